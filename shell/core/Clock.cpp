@@ -1,0 +1,31 @@
+#include "shell/core/Clock.h"
+
+#include <QRandomGenerator>
+#include <QThread>
+#include <atomic>
+
+namespace qv {
+
+namespace {
+SystemClock g_systemClock;
+std::atomic<Clock*> g_installed{nullptr};
+} // namespace
+
+Clock& Clock::current()
+{
+    Clock* c = g_installed.load();
+    return c ? *c : g_systemClock;
+}
+
+void Clock::install(Clock* clock) { g_installed.store(clock); }
+
+QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+
+quint32 SystemClock::randomBounded(quint32 highest)
+{
+    return QRandomGenerator::global()->bounded(quint64(highest) + 1);
+}
+
+void SystemClock::sleepMs(int ms) { QThread::msleep(ms); }
+
+} // namespace qv

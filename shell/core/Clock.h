@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDateTime>
+#include <functional>
+
+namespace qv {
+
+// The program's sense of "now", random numbers and sleeping. Rules that depend
+// on them read them here so tests can pin the date, the draw and the wait.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;
+    virtual quint32 randomBounded(quint32 highest) = 0; // 0..highest inclusive
+    virtual void sleepMs(int ms) = 0;
+
+    static Clock& current();
+    // Installs a clock (tests); nullptr restores the system clock.
+    static void install(Clock* clock);
+};
+
+class SystemClock : public Clock {
+public:
+    QDateTime now() const override;
+    quint32 randomBounded(quint32 highest) override;
+    void sleepMs(int ms) override;
+};
+
+// Installs a clock for the lifetime of the scope.
+class ScopedClock {
+public:
+    explicit ScopedClock(Clock& clock) { Clock::install(&clock); }
+    ~ScopedClock() { Clock::install(nullptr); }
+    ScopedClock(const ScopedClock&) = delete;
+    ScopedClock& operator=(const ScopedClock&) = delete;
+};
+
+} // namespace qv

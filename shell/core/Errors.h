@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace qv {
+
+// Every refusal and failure of the program is an exception carrying the text
+// that the user sees (mostly Greek). The application's error handler shows
+// what() in an error box; services may add the peer's text after "\r\n".
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& message() const noexcept { return m_message; }
+    // Name shown on the first line where outside calls report "class\nmessage".
+    virtual QString className() const { return QStringLiteral("Exception"); }
+
+private:
+    QString m_message;
+};
+
+// A database statement failed; message holds the driver's text.
+class DbError : public Error {
+public:
+    explicit DbError(const QString& message, QString nativeCode = {})
+        : Error(message), m_nativeCode(std::move(nativeCode)) {}
+    QString className() const override { return QStringLiteral("EDatabaseError"); }
+    const QString& nativeCode() const noexcept { return m_nativeCode; }
+
+private:
+    QString m_nativeCode;
+};
+
+// The message of any exception caught as std::exception, as the user should see it.
+inline QString errorText(const std::exception& e)
+{
+    if (auto* own = dynamic_cast<const Error*>(&e))
+        return own->message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace qv

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace qv {
+
+// Rounds half away from zero to the power of ten given by digit (-2: hundredths,
+// -4: ten-thousandths, 0: units), on the decimal value a user sees: the double
+// is first read as its 15 significant digits, so 1.005 (stored as
+// 1.00499999999999989...) gives 1.01 and 4.50 * 0.13 gives 0.59.
+double RoundValue(double value, int digit);
+
+// Amounts are rounded to hundredths everywhere; this names that case.
+inline double RoundAmount(double value) { return RoundValue(value, -2); }
+
+} // namespace qv

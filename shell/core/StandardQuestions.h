@@ -1,0 +1,31 @@
+#pragma once
+
+#include "shell/core/UserPrompt.h"
+
+namespace qv {
+
+// The program's standard questions, asked through UserPrompt::current().
+bool ConfirmSave();            // "Καταχώριση αλλαγών ;" Yes/No
+PromptButton AskSave();        // same text, Yes/No/Cancel
+bool ConfirmDelete();          // "Διαγραφή εγγραφής ;"
+bool ConfirmPrint();           // "Να εκτυπωθεί το παραστατικό ;"
+bool ConfirmReprint();         // already printed, print again?
+bool AskCreateDatabase();      // Yes only
+bool AskCreateTables();        // Yes only
+void ShowInvalidAfmMessage();  // "Το ΑΦΜ δεν είναι σωστό."
+
+// A message box that closes itself after 4 seconds (answer Cancel then).
+PromptButton ShowSelfClosingDialog(const QString& text, PromptKind kind, const QList<PromptButton>& buttons);
+
+namespace Texts {
+inline const QString ConfirmSave = QStringLiteral("Καταχώριση αλλαγών ;");
+inline const QString ConfirmDelete = QStringLiteral("Διαγραφή εγγραφής ;");
+inline const QString ConfirmPrint = QStringLiteral("Να εκτυπωθεί το παραστατικό ;");
+inline const QString ConfirmReprint =
+    QStringLiteral("Το παραστατικό έχει ήδη εκτυπωθεί.\r\nΘέλετε να επανεκτυπώσετε το παραστατικό ;");
+inline const QString AskCreateDatabase = QStringLiteral("Η βαση δεδομένων δεν υπάρχει. Να δημιουργηθεί ;");
+inline const QString AskCreateTables = QStringLiteral("Οι πίνακες της βάσης δεν υπάρχουν.\r\nΝα δημιουργηθούν ;");
+inline const QString InvalidAfm = QStringLiteral("Το ΑΦΜ δεν είναι σωστό.");
+} // namespace Texts
+
+} // namespace qv

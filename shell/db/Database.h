@@ -1,0 +1,71 @@
+#pragma once
+
+#include "shell/db/ConnectionSettings.h"
+#include "shell/db/Dialect.h"
+
+#include <QMutex>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+#include <memory>
+
+namespace qv {
+
+// The one way into the company database. It owns one named connection per
+// thread (Qt connections may only be used by the thread that opened them), so
+// background workers get their own; the Dialect says how the engines differ.
+// Every value goes in as a bound parameter.
+class Database {
+public:
+    explicit Database(ConnectionSettings settings);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    Engine engine() const { return m_settings.engine; }
+    const Dialect& dialect() const { return *m_dialect; }
+    const ConnectionSettings& settings() const { return m_settings; }
+
+    // This thread's connection, opened on first use; raises qv::DbError when
+    // the database cannot be reached.
+    QSqlDatabase connection();
+    // A worker closes its connection before it ends.
+    void closeThreadConnection();
+
+    // Prepares and runs sql with its values bound in order ("?" placeholders);
+    // the answer is positioned before the first row. Raises qv::DbError.
+    QSqlQuery exec(const QString& sql, const QVariantList& values = {});
+    // The first column of the first row, or a null QVariant when no row.
+    QVariant scalar(const QString& sql, const QVariantList& values = {});
+    // Runs a statement without placeholders as it stands (DDL, PRAGMA).
+    void execRaw(const QString& sql);
+
+    bool tableExists(const QString& table);
+    bool columnExists(const QString& table, const QString& column);
+
+    // Tries to open a connection of its own with the given settings and closes
+    // it again; answers the driver's error text, empty when it worked.
+    static QString probe(const ConnectionSettings& settings);
+
+    // The program's database (owned by the connection module); tests install their own.
+    static Database& main();
+    static bool hasMain();
+    static void setMain(Database* db);
+
+private:
+    QString connectionName() const;
+    void openConnection(QSqlDatabase& db) const;
+
+    ConnectionSettings m_settings;
+    std::unique_ptr<Dialect> m_dialect;
+    const quint64 m_serial;
+    QMutex m_namesMutex;
+    QSet<QString> m_names;
+};
+
+// Opens a Qt connection for the settings under the given name (not kept by
+// any Database); used by Database itself and by probes. Raises qv::DbError.
+QSqlDatabase OpenQtConnection(const ConnectionSettings& settings, const QString& name);
+
+} // namespace qv

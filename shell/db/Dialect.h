@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace qv {
+
+enum class Engine { SQLite, PostgreSQL };
+
+QString engineName(Engine engine);            // "sqlite" / "postgresql"
+Engine engineFromName(const QString& name);   // unknown or empty: SQLite
+
+// Every difference between the two database engines lives here, so the rest
+// of the program writes one SQL text with the dialect's pieces spliced in.
+class Dialect {
+public:
+    virtual ~Dialect() = default;
+    static std::unique_ptr<Dialect> create(Engine engine);
+
+    virtual Engine engine() const = 0;
+
+    // Transactions: SQLite takes the write lock at once so two workstations
+    // queue instead of failing half way; PostgreSQL locks rows as it goes.
+    virtual QString beginTransaction() const = 0;
+
+    // Column types.
+    virtual QString identityKey() const = 0;  // an auto-numbered integer primary key
+    virtual QString textType(int length) const = 0; // Greek case-insensitive text
+    virtual QString memoType() const = 0;           // unbounded Greek case-insensitive text
+    virtual QString binaryType() const = 0;
+    virtual QString dateTimeType() const = 0;
+    virtual QString booleanType() const = 0;        // stored as 0/1 on both
+    // The Greek case-insensitive, accent-sensitive collation clause.
+    virtual QString collation() const = 0;
+
+    // Pieces of statements.
+    virtual QString limit(int rows) const;              // " LIMIT n"
+    virtual QString forUpdate() const = 0;              // row lock for a SELECT, or empty
+    virtual QString currentTimestamp() const = 0;
+    virtual QString currentDate() const = 0;
+    virtual QString concat(const QStringList& parts) const; // a || b, nulls as ''
+    // Case-insensitive (Greek) LIKE of an expression against one placeholder.
+    virtual QString likeInsensitive(const QString& expression) const = 0;
+    // Whole days from date expression a to b.
+    virtual QString daysBetween(const QString& a, const QString& b) const = 0;
+    // An expression plus a whole number of days (given as an integer expression).
+    virtual QString addDays(const QString& dateExpression, const QString& days) const = 0;
+    virtual QString year(const QString& dateExpression) const = 0;
+
+    // Statements that prepare a new database before its tables are created
+    // (collations, functions the engine lacks). SQLite registers them on each
+    // connection instead and answers none.
+    virtual QStringList databaseSetup() const = 0;
+
+    // "ALTER TABLE t ADD COLUMN c type" with whatever guard the engine supports.
+    virtual QString tableExistsQuery() const = 0; // one placeholder: the table name
+    virtual QString columnExistsQuery() const = 0; // two placeholders: table, column
+};
+
+// Splices an identifier (table or column name) into SQL only when it is a
+// plain name; raises qv::DbError otherwise.
+QString CheckedIdentifier(const QString& name);
+
+} // namespace qv

@@ -1,0 +1,101 @@
+#include "shell/db/SqliteExtensions.h"
+
+#include "shell/core/Errors.h"
+#include "shell/core/Rounding.h"
+#include "shell/db/GreekText.h"
+
+#include <QSqlDriver>
+#include <sqlite3.h>
+
+namespace qv {
+
+namespace {
+
+QString textArg(sqlite3_value* v)
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return data ? QString::fromUtf8(data, sqlite3_value_bytes(v)) : QString();
+}
+
+void resultText(sqlite3_context* ctx, const QString& s)
+{
+    const QByteArray utf8 = s.toUtf8();
+    sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+int greekCollation(void*, int lenA, const void* a, int lenB, const void* b)
+{
+    return CompareGreekCI(QString::fromUtf8(static_cast<const char*>(a), lenA),
+                          QString::fromUtf8(static_cast<const char*>(b), lenB));
+}
+
+// like(pattern, text [, escape]) as SQLite calls it for "text LIKE pattern".
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QChar escape;
+    if (argc == 3) {
+        const QString e = textArg(argv[2]);
+        if (e.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = e[0];
+    }
+    sqlite3_result_int(ctx, LikeGreekCI(textArg(argv[0]), textArg(argv[1]), escape) ? 1 : 0);
+}
+
+template <QString (*Transform)(const QString&)>
+void textFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    resultText(ctx, Transform(textArg(argv[0])));
+}
+
+QString upperOf(const QString& s) { return s.toUpper(); }
+QString lowerOf(const QString& s) { return s.toLower(); }
+
+void roundFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_double(ctx, RoundValue(sqlite3_value_double(argv[0]), sqlite3_value_int(argv[1])));
+}
+
+void check(int rc, const char* what)
+{
+    if (rc != SQLITE_OK)
+        throw DbError(QStringLiteral("SQLite: cannot register %1").arg(QLatin1String(what)));
+}
+
+} // namespace
+
+void RegisterSqliteExtensions(QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DbError(QStringLiteral("Not an SQLite connection"));
+    sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
+    if (!h)
+        throw DbError(QStringLiteral("SQLite connection is not open"));
+
+    constexpr int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    check(sqlite3_create_collation(h, "GREEK_CI_AS", SQLITE_UTF8, nullptr, greekCollation), "GREEK_CI_AS");
+    check(sqlite3_create_function(h, "like", 2, det, nullptr, likeFunction, nullptr, nullptr), "like");
+    check(sqlite3_create_function(h, "like", 3, det, nullptr, likeFunction, nullptr, nullptr), "like");
+    check(sqlite3_create_function(h, "upper", 1, det, nullptr, textFunction<upperOf>, nullptr, nullptr), "upper");
+    check(sqlite3_create_function(h, "lower", 1, det, nullptr, textFunction<lowerOf>, nullptr, nullptr), "lower");
+    check(sqlite3_create_function(h, "qv_fold", 1, det, nullptr, textFunction<FoldGreekCase>, nullptr, nullptr),
+          "qv_fold");
+    check(sqlite3_create_function(h, "qv_round", 2, det, nullptr, roundFunction, nullptr, nullptr), "qv_round");
+}
+
+} // namespace qv

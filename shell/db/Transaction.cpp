@@ -1,0 +1,82 @@
+#include "shell/db/Transaction.h"
+
+#include "shell/core/Errors.h"
+#include "shell/db/Database.h"
+
+#include <unordered_map>
+
+namespace qv {
+
+namespace {
+
+// Transaction depth per database, per thread (each thread has its own connection).
+thread_local std::unordered_map<const Database*, int> t_depth;
+
+QString savepointName(int depth) { return QStringLiteral("qv_sp%1").arg(depth); }
+
+} // namespace
+
+Transaction::Transaction(Database& db) : m_db(db), m_depth(t_depth[&db] + 1)
+{
+    if (m_depth == 1)
+        m_db.execRaw(m_db.dialect().beginTransaction());
+    else
+        m_db.execRaw(QStringLiteral("SAVEPOINT ") + savepointName(m_depth));
+    t_depth[&db] = m_depth;
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        try {
+            rollback();
+        } catch (...) {
+            // The connection may be gone; nothing more can be undone here.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        throw DbError(QStringLiteral("Transaction already ended"));
+    if (t_depth[&m_db] != m_depth)
+        throw DbError(QStringLiteral("Transaction ended out of order"));
+    m_done = true;
+    t_depth[&m_db] = m_depth - 1;
+    if (m_depth == 1) {
+        try {
+            m_db.execRaw(QStringLiteral("COMMIT"));
+        } catch (...) {
+            try {
+                m_db.execRaw(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
+            throw;
+        }
+    } else {
+        m_db.execRaw(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(m_depth));
+    }
+}
+
+void Transaction::rollback()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    t_depth[&m_db] = m_depth - 1;
+    if (m_depth == 1) {
+        m_db.execRaw(QStringLiteral("ROLLBACK"));
+    } else {
+        m_db.execRaw(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepointName(m_depth));
+        m_db.execRaw(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(m_depth));
+    }
+}
+
+bool Transaction::active(const Database& db)
+{
+    auto it = t_depth.find(&db);
+    return it != t_depth.end() && it->second > 0;
+}
+
+} // namespace qv

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace qv {
+
+class Database;
+
+// Commits or rolls back by scope. The outermost guard of a thread opens the
+// transaction (BEGIN IMMEDIATE on SQLite); a guard opened inside another
+// becomes a savepoint, so a routine that needs a transaction can be called
+// both alone and inside a caller's. Leaving the scope without commit() rolls
+// back (to the savepoint when nested).
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+    void rollback();
+    bool isNested() const { return m_depth > 1; }
+
+    // Whether this thread is inside a transaction of db.
+    static bool active(const Database& db);
+
+private:
+    Database& m_db;
+    int m_depth;
+    bool m_done = false;
+};
+
+} // namespace qv

@@ -1,0 +1,108 @@
+#include "shell/security/SecretBox.h"
+
+#include "shell/core/AppHome.h"
+#include "shell/core/Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sodium.h>
+
+namespace qv {
+
+namespace {
+
+const QLatin1String Prefix("sb1:");
+
+void ensureSodium()
+{
+    if (sodium_init() < 0)
+        throw Error(QStringLiteral("Αδυναμία αρχικοποίησης της βιβλιοθήκης κρυπτογράφησης"));
+}
+
+QByteArray readOrCreateKey(const QString& path, bool create)
+{
+    QFile file(path);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            throw Error(QStringLiteral("Αδυναμία ανάγνωσης του κλειδιού %1").arg(path));
+        const QByteArray key = file.readAll();
+        if (key.size() != crypto_secretbox_KEYBYTES)
+            throw Error(QStringLiteral("Το κλειδί %1 δεν είναι έγκυρο").arg(path));
+        return key;
+    }
+    if (!create)
+        throw Error(QStringLiteral("Δεν βρέθηκε το κλειδί %1").arg(path));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
+    crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(key.data()));
+    // Written to a new file readable by the owner only, then moved into place
+    // so two starts at once cannot leave a half key.
+    const QString temp = path + QStringLiteral(".new");
+    QFile out(temp);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Error(QStringLiteral("Αδυναμία δημιουργίας του κλειδιού %1").arg(path));
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (out.write(key) != key.size() || !out.flush())
+        throw Error(QStringLiteral("Αδυναμία δημιουργίας του κλειδιού %1").arg(path));
+    out.close();
+    if (!QFile::exists(path) && !QFile::rename(temp, path))
+        throw Error(QStringLiteral("Αδυναμία δημιουργίας του κλειδιού %1").arg(path));
+    QFile::remove(temp);
+    return readOrCreateKey(path, false);
+}
+
+} // namespace
+
+QString SecretBox::keyFilePath() { return AppHome::filePath(QStringLiteral("secret.key")); }
+
+SecretBox SecretBox::fromHome() { return fromKeyFile(keyFilePath(), true); }
+
+SecretBox SecretBox::fromKeyFile(const QString& path, bool create)
+{
+    ensureSodium();
+    return SecretBox(readOrCreateKey(path, create));
+}
+
+bool SecretBox::isSealed(const QString& text) { return text.startsWith(Prefix); }
+
+QString SecretBox::seal(const QString& plainText) const
+{
+    const QByteArray plain = plainText.toUtf8();
+    QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), Qt::Uninitialized);
+    auto* nonce = reinterpret_cast<unsigned char*>(out.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(plain.constData()), plain.size(), nonce,
+                          reinterpret_cast<const unsigned char*>(m_key.constData()));
+    return Prefix + QString::fromLatin1(out.toBase64());
+}
+
+QString SecretBox::open(const QString& sealedText) const
+{
+    if (!isSealed(sealedText))
+        throw Error(QStringLiteral("Το κρυπτογραφημένο στοιχείο δεν είναι έγκυρο"));
+    const QByteArray raw = QByteArray::fromBase64(sealedText.mid(Prefix.size()).toLatin1());
+    if (raw.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
+        throw Error(QStringLiteral("Το κρυπτογραφημένο στοιχείο δεν είναι έγκυρο"));
+    const auto* nonce = reinterpret_cast<const unsigned char*>(raw.constData());
+    const auto* cipher = nonce + crypto_secretbox_NONCEBYTES;
+    const qsizetype cipherLen = raw.size() - crypto_secretbox_NONCEBYTES;
+    QByteArray plain(cipherLen - crypto_secretbox_MACBYTES, Qt::Uninitialized);
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), cipher, cipherLen, nonce,
+                                   reinterpret_cast<const unsigned char*>(m_key.constData()))
+        != 0)
+        throw Error(QStringLiteral("Το κρυπτογραφημένο στοιχείο δεν ανοίγει με το κλειδί αυτού του σταθμού"));
+    const QString text = QString::fromUtf8(plain);
+    sodium_memzero(plain.data(), plain.size());
+    return text;
+}
+
+void WipeSecret(QString& secret)
+{
+    if (!secret.isEmpty())
+        sodium_memzero(secret.data(), secret.size() * sizeof(QChar));
+    secret.clear();
+}
+
+} // namespace qv

@@ -1,0 +1,60 @@
+#include "shell/ui/TChildBaseForm.h"
+
+#include "shell/core/DataChangedBus.h"
+#include "shell/ui/FormKeys.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+
+namespace qv {
+
+namespace {
+// The main grids of the customers, materials, documents and series lists
+// keep Enter for themselves.
+bool isMainGrid(const QWidget* w)
+{
+    static const QStringList names{QStringLiteral("dbgCustm"), QStringLiteral("dbgMtrls"),
+                                   QStringLiteral("dbgInvoices"), QStringLiteral("dbgSeriesList")};
+    return names.contains(w->objectName());
+}
+} // namespace
+
+TChildBaseForm::TChildBaseForm(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    resize(1017, 294);
+    qApp->installEventFilter(this);
+    connect(&DataChangedBus::instance(), &DataChangedBus::dataChanged, this, &TChildBaseForm::onDataChanged);
+}
+
+void TChildBaseForm::onDataChanged(int) {}
+
+bool TChildBaseForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // Only the control that has the focus, not the parents the key travels on to.
+    if (!widget || widget == this || widget != QApplication::focusWidget() || !isAncestorOf(widget)
+        || !IsPlainEnter(static_cast<QKeyEvent*>(event)))
+        return false;
+    return handleEnter(widget);
+}
+
+bool TChildBaseForm::handleEnter(QWidget* focused)
+{
+    if (isMainGrid(focused))
+        return false;
+    if (auto* grid = qobject_cast<QAbstractItemView*>(focused)) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid, &tab);
+        return true;
+    }
+    // A memo passes the focus on like any other field.
+    FocusNextInForm(this, focused);
+    return true;
+}
+
+} // namespace qv

@@ -1,0 +1,99 @@
+#include "shell/ui/TWaitForm.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+TWaitForm* g_form = nullptr;
+QPointer<QWidget> g_anchor;
+} // namespace
+
+TWaitForm::TWaitForm()
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
+{
+    setObjectName(QStringLiteral("TWaitForm"));
+    setFixedSize(PanelWidth, PanelHeight);
+
+    m_panel = new QFrame(this);
+    m_panel->setObjectName(QStringLiteral("WaitPanel"));
+    m_panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_panel->setLineWidth(2);
+    m_panel->setAutoFillBackground(true);
+    QPalette pal = m_panel->palette();
+    pal.setColor(QPalette::Window, QColor(192, 220, 192));
+    m_panel->setPalette(pal);
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    font.setBold(true);
+    m_panel->setFont(font);
+
+    m_label = new QLabel(m_panel);
+    m_label->setObjectName(QStringLiteral("lbMessage"));
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setWordWrap(true);
+
+    auto* inner = new QVBoxLayout(m_panel);
+    inner->setContentsMargins(4, 4, 4, 4);
+    inner->addWidget(m_label);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_panel);
+}
+
+TWaitForm* TWaitForm::current() { return g_form; }
+
+void TWaitForm::setAnchor(QWidget* anchor) { g_anchor = anchor; }
+
+void TWaitForm::centre()
+{
+    QRect area;
+    if (g_anchor && g_anchor->isVisible())
+        area = g_anchor->frameGeometry();
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        move(area.center() - QPoint(PanelWidth / 2, PanelHeight / 2));
+}
+
+void TWaitForm::showMessage(const QString& message)
+{
+    if (!g_form)
+        g_form = new TWaitForm();
+    g_form->m_messages.append(message);
+    g_form->m_text = WaitPanelText(message);
+    g_form->m_label->setText(QString(g_form->m_text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    g_form->centre();
+    g_form->show();
+    g_form->raise();
+    // The caller goes on with a long task on this thread: paint now.
+    g_form->repaint();
+}
+
+void TWaitForm::hideMessage()
+{
+    if (!g_form)
+        return;
+    g_form->m_messages.clear();
+    delete g_form;
+    g_form = nullptr;
+}
+
+void TWaitForm::WaitPanelClick()
+{
+    hide();
+    QPointer<TWaitForm> self(this);
+    QTimer::singleShot(1000, this, [self]() {
+        if (self)
+            self->show();
+    });
+}
+
+void TWaitForm::mousePressEvent(QMouseEvent*) { WaitPanelClick(); }
+
+} // namespace qv

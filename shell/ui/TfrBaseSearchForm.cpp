@@ -1,0 +1,51 @@
+#include "shell/ui/TfrBaseSearchForm.h"
+
+#include "shell/core/DataChangedBus.h"
+#include "shell/ui/FormKeys.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace qv {
+
+TfrBaseSearchForm::TfrBaseSearchForm(QWidget* parent) : QDialog(parent)
+{
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    resize(320, 146);
+    qApp->installEventFilter(this);
+    connect(&DataChangedBus::instance(), &DataChangedBus::dataChanged, this, &TfrBaseSearchForm::onDataChanged);
+}
+
+SqlFilter TfrBaseSearchForm::searchFilter() const { return {}; }
+
+QString TfrBaseSearchForm::whereText() const { return searchFilter().where(conditionJoiner()); }
+
+void TfrBaseSearchForm::onDataChanged(int) {}
+
+void TfrBaseSearchForm::showEvent(QShowEvent* event)
+{
+    // Enter moves between fields here; only a button the dialog marks as its
+    // default answers Enter.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        if (!b->isDefault())
+            b->setAutoDefault(false);
+    QDialog::showEvent(event);
+}
+
+bool TfrBaseSearchForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // Only the control that has the focus, not the parents the key travels on to.
+    if (!widget || widget == this || widget != QApplication::focusWidget() || !isAncestorOf(widget)
+        || !IsPlainEnter(static_cast<QKeyEvent*>(event)))
+        return false;
+    if (qobject_cast<QPushButton*>(widget))
+        return false; // a focused button is pressed by Enter
+    FocusNextInForm(this, widget);
+    return false; // the key goes on to the control, as it always did
+}
+
+} // namespace qv

@@ -1,0 +1,185 @@
+#include "shell/core/Errors.h"
+#include "shell/db/GreekText.h"
+#include "shell/db/SqlFilter.h"
+#include "shell/db/Transaction.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+class DatabaseTest : public test::EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        db().execRaw(QStringLiteral("CREATE TABLE NAMES (Id INTEGER NOT NULL PRIMARY KEY, Name %1, Amount DOUBLE PRECISION)")
+                         .arg(db().dialect().textType(60)));
+    }
+    int count() { return db().scalar(QStringLiteral("SELECT COUNT(*) FROM NAMES")).toInt(); }
+};
+
+TEST_P(DatabaseTest, ValuesGoInAsBoundParametersUnchanged)
+{
+    const QString tricky = QStringLiteral("O'Brien\"; DROP TABLE NAMES; --");
+    db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name, Amount) VALUES (?, ?, ?)"), {1, tricky, 12.34});
+    db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name, Amount) VALUES (?, ?, ?)"), {2, QVariant(), true});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Name FROM NAMES WHERE Id = ?"), {1}).toString(), tricky);
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT Name FROM NAMES WHERE Id = ?"), {2}).isNull());
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("SELECT Amount FROM NAMES WHERE Id = 2")).toDouble(), 1.0);
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT Name FROM NAMES WHERE Id = 3")).isNull());
+    EXPECT_THROW(db().exec(QStringLiteral("SELECT Nope FROM NAMES")), DbError);
+}
+
+TEST_P(DatabaseTest, GreekTextIsCaseInsensitiveAndAccentSensitive)
+{
+    db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (1, ?)"), {QStringLiteral("Αλφα")});
+    db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (2, ?)"), {QStringLiteral("Σίσυφος")});
+    auto idOf = [&](const QString& name) {
+        return db().scalar(QStringLiteral("SELECT Id FROM NAMES WHERE Name = ?"), {name});
+    };
+    EXPECT_EQ(idOf(QStringLiteral("ΑΛΦΑ")).toInt(), 1);
+    EXPECT_EQ(idOf(QStringLiteral("αλφα")).toInt(), 1);
+    EXPECT_TRUE(idOf(QStringLiteral("άλφα")).isNull());
+    EXPECT_EQ(idOf(QStringLiteral("ΣΊΣΥΦΟΣ")).toInt(), 2);
+    EXPECT_TRUE(idOf(QStringLiteral("ΣΙΣΥΦΟΣ")).isNull());
+
+    auto likeCount = [&](const QString& pattern) {
+        return db()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM NAMES WHERE ") + db().dialect().likeInsensitive(QStringLiteral("Name")),
+                    {pattern})
+            .toInt();
+    };
+    EXPECT_EQ(likeCount(QStringLiteral("%ΛΦ%")), 1);
+    EXPECT_EQ(likeCount(QStringLiteral("σίσυφο_")), 1);
+    EXPECT_EQ(likeCount(QStringLiteral("%ά%")), 0);
+
+    // Uniqueness follows the same rule.
+    db().execRaw(QStringLiteral("CREATE UNIQUE INDEX IX_NAMES ON NAMES (Name)"));
+    EXPECT_THROW(db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (3, ?)"), {QStringLiteral("ΑΛΦΑ")}),
+                 DbError);
+    EXPECT_NO_THROW(db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (4, ?)"), {QStringLiteral("άλφα")}));
+}
+
+TEST_P(DatabaseTest, RoundingInSqlFollowsRoundValue)
+{
+    struct Case {
+        double value;
+        int digit;
+        double expected;
+    } cases[] = {{1.005, -2, 1.01}, {0.125, -2, 0.13}, {2.675, -2, 2.68}, {4.50 * 0.13, -2, 0.59},
+                 {-1.005, -2, -1.01}, {2.5, 0, 3}, {12.34565, -4, 12.3457}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("SELECT qv_round(?, ?)"), {c.value, c.digit}).toDouble(), c.expected)
+            << c.value;
+}
+
+TEST_P(DatabaseTest, TransactionCommitsOrRollsBackByScope)
+{
+    {
+        Transaction tx(db());
+        db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (1, 'a')"));
+        tx.commit();
+    }
+    EXPECT_EQ(count(), 1);
+    try {
+        Transaction tx(db());
+        db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (2, 'b')"));
+        db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (1, 'duplicate')"));
+        tx.commit();
+        FAIL() << "a duplicate key must raise";
+    } catch (const DbError&) {
+    }
+    EXPECT_EQ(count(), 1);
+    EXPECT_FALSE(Transaction::active(db()));
+}
+
+TEST_P(DatabaseTest, NestedGuardIsASavepoint)
+{
+    Transaction outer(db());
+    db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (1, 'kept')"));
+    {
+        Transaction inner(db());
+        EXPECT_TRUE(inner.isNested());
+        db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (2, 'undone')"));
+        EXPECT_THROW(db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (2, 'again')")), DbError);
+    } // rolled back to the savepoint; the outer transaction is usable again
+    db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (3, 'kept too')"));
+    outer.commit();
+    EXPECT_EQ(count(), 2);
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT Name FROM NAMES WHERE Id = 2")).isNull());
+}
+
+TEST_P(DatabaseTest, EachThreadUsesItsOwnConnection)
+{
+    db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (1, 'main')"));
+    QString mainName = db().connection().connectionName();
+    QString workerName;
+    int seen = -1;
+    QThread* worker = QThread::create([&]() {
+        workerName = db().connection().connectionName();
+        db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (2, 'worker')"));
+        seen = count();
+        db().closeThreadConnection();
+    });
+    worker->start();
+    worker->wait();
+    delete worker;
+    EXPECT_NE(mainName, workerName);
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_P(DatabaseTest, SchemaQuestionsAndIdentifiers)
+{
+    EXPECT_TRUE(db().tableExists(QStringLiteral("names")));
+    EXPECT_FALSE(db().tableExists(QStringLiteral("SERIES")));
+    EXPECT_TRUE(db().columnExists(QStringLiteral("NAMES"), QStringLiteral("amount")));
+    EXPECT_FALSE(db().columnExists(QStringLiteral("NAMES"), QStringLiteral("Missing")));
+    EXPECT_EQ(CheckedIdentifier(QStringLiteral("MyData_DocHeader")), QStringLiteral("MyData_DocHeader"));
+    EXPECT_THROW(CheckedIdentifier(QStringLiteral("NAMES; DROP TABLE X")), DbError);
+    EXPECT_THROW(CheckedIdentifier(QString()), DbError);
+}
+
+TEST_P(DatabaseTest, SearchFilterBindsItsValues)
+{
+    db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name, Amount) VALUES (1, 'Βήτα', 5), (2, 'Γάμμα', 50)"));
+    SqlFilter filter;
+    filter.add(db().dialect().likeInsensitive(QStringLiteral("Name")), {QStringLiteral("%ΜΜΑ")});
+    filter.add(QStringLiteral("Amount >= ?"), {10});
+    EXPECT_EQ(filter.where(), db().dialect().likeInsensitive(QStringLiteral("Name")) + QStringLiteral(" AND Amount >= ?"));
+    const QVariant id =
+        db().scalar(QStringLiteral("SELECT Id FROM NAMES WHERE ") + filter.where(), filter.values());
+    EXPECT_EQ(id.toInt(), 2);
+}
+
+TEST_P(DatabaseTest, UnreachableServerIsReportedNotThrownByProbe)
+{
+    ConnectionSettings bad;
+    if (engine() == Engine::SQLite) {
+        bad = ConnectionSettings::sqlite(QStringLiteral("/proc/no-such-folder/company.sqlite"));
+    } else {
+        bad = testDb().settings();
+        bad.port = 1; // nothing listens there
+        bad.connectTimeoutSec = 2;
+    }
+    EXPECT_FALSE(Database::probe(bad).isEmpty());
+    EXPECT_TRUE(Database::probe(testDb().settings()).isEmpty());
+}
+
+QV_INSTANTIATE_ENGINES(DatabaseTest);
+
+TEST(GreekText, CompareAndLike)
+{
+    EXPECT_EQ(CompareGreekCI(QStringLiteral("Αλφα"), QStringLiteral("ΑΛΦΑ")), 0);
+    EXPECT_NE(CompareGreekCI(QStringLiteral("άλφα"), QStringLiteral("αλφα")), 0);
+    EXPECT_EQ(CompareGreekCI(QStringLiteral("ΟΔΟΣ"), QStringLiteral("οδος")), 0); // final sigma
+    EXPECT_LT(CompareGreekCI(QStringLiteral("άλφα"), QStringLiteral("βήτα")), 0);  // accents do not jump the alphabet
+    EXPECT_LT(CompareGreekCI(QStringLiteral("ωμέγα"), QStringLiteral("ώρα")), 0);
+    EXPECT_TRUE(LikeGreekCI(QStringLiteral("%ΛΦ_"), QStringLiteral("αλφα")));
+    EXPECT_TRUE(LikeGreekCI(QStringLiteral("10!%"), QStringLiteral("10%"), QLatin1Char('!')));
+    EXPECT_FALSE(LikeGreekCI(QStringLiteral("10!%"), QStringLiteral("100"), QLatin1Char('!')));
+}

@@ -1,0 +1,161 @@
+#include "shell/core/Async.h"
+#include "shell/core/Errors.h"
+#include "shell/ui/TToast.h"
+#include "shell/ui/TWaitForm.h"
+#include "tests/support/RecordingUserPrompt.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+class WaitPanelTest : public ::testing::Test {
+protected:
+    QtWaitIndicator indicator;
+    void SetUp() override { WaitIndicator::install(&indicator); }
+    void TearDown() override
+    {
+        HideWaitMessage();
+        WaitIndicator::install(nullptr);
+    }
+};
+
+TEST_F(WaitPanelTest, ShowsTheMessageAndThePleaseWaitLine)
+{
+    ShowWaitMessage(QStringLiteral("Αποστολή στο myDATA"));
+    TWaitForm* panel = TWaitForm::current();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->size(), QSize(547, 82));
+    EXPECT_TRUE(panel->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(panel->text(), QStringLiteral("Αποστολή στο myDATA\r\nΠαρακαλώ  περιμένετε..."));
+    EXPECT_EQ(panel->text().split(QStringLiteral("\r\n")).size(), 2);
+    auto* label = panel->findChild<QLabel*>(QStringLiteral("lbMessage"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->wordWrap());
+}
+
+TEST_F(WaitPanelTest, OneHideClosesThePanelWhateverWasShown)
+{
+    ShowWaitMessage(QStringLiteral("πρώτο"));
+    ShowWaitMessage(QStringLiteral("δεύτερο"));
+    ASSERT_NE(TWaitForm::current(), nullptr);
+    EXPECT_EQ(TWaitForm::current()->messages(), (QStringList{"πρώτο", "δεύτερο"}));
+    EXPECT_TRUE(TWaitForm::current()->text().startsWith(QStringLiteral("δεύτερο")));
+    HideWaitMessage();
+    EXPECT_EQ(TWaitForm::current(), nullptr);
+    HideWaitMessage(); // without a panel: nothing
+    EXPECT_EQ(TWaitForm::current(), nullptr);
+}
+
+TEST_F(WaitPanelTest, ScopeHidesThePanelWhenTheTaskRaises)
+{
+    try {
+        WaitMessageScope wait(QStringLiteral("Σύνδεση"));
+        EXPECT_NE(TWaitForm::current(), nullptr);
+        throw Error(QStringLiteral("failed"));
+    } catch (const Error&) {
+    }
+    EXPECT_EQ(TWaitForm::current(), nullptr);
+}
+
+class ToastTest : public ::testing::Test {
+protected:
+    void TearDown() override { TToast::clear(); }
+    static QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    static int bottom() { return area().y() + area().height(); }
+};
+
+TEST_F(ToastTest, ToastsStackUpwardsAndCloseTheGap)
+{
+    TToastForm* a = TToast::Show(QStringLiteral("Λήψη"), QStringLiteral("1"), toastInfo, 4000);
+    TToastForm* b = TToast::Show(QStringLiteral("Λήψη"), QStringLiteral("2"), toastSuccess, 4000);
+    TToastForm* c = TToast::Show(QStringLiteral("Λήψη"), QStringLiteral("3"), toastError, 4000);
+    const int right = area().x() + area().width();
+    EXPECT_EQ(a->geometry(), QRect(right - 340, bottom() - 88, 320, 68));
+    EXPECT_EQ(b->geometry().top(), bottom() - 162);
+    EXPECT_EQ(c->geometry().top(), bottom() - 236);
+    EXPECT_TRUE(a->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+
+    a->startFading();
+    for (int i = 0; i < 14; ++i)
+        a->fadeTick();
+    ASSERT_EQ(TToast::toasts().size(), 2);
+    EXPECT_EQ(b->geometry().top(), bottom() - 88);
+    EXPECT_EQ(c->geometry().top(), bottom() - 162);
+}
+
+TEST_F(ToastTest, HoldsThenFadesInThirteenVisibleStepsAndCloses)
+{
+    TToastForm* t = TToast::Show(QStringLiteral("Τίτλος"), QStringLiteral("Μήνυμα"), toastInfo, 4000);
+    EXPECT_EQ(t->holdIntervalMs(), 4000);
+    EXPECT_EQ(t->alpha(), 240);
+    EXPECT_FALSE(t->isFading());
+    // 4000 ms of holding, then 14 ticks of 25 ms: gone 4.35 s after it appeared.
+    EXPECT_EQ(t->holdIntervalMs() + 14 * TToastForm::FadeIntervalMs, 4350);
+
+    QTest::mouseClick(t, Qt::LeftButton); // a click starts the fade at once
+    EXPECT_TRUE(t->isFading());
+    QPointer<TToastForm> guard(t);
+    for (int i = 0; i < 13; ++i) {
+        t->fadeTick();
+        ASSERT_EQ(TToast::toasts().size(), 1) << "still visible after step " << i + 1;
+        EXPECT_EQ(t->alpha(), 240 - 18 * (i + 1));
+    }
+    t->fadeTick();
+    EXPECT_TRUE(TToast::toasts().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(ToastTest, KindsHaveTheirAccentAndTheGreekTextIsAnswered)
+{
+    EXPECT_EQ(TToastForm::accentColour(toastInfo), QColor(27, 123, 200));
+    EXPECT_EQ(TToastForm::accentColour(toastSuccess), QColor(40, 154, 40));
+    EXPECT_EQ(TToastForm::accentColour(toastError), QColor(204, 32, 32));
+    EXPECT_EQ(TToast::Msg(QStringLiteral("Ολοκληρώθηκε"), QStringLiteral("Done")), QStringLiteral("Ολοκληρώθηκε"));
+    TToastForm* t = TToast::Show(QStringLiteral("t"), QString(500, QLatin1Char('w')), toastError, 10);
+    EXPECT_FALSE(t->grab().isNull()); // a long message paints without trouble
+}
+
+TEST(AsyncRun, ResultsAndErrorsComeBackOnTheUserInterfaceThread)
+{
+    test::RecordingUserPrompt prompt;
+    QThread* uiThread = QThread::currentThread();
+    int result = 0;
+    QThread* successThread = nullptr;
+    Async::Run<int>([]() { return 42; },
+                    [&](int r) {
+                        result = r;
+                        successThread = QThread::currentThread();
+                    })
+        .waitForFinished();
+    EXPECT_EQ(result, 0); // not before the caller's handler has returned
+    QCoreApplication::processEvents();
+    EXPECT_EQ(result, 42);
+    EXPECT_EQ(successThread, uiThread);
+
+    QString caught;
+    Async::Run<int>([]() -> int { throw Error(QStringLiteral("λάθος")); }, {},
+                    [&](std::exception_ptr e) {
+                        try {
+                            std::rethrow_exception(e);
+                        } catch (const Error& err) {
+                            caught = err.message();
+                        }
+                    })
+        .waitForFinished();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(caught, QStringLiteral("λάθος"));
+
+    // Without an error callback the default handler shows the box.
+    Async::Run<int>([]() -> int { throw Error(QStringLiteral("χωρίς χειριστή")); }, {}).waitForFinished();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.shown()[0].text, QStringLiteral("χωρίς χειριστή"));
+    EXPECT_EQ(prompt.shown()[0].kind, PromptKind::Error);
+}

@@ -1,0 +1,140 @@
+#include "shell/core/DataChangedBus.h"
+#include "shell/core/Rounding.h"
+#include "shell/core/SafeFileName.h"
+#include "shell/core/StandardQuestions.h"
+#include "shell/core/SystemInfo.h"
+#include "shell/core/TaxNumber.h"
+#include "shell/core/TextRoutines.h"
+#include "tests/support/RecordingUserPrompt.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+struct RoundCase {
+    double value;
+    int digit;
+    double expected;
+};
+
+class RoundValueTest : public ::testing::TestWithParam<RoundCase> {};
+
+TEST_P(RoundValueTest, RoundsHalfAwayFromZeroOnTheVisibleDecimal)
+{
+    const RoundCase c = GetParam();
+    EXPECT_DOUBLE_EQ(RoundValue(c.value, c.digit), c.expected) << c.value << " at " << c.digit;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RoundValueTest,
+    ::testing::Values(RoundCase{1.005, -2, 1.01}, RoundCase{0.125, -2, 0.13}, RoundCase{2.675, -2, 2.68},
+                      RoundCase{0.585, -2, 0.59}, RoundCase{4.50 * 0.13, -2, 0.59}, RoundCase{-1.005, -2, -1.01},
+                      RoundCase{2.5, 0, 3.0}, RoundCase{-2.5, 0, -3.0}, RoundCase{0.0, -2, 0.0},
+                      RoundCase{1.0049, -2, 1.0}, RoundCase{-0.004, -2, 0.0}, RoundCase{12.34565, -4, 12.3457},
+                      RoundCase{1234.5, 1, 1230.0}, RoundCase{0.1 + 0.2, -2, 0.3},
+                      RoundCase{99999999.995, -2, 100000000.0}, RoundCase{17.3 * 3, -2, 51.9},
+                      RoundCase{1.115, -2, 1.12}, RoundCase{8.345, -2, 8.35}));
+
+TEST(RoundValue, NegativeZeroIsPlainZeroAndSumsStayExact)
+{
+    EXPECT_FALSE(std::signbit(RoundValue(-0.001, -2)));
+    // 0.1 + 0.7 is 0.7999999999999999 in binary: a user sees 0.8.
+    EXPECT_DOUBLE_EQ(RoundValue(0.1 + 0.7, -1), 0.8);
+}
+
+TEST(CheckAfm, AcceptsOnlyNineDigitsWithTheRightCheckDigit)
+{
+    // 090000045: sum = 9*128 + 4*2 + ... -> check digit 5 (a well-known public body's number).
+    EXPECT_TRUE(CheckAfm(QStringLiteral("090000045")));
+    EXPECT_FALSE(CheckAfm(QStringLiteral("090000046")));
+    EXPECT_TRUE(CheckAfm(QStringLiteral("094019245")));
+    EXPECT_FALSE(CheckAfm(QStringLiteral("000000000")));
+    EXPECT_FALSE(CheckAfm(QStringLiteral("09000004")));
+    EXPECT_FALSE(CheckAfm(QStringLiteral("0900000450")));
+    EXPECT_FALSE(CheckAfm(QStringLiteral("09000 045")));
+    EXPECT_FALSE(CheckAfm(QStringLiteral("09000A045")));
+    EXPECT_FALSE(CheckAfm(QString()));
+}
+
+TEST(TextRoutines, SplitToListKeepsStatementsAndDropsEmptyPieces)
+{
+    const QString script = QStringLiteral("CREATE TABLE A (X INT)\r\nGO\r\nGO\r\nCREATE TABLE B (Y INT)\r\nGO\r\n");
+    const QStringList pieces = SplitToList(script, QStringLiteral("GO\r\n"));
+    ASSERT_EQ(pieces.size(), 2);
+    EXPECT_EQ(pieces[0], QStringLiteral("CREATE TABLE A (X INT)\r\n"));
+    EXPECT_EQ(pieces[1], QStringLiteral("CREATE TABLE B (Y INT)\r\n"));
+}
+
+TEST(TextRoutines, SmallHelpers)
+{
+    EXPECT_EQ(ZeroPad(42, 5), QStringLiteral("00042"));
+    EXPECT_EQ(ZeroPad(123456, 3), QStringLiteral("123456"));
+    QStringList parts;
+    SplitByLength(QStringLiteral("abcdefg"), parts, 3);
+    EXPECT_EQ(parts, (QStringList{"abc", "def", "g"}));
+    EXPECT_EQ(RemoveTrailingChar(QStringLiteral("a,b,"), QLatin1Char(',')), QStringLiteral("a,b"));
+    EXPECT_EQ(RemoveTrailingChar(QStringLiteral("a,b"), QLatin1Char(',')), QStringLiteral("a,b"));
+    EXPECT_EQ(GuidToBareLower(QStringLiteral("{AB-CD}")), QStringLiteral("ab-cd"));
+    EXPECT_TRUE(ContainsLetter(QStringLiteral("12α")));
+    EXPECT_FALSE(ContainsLetter(QStringLiteral("12-3")));
+    EXPECT_TRUE(IntInArray(130, {110, 130}));
+    EXPECT_FALSE(IntInArray(120, {110, 130}));
+}
+
+TEST(SafeFileName, RemovesPathPartsAndKeepsGreek)
+{
+    const QString escaped = SafeFileName(QStringLiteral("../../etc/passwd"));
+    EXPECT_FALSE(escaped.contains(QLatin1Char('/')));
+    EXPECT_FALSE(escaped.contains(QStringLiteral("..")));
+    EXPECT_TRUE(escaped.endsWith(QStringLiteral("etc_passwd")));
+    EXPECT_EQ(SafeFileName(QStringLiteral("Τιμολόγιο Α\\12\n")), QStringLiteral("Τιμολόγιο Α_12_"));
+    EXPECT_EQ(SafeFileName(QStringLiteral("..")), QStringLiteral("_."));
+    EXPECT_EQ(SafeFileName(QString()), QStringLiteral("_"));
+    EXPECT_FALSE(SafeFileName(QStringLiteral("a/../b")).contains(QLatin1Char('/')));
+}
+
+TEST(SystemInfo, MachineIdFoldsToEightUpperHexDigits)
+{
+    EXPECT_EQ(FoldMachineId(QStringLiteral("0000000100000002000000040000000f")), QStringLiteral("00000008"));
+    EXPECT_EQ(FoldMachineId(QStringLiteral("abcdef01000000000000000000000000")), QStringLiteral("ABCDEF01"));
+    EXPECT_EQ(GetVolumeSerialText().size(), 8);
+    EXPECT_EQ(GetFileVersionText().count(QLatin1Char('.')), 3);
+}
+
+TEST(StandardQuestions, AskTheProgramsTextsAndReadTheAnswers)
+{
+    test::RecordingUserPrompt prompt;
+    prompt.answer(PromptButton::Yes);
+    EXPECT_TRUE(ConfirmSave());
+    prompt.answer(PromptButton::No);
+    EXPECT_FALSE(ConfirmDelete());
+    prompt.answer(PromptButton::Cancel);
+    EXPECT_EQ(AskSave(), PromptButton::Cancel);
+    prompt.answer(PromptButton::No);
+    EXPECT_FALSE(ConfirmReprint());
+    EXPECT_TRUE(AskCreateTables());
+    ShowSelfClosingDialog(QStringLiteral("x"), PromptKind::Information, {PromptButton::Ok});
+
+    ASSERT_EQ(prompt.shown().size(), 6);
+    EXPECT_EQ(prompt.shown()[0].text, QStringLiteral("Καταχώριση αλλαγών ;"));
+    EXPECT_EQ(prompt.shown()[1].text, QStringLiteral("Διαγραφή εγγραφής ;"));
+    EXPECT_EQ(prompt.shown()[2].buttons,
+              (QList<PromptButton>{PromptButton::Yes, PromptButton::No, PromptButton::Cancel}));
+    EXPECT_EQ(prompt.shown()[3].text,
+              QStringLiteral("Το παραστατικό έχει ήδη εκτυπωθεί.\r\nΘέλετε να επανεκτυπώσετε το παραστατικό ;"));
+    EXPECT_EQ(prompt.shown()[4].text, QStringLiteral("Οι πίνακες της βάσης δεν υπάρχουν.\r\nΝα δημιουργηθούν ;"));
+    EXPECT_EQ(prompt.shown()[4].buttons, QList<PromptButton>{PromptButton::Yes});
+    EXPECT_EQ(prompt.shown()[5].autoCloseMs, 4000);
+}
+
+TEST(DataChangedBus, EverySubscriberHearsTheMessageId)
+{
+    QSignalSpy spy(&DataChangedBus::instance(), &DataChangedBus::dataChanged);
+    BroadcastFormMessage(Msg::WM_REFRESH_INVOICES);
+    BroadcastFormMessage(Msg::WM_INVOICE_TOTALS);
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy[0][0].toInt(), 1126);
+    EXPECT_EQ(spy[1][0].toInt(), 1133);
+    EXPECT_EQ(Msg::WM_REFRESH_CARRIERS, 1143);
+}

@@ -1,0 +1,132 @@
+#include "shell/core/AppHome.h"
+#include "shell/core/DailyLog.h"
+#include "shell/core/Errors.h"
+#include "shell/core/IniFiles.h"
+#include "tests/support/RecordingUserPrompt.h"
+#include "tests/support/TestHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace qv;
+
+TEST(IniFiles, ReadsSectionsAndKeysWithoutRegardToCase)
+{
+    test::TestHome home;
+    home.write(QStringLiteral("cSr.dat"),
+               QStringLiteral("[dbconnect]\nserver=127.0.0.1\nDATABASE=Εταιρεία\nCLOUD=x1\n"
+                              "[ProgramScheme]\nprogramtype=1\n"));
+    EXPECT_EQ(ReadIniString(QStringLiteral("DbConnect"), QStringLiteral("SERVER"), SettingsFile::Connection, {}),
+              QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(ReadCsrInteger(QStringLiteral("PROGRAMSCHEME"), QStringLiteral("ProgramType"), -1), 1);
+    // Not a whole number, or missing: the default.
+    EXPECT_EQ(ReadCsrInteger(QStringLiteral("DbConnect"), QStringLiteral("CLOUD"), 7), 7);
+    EXPECT_EQ(ReadCsrInteger(QStringLiteral("DbConnect"), QStringLiteral("SSHDelay"), 0), 0);
+    EXPECT_EQ(ReadIniInteger(QStringLiteral("MainModule"), QStringLiteral("TClnt"), SettingsFile::Workstation, -1), -1);
+
+    const auto pairs = ReadDbConnectSettings();
+    ASSERT_TRUE(pairs.has_value());
+    EXPECT_EQ(pairs->value(QStringLiteral("DATABASE")), QStringLiteral("Εταιρεία"));
+    EXPECT_EQ(pairs->size(), 3);
+}
+
+TEST(IniFiles, MissingSectionAnswersNothingAndWritesRoundTrip)
+{
+    test::TestHome home;
+    EXPECT_FALSE(ReadDbConnectSettings().has_value());
+    EXPECT_EQ(LoadSelectedTheme(), QStringLiteral("Windows"));
+
+    EXPECT_TRUE(WriteIniInteger(QStringLiteral("MainModule"), QStringLiteral("TClnt"), SettingsFile::Workstation, 0));
+    EXPECT_TRUE(SaveSelectedTheme(QStringLiteral("Fusion")));
+    EXPECT_TRUE(WriteIniString(QStringLiteral("Config"), QStringLiteral("QuorvBackupFolder"), SettingsFile::Config,
+                               QStringLiteral("/var/backup/Αντίγραφα, παλιά")));
+    EXPECT_EQ(ReadIniInteger(QStringLiteral("mainmodule"), QStringLiteral("tclnt"), SettingsFile::Workstation, -1), 0);
+    EXPECT_EQ(LoadSelectedTheme(), QStringLiteral("Fusion"));
+    EXPECT_EQ(ReadIniString(QStringLiteral("Config"), QStringLiteral("QuorvBackupFolder"), SettingsFile::Config, {}),
+              QStringLiteral("/var/backup/Αντίγραφα, παλιά"));
+
+    // An existing key is rewritten in place, whatever case the caller uses.
+    EXPECT_TRUE(WriteIniInteger(QStringLiteral("MAINMODULE"), QStringLiteral("TCLNT"), SettingsFile::Workstation, 1));
+    const QString text = home.read(QStringLiteral("RgRw.dat"));
+    EXPECT_EQ(text.count(QStringLiteral("TClnt"), Qt::CaseInsensitive), 1) << text.toStdString();
+    EXPECT_EQ(ReadIniInteger(QStringLiteral("MainModule"), QStringLiteral("TClnt"), SettingsFile::Workstation, -1), 1);
+}
+
+TEST(IniFiles, WriteFailureAnswersFalse)
+{
+    test::TestHome home;
+    QDir().mkpath(home.file(QStringLiteral("cfg.dat"))); // a folder where the file should be
+    EXPECT_FALSE(SaveSelectedTheme(QStringLiteral("Fusion")));
+}
+
+TEST(DailyLog, WritesOneUtf8LinePerCallIntoTheDaysFile)
+{
+    test::TestHome home;
+    test::FakeClock clock(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 58)));
+    WriteDailyLog(QStringLiteral("Σφάλμα σύνδεσης"), QStringLiteral("MyDATASubmissions"));
+    clock.advanceMs(3000); // past midnight
+    WriteDailyLog(QStringLiteral("next day"), QStringLiteral("MyDATASubmissions"));
+
+    QFile first(home.file(QStringLiteral("log/MyDATASubmissions_20261214.log")));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray bytes = first.readAll();
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(QString::fromUtf8(bytes), QStringLiteral("14/12/2026 23:59:58\tΣφάλμα σύνδεσης\r\n"));
+    EXPECT_EQ(home.read(QStringLiteral("log/MyDATASubmissions_20261215.log")),
+              QStringLiteral("15/12/2026 00:00:01\tnext day\r\n"));
+}
+
+TEST(DailyLog, TwoProcessesAppendingAtOnceLoseNoLine)
+{
+    test::TestHome home;
+    constexpr int perProcess = 300;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    const QString who = child == 0 ? QStringLiteral("child") : QStringLiteral("parent");
+    for (int i = 0; i < perProcess; ++i)
+        WriteDailyLog(QStringLiteral("%1 line %2 %3").arg(who).arg(i).arg(QString(200, QLatin1Char('x'))),
+                      QStringLiteral("Quorvantela"));
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QStringList lines =
+        home.read(QStringLiteral("log/Quorvantela_%1.log").arg(today)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2 * perProcess);
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.endsWith(QString(200, QLatin1Char('x')))) << line.left(60).toStdString();
+}
+
+TEST(DailyLog, UnwritableLogRaises)
+{
+    test::TestHome home;
+    home.write(QStringLiteral("log"), QStringLiteral("a file where the folder should be"));
+    EXPECT_THROW(WriteDailyLog(QStringLiteral("x"), QStringLiteral("Quorvantela")), Error);
+}
+
+TEST(SubmissionFolder, YearAndMonthWithoutLeadingZeroAreCreated)
+{
+    test::TestHome home;
+    const QString folder = GetSubmissionFolder(QDate(2026, 3, 9));
+    EXPECT_EQ(folder, home.file(QStringLiteral("InvoiceSubmissions/2026/3")));
+    EXPECT_TRUE(QDir(folder).exists());
+    EXPECT_EQ(GetExePath(), home.path() + QLatin1Char('/'));
+}
+
+TEST(AppHomeRule, EnvironmentChoosesTheHome)
+{
+    AppHome::setOverride({});
+    qputenv("QUORVANTELA_HOME", "/tmp/qv-home-rule");
+    EXPECT_EQ(AppHome::path(), QStringLiteral("/tmp/qv-home-rule"));
+    qunsetenv("QUORVANTELA_HOME");
+    qputenv("XDG_DATA_HOME", "/tmp/xdg");
+    EXPECT_EQ(AppHome::path(), QStringLiteral("/tmp/xdg/quorvantela"));
+    qunsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(AppHome::path(), QDir::homePath() + QStringLiteral("/.local/share/quorvantela"));
+}

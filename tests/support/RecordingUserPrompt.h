@@ -1,0 +1,59 @@
+#pragma once
+
+#include "shell/core/Clock.h"
+#include "shell/core/UserPrompt.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QQueue>
+
+namespace qv::test {
+
+// Records every box the program shows and answers from a script; when the
+// script runs out it answers the first button offered.
+class RecordingUserPrompt : public UserPrompt {
+public:
+    struct Shown {
+        QString text;
+        PromptKind kind;
+        QList<PromptButton> buttons;
+        int autoCloseMs;
+    };
+
+    RecordingUserPrompt() : m_scope(*this) {}
+
+    PromptButton ask(const QString& text, PromptKind kind, const QList<PromptButton>& buttons,
+                     int autoCloseMs = 0) override;
+
+    void answer(PromptButton b) { m_answers.enqueue(b); }
+    const QList<Shown>& shown() const { return m_shown; }
+    QStringList texts() const;
+    void clear() { m_shown.clear(); m_answers.clear(); }
+
+private:
+    QList<Shown> m_shown;
+    QQueue<PromptButton> m_answers;
+    ScopedUserPrompt m_scope;
+};
+
+// A clock that stands still until told to move.
+class FakeClock : public Clock {
+public:
+    explicit FakeClock(QDateTime start) : m_now(std::move(start)), m_scope(*this) {}
+    QDateTime now() const override { return m_now; }
+    quint32 randomBounded(quint32 highest) override { return m_random > highest ? highest : m_random; }
+    void sleepMs(int ms) override { m_now = m_now.addMSecs(ms); m_slept += ms; }
+
+    void set(const QDateTime& t) { m_now = t; }
+    void advanceMs(qint64 ms) { m_now = m_now.addMSecs(ms); }
+    void setRandom(quint32 r) { m_random = r; }
+    qint64 slept() const { return m_slept; }
+
+private:
+    QDateTime m_now;
+    quint32 m_random = 0;
+    qint64 m_slept = 0;
+    ScopedClock m_scope;
+};
+
+} // namespace qv::test

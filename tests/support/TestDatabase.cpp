@@ -1,0 +1,90 @@
+#include "tests/support/TestDatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <atomic>
+
+namespace qv::test {
+
+namespace {
+std::atomic<int> g_counter{0};
+}
+
+ConnectionSettings TestServerSettings()
+{
+    const QString connInfo = qEnvironmentVariable("QV_TEST_PG");
+    if (connInfo.isEmpty())
+        return {};
+    ConnectionSettings s = ConnectionSettings::fromPostgresConnInfo(connInfo);
+    if (s.database.isEmpty())
+        s.database = QStringLiteral("postgres");
+    return s;
+}
+
+QString CreateServerDatabase(const QString& prefix)
+{
+    const QString name = QStringLiteral("%1_%2_%3_%4")
+                             .arg(prefix)
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(g_counter++)
+                             .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    Database admin(TestServerSettings());
+    admin.execRaw(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'")
+                      .arg(CheckedIdentifier(name)));
+    return name;
+}
+
+void DropServerDatabase(const QString& name)
+{
+    Database admin(TestServerSettings());
+    admin.execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(CheckedIdentifier(name)));
+}
+
+bool TestDatabase::available(Engine engine)
+{
+    return engine == Engine::SQLite || !qEnvironmentVariableIsEmpty("QV_TEST_PG");
+}
+
+TestDatabase::TestDatabase(Engine engine) : m_engine(engine)
+{
+    if (engine == Engine::SQLite) {
+        QTemporaryDir dir;
+        dir.setAutoRemove(false);
+        m_sqliteDir = dir.path();
+        m_settings = ConnectionSettings::sqlite(QDir(m_sqliteDir).filePath(QStringLiteral("company.sqlite")));
+    } else {
+        m_settings = TestServerSettings().withDatabase(CreateServerDatabase(QStringLiteral("qvt")));
+    }
+    m_db = std::make_unique<Database>(m_settings);
+    for (const QString& statement : m_db->dialect().databaseSetup())
+        m_db->execRaw(statement);
+}
+
+TestDatabase::~TestDatabase()
+{
+    if (Database::hasMain() && &Database::main() == m_db.get())
+        Database::setMain(nullptr);
+    m_db.reset();
+    if (m_engine == Engine::SQLite)
+        QDir(m_sqliteDir).removeRecursively();
+    else
+        DropServerDatabase(m_settings.database);
+}
+
+void EngineTest::SetUp()
+{
+    if (!TestDatabase::available(GetParam()))
+        GTEST_SKIP() << "QV_TEST_PG is not set";
+    m_database = std::make_unique<TestDatabase>(GetParam());
+}
+
+void EngineTest::TearDown() { m_database.reset(); }
+
+std::string EngineParamName(const ::testing::TestParamInfo<Engine>& info)
+{
+    return info.param == Engine::PostgreSQL ? "PostgreSQL" : "SQLite";
+}
+
+} // namespace qv::test

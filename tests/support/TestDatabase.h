@@ -1,0 +1,67 @@
+#pragma once
+
+#include "shell/db/Database.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace qv::test {
+
+// A new, empty company database on one engine for the life of a test:
+// a temporary SQLite file, or a new database on the PostgreSQL server named
+// by QV_TEST_PG (dropped again at the end).
+class TestDatabase {
+public:
+    explicit TestDatabase(Engine engine);
+    ~TestDatabase();
+
+    static bool available(Engine engine);
+    Database& db() { return *m_db; }
+    const ConnectionSettings& settings() const { return m_settings; }
+    // Makes it the program's database (Database::main()) for the test.
+    void makeMain() { Database::setMain(m_db.get()); }
+    // A second Database on the same data (another workstation, another process).
+    std::unique_ptr<Database> openAnother() const { return std::make_unique<Database>(m_settings); }
+
+private:
+    Engine m_engine;
+    ConnectionSettings m_settings;
+    QString m_sqliteDir;
+    std::unique_ptr<Database> m_db;
+};
+
+// The admin settings of the test server (QV_TEST_PG); empty database name
+// when unset.
+ConnectionSettings TestServerSettings();
+
+// Creates and drops databases on the test server.
+QString CreateServerDatabase(const QString& prefix);
+void DropServerDatabase(const QString& name);
+
+// A test suite parameterised over both engines: PostgreSQL cases skip
+// themselves only when QV_TEST_PG is unset.
+class EngineTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    Database& db() { return m_database->db(); }
+    TestDatabase& testDb() { return *m_database; }
+    Engine engine() const { return GetParam(); }
+
+private:
+    std::unique_ptr<TestDatabase> m_database;
+};
+
+std::string EngineParamName(const ::testing::TestParamInfo<Engine>& info);
+
+} // namespace qv::test
+
+namespace qv {
+// Test names and messages say the engine instead of its bytes.
+inline void PrintTo(Engine engine, std::ostream* os) { *os << (engine == Engine::PostgreSQL ? "PostgreSQL" : "SQLite"); }
+} // namespace qv
+
+#define QV_INSTANTIATE_ENGINES(Suite)                                                                       \
+    INSTANTIATE_TEST_SUITE_P(Engines, Suite,                                                                \
+                             ::testing::Values(::qv::Engine::SQLite, ::qv::Engine::PostgreSQL),             \
+                             ::qv::test::EngineParamName)

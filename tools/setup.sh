@@ -1,0 +1,43 @@
+# Shared by tools/run and tools/test: installs what is missing and builds.
+# Sourced, not run.
+
+QV_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+QV_BUILD="${QV_BUILD:-$QV_ROOT/build}"
+
+QV_PACKAGES=(
+  g++ cmake ninja-build pkg-config ccache
+  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-charts-dev
+  libsqlite3-dev libpugixml-dev nlohmann-json3-dev libsodium-dev
+  libcurl4-openssl-dev libssl-dev openssl libqrencode-dev libxlsxwriter-dev libzip-dev
+  libcpp-httplib-dev libgtest-dev libgmock-dev libxml2-utils
+  postgresql
+)
+
+qv_install_missing() {
+  local missing=()
+  for p in "${QV_PACKAGES[@]}"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+qv_build() {
+  export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+  export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+  local jobs
+  jobs="$(nproc)"
+  if [ ! -f "$QV_BUILD/CMakeCache.txt" ]; then
+    cmake -S "$QV_ROOT" -B "$QV_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
+  fi
+  cmake --build "$QV_BUILD" -j "$jobs"
+}
+
+qv_setup() {
+  qv_install_missing
+  qv_build
+}
