@@ -27,6 +27,7 @@ qv_install_missing() {
 }
 
 qv_build() {
+  export CCACHE_BASEDIR="$QV_ROOT/.."
   export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
   export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
   local jobs

@@ -24,7 +24,7 @@ protected:
 
 TEST_P(DatabaseTest, ValuesGoInAsBoundParametersUnchanged)
 {
-    const QString tricky = QStringLiteral("O'Brien\"; DROP TABLE NAMES; --");
+    const QString tricky = QStringLiteral("O'Brien\"; 50% Ωμέγα DROP TABLE NAMES; --");
     db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name, Amount) VALUES (?, ?, ?)"), {1, tricky, 12.34});
     db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name, Amount) VALUES (?, ?, ?)"), {2, QVariant(), true});
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT Name FROM NAMES WHERE Id = ?"), {1}).toString(), tricky);
