@@ -2,6 +2,7 @@
 
 #include "shell/core/Clock.h"
 #include "shell/core/UserPrompt.h"
+#include "shell/core/WaitMessage.h"
 
 #include <QDateTime>
 #include <QList>
@@ -54,6 +55,25 @@ private:
     quint32 m_random = 0;
     qint64 m_slept = 0;
     ScopedClock m_scope;
+};
+
+// Records what the wait panel was asked to show.
+class RecordingWaitIndicator : public WaitIndicator {
+public:
+    RecordingWaitIndicator() { WaitIndicator::install(this); }
+    ~RecordingWaitIndicator() override { WaitIndicator::install(nullptr); }
+    void show(const QString& message) override
+    {
+        m_shown << message;
+        m_visible = true;
+    }
+    void hide() override { m_visible = false; }
+    const QStringList& shown() const { return m_shown; }
+    bool visible() const { return m_visible; }
+
+private:
+    QStringList m_shown;
+    bool m_visible = false;
 };
 
 } // namespace qv::test
