@@ -201,6 +201,42 @@ TEST_F(MainWindowTest, EveryActionHasItsCaptionAndShortcutAndWaitsForItsWindow)
     }
 }
 
+TEST_F(MainWindowTest, TheSideBarGroupsHoldTheirEntriesAndFoldAway)
+{
+    struct Case {
+        const char* group;
+        const char* caption;
+        QStringList actions;
+    } cases[] = {
+        {"RzGroup1", "Γενικά",
+         {"showInvoices", "showCustomer", "aShowTakings", "aShowPOSPayments", "aShowDebitList", "showMtrl"}},
+        {"RzGroup2", "My Data", {"aShowMyDataSubmit", "aShowGetMydataDocs"}},
+        {"RzGroup4", "ΠΡΟΒΛΕΨΗ ΦΠΑ", {"aShowSalesPurch"}},
+        {"rzgePelates", "Ψηφ. Πελατολόγιο",
+         {"aShowCarRental", "aShowParking", "aShowCarWash", "aShowParkingAndCarWash", "aShowCarRepair"}},
+        {"RzGroup3", "ΡυΘμίσεις", {"showParams", "ekdosiX", "ekdosiZ", "aExit"}},
+    };
+    ASSERT_EQ(window->groupBar()->groups().size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        TGroupBarGroup* g = window->groupBar()->groups()[i];
+        EXPECT_EQ(g->objectName(), QLatin1String(cases[i].group));
+        EXPECT_EQ(g->caption(), QString::fromUtf8(cases[i].caption));
+        QStringList names;
+        for (TGroupBarItem* item : g->items())
+            names << item->defaultAction()->objectName();
+        EXPECT_EQ(names, cases[i].actions) << cases[i].group;
+    }
+    // The hidden fiscal reports leave no entry on screen.
+    EXPECT_TRUE(group("RzGroup3")->items()[1]->isHidden());
+    EXPECT_FALSE(group("RzGroup3")->items()[3]->isHidden());
+
+    TGroupBarGroup* general = group("RzGroup1");
+    general->findChild<QToolButton*>(QString(), Qt::FindDirectChildrenOnly)->click();
+    EXPECT_TRUE(general->isCollapsed());
+    general->setCollapsed(false);
+    EXPECT_FALSE(general->isCollapsed());
+}
+
 TEST_F(MainWindowTest, EachClickOpensANewWindowExceptTheTransformationAndTheClientRegister)
 {
     for (const char* cls : {"TfrInvoices", "TfrDaToInvoice", "TAllVehiclesForm"})
