@@ -1,0 +1,654 @@
+#include "shell/core/MailSenderNotifier.h"
+#include "shell/core/MainWindowSettings.h"
+#include "shell/ui/TChildBaseForm.h"
+#include "shell/ui/TGroupBar.h"
+#include "shell/ui/TfrMain.h"
+#include "shell/ui/WindowRegistry.h"
+#include "tests/support/RecordingUserPrompt.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestHome.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QQueue>
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+// A work window that says what it was asked to be and when it closes.
+class FakeWorkWindow : public TChildBaseForm {
+public:
+    FakeWorkWindow(const WorkWindowRequest& request, QStringList* log) : request(request), m_log(log)
+    {
+        setWindowTitle(request.className);
+    }
+    WorkWindowRequest request;
+    bool refuseClose = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (refuseClose) {
+            event->ignore();
+            return;
+        }
+        m_log->append(QStringLiteral("closed ") + request.className);
+        event->accept();
+    }
+
+private:
+    QStringList* m_log;
+};
+
+class RecordingMailSender : public MailSenderNotifier {
+public:
+    explicit RecordingMailSender(QStringList* log) : m_log(log) {}
+    void postQuit() override { m_log->append(QStringLiteral("mail sender quit")); }
+
+private:
+    QStringList* m_log;
+};
+
+// Two rounds: a frame is freed after the work window it held.
+void flushDeletes()
+{
+    for (int round = 0; round < 2; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TfrMainSettings companySettings()
+{
+    TfrMainSettings s;
+    s.CompanyName = QStringLiteral("Εταιρεία Δοκιμών Α.Ε.");
+    return s;
+}
+
+} // namespace
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    test::TestHome home;
+    test::RecordingUserPrompt prompt;
+    WindowRegistry registry;
+    QStringList log;
+    std::unique_ptr<TfrMain> window = std::make_unique<TfrMain>(registry);
+
+    void registerFake(const QString& className)
+    {
+        registry.registerWorkWindow(className, [this](const WorkWindowRequest& r) { return new FakeWorkWindow(r, &log); });
+    }
+    QAction* action(const char* name)
+    {
+        QAction* a = window->action(QLatin1String(name));
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    }
+    QList<FakeWorkWindow*> open(const QString& className = {})
+    {
+        QList<FakeWorkWindow*> list;
+        for (TChildBaseForm* f : window->workWindows())
+            if (auto* fake = dynamic_cast<FakeWorkWindow*>(f); fake && (className.isEmpty() || fake->request.className == className))
+                list << fake;
+        return list;
+    }
+    TGroupBarGroup* group(const char* name) { return window->groupBar()->findChild<TGroupBarGroup*>(QLatin1String(name)); }
+    QMenu* fiscalMenu() { return window->menuBar()->findChild<QMenu*>(QStringLiteral("sboxChk")); }
+};
+
+TEST_F(MainWindowTest, EveryActionHasItsCaptionAndShortcutAndWaitsForItsWindow)
+{
+    struct Case {
+        const char* name;
+        const char* caption;
+        const char* shortcut;
+    } cases[] = {
+        {"showInvoices", "Παραστατικά", ""},
+        {"showDctrInvoices", "Παραστατικά", ""},
+        {"showCustomer", "Συν/σόμενοι", ""},
+        {"showMtrl", "Αρχείο ειδών", ""},
+        {"showCompany", "Στοιχεία Εταιρείας", ""},
+        {"showParams", "Ρυθμίσεις", ""},
+        {"showMtrlUnits", "Μονάδες Μέτρησης", ""},
+        {"showPayment", "Τρόποι Πληρωμής", ""},
+        {"aShowShipKinds", "Σκοποί Διακίνησης", ""},
+        {"aShowExpns", "Επιβαρύνσεις", ""},
+        {"aShowVatCategs", "Κατηγορίες Φ.Π.Α.", ""},
+        {"aShowVatExemptionsList", "Κατηγορίες Εξαίρεσης ΦΠΑ", ""},
+        {"aShowCarriers", "Μεταφορείς", ""},
+        {"ShowSeriesList", "Σειρές παραστατικών", ""},
+        {"aShowTransDaToInvoice", "Μετασχηματισμός Δ.Αποστ. Σε Τιμολόγιο", ""},
+        {"aShowTakings", "Εισπράξεις πελατων", ""},
+        {"aShowDebitList", "Πληρωμές προμηθευτών", ""},
+        {"aShowGetMydataDocs", "Αγορές Mydata", ""},
+        {"aShowRecalcInvoices", "Επανυπολογισμός myDATA", ""},
+        {"aShowProvidersList", "Πάροχοι Ηλεκτρονικής Τιμολόγησης", ""},
+        {"aShowPOSProviders", "Πάροχοι Πληρωμών", ""},
+        {"aShowPOSTerminals", "Τερματικά POS", ""},
+        {"aShowPOSPayments", "Εισπράξεις μέσω POS", ""},
+        {"aPrintCustSales", "Πωλήσεις κατά πελάτη", ""},
+        {"aPrintCustVatAnal", "Πωλήσεις κατά πελάτη με ανάλυση ΦΠΑ", ""},
+        {"aPrintMtrlSales", "Πωλήσεις κατά είδος", ""},
+        {"aPrintMtrlSalesAn", "Πωλήσεις κατά είδος-αξία", ""},
+        {"aSalesMtrlPerCustm", "Ανάλυση ειδών ανά πελάτη", ""},
+        {"aSalesCustmPerMtrl", "Ανάλυση πελατών ανά είδος", ""},
+        {"aShowMtrlMoves", "Καρτέλα είδους", ""},
+        {"aShowSalesPurch", "Πρόβλεψη ΦΠΑ", ""},
+        {"aPrintCustmMoves", "Καρτέλα πελάτη", ""},
+        {"aPrintCustmMoves1", "Καρτέλα προμηθευτή", ""},
+        {"aShowCarRental", "Ενοικιάση αυτοκινήτων", ""},
+        {"aShowParking", "Πάρκινγκ", ""},
+        {"aShowCarWash", "Πλυντήριο αυτοκινήτων", ""},
+        {"aShowParkingAndCarWash", "Πάρκινγκ - Πλυντήριο αυτοκινήτων", ""},
+        {"aShowCarRepair", "Συνεργεία αυτοκινήτων", ""},
+        {"aShowMyDataSubmit", "Αποστολή στο MyData", ""},
+        {"aShowParoxosSubmit", "Αποστολή σε Πάροχο Ηλ.Τιμολ.", ""},
+        {"showExpEsEx", "Εξαγωγή προς Έσοδα-Έξοδα", "Ctrl+Alt+X"},
+        {"aShowSendEmailSettings", "Ρυθμίσεις Email", ""},
+        {"showBackupDB", "Αντίγραφο Ασφαλείας", ""},
+        {"showRestoreDB", "Επαναφορά Βάσης", ""},
+        {"aShowEnableAutoBck", "Ενεργοποιήση Αυτόματου Backup", ""},
+        {"showExecSql", "Execute Sql", "Ctrl+Alt+Q"},
+        {"ShowZeroSeriesYear", "Μηδενισμός Σειρών", ""},
+        {"aAddNewPrintForm", "Εισαγωγή Φόρμας Εκτύπωσης", ""},
+        {"aShowSetStyle", "Εμφάνιση", ""},
+        {"showAbout", "Σχετικά με την Κορβαντέλα", ""},
+        {"aSetSeriesSr", "Αρχικοποίηση Σειρών", ""},
+        {"aAddSeriesDeliveryNote", "Ενημέρωση Στοιχείων Διακίνησης", ""},
+        {"aShowBagTaxImport", "Εισαγωγή Περιβαλλοντικού Τέλους", ""},
+        {"aShowAcmdnTaxImport", "Εισαγωγή Φόρου Διαμονής", ""},
+        {"showAddCreditVatMtrl", "Εισαγωγή Ειδών Πιστωτικού ΦΠΑ", ""},
+        {"ekdosiX", "Έκδοση Χ", ""},
+        {"ekdosiZ", "Έκδοση Ζ", ""},
+        {"aExit", "Έξοδος", ""},
+    };
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Κορβαντέλα"));
+    for (const Case& c : cases) {
+        QAction* a = action(c.name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(), QString::fromUtf8(c.caption)) << c.name;
+        EXPECT_EQ(a->shortcut(), QKeySequence(QLatin1String(c.shortcut))) << c.name;
+        // Nothing is registered yet: only leaving the program works.
+        EXPECT_EQ(a->isEnabled(), QByteArray(c.name) == "aExit") << c.name;
+    }
+
+    // Registering a window enables what opens it, also after the window exists.
+    registerFake(QStringLiteral("TfrInvoices"));
+    registry.registerDialog(QStringLiteral("TfrBackupDB"), [](QWidget*) {});
+    registerFake(QStringLiteral("TAllVehiclesForm"));
+    for (const char* name : {"showInvoices", "showBackupDB", "aShowCarRental", "aShowCarRepair"})
+        EXPECT_TRUE(action(name)->isEnabled()) << name;
+    // A hidden action cannot be chosen; it becomes usable when shown.
+    EXPECT_FALSE(action("showDctrInvoices")->isEnabled());
+    action("showDctrInvoices")->setVisible(true);
+    EXPECT_TRUE(action("showDctrInvoices")->isEnabled());
+    EXPECT_FALSE(action("showCustomer")->isEnabled());
+
+    // Declared hidden and disabled, and registering does not change that.
+    registerFake(QStringLiteral("TfrShipKinds"));
+    for (const char* name : {"ekdosiX", "ekdosiZ", "aShowShipKinds"}) {
+        EXPECT_FALSE(action(name)->isEnabled()) << name;
+        EXPECT_FALSE(action(name)->isVisible()) << name;
+    }
+}
+
+TEST_F(MainWindowTest, TheSideBarGroupsHoldTheirEntriesAndFoldAway)
+{
+    struct Case {
+        const char* group;
+        const char* caption;
+        QStringList actions;
+    } cases[] = {
+        {"RzGroup1", "Γενικά",
+         {"showInvoices", "showCustomer", "aShowTakings", "aShowPOSPayments", "aShowDebitList", "showMtrl"}},
+        {"RzGroup2", "My Data", {"aShowMyDataSubmit", "aShowGetMydataDocs"}},
+        {"RzGroup4", "ΠΡΟΒΛΕΨΗ ΦΠΑ", {"aShowSalesPurch"}},
+        {"rzgePelates", "Ψηφ. Πελατολόγιο",
+         {"aShowCarRental", "aShowParking", "aShowCarWash", "aShowParkingAndCarWash", "aShowCarRepair"}},
+        {"RzGroup3", "ΡυΘμίσεις", {"showParams", "ekdosiX", "ekdosiZ", "aExit"}},
+    };
+    ASSERT_EQ(window->groupBar()->groups().size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        TGroupBarGroup* g = window->groupBar()->groups()[i];
+        EXPECT_EQ(g->objectName(), QLatin1String(cases[i].group));
+        EXPECT_EQ(g->caption(), QString::fromUtf8(cases[i].caption));
+        QStringList names;
+        for (TGroupBarItem* item : g->items())
+            names << item->defaultAction()->objectName();
+        EXPECT_EQ(names, cases[i].actions) << cases[i].group;
+    }
+    // The hidden fiscal reports leave no entry on screen.
+    EXPECT_TRUE(group("RzGroup3")->items()[1]->isHidden());
+    EXPECT_FALSE(group("RzGroup3")->items()[3]->isHidden());
+
+    TGroupBarGroup* general = group("RzGroup1");
+    general->findChild<QToolButton*>(QString(), Qt::FindDirectChildrenOnly)->click();
+    EXPECT_TRUE(general->isCollapsed());
+    general->setCollapsed(false);
+    EXPECT_FALSE(general->isCollapsed());
+}
+
+TEST_F(MainWindowTest, EachClickOpensANewWindowExceptTheTransformationAndTheClientRegister)
+{
+    for (const char* cls : {"TfrInvoices", "TfrDaToInvoice", "TAllVehiclesForm"})
+        registerFake(QLatin1String(cls));
+    TfrMainSettings s = companySettings();
+    s.ClientRegisterPasswordSet = true;
+    s.ClientRegisterServices = {10, 20};
+    window->applySettings(s);
+
+    action("showInvoices")->trigger();
+    action("showInvoices")->trigger();
+    EXPECT_EQ(open(QStringLiteral("TfrInvoices")).size(), 2);
+
+    action("aShowTransDaToInvoice")->trigger();
+    FakeWorkWindow* transformation = open(QStringLiteral("TfrDaToInvoice")).value(0);
+    action("showInvoices")->trigger();
+    action("aShowTransDaToInvoice")->trigger();
+    EXPECT_EQ(open(QStringLiteral("TfrDaToInvoice")).size(), 1);
+    EXPECT_EQ(window->mdiArea()->activeSubWindow()->widget(), transformation);
+
+    action("aShowCarRental")->trigger();
+    action("aShowParking")->trigger();
+    action("aShowCarRental")->trigger();
+    const QList<FakeWorkWindow*> vehicles = open(QStringLiteral("TAllVehiclesForm"));
+    ASSERT_EQ(vehicles.size(), 2);
+    EXPECT_EQ(vehicles[0]->request.tag, 10);
+    EXPECT_EQ(vehicles[1]->request.tag, 20);
+    EXPECT_EQ(window->mdiArea()->activeSubWindow()->widget(), vehicles[0]);
+
+    // Once closed (by its frame or by itself), the next click opens a new one.
+    transformation->parentWidget()->close();
+    flushDeletes();
+    action("aShowTransDaToInvoice")->trigger();
+    ASSERT_EQ(open(QStringLiteral("TfrDaToInvoice")).size(), 1);
+    open(QStringLiteral("TfrDaToInvoice")).first()->close();
+    action("aShowTransDaToInvoice")->trigger();
+    flushDeletes();
+    EXPECT_EQ(open(QStringLiteral("TfrDaToInvoice")).size(), 1);
+    EXPECT_EQ(window->mdiArea()->subWindowList().size(), 6); // no empty frame left behind
+    EXPECT_EQ(log, QStringList(2, QStringLiteral("closed TfrDaToInvoice")));
+}
+
+TEST_F(MainWindowTest, ClientRegisterWindowsNeedThePassword)
+{
+    registerFake(QStringLiteral("TAllVehiclesForm"));
+    window->applySettings(companySettings());
+    action("aShowParking")->trigger();
+    EXPECT_TRUE(open().isEmpty());
+    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("Η υπηρεσία ψηφιακού πελατολογίου\r\nδεν έχει ενεργοποιηθεί!")});
+}
+
+TEST_F(MainWindowTest, TheClientRegisterGroupShowsTheCompanysServicesOnlyWithAPassword)
+{
+    struct Case {
+        bool password;
+        QList<int> services;
+        bool groupShown;
+        QList<int> itemsShown;
+    } cases[] = {
+        {false, {10, 20}, false, {}},
+        {true, {}, false, {}},
+        {true, {20, 30, 99, -1}, true, {20, 30}},
+    };
+    for (const Case& c : cases) {
+        TfrMain w(registry);
+        TfrMainSettings s = companySettings();
+        s.ClientRegisterPasswordSet = c.password;
+        s.ClientRegisterServices = c.services;
+        w.applySettings(s);
+        auto* g = w.groupBar()->findChild<TGroupBarGroup*>(QStringLiteral("rzgePelates"));
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->caption(), QStringLiteral("Ψηφ. Πελατολόγιο"));
+        EXPECT_EQ(!g->isHidden(), c.groupShown);
+        if (!c.groupShown)
+            continue;
+        QList<int> shown;
+        for (TGroupBarItem* item : g->items())
+            if (!item->isHidden())
+                shown << item->tag();
+        EXPECT_EQ(shown, c.itemsShown);
+    }
+}
+
+TEST_F(MainWindowTest, StatusBarShowsTheCompanyDateModeVersionAndInstallation)
+{
+    test::FakeClock clock(QDateTime(QDate(2024, 3, 15), QTime(9, 30)));
+    home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\r\nTClnt=1\r\nCurrentVersion=2.4.1.7\r\n"));
+    home.write(QStringLiteral("cSr.dat"), QStringLiteral("[DbConnect]\r\nCLOUD=0\r\n"));
+    TfrMainSettings s = companySettings();
+    s.DriverB = 7;
+    ReadMainWindowFileSettings(s);
+    window->applySettings(s);
+
+    const QStringList expected{QStringLiteral("Εταιρεία Δοκιμών Α.Ε."), QStringLiteral("Παρ 15/03/2024"),
+                               QStringLiteral("Datecs FText"), QString(), QStringLiteral("2.4.1.7"),
+                               QStringLiteral("CLIENT")};
+    const int widths[] = {300, 100, 200, 140, 100, 50};
+    for (int i = 0; i < TfrMain::StatusPanelCount; ++i) {
+        EXPECT_EQ(window->statusText(i), expected[i]) << i;
+        EXPECT_EQ(window->statusPanel(i)->width(), widths[i]) << i;
+        EXPECT_EQ(window->statusPanel(i)->alignment() & Qt::AlignHorizontal_Mask,
+                  i == 0 ? Qt::AlignLeft : Qt::AlignHCenter)
+            << i;
+    }
+    EXPECT_EQ(window->Status2Text(), QStringLiteral("Datecs FText"));
+    EXPECT_TRUE(prompt.texts().isEmpty());
+}
+
+TEST(MainWindowSettings, InstallationKindFollowsCloudAndWorkstationRole)
+{
+    struct Case {
+        int cloud, tClnt;
+        const char* text;
+    } cases[] = {{1, 0, "CLOUD"}, {1, 1, "CLOUD"}, {0, 1, "CLIENT"}, {0, 0, "LOCAL"}, {0, -1, "LOCAL"},
+                 {-1, 1, "LOCAL"}, {0, 2, "LOCAL"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(InstallationKindText(c.cloud, c.tClnt), QLatin1String(c.text)) << c.cloud << "/" << c.tClnt;
+
+    // Missing files give the defaults.
+    test::TestHome home;
+    TfrMainSettings s;
+    s.TClnt = 5;
+    ReadMainWindowFileSettings(s);
+    EXPECT_EQ(s.Cloud, -1);
+    EXPECT_EQ(s.TClnt, -1);
+    EXPECT_TRUE(s.CurrentVersion.isEmpty());
+}
+
+TEST(MainWindowSettings, TheWindowIsFittedIntoTheWorkArea)
+{
+    struct Case {
+        FitRect area;
+        int width, height;
+        FitRect expected;
+    } cases[] = {
+        {{0, 0, 1920, 1040}, 1134, 821, {393, 109, 1134, 821}},
+        {{0, 0, 1024, 728}, 1134, 821, {0, 0, 1024, 728}},
+        {{100, 30, 1000, 900}, 1134, 821, {100, 69, 1000, 821}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FitToWorkArea(c.area, c.width, c.height), c.expected);
+}
+
+TEST_F(MainWindowTest, TheFiscalMenuIsOfferedOnlyForModeTwo)
+{
+    struct Case {
+        std::optional<int> driverB;
+        QString panel;
+        bool menuShown;
+    } cases[] = {
+        {0, QStringLiteral("Driver A"), false},
+        {1, QStringLiteral("Driver A AFP SBOX (E.txt)"), false},
+        {2, QStringLiteral("Driver B"), true},
+        {3, QStringLiteral("Driver A SAMTEC SIGN (E.txt)"), false},
+        {4, QStringLiteral("Driver A CARAT SIGN PLUS (E.txt)"), false},
+        {5, QStringLiteral("Driver A ALGOBOX (E.txt)"), false},
+        {6, QStringLiteral("Driver A SYNTHEX (E.txt)"), false},
+        {7, QStringLiteral("Datecs FText"), false},
+        {8, QString(), false},
+        {std::nullopt, QString(), false},
+    };
+    for (const Case& c : cases) {
+        TfrMain w(registry);
+        TfrMainSettings s = companySettings();
+        s.DriverB = c.driverB;
+        w.applySettings(s);
+        EXPECT_EQ(w.Status2Text(), c.panel) << c.driverB.value_or(-1);
+        QMenu* menu = w.menuBar()->findChild<QMenu*>(QStringLiteral("sboxChk"));
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->title(), QStringLiteral("Φορολογικά Δελτία"));
+        EXPECT_EQ(menu->menuAction()->isVisible(), c.menuShown) << c.driverB.value_or(-1);
+    }
+}
+
+TEST_F(MainWindowTest, TheDoctorsEditionRelabelsAndOpensTheDoctorsList)
+{
+    registerFake(QStringLiteral("TfrInvoices"));
+    registerFake(QStringLiteral("TfrInvoicesDctr"));
+    EXPECT_FALSE(action("showDctrInvoices")->isVisible());
+    TfrMainSettings s = companySettings();
+    s.ProgramType = 1;
+    window->applySettings(s);
+
+    EXPECT_EQ(action("showInvoices")->text(), QStringLiteral("Αποδείξεις"));
+    EXPECT_EQ(action("showCustomer")->text(), QStringLiteral("Ασθενείς"));
+    EXPECT_EQ(action("showMtrl")->text(), QStringLiteral("Υπηρεσίες"));
+    EXPECT_TRUE(action("showDctrInvoices")->isVisible());
+    EXPECT_EQ(action("showDctrInvoices")->text(), QStringLiteral("Παραστατικά"));
+    // The side bar follows the captions.
+    EXPECT_EQ(group("RzGroup1")->items().first()->text(), QStringLiteral("Αποδείξεις"));
+
+    action("showInvoices")->trigger();
+    action("showDctrInvoices")->trigger();
+    const QList<FakeWorkWindow*> windows = open();
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_EQ(windows[0]->request.className, QStringLiteral("TfrInvoicesDctr"));
+    EXPECT_EQ(windows[1]->request.className, QStringLiteral("TfrInvoices"));
+}
+
+TEST_F(MainWindowTest, WithoutACompanyNameTheUserIsSentToTheCompanyWindow)
+{
+    const QString message =
+        QStringLiteral("Παρακαλώ καταχωρήστε τα στοιχεία της εταιρείας\r\nπριν προχωρήσετε στην εκτύπωση παραστατικού.");
+    // Not registered: only the message.
+    window->applySettings(TfrMainSettings{});
+    EXPECT_EQ(prompt.texts(), QStringList{message});
+    EXPECT_TRUE(open().isEmpty());
+    EXPECT_TRUE(window->statusText(0).isEmpty());
+
+    prompt.clear();
+    registerFake(QStringLiteral("TfrCompany"));
+    TfrMain second(registry);
+    second.applySettings(TfrMainSettings{});
+    EXPECT_EQ(prompt.texts(), QStringList{message});
+    ASSERT_EQ(second.workWindows().size(), 1);
+    EXPECT_EQ(dynamic_cast<FakeWorkWindow*>(second.workWindows().first())->request.className, QStringLiteral("TfrCompany"));
+}
+
+TEST_F(MainWindowTest, AnAccountStatementReplacesTheOpenOneAndIsToldItsKind)
+{
+    registerFake(QStringLiteral("TfrCustmMoves"));
+    window->applySettings(companySettings());
+    action("aPrintCustmMoves")->trigger();
+    action("aPrintCustmMoves1")->trigger();
+    flushDeletes();
+    const QList<FakeWorkWindow*> statements = open();
+    ASSERT_EQ(statements.size(), 1);
+    EXPECT_EQ(statements[0]->request.argument, QVariant(1));
+    EXPECT_EQ(log, QStringList{QStringLiteral("closed TfrCustmMoves")});
+}
+
+TEST_F(MainWindowTest, ProviderSubmissionOpensTheActiveProvidersWindow)
+{
+    QStringList opened;
+    for (const char* cls : {"TfrParoxosSubmit", "TfrParoxosEpsilonSubmit"})
+        registry.registerDialog(QLatin1String(cls), [&opened, cls](QWidget*) { opened << QLatin1String(cls); });
+    struct Case {
+        int id;
+        bool active;
+        QStringList expected;
+    } cases[] = {
+        {1, true, {QStringLiteral("TfrParoxosSubmit")}},
+        {2, true, {QStringLiteral("TfrParoxosEpsilonSubmit")}},
+        {2, false, {}},
+        {-1, false, {}},
+    };
+    for (const Case& c : cases) {
+        opened.clear();
+        TfrMain w(registry);
+        TfrMainSettings s = companySettings();
+        s.ParoxosId = c.id;
+        s.ParoxosIsActive = c.active;
+        w.applySettings(s);
+        ASSERT_TRUE(w.action(QStringLiteral("aShowParoxosSubmit"))->isEnabled());
+        w.action(QStringLiteral("aShowParoxosSubmit"))->trigger();
+        EXPECT_EQ(opened, c.expected) << c.id;
+    }
+}
+
+TEST_F(MainWindowTest, SeriesInitialisationTakesTheMarkFromThePromptAndReports)
+{
+    test::TestDatabase database(Engine::SQLite);
+    database.makeMain();
+    Database& db = database.db();
+    db.execRaw(QStringLiteral("CREATE TABLE SERIES (SeriesID SMALLINT PRIMARY KEY, SeriesCode %1 NOT NULL, "
+                              "SeriesName %2 NOT NULL, SeriesSr %3)")
+                   .arg(db.dialect().textType(10), db.dialect().textType(100), db.dialect().textType(15)));
+    db.execRaw(QStringLiteral("CREATE TABLE INVOICES (InvID INTEGER PRIMARY KEY)"));
+    db.exec(QStringLiteral("INSERT INTO SERIES (SeriesID, SeriesCode, SeriesName) VALUES (7001, 'ΤΙΜ', 'Τιμολόγιο')"));
+
+    QQueue<std::optional<QString>> answers;
+    registry.registerSeriesMarkPrompt([&answers](QWidget*) { return answers.dequeue(); });
+    window->applySettings(companySettings());
+    QAction* a = action("aSetSeriesSr");
+    ASSERT_TRUE(a->isEnabled());
+
+    answers << std::nullopt << QString() << QStringLiteral("Β");
+    a->trigger(); // cancelled: nothing
+    a->trigger(); // empty mark: the error box
+    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("Πρέπει να συμπληρώσετε σειρά θεώρησης\r\nγια να γίνει η ενημέρωση.")});
+    EXPECT_EQ(prompt.shown().last().kind, PromptKind::Error);
+    a->trigger();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT SeriesCode FROM SERIES")).toString(), QStringLiteral("ΤΙΜ-Β"));
+
+    prompt.clear();
+    db.exec(QStringLiteral("INSERT INTO INVOICES (InvID) VALUES (1)"));
+    answers << QStringLiteral("Γ");
+    a->trigger();
+    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("Υπάρχουν καταχώρημενα παραστατικά! Δεν μπορεί να γίνει η αρχικοποιήση!")});
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT SeriesCode FROM SERIES")).toString(), QStringLiteral("ΤΙΜ-Β"));
+}
+
+TEST_F(MainWindowTest, ClosingClosesTheWorkWindowsThenBacksUpThenTellsTheMailSender)
+{
+    home.write(QStringLiteral("cfg.dat"), QStringLiteral("[Config]\r\nAutoBackup=1\r\n"));
+    registerFake(QStringLiteral("TfrInvoices"));
+    registerFake(QStringLiteral("TfrCustomers"));
+    RecordingMailSender mailSender(&log);
+    window->setMailSenderNotifier(&mailSender);
+    window->setHooks({[this] { log << QStringLiteral("jobs started"); }, [this] { log << QStringLiteral("backup"); },
+                      [this] { log << QStringLiteral("jobs stopped"); }});
+    window->applySettings(companySettings());
+    action("showInvoices")->trigger();
+    action("showCustomer")->trigger();
+
+    EXPECT_TRUE(window->close());
+    window.reset();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("jobs started"), QStringLiteral("closed TfrInvoices"),
+                                QStringLiteral("closed TfrCustomers"), QStringLiteral("backup"),
+                                QStringLiteral("mail sender quit"), QStringLiteral("jobs stopped")}));
+}
+
+TEST_F(MainWindowTest, TheBackupRunsOnlyWhenAskedForAndNotDuringAnUpdate)
+{
+    struct Case {
+        const char* cfg;
+        bool updating;
+        bool backup;
+    } cases[] = {
+        {"[Config]\r\nAutoBackup=1\r\n", false, true},
+        {"[config]\r\nautobackup=1\r\n", false, true},
+        {"[Config]\r\nAutoBackup=1\r\n", true, false},
+        {"[Config]\r\nAutoBackup=0\r\n", false, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        home.write(QStringLiteral("cfg.dat"), QString::fromUtf8(c.cfg));
+        bool backedUp = false;
+        TfrMain w(registry);
+        w.setHooks({{}, [&backedUp] { backedUp = true; }, {}});
+        w.setUpdating(c.updating);
+        EXPECT_TRUE(w.close());
+        EXPECT_EQ(backedUp, c.backup) << c.cfg << c.updating;
+        EXPECT_FALSE(w.isUpdating());
+    }
+}
+
+TEST_F(MainWindowTest, ClosingIsRefusedDuringADownloadAndWhileAWorkWindowStaysOpen)
+{
+    home.write(QStringLiteral("cfg.dat"), QStringLiteral("[Config]\r\nAutoBackup=1\r\n"));
+    registerFake(QStringLiteral("TfrInvoices"));
+    RecordingMailSender mailSender(&log);
+    window->setMailSenderNotifier(&mailSender);
+    window->setHooks({{}, [this] { log << QStringLiteral("backup"); }, {}});
+    window->applySettings(companySettings());
+    action("showInvoices")->trigger();
+    window->show();
+
+    window->setProcessRunning(true);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_EQ(open().size(), 1);
+
+    window->setProcessRunning(false);
+    open().first()->refuseClose = true;
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_TRUE(window->isVisible());
+
+    open().first()->refuseClose = false;
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(log, (QStringList{QStringLiteral("closed TfrInvoices"), QStringLiteral("backup"),
+                                QStringLiteral("mail sender quit")}));
+}
+
+TEST_F(MainWindowTest, TheWindowMenuListsAndTilesTheWorkWindows)
+{
+    registerFake(QStringLiteral("TfrInvoices"));
+    registerFake(QStringLiteral("TfrCustomers"));
+    window->applySettings(companySettings());
+    window->show();
+    action("showInvoices")->trigger();
+    action("showCustomer")->trigger();
+
+    QMenu* menu = window->menuBar()->findChild<QMenu*>(QStringLiteral("window1"));
+    ASSERT_NE(menu, nullptr);
+    Q_EMIT menu->aboutToShow();
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Σε επικάλυψη"), QStringLiteral("Σε οριζόντια παράθεση"),
+                                  QStringLiteral("Σε κάθετη παράθεση"), QStringLiteral("&1 TfrInvoices"),
+                                  QStringLiteral("&2 TfrCustomers")}));
+
+    const QRect area = window->mdiArea()->viewport()->rect();
+    const QList<QMdiSubWindow*> subs = window->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    window->tileHorizontally();
+    EXPECT_EQ(subs[0]->geometry(), QRect(0, 0, area.width(), area.height() / 2));
+    EXPECT_EQ(subs[1]->geometry().top(), area.height() / 2);
+    window->tileVertically();
+    EXPECT_EQ(subs[0]->geometry(), QRect(0, 0, area.width() / 2, area.height()));
+    EXPECT_EQ(subs[1]->geometry().left(), area.width() / 2);
+}
+
+TEST(MailSenderNotifier, TheQuitReachesAListenerAndNobodyListeningIsNoError)
+{
+    const QString name = QStringLiteral("qv-test-mail-sender-%1").arg(QCoreApplication::applicationPid());
+    LocalSocketMailSenderNotifier nobody(name);
+    nobody.postQuit();
+    EXPECT_FALSE(nobody.delivered());
+
+    QLocalServer server;
+    QLocalServer::removeServer(name);
+    ASSERT_TRUE(server.listen(name));
+    LocalSocketMailSenderNotifier notifier(name);
+    notifier.postQuit();
+    EXPECT_TRUE(notifier.delivered());
+    ASSERT_TRUE(server.waitForNewConnection(2000));
+    QLocalSocket* peer = server.nextPendingConnection();
+    ASSERT_NE(peer, nullptr);
+    if (peer->bytesAvailable() == 0)
+        peer->waitForReadyRead(2000);
+    EXPECT_EQ(peer->readAll(), QByteArray("QUIT\n"));
+}
