@@ -221,14 +221,16 @@ QString typeFunctionText()
         .arg(cases);
 }
 
-// PL/pgSQL so that a constant argument is never cast while the query is planned.
+// PL/pgSQL so that a constant argument is never cast while the query is planned;
+// the pattern is matched byte for byte, as regular expressions refuse the Greek
+// collation of the columns.
 QString tryConvertIntText()
 {
     return QStringLiteral(
         "CREATE OR REPLACE FUNCTION TryConvertInt(v text) RETURNS integer LANGUAGE plpgsql IMMUTABLE AS $$ "
         "DECLARE t text := btrim(v); n numeric; "
         "BEGIN "
-        "IF t IS NULL OR t !~ '^[+-]?[0-9]+$' THEN RETURN NULL; END IF; "
+        "IF t IS NULL OR (t COLLATE \"C\") !~ '^[+-]?[0-9]+$' THEN RETURN NULL; END IF; "
         "n := t::numeric; "
         "IF n < -2147483648 OR n > 2147483647 THEN RETURN NULL; END IF; "
         "RETURN n::integer; "
