@@ -73,6 +73,27 @@ public:
     {
         return QStringLiteral("CAST(strftime('%Y', %1) AS INTEGER)").arg(dateExpression);
     }
+    QString dateOnly(const QString& expression) const override
+    {
+        return QStringLiteral("date(%1)").arg(expression);
+    }
+    QString loginName() const override { return QStringLiteral("NULL"); }
+    QString uniqueIndexNullsEqual(const QString& index, const QString& table,
+                                  const QStringList& columns) const override
+    {
+        // SQLite lets NULLs repeat in a unique index: index a stand-in that no
+        // stored value equals (an empty blob) in their place.
+        QStringList parts;
+        for (const QString& c : columns)
+            parts << QStringLiteral("COALESCE(%1, x'')").arg(c);
+        return QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(index, table, parts.join(QStringLiteral(", ")));
+    }
+    QString resetIdentity(const QString&, const QString&) const override
+    {
+        // AUTOINCREMENT already remembers the largest key inserted.
+        return {};
+    }
+    QString columnComment(const QString&, const QString&, const QString&) const override { return {}; }
     QStringList databaseSetup() const override { return {}; }
     QString tableExistsQuery() const override
     {
@@ -121,6 +142,30 @@ public:
     QString year(const QString& dateExpression) const override
     {
         return QStringLiteral("CAST(EXTRACT(YEAR FROM %1) AS INTEGER)").arg(dateExpression);
+    }
+    QString dateOnly(const QString& expression) const override
+    {
+        return QStringLiteral("CAST(%1 AS date)").arg(expression);
+    }
+    QString loginName() const override { return QStringLiteral("CAST(session_user AS text)"); }
+    QString uniqueIndexNullsEqual(const QString& index, const QString& table,
+                                  const QStringList& columns) const override
+    {
+        return QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3) NULLS NOT DISTINCT")
+            .arg(index, table, columns.join(QStringLiteral(", ")));
+    }
+    QString resetIdentity(const QString& table, const QString& column) const override
+    {
+        // Rows inserted with explicit keys leave the identity's sequence behind.
+        return QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), "
+                              "COALESCE((SELECT MAX(%3) FROM %4), 0) + 1, false)")
+            .arg(table.toLower(), column.toLower(), column, table);
+    }
+    QString columnComment(const QString& table, const QString& column, const QString& text) const override
+    {
+        QString quoted = text;
+        quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+        return QStringLiteral("COMMENT ON COLUMN %1.%2 IS '%3'").arg(table, column, quoted);
     }
     QStringList databaseSetup() const override
     {

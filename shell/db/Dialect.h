@@ -47,6 +47,23 @@ public:
     // An expression plus a whole number of days (given as an integer expression).
     virtual QString addDays(const QString& dateExpression, const QString& days) const = 0;
     virtual QString year(const QString& dateExpression) const = 0;
+    // The calendar day of a date or date-time expression, comparable with
+    // another such day whatever the time of day.
+    virtual QString dateOnly(const QString& expression) const = 0;
+    // The login the statements run under, as an SQL expression (NULL when the
+    // engine has no logins).
+    virtual QString loginName() const = 0;
+
+    // Schema pieces.
+    // A unique index in which NULLs count as equal to one another, as the
+    // company database has always treated them.
+    virtual QString uniqueIndexNullsEqual(const QString& index, const QString& table,
+                                          const QStringList& columns) const = 0;
+    // Moves an identity column's counter past the rows inserted with explicit
+    // values; empty when the engine does that by itself.
+    virtual QString resetIdentity(const QString& table, const QString& column) const = 0;
+    // Stores a column's description; empty when the engine keeps none.
+    virtual QString columnComment(const QString& table, const QString& column, const QString& text) const = 0;
 
     // Statements that prepare a new database before its tables are created
     // (collations, functions the engine lacks). SQLite registers them on each

@@ -3,6 +3,7 @@
 #include "shell/core/Errors.h"
 #include "shell/core/Rounding.h"
 #include "shell/db/GreekText.h"
+#include "shell/db/SchemaFunctions.h"
 
 #include <QSqlDriver>
 #include <sqlite3.h>
@@ -96,6 +97,7 @@ void RegisterSqliteExtensions(QSqlDatabase& db)
     check(sqlite3_create_function(h, "qv_fold", 1, det, nullptr, textFunction<FoldGreekCase>, nullptr, nullptr),
           "qv_fold");
     check(sqlite3_create_function(h, "qv_round", 2, det, nullptr, roundFunction, nullptr, nullptr), "qv_round");
+    RegisterSchemaFunctions(h);
 }
 
 } // namespace qv

@@ -4,6 +4,7 @@
 #include "shell/db/Database.h"
 
 #include <unordered_map>
+#include <vector>
 
 namespace qv {
 
@@ -11,6 +12,23 @@ namespace {
 
 // Transaction depth per database, per thread (each thread has its own connection).
 thread_local std::unordered_map<const Database*, int> t_depth;
+thread_local std::unordered_map<const Database*, std::vector<std::function<void()>>> t_after;
+
+void runAfterOutermost(const Database& db)
+{
+    auto it = t_after.find(&db);
+    if (it == t_after.end())
+        return;
+    std::vector<std::function<void()>> work = std::move(it->second);
+    t_after.erase(it);
+    for (auto& w : work) {
+        try {
+            w();
+        } catch (...) {
+            // Best effort: the transaction's own outcome stands.
+        }
+    }
+}
 
 QString savepointName(int depth) { return QStringLiteral("qv_sp%1").arg(depth); }
 
@@ -52,8 +70,10 @@ void Transaction::commit()
                 m_db.execRaw(QStringLiteral("ROLLBACK"));
             } catch (...) {
             }
+            runAfterOutermost(m_db);
             throw;
         }
+        runAfterOutermost(m_db);
     } else {
         m_db.execRaw(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(m_depth));
     }
@@ -66,11 +86,29 @@ void Transaction::rollback()
     m_done = true;
     t_depth[&m_db] = m_depth - 1;
     if (m_depth == 1) {
-        m_db.execRaw(QStringLiteral("ROLLBACK"));
+        try {
+            m_db.execRaw(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+            runAfterOutermost(m_db);
+            throw;
+        }
+        runAfterOutermost(m_db);
     } else {
         m_db.execRaw(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepointName(m_depth));
         m_db.execRaw(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(m_depth));
     }
+}
+
+void Transaction::afterOutermost(Database& db, std::function<void()> work)
+{
+    if (!active(db)) {
+        try {
+            work();
+        } catch (...) {
+        }
+        return;
+    }
+    t_after[&db].push_back(std::move(work));
 }
 
 bool Transaction::active(const Database& db)

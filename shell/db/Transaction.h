@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace qv {
 
@@ -24,6 +25,12 @@ public:
 
     // Whether this thread is inside a transaction of db.
     static bool active(const Database& db);
+
+    // Runs work once this thread's outermost transaction of db has ended,
+    // committed or rolled back, or at once when none is open: a record that
+    // must outlive a failure (an error log row) is written there, outside
+    // anything the caller may still undo. Work must not throw.
+    static void afterOutermost(Database& db, std::function<void()> work);
 
 private:
     Database& m_db;

@@ -113,6 +113,34 @@ TEST_P(DatabaseTest, NestedGuardIsASavepoint)
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT Name FROM NAMES WHERE Id = 2")).isNull());
 }
 
+TEST_P(DatabaseTest, WorkAfterTheOutermostTransactionSeesItsOutcome)
+{
+    QStringList seen;
+    auto record = [&](const QString& tag) {
+        Transaction::afterOutermost(db(), [&, tag]() {
+            seen << QStringLiteral("%1:%2:%3").arg(tag).arg(count()).arg(Transaction::active(db()));
+        });
+    };
+    record(QStringLiteral("alone")); // no transaction: at once
+    {
+        Transaction outer(db());
+        db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (1, 'a')"));
+        {
+            Transaction inner(db());
+            record(QStringLiteral("rolled back"));
+        } // a savepoint ending does not run it
+        EXPECT_EQ(seen.size(), 1);
+    }
+    {
+        Transaction outer(db());
+        db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (2, 'b')"));
+        record(QStringLiteral("committed"));
+        outer.commit();
+    }
+    EXPECT_EQ(seen, QStringList({QStringLiteral("alone:0:0"), QStringLiteral("rolled back:0:0"),
+                                 QStringLiteral("committed:1:0")}));
+}
+
 TEST_P(DatabaseTest, EachThreadUsesItsOwnConnection)
 {
     db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (1, 'main')"));

@@ -1,0 +1,147 @@
+#include "shell/db/DatabaseSchema.h"
+
+#include "shell/core/Errors.h"
+#include "shell/db/Database.h"
+#include "shell/db/Dialect.h"
+#include "shell/db/SchemaFunctions.h"
+#include "shell/db/Transaction.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace qv {
+
+namespace {
+
+QString resourceText(const QString& name)
+{
+    QFile file(QStringLiteral(":/schema/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Δεν βρέθηκε το σενάριο δημιουργίας της βάσης: %1").arg(name));
+    return QString::fromUtf8(file.readAll());
+}
+
+QStringList arguments(const QString& placeholder, int expected)
+{
+    // "{NAME:a:b:c}" -> a, b, c (the last one keeps any further colons).
+    const QString inner = placeholder.mid(1, placeholder.size() - 2);
+    QStringList parts = inner.split(QLatin1Char(':'));
+    parts.removeFirst();
+    while (parts.size() > expected) {
+        const QString last = parts.takeLast();
+        parts.last() += QLatin1Char(':') + last;
+    }
+    if (parts.size() != expected)
+        throw Error(QStringLiteral("Λάθος στο σενάριο δημιουργίας της βάσης: %1").arg(placeholder));
+    return parts;
+}
+
+} // namespace
+
+QString DatabaseSchema::scriptFor(int programType)
+{
+    const QString edition = programType == DoctorsEdition ? QStringLiteral("seed-doctors.sql")
+                                                          : QStringLiteral("seed-normal.sql");
+    const QString go = QStringLiteral("\nGO\n");
+    return resourceText(QStringLiteral("tables.sql")) + go + QStringLiteral("{FUNCTIONS}") + go
+           + resourceText(QStringLiteral("views.sql")) + go + resourceText(QStringLiteral("seed-common.sql")) + go
+           + resourceText(edition);
+}
+
+QStringList DatabaseSchema::splitStatements(const QString& script)
+{
+    QStringList statements;
+    QStringList current;
+    auto flush = [&]() {
+        const QString text = current.join(QLatin1Char('\n'));
+        if (!text.trimmed().isEmpty())
+            statements << text;
+        current.clear();
+    };
+    QString normalised = script;
+    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (const QString& line : normalised.split(QLatin1Char('\n'))) {
+        if (line.trimmed().compare(QLatin1String("GO"), Qt::CaseInsensitive) == 0)
+            flush();
+        else
+            current << line;
+    }
+    flush();
+    return statements;
+}
+
+QStringList DatabaseSchema::expand(const QString& statement, const Dialect& d)
+{
+    const QString trimmed = statement.trimmed();
+    static const QRegularExpression wholePlaceholder(QStringLiteral("^\\{([A-Z_]+)(?::[^{}]*)?\\}$"));
+    const QRegularExpressionMatch whole = wholePlaceholder.match(trimmed);
+    if (whole.hasMatch()) {
+        const QString name = whole.captured(1);
+        QStringList result;
+        if (name == QLatin1String("FUNCTIONS")) {
+            result = SchemaFunctionStatements(d);
+        } else if (name == QLatin1String("UNIQUE_NULLS_EQUAL")) {
+            const QStringList a = arguments(trimmed, 3);
+            result << d.uniqueIndexNullsEqual(a[0], a[1], a[2].split(QLatin1Char(',')));
+        } else if (name == QLatin1String("RESET_IDENTITY")) {
+            const QStringList a = arguments(trimmed, 2);
+            result << d.resetIdentity(a[0], a[1]);
+        } else if (name == QLatin1String("COMMENT")) {
+            const QStringList a = arguments(trimmed, 3);
+            result << d.columnComment(a[0], a[1], a[2]);
+        } else {
+            throw Error(QStringLiteral("Λάθος στο σενάριο δημιουργίας της βάσης: %1").arg(trimmed));
+        }
+        result.removeAll(QString());
+        return result;
+    }
+
+    static const QRegularExpression inlinePlaceholder(QStringLiteral("\\{(IDENTITY|TEXT|MEMO|DATETIME|BOOL|BLOB|CURRENT_DATE)(?::(\\d+))?\\}"));
+    QString out;
+    qsizetype last = 0;
+    auto it = inlinePlaceholder.globalMatch(statement);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += statement.mid(last, m.capturedStart() - last);
+        const QString name = m.captured(1);
+        if (name == QLatin1String("IDENTITY"))
+            out += d.identityKey();
+        else if (name == QLatin1String("TEXT"))
+            out += d.textType(m.captured(2).toInt());
+        else if (name == QLatin1String("MEMO"))
+            out += d.memoType();
+        else if (name == QLatin1String("DATETIME"))
+            out += d.dateTimeType();
+        else if (name == QLatin1String("BOOL"))
+            out += d.booleanType();
+        else if (name == QLatin1String("BLOB"))
+            out += d.binaryType();
+        else
+            out += d.currentDate();
+        last = m.capturedEnd();
+    }
+    out += statement.mid(last);
+    return {out};
+}
+
+void DatabaseSchema::create(Database& db, int programType)
+{
+    const QStringList pieces = splitStatements(scriptFor(programType));
+    const Dialect& d = db.dialect();
+    Transaction tx(db);
+    for (const QString& statement : d.databaseSetup())
+        db.execRaw(statement);
+    for (const QString& piece : pieces) {
+        for (const QString& statement : expand(piece, d)) {
+            try {
+                db.execRaw(statement);
+            } catch (const DbError& e) {
+                throw DbError(e.message() + QStringLiteral("\r\nΛάθος κατά την εκτέλεση του SQL: ") + statement,
+                              e.nativeCode());
+            }
+        }
+    }
+    tx.commit();
+}
+
+} // namespace qv

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace qv {
+
+class Database;
+class Dialect;
+
+// The creation script of a new company database: its tables, functions,
+// views and first rows. The script is shipped as portable text (resources
+// "schema/*.sql") with the engine differences written as placeholders that
+// the Dialect fills in:
+//   {IDENTITY} {TEXT:n} {MEMO} {DATETIME} {BOOL} {BLOB} {CURRENT_DATE}
+//   inside statements, and as whole statements
+//   {FUNCTIONS}                              the schema's own functions
+//   {UNIQUE_NULLS_EQUAL:index:table:c1,c2}   a unique index with NULLs equal
+//   {RESET_IDENTITY:table:column}            identity counter past seeded keys
+//   {COMMENT:table:column:text}              a column's description
+// A statement that comes out empty is not run on that engine.
+class DatabaseSchema {
+public:
+    static constexpr int NormalEdition = 0;
+    static constexpr int DoctorsEdition = 1;
+
+    // The whole script of an edition: 1 the doctors' edition, any other value
+    // the normal one. Raises qv::Error when a resource is missing.
+    static QString scriptFor(int programType);
+
+    // Cuts a script at the lines that hold "GO" alone (blanks and case aside);
+    // empty pieces are dropped.
+    static QStringList splitStatements(const QString& script);
+
+    // One statement of the script as the engine runs it: none, one or several.
+    static QStringList expand(const QString& statement, const Dialect& dialect);
+
+    // Creates every object of the edition's script in one transaction (the
+    // engine's own set-up first). Raises the failing statement's error with
+    // "Λάθος κατά την εκτέλεση του SQL: " and its text; nothing stays then.
+    static void create(Database& db, int programType);
+};
+
+} // namespace qv

@@ -1,0 +1,137 @@
+#include "shell/db/Numbering.h"
+
+#include "shell/core/Clock.h"
+#include "shell/core/Errors.h"
+#include "shell/db/Database.h"
+#include "shell/db/Transaction.h"
+
+#include <QDate>
+
+namespace qv {
+
+namespace {
+
+constexpr int kSeqIdLength = 10;
+
+// What a user-raised refusal of the numbering carries, as the error log has
+// always recorded it.
+constexpr int kRefusalNumber = 50000;
+constexpr int kRefusalSeverity = 11;
+constexpr int kRefusalState = 1;
+
+struct ErrorRecord {
+    QString user;
+    QVariant number;
+    QVariant state;
+    QVariant severity;
+    QString message;
+    QDateTime when;
+};
+
+QString osLogin()
+{
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = qEnvironmentVariable("LOGNAME");
+    return user;
+}
+
+void writeErrorRow(Database& db, const ErrorRecord& e)
+{
+    db.exec(QStringLiteral("INSERT INTO DB_Errors (UserName, ErrorNumber, ErrorState, ErrorSeverity, ErrorLine, "
+                           "ErrorProcedure, ErrorMessage, ErrorDateTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {e.user.left(100), e.number, e.state, e.severity, QVariant(), QStringLiteral("NextSeriesNum"), e.message,
+             e.when});
+}
+
+ErrorRecord recordOf(Database& db, const Error& error, bool refusal)
+{
+    ErrorRecord r;
+    try {
+        r.user = db.scalar(QStringLiteral("SELECT ") + db.dialect().loginName()).toString();
+    } catch (const std::exception&) {
+    }
+    if (r.user.isEmpty())
+        r.user = osLogin();
+    r.message = error.message();
+    r.when = Clock::current().now();
+    if (refusal) {
+        r.number = kRefusalNumber;
+        r.state = kRefusalState;
+        r.severity = kRefusalSeverity;
+    } else if (auto* dbError = dynamic_cast<const DbError*>(&error)) {
+        bool ok = false;
+        const int code = dbError->nativeCode().toInt(&ok);
+        if (ok)
+            r.number = code;
+    }
+    return r;
+}
+
+// A refusal of the numbering rule, told apart from database failures.
+class DuplicateNumber : public Error {
+public:
+    using Error::Error;
+};
+
+} // namespace
+
+int NextVal(Database& db, const QString& seqId)
+{
+    Transaction tx(db);
+    const QVariant value = db.scalar(QStringLiteral("INSERT INTO SQNS (SEQID, SEQVAL) VALUES (?, 1) "
+                                                    "ON CONFLICT (SEQID) DO UPDATE SET SEQVAL = SQNS.SEQVAL + 1 "
+                                                    "RETURNING SEQVAL"),
+                                     {seqId.left(kSeqIdLength)});
+    tx.commit();
+    return value.toInt();
+}
+
+int NextSeriesNum(Database& db, int invId)
+{
+    try {
+        Transaction tx(db);
+        QSqlQuery doc = db.exec(QStringLiteral("SELECT COALESCE(s.SSeries, s.SeriesID), %1 FROM INVOICES i "
+                                               "JOIN SERIES s ON s.SeriesID = i.SeriesID WHERE i.InvID = ?")
+                                    .arg(db.dialect().year(QStringLiteral("i.InvDate"))),
+                                {invId});
+        if (!doc.next()) {
+            tx.commit();
+            return 0;
+        }
+        const int counterSeries = doc.value(0).toInt();
+        const int year = doc.value(1).toInt();
+        doc.finish();
+
+        const QVariant drawn = db.scalar(QStringLiteral("UPDATE SERIES SET SeriesNum = SeriesNum + 1 "
+                                                        "WHERE SeriesID = ? RETURNING SeriesNum"),
+                                         {counterSeries});
+        if (drawn.isNull()) {
+            tx.commit();
+            return 0;
+        }
+        const int number = drawn.toInt();
+
+        // Every series that draws from this counter shares its numbers, within
+        // the year of the document being numbered.
+        const QVariant taken = db.scalar(
+            QStringLiteral("SELECT 1 FROM INVOICES i JOIN SERIES s ON s.SeriesID = i.SeriesID "
+                           "WHERE COALESCE(s.SSeries, s.SeriesID) = ? AND i.InvNum = ? "
+                           "AND i.InvDate >= ? AND i.InvDate < ?")
+                + db.dialect().limit(1),
+            {counterSeries, number, QDate(year, 1, 1), QDate(year + 1, 1, 1)});
+        if (!taken.isNull())
+            throw DuplicateNumber(QStringLiteral("Υπάρχει καταχωρημένο παραστατικό για τη σειρά %1 με αριθμό %2")
+                                      .arg(counterSeries)
+                                      .arg(number));
+        tx.commit();
+        return number;
+    } catch (const Error& e) {
+        const bool refusal = dynamic_cast<const DuplicateNumber*>(&e) != nullptr;
+        const ErrorRecord record = recordOf(db, e, refusal);
+        Transaction::afterOutermost(db, [&db, record]() { writeErrorRow(db, record); });
+        throw;
+    }
+}
+
+} // namespace qv

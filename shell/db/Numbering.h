@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace qv {
+
+class Database;
+
+// Keys and document numbers that several workstations draw at the same time.
+// Each draw is one atomic statement inside a transaction (a savepoint when the
+// caller already has one), so two callers never get the same value.
+
+// The next value of a named sequence of SQNS; the first use of a name answers
+// 1 and creates it. Names are at most 10 characters (longer ones are cut, as
+// the sequence column holds no more).
+int NextVal(Database& db, const QString& seqId);
+
+// Takes the next number of the document's numbering series (the series named
+// by SSeries when set, else the document's own) and answers it; 0 when the
+// document or the series does not exist. The number is refused with
+// "Υπάρχει καταχωρημένο παραστατικό για τη σειρά <series> με αριθμό <n>" when
+// a document of any series sharing that counter already carries it in the
+// year of the document's date. On any failure the counter keeps its value, a
+// DB_Errors row records the failure (kept even when the caller's own
+// transaction is rolled back), and the error reaches the caller.
+int NextSeriesNum(Database& db, int invId);
+
+} // namespace qv

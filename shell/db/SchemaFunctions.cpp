@@ -1,0 +1,397 @@
+#include "shell/db/SchemaFunctions.h"
+
+#include "shell/core/Errors.h"
+#include "shell/db/Dialect.h"
+
+#include <QRegularExpression>
+#include <sqlite3.h>
+#include <initializer_list>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Functions that read tables: one SELECT each.
+
+struct Parameter {
+    const char* name;
+    const char* pgType;
+};
+
+struct SelectFunction {
+    const char* name;
+    std::vector<Parameter> parameters;
+    const char* pgReturns;
+    QString (*select)(const Dialect&);
+};
+
+// A missing end date means the row is still in force.
+QString endDay(const Dialect& d) { return d.dateOnly(QStringLiteral("COALESCE(EndDate, '2100-12-31')")); }
+
+// The VAT row of a category in force on a day: the one with the earliest end
+// date that is not before that day.
+QString vatRowSelect(const Dialect& d, const QString& normal, const QString& low)
+{
+    return QStringLiteral("SELECT CASE WHEN ?3 = 1 THEN %1 ELSE %2 END FROM VAT "
+                          "WHERE VatID = ?1 AND %3 >= %4 ORDER BY %3 LIMIT 1")
+        .arg(low, normal, endDay(d), d.dateOnly(QStringLiteral("?2")));
+}
+
+QString vatPercentSelect(const Dialect& d)
+{
+    return vatRowSelect(d, QStringLiteral("VatPercent"), QStringLiteral("VatLowPercent"));
+}
+
+QString vatAcnEsExSelect(const Dialect& d)
+{
+    return vatRowSelect(d, QStringLiteral("ACNESEX"), QStringLiteral("ACNESEXLOW"));
+}
+
+// Category 8 ("without VAT") for entries outside VAT; otherwise the myDATA
+// category of the rate, looked up among the rows of the taxed categories.
+QString vatMyDataSelect(const Dialect& d)
+{
+    return QStringLiteral("SELECT CASE WHEN ?1 = 0 THEN 8 ELSE ("
+                          "SELECT CASE WHEN ?4 = 1 THEN MyData_LowPerc_VatId ELSE MyData_VatId END FROM VAT "
+                          "WHERE VatID <> 4 AND (CASE WHEN ?4 = 1 THEN VatLowPercent ELSE VatPercent END) = ?2 "
+                          "AND %1 >= %2 ORDER BY %1 LIMIT 1) END")
+        .arg(endDay(d), d.dateOnly(QStringLiteral("?3")));
+}
+
+// The transmission state of a staging header: 4 cancelled, 3 cancellation to
+// send, 1 to send, 0 sent, 2 no such header. Blank marks count as missing.
+QString checkMyDataInfoSelect(const Dialect&)
+{
+    return QStringLiteral(
+        "SELECT COALESCE((SELECT CASE "
+        "WHEN COALESCE(MyData_DHIsCancel, 0) = 1 AND RTRIM(COALESCE(MyData_DHMark, '')) = '' THEN 4 "
+        "WHEN COALESCE(MyData_DHIsCancel, 0) = 1 AND RTRIM(COALESCE(MyData_DHCanceledMark, '')) <> '' THEN 4 "
+        "WHEN COALESCE(MyData_DHIsCancel, 0) = 1 THEN 3 "
+        "WHEN RTRIM(COALESCE(MyData_DHMark, '')) = '' THEN 1 "
+        "ELSE 0 END FROM MyData_DocHeader WHERE MyData_DHID = ?1), 2)");
+}
+
+const std::vector<SelectFunction>& selectFunctions()
+{
+    static const std::vector<SelectFunction> functions = {
+        {"VatPercent", {{"VatID", "integer"}, {"MDate", "timestamp"}, {"Low", "integer"}}, "double precision",
+         vatPercentSelect},
+        {"VatAcnEsEx", {{"VatID", "integer"}, {"MDate", "timestamp"}, {"Low", "integer"}}, "varchar",
+         vatAcnEsExSelect},
+        {"VatMyData",
+         {{"IsVAT", "integer"}, {"VatPerc", "double precision"}, {"MDate", "timestamp"}, {"Low", "integer"}},
+         "integer", vatMyDataSelect},
+        {"fnCheckmyDataInfo", {{"vmyData_DocHeader", "integer"}}, "smallint", checkMyDataInfoSelect},
+    };
+    return functions;
+}
+
+// PostgreSQL numbers its parameters $1, $2...
+QString withDollarParameters(QString sql)
+{
+    static const QRegularExpression numbered(QStringLiteral("\\?(\\d+)"));
+    return sql.replace(numbered, QStringLiteral("$\\1"));
+}
+
+// ---------------------------------------------------------------------------
+// Classification rule tables. An empty list accepts any value.
+
+using Values = std::vector<int>;
+
+struct CategoryRule {
+    Values invoiceTypes;
+    Values mtrlAcn;
+    int result;
+};
+
+const std::vector<CategoryRule>& categoryRules()
+{
+    static const std::vector<CategoryRule> rules = {
+        {{4, 24}, {}, 1007},        {{15, 16}, {}, 1006},     {{18}, {}, 1005},
+        {{19}, {}, 1095},           {{21, 23}, {995}, 1095},  {{7, 8, 9}, {995}, 1095},
+        {{13, 14}, {995}, 1095},    {{}, {101, 102}, 1001},   {{}, {103}, 1002},
+        {{}, {104}, 1004},          {{}, {201}, 1003},        {{}, {901}, 1005},
+        {{}, {995}, 1095},
+    };
+    return rules;
+}
+
+struct TypeRule {
+    Values categories;
+    Values invoiceTypes;
+    Values custAcn;
+    Values exemption;
+    int result;
+};
+
+const std::vector<TypeRule>& typeRules()
+{
+    static const std::vector<TypeRule> rules = {
+        {{1001, 1002, 1003}, {13, 14}, {1103}, {}, 1561005},
+        {{1004}, {13, 14}, {1103}, {}, 1880003},
+        {{1007}, {13, 14}, {1103}, {}, 1881003},
+        {{1007}, {19}, {}, {}, 1881001},
+        {{1001, 1002, 1003}, {13, 14}, {1104}, {}, 1561006},
+        {{1004}, {13, 14}, {1104}, {}, 1880004},
+        {{1007}, {13, 14}, {1104}, {}, 1881004},
+        {{1001, 1002}, {1, 6, 13, 14}, {}, {1}, 1561002},
+        {{1001, 1002}, {20, 22}, {}, {1}, 1561004},
+        {{1001, 1002, 1003}, {1, 6, 7, 10, 13, 14, 17}, {}, {}, 1561001},
+        {{1001, 1002, 1003}, {20, 21, 22, 23}, {}, {}, 1561003},
+        {{1001, 1002, 1003}, {2, 8}, {}, {}, 1561005},
+        {{1001, 1002, 1003}, {3, 9}, {}, {}, 1561006},
+        {{1003}, {5}, {1103}, {}, 1561005},
+        {{1003}, {5}, {1104}, {}, 1561006},
+        {{1003}, {5}, {}, {}, 1561001},
+        {{1003}, {21}, {1103}, {}, 1561005},
+        {{1003}, {21}, {1104}, {}, 1561006},
+        {{1004}, {1, 6, 13, 14}, {}, {}, 1880001},
+        {{1004}, {20, 22, 23}, {}, {}, 1880002},
+        {{1004}, {2}, {}, {}, 1880003},
+        {{1004}, {3}, {}, {}, 1880004},
+        {{1005}, {1, 2, 3, 7, 8, 9, 12, 14, 17, 18, 20, 21, 22}, {}, {}, 1562000},
+        {{1006}, {15, 16}, {}, {}, 1595000},
+        {{1007}, {4, 24}, {1103}, {}, 1881003},
+        {{1007}, {4, 24}, {1104}, {}, 1881004},
+        {{1007}, {4}, {}, {}, 1881001},
+        {{1007}, {24}, {}, {}, 1881002},
+    };
+    return rules;
+}
+
+bool matches(const Values& accepted, const QVariant& value)
+{
+    if (accepted.empty())
+        return true;
+    if (value.isNull())
+        return false;
+    bool ok = false;
+    const int v = value.toInt(&ok);
+    return ok && std::find(accepted.begin(), accepted.end(), v) != accepted.end();
+}
+
+// "$n IN (a, b)", or nothing when any value is accepted.
+void addCondition(QStringList& conditions, const Values& accepted, int parameter)
+{
+    if (accepted.empty())
+        return;
+    QStringList list;
+    for (int v : accepted)
+        list << QString::number(v);
+    conditions << QStringLiteral("$%1 IN (%2)").arg(parameter).arg(list.join(QStringLiteral(", ")));
+}
+
+QString whenClause(const QStringList& conditions, int result)
+{
+    return QStringLiteral("WHEN %1 THEN %2 ")
+        .arg(conditions.isEmpty() ? QStringLiteral("TRUE") : conditions.join(QStringLiteral(" AND ")))
+        .arg(result);
+}
+
+QString categoryFunctionText()
+{
+    QString cases;
+    for (const CategoryRule& r : categoryRules()) {
+        QStringList c;
+        addCondition(c, r.invoiceTypes, 1);
+        addCondition(c, r.mtrlAcn, 2);
+        cases += whenClause(c, r.result);
+    }
+    return QStringLiteral("CREATE OR REPLACE FUNCTION fnGetmyDataCharsCategory(invoiceTypeID integer, MtrlAcnID integer) "
+                          "RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT CASE %1ELSE NULL END $$")
+        .arg(cases);
+}
+
+QString typeFunctionText()
+{
+    QString cases;
+    for (const TypeRule& r : typeRules()) {
+        QStringList c;
+        addCondition(c, r.categories, 1);
+        addCondition(c, r.invoiceTypes, 2);
+        addCondition(c, r.custAcn, 3);
+        addCondition(c, r.exemption, 4);
+        cases += whenClause(c, r.result);
+    }
+    return QStringLiteral("CREATE OR REPLACE FUNCTION fnGetmyDataCharsType(CharsCategoryID integer, invoiceTypeID integer, "
+                          "CustAcn integer, exemption integer) "
+                          "RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT CASE %1ELSE NULL END $$")
+        .arg(cases);
+}
+
+// PL/pgSQL so that a constant argument is never cast while the query is planned;
+// the pattern is matched byte for byte, as regular expressions refuse the Greek
+// collation of the columns.
+QString tryConvertIntText()
+{
+    return QStringLiteral(
+        "CREATE OR REPLACE FUNCTION TryConvertInt(v text) RETURNS integer LANGUAGE plpgsql IMMUTABLE AS $$ "
+        "DECLARE t text := btrim(v); n numeric; "
+        "BEGIN "
+        "IF t IS NULL OR (t COLLATE \"C\") !~ '^[+-]?[0-9]+$' THEN RETURN NULL; END IF; "
+        "n := t::numeric; "
+        "IF n < -2147483648 OR n > 2147483647 THEN RETURN NULL; END IF; "
+        "RETURN n::integer; "
+        "END $$");
+}
+
+// ---------------------------------------------------------------------------
+// SQLite side.
+
+QVariant argValue(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(v));
+    default: {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return QString::fromUtf8(data, sqlite3_value_bytes(v));
+    }
+    }
+}
+
+void resultOf(sqlite3_context* ctx, const QVariant& v)
+{
+    if (v.isNull())
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_int64(ctx, v.toLongLong());
+}
+
+// Runs the function's SELECT on the connection that called it. A statement is
+// prepared per call: a cached one would keep the connection from closing.
+void selectFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    const auto* sql = static_cast<const QByteArray*>(sqlite3_user_data(ctx));
+    sqlite3* h = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(h, sql->constData(), int(sql->size()), &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_result_error(ctx, sqlite3_errmsg(h), -1);
+        sqlite3_finalize(stmt);
+        return;
+    }
+    for (int i = 0; i < argc; ++i)
+        sqlite3_bind_value(stmt, i + 1, argv[i]);
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        sqlite3_result_value(ctx, sqlite3_column_value(stmt, 0));
+    else if (rc == SQLITE_DONE)
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_error(ctx, sqlite3_errmsg(h), -1);
+    sqlite3_finalize(stmt);
+}
+
+void categoryFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    resultOf(ctx, MyDataCharsCategory(argValue(argv[0]), argValue(argv[1])));
+}
+
+void typeFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    resultOf(ctx, MyDataCharsType(argValue(argv[0]), argValue(argv[1]), argValue(argv[2]), argValue(argv[3])));
+}
+
+void tryConvertIntFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    resultOf(ctx, TryConvertIntValue(argValue(argv[0])));
+}
+
+void check(int rc, const char* what)
+{
+    if (rc != SQLITE_OK)
+        throw DbError(QStringLiteral("SQLite: cannot register %1").arg(QLatin1String(what)));
+}
+
+} // namespace
+
+QVariant MyDataCharsCategory(const QVariant& invoiceTypeId, const QVariant& mtrlAcnId)
+{
+    for (const CategoryRule& r : categoryRules())
+        if (matches(r.invoiceTypes, invoiceTypeId) && matches(r.mtrlAcn, mtrlAcnId))
+            return r.result;
+    return {};
+}
+
+QVariant MyDataCharsType(const QVariant& charsCategoryId, const QVariant& invoiceTypeId, const QVariant& custAcn,
+                         const QVariant& exemption)
+{
+    for (const TypeRule& r : typeRules())
+        if (matches(r.categories, charsCategoryId) && matches(r.invoiceTypes, invoiceTypeId)
+            && matches(r.custAcn, custAcn) && matches(r.exemption, exemption))
+            return r.result;
+    return {};
+}
+
+QVariant TryConvertIntValue(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    QString t = value.toString();
+    while (t.startsWith(QLatin1Char(' ')))
+        t.remove(0, 1);
+    while (t.endsWith(QLatin1Char(' ')))
+        t.chop(1);
+    if (!whole.match(t).hasMatch())
+        return {};
+    const bool negative = t.startsWith(QLatin1Char('-'));
+    QString digits = t.mid(t.front().isDigit() ? 0 : 1);
+    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    if (digits.size() > 10)
+        return {};
+    const qlonglong n = (negative ? -1 : 1) * digits.toLongLong();
+    if (n < -2147483648LL || n > 2147483647LL)
+        return {};
+    return int(n);
+}
+
+QStringList SchemaFunctionStatements(const Dialect& dialect)
+{
+    if (dialect.engine() == Engine::SQLite)
+        return {};
+    QStringList statements;
+    for (const SelectFunction& f : selectFunctions()) {
+        QStringList params;
+        for (const Parameter& p : f.parameters)
+            params << QStringLiteral("%1 %2").arg(QLatin1String(p.name), QLatin1String(p.pgType));
+        statements << QStringLiteral("CREATE OR REPLACE FUNCTION %1(%2) RETURNS %3 LANGUAGE sql STABLE AS $$ %4 $$")
+                          .arg(QLatin1String(f.name), params.join(QStringLiteral(", ")), QLatin1String(f.pgReturns),
+                               withDollarParameters(f.select(dialect)));
+    }
+    statements << categoryFunctionText() << typeFunctionText() << tryConvertIntText();
+    return statements;
+}
+
+void RegisterSchemaFunctions(sqlite3* h)
+{
+    // The SELECT texts live as long as the program: connections come and go.
+    static const std::vector<QByteArray> texts = [] {
+        const auto dialect = Dialect::create(Engine::SQLite);
+        std::vector<QByteArray> t;
+        for (const SelectFunction& f : selectFunctions())
+            t.push_back(f.select(*dialect).toUtf8());
+        return t;
+    }();
+    const auto& functions = selectFunctions();
+    for (size_t i = 0; i < functions.size(); ++i)
+        check(sqlite3_create_function(h, functions[i].name, int(functions[i].parameters.size()), SQLITE_UTF8,
+                                      const_cast<QByteArray*>(&texts[i]), selectFunction, nullptr, nullptr),
+              functions[i].name);
+    constexpr int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    check(sqlite3_create_function(h, "fnGetmyDataCharsCategory", 2, det, nullptr, categoryFunction, nullptr, nullptr),
+          "fnGetmyDataCharsCategory");
+    check(sqlite3_create_function(h, "fnGetmyDataCharsType", 4, det, nullptr, typeFunction, nullptr, nullptr),
+          "fnGetmyDataCharsType");
+    check(sqlite3_create_function(h, "TryConvertInt", 1, det, nullptr, tryConvertIntFunction, nullptr, nullptr),
+          "TryConvertInt");
+}
+
+} // namespace qv

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+struct sqlite3;
+
+namespace qv {
+
+class Dialect;
+
+// The scalar functions that the company database offers to its views and to
+// the program's queries: VatPercent, VatAcnEsEx, VatMyData, fnCheckmyDataInfo,
+// fnGetmyDataCharsCategory, fnGetmyDataCharsType and TryConvertInt.
+//
+// Each body exists once. The ones that read tables are one SELECT text with
+// numbered parameters (?1, ?2...): PostgreSQL gets it as an SQL function,
+// SQLite runs it through its own handle on every call. The classification
+// functions are rule tables evaluated here and turned into one CASE for
+// PostgreSQL.
+
+// The statements that create the functions on PostgreSQL (none on SQLite,
+// where RegisterSchemaFunctions adds them to every connection).
+QStringList SchemaFunctionStatements(const Dialect& dialect);
+
+// Adds the functions to an open SQLite connection.
+void RegisterSchemaFunctions(sqlite3* handle);
+
+// The classification rules, first match wins; a null argument matches only
+// a rule that accepts any value. Null when no rule matches.
+QVariant MyDataCharsCategory(const QVariant& invoiceTypeId, const QVariant& mtrlAcnId);
+QVariant MyDataCharsType(const QVariant& charsCategoryId, const QVariant& invoiceTypeId, const QVariant& custAcn,
+                         const QVariant& exemption);
+
+// A text that holds a whole number in the range of a 4-byte integer (blanks
+// around it and a sign allowed), else null.
+QVariant TryConvertIntValue(const QVariant& value);
+
+} // namespace qv
