@@ -1,0 +1,557 @@
+#include "mydata/InvoicesDocCheck.h"
+
+#include "mydata/SchemaCodes.h"
+#include "shell/core/Errors.h"
+
+#include <QDate>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTime>
+
+#include <limits>
+
+namespace qv::mydata {
+
+namespace {
+
+constexpr qint64 kNoLimit = std::numeric_limits<qint64>::max();
+constexpr qint64 kLongMin = std::numeric_limits<qint64>::min();
+
+// What the user reads for each element name.
+QString fieldLabel(const char* field)
+{
+    static const QHash<QByteArray, QString> labels = {
+        {"transmissionFailure", QStringLiteral("Αδυναμία επικοινωνίας")},
+        {"issuer", QStringLiteral("Στοιχεία εκδότη")},
+        {"invoiceHeader", QStringLiteral("Γενικά στοιχεία")},
+        {"invoiceDetails", QStringLiteral("Γραμμές παραστατικού")},
+        {"invoiceSummary", QStringLiteral("Σύνοψη")},
+        {"vatNumber", QStringLiteral("ΑΦΜ")},
+        {"country", QStringLiteral("Χώρα")},
+        {"branch", QStringLiteral("Αρ. εγκατάστασης")},
+        {"name", QStringLiteral("Επωνυμία")},
+        {"street", QStringLiteral("Οδός")},
+        {"number", QStringLiteral("Αριθμός οδού")},
+        {"postalCode", QStringLiteral("ΤΚ")},
+        {"city", QStringLiteral("Πόλη")},
+        {"documentIdNo", QStringLiteral("Αριθμός επίσημου εγγράφου")},
+        {"supplyAccountNo", QStringLiteral("Αρ. παροχής ρεύματος")},
+        {"countryDocumentId", QStringLiteral("Χώρα έκδοσης εγγράφου")},
+        {"series", QStringLiteral("Σειρά")},
+        {"aa", QStringLiteral("Αριθμός παραστατικού")},
+        {"issueDate", QStringLiteral("Ημερομηνία έκδοσης")},
+        {"invoiceType", QStringLiteral("Είδος παραστατικού")},
+        {"vatPaymentSuspension", QStringLiteral("Αναστολή καταβολής ΦΠΑ")},
+        {"currency", QStringLiteral("Νόμισμα")},
+        {"exchangeRate", QStringLiteral("Ισοτιμία")},
+        {"correlatedInvoices", QStringLiteral("Συσχετιζόμενο παραστατικό")},
+        {"selfPricing", QStringLiteral("Αυτοτιμολόγηση")},
+        {"dispatchDate", QStringLiteral("Ημερομηνία αποστολής")},
+        {"dispatchTime", QStringLiteral("Ώρα αποστολής")},
+        {"vehicleNumber", QStringLiteral("Αριθμός οχήματος")},
+        {"movePurpose", QStringLiteral("Σκοπός διακίνησης")},
+        {"fuelInvoice", QStringLiteral("Παραστατικό καυσίμων")},
+        {"specialInvoiceCategory", QStringLiteral("Ειδική κατηγορία παραστατικού")},
+        {"invoiceVariationType", QStringLiteral("Τύπος απόκλισης παραστατικού")},
+        {"entityData", QStringLiteral("Στοιχεία οντότητας")},
+        {"loadingAddress", QStringLiteral("Διεύθυνση φόρτωσης")},
+        {"deliveryAddress", QStringLiteral("Διεύθυνση παράδοσης")},
+        {"startShippingBranch", QStringLiteral("Εγκατάσταση έναρξης διακίνησης")},
+        {"completeShippingBranch", QStringLiteral("Εγκατάσταση ολοκλήρωσης διακίνησης")},
+        {"isDeliveryNote", QStringLiteral("Παραστατικό διακίνησης")},
+        {"otherMovePurposeTitle", QStringLiteral("Τίτλος λοιπής αιτίας διακίνησης")},
+        {"thirdPartyCollection", QStringLiteral("Είσπραξη τρίτων")},
+        {"multipleConnectedMarks", QStringLiteral("Συνδεόμενο MARK")},
+        {"tableAA", QStringLiteral("Α/α τραπεζιού")},
+        {"totalCancelDeliveryOrders", QStringLiteral("Συνολική αναίρεση δελτίων παραγγελίας")},
+        {"reverseDeliveryNote", QStringLiteral("Αντίστροφη διακίνηση")},
+        {"reverseDeliveryNotePurpose", QStringLiteral("Αιτία αντίστροφης διακίνησης")},
+        {"type", QStringLiteral("Τύπος")},
+        {"amount", QStringLiteral("Ποσό")},
+        {"tipAmount", QStringLiteral("Φιλοδώρημα")},
+        {"tid", QStringLiteral("Κωδικός τερματικού POS")},
+        {"SigningAuthor", QStringLiteral("Κωδικός υπογράφοντος")},
+        {"Signature", QStringLiteral("Υπογραφή")},
+        {"SessionNumber", QStringLiteral("Κωδικός συναλλαγής")},
+        {"lineNumber", QStringLiteral("Α/α γραμμής")},
+        {"recType", QStringLiteral("Είδος γραμμής")},
+        {"TaricNo", QStringLiteral("Κωδικός Taric")},
+        {"itemCode", QStringLiteral("Κωδικός είδους")},
+        {"itemDescr", QStringLiteral("Περιγραφή είδους")},
+        {"quantity", QStringLiteral("Ποσότητα")},
+        {"measurementUnit", QStringLiteral("Μονάδα μέτρησης")},
+        {"invoiceDetailType", QStringLiteral("Επισήμανση")},
+        {"netValue", QStringLiteral("Καθαρή αξία")},
+        {"vatCategory", QStringLiteral("Κατηγορία ΦΠΑ")},
+        {"vatAmount", QStringLiteral("Ποσό ΦΠΑ")},
+        {"vatExemptionCategory", QStringLiteral("Κατηγορία εξαίρεσης ΦΠΑ")},
+        {"applicationId", QStringLiteral("Αριθμός δήλωσης διενέργειας")},
+        {"applicationDate", QStringLiteral("Ημερομηνία δήλωσης διενέργειας")},
+        {"shipId", QStringLiteral("Στοιχεία πλοίου")},
+        {"doy", QStringLiteral("ΔΟΥ δήλωσης")},
+        {"discountOption", QStringLiteral("Δικαίωμα έκπτωσης")},
+        {"withheldAmount", QStringLiteral("Ποσό παρακράτησης")},
+        {"withheldPercentCategory", QStringLiteral("Κατηγορία παρακράτησης")},
+        {"stampDutyAmount", QStringLiteral("Ποσό χαρτοσήμου")},
+        {"stampDutyPercentCategory", QStringLiteral("Κατηγορία χαρτοσήμου")},
+        {"feesAmount", QStringLiteral("Ποσό τελών")},
+        {"feesPercentCategory", QStringLiteral("Κατηγορία τελών")},
+        {"otherTaxesPercentCategory", QStringLiteral("Κατηγορία λοιπών φόρων")},
+        {"otherTaxesAmount", QStringLiteral("Ποσό λοιπών φόρων")},
+        {"deductionsAmount", QStringLiteral("Ποσό κρατήσεων")},
+        {"lineComments", QStringLiteral("Σχόλια γραμμής")},
+        {"quantity15", QStringLiteral("Ποσότητα στους 15 βαθμούς")},
+        {"otherMeasurementUnitQuantity", QStringLiteral("Πλήθος λοιπής μονάδας μέτρησης")},
+        {"otherMeasurementUnitTitle", QStringLiteral("Τίτλος λοιπής μονάδας μέτρησης")},
+        {"notVAT195", QStringLiteral("Μη συμμετοχή στο ΦΠΑ")},
+        {"classificationType", QStringLiteral("Κωδικός χαρακτηρισμού")},
+        {"classificationCategory", QStringLiteral("Κατηγορία χαρακτηρισμού")},
+        {"id", QStringLiteral("Α/α")},
+        {"taxType", QStringLiteral("Είδος φόρου")},
+        {"taxCategory", QStringLiteral("Κατηγορία φόρου")},
+        {"underlyingValue", QStringLiteral("Υποκείμενη αξία")},
+        {"taxAmount", QStringLiteral("Ποσό φόρου")},
+        {"totalNetValue", QStringLiteral("Σύνολο καθαρής αξίας")},
+        {"totalVatAmount", QStringLiteral("Σύνολο ΦΠΑ")},
+        {"totalWithheldAmount", QStringLiteral("Σύνολο παρακρατήσεων")},
+        {"totalFeesAmount", QStringLiteral("Σύνολο τελών")},
+        {"totalStampDutyAmount", QStringLiteral("Σύνολο χαρτοσήμου")},
+        {"totalOtherTaxesAmount", QStringLiteral("Σύνολο λοιπών φόρων")},
+        {"totalDeductionsAmount", QStringLiteral("Σύνολο κρατήσεων")},
+        {"totalGrossValue", QStringLiteral("Συνολική αξία")},
+    };
+    return labels.value(QByteArray(field), QString::fromUtf8(field));
+}
+
+class InvoiceChecker {
+public:
+    InvoiceChecker(const TXMLAadeBookInvoiceType& invoice, int position) : m_invoice(invoice)
+    {
+        const TXMLInvoiceHeaderType header = invoice.invoiceHeader();
+        const QString label = (header.series().trimmed() + u' ' + header.aa().trimmed()).trimmed();
+        m_document = label.isEmpty() ? QStringLiteral("α/α %1 της αποστολής").arg(position + 1) : label;
+    }
+
+    QStringList run()
+    {
+        integer(m_invoice, "transmissionFailure", {}, 1, 4);
+        const TXMLPartyType issuer = m_invoice.issuer();
+        if (issuer.exists())
+            party(issuer, QStringLiteral(" του εκδότη"));
+        const TXMLPartyType counterpart = m_invoice.counterpart();
+        if (counterpart.exists())
+            party(counterpart, QStringLiteral(" του λήπτη"));
+        header();
+        payments();
+        lines();
+        taxes();
+        summary();
+        const TXMLTransportDetailTypeList transports = m_invoice.otherTransportDetails();
+        for (int i = 0; i < transports.count(); ++i)
+            text(transports.item(i), "vehicleNumber", QStringLiteral(" της μεταφοράς %1").arg(i + 1), 50, true);
+        return m_problems;
+    }
+
+private:
+    // ---- sentences ----
+
+    QString field(const char* name) const
+    {
+        return QStringLiteral("«%1» (%2)").arg(fieldLabel(name), QString::fromUtf8(name));
+    }
+
+    void invalid(const char* name, const QString& place, const QString& value, const QString& hint = {})
+    {
+        QString detail = value.isEmpty() ? QStringLiteral("κενό") : QStringLiteral("τιμή «%1»").arg(value);
+        if (!hint.isEmpty())
+            detail += QStringLiteral("· ") + hint;
+        m_problems << QStringLiteral("Το πεδίο %1%2 του παραστατικού %3 δεν είναι έγκυρο (%4).")
+                          .arg(field(name), place, m_document, detail);
+    }
+
+    void missing(const char* name, const QString& place)
+    {
+        m_problems << QStringLiteral("Λείπει το πεδίο %1%2 του παραστατικού %3.").arg(field(name), place, m_document);
+    }
+
+    void tooLong(const char* name, const QString& place, int maxLength)
+    {
+        m_problems << QStringLiteral("Το πεδίο %1%2 του παραστατικού %3 υπερβαίνει τους %4 χαρακτήρες.")
+                          .arg(field(name), place, m_document)
+                          .arg(maxLength);
+    }
+
+    static QString range(qint64 min, qint64 max)
+    {
+        if (max >= std::numeric_limits<qint32>::max())
+            return QStringLiteral("επιτρέπεται από %1 και πάνω").arg(min);
+        return QStringLiteral("επιτρέπεται από %1 έως %2").arg(min).arg(max);
+    }
+
+    // ---- one element ----
+
+    // Whether the element is there; a missing required one is reported.
+    bool present(const TXMLNode& node, const char* name, const QString& place, bool required)
+    {
+        if (node.has(name))
+            return true;
+        if (required)
+            missing(name, place);
+        return false;
+    }
+
+    void integer(const TXMLNode& node, const char* name, const QString& place, qint64 min, qint64 max,
+                 bool required = false)
+    {
+        if (!present(node, name, place, required))
+            return;
+        integerText(node.readText(name), name, place, min, max);
+    }
+
+    void integerText(const QString& value, const char* name, const QString& place, qint64 min, qint64 max)
+    {
+        bool ok = false;
+        const qint64 number = value.trimmed().toLongLong(&ok);
+        if (!ok)
+            invalid(name, place, value);
+        else if (number < min || number > max)
+            invalid(name, place, value, range(min, max));
+    }
+
+    // AmountType: not negative, at most two decimals and 15 digits in all.
+    void amount(const TXMLNode& node, const char* name, const QString& place, bool required = false)
+    {
+        if (!present(node, name, place, required))
+            return;
+        const QString value = node.readText(name);
+        static const QRegularExpression form(QStringLiteral("^\\+?(\\d+)(?:\\.(\\d*))?$"));
+        const auto m = form.match(value.trimmed());
+        if (!m.hasMatch()) {
+            if (value.trimmed().startsWith(u'-'))
+                invalid(name, place, value, QStringLiteral("το ποσό δεν μπορεί να είναι αρνητικό"));
+            else
+                invalid(name, place, value);
+            return;
+        }
+        QString whole = m.captured(1);
+        QString fraction = m.captured(2);
+        while (whole.size() > 1 && whole.startsWith(u'0'))
+            whole.remove(0, 1);
+        while (fraction.endsWith(u'0'))
+            fraction.chop(1);
+        if (fraction.size() > 2)
+            invalid(name, place, value, QStringLiteral("επιτρέπονται έως δύο δεκαδικά"));
+        else if (whole.size() + fraction.size() > 15)
+            invalid(name, place, value, QStringLiteral("επιτρέπονται έως 15 ψηφία"));
+    }
+
+    // Decimals that must be above zero (quantities, exchange rate).
+    void positiveDecimal(const TXMLNode& node, const char* name, const QString& place, double max = 0.0)
+    {
+        if (!node.has(name))
+            return;
+        const QString value = node.readText(name);
+        static const QRegularExpression form(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+        if (!form.match(value.trimmed()).hasMatch()) {
+            invalid(name, place, value);
+            return;
+        }
+        const double number = value.trimmed().toDouble();
+        if (number <= 0.0)
+            invalid(name, place, value, QStringLiteral("πρέπει να είναι μεγαλύτερο από 0"));
+        else if (max > 0.0 && number > max)
+            invalid(name, place, value, QStringLiteral("επιτρέπεται έως %1").arg(max));
+    }
+
+    void text(const TXMLNode& node, const char* name, const QString& place, int maxLength, bool required = false)
+    {
+        if (!present(node, name, place, required))
+            return;
+        if (node.readText(name).size() > maxLength)
+            tooLong(name, place, maxLength);
+    }
+
+    void code(const TXMLNode& node, const char* name, const QString& place, bool (*allowed)(const QString&),
+              bool required = false)
+    {
+        if (!present(node, name, place, required))
+            return;
+        const QString value = node.readText(name);
+        if (!allowed(value))
+            invalid(name, place, value);
+    }
+
+    void date(const TXMLNode& node, const char* name, const QString& place, bool required = false)
+    {
+        if (!present(node, name, place, required))
+            return;
+        const QString value = node.readText(name);
+        if (!QDate::fromString(value, QStringLiteral("yyyy-MM-dd")).isValid())
+            invalid(name, place, value, QStringLiteral("αναμένεται ημερομηνία εεεε-ΜΜ-ηη"));
+    }
+
+    void time(const TXMLNode& node, const char* name, const QString& place)
+    {
+        if (!node.has(name))
+            return;
+        const QString value = node.readText(name);
+        if (!QTime::fromString(value, QStringLiteral("HH:mm:ss")).isValid())
+            invalid(name, place, value, QStringLiteral("αναμένεται ώρα ωω:λλ:δδ"));
+    }
+
+    void boolean(const TXMLNode& node, const char* name, const QString& place)
+    {
+        if (!node.has(name))
+            return;
+        const QString value = node.readText(name).trimmed();
+        if (value != QLatin1String("true") && value != QLatin1String("false") && value != QLatin1String("1")
+            && value != QLatin1String("0"))
+            invalid(name, place, value);
+    }
+
+    bool isTrue(const TXMLNode& node, const char* name) const
+    {
+        const QString value = node.readText(name).trimmed();
+        return value == QLatin1String("true") || value == QLatin1String("1");
+    }
+
+    // ---- parts of the invoice ----
+
+    void address(const TXMLAddressType& a, const QString& place)
+    {
+        text(a, "street", place, 150);
+        present(a, "postalCode", place, true);
+        text(a, "city", place, 150, true);
+    }
+
+    void party(const TXMLPartyType& p, const QString& place)
+    {
+        text(p, "vatNumber", place, 30, true);
+        code(p, "country", place, IsCountryCode, true);
+        integer(p, "branch", place, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), true);
+        text(p, "name", place, 200);
+        const TXMLAddressType a = p.address();
+        if (a.exists())
+            address(a, QStringLiteral(" της διεύθυνσης") + place);
+        text(p, "documentIdNo", place, 100);
+        text(p, "supplyAccountNo", place, 100);
+        code(p, "countryDocumentId", place, IsCountryCode);
+    }
+
+    void header()
+    {
+        const TXMLInvoiceHeaderType h = m_invoice.invoiceHeader();
+        if (!h.exists()) {
+            missing("invoiceHeader", {});
+            return;
+        }
+        const QString here;
+        text(h, "series", here, 50, true);
+        text(h, "aa", here, 50, true);
+        date(h, "issueDate", here, true);
+        code(h, "invoiceType", here, IsInvoiceTypeCode, true);
+        boolean(h, "vatPaymentSuspension", here);
+        code(h, "currency", here, IsCurrencyCode);
+        positiveDecimal(h, "exchangeRate", here, 50000.0);
+        for (const pugi::xml_node& e : h.children("correlatedInvoices"))
+            integerText(QString::fromUtf8(e.child_value()), "correlatedInvoices", here, kLongMin, kNoLimit);
+        boolean(h, "selfPricing", here);
+
+        // A goods-movement document must say when the goods leave.
+        const bool movement = (h.has("isDeliveryNote") && isTrue(h, "isDeliveryNote"))
+                              || h.readText("invoiceType").startsWith(QLatin1String("9."));
+        date(h, "dispatchDate", here, movement);
+        time(h, "dispatchTime", here);
+        text(h, "vehicleNumber", here, 150);
+        integer(h, "movePurpose", here, 1, 20);
+        boolean(h, "fuelInvoice", here);
+        integer(h, "specialInvoiceCategory", here, 1, 13);
+        integer(h, "invoiceVariationType", here, 1, 4);
+        const TXMLEntityTypeList entities = h.otherCorrelatedEntities();
+        for (int i = 0; i < entities.count(); ++i) {
+            const TXMLEntityType entity = entities.item(i);
+            const QString place = QStringLiteral(" της συσχετιζόμενης οντότητας %1").arg(i + 1);
+            integer(entity, "type", place, 1, 6, true);
+            if (present(entity, "entityData", place, true))
+                party(entity.entityData(), place);
+        }
+        const TXMLOtherDeliveryNoteHeaderType dn = h.otherDeliveryNoteHeader();
+        if (dn.exists()) {
+            const QString loading = QStringLiteral(" της διεύθυνσης φόρτωσης");
+            const QString delivery = QStringLiteral(" της διεύθυνσης παράδοσης");
+            if (present(dn, "loadingAddress", {}, true))
+                address(dn.loadingAddress(), loading);
+            if (present(dn, "deliveryAddress", {}, true))
+                address(dn.deliveryAddress(), delivery);
+            integer(dn, "startShippingBranch", here, std::numeric_limits<qint32>::min(),
+                    std::numeric_limits<qint32>::max());
+            integer(dn, "completeShippingBranch", here, std::numeric_limits<qint32>::min(),
+                    std::numeric_limits<qint32>::max());
+        }
+        boolean(h, "isDeliveryNote", here);
+        text(h, "otherMovePurposeTitle", here, 150);
+        boolean(h, "thirdPartyCollection", here);
+        for (const pugi::xml_node& e : h.children("multipleConnectedMarks"))
+            integerText(QString::fromUtf8(e.child_value()), "multipleConnectedMarks", here, kLongMin, kNoLimit);
+        text(h, "tableAA", here, 50);
+        boolean(h, "totalCancelDeliveryOrders", here);
+        boolean(h, "reverseDeliveryNote", here);
+        integer(h, "reverseDeliveryNotePurpose", here, 1, 5);
+    }
+
+    void payments()
+    {
+        const TXMLAadeBookInvoiceType_paymentMethods methods = m_invoice.paymentMethods();
+        for (int i = 0; i < methods.count(); ++i) {
+            const TXMLPaymentMethodDetailType p = methods.item(i);
+            const QString place = QStringLiteral(" της πληρωμής %1").arg(i + 1);
+            integer(p, "type", place, 1, 8, true);
+            amount(p, "amount", place, true);
+            amount(p, "tipAmount", place);
+            text(p, "tid", place, 200);
+            const TXMLProviderSignatureType signature = p.ProvidersSignature();
+            if (signature.exists()) {
+                text(signature, "SigningAuthor", place, 20, true);
+                present(signature, "Signature", place, true);
+            }
+            const TXMLECRTokenType token = p.ECRToken();
+            if (token.exists()) {
+                text(token, "SigningAuthor", place, 15, true);
+                if (present(token, "SessionNumber", place, true) && token.SessionNumber().size() != 6)
+                    invalid("SessionNumber", place, token.SessionNumber(),
+                            QStringLiteral("αναμένονται ακριβώς 6 χαρακτήρες"));
+            }
+        }
+    }
+
+    void lines()
+    {
+        const TXMLInvoiceRowTypeList rows = m_invoice.invoiceDetails();
+        if (rows.count() == 0)
+            missing("invoiceDetails", {});
+        for (int i = 0; i < rows.count(); ++i) {
+            const TXMLInvoiceRowType row = rows.item(i);
+            const QString number = row.readText("lineNumber").trimmed();
+            const QString place =
+                QStringLiteral(" της γραμμής %1").arg(number.isEmpty() ? QString::number(i + 1) : number);
+            integer(row, "lineNumber", place, 1, std::numeric_limits<qint32>::max(), true);
+            integer(row, "recType", place, 1, 7);
+            if (row.has("TaricNo") && row.TaricNo().size() != 10)
+                invalid("TaricNo", place, row.TaricNo(), QStringLiteral("αναμένονται ακριβώς 10 χαρακτήρες"));
+            text(row, "itemCode", place, 50);
+            text(row, "itemDescr", place, 300);
+            positiveDecimal(row, "quantity", place);
+            integer(row, "measurementUnit", place, 1, 7);
+            integer(row, "invoiceDetailType", place, 1, 2);
+            amount(row, "netValue", place, true);
+            integer(row, "vatCategory", place, 1, 10, true);
+            amount(row, "vatAmount", place, true);
+            integer(row, "vatExemptionCategory", place, 1, 31);
+            const TXMLShipType ship = row.dienergia();
+            if (ship.exists()) {
+                present(ship, "applicationId", place, true);
+                date(ship, "applicationDate", place, true);
+                text(ship, "doy", place, 150);
+                present(ship, "shipId", place, true);
+            }
+            boolean(row, "discountOption", place);
+            amount(row, "withheldAmount", place);
+            integer(row, "withheldPercentCategory", place, 1, 18);
+            amount(row, "stampDutyAmount", place);
+            integer(row, "stampDutyPercentCategory", place, 1, 4);
+            amount(row, "feesAmount", place);
+            integer(row, "feesPercentCategory", place, 1, 22);
+            integer(row, "otherTaxesPercentCategory", place, 1, 30);
+            amount(row, "otherTaxesAmount", place);
+            amount(row, "deductionsAmount", place);
+            text(row, "lineComments", place, 150);
+            classifications(row.incomeClassification(), row.expensesClassification(), place);
+            positiveDecimal(row, "quantity15", place);
+            integer(row, "otherMeasurementUnitQuantity", place, std::numeric_limits<qint32>::min(),
+                    std::numeric_limits<qint32>::max());
+            text(row, "otherMeasurementUnitTitle", place, 150);
+            boolean(row, "notVAT195", place);
+        }
+    }
+
+    void classifications(const TXMLIncomeClassificationType_iclsList& income,
+                         const TXMLExpensesClassificationType_eclsList& expenses, const QString& owner)
+    {
+        for (int k = 0; k < income.count(); ++k) {
+            const TXMLIncomeClassificationType_icls c = income.item(k);
+            const QString place = QStringLiteral(" του χαρακτηρισμού %1").arg(k + 1) + owner;
+            code(c, "classificationType", place, IsIncomeClassificationType);
+            code(c, "classificationCategory", place, IsIncomeClassificationCategory, true);
+            amount(c, "amount", place, true);
+            integer(c, "id", place, -128, 127);
+        }
+        for (int k = 0; k < expenses.count(); ++k) {
+            const TXMLExpensesClassificationType_ecls c = expenses.item(k);
+            const QString place = QStringLiteral(" του χαρακτηρισμού %1").arg(k + 1) + owner;
+            code(c, "classificationType", place, IsExpensesClassificationType);
+            code(c, "classificationCategory", place, IsExpensesClassificationCategory);
+            amount(c, "amount", place, true);
+            amount(c, "vatAmount", place);
+            integer(c, "vatCategory", place, 1, 10);
+            integer(c, "vatExemptionCategory", place, 1, 31);
+            integer(c, "id", place, -128, 127);
+        }
+    }
+
+    void taxes()
+    {
+        const TXMLAadeBookInvoiceType_taxesTotals totals = m_invoice.taxesTotals();
+        for (int k = 0; k < totals.count(); ++k) {
+            const TXMLTaxTotalsType t = totals.item(k);
+            const QString place = QStringLiteral(" του φόρου %1").arg(k + 1);
+            integer(t, "taxType", place, 1, 5, true);
+            integer(t, "taxCategory", place, 1, std::numeric_limits<qint32>::max());
+            amount(t, "underlyingValue", place);
+            amount(t, "taxAmount", place, true);
+            integer(t, "id", place, -128, 127);
+        }
+    }
+
+    void summary()
+    {
+        const TXMLInvoiceSummaryType s = m_invoice.invoiceSummary();
+        if (!s.exists()) {
+            missing("invoiceSummary", {});
+            return;
+        }
+        const QString place = QStringLiteral(" της σύνοψης");
+        for (const char* total : {"totalNetValue", "totalVatAmount", "totalWithheldAmount", "totalFeesAmount",
+                                  "totalStampDutyAmount", "totalOtherTaxesAmount", "totalDeductionsAmount",
+                                  "totalGrossValue"})
+            amount(s, total, place, true);
+        classifications(s.incomeClassification(), s.expensesClassification(), place);
+    }
+
+    const TXMLAadeBookInvoiceType& m_invoice;
+    QString m_document;
+    QStringList m_problems;
+};
+
+} // namespace
+
+QStringList CheckInvoiceBeforeSend(const TXMLAadeBookInvoiceType& invoice)
+{
+    return InvoiceChecker(invoice, 0).run();
+}
+
+QList<QStringList> CheckInvoicesDocBeforeSend(const TXMLInvoicesDoc& invoicesDoc)
+{
+    QList<QStringList> out;
+    for (int i = 0; i < invoicesDoc.count(); ++i)
+        out << InvoiceChecker(invoicesDoc.item(i), i).run();
+    return out;
+}
+
+void EnsureInvoiceCanBeSent(const TXMLAadeBookInvoiceType& invoice)
+{
+    const QStringList problems = CheckInvoiceBeforeSend(invoice);
+    if (!problems.isEmpty())
+        throw Error(problems.join(QStringLiteral("\r\n")));
+}
+
+} // namespace qv::mydata

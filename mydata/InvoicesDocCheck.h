@@ -1,0 +1,26 @@
+#pragma once
+
+// The check of a built invoice before it is posted: every value that the
+// myDATA schema would refuse (a category 0 from an empty column, a street too
+// long, a missing dispatch date of a delivery note, a negative amount, ...)
+// becomes one Greek sentence naming the document and the field. The caller
+// refuses to send a document with any such sentence and stores them as its
+// errors; the other documents of the run go on.
+
+#include "mydata/InvoicesDocv1012.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace qv::mydata {
+
+// The reasons why the schema would refuse this invoice; empty when none.
+QStringList CheckInvoiceBeforeSend(const TXMLAadeBookInvoiceType& invoice);
+
+// The same for every invoice of a request, in document order.
+QList<QStringList> CheckInvoicesDocBeforeSend(const TXMLInvoicesDoc& invoicesDoc);
+
+// Raises qv::Error with the reasons, one a line, when the invoice cannot be sent.
+void EnsureInvoiceCanBeSent(const TXMLAadeBookInvoiceType& invoice);
+
+} // namespace qv::mydata

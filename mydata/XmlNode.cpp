@@ -1,0 +1,479 @@
+#include "mydata/XmlNode.h"
+
+#include "shell/core/Errors.h"
+#include "shell/core/Rounding.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+namespace qv::mydata {
+
+namespace {
+
+QString fromUtf8(const char* text) { return QString::fromUtf8(text); }
+
+std::string toUtf8(const QString& text) { return text.toStdString(); }
+
+// The plain decimal form of a finite value with at most 15 significant digits:
+// built from the digits of the scientific form so that no exponent and no
+// locale ever reaches the text.
+QString plainDecimal(double value)
+{
+    if (value == 0.0)
+        return QStringLiteral("0");
+    const QString sci = QString::number(value, 'e', 14); // -d.dddddddddddddde+xx, always "."
+    const bool negative = sci.startsWith(u'-');
+    const qsizetype ePos = sci.indexOf(u'e');
+    QString digits;
+    for (qsizetype i = 0; i < ePos; ++i)
+        if (sci[i].isDigit())
+            digits += sci[i];
+    const int exponent = sci.mid(ePos + 1).toInt();
+
+    QString whole;
+    QString fraction;
+    if (exponent >= 0) {
+        if (exponent + 1 >= digits.size()) {
+            whole = digits + QString(exponent + 1 - digits.size(), u'0');
+        } else {
+            whole = digits.left(exponent + 1);
+            fraction = digits.mid(exponent + 1);
+        }
+    } else {
+        whole = QStringLiteral("0");
+        fraction = QString(-exponent - 1, u'0') + digits;
+    }
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    QString text = whole;
+    if (!fraction.isEmpty())
+        text += u'.' + fraction;
+    if (text == QLatin1String("0"))
+        return text;
+    return negative ? u'-' + text : text;
+}
+
+QString nonFinite(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+}
+
+} // namespace
+
+int NodeLayout::indexOf(const char* localName) const
+{
+    for (size_t i = 0; i < order.size(); ++i)
+        if (std::strcmp(order[i], localName) == 0)
+            return int(i);
+    return -1;
+}
+
+const char* LocalName(const char* qualifiedName)
+{
+    const char* colon = std::strchr(qualifiedName, ':');
+    return colon ? colon + 1 : qualifiedName;
+}
+
+// ---- value forms ---------------------------------------------------------
+
+QString AmountToXml(double value)
+{
+    if (!std::isfinite(value))
+        return nonFinite(value);
+    const double rounded = RoundValue(value, -2);
+    if (rounded == 0.0)
+        return QStringLiteral("0.00");
+    return QString::number(rounded, 'f', 2);
+}
+
+QString DecimalToXml(double value, int maxDecimals)
+{
+    if (!std::isfinite(value))
+        return nonFinite(value);
+    if (maxDecimals >= 0)
+        value = RoundValue(value, -maxDecimals);
+    return plainDecimal(value);
+}
+
+double XmlToDecimal(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0.0;
+    if (t.compare(QLatin1String("NaN"), Qt::CaseInsensitive) == 0)
+        return std::nan("");
+    if (t.compare(QLatin1String("INF"), Qt::CaseInsensitive) == 0)
+        return HUGE_VAL;
+    if (t.compare(QLatin1String("-INF"), Qt::CaseInsensitive) == 0)
+        return -HUGE_VAL;
+    bool ok = false;
+    // QString::toDouble is locale-independent: "." only, no group separators.
+    const double value = t.toDouble(&ok);
+    if (!ok)
+        throw Error(QStringLiteral("Το «%1» δεν είναι έγκυρος αριθμός.").arg(text));
+    return value;
+}
+
+QString BooleanToXml(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// ---- document ------------------------------------------------------------
+
+TXMLDocument::TXMLDocument() = default;
+TXMLDocument::~TXMLDocument() = default;
+
+void TXMLDocument::loadXml(const QByteArray& text, const QString& whatFor)
+{
+    pugi::xml_document parsed;
+    const pugi::xml_parse_result result = parsed.load_buffer(text.constData(), size_t(text.size()),
+                                                             pugi::parse_default | pugi::parse_declaration,
+                                                             pugi::encoding_utf8);
+    if (!result || parsed.document_element().empty()) {
+        const QString reason = result ? QStringLiteral("δεν υπάρχει στοιχείο ρίζας")
+                                      : QStringLiteral("%1, θέση %2")
+                                            .arg(fromUtf8(result.description()))
+                                            .arg(qint64(result.offset));
+        const QString what = whatFor.isEmpty() ? QStringLiteral("Το κείμενο") : whatFor;
+        throw Error(QStringLiteral("%1 δεν είναι έγκυρο XML (%2).").arg(what, reason));
+    }
+    m_doc.reset(parsed);
+    const pugi::xml_node decl = m_doc.first_child();
+    if (decl.type() == pugi::node_declaration) {
+        m_version = fromUtf8(decl.attribute("version").value());
+        m_encoding = fromUtf8(decl.attribute("encoding").value());
+        m_doc.remove_child(decl);
+    } else {
+        m_version.clear();
+        m_encoding.clear();
+    }
+}
+
+void TXMLDocument::setDeclaration(const QString& version, const QString& encoding)
+{
+    m_version = version;
+    m_encoding = encoding;
+}
+
+QByteArray TXMLDocument::xml() const
+{
+    QByteArray out;
+    if (!m_version.isEmpty() || !m_encoding.isEmpty()) {
+        out += "<?xml version=\"" + (m_version.isEmpty() ? QByteArray("1.0") : m_version.toUtf8()) + '"';
+        if (!m_encoding.isEmpty())
+            out += " encoding=\"" + m_encoding.toUtf8() + '"';
+        out += "?>";
+    }
+    std::ostringstream stream;
+    m_doc.save(stream, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    out += QByteArray::fromStdString(stream.str());
+    return out;
+}
+
+void TXMLDocument::saveToFile(const QString& path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(xml()) < 0)
+        throw Error(QStringLiteral("Δεν ήταν δυνατή η εγγραφή του αρχείου %1.").arg(path));
+}
+
+void TXMLDocument::clear()
+{
+    m_doc.reset();
+}
+
+pugi::xml_node TXMLDocument::root() const { return m_doc.document_element(); }
+
+QByteArray FormatXMLData(const QByteArray& text)
+{
+    pugi::xml_document doc;
+    const pugi::xml_parse_result result =
+        doc.load_buffer(text.constData(), size_t(text.size()),
+                        pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
+    if (!result)
+        throw Error(QStringLiteral("Το κείμενο δεν είναι έγκυρο XML (%1, θέση %2).")
+                        .arg(fromUtf8(result.description()))
+                        .arg(qint64(result.offset)));
+    std::ostringstream stream;
+    // The declaration, when the text had one, is a child node and is kept.
+    doc.save(stream, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    return QByteArray::fromStdString(stream.str());
+}
+
+// ---- nodes -----------------------------------------------------------------
+
+TXMLNode::TXMLNode(pugi::xml_node element, NodeLayout layout) : m_element(element), m_layout(layout) {}
+
+TXMLNode::TXMLNode(const TXMLNode& parent, const char* name, NodeLayout layout)
+    : m_element(parent.child(name)), m_name(name), m_layout(layout)
+{
+    if (m_element.empty())
+        m_parent = std::make_shared<TXMLNode>(parent);
+}
+
+pugi::xml_node TXMLNode::resolve() const
+{
+    if (m_element.empty() && m_parent) {
+        const pugi::xml_node found = m_parent->child(m_name);
+        if (!found.empty())
+            m_element = found;
+    }
+    return m_element;
+}
+
+pugi::xml_node TXMLNode::materialise()
+{
+    if (!resolve().empty())
+        return m_element;
+    if (!m_parent)
+        throw Error(QStringLiteral("Ο κόμβος XML δεν ανήκει σε έγγραφο."));
+    m_element = m_parent->reachChild(m_name);
+    m_parent.reset();
+    return m_element;
+}
+
+QString TXMLNode::localName() const
+{
+    const pugi::xml_node e = resolve();
+    if (!e.empty())
+        return fromUtf8(LocalName(e.name()));
+    return m_name ? fromUtf8(m_name) : QString();
+}
+
+QByteArray TXMLNode::xml() const
+{
+    const pugi::xml_node e = resolve();
+    if (e.empty())
+        return {};
+    std::ostringstream stream;
+    e.print(stream, "", pugi::format_raw, pugi::encoding_utf8);
+    return QByteArray::fromStdString(stream.str());
+}
+
+void TXMLNode::declareNamespace(const QString& prefix, const QString& uri)
+{
+    const QString name = prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix;
+    setAttribute(name, uri);
+}
+
+void TXMLNode::setAttribute(const QString& name, const QString& value)
+{
+    pugi::xml_node e = materialise();
+    const std::string n = toUtf8(name);
+    pugi::xml_attribute a = e.attribute(n.c_str());
+    if (a.empty())
+        a = e.append_attribute(n.c_str());
+    a.set_value(toUtf8(value).c_str());
+}
+
+QString TXMLNode::attribute(const QString& name) const
+{
+    return fromUtf8(resolve().attribute(toUtf8(name).c_str()).value());
+}
+
+pugi::xml_node TXMLNode::child(const char* name) const
+{
+    const pugi::xml_node e = resolve();
+    if (e.empty())
+        return {};
+    for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && std::strcmp(LocalName(c.name()), name) == 0)
+            return c;
+    return {};
+}
+
+std::vector<pugi::xml_node> TXMLNode::children(const char* name) const
+{
+    std::vector<pugi::xml_node> out;
+    const pugi::xml_node e = resolve();
+    if (e.empty())
+        return out;
+    for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && std::strcmp(LocalName(c.name()), name) == 0)
+            out.push_back(c);
+    return out;
+}
+
+std::string TXMLNode::qualified(const char* name) const
+{
+    if (m_layout.childPrefix)
+        return std::string(m_layout.childPrefix) + ':' + name;
+    return name;
+}
+
+pugi::xml_node TXMLNode::reachChild(const char* name)
+{
+    const pugi::xml_node found = child(name);
+    if (!found.empty())
+        return found;
+    return insertChild(name);
+}
+
+pugi::xml_node TXMLNode::insertChild(const char* name, int position)
+{
+    pugi::xml_node e = materialise();
+    const std::string qname = qualified(name);
+
+    if (position >= 0) {
+        const auto same = children(name);
+        if (position < int(same.size()))
+            return e.insert_child_before(qname.c_str(), same[size_t(position)]);
+    }
+    // After every child that the schema puts at or before this one.
+    const int index = m_layout.indexOf(name);
+    if (index >= 0) {
+        for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element)
+                continue;
+            if (m_layout.indexOf(LocalName(c.name())) > index)
+                return e.insert_child_before(qname.c_str(), c);
+        }
+    }
+    return e.append_child(qname.c_str());
+}
+
+QString TXMLNode::readText(const char* name) const
+{
+    return fromUtf8(child(name).child_value());
+}
+
+void TXMLNode::writeText(const char* name, const QString& value)
+{
+    pugi::xml_node c = reachChild(name);
+    c.text().set(toUtf8(value).c_str());
+}
+
+qint64 ElementToInteger(pugi::xml_node element, const char* name)
+{
+    const QString text = fromUtf8(element.child_value()).trimmed();
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok) {
+        if (element.empty())
+            throw Error(QStringLiteral("Λείπει το στοιχείο «%1».").arg(fromUtf8(name)));
+        throw Error(QStringLiteral("Το στοιχείο «%1» δεν έχει ακέραιη τιμή («%2»).")
+                        .arg(fromUtf8(name), text));
+    }
+    return value;
+}
+
+qint64 TXMLNode::readInteger(const char* name) const { return ElementToInteger(child(name), name); }
+
+void TXMLNode::writeInteger(const char* name, qint64 value)
+{
+    writeText(name, QString::number(value));
+}
+
+double TXMLNode::readDecimal(const char* name) const
+{
+    const pugi::xml_node c = child(name);
+    if (c.empty())
+        throw Error(QStringLiteral("Λείπει το στοιχείο «%1».").arg(fromUtf8(name)));
+    return XmlToDecimal(fromUtf8(c.child_value()));
+}
+
+void TXMLNode::writeAmount(const char* name, double value) { writeText(name, AmountToXml(value)); }
+
+void TXMLNode::writeDecimal(const char* name, double value, int maxDecimals)
+{
+    writeText(name, DecimalToXml(value, maxDecimals));
+}
+
+bool TXMLNode::readBoolean(const char* name) const
+{
+    const pugi::xml_node c = child(name);
+    const QString text = fromUtf8(c.child_value()).trimmed();
+    if (text == QLatin1String("true") || text == QLatin1String("1"))
+        return true;
+    if (text == QLatin1String("false") || text == QLatin1String("0"))
+        return false;
+    if (c.empty())
+        throw Error(QStringLiteral("Λείπει το στοιχείο «%1».").arg(fromUtf8(name)));
+    throw Error(QStringLiteral("Το στοιχείο «%1» δεν έχει τιμή αληθές/ψευδές («%2»).")
+                    .arg(fromUtf8(name), text));
+}
+
+void TXMLNode::writeBoolean(const char* name, bool value) { writeText(name, BooleanToXml(value)); }
+
+void RaiseListIndexError(const char* tag, int index, int count)
+{
+    throw Error(QStringLiteral("Δεν υπάρχει στοιχείο «%1» με α/α %2 (υπάρχουν %3).")
+                    .arg(fromUtf8(tag))
+                    .arg(index)
+                    .arg(count));
+}
+
+// ---- value lists -----------------------------------------------------------
+
+int TXMLLongList::count() const { return int(m_parent->children(m_tag).size()); }
+
+qint64 TXMLLongList::item(int index) const
+{
+    const auto items = m_parent->children(m_tag);
+    if (index < 0 || index >= int(items.size()))
+        RaiseListIndexError(m_tag, index, int(items.size()));
+    return ElementToInteger(items[size_t(index)], m_tag);
+}
+
+void TXMLLongList::add(qint64 value)
+{
+    m_parent->insertChild(m_tag).text().set(QByteArray::number(value).constData());
+}
+
+void TXMLLongList::insert(int index, qint64 value)
+{
+    m_parent->insertChild(m_tag, index).text().set(QByteArray::number(value).constData());
+}
+
+void TXMLLongList::deleteItem(int index)
+{
+    const auto items = m_parent->children(m_tag);
+    if (index < 0 || index >= int(items.size()))
+        RaiseListIndexError(m_tag, index, int(items.size()));
+    items[size_t(index)].parent().remove_child(items[size_t(index)]);
+}
+
+void TXMLLongList::clear()
+{
+    for (auto& e : m_parent->children(m_tag))
+        e.parent().remove_child(e);
+}
+
+int TXMLTextCollection::count() const { return int(children(itemTag()).size()); }
+
+QString TXMLTextCollection::item(int index) const
+{
+    const auto items = children(itemTag());
+    if (index < 0 || index >= int(items.size()))
+        RaiseListIndexError(itemTag(), index, int(items.size()));
+    return fromUtf8(items[size_t(index)].child_value());
+}
+
+void TXMLTextCollection::add(const QString& value)
+{
+    insertChild(itemTag()).text().set(toUtf8(value).c_str());
+}
+
+void TXMLTextCollection::insert(int index, const QString& value)
+{
+    insertChild(itemTag(), index).text().set(toUtf8(value).c_str());
+}
+
+void TXMLTextCollection::deleteItem(int index)
+{
+    const auto items = children(itemTag());
+    if (index < 0 || index >= int(items.size()))
+        RaiseListIndexError(itemTag(), index, int(items.size()));
+    items[size_t(index)].parent().remove_child(items[size_t(index)]);
+}
+
+void TXMLTextCollection::clear()
+{
+    for (auto& e : children(itemTag()))
+        e.parent().remove_child(e);
+}
+
+} // namespace qv::mydata

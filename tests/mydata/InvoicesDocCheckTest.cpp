@@ -1,0 +1,169 @@
+#include "mydata/InvoicesDocCheck.h"
+#include "shell/core/Errors.h"
+#include "tests/mydata/XmlTestSupport.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::mydata;
+using namespace qv::test;
+
+namespace {
+
+struct BadValue {
+    const char* name;
+    const char* sample;
+    std::function<void(TXMLAadeBookInvoiceType&)> spoil;
+    const char* message;
+    bool schemaRefuses = true; // false: refused by the check beyond the schema
+};
+
+void PrintTo(const BadValue& c, std::ostream* os) { *os << c.name; }
+
+TXMLInvoiceRowType row(TXMLAadeBookInvoiceType& inv, int index) { return inv.invoiceDetails().item(index); }
+
+const std::vector<BadValue>& badValues()
+{
+    static const std::vector<BadValue> cases = {
+        {"TaxTypeZero", "withholding_fees_stamp_other",
+         [](auto& inv) { inv.taxesTotals().item(0).setTaxType(0); },
+         "Το πεδίο «Είδος φόρου» (taxType) του φόρου 1 του παραστατικού ΤΠΥ 7 δεν είναι έγκυρο "
+         "(τιμή «0»· επιτρέπεται από 1 έως 5)."},
+        {"TaxCategoryZero", "withholding_fees_stamp_other",
+         [](auto& inv) { inv.taxesTotals().item(1).setTaxCategory(0); },
+         "Το πεδίο «Κατηγορία φόρου» (taxCategory) του φόρου 2 του παραστατικού ΤΠΥ 7 δεν είναι έγκυρο "
+         "(τιμή «0»· επιτρέπεται από 1 και πάνω)."},
+        {"TaxAmountWithComma", "withholding_fees_stamp_other",
+         [](auto& inv) { inv.taxesTotals().item(2).setTaxAmount(QStringLiteral("12,00")); },
+         "Το πεδίο «Ποσό φόρου» (taxAmount) του φόρου 3 του παραστατικού ΤΠΥ 7 δεν είναι έγκυρο (τιμή «12,00»)."},
+        {"MovePurposeZero", "delivery_note", [](auto& inv) { inv.invoiceHeader().setMovePurpose(0); },
+         "Το πεδίο «Σκοπός διακίνησης» (movePurpose) του παραστατικού ΔΑ 33 δεν είναι έγκυρο "
+         "(τιμή «0»· επιτρέπεται από 1 έως 20)."},
+        {"PaymentTypeZero", "retail_receipt", [](auto& inv) { inv.paymentMethods().item(0).setType(0); },
+         "Το πεδίο «Τύπος» (type) της πληρωμής 1 του παραστατικού ΑΛΠ 2051 δεν είναι έγκυρο "
+         "(τιμή «0»· επιτρέπεται από 1 έως 8)."},
+        {"EmptyClassificationCategory", "several_vat_rates",
+         [](auto& inv) { row(inv, 2).incomeClassification().item(1).setClassificationCategory(QString()); },
+         "Το πεδίο «Κατηγορία χαρακτηρισμού» (classificationCategory) του χαρακτηρισμού 2 της γραμμής 3 "
+         "του παραστατικού ΤΠ 101 δεν είναι έγκυρο (κενό)."},
+        {"StreetTooLong", "delivery_note",
+         [](auto& inv) { inv.counterpart().address().setStreet(QString(151, QChar(u'Ο'))); },
+         "Το πεδίο «Οδός» (street) της διεύθυνσης του λήπτη του παραστατικού ΔΑ 33 υπερβαίνει τους 150 "
+         "χαρακτήρες."},
+        {"DispatchDateEmpty", "delivery_note", [](auto& inv) { inv.invoiceHeader().setDispatchDate(QDate()); },
+         "Το πεδίο «Ημερομηνία αποστολής» (dispatchDate) του παραστατικού ΔΑ 33 δεν είναι έγκυρο "
+         "(κενό· αναμένεται ημερομηνία εεεε-ΜΜ-ηη)."},
+        {"DispatchDateMissing", "delivery_note",
+         [](auto& inv) {
+             auto h = inv.invoiceHeader();
+             h.resolve().remove_child(h.child("dispatchDate"));
+         },
+         "Λείπει το πεδίο «Ημερομηνία αποστολής» (dispatchDate) του παραστατικού ΔΑ 33.", false},
+        {"VatCategoryZero", "several_vat_rates", [](auto& inv) { row(inv, 1).setVatCategory(0); },
+         "Το πεδίο «Κατηγορία ΦΠΑ» (vatCategory) της γραμμής 2 του παραστατικού ΤΠ 101 δεν είναι έγκυρο "
+         "(τιμή «0»· επιτρέπεται από 1 έως 10)."},
+        {"VatExemptionZero", "foreign_counterpart", [](auto& inv) { row(inv, 0).setVatExemptionCategory(0); },
+         "Το πεδίο «Κατηγορία εξαίρεσης ΦΠΑ» (vatExemptionCategory) της γραμμής 1 του παραστατικού ΤΠ 102 "
+         "δεν είναι έγκυρο (τιμή «0»· επιτρέπεται από 1 έως 31)."},
+        {"NegativeNetValue", "retail_receipt", [](auto& inv) { row(inv, 0).setNetValue(-5); },
+         "Το πεδίο «Καθαρή αξία» (netValue) της γραμμής 1 του παραστατικού ΑΛΠ 2051 δεν είναι έγκυρο "
+         "(τιμή «-5.00»· το ποσό δεν μπορεί να είναι αρνητικό)."},
+        {"NetValueNotANumber", "retail_receipt", [](auto& inv) { row(inv, 0).setNetValue(std::nan("")); },
+         "Το πεδίο «Καθαρή αξία» (netValue) της γραμμής 1 του παραστατικού ΑΛΠ 2051 δεν είναι έγκυρο "
+         "(τιμή «NaN»)."},
+        {"InvoiceTypeOutsideTheSchema", "delivery_note",
+         [](auto& inv) { inv.invoiceHeader().setInvoiceType(QStringLiteral("9.1")); },
+         "Το πεδίο «Είδος παραστατικού» (invoiceType) του παραστατικού ΔΑ 33 δεν είναι έγκυρο (τιμή «9.1»)."},
+        {"CountryNotACode", "several_vat_rates", [](auto& inv) { inv.issuer().setCountry(QStringLiteral("EL")); },
+         "Το πεδίο «Χώρα» (country) του εκδότη του παραστατικού ΤΠ 101 δεν είναι έγκυρο (τιμή «EL»)."},
+        {"ClassificationIdBeyondAByte", "several_vat_rates",
+         [](auto& inv) { row(inv, 0).incomeClassification().item(0).setId(150); },
+         "Το πεδίο «Α/α» (id) του χαρακτηρισμού 1 της γραμμής 1 του παραστατικού ΤΠ 101 δεν είναι έγκυρο "
+         "(τιμή «150»· επιτρέπεται από -128 έως 127)."},
+        {"QuantityZero", "delivery_note", [](auto& inv) { row(inv, 1).setQuantity(0); },
+         "Το πεδίο «Ποσότητα» (quantity) της γραμμής 2 του παραστατικού ΔΑ 33 δεν είναι έγκυρο "
+         "(τιμή «0»· πρέπει να είναι μεγαλύτερο από 0)."},
+        {"MeasurementUnitZero", "delivery_note", [](auto& inv) { row(inv, 0).setMeasurementUnit(0); },
+         "Το πεδίο «Μονάδα μέτρησης» (measurementUnit) της γραμμής 1 του παραστατικού ΔΑ 33 δεν είναι έγκυρο "
+         "(τιμή «0»· επιτρέπεται από 1 έως 7)."},
+        {"ItemDescriptionTooLong", "delivery_note",
+         [](auto& inv) { row(inv, 0).setItemDescr(QString(301, QChar(u'Χ'))); },
+         "Το πεδίο «Περιγραφή είδους» (itemDescr) της γραμμής 1 του παραστατικού ΔΑ 33 υπερβαίνει τους 300 "
+         "χαρακτήρες."},
+        {"IssueDateInvalid", "several_vat_rates", [](auto& inv) { inv.invoiceHeader().setIssueDate(QDate()); },
+         "Το πεδίο «Ημερομηνία έκδοσης» (issueDate) του παραστατικού ΤΠ 101 δεν είναι έγκυρο "
+         "(κενό· αναμένεται ημερομηνία εεεε-ΜΜ-ηη)."},
+        {"SpecialCategoryBeyondTheList", "invoice_on_delivery_series",
+         [](auto& inv) { inv.invoiceHeader().setSpecialInvoiceCategory(14); },
+         "Το πεδίο «Ειδική κατηγορία παραστατικού» (specialInvoiceCategory) του παραστατικού ΤΔ 7 δεν είναι "
+         "έγκυρο (τιμή «14»· επιτρέπεται από 1 έως 13)."},
+    };
+    return cases;
+}
+
+class PreSendCheck : public ::testing::TestWithParam<BadValue> {};
+
+TEST_P(PreSendCheck, RefusesTheDocumentNamingTheField)
+{
+    const BadValue& c = GetParam();
+    TXMLDocument document;
+    TXMLInvoicesDoc root = GetInvoicesDoc(document);
+    TXMLAadeBookInvoiceType invoice = root.add();
+    SampleInvoiceNamed(c.sample).build(invoice);
+    c.spoil(invoice);
+
+    EXPECT_EQ(CheckInvoiceBeforeSend(invoice), QStringList{QString::fromUtf8(c.message)});
+    try {
+        EnsureInvoiceCanBeSent(invoice);
+        ADD_FAILURE() << "no refusal";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+    }
+    // Each refusal stands for a value that the tax authority would refuse.
+    const QString lint = ValidateAgainstSchema(root.xml(), MyDataXsdPath(QStringLiteral("InvoicesDoc-v1.0.12.xsd")));
+    EXPECT_EQ(!lint.isEmpty(), c.schemaRefuses) << lint.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PreSendCheck, ::testing::ValuesIn(badValues()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PreSendCheckOfARequest, ReportsEveryProblemOfEachDocumentApart)
+{
+    TXMLDocument document;
+    TXMLInvoicesDoc root = GetInvoicesDoc(document);
+    TXMLAadeBookInvoiceType good = root.add();
+    SampleInvoiceNamed("retail_receipt").build(good);
+    TXMLAadeBookInvoiceType bad = root.add();
+    SampleInvoiceNamed("retail_receipt").build(bad);
+    bad.invoiceHeader().setSeries(QString());
+    bad.invoiceHeader().setAa(QString());
+    bad.paymentMethods().item(0).setType(9);
+    bad.invoiceDetails().item(0).setVatCategory(0);
+
+    const QList<QStringList> problems = CheckInvoicesDocBeforeSend(root);
+    ASSERT_EQ(problems.size(), 2);
+    EXPECT_TRUE(problems[0].isEmpty());
+    EXPECT_EQ(problems[1],
+              (QStringList{"Το πεδίο «Τύπος» (type) της πληρωμής 1 του παραστατικού α/α 2 της αποστολής δεν είναι "
+                           "έγκυρο (τιμή «9»· επιτρέπεται από 1 έως 8).",
+                           "Το πεδίο «Κατηγορία ΦΠΑ» (vatCategory) της γραμμής 1 του παραστατικού α/α 2 της "
+                           "αποστολής δεν είναι έγκυρο (τιμή «0»· επιτρέπεται από 1 έως 10)."}));
+}
+
+TEST(PreSendCheckOfARequest, RequiredPartsMissing)
+{
+    TXMLDocument document;
+    TXMLAadeBookInvoiceType invoice = GetInvoicesDoc(document).add();
+    invoice.issuer().setVatNumber(QStringLiteral("800123456"));
+    EXPECT_EQ(CheckInvoiceBeforeSend(invoice),
+              (QStringList{"Λείπει το πεδίο «Χώρα» (country) του εκδότη του παραστατικού α/α 1 της αποστολής.",
+                           "Λείπει το πεδίο «Αρ. εγκατάστασης» (branch) του εκδότη του παραστατικού α/α 1 της "
+                           "αποστολής.",
+                           "Λείπει το πεδίο «Γενικά στοιχεία» (invoiceHeader) του παραστατικού α/α 1 της αποστολής.",
+                           "Λείπει το πεδίο «Γραμμές παραστατικού» (invoiceDetails) του παραστατικού α/α 1 της "
+                           "αποστολής.",
+                           "Λείπει το πεδίο «Σύνοψη» (invoiceSummary) του παραστατικού α/α 1 της αποστολής."}));
+}
+
+} // namespace
