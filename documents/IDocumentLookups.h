@@ -1,0 +1,92 @@
+#pragma once
+
+#include "documents/DocumentRecords.h"
+
+#include <QList>
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace qv {
+
+// A current VAT rate of one category (a VAT row without end date).
+struct TVatRate {
+    int VatID = 0;
+    double VatPercent = 0;    // normal rate
+    double VatLowPercent = 0; // rate of the reduced regime
+};
+
+// What the document computation reads of a series.
+struct TSeriesInfo {
+    int SeriesID = 0;
+    QString SeriesCode;
+    int SeriesType = 0;    // 1 goods, 2 services
+    int UsePrice = 0;      // 0 none, 1 wholesale, 2 retail
+    int RetailVatMode = 0; // 1: retail prices include VAT
+    int SrSaleMv = 0;
+    int SrValMv = 0;
+    std::optional<int> MyData_invoiceTypeID;
+    std::optional<int> MyData_vatExemptionCategory;
+    bool InvSigned = false;
+    bool UseMtrlDesc2 = false;
+    int SpecialInvoiceType = 0; // 1 credit VAT
+};
+
+// A material as the line fill-in reads it; empty prices read as 0.
+struct TMaterialInfo {
+    int MtrlID = 0;
+    QString MtrlCode;
+    QString MtrlDesc;
+    QString MtrlDesc2;
+    int Kind = 1; // 1 goods, 2 services
+    int VatCat = 0;
+    QString Shortcut; // unit symbol
+    double Price = 0;
+    double PriceRet = 0;
+    std::array<double, 12> PriceZone{};    // Price01 .. Price12 (price zones 101 .. 112)
+    std::array<double, 12> PriceRetZone{}; // PriceRet01 .. PriceRet12
+    int MtrType = 0;
+    std::optional<int> ExpID;
+    double MtrExpVal = 0; // the charge's value per unit
+    bool IsActive = true;
+    std::optional<int> Cashier_DeptNum;
+};
+
+// A charge (EXPENSES row).
+struct TChargeInfo {
+    int ExpID = 0;
+    QString ExpName;
+    std::optional<int> MyData_ExpType;
+    std::optional<int> MyData_ExpCatId;
+    int ExpVatCat = 0;
+    double ExpVal = 0;     // an amount or a percentage, by ExpCalcMethod
+    int ExpCalcMethod = 0; // 0 given on the document, 1 the charge's value, 2 percentage
+    int ExpType = 0;
+    bool ExpIsActive = true;
+    bool ExpReducesAmount = false;
+};
+
+// Everything the document computation needs from the database. The model is
+// given one; tests give it fixed data.
+class IDocumentLookups {
+public:
+    virtual ~IDocumentLookups() = default;
+
+    // The current rate of every VAT category (VAT rows whose EndDate is NULL).
+    virtual QList<TVatRate> CurrentVatRates() = 0;
+    // The series, or nothing when there is no such series.
+    virtual std::optional<TSeriesInfo> Series(int seriesId) = 0;
+    // The material whose code is the text (active or not), or else the active
+    // material whose barcode is the text; nothing when neither exists.
+    virtual std::optional<TMaterialInfo> FindMaterial(const QString& codeOrBarcode) = 0;
+    // The charge by its id, active or not; nothing when it does not exist.
+    virtual std::optional<TChargeInfo> Charge(int expId) = 0;
+    // The stored VAT analysis of a saved document, one row per VAT percentage.
+    virtual QList<TVatAnalRow> StoredVatAnalysis(int invId) = 0;
+    // The workstation is an accommodation business (its IsHotel parameter).
+    virtual bool IsHotelWorkstation() = 0;
+    // The workstation's fiscal driver when it is a cash register (7 or more), else -1.
+    virtual int CashierType() = 0;
+};
+
+} // namespace qv
