@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
+#include <atomic>
+#include <thread>
 #include <clocale>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -243,6 +245,30 @@ TEST_F(HttpClientTest, FailuresBeforeTheRequestLeftSayItDidNotArrive)
     HttpRequest otherScheme;
     otherScheme.url = QStringLiteral("ftp://127.0.0.1/x");
     EXPECT_EQ(sendExpectingFailure(otherScheme).kind(), HttpTransportError::Kind::InvalidAddress);
+}
+
+TEST_F(HttpClientTest, WorkerThreadsEachWithTheirOwnClientRunAtOnce)
+{
+    FakePeer peer;
+    peer.on("POST", "/n", [](const FakeRequest& r) { return FakeReply::json(200, {{"n", r.json()["n"]}}); });
+    constexpr int Threads = 8;
+    constexpr int Calls = 5;
+    std::atomic<int> answered{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < Threads; ++t)
+        workers.emplace_back([&, t] {
+            HttpClient client;
+            for (int i = 0; i < Calls; ++i) {
+                const int n = t * 100 + i;
+                const HttpResponse r = client.postJson(peer.url("/n"), nlohmann::json{{"n", n}});
+                if (r.status == 200 && r.json()["n"] == n)
+                    ++answered;
+            }
+        });
+    for (auto& w : workers)
+        w.join();
+    EXPECT_EQ(answered.load(), Threads * Calls);
+    EXPECT_EQ(peer.count("POST", "/n"), Threads * Calls);
 }
 
 TEST_F(HttpClientTest, RefusesHeaderFieldsThatWouldSplitTheRequest)
