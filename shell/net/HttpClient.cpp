@@ -1,0 +1,383 @@
+#include "shell/net/HttpClient.h"
+
+#include "shell/core/AppHome.h"
+#include "shell/core/IniFiles.h"
+#include "shell/net/TrustStore.h"
+
+#include <QDir>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QUrl>
+#include <curl/curl.h>
+#include <memory>
+
+namespace qv {
+
+// ---- headers, replies ------------------------------------------------------
+
+namespace {
+
+bool sameName(const QByteArray& a, const QByteArray& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+} // namespace
+
+void HttpHeaders::set(const QByteArray& name, const QByteArray& value)
+{
+    remove(name);
+    add(name, value);
+}
+
+void HttpHeaders::add(const QByteArray& name, const QByteArray& value) { m_fields.append({name, value}); }
+
+void HttpHeaders::remove(const QByteArray& name)
+{
+    m_fields.removeIf([&](const Field& f) { return sameName(f.first, name); });
+}
+
+bool HttpHeaders::contains(const QByteArray& name) const { return count(name) > 0; }
+
+QByteArray HttpHeaders::value(const QByteArray& name) const
+{
+    for (const Field& f : m_fields)
+        if (sameName(f.first, name))
+            return f.second;
+    return {};
+}
+
+int HttpHeaders::count(const QByteArray& name) const
+{
+    int n = 0;
+    for (const Field& f : m_fields)
+        if (sameName(f.first, name))
+            ++n;
+    return n;
+}
+
+namespace {
+
+template <class Json>
+Json parseBody(const QByteArray& body)
+{
+    try {
+        return Json::parse(body.constBegin(), body.constEnd());
+    } catch (const nlohmann::json::exception&) {
+        throw Error(QStringLiteral("Η απάντηση του διακομιστή δεν είναι έγκυρο JSON."));
+    }
+}
+
+} // namespace
+
+nlohmann::json HttpResponse::json() const { return parseBody<nlohmann::json>(body); }
+
+nlohmann::ordered_json HttpResponse::orderedJson() const { return parseBody<nlohmann::ordered_json>(body); }
+
+// ---- settings ---------------------------------------------------------------
+
+namespace {
+
+QMutex g_overrideMutex;
+QString g_extraCaOverride;
+
+int positiveSecondsAsMs(const IniFile& ini, const QString& key, int fallbackMs)
+{
+    const int seconds = ini.readInteger(QStringLiteral("Network"), key, 0);
+    return seconds > 0 ? seconds * 1000 : fallbackMs;
+}
+
+} // namespace
+
+HttpSettings HttpSettings::load()
+{
+    HttpSettings s;
+    const IniFile ini(SettingsFile::Connection);
+    s.connectTimeoutMs = positiveSecondsAsMs(ini, QStringLiteral("ConnectTimeout"), s.connectTimeoutMs);
+    s.totalTimeoutMs = positiveSecondsAsMs(ini, QStringLiteral("Timeout"), s.totalTimeoutMs);
+    const QString ca = ini.readString(QStringLiteral("Network"), QStringLiteral("CAFile"), {}).trimmed();
+    if (!ca.isEmpty())
+        s.extraCaFile = QDir::isAbsolutePath(ca) ? ca : AppHome::filePath(ca);
+    return s;
+}
+
+HttpSettings HttpSettings::current()
+{
+    HttpSettings s = load();
+    QMutexLocker lock(&g_overrideMutex);
+    if (!g_extraCaOverride.isEmpty())
+        s.extraCaFile = g_extraCaOverride;
+    return s;
+}
+
+void HttpSettings::setExtraCaFileOverride(const QString& path)
+{
+    QMutexLocker lock(&g_overrideMutex);
+    g_extraCaOverride = path;
+}
+
+// ---- the exchange -----------------------------------------------------------
+
+namespace {
+
+struct CurlHandle {
+    CURL* h = curl_easy_init();
+    curl_slist* headers = nullptr;
+    ~CurlHandle()
+    {
+        curl_slist_free_all(headers);
+        if (h)
+            curl_easy_cleanup(h);
+    }
+};
+
+struct Received {
+    HttpResponse response;
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* r = static_cast<Received*>(user);
+    r->response.body.append(data, qsizetype(size * count));
+    return size * count;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* r = static_cast<Received*>(user);
+    const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        // A new status line (after "100 Continue" or a proxy's answer) starts the reply afresh.
+        r->response.headers = HttpHeaders();
+        const int first = line.indexOf(' ');
+        const int second = first < 0 ? -1 : line.indexOf(' ', first + 1);
+        r->response.reason = second < 0 ? QString() : QString::fromLatin1(line.mid(second + 1)).trimmed();
+    } else if (const int colon = line.indexOf(':'); colon > 0) {
+        r->response.headers.add(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+    }
+    return size * count;
+}
+
+bool validHeaderName(const QByteArray& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 32 || u >= 127 || c == ':')
+            return false;
+    }
+    return true;
+}
+
+bool validHeaderValue(const QByteArray& value)
+{
+    return !value.contains('\r') && !value.contains('\n') && !value.contains('\0');
+}
+
+QByteArray curlHeaderLine(const HttpHeaders::Field& f)
+{
+    // "Name;" is libcurl's way to send a field with an empty value.
+    return f.second.isEmpty() ? f.first + ';' : f.first + ": " + f.second;
+}
+
+struct Failure {
+    HttpTransportError::Kind kind;
+    bool mayHaveArrived;
+};
+
+Failure classify(CURLcode code, bool requestSent)
+{
+    using K = HttpTransportError::Kind;
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return {K::InvalidAddress, false};
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return {K::Resolve, false};
+    case CURLE_COULDNT_CONNECT:
+        return {K::Connect, false};
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_CRL_BADFILE:
+        return {K::Tls, false};
+    case CURLE_OPERATION_TIMEDOUT:
+        return {K::Timeout, requestSent};
+    case CURLE_SEND_ERROR:
+        // Part of the request may have gone out before the connection broke.
+        return {K::Send, true};
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_WEIRD_SERVER_REPLY:
+        return {K::Receive, true};
+    default:
+        return {K::Other, requestSent};
+    }
+}
+
+QString failureText(HttpTransportError::Kind kind, const QString& peer)
+{
+    using K = HttpTransportError::Kind;
+    switch (kind) {
+    case K::InvalidAddress:
+        return QStringLiteral("Η διεύθυνση της υπηρεσίας δεν είναι έγκυρη.");
+    case K::Resolve:
+        return QStringLiteral("Δεν βρέθηκε ο διακομιστής %1.").arg(peer);
+    case K::Connect:
+        return QStringLiteral("Δεν είναι δυνατή η σύνδεση με τον διακομιστή %1.").arg(peer);
+    case K::Tls:
+        return QStringLiteral("Η ασφαλής σύνδεση με τον διακομιστή %1 απέτυχε.").arg(peer);
+    case K::Timeout:
+        return QStringLiteral("Ο διακομιστής %1 δεν απάντησε εγκαίρως.").arg(peer);
+    case K::Send:
+    case K::Receive:
+        return QStringLiteral("Η επικοινωνία με τον διακομιστή %1 διακόπηκε.").arg(peer);
+    case K::Other:
+        break;
+    }
+    return QStringLiteral("Η επικοινωνία με τον διακομιστή %1 απέτυχε.").arg(peer);
+}
+
+int positiveOr(const std::optional<int>& value, int fallback)
+{
+    if (value && *value > 0)
+        return *value;
+    return fallback > 0 ? fallback : 1;
+}
+
+} // namespace
+
+QString HttpPeerName(const QString& url)
+{
+    QString text = url.trimmed();
+    if (!text.contains(QStringLiteral("://")))
+        text.prepend(QStringLiteral("https://"));
+    const QUrl u(text);
+    if (u.host().isEmpty())
+        return {};
+    const int port = u.port(u.scheme().compare(QStringLiteral("http"), Qt::CaseInsensitive) == 0 ? 80 : 443);
+    return QStringLiteral("%1:%2").arg(u.host()).arg(port);
+}
+
+HttpClient::HttpClient() : m_settings(HttpSettings::current()) {}
+
+HttpClient::HttpClient(HttpSettings settings) : m_settings(std::move(settings)) {}
+
+HttpResponse HttpClient::get(const QString& url) const
+{
+    HttpRequest r;
+    r.url = url;
+    return send(r);
+}
+
+HttpResponse HttpClient::send(const HttpRequest& request) const
+{
+    detail::EnsureCurl();
+
+    // Client-wide fields first, unless the request brings its own of that name.
+    HttpHeaders fields;
+    for (const auto& f : m_headers.fields())
+        if (!request.headers.contains(f.first))
+            fields.add(f.first, f.second);
+    for (const auto& f : request.headers.fields())
+        fields.add(f.first, f.second);
+    for (const auto& f : fields.fields())
+        if (!validHeaderName(f.first) || !validHeaderValue(f.second))
+            throw Error(QStringLiteral("Μη έγκυρο πεδίο κεφαλίδας HTTP: %1").arg(QString::fromLatin1(f.first.left(60))));
+
+    const QByteArray method = request.method.trimmed().toUpper();
+    if (method.isEmpty() || !validHeaderName(method))
+        throw Error(QStringLiteral("Μη έγκυρη μέθοδος HTTP."));
+    const QByteArray url = request.url.trimmed().toUtf8();
+
+    CurlHandle c;
+    if (!c.h)
+        throw HttpTransportError(HttpTransportError::Kind::Other,
+                                 QStringLiteral("Αδυναμία προετοιμασίας της σύνδεσης HTTP."), false);
+
+    for (const auto& f : fields.fields())
+        c.headers = curl_slist_append(c.headers, curlHeaderLine(f).constData());
+    // No "Expect: 100-continue" round trip, and no form content type that the
+    // caller did not ask for.
+    if (!fields.contains("Expect"))
+        c.headers = curl_slist_append(c.headers, "Expect:");
+    if (!fields.contains("Content-Type"))
+        c.headers = curl_slist_append(c.headers, "Content-Type:");
+
+    Received received;
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    CURL* h = c.h;
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_DEFAULT_PROTOCOL, "https");
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(positiveOr(request.connectTimeoutMs, m_settings.connectTimeoutMs)));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(positiveOr(request.totalTimeoutMs, m_settings.totalTimeoutMs)));
+
+    curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    QByteArray bundle;
+    if (!m_settings.extraCaFile.isEmpty()) {
+        bundle = CombinedCaBundle(m_settings.extraCaFile);
+        curl_blob blob{bundle.data(), size_t(bundle.size()), CURL_BLOB_COPY};
+        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+    }
+
+    QByteArray user, password;
+    if (request.basicAuth) {
+        user = request.basicAuth->user.toUtf8();
+        password = request.basicAuth->password.toUtf8();
+        curl_easy_setopt(h, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+        curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
+    }
+
+    if (method == "HEAD") {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else if (method == "GET" && request.body.isEmpty()) {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else {
+        if (method != "POST")
+            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.constData());
+        if (method == "POST" || !request.body.isEmpty()) {
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.constData());
+        }
+    }
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, c.headers);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &received);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &received);
+
+    const CURLcode code = curl_easy_perform(h);
+    // The credentials leave memory with the handle.
+    user.fill('\0');
+    password.fill('\0');
+
+    if (code != CURLE_OK) {
+        long requestSize = 0;
+        curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &requestSize);
+        const Failure f = classify(code, requestSize > 0);
+        const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer)
+                                              : QString::fromUtf8(curl_easy_strerror(code));
+        throw HttpTransportError(f.kind, failureText(f.kind, HttpPeerName(request.url)) + QStringLiteral("\r\n") + detail,
+                                 f.mayHaveArrived);
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    received.response.status = int(status);
+    return std::move(received.response);
+}
+
+} // namespace qv

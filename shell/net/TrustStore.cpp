@@ -1,0 +1,98 @@
+#include "shell/net/TrustStore.h"
+
+#include "shell/core/Errors.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <curl/curl.h>
+#include <csignal>
+#include <mutex>
+
+namespace qv {
+
+namespace detail {
+
+void EnsureCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        // A peer that closes its end while a TLS record is being written must
+        // end that call with an error, not the program with SIGPIPE.
+        std::signal(SIGPIPE, SIG_IGN);
+    });
+}
+
+} // namespace detail
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+struct BundleCache {
+    QMutex mutex;
+    QString path;
+    QDateTime modified;
+    qint64 size = -1;
+    QByteArray bundle;
+};
+
+BundleCache& cache()
+{
+    static BundleCache c;
+    return c;
+}
+
+} // namespace
+
+QString SystemCaFile()
+{
+    detail::EnsureCurl();
+    CURL* h = curl_easy_init();
+    if (!h)
+        return {};
+    char* path = nullptr;
+    QString result;
+    if (curl_easy_getinfo(h, CURLINFO_CAINFO, &path) == CURLE_OK && path)
+        result = QString::fromLocal8Bit(path);
+    curl_easy_cleanup(h);
+    return result;
+}
+
+QByteArray CombinedCaBundle(const QString& extraCaFile)
+{
+    const QFileInfo info(extraCaFile);
+    BundleCache& c = cache();
+    QMutexLocker lock(&c.mutex);
+    if (c.path == extraCaFile && c.modified == info.lastModified() && c.size == info.size() && !c.bundle.isEmpty())
+        return c.bundle;
+
+    const QByteArray extra = readFile(extraCaFile);
+    if (!extra.contains("-----BEGIN CERTIFICATE-----"))
+        throw Error(QStringLiteral("Δεν είναι δυνατή η ανάγνωση πιστοποιητικών από το αρχείο %1.").arg(extraCaFile));
+
+    QByteArray bundle;
+    const QString system = SystemCaFile();
+    if (!system.isEmpty())
+        bundle = readFile(system);
+    if (!bundle.isEmpty() && !bundle.endsWith('\n'))
+        bundle.append('\n');
+    bundle.append(extra);
+
+    c.path = extraCaFile;
+    c.modified = info.lastModified();
+    c.size = info.size();
+    c.bundle = bundle;
+    return bundle;
+}
+
+} // namespace qv

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace qv {
+
+// libcurl replaces its CA bundle when it is given one, so an extra CA is
+// trusted by handing it the system bundle and the extra file together.
+
+// The CA bundle libcurl uses by default (empty when it has none).
+QString SystemCaFile();
+
+// The system bundle followed by the extra file's certificates; kept in memory
+// and read again only when the extra file changes. Raises qv::Error when the
+// extra file cannot be read or holds no certificate.
+QByteArray CombinedCaBundle(const QString& extraCaFile);
+
+namespace detail {
+// curl_global_init, once per process, whichever thread comes first.
+void EnsureCurl();
+} // namespace detail
+
+} // namespace qv

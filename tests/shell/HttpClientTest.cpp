@@ -1,0 +1,396 @@
+#include "shell/core/Errors.h"
+#include "shell/net/HttpClient.h"
+#include "shell/net/ServiceEndpoints.h"
+#include "shell/net/TrustStore.h"
+#include "tests/support/FakePeer.h"
+#include "tests/support/TestCa.h"
+#include "tests/support/TestHome.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <atomic>
+#include <thread>
+#include <clocale>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace qv;
+using test::FakePeer;
+using test::FakeReply;
+using test::FakeRequest;
+
+namespace {
+
+// A listening socket on 127.0.0.1 that never accepts: the kernel completes
+// the TCP handshake, nothing answers after that.
+class SilentListener {
+public:
+    SilentListener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(m_fd, 4);
+        socklen_t len = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+    }
+    ~SilentListener() { ::close(m_fd); }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+int closedPort()
+{
+    SilentListener l;
+    return l.port();
+}
+
+HttpTransportError sendExpectingFailure(const HttpRequest& request)
+{
+    try {
+        HttpClient().send(request);
+    } catch (const HttpTransportError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "the exchange was expected to fail: " << request.url.toStdString();
+    return HttpTransportError(HttpTransportError::Kind::Other, {}, false);
+}
+
+// Every case runs in a home of its own, so no settings of the machine leak in.
+class HttpClientTest : public ::testing::Test {
+    test::TestHome m_home;
+};
+
+} // namespace
+
+TEST_F(HttpClientTest, PostsJsonAndReadsTheJsonReply)
+{
+    FakePeer peer;
+    peer.on("POST", "/api/echo", [](const FakeRequest& r) {
+        nlohmann::ordered_json reply = r.json();
+        reply["seen"] = true;
+        return FakeReply::json(200, reply);
+    });
+
+    HttpClient client;
+    client.setHeader("X-Version", "3.0");
+    client.setHeader("Accept", "*/*");
+    HttpRequest request = HttpRequest::json("POST", peer.url("/api/echo"),
+                                            nlohmann::ordered_json{{"name", "Αλφα"}, {"amount", 12.5}, {"count", 3}});
+    request.headers.set("accept", "application/json"); // the request's own field wins
+    const HttpResponse response = client.send(request);
+
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.reason, QStringLiteral("OK"));
+    EXPECT_TRUE(response.isSuccess());
+    EXPECT_EQ(response.headers.value("content-type"), QByteArray("application/json"));
+    const nlohmann::json body = response.json();
+    EXPECT_EQ(body["name"], "Αλφα");
+    EXPECT_EQ(body["amount"], 12.5);
+    EXPECT_EQ(body["seen"], true);
+
+    const FakeRequest seen = peer.last();
+    EXPECT_EQ(seen.method, QStringLiteral("POST"));
+    EXPECT_EQ(seen.path, QStringLiteral("/api/echo"));
+    EXPECT_EQ(seen.body, QByteArray(R"({"name":"Αλφα","amount":12.5,"count":3})"));
+    EXPECT_EQ(seen.header("Content-Type"), QByteArray("application/json"));
+    EXPECT_EQ(seen.header("X-Version"), QByteArray("3.0"));
+    EXPECT_EQ(seen.headers.count("Accept"), 1);
+    EXPECT_EQ(seen.header("Accept"), QByteArray("application/json"));
+    EXPECT_FALSE(seen.headers.contains("Expect"));
+    EXPECT_FALSE(seen.headers.contains("Authorization"));
+}
+
+TEST_F(HttpClientTest, AsciiEscapedJsonWritesEveryOtherCharacterAsUnicodeEscape)
+{
+    const nlohmann::ordered_json value{{"email", "άλφα@x.gr"}, {"tab", "a\tb"}};
+    EXPECT_EQ(JsonText(value, JsonChars::AsciiEscaped),
+              QByteArray(R"({"email":"\u03ac\u03bb\u03c6\u03b1@x.gr","tab":"a\tb"})"));
+    EXPECT_EQ(JsonText(value), QByteArray(R"({"email":"άλφα@x.gr","tab":"a\tb"})"));
+}
+
+TEST_F(HttpClientTest, AnErrorStatusIsAReplyWithItsReasonAndBody)
+{
+    struct Case {
+        int status;
+        const char* reason;
+    };
+    FakePeer peer;
+    for (const Case& c : {Case{400, "Bad Request"}, Case{401, "Unauthorized"}, Case{403, "Forbidden"},
+                          Case{404, "Not Found"}, Case{500, "Internal Server Error"}}) {
+        SCOPED_TRACE(c.status);
+        peer.on("GET", "/status", FakeReply::text(c.status, "λάθος " + QByteArray::number(c.status)));
+        const HttpResponse r = HttpClient().get(peer.url("/status"));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.reason, QString::fromLatin1(c.reason));
+        EXPECT_FALSE(r.isSuccess());
+        EXPECT_EQ(r.text(), QStringLiteral("λάθος %1").arg(c.status));
+    }
+}
+
+TEST_F(HttpClientTest, SendsBasicAuthentication)
+{
+    FakePeer peer;
+    peer.on("GET", "/secure", FakeReply::text(200, "ok"));
+    HttpRequest request;
+    request.url = peer.url("/secure");
+    request.basicAuth = HttpBasicAuth{QStringLiteral("user@example.gr"), QStringLiteral("κωδ:123")};
+    EXPECT_EQ(HttpClient().send(request).status, 200);
+    EXPECT_EQ(peer.last().header("Authorization"),
+              "Basic " + QStringLiteral("user@example.gr:κωδ:123").toUtf8().toBase64());
+}
+
+TEST_F(HttpClientTest, PlainHttpPeer)
+{
+    FakePeer peer(FakePeer::plainHttp());
+    peer.on("PUT", "/item/7", FakeReply::text(204, {}));
+    HttpRequest request;
+    request.method = "put";
+    request.url = peer.url("/item/7");
+    request.body = "x=1";
+    request.headers.set("Content-Type", "text/plain");
+    EXPECT_EQ(HttpClient().send(request).status, 204);
+    EXPECT_TRUE(peer.url().startsWith(QStringLiteral("http://")));
+    EXPECT_EQ(peer.last().method, QStringLiteral("PUT"));
+    EXPECT_EQ(peer.last().body, QByteArray("x=1"));
+}
+
+TEST_F(HttpClientTest, RefusesPeersThatCannotProveWhoTheyAre)
+{
+    struct Case {
+        const char* name;
+        FakePeer::Options options;
+        const char* detail; // what the TLS library says, after the line break
+    };
+    const test::TestCa& trusted = test::TestCa::trusted();
+    const Case cases[] = {
+        {"certificate of an unknown CA",
+         {FakePeer::Transport::Https, test::TestCa::untrusted().server(), FakePeer::TlsVersions::Modern},
+         "unable to get local issuer certificate"},
+        {"certificate for another host",
+         {FakePeer::Transport::Https, trusted.issue({QStringLiteral("wrong.example")}), FakePeer::TlsVersions::Modern},
+         "no alternative certificate subject name matches"},
+        {"expired certificate",
+         {FakePeer::Transport::Https, trusted.issue({QStringLiteral("127.0.0.1")}, -30, -1), FakePeer::TlsVersions::Modern},
+         "certificate has expired"},
+        {"TLS 1.1 only", {FakePeer::Transport::Https, std::nullopt, FakePeer::TlsVersions::Tls11Only},
+         "protocol version"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePeer peer(c.options);
+        peer.on("GET", "/", FakeReply::text(200, "should not be reached"));
+        HttpRequest request;
+        request.url = peer.url("/");
+        const HttpTransportError e = sendExpectingFailure(request);
+        EXPECT_EQ(e.kind(), HttpTransportError::Kind::Tls) << e.message().toStdString();
+        EXPECT_FALSE(e.requestMayHaveArrived());
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("Η ασφαλής σύνδεση με τον διακομιστή 127.0.0.1:%1 απέτυχε.\r\n").arg(peer.port())));
+        EXPECT_TRUE(e.message().contains(QLatin1String(c.detail))) << e.message().toStdString();
+        EXPECT_TRUE(peer.requests().isEmpty());
+    }
+    // The same kind of peer with a proper certificate is accepted.
+    FakePeer good;
+    good.on("GET", "/", FakeReply::text(200, "ok"));
+    EXPECT_EQ(HttpClient().get(good.url("/")).status, 200);
+}
+
+TEST_F(HttpClientTest, TimeOutAfterSendingSaysTheRequestMayHaveArrived)
+{
+    FakePeer peer;
+    peer.on("POST", "/slow", FakeReply::json(200, {{"late", true}}).delayed(30000));
+    HttpRequest request = HttpRequest::json("POST", peer.url("/slow"), nlohmann::json{{"a", 1}});
+    request.totalTimeoutMs = 200;
+    QElapsedTimer timer;
+    timer.start();
+    const HttpTransportError e = sendExpectingFailure(request);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(e.kind(), HttpTransportError::Kind::Timeout);
+    EXPECT_TRUE(e.requestMayHaveArrived());
+    EXPECT_EQ(e.className(), QStringLiteral("EHttpTransportError"));
+    EXPECT_TRUE(e.message().startsWith(
+        QStringLiteral("Ο διακομιστής 127.0.0.1:%1 δεν απάντησε εγκαίρως.\r\n").arg(peer.port())));
+    EXPECT_EQ(peer.count("POST", "/slow"), 1);
+}
+
+TEST_F(HttpClientTest, FailuresBeforeTheRequestLeftSayItDidNotArrive)
+{
+    SilentListener silent;
+    HttpRequest handshakeStalls;
+    handshakeStalls.url = QStringLiteral("https://127.0.0.1:%1/x").arg(silent.port());
+    handshakeStalls.totalTimeoutMs = 200;
+    const HttpTransportError stalled = sendExpectingFailure(handshakeStalls);
+    EXPECT_EQ(stalled.kind(), HttpTransportError::Kind::Timeout);
+    EXPECT_FALSE(stalled.requestMayHaveArrived());
+
+    HttpRequest refused;
+    refused.url = QStringLiteral("https://127.0.0.1:%1/x").arg(closedPort());
+    const HttpTransportError e = sendExpectingFailure(refused);
+    EXPECT_EQ(e.kind(), HttpTransportError::Kind::Connect);
+    EXPECT_FALSE(e.requestMayHaveArrived());
+
+    HttpRequest otherScheme;
+    otherScheme.url = QStringLiteral("ftp://127.0.0.1/x");
+    EXPECT_EQ(sendExpectingFailure(otherScheme).kind(), HttpTransportError::Kind::InvalidAddress);
+}
+
+TEST_F(HttpClientTest, WorkerThreadsEachWithTheirOwnClientRunAtOnce)
+{
+    FakePeer peer;
+    peer.on("POST", "/n", [](const FakeRequest& r) { return FakeReply::json(200, {{"n", r.json()["n"]}}); });
+    constexpr int Threads = 8;
+    constexpr int Calls = 5;
+    std::atomic<int> answered{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < Threads; ++t)
+        workers.emplace_back([&, t] {
+            HttpClient client;
+            for (int i = 0; i < Calls; ++i) {
+                const int n = t * 100 + i;
+                const HttpResponse r = client.postJson(peer.url("/n"), nlohmann::json{{"n", n}});
+                if (r.status == 200 && r.json()["n"] == n)
+                    ++answered;
+            }
+        });
+    for (auto& w : workers)
+        w.join();
+    EXPECT_EQ(answered.load(), Threads * Calls);
+    EXPECT_EQ(peer.count("POST", "/n"), Threads * Calls);
+}
+
+TEST_F(HttpClientTest, RefusesHeaderFieldsThatWouldSplitTheRequest)
+{
+    FakePeer peer;
+    HttpClient client;
+    HttpRequest request;
+    request.url = peer.url("/");
+    request.headers.set("X-Note", "a\r\nInjected: yes");
+    EXPECT_THROW(client.send(request), Error);
+    request.headers = HttpHeaders();
+    request.headers.set("Bad Name", "x");
+    EXPECT_THROW(client.send(request), Error);
+    EXPECT_TRUE(peer.requests().isEmpty());
+}
+
+TEST_F(HttpClientTest, JsonNumbersUseAPointWhateverTheLocale)
+{
+    // A locale whose decimal separator is a comma, made for the test.
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("comma.src"));
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\ngrouping 3;3\nEND LC_NUMERIC\n");
+    }
+    QProcess localedef;
+    localedef.setProcessChannelMode(QProcess::MergedChannels);
+    localedef.setStandardOutputFile(QProcess::nullDevice());
+    localedef.start(QStringLiteral("localedef"), {QStringLiteral("-c"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                                  QStringLiteral("-i"), source, dir.filePath(QStringLiteral("xx_XX.UTF-8"))});
+    localedef.waitForFinished(60000);
+    const QByteArray oldLocPath = qgetenv("LOCPATH");
+    qputenv("LOCPATH", QFile::encodeName(dir.path()));
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "xx_XX.UTF-8")) {
+        qputenv("LOCPATH", oldLocPath);
+        GTEST_SKIP() << "no locale with a decimal comma could be made";
+    }
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.1f", 12.5);
+
+    const QByteArray text = JsonText(nlohmann::ordered_json{{"amount", 12.5}, {"vat", 0.13}});
+    HttpResponse reply;
+    reply.body = R"({"amount":1234.56})";
+    const double parsed = reply.json()["amount"].get<double>();
+
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    qputenv("LOCPATH", oldLocPath);
+    ASSERT_STREQ(printed, "12,5"); // the locale really uses a comma
+    EXPECT_EQ(text, QByteArray(R"({"amount":12.5,"vat":0.13})"));
+    EXPECT_EQ(parsed, 1234.56);
+}
+
+TEST(HttpSettings, ComeFromTheNetworkSectionOfTheConnectionFile)
+{
+    test::TestHome home;
+    EXPECT_EQ(HttpSettings::load().connectTimeoutMs, 15000);
+    EXPECT_EQ(HttpSettings::load().totalTimeoutMs, 120000);
+    EXPECT_TRUE(HttpSettings::load().extraCaFile.isEmpty());
+
+    home.write(QStringLiteral("cSr.dat"),
+               QStringLiteral("[network]\nconnecttimeout=5\nTimeout=0\nCAFile=certs/company-ca.pem\n"));
+    const HttpSettings s = HttpSettings::load();
+    EXPECT_EQ(s.connectTimeoutMs, 5000);
+    EXPECT_EQ(s.totalTimeoutMs, 120000); // 0 would mean "no limit": the default stays
+    EXPECT_EQ(s.extraCaFile, home.file(QStringLiteral("certs/company-ca.pem")));
+}
+
+TEST(TrustStore, TheExtraCaIsAddedToTheSystemAuthorities)
+{
+    const QString system = SystemCaFile();
+    QFile systemFile(system);
+    if (system.isEmpty() || !systemFile.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "libcurl has no CA bundle on this system";
+    const QByteArray systemBundle = systemFile.readAll();
+    QFile extraFile(test::TestCa::trusted().certFile());
+    ASSERT_TRUE(extraFile.open(QIODevice::ReadOnly));
+    const QByteArray extra = extraFile.readAll();
+
+    const QByteArray combined = CombinedCaBundle(test::TestCa::trusted().certFile());
+    EXPECT_TRUE(combined.startsWith(systemBundle));
+    EXPECT_TRUE(combined.endsWith(extra));
+
+    QTemporaryDir dir;
+    EXPECT_THROW(CombinedCaBundle(dir.filePath(QStringLiteral("missing.pem"))), Error);
+}
+
+TEST(ServiceEndpoints, AnAddressIsFoundInOnePlaceInOrder)
+{
+    test::TestHome home;
+    const QString key = ServiceKey::MyDataTest;
+    EXPECT_EQ(ServiceEndpoints::url(key), QStringLiteral("https://mydataapidev.aade.gr"));
+    EXPECT_EQ(ServiceEndpoints::url(key, QStringLiteral("https://configured")), QStringLiteral("https://configured"));
+
+    home.write(QStringLiteral("cSr.dat"), QStringLiteral("[ENDPOINTS]\nmydatatest=https://from-file\n"));
+    EXPECT_EQ(ServiceEndpoints::url(key, QStringLiteral("https://configured")), QStringLiteral("https://from-file"));
+    {
+        ScopedEndpoint scoped(key, QStringLiteral("https://override"));
+        EXPECT_EQ(ServiceEndpoints::url(key, QStringLiteral("https://configured")), QStringLiteral("https://override"));
+        {
+            FakePeer peer;
+            peer.serve(key, QStringLiteral("/base"));
+            EXPECT_EQ(ServiceEndpoints::url(key), peer.url(QStringLiteral("/base")));
+        }
+        EXPECT_EQ(ServiceEndpoints::url(key), QStringLiteral("https://override"));
+    }
+    EXPECT_EQ(ServiceEndpoints::url(key), QStringLiteral("https://from-file"));
+
+    EXPECT_TRUE(ServiceEndpoints::url(ServiceKey::UpdateServer).isEmpty());
+    try {
+        ServiceEndpoints::require(ServiceKey::UpdateServer);
+        FAIL() << "a service without address must be refused";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Δεν έχει οριστεί η διεύθυνση της υπηρεσίας UpdateServer."));
+    }
+}
+
+TEST_F(HttpClientTest, PeerNameShowsOnlyHostAndPort)
+{
+    EXPECT_EQ(HttpPeerName(QStringLiteral("https://user:pw@api.example.gr/path?token=abc")),
+              QStringLiteral("api.example.gr:443"));
+    EXPECT_EQ(HttpPeerName(QStringLiteral("http://127.0.0.1:8080/x")), QStringLiteral("127.0.0.1:8080"));
+    EXPECT_EQ(HttpPeerName(QStringLiteral("login.example.gr")), QStringLiteral("login.example.gr:443"));
+}
