@@ -124,15 +124,32 @@ QStringList DatabaseSchema::expand(const QString& statement, const Dialect& d)
     return {out};
 }
 
-void DatabaseSchema::create(Database& db, int programType)
+namespace {
+
+// "ALTER TABLE t ADD [COLUMN] c ..." of a column that is there already.
+bool addsExistingColumn(Database& db, const QString& statement)
 {
-    const QStringList pieces = splitStatements(scriptFor(programType));
+    static const QRegularExpression addColumn(
+        QStringLiteral("^\\s*ALTER\\s+TABLE\\s+(\\w+)\\s+ADD\\s+(?:COLUMN\\s+)?(\\w+)\\s"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = addColumn.match(statement);
+    return m.hasMatch() && m.captured(2).compare(QLatin1String("CONSTRAINT"), Qt::CaseInsensitive) != 0
+           && db.columnExists(m.captured(1), m.captured(2));
+}
+
+} // namespace
+
+void DatabaseSchema::runScript(Database& db, const QString& script, const QStringList& setup)
+{
+    const QStringList pieces = splitStatements(script);
     const Dialect& d = db.dialect();
     Transaction tx(db);
-    for (const QString& statement : d.databaseSetup())
+    for (const QString& statement : setup)
         db.execRaw(statement);
     for (const QString& piece : pieces) {
         for (const QString& statement : expand(piece, d)) {
+            if (addsExistingColumn(db, statement))
+                continue;
             try {
                 db.execRaw(statement);
             } catch (const DbError& e) {
@@ -142,6 +159,11 @@ void DatabaseSchema::create(Database& db, int programType)
         }
     }
     tx.commit();
+}
+
+void DatabaseSchema::create(Database& db, int programType)
+{
+    runScript(db, scriptFor(programType), db.dialect().databaseSetup());
 }
 
 } // namespace qv

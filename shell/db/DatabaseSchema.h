@@ -35,6 +35,13 @@ public:
     // One statement of the script as the engine runs it: none, one or several.
     static QStringList expand(const QString& statement, const Dialect& dialect);
 
+    // Runs a script (split at "GO" lines, placeholders filled in) in one
+    // transaction. A column that an "ALTER TABLE t ADD [COLUMN] c ..." statement
+    // adds is left alone when it exists already, so scripts can be repeated.
+    // Raises the failing statement's error with "Λάθος κατά την εκτέλεση του
+    // SQL: " and its text; nothing of the script stays then.
+    static void runScript(Database& db, const QString& script, const QStringList& setup = {});
+
     // Creates every object of the edition's script in one transaction (the
     // engine's own set-up first). Raises the failing statement's error with
     // "Λάθος κατά την εκτέλεση του SQL: " and its text; nothing stays then.

@@ -412,6 +412,8 @@ protected:
     void SetUp() override
     {
         test::EngineTest::SetUp();
+        if (IsSkipped())
+            return;
         const Dialect& d = db().dialect();
         db().execRaw(QStringLiteral("CREATE TABLE E_PROVIDERS (ProviderId INTEGER NOT NULL PRIMARY KEY, "
                                     "ProviderName %1, ProviderLoginUrl %2, ProviderSendUrl %2, ProviderLogin %3, "

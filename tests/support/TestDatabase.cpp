@@ -1,5 +1,10 @@
 #include "tests/support/TestDatabase.h"
 
+#include "shell/core/Errors.h"
+
+#include "shell/app/SchemaUpgrade.h"
+#include "shell/db/DatabaseSchema.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -81,6 +86,20 @@ void EngineTest::SetUp()
 }
 
 void EngineTest::TearDown() { m_database.reset(); }
+
+void CreateCompanySchema(Database& db, int programType)
+{
+    DatabaseSchema::create(db, programType);
+    if (!TSchemaUpgrade(db).applyCommands(ShippedDbUpdates(db.engine())))
+        throw Error(QStringLiteral("the shipped upgrade commands failed"));
+}
+
+void CompanyTest::SetUp()
+{
+    EngineTest::SetUp();
+    if (!IsSkipped())
+        CreateCompanySchema(db(), programType());
+}
 
 std::string EngineParamName(const ::testing::TestParamInfo<Engine>& info)
 {

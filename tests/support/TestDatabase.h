@@ -44,12 +44,29 @@ class EngineTest : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override;
     void TearDown() override;
-    Database& db() { return m_database->db(); }
+    // Derived SetUp code must return when IsSkipped(): there is no database then.
+    Database& db()
+    {
+        if (!m_database)
+            throw std::logic_error("no test database (the case was skipped)");
+        return m_database->db();
+    }
     TestDatabase& testDb() { return *m_database; }
     Engine engine() const { return GetParam(); }
 
 private:
     std::unique_ptr<TestDatabase> m_database;
+};
+
+// Gives a database the company schema of an edition (0 normal, 1 doctors')
+// with every upgrade command this version carries.
+void CreateCompanySchema(Database& db, int programType = 0);
+
+// An engine suite whose database holds the company schema.
+class CompanyTest : public EngineTest {
+protected:
+    void SetUp() override;
+    virtual int programType() const { return 0; }
 };
 
 std::string EngineParamName(const ::testing::TestParamInfo<Engine>& info);

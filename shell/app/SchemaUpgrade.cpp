@@ -1,0 +1,163 @@
+#include "shell/app/SchemaUpgrade.h"
+
+#include "shell/core/AppHome.h"
+#include "shell/core/Errors.h"
+#include "shell/core/IniFiles.h"
+#include "shell/core/SystemInfo.h"
+#include "shell/core/UserPrompt.h"
+#include "shell/db/Database.h"
+#include "shell/db/DatabaseSchema.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+#include <pugixml.hpp>
+
+namespace qv {
+
+namespace {
+
+constexpr int FirstUpgradingVersion = 130500;
+const QString ShippedFile = QStringLiteral(":/schema/dbupd.xml");
+
+QString trimmedText(const pugi::xml_node& node) { return QString::fromUtf8(node.text().get()).trimmed(); }
+
+bool sameName(const pugi::xml_node& node, const char* name)
+{
+    return QString::fromUtf8(node.name()).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+int highestCommand(const QList<TDbUpdateCommand>& commands)
+{
+    int highest = 0;
+    for (const TDbUpdateCommand& c : commands)
+        highest = std::max(highest, c.DBVersion);
+    return highest;
+}
+
+QList<TDbUpdateCommand> parse(const QByteArray& bytes, Engine engine)
+{
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_buffer(bytes.constData(), size_t(bytes.size()));
+    if (!parsed)
+        throw Error(QStringLiteral("Το αρχείο αναβάθμισης δεν είναι έγκυρο: %1").arg(QString::fromUtf8(parsed.description())));
+
+    QList<TDbUpdateCommand> commands;
+    const pugi::xml_node root = doc.document_element();
+    for (pugi::xml_node command : root.children()) {
+        if (command.type() != pugi::node_element || !sameName(command, "command"))
+            continue;
+        pugi::xml_node version;
+        pugi::xml_node plainSql;
+        pugi::xml_node engineSql;
+        for (pugi::xml_node child : command.children()) {
+            if (sameName(child, "dbversion")) {
+                version = child;
+            } else if (sameName(child, "sql")) {
+                const QString forEngine = QString::fromUtf8(child.attribute("engine").value());
+                if (forEngine.isEmpty())
+                    plainSql = child;
+                else if (engineFromName(forEngine) == engine)
+                    engineSql = child;
+            }
+        }
+        const pugi::xml_node sql = engineSql ? engineSql : plainSql;
+        if (!version || !sql)
+            throw Error(QStringLiteral("Λείπει ο αριθμός ή το SQL μιας εντολής του αρχείου αναβάθμισης."));
+        bool ok = false;
+        const int number = trimmedText(version).toInt(&ok);
+        if (!ok)
+            throw Error(QStringLiteral("Ο αριθμός '%1' του αρχείου αναβάθμισης δεν είναι ακέραιος.").arg(trimmedText(version)));
+        commands.append({number, trimmedText(sql)});
+    }
+    std::stable_sort(commands.begin(), commands.end(),
+                     [](const TDbUpdateCommand& a, const TDbUpdateCommand& b) { return a.DBVersion < b.DBVersion; });
+    return commands;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(TSchemaUpgrade::NoUpgradeFile);
+    return file.readAll();
+}
+
+} // namespace
+
+QList<TDbUpdateCommand> ReadDbUpdateFile(const QString& path, Engine engine) { return parse(readAll(path), engine); }
+
+QList<TDbUpdateCommand> ShippedDbUpdates(Engine engine) { return parse(readAll(ShippedFile), engine); }
+
+QString InstallDbUpdateFile()
+{
+    const QString target = AppHome::filePath(QStringLiteral("dbupd.xml"));
+    const QByteArray shipped = readAll(ShippedFile);
+    // A copy that cannot be read is reported, not replaced: it may hold the
+    // administrator's own commands.
+    if (QFile::exists(target)
+        && highestCommand(ReadDbUpdateFile(target, Engine::SQLite)) >= highestCommand(parse(shipped, Engine::SQLite)))
+        return target;
+    QSaveFile out(target);
+    if (out.open(QIODevice::WriteOnly)) {
+        out.write(shipped);
+        out.commit();
+    }
+    return target;
+}
+
+int InstalledVersionNumber()
+{
+    IniFile rgrw(SettingsFile::Workstation);
+    QString text = rgrw.readString(QStringLiteral("MainModule"), QStringLiteral("CurrentVersion"), QString());
+    if (text.isEmpty()) {
+        text = GetFileVersionText();
+        rgrw.write(QStringLiteral("MainModule"), QStringLiteral("CurrentVersion"), text);
+    }
+    bool ok = false;
+    const int number = QString(text).remove(QLatin1Char('.')).toInt(&ok);
+    if (!ok)
+        throw Error(QStringLiteral("Η έκδοση '%1' του σταθμού εργασίας δεν είναι αριθμός.").arg(text));
+    return number;
+}
+
+int TSchemaUpgrade::currentVersion()
+{
+    return m_db.scalar(QStringLiteral("SELECT VersionId FROM DBVersion")).toInt();
+}
+
+void TSchemaUpgrade::ApplyDbUpdates(int clientRole)
+{
+    if (clientRole != 0)
+        return;
+    if (InstalledVersionNumber() <= FirstUpgradingVersion)
+        return;
+    if (!m_db.tableExists(QStringLiteral("DBVersion")))
+        throw Error(OlderDatabase);
+
+    const QString file = InstallDbUpdateFile();
+    if (!QFile::exists(file))
+        throw Error(NoUpgradeFile);
+    const QList<TDbUpdateCommand> commands = ReadDbUpdateFile(file, m_db.engine());
+    if (commands.isEmpty())
+        throw Error(NoCommands);
+    applyCommands(commands);
+}
+
+bool TSchemaUpgrade::applyCommands(const QList<TDbUpdateCommand>& commands)
+{
+    const int version = currentVersion();
+    for (const TDbUpdateCommand& command : commands) {
+        if (command.DBVersion <= version)
+            continue;
+        try {
+            DatabaseSchema::runScript(m_db, command.SQLCmd);
+        } catch (const std::exception& e) {
+            UserPrompt::current().error(errorText(e));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace qv

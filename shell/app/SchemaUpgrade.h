@@ -1,0 +1,62 @@
+#pragma once
+
+#include "shell/db/Dialect.h"
+
+#include <QList>
+#include <QString>
+
+namespace qv {
+
+class Database;
+
+// One upgrade command of dbupd.xml: its number and its script.
+struct TDbUpdateCommand {
+    int DBVersion = 0;
+    QString SQLCmd;
+};
+
+// Reads an upgrade file: <commands> holding <command> elements, each with one
+// <dbversion> and one <sql> (an <sql engine="..."> for the given engine wins
+// over the plain one). Commands come back in ascending order of number (file
+// order among equal numbers). Raises qv::Error when the file cannot be read or
+// a command lacks its number or script.
+QList<TDbUpdateCommand> ReadDbUpdateFile(const QString& path, Engine engine);
+
+// The commands this version of the program carries.
+QList<TDbUpdateCommand> ShippedDbUpdates(Engine engine);
+
+// The upgrade file of the home folder, refreshed from the one this version of
+// the program carries when it is missing or knows fewer commands.
+QString InstallDbUpdateFile();
+
+// Brings the schema up to date with the upgrade file: only on the server
+// workstation (clientRole 0) and only past version 1.3.0.500 of the program
+// (RgRw.dat CurrentVersion). Every command above DBVersion.VersionId runs in
+// its own transaction, in ascending order; the first one that fails is shown
+// and stops the upgrade, so no later command moves the version past it.
+// Raises qv::Error for the conditions that keep the upgrade from starting.
+class TSchemaUpgrade {
+public:
+    explicit TSchemaUpgrade(Database& db) : m_db(db) {}
+
+    void ApplyDbUpdates(int clientRole);
+    int currentVersion();
+    // Runs the commands above the database's version in order; false when one
+    // failed (shown, and the rest not run).
+    bool applyCommands(const QList<TDbUpdateCommand>& commands);
+
+    static inline const QString OlderDatabase = QStringLiteral("Η βάση δεδομένων είναι σε παλαιότερη έκδοση.");
+    static inline const QString NoUpgradeFile =
+        QStringLiteral("Δεν βρέθηκε το αρχείο αναβάθμισης\r\nτης βάσης δεδομένων!");
+    static inline const QString NoCommands = QStringLiteral("Υπάρχει προβλήμα με τις εγγραφές της αναβάθμισης.");
+
+private:
+    Database& m_db;
+};
+
+// RgRw.dat [MainModule] CurrentVersion without its dots, as a number. A
+// missing value is the running program's own version, which is written.
+// Raises qv::Error when the value is not a number.
+int InstalledVersionNumber();
+
+} // namespace qv

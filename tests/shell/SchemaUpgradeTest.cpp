@@ -1,0 +1,157 @@
+#include "shell/app/SchemaUpgrade.h"
+#include "shell/core/Errors.h"
+#include "shell/core/IniFiles.h"
+#include "shell/db/DatabaseSchema.h"
+#include "tests/support/RecordingUserPrompt.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+QString command(int number, const QString& sql)
+{
+    return QStringLiteral("<command><dbversion>%1</dbversion><sql>%2</sql></command>").arg(number).arg(sql);
+}
+
+QString file(const QStringList& commands)
+{
+    return QStringLiteral("<?xml version=\"1.0\"?>\n<commands>\n<!-- note -->\n") + commands.join(QLatin1Char('\n'))
+           + QStringLiteral("\n</commands>\n");
+}
+
+} // namespace
+
+class SchemaUpgradeTest : public test::EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        db().execRaw(QStringLiteral("CREATE TABLE DBVersion (VersionId INTEGER NOT NULL)"));
+        db().execRaw(QStringLiteral("INSERT INTO DBVersion (VersionId) VALUES (5)"));
+        db().execRaw(QStringLiteral("CREATE TABLE RAN (Step INTEGER NOT NULL)"));
+        home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\nCurrentVersion=1.3.0.501\n"));
+    }
+    QList<int> ran()
+    {
+        QList<int> steps;
+        QSqlQuery q = db().exec(QStringLiteral("SELECT Step FROM RAN"));
+        while (q.next())
+            steps << q.value(0).toInt();
+        return steps;
+    }
+    int version() { return TSchemaUpgrade(db()).currentVersion(); }
+    static QString step(int n)
+    {
+        return QStringLiteral("INSERT INTO RAN (Step) VALUES (%1)\nGO\nUPDATE DBVersion SET VersionId = %1").arg(n);
+    }
+
+    test::TestHome home;
+    test::RecordingUserPrompt prompt;
+};
+
+TEST_P(SchemaUpgradeTest, CommandsAboveTheVersionRunInAscendingOrder)
+{
+    home.write(QStringLiteral("dbupd.xml"), file({command(7, step(7)), command(3, step(3)), command(6, step(6))}));
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(ran(), (QList<int>{6, 7}));
+    EXPECT_EQ(version(), 7);
+    EXPECT_TRUE(prompt.shown().isEmpty());
+}
+
+TEST_P(SchemaUpgradeTest, AFailingCommandIsShownRolledBackAndStopsTheUpgrade)
+{
+    home.write(QStringLiteral("dbupd.xml"),
+               file({command(6, QStringLiteral("INSERT INTO RAN (Step) VALUES (6)\nGO\nINSERT INTO NOWHERE VALUES (1)")),
+                     command(7, step(7))}));
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_TRUE(ran().isEmpty());
+    EXPECT_EQ(version(), 5); // command 7 never moved the version past the failed one
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_TRUE(prompt.shown()[0].text.contains(QStringLiteral("\r\nΛάθος κατά την εκτέλεση του SQL: INSERT INTO NOWHERE")));
+}
+
+TEST_P(SchemaUpgradeTest, GatesAndRefusals)
+{
+    // A client workstation never reads the file.
+    home.write(QStringLiteral("dbupd.xml"), QStringLiteral("not xml at all"));
+    EXPECT_NO_THROW(TSchemaUpgrade(db()).ApplyDbUpdates(1));
+
+    // Version 1.3.0.500 and below does not upgrade.
+    home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nCurrentVersion=1.3.0.500\n"));
+    EXPECT_NO_THROW(TSchemaUpgrade(db()).ApplyDbUpdates(0));
+    home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nCurrentVersion=abc\n"));
+    EXPECT_THROW(TSchemaUpgrade(db()).ApplyDbUpdates(0), Error);
+
+    home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nCurrentVersion=1.3.0.501\n"));
+    home.write(QStringLiteral("dbupd.xml"), file({}));
+    // An empty file of our own is replaced by the shipped one; a file whose
+    // commands are all missing their script is refused.
+    home.write(QStringLiteral("dbupd.xml"), file({QStringLiteral("<command><dbversion>9</dbversion></command>")}));
+    EXPECT_THROW(TSchemaUpgrade(db()).ApplyDbUpdates(0), Error);
+
+    db().execRaw(QStringLiteral("DROP TABLE DBVersion"));
+    try {
+        TSchemaUpgrade(db()).ApplyDbUpdates(0);
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Η βάση δεδομένων είναι σε παλαιότερη έκδοση."));
+    }
+}
+
+TEST_P(SchemaUpgradeTest, MissingInstalledVersionIsThisProgramsAndIsWritten)
+{
+    home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\n"));
+    home.write(QStringLiteral("dbupd.xml"), file({command(8, step(8))}));
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(ran(), QList<int>{8});
+    EXPECT_FALSE(ReadIniString(QStringLiteral("MainModule"), QStringLiteral("CurrentVersion"), SettingsFile::Workstation, {})
+                     .isEmpty());
+}
+
+TEST_P(SchemaUpgradeTest, EngineSpecificScriptWins)
+{
+    const QString engineName = engine() == Engine::PostgreSQL ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
+    home.write(QStringLiteral("dbupd.xml"),
+               file({QStringLiteral("<command><dbversion>6</dbversion><sql>%1</sql><sql engine=\"%2\">%3</sql></command>")
+                         .arg(step(60), engineName, step(6))}));
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(ran(), QList<int>{6});
+}
+
+QV_INSTANTIATE_ENGINES(SchemaUpgradeTest);
+
+class ShippedUpgradeTest : public test::EngineTest {};
+
+TEST_P(ShippedUpgradeTest, ApplyToANewDatabaseAndCanBeRepeated)
+{
+    test::CreateCompanySchema(db());
+    const QList<TDbUpdateCommand> shipped = ShippedDbUpdates(engine());
+    ASSERT_FALSE(shipped.isEmpty());
+    EXPECT_EQ(TSchemaUpgrade(db()).currentVersion(), shipped.last().DBVersion);
+    EXPECT_TRUE(db().columnExists(QStringLiteral("COMPANY"), QStringLiteral("ProviderId")));
+    EXPECT_TRUE(db().tableExists(QStringLiteral("E_PROVIDERS")));
+
+    // Two server workstations starting together may run a command twice.
+    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = 0"));
+    test::RecordingUserPrompt prompt;
+    EXPECT_TRUE(TSchemaUpgrade(db()).applyCommands(shipped));
+    EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(QLatin1Char('\n')).toStdString();
+}
+
+QV_INSTANTIATE_ENGINES(ShippedUpgradeTest);
+
+TEST(ScriptSplitting, CutsOnlyAtLinesHoldingGoAlone)
+{
+    const QStringList pieces = DatabaseSchema::splitStatements(
+        QStringLiteral("SELECT CATEGORY FROM T -- ends with GO\r\n  go  \r\nSELECT 2\nGO\nGO\n"));
+    ASSERT_EQ(pieces.size(), 2);
+    EXPECT_TRUE(pieces[0].startsWith(QStringLiteral("SELECT CATEGORY FROM T -- ends with GO")));
+    EXPECT_EQ(pieces[1].trimmed(), QStringLiteral("SELECT 2"));
+    EXPECT_EQ(DatabaseSchema::splitStatements(QStringLiteral("SELECT 1")), QStringList{QStringLiteral("SELECT 1")});
+}
