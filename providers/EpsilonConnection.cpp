@@ -26,14 +26,6 @@ QString withoutTrailingSlash(QString text)
     return text;
 }
 
-QString openSecret(const QVariant& stored)
-{
-    const QString text = stored.toString();
-    if (text.isEmpty())
-        return {};
-    return SecretBox::fromHome().open(text);
-}
-
 nlohmann::ordered_json replyObject(const HttpResponse& response)
 {
     nlohmann::ordered_json reply;
@@ -102,9 +94,9 @@ EpsilonLoginSettings EpsilonLoginSettings::load(Database& db)
     if (!active || q.value(5).isNull() || q.value(5).toInt() != EpsilonProviderId)
         return s;
     s.loginUrl = ServiceEndpoints::url(ServiceKey::Provider2Login, q.value(0).toString());
-    s.apiKey = openSecret(q.value(1));
+    s.apiKey = OpenStoredSecret(q.value(1));
     s.loginName = q.value(2).toString();
-    s.password = openSecret(q.value(3));
+    s.password = OpenStoredSecret(q.value(3));
     return s;
 }
 

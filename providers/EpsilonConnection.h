@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/app/EpsilonSession.h"
 #include "shell/net/Http.h"
 
 #include <QDateTime>
@@ -32,7 +33,7 @@ struct EpsilonLoginSettings {
 // send address the login returns, refreshes the token once it has expired
 // and logs in again once the refresh token is about to expire. One per
 // process, used on one thread at a time; nothing of it is stored.
-class TEpsilonJWT {
+class TEpsilonJWT : public EpsilonSession {
 public:
     static inline const QString LoggedIn = QStringLiteral("Logged in");
     static inline const QString TokenRefreshed = QStringLiteral("Token refreshed");
@@ -48,7 +49,7 @@ public:
     // Reads the settings from the program's database; makes no network call.
     TEpsilonJWT();
     explicit TEpsilonJWT(EpsilonLoginSettings settings);
-    ~TEpsilonJWT();
+    ~TEpsilonJWT() override;
     TEpsilonJWT(const TEpsilonJWT&) = delete;
     TEpsilonJWT& operator=(const TEpsilonJWT&) = delete;
 
@@ -56,14 +57,14 @@ public:
     // A failed exchange raises HttpTransportError; a success reply that is not
     // a JSON object with every member raises qv::Error. Either way the session
     // keeps what it held.
-    QString GetJwtLogin();
+    QString GetJwtLogin() override;
     // "Token refreshed", or the text for 400 and 403, or empty; the send
     // address stays. Failures as for the login.
     QString RefreshJwt();
     // Makes sure a usable token is held; true when JWT may be used now.
-    bool IsSessionValid();
+    bool IsSessionValid() override;
 
-    const QString& JWT() const { return m_jwt; }
+    const QString& JWT() const override { return m_jwt; }
     void setJWT(const QString& value) { m_jwt = value; }
     const QDateTime& JWTExpire() const { return m_jwtExpire; }
     void setJWTExpire(const QDateTime& value) { m_jwtExpire = value; }
@@ -73,9 +74,9 @@ public:
     // refresh token expires.
     const QDateTime& JWTRefreshExpire() const { return m_jwtRefreshExpire; }
     void setJWTRefreshExpire(const QDateTime& value) { m_jwtRefreshExpire = value; }
-    const QString& SendURL() const { return m_sendUrl; }
+    const QString& SendURL() const override { return m_sendUrl; }
     void setSendURL(const QString& value) { m_sendUrl = value; }
-    const QString& LoginMessage() const { return m_loginMessage; }
+    const QString& LoginMessage() const override { return m_loginMessage; }
     const QString& RefreshTokenMessage() const { return m_refreshTokenMessage; }
     const QString& ParoxosLoginUrl() const { return m_loginUrl; }
 

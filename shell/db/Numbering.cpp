@@ -134,4 +134,15 @@ int NextSeriesNum(Database& db, int invId)
     }
 }
 
+int NextPOSSeriesNum(Database& db, int posPmntId)
+{
+    Transaction tx(db);
+    const QVariant drawn = db.scalar(QStringLiteral("UPDATE POSSeries SET POSSeriesNum = COALESCE(POSSeriesNum, 0) + 1 "
+                                                    "WHERE POSSeriesID = (SELECT POSSeriesID FROM POSPAYMENTS "
+                                                    "WHERE POSPmntID = ?) RETURNING POSSeriesNum"),
+                                     {posPmntId});
+    tx.commit();
+    return drawn.isNull() ? 0 : drawn.toInt();
+}
+
 } // namespace qv

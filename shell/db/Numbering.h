@@ -25,4 +25,8 @@ int NextVal(Database& db, const QString& seqId);
 // transaction is rolled back), and the error reaches the caller.
 int NextSeriesNum(Database& db, int invId);
 
+// The next receipt number of a card payment's series (POSSeries), 0 when the
+// payment or its series does not exist.
+int NextPOSSeriesNum(Database& db, int posPmntId);
+
 } // namespace qv

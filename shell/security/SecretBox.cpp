@@ -98,6 +98,21 @@ QString SecretBox::open(const QString& sealedText) const
     return text;
 }
 
+QString OpenStoredSecret(const QVariant& stored)
+{
+    const QString text = stored.toString();
+    if (text.isEmpty())
+        return {};
+    return SecretBox::fromHome().open(text);
+}
+
+QVariant SealForStorage(const QString& plainText)
+{
+    if (plainText.isEmpty())
+        return QVariant(QMetaType::fromType<QString>());
+    return SecretBox::fromHome().seal(plainText);
+}
+
 void WipeSecret(QString& secret)
 {
     if (!secret.isEmpty())

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 
 namespace qv {
 
@@ -27,6 +28,12 @@ private:
     explicit SecretBox(QByteArray key) : m_key(std::move(key)) {}
     QByteArray m_key;
 };
+
+// A secret column's value as the program uses it: empty for null or empty,
+// otherwise opened with the home folder's key (raises when it cannot be).
+QString OpenStoredSecret(const QVariant& stored);
+// The value to store in a secret column: null for an empty secret.
+QVariant SealForStorage(const QString& plainText);
 
 // Overwrites a secret held in memory before it is released.
 void WipeSecret(QString& secret);

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "shell/app/EpsilonSession.h"
+#include "shell/app/MyDataRec.h"
+
+#include <QSqlRecord>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qv {
+
+class Database;
+
+// The shared data module: creates and upgrades the schema at start, keeps the
+// workstation's parameter row (APPLPARAMS), reads the company settings once per
+// run, draws keys and numbers, answers the usage and date checks that windows
+// ask before they delete or transmit, and keeps the provider-2 session.
+class TDmMain {
+public:
+    using EpsilonSessionFactory = std::function<std::unique_ptr<EpsilonSession>()>;
+
+    // programType, cloud and databaseName come from cSr.dat through the connection module.
+    TDmMain(Database& db, int programType, int cloud, QString databaseName);
+    ~TDmMain();
+    TDmMain(const TDmMain&) = delete;
+    TDmMain& operator=(const TDmMain&) = delete;
+
+    // The start-up work: tables, workstation row, upgrade, provider login.
+    // False when the program must end (tables missing and not created); the
+    // user has been told why. A failure of the workstation row or the upgrade
+    // is shown and start-up goes on.
+    bool DataModuleCreate();
+
+    // The provider-2 session comes from the providers' library.
+    static void setEpsilonSessionFactory(EpsilonSessionFactory factory);
+
+    // Schema.
+    bool ChkTableExists(const QString& table);
+    // Workstation row: found, created from the server's, or moved to this workstation.
+    void SetUpWorkstationRow();
+
+    int vClntSrv = 0;
+    QString vClntVlSer;
+    // The workstation's APPLPARAMS row (an empty record when there is none).
+    QSqlRecord Params();
+    QVariant Param(const QString& column);
+
+    TMyDataRec GetMyDataRec();
+    const TMyDataRec& MyDataRec() { GetMyDataRec(); return FMyDataRec; }
+    EpsilonSession* EpsilonConnection() const { return FEpsilonConnection.get(); }
+
+    int NextVal(const QString& seqId);
+    int NextSeriesNum(int invId);
+    int NextPOSSeriesNum(int posPmntId);
+
+    bool CheckMyDataInvDate(const QDateTime& invDate);
+    int CheckMyDataDiakInvDate(const QDateTime& invDate);
+    bool CheckCustInv(int custId);
+    bool CheckMtrlInv(int mtrlId);
+    bool checkIfMarkExists(int invId);
+    bool ChkInvIdInMyDAtaHeader(int invId);
+    bool chkInvExistPerYear(int invId, const QDate& invDate, int seriesId, int invNum);
+    bool ChkInvYearExists();
+    bool CheckDefSeries(int seriesId);
+    bool CheckIfIManualSeries(int seriesId);
+    bool CheckIfIManualSeriesFromInvId(int invId);
+    int GetAcmdMtrlIdFromSeries(int seriesId);
+    int GetTaxSeriesID(int invId);
+    void SetVatCompName();
+    void UpdSeriesNumYear();
+    bool Existsexp();
+    // The largest material code that is a whole number, 0 when none.
+    int MaxNumericMaterialCode();
+
+    QString vVatNum;
+    QString VCompName;
+
+    static inline const QString TablesCannotBeCreated =
+        QStringLiteral("Οι πίνακες της βάσης δεν μπορούν\r\nνα δημιουργηθούν.\r\nΤο πρόγραμμα θα τερματιστεί.");
+    static inline const QString TablesMissing =
+        QStringLiteral("Οι πίνακες της βάσης δεν υπάρχουν.\r\nΤο πρόγραμμα θα τερματιστεί.");
+    static inline const QString ConnectionProblem =
+        QStringLiteral("Υπάρχει πρόβλημα με τη σύνδεση\r\nστη βάση δεδομένων.");
+    static inline const QString NoMyDataStartDate = QStringLiteral("Παρακαλώ επιλέξτε ημερομηνία έναρξης του myDATA.");
+    static inline const QString ClimateFeeName = QStringLiteral("Τέλος Ανθεκτικότητας Κλιματικής Κρίσης");
+
+private:
+    bool createTablesWhenMissing();
+    std::optional<QSqlRecord> findWorkstationRow();
+    void loginToProvider();
+
+    Database& m_db;
+    int m_programType;
+    int m_cloud;
+    QString m_databaseName;
+    TMyDataRec FMyDataRec;
+    std::unique_ptr<EpsilonSession> FEpsilonConnection;
+};
+
+// The program's shared data module.
+TDmMain& DmMain();
+bool HasDmMain();
+void SetDmMain(TDmMain* module);
+
+} // namespace qv
