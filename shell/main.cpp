@@ -1,36 +1,32 @@
-#include "shell/core/AppHome.h"
-#include "shell/core/SystemInfo.h"
+#include "providers/ProviderServices.h"
+#include "shell/core/WaitMessage.h"
+#include "shell/ui/ProgramStart.h"
 #include "shell/ui/QtUserPrompt.h"
+#include "shell/ui/TApplication.h"
 #include "shell/ui/TToast.h"
 #include "shell/ui/TWaitForm.h"
-
-#include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <QMdiArea>
-#include <QStatusBar>
+#include "shell/ui/WindowRegistry.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvantela"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvantela"));
-    QApplication::setApplicationVersion(qv::GetFileVersionText());
+    qv::TApplication app(argc, argv);
 
     qv::QtUserPrompt prompt;
     qv::UserPrompt::install(&prompt);
     qv::QtWaitIndicator waitIndicator;
     qv::WaitIndicator::install(&waitIndicator);
+    qv::InstallProviderServices();
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quorvantela"));
-    window.setCentralWidget(new QMdiArea(&window));
-    window.statusBar()->addWidget(new QLabel(qv::AppHome::path()));
-    window.resize(1024, 700);
-    qv::TWaitForm::setAnchor(&window);
-    window.show();
+    qv::WindowRegistry registry;
+    int rc = 1;
+    {
+        qv::TProgram program(registry, app.arguments());
+        if (program.start())
+            rc = app.exec();
+        program.shutdown();
+    }
 
-    const int rc = app.exec();
+    qv::HideWaitMessage();
     qv::TToast::clear();
     qv::WaitIndicator::install(nullptr);
     qv::UserPrompt::install(nullptr);

@@ -11,6 +11,7 @@
 #include "shell/db/Database.h"
 #include "shell/db/DatabaseSchema.h"
 #include "shell/db/Numbering.h"
+#include "shell/security/AdminCode.h"
 #include "shell/security/SecretBox.h"
 
 #include <QSqlQuery>
@@ -62,6 +63,7 @@ bool TDmMain::DataModuleCreate()
     try {
         SetUpWorkstationRow();
         TSchemaUpgrade(m_db).ApplyDbUpdates(vClntSrv);
+        AdminCode(m_db).adoptInitialCode();
     } catch (const std::exception& e) {
         // As any failure of this start-up step: shown, and start-up goes on
         // without the provider login.

@@ -11,6 +11,8 @@ void ReportUnhandledException(std::exception_ptr error)
         return;
     try {
         std::rethrow_exception(error);
+    } catch (const Abort&) {
+        // Silent by design.
     } catch (const std::exception& e) {
         UserPrompt::current().error(errorText(e));
     } catch (...) {

@@ -32,6 +32,14 @@ private:
     QString m_nativeCode;
 };
 
+// Ends what is being done without a message (the default error handler
+// ignores it), as when a window finds the connection gone.
+class Abort : public Error {
+public:
+    Abort() : Error(QString()) {}
+    QString className() const override { return QStringLiteral("EAbort"); }
+};
+
 // The message of any exception caught as std::exception, as the user should see it.
 inline QString errorText(const std::exception& e)
 {

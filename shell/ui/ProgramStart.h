@@ -1,0 +1,54 @@
+#pragma once
+
+#include "shell/ui/TfrMain.h"
+
+#include <QStringList>
+#include <memory>
+
+namespace qv {
+
+class MailSenderNotifier;
+class TDmMain;
+class TUniMainModule;
+class WindowRegistry;
+
+// The program's run: the connection module, the shared data module and the
+// main window, created in this order only while the step before succeeded,
+// and destroyed in reverse order (the main window stops the background jobs
+// while both modules still live).
+class TProgram {
+public:
+    TProgram(WindowRegistry& registry, QStringList arguments);
+    ~TProgram();
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
+
+    // Hooks the main window runs (background jobs, automatic backup).
+    void setHooks(TfrMainHooks hooks) { m_hooks = std::move(hooks); }
+    void setMailSenderNotifier(MailSenderNotifier* notifier) { m_mailSender = notifier; }
+
+    // Runs the start-up; false when the program must end now (the user has
+    // been told why). True leaves the main window shown.
+    bool start();
+    TfrMain* mainWindow() const { return m_frMain.get(); }
+    // Destroys the main window, then the shared data module, then the
+    // connection module.
+    void shutdown();
+
+    static inline const QString NotConnected =
+        QStringLiteral("Δεν υπάρχει σύνδεση με την βάση δεδομένων\r\nH Εφαρμογή θα κλείσει!");
+    static inline const QString ConnectionFileVanished =
+        QStringLiteral("Δεν βρέθηκε το αρχείο με τα στοιχεία \r\nσύνδεσης στη βάση δεδομένων.");
+    static inline const QString UpgradingWait = QStringLiteral("Γίνεται αναβάθμιση της βάσης δεδομένων!\r\n");
+
+private:
+    WindowRegistry& m_registry;
+    QStringList m_arguments;
+    TfrMainHooks m_hooks;
+    MailSenderNotifier* m_mailSender = nullptr;
+    std::unique_ptr<TUniMainModule> m_uniMainModule;
+    std::unique_ptr<TDmMain> m_dmMain;
+    std::unique_ptr<TfrMain> m_frMain;
+};
+
+} // namespace qv

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QApplication>
+
+namespace qv {
+
+// The application object: an exception that escapes an event handler is
+// shown in the standard error box and the run goes on (an Abort is silent).
+class TApplication : public QApplication {
+public:
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+} // namespace qv
