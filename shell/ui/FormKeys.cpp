@@ -1,5 +1,6 @@
 #include "shell/ui/FormKeys.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -9,6 +10,17 @@ bool IsPlainEnter(const QKeyEvent* e)
 {
     const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
+}
+
+QWidget* EnterPressedIn(QWidget* form, QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return nullptr;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget == form || widget != QApplication::focusWidget() || !form->isAncestorOf(widget)
+        || !IsPlainEnter(static_cast<QKeyEvent*>(event)))
+        return nullptr;
+    return widget;
 }
 
 bool FocusNextInForm(QWidget* form, QWidget* from)

@@ -2,6 +2,8 @@
 
 class QWidget;
 class QKeyEvent;
+class QObject;
+class QEvent;
 
 namespace qv {
 
@@ -11,5 +13,9 @@ bool FocusNextInForm(QWidget* form, QWidget* from);
 
 // Enter pressed without Shift, Ctrl or Alt.
 bool IsPlainEnter(const QKeyEvent* event);
+
+// The control inside form that has the focus, when event is a plain Enter
+// delivered to it (not to the parents the key travels on to); else nullptr.
+QWidget* EnterPressedIn(QWidget* form, QObject* watched, QEvent* event);
 
 } // namespace qv

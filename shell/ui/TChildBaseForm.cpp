@@ -33,12 +33,8 @@ void TChildBaseForm::onDataChanged(int) {}
 
 bool TChildBaseForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    // Only the control that has the focus, not the parents the key travels on to.
-    if (!widget || widget == this || widget != QApplication::focusWidget() || !isAncestorOf(widget)
-        || !IsPlainEnter(static_cast<QKeyEvent*>(event)))
+    QWidget* widget = EnterPressedIn(this, watched, event);
+    if (!widget)
         return false;
     return handleEnter(widget);
 }

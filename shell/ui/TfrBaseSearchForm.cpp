@@ -35,12 +35,8 @@ void TfrBaseSearchForm::showEvent(QShowEvent* event)
 
 bool TfrBaseSearchForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    // Only the control that has the focus, not the parents the key travels on to.
-    if (!widget || widget == this || widget != QApplication::focusWidget() || !isAncestorOf(widget)
-        || !IsPlainEnter(static_cast<QKeyEvent*>(event)))
+    QWidget* widget = EnterPressedIn(this, watched, event);
+    if (!widget)
         return false;
     if (qobject_cast<QPushButton*>(widget))
         return false; // a focused button is pressed by Enter
