@@ -54,17 +54,13 @@ bool IniFile::hasSection(const QString& sectionName) const
 
 std::optional<QString> IniFile::value(const QString& sectionName, const QString& key) const
 {
-    if (!exists())
+    const auto pairs = section(sectionName);
+    if (!pairs)
         return std::nullopt;
-    QSettings s(m_path, QSettings::IniFormat);
-    const QString group = matchName(s.childGroups(), sectionName);
-    if (group.isEmpty())
-        return std::nullopt;
-    s.beginGroup(group);
-    const QString storedKey = matchName(s.childKeys(), key);
+    const QString storedKey = matchName(pairs->keys(), key);
     if (storedKey.isEmpty())
         return std::nullopt;
-    return plainText(s.value(storedKey));
+    return pairs->value(storedKey);
 }
 
 std::optional<QMap<QString, QString>> IniFile::section(const QString& sectionName) const
