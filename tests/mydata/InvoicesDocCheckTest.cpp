@@ -121,7 +121,7 @@ TEST_P(PreSendCheck, RefusesTheDocumentNamingTheField)
         EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
     }
     // Each refusal stands for a value that the tax authority would refuse.
-    const QString lint = ValidateAgainstSchema(root.xml(), MyDataXsdPath(QStringLiteral("InvoicesDoc-v1.0.12.xsd")));
+    const QString lint = ValidateAgainstSchema(root.xml(), MyDataSchemaPath(QStringLiteral("InvoicesDoc-v1.0.12.xsd")));
     EXPECT_EQ(!lint.isEmpty(), c.schemaRefuses) << lint.toStdString();
 }
 

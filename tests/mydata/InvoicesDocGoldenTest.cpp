@@ -23,8 +23,8 @@ TEST_P(InvoicesDocGolden, WritesTheExpectedTreeThatTheSchemaAccepts)
     const QByteArray written = BuildSampleRequest(sample);
 
     EXPECT_EQ(CompareXmlTrees(expected, written), QString()) << written.toStdString();
-    EXPECT_EQ(ValidateAgainstSchema(expected, MyDataXsdPath(kInvoicesXsd)), QString());
-    EXPECT_EQ(ValidateAgainstSchema(written, MyDataXsdPath(kInvoicesXsd)), QString());
+    EXPECT_EQ(ValidateAgainstSchema(expected, MyDataSchemaPath(kInvoicesXsd)), QString());
+    EXPECT_EQ(ValidateAgainstSchema(written, MyDataSchemaPath(kInvoicesXsd)), QString());
     // The formatted text that is posted and archived says the same.
     EXPECT_EQ(CompareXmlTrees(expected, FormatXMLData(written)), QString());
 }
@@ -51,7 +51,7 @@ TEST(InvoicesDocOrder, TheSchemaRefusesTheOrderOfFirstAccess)
     ASSERT_TRUE(special.contains(specialLine));
     special.replace(specialLine, "");
     special.replace("      <dispatchDate>", specialLine + "      <dispatchDate>");
-    EXPECT_NE(ValidateAgainstSchema(special, MyDataXsdPath(kInvoicesXsd)), QString());
+    EXPECT_NE(ValidateAgainstSchema(special, MyDataSchemaPath(kInvoicesXsd)), QString());
 
     QByteArray notVat = ReadMyDataTestFile(QStringLiteral("golden/vat_exemption.xml"));
     const QByteArray flagLine = "      <notVAT195>true</notVAT195>\n";
@@ -61,7 +61,7 @@ TEST(InvoicesDocOrder, TheSchemaRefusesTheOrderOfFirstAccess)
     ASSERT_TRUE(notVat.contains(flagLine) && notVat.contains(secondEntry));
     notVat.replace(flagLine, "");
     notVat.replace(secondEntry, flagLine + secondEntry);
-    EXPECT_NE(ValidateAgainstSchema(notVat, MyDataXsdPath(kInvoicesXsd)), QString());
+    EXPECT_NE(ValidateAgainstSchema(notVat, MyDataSchemaPath(kInvoicesXsd)), QString());
 }
 
 // The tests validate against the copy kept in the repository; where the shared
@@ -75,7 +75,7 @@ TEST(InvoicesDocSchemas, TheRepositoryCopyMatchesTheSharedSchemas)
     ASSERT_FALSE(copies.isEmpty());
     for (const QString& name : copies) {
         QFile a(shared.filePath(name));
-        QFile b(MyDataXsdPath(name));
+        QFile b(MyDataSchemaPath(name));
         ASSERT_TRUE(a.open(QIODevice::ReadOnly)) << name.toStdString();
         ASSERT_TRUE(b.open(QIODevice::ReadOnly)) << name.toStdString();
         EXPECT_EQ(a.readAll(), b.readAll()) << name.toStdString();

@@ -23,7 +23,7 @@ TEST_F(Reply, TheFixturesAreRepliesOfThePublishedSchema)
 {
     for (const char* file : {"success.xml", "errors.xml", "mixed.xml"})
         EXPECT_EQ(ValidateAgainstSchema(ReadMyDataTestFile(QStringLiteral("replies/%1").arg(QLatin1String(file))),
-                                        MyDataXsdPath(QStringLiteral("response-v1.0.12.xsd"))),
+                                        MyDataSchemaPath(QStringLiteral("response-v1.0.12.xsd"))),
                   QString())
             << file;
 }

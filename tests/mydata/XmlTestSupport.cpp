@@ -22,11 +22,6 @@ QByteArray ReadMyDataTestFile(const QString& relativePath)
     return file.readAll();
 }
 
-QString MyDataXsdPath(const QString& fileName)
-{
-    return QDir(QStringLiteral(QV_MYDATA_XSD_DIR)).filePath(fileName);
-}
-
 namespace {
 
 QString describe(const pugi::xml_node& node)
@@ -109,28 +104,6 @@ QString CompareXmlTrees(const QByteArray& expected, const QByteArray& actual)
     if (!a.load_buffer(actual.constData(), size_t(actual.size())))
         return QStringLiteral("actual text is not XML");
     return compare(e.document_element(), a.document_element());
-}
-
-QString ValidateAgainstSchema(const QByteArray& xml, const QString& xsdPath)
-{
-    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
-    if (xmllint.isEmpty())
-        return QStringLiteral("xmllint is not installed (package libxml2-utils)");
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("document.xml"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size())
-        return QStringLiteral("cannot write %1").arg(path);
-    file.close();
-
-    QProcess lint;
-    lint.setProcessChannelMode(QProcess::MergedChannels);
-    lint.start(xmllint, {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"), xsdPath, path});
-    if (!lint.waitForFinished(60000))
-        return QStringLiteral("xmllint did not finish");
-    if (lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0)
-        return {};
-    return QString::fromUtf8(lint.readAll());
 }
 
 // ---- sample invoices -------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mydata/InvoicesDocv1012.h"
+#include "tests/support/SchemaValidation.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,15 +27,11 @@ namespace qv::test {
 
 // A file under tests/mydata ("golden/retail_receipt.xml").
 QByteArray ReadMyDataTestFile(const QString& relativePath);
-QString MyDataXsdPath(const QString& fileName);
 
 // Compares two XML texts as trees: names with their prefixes, attributes,
 // element order and texts (whitespace between elements ignored). Returns ""
 // when they are the same, else where they first differ.
 QString CompareXmlTrees(const QByteArray& expected, const QByteArray& actual);
-
-// Runs xmllint against a schema; "" when the text validates, else its report.
-QString ValidateAgainstSchema(const QByteArray& xml, const QString& xsdPath);
 
 // One request document of one invoice, built in code.
 struct SampleInvoice {

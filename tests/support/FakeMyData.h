@@ -1,0 +1,76 @@
+#pragma once
+
+#include "tests/support/FakePeer.h"
+
+#include <QMutex>
+#include <QQueue>
+
+namespace qv::test {
+
+// The tax authority's myDATA REST service played on 127.0.0.1: SendInvoices
+// and CancelInvoice?mark=, on the test host's paths and on the production
+// host's ("/myDATA/..."). It checks the user and subscription-key headers
+// (401 otherwise), validates every InvoicesDoc against the published schemas
+// (a document that fails is answered as the service does, with an
+// XMLSyntaxError, and counted), and answers from a script:
+//
+//     test::FakeMyData mydata(QStringLiteral("user"), QStringLiteral("key"));
+//     mydata.serve();                       // both myDATA hosts point here
+//     mydata.next(FakeMyData::Answer::Reject);
+//
+// Accepted invoices get MARKs counting up from firstMark.
+class FakeMyData {
+public:
+    enum class Answer {
+        Accept,          // 200, every invoice Success with UID, MARK, QR URL, authentication code
+        Reject,          // 200, every invoice ValidationError with two errors
+        TechnicalError,  // 200, every invoice TechnicalError
+        Unauthorized,    // 401
+        TooManyRequests, // 429
+        ServerError,     // 500
+        NeverAnswers,    // the reply is held back far longer than any client waits
+    };
+
+    struct Received {
+        QByteArray body;
+        QString schemaErrors; // empty when the document was valid
+    };
+
+    FakeMyData(QString userId, QString subscriptionKey);
+    ~FakeMyData();
+
+    // Points the production and the test myDATA addresses here.
+    void serve();
+    // The answer to the next calls, in turn; when the script is empty the
+    // default answer (Accept unless changed) is given.
+    void next(Answer answer);
+    void setDefault(Answer answer);
+    void setCancelAnswer(Answer answer); // Accept or Reject
+    void setFirstMark(qint64 mark) { m_nextMark = mark; }
+
+    FakePeer& peer() { return m_peer; }
+    QList<Received> received() const;
+    int invalidDocuments() const;
+    int cancellations() const;
+
+    static QByteArray acceptedReply(int invoices, qint64 firstMark);
+
+private:
+    FakeReply sendInvoices(const FakeRequest& request);
+    FakeReply cancelInvoice(const FakeRequest& request);
+    bool authorised(const FakeRequest& request) const;
+    Answer take();
+
+    QString m_userId;
+    QString m_subscriptionKey;
+    FakePeer m_peer;
+    mutable QMutex m_mutex;
+    QQueue<Answer> m_script;
+    Answer m_default = Answer::Accept;
+    Answer m_cancelAnswer = Answer::Accept;
+    qint64 m_nextMark = 400001000000001LL;
+    QList<Received> m_received;
+    int m_cancellations = 0;
+};
+
+} // namespace qv::test
