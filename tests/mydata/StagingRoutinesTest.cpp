@@ -268,6 +268,16 @@ TEST_P(StagingRoutinesTest, RecalculationRebuildsOnlyWhatMayBeRebuilt)
         EXPECT_EQ(!header(c.invId).isEmpty(), c.staged) << c.invId;
     }
     EXPECT_EQ(header(101).value("mydata_dhiscancel").toInt(), 1); // marked by its cancellation
+    // A delivery-note series without a goods-movement type keeps the line's VAT
+    // category and the classified amount, with the quantity of a delivery note.
+    const auto line = rowsOf(QStringLiteral("SELECT l.MyData_DLvatCategory, l.MyData_DLquantity, c.MyData_DCamount "
+                                            "FROM MyData_DocLines l JOIN MyData_DocClass c ON c.MyData_DHID = l.MyData_DHID "
+                                            "WHERE l.MyData_DHID = ?"),
+                             {headerId(104)});
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_EQ(line[0].value("mydata_dlvatcategory").toInt(), 1);
+    EXPECT_DOUBLE_EQ(line[0].value("mydata_dlquantity").toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(line[0].value("mydata_dcamount").toDouble(), 10.0);
     EXPECT_TRUE(prompt->shown().isEmpty()) << prompt->texts().join(QLatin1Char('\n')).toStdString();
 
     try {
