@@ -80,6 +80,9 @@ QStringList DatabaseSchema::expand(const QString& statement, const Dialect& d)
         QStringList result;
         if (name == QLatin1String("FUNCTIONS")) {
             result = SchemaFunctionStatements(d);
+        } else if (name == QLatin1String("FUNCTION")) {
+            const QStringList a = arguments(trimmed, 2);
+            result = SchemaFunctionStatement(d, a[0], a[1].toInt());
         } else if (name == QLatin1String("UNIQUE_NULLS_EQUAL")) {
             const QStringList a = arguments(trimmed, 3);
             result << d.uniqueIndexNullsEqual(a[0], a[1], a[2].split(QLatin1Char(',')));

@@ -15,6 +15,7 @@ class Dialect;
 //   {IDENTITY} {TEXT:n} {MEMO} {DATETIME} {BOOL} {BLOB} {CURRENT_DATE}
 //   inside statements, and as whole statements
 //   {FUNCTIONS}                              the schema's own functions
+//   {FUNCTION:name:arity}                    one of them, as an upgrade replaces it
 //   {UNIQUE_NULLS_EQUAL:index:table:c1,c2}   a unique index with NULLs equal
 //   {RESET_IDENTITY:table:column}            identity counter past seeded keys
 //   {COMMENT:table:column:text}              a column's description

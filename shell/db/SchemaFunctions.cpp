@@ -204,7 +204,9 @@ QString categoryFunctionText()
         .arg(cases);
 }
 
-QString typeFunctionText()
+// The creation script's function takes four arguments; the upgraded one adds the
+// item's accounting category as a fifth, which no rule refines by yet.
+QString typeFunctionText(int arity)
 {
     QString cases;
     for (const TypeRule& r : typeRules()) {
@@ -216,9 +218,9 @@ QString typeFunctionText()
         cases += whenClause(c, r.result);
     }
     return QStringLiteral("CREATE OR REPLACE FUNCTION fnGetmyDataCharsType(CharsCategoryID integer, invoiceTypeID integer, "
-                          "CustAcn integer, exemption integer) "
-                          "RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT CASE %1ELSE NULL END $$")
-        .arg(cases);
+                          "CustAcn integer, exemption integer%1) "
+                          "RETURNS integer LANGUAGE sql IMMUTABLE AS $$ SELECT CASE %2ELSE NULL END $$")
+        .arg(arity == 5 ? QStringLiteral(", MtrlAcnID integer") : QString(), cases);
 }
 
 // PL/pgSQL so that a constant argument is never cast while the query is planned;
@@ -293,9 +295,10 @@ void categoryFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
     resultOf(ctx, MyDataCharsCategory(argValue(argv[0]), argValue(argv[1])));
 }
 
-void typeFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+void typeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    resultOf(ctx, MyDataCharsType(argValue(argv[0]), argValue(argv[1]), argValue(argv[2]), argValue(argv[3])));
+    resultOf(ctx, MyDataCharsType(argValue(argv[0]), argValue(argv[1]), argValue(argv[2]), argValue(argv[3]),
+                                  argc > 4 ? argValue(argv[4]) : QVariant()));
 }
 
 void tryConvertIntFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -320,7 +323,7 @@ QVariant MyDataCharsCategory(const QVariant& invoiceTypeId, const QVariant& mtrl
 }
 
 QVariant MyDataCharsType(const QVariant& charsCategoryId, const QVariant& invoiceTypeId, const QVariant& custAcn,
-                         const QVariant& exemption)
+                         const QVariant& exemption, const QVariant& /*mtrlAcnId*/)
 {
     for (const TypeRule& r : typeRules())
         if (matches(r.categories, charsCategoryId) && matches(r.invoiceTypes, invoiceTypeId)
@@ -366,8 +369,15 @@ QStringList SchemaFunctionStatements(const Dialect& dialect)
                           .arg(QLatin1String(f.name), params.join(QStringLiteral(", ")), QLatin1String(f.pgReturns),
                                withDollarParameters(f.select(dialect)));
     }
-    statements << categoryFunctionText() << typeFunctionText() << tryConvertIntText();
+    statements << categoryFunctionText() << typeFunctionText(4) << tryConvertIntText();
     return statements;
+}
+
+QStringList SchemaFunctionStatement(const Dialect& dialect, const QString& name, int arity)
+{
+    if (name.compare(QLatin1String("fnGetmyDataCharsType"), Qt::CaseInsensitive) == 0 && (arity == 4 || arity == 5))
+        return dialect.engine() == Engine::SQLite ? QStringList() : QStringList{typeFunctionText(arity)};
+    throw Error(QStringLiteral("Λάθος στο σενάριο δημιουργίας της βάσης: %1/%2").arg(name).arg(arity));
 }
 
 void RegisterSchemaFunctions(sqlite3* h)
@@ -389,6 +399,8 @@ void RegisterSchemaFunctions(sqlite3* h)
     check(sqlite3_create_function(h, "fnGetmyDataCharsCategory", 2, det, nullptr, categoryFunction, nullptr, nullptr),
           "fnGetmyDataCharsCategory");
     check(sqlite3_create_function(h, "fnGetmyDataCharsType", 4, det, nullptr, typeFunction, nullptr, nullptr),
+          "fnGetmyDataCharsType");
+    check(sqlite3_create_function(h, "fnGetmyDataCharsType", 5, det, nullptr, typeFunction, nullptr, nullptr),
           "fnGetmyDataCharsType");
     check(sqlite3_create_function(h, "TryConvertInt", 1, det, nullptr, tryConvertIntFunction, nullptr, nullptr),
           "TryConvertInt");

@@ -24,14 +24,21 @@ class Dialect;
 // where RegisterSchemaFunctions adds them to every connection).
 QStringList SchemaFunctionStatements(const Dialect& dialect);
 
+// The statement that replaces one function on PostgreSQL, for an upgrade that
+// changes it ({FUNCTION:name:arity} in a script); none on SQLite, which has
+// every version registered. Known: fnGetmyDataCharsType with 4 or 5 arguments.
+QStringList SchemaFunctionStatement(const Dialect& dialect, const QString& name, int arity);
+
 // Adds the functions to an open SQLite connection.
 void RegisterSchemaFunctions(sqlite3* handle);
 
 // The classification rules, first match wins; a null argument matches only
 // a rule that accepts any value. Null when no rule matches.
 QVariant MyDataCharsCategory(const QVariant& invoiceTypeId, const QVariant& mtrlAcnId);
+// The fifth argument, the item's accounting category, is accepted for the
+// upgraded signature; no rule depends on it.
 QVariant MyDataCharsType(const QVariant& charsCategoryId, const QVariant& invoiceTypeId, const QVariant& custAcn,
-                         const QVariant& exemption);
+                         const QVariant& exemption, const QVariant& mtrlAcnId = QVariant());
 
 // A text that holds a whole number in the range of a 4-byte integer (blanks
 // around it and a sign allowed), else null.

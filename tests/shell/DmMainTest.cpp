@@ -196,7 +196,7 @@ TEST_P(DmMainTest, DateAndUsageChecks)
     EXPECT_FALSE(dm.chkInvExistPerYear(10, QDate(2026, 9, 9), 7101, 5)); // the document itself
     EXPECT_FALSE(dm.chkInvExistPerYear(11, QDate(2025, 9, 9), 7101, 5));
 
-    // A mark counts only when exactly one staging header exists.
+    // A mark counts when the document's one staging header carries it.
     auto addHeader = [&](const QVariant& mark) {
         db().exec(QStringLiteral("INSERT INTO MyData_DocHeader (MyData_DHInvID, MyData_DHMark, MyData_DHSeriesSr, "
                                  "MyData_DHinvAA, MyData_DHissueDate) VALUES (10, ?, 'A', 5, ?)"),
@@ -206,8 +206,9 @@ TEST_P(DmMainTest, DateAndUsageChecks)
     addHeader(QStringLiteral("400001"));
     EXPECT_TRUE(dm.checkIfMarkExists(10));
     EXPECT_TRUE(dm.ChkInvIdInMyDAtaHeader(10));
-    addHeader(QStringLiteral("400002"));
-    EXPECT_FALSE(dm.checkIfMarkExists(10));
+    // A second header for the same document is refused by the database.
+    EXPECT_THROW(addHeader(QStringLiteral("400002")), DbError);
+    EXPECT_TRUE(dm.checkIfMarkExists(10));
 }
 
 TEST_P(DmMainTest, SeriesQuestionsAndNumbers)

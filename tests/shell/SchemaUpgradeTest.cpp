@@ -17,6 +17,10 @@ QString command(int number, const QString& sql)
     return QStringLiteral("<command><dbversion>%1</dbversion><sql>%2</sql></command>").arg(number).arg(sql);
 }
 
+// The home file is replaced by the shipped one when that knows more commands,
+// so the numbers of these cases lie above any shipped command.
+constexpr int Local = 1000;
+
 QString file(const QStringList& commands)
 {
     return QStringLiteral("<?xml version=\"1.0\"?>\n<commands>\n<!-- note -->\n") + commands.join(QLatin1Char('\n'))
@@ -33,7 +37,7 @@ protected:
         if (IsSkipped())
             return;
         db().execRaw(QStringLiteral("CREATE TABLE DBVersion (VersionId INTEGER NOT NULL)"));
-        db().execRaw(QStringLiteral("INSERT INTO DBVersion (VersionId) VALUES (5)"));
+        db().execRaw(QStringLiteral("INSERT INTO DBVersion (VersionId) VALUES (%1)").arg(Local + 5));
         db().execRaw(QStringLiteral("CREATE TABLE RAN (Step INTEGER NOT NULL)"));
         home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\nCurrentVersion=1.3.0.501\n"));
     }
@@ -57,21 +61,22 @@ protected:
 
 TEST_P(SchemaUpgradeTest, CommandsAboveTheVersionRunInAscendingOrder)
 {
-    home.write(QStringLiteral("dbupd.xml"), file({command(7, step(7)), command(3, step(3)), command(6, step(6))}));
+    home.write(QStringLiteral("dbupd.xml"), file({command(Local + 7, step(Local + 7)), command(Local + 3, step(Local + 3)),
+                                                  command(Local + 6, step(Local + 6))}));
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
-    EXPECT_EQ(ran(), (QList<int>{6, 7}));
-    EXPECT_EQ(version(), 7);
+    EXPECT_EQ(ran(), (QList<int>{Local + 6, Local + 7}));
+    EXPECT_EQ(version(), Local + 7);
     EXPECT_TRUE(prompt.shown().isEmpty());
 }
 
 TEST_P(SchemaUpgradeTest, AFailingCommandIsShownRolledBackAndStopsTheUpgrade)
 {
     home.write(QStringLiteral("dbupd.xml"),
-               file({command(6, QStringLiteral("INSERT INTO RAN (Step) VALUES (6)\nGO\nINSERT INTO NOWHERE VALUES (1)")),
-                     command(7, step(7))}));
+               file({command(Local + 6, QStringLiteral("INSERT INTO RAN (Step) VALUES (6)\nGO\nINSERT INTO NOWHERE VALUES (1)")),
+                     command(Local + 7, step(Local + 7))}));
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
     EXPECT_TRUE(ran().isEmpty());
-    EXPECT_EQ(version(), 5); // command 7 never moved the version past the failed one
+    EXPECT_EQ(version(), Local + 5); // command 7 never moved the version past the failed one
     ASSERT_EQ(prompt.shown().size(), 1);
     EXPECT_TRUE(prompt.shown()[0].text.contains(QStringLiteral("\r\nΛάθος κατά την εκτέλεση του SQL: INSERT INTO NOWHERE")));
 }
@@ -92,7 +97,7 @@ TEST_P(SchemaUpgradeTest, GatesAndRefusals)
     home.write(QStringLiteral("dbupd.xml"), file({}));
     // An empty file of our own is replaced by the shipped one; a file whose
     // commands are all missing their script is refused.
-    home.write(QStringLiteral("dbupd.xml"), file({QStringLiteral("<command><dbversion>9</dbversion></command>")}));
+    home.write(QStringLiteral("dbupd.xml"), file({QStringLiteral("<command><dbversion>%1</dbversion></command>").arg(Local + 9)}));
     EXPECT_THROW(TSchemaUpgrade(db()).ApplyDbUpdates(0), Error);
 
     db().execRaw(QStringLiteral("DROP TABLE DBVersion"));
@@ -107,9 +112,9 @@ TEST_P(SchemaUpgradeTest, GatesAndRefusals)
 TEST_P(SchemaUpgradeTest, MissingInstalledVersionIsThisProgramsAndIsWritten)
 {
     home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\n"));
-    home.write(QStringLiteral("dbupd.xml"), file({command(8, step(8))}));
+    home.write(QStringLiteral("dbupd.xml"), file({command(Local + 8, step(Local + 8))}));
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
-    EXPECT_EQ(ran(), QList<int>{8});
+    EXPECT_EQ(ran(), QList<int>{Local + 8});
     EXPECT_FALSE(ReadIniString(QStringLiteral("MainModule"), QStringLiteral("CurrentVersion"), SettingsFile::Workstation, {})
                      .isEmpty());
 }
@@ -118,10 +123,11 @@ TEST_P(SchemaUpgradeTest, EngineSpecificScriptWins)
 {
     const QString engineName = engine() == Engine::PostgreSQL ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
     home.write(QStringLiteral("dbupd.xml"),
-               file({QStringLiteral("<command><dbversion>6</dbversion><sql>%1</sql><sql engine=\"%2\">%3</sql></command>")
-                         .arg(step(60), engineName, step(6))}));
+               file({QStringLiteral("<command><dbversion>%4</dbversion><sql>%1</sql><sql engine=\"%2\">%3</sql></command>")
+                         .arg(step(Local + 60), engineName, step(Local + 6))
+                         .arg(Local + 6)}));
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
-    EXPECT_EQ(ran(), QList<int>{6});
+    EXPECT_EQ(ran(), QList<int>{Local + 6});
 }
 
 QV_INSTANTIATE_ENGINES(SchemaUpgradeTest);

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace qv {
+
+class Database;
+class TDmMain;
+
+// The myDATA document type codes of goods-movement documents, compared exactly.
+inline const QStringList DeliveryNoteInvoiceTypes = {QStringLiteral("9.1"), QStringLiteral("9.2"), QStringLiteral("9.3")};
+// The myDATA document type codes that may carry zero values.
+inline const QStringList ZeroValueInvoiceTypes = {QStringLiteral("9.1"),  QStringLiteral("9.2"),  QStringLiteral("9.3"),
+                                                  QStringLiteral("11.1"), QStringLiteral("11.2"), QStringLiteral("11.3"),
+                                                  QStringLiteral("11.4"), QStringLiteral("11.5")};
+
+// Staging of issued documents into the myDATA tables (MyData_DocHeader and its
+// lines, classifications and charge lines), from which every transmitter reads.
+// A staging is never changed in place: re-staging is DeleteUnsentMyDataDoc
+// followed by InsertInvToMyData. Each routine has a form on the program's
+// database and one on a given database.
+
+bool IsDeliveryNoteInvoiceType(const QString& invoiceTypeCode);
+
+// The classification category of a document type and item accounting
+// category, -1 when no rule maps them.
+int GetMyDataCharsCategory(Database& db, int invoiceTypeId, int mtrlAcnId);
+// The classification type, -1 when no rule maps the arguments.
+int GetMyDataCharsType(Database& db, int charsCategoryId, int invoiceTypeId, int custAcnId, int mtrlSpecialType,
+                       int mtrlAcnId);
+
+// The document's cancellation shows as still to be transmitted again: clears
+// the cancellation MARK of a cancelled header. Database errors pass through.
+void ResetMyDataCancelMark(Database& db, int invId);
+void ResetMyDataCancelMark(int invId);
+
+// Deletes the document's staging (with its rows) unless it holds a cancellation
+// MARK or a cancellation state other than 0 and 1, and takes the document's old
+// MARK off the accommodation-tax document that copied it. Database errors pass.
+void DeleteUnsentMyDataDoc(Database& db, int invId);
+void DeleteUnsentMyDataDoc(int invId);
+
+// Copies the customer's VAT exemption reason to a document without one, or
+// clears the document's when the customer has none. Database errors pass.
+void SyncInvVatExemption(Database& db, int invId);
+void SyncInvVatExemption(int invId);
+
+// Stages the document in one transaction; a document that already has a
+// header is left alone. Never raises: a failure leaves nothing staged and is
+// shown (showMessages) or written to the daily log.
+void InsertInvToMyData(Database& db, int invId, bool showMessages);
+void InsertInvToMyData(int invId, bool showMessages);
+
+// What the recalculation did with one document.
+enum class TMyDataRecalcResult {
+    NoDocument,      // no such document
+    BeforeStartDate, // dated before the company's myDATA start date
+    SentThroughProvider,
+    SentDeliveryNote,
+    BeforeDeliveryStartDate, // a goods-movement document without, or before, the goods-movement start date
+    Unstaged,                // its series is not transmitted: the staging was removed and not rebuilt
+    Restaged,
+};
+
+// Rebuilds the staging of one issued document as the recalculation window does
+// for each chosen row: skips what must not be rebuilt, else deletes the unsent
+// staging and, for a transmitted series (or a cancellation whose own series is
+// not), syncs the exemption and stages again. Raises "Το τιμολόγιο δεν είναι
+// εκτυπωμένο." for a document without number, and the start-date refusal of
+// TDmMain::CheckMyDataInvDate.
+TMyDataRecalcResult RecalcMyDataInvoice(Database& db, TDmMain& dm, int invId);
+
+} // namespace qv

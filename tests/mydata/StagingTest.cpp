@@ -1,0 +1,368 @@
+#include "mydata/MyDataInsert.h"
+#include "tests/mydata/StagingFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using test::ExpectValue;
+using test::StagingTest;
+
+namespace {
+
+const QVariant none;
+
+struct ExpLine {
+    int n;
+    QVariant quantity, unit;
+    double net;
+    QVariant vatCategory;
+    double vat;
+    QVariant exemption, mtrlAcn, discountOption, itemCode, itemDescr;
+};
+
+struct ExpClass {
+    int dcid, dlid, lineNum;
+    QVariant type, category;
+    double amount;
+};
+
+struct ExpCharge {
+    int n, type, category;
+    double underlying, tax;
+};
+
+using Columns = std::vector<std::pair<const char*, QVariant>>;
+
+struct ExpDocument {
+    const char* name;
+    int invId;
+    Columns header;
+    std::vector<ExpLine> lines;
+    std::vector<ExpClass> classes;
+    std::vector<ExpCharge> charges;
+};
+
+// The columns that every header of this table has the same way.
+const Columns commonHeader = {
+    {"MyData_DHcurrency", "EUR"},           {"MyData_DHMark", none},        {"MyData_DHUID", none},
+    {"MyData_DHIsCancel", 0},               {"MyData_DHexchangeRate", none}, {"MyData_DHInsDate", QDate(2024, 3, 10)},
+    {"MyData_DHUpdDate", QDate(2024, 3, 10)}, {"MyData_DHselfPricing", 0},
+};
+
+} // namespace
+
+// The documents of the table, entered as the document editor stores them.
+class StagingTableTest : public StagingTest {
+protected:
+    void addDocuments()
+    {
+        // 101, invoice at 24 % and 13 % with a line and a document discount:
+        //   2 x 10.00 less 10 % = 18.00, less the document's 10 % (1.80) = 16.20, VAT 3.89
+        //   3 x 3.35 = 10.05, less 1.01 = 9.04, VAT 1.18
+        //   a service of 100.00, less 10.00 = 90.00, VAT 21.60
+        addDocument(101, 7202, 17, QDate(2024, 3, 10), 1, 2001);
+        set(101, "DiscPerc", 10.0);
+        set(101, "InvDispatchDate", QDate(2024, 3, 10));
+        set(101, "InvDispatchTime", QDateTime(QDate(1899, 12, 30), QTime(9, 15)));
+        set(101, "MyData_movePerpose", 1);
+        addLine(1001, 101, 4, 2, 10.00, 18.00, 3, 10.0);
+        addLine(1002, 101, 3, 3, 3.35, 10.05, 2);
+        addLine(1003, 101, 5, 1, 100.00, 100.00, 3);
+
+        // 50, retail receipt, prices with VAT; a line of no value is kept.
+        addDocument(50, 7102, 5, QDate(2024, 3, 10), 3, 1000);
+        addLine(2001, 50, 4, 1, 12.40, 10.00, 3);
+        addLine(2002, 50, 3, 2, 0, 0, 2);
+
+        // 102, purchase title (3.2) of other income; 104 credits it.
+        addDocument(102, 7202, 18, QDate(2024, 3, 10), 1, 2001);
+        set(102, "MyData_invoiceTypeID", 12);
+        addLine(3001, 102, 6, 1, 40.00, 40.00, 3);
+
+        // 103, credit note (5.1) of 101 in a series that imposes category 1008.
+        addDocument(103, 7303, 4, QDate(2024, 3, 10), 1, 2001);
+        set(103, "MyData_invoiceTypeID", 13);
+        set(103, "InvIDS", 101);
+        addLine(3101, 103, 4, 1, 10.00, 10.00, 3);
+
+        // 104, credit note (5.1) of the title 102.
+        addDocument(104, 7304, 2, QDate(2024, 3, 10), 1, 2001);
+        set(104, "MyData_invoiceTypeID", 13);
+        set(104, "InvIDS", 102);
+        addLine(3201, 104, 6, 1, 40.00, 40.00, 3);
+
+        // 105, credit note of the VAT-credit series with the credit item.
+        addDocument(105, 7302, 3, QDate(2024, 3, 10), 1, 2001);
+        addLine(3301, 105, 7, 1, 50.00, 50.00, 3);
+
+        // 106, delivery note (9.3) with a transport charge of 5.00 at 24 %.
+        addDocument(106, 7201, 3, QDate(2024, 3, 10), 1, 2001);
+        set(106, "MyData_invoiceTypeID", 28);
+        set(106, "Expences", 5.0);
+        set(106, "ExpVatCat", 3);
+        set(106, "ExpDesc", QStringLiteral("Μεταφορικά"));
+        set(106, "TruckNo", QStringLiteral("ΝΑΒ1234"));
+        set(106, "MyData_movePerpose", 1);
+        set(106, "InvDispatchDate", QDate(2024, 3, 11));
+        set(106, "ReverseDeliveryNotePurpose", 3);
+        addLine(4001, 106, 4, 5, 10.00, 50.00, 3, {}, QString(350, QChar(u'Α')));
+        addLine(4002, 106, 3, 2, 0, 0, 2);
+
+        // 107, service invoice (2.1) with a 20 % withholding, a fee of 10.00 + 2.40 VAT,
+        // the VAT-credit charge, stamp duty 3.60 and a deduction of 1.50.
+        addDocument(107, 7204, 9, QDate(2024, 3, 10), 1, 2001);
+        set(107, "InvDispatchDate", QDate(2024, 3, 10));
+        set(107, "MyData_TransmissionFailure", 2);
+        set(107, "MyData_TransFailureDate", QDate(2024, 3, 9));
+        addLine(5001, 107, 5, 1, 100.00, 100.00, 3);
+        addCharge(1, 107, 1, -20.00, {}, 1);
+        addCharge(2, 107, 2, 10.00, 2.40, 4);
+        addCharge(3, 107, 3, 5.00, {}, 9999);
+        addCharge(4, 107, 4, 3.60, {}, 3);
+        addCharge(5, 107, 5, -1.50, {}, 0);
+
+        // 108, intra-community sale (1.2) without VAT; the customer's exemption reason.
+        addDocument(108, 7205, 6, QDate(2024, 3, 10), 4, 2001);
+        addLine(6001, 108, 1, 4, 25.00, 100.00, 0);
+
+        // 109, accommodation-tax receipt (8.2) of the retail receipt 50, with the fee
+        // item, the tax of 4.50 and the VAT-credit charge.
+        addDocument(109, 7107, 2, QDate(2024, 3, 10), 3, 1000);
+        set(109, "AcmdnTaxPrevInvID", 50);
+        set(109, "MyData_DHcorrelatedInvoices", QStringLiteral("400005555"));
+        set(109, "InvDispatchDate", QDate(2024, 3, 10));
+        addLine(7001, 109, 8, 3, 0, 0, 0);
+        addCharge(1, 109, 6, 4.50, {}, 2);
+        addCharge(2, 109, 3, 1.00, {}, 9999);
+    }
+
+    void stage(int invId)
+    {
+        DeleteUnsentMyDataDoc(db(), invId);
+        SyncInvVatExemption(db(), invId);
+        InsertInvToMyData(db(), invId, true);
+    }
+
+    void expectDocument(const ExpDocument& e)
+    {
+        SCOPED_TRACE(e.name);
+        const QVariantMap h = header(e.invId);
+        ASSERT_FALSE(h.isEmpty()) << "no header";
+        for (const Columns* columns : {&commonHeader, &e.header})
+            for (const auto& [column, value] : *columns) {
+                const QString key = QString::fromLatin1(column).toLower();
+                ASSERT_TRUE(h.contains(key)) << column;
+                ExpectValue(h.value(key), value, column);
+            }
+        const int dhid = h.value("mydata_dhid").toInt();
+
+        const auto lines = rowsOf(QStringLiteral("SELECT * FROM MyData_DocLines WHERE MyData_DHID = ? ORDER BY MyData_DLID"), {dhid});
+        ASSERT_EQ(lines.size(), e.lines.size()) << "lines";
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const QVariantMap& a = lines[i];
+            const ExpLine& x = e.lines[i];
+            const std::string at = "line " + std::to_string(x.n) + " ";
+            ExpectValue(a.value("mydata_dlid"), x.n, at + "DLID");
+            ExpectValue(a.value("mydata_dllinenum"), x.n, at + "lineNum");
+            ExpectValue(a.value("mydata_dlquantity"), x.quantity.isNull() ? none : QVariant(x.quantity.toDouble()), at + "quantity");
+            ExpectValue(a.value("mydata_dlmeasurementunit"), x.unit, at + "unit");
+            ExpectValue(a.value("mydata_dlnetvalue"), x.net, at + "net");
+            ExpectValue(a.value("mydata_dlvatcategory"), x.vatCategory, at + "VAT category");
+            ExpectValue(a.value("mydata_dlvatamount"), x.vat, at + "VAT");
+            ExpectValue(a.value("mydata_dlvatexemptioncategory"), x.exemption, at + "exemption");
+            ExpectValue(a.value("mydata_mtrlacnid"), x.mtrlAcn, at + "MtrlAcnID");
+            ExpectValue(a.value("mydata_dldiscountoption"), x.discountOption, at + "discount option");
+            ExpectValue(a.value("mydata_dlitemcode"), x.itemCode, at + "item code");
+            ExpectValue(a.value("mydata_dlitemdescr"), x.itemDescr, at + "item description");
+            for (const char* unused : {"mydata_dlinvoicedetailtype", "mydata_dllinecomments", "mydata_dlrectype",
+                                       "mydata_dltaricno", "mydata_dlotherunitqty", "mydata_dlotherunittitle"})
+                ExpectValue(a.value(unused), none, at + unused);
+        }
+
+        const auto classes =
+            rowsOf(QStringLiteral("SELECT * FROM MyData_DocClass WHERE MyData_DHID = ? ORDER BY MyData_DCID"), {dhid});
+        ASSERT_EQ(classes.size(), e.classes.size()) << "classifications";
+        for (size_t i = 0; i < classes.size(); ++i) {
+            const QVariantMap& a = classes[i];
+            const ExpClass& x = e.classes[i];
+            const std::string at = "classification " + std::to_string(x.dcid) + " ";
+            ExpectValue(a.value("mydata_dcid"), x.dcid, at + "DCID");
+            ExpectValue(a.value("mydata_dlid"), x.dlid, at + "DLID");
+            ExpectValue(a.value("mydata_dclinenum"), x.lineNum, at + "lineNum");
+            ExpectValue(a.value("mydata_dcclassificationtype"), x.type, at + "type");
+            ExpectValue(a.value("mydata_dcclassificationcategory"), x.category, at + "category");
+            ExpectValue(a.value("mydata_dcamount"), x.amount, at + "amount");
+            ExpectValue(a.value("mydata_dcclassificationmark"), none, at + "mark");
+        }
+
+        const auto charges =
+            rowsOf(QStringLiteral("SELECT * FROM MyData_DocExpLines WHERE MyData_DHID = ? ORDER BY MyData_DELID"), {dhid});
+        ASSERT_EQ(charges.size(), e.charges.size()) << "charge lines";
+        for (size_t i = 0; i < charges.size(); ++i) {
+            const QVariantMap& a = charges[i];
+            const ExpCharge& x = e.charges[i];
+            const std::string at = "charge " + std::to_string(x.n) + " ";
+            ExpectValue(a.value("mydata_delid"), x.n, at + "DELID");
+            ExpectValue(a.value("mydata_dellinenum"), x.n, at + "lineNum");
+            ExpectValue(a.value("mydata_delexptype"), x.type, at + "type");
+            ExpectValue(a.value("mydata_delexpcatid"), x.category, at + "category");
+            ExpectValue(a.value("mydata_delundvalue"), x.underlying, at + "underlying value");
+            ExpectValue(a.value("mydata_deltaxamount"), x.tax, at + "tax amount");
+            ExpectValue(a.value("mydata_dellinecomments"), none, at + "comments");
+        }
+    }
+};
+
+TEST_P(StagingTableTest, EachKindOfDocumentGetsItsRows)
+{
+    addDocuments();
+    for (int invId : {101, 50, 102, 103, 104, 105, 106, 107, 108, 109})
+        stage(invId);
+    EXPECT_TRUE(prompt->shown().isEmpty()) << prompt->texts().join(QLatin1Char('\n')).toStdString();
+
+    const QString a300(300, QChar(u'Α'));
+    const std::vector<ExpDocument> documents = {
+        {"invoice at several rates",
+         101,
+         {{"MyData_DHCustID", 1}, {"MyData_DHVatNum", "1"}, {"MyData_DHCustBranchCode", 0}, {"MyData_DHSeriesSr", "ΤΙΠ"},
+          {"MyData_DHinvAA", 17}, {"MyData_DHissueDate", QDate(2024, 3, 10)}, {"MyData_DHinvoiceTypeID", 1},
+          {"MyData_DHvatPaymentSuspension", 0}, {"MyData_DHpaymentMethodType", 5}, {"MyData_DHcorrelatedInvoices", none},
+          {"MyData_DHdispatchDate", QDate(2024, 3, 10)}, {"MyData_DHdispatchTime", QDate(1899, 12, 30)},
+          {"MyData_DHvehicleNumber", none}, {"MyData_DHmovePurpose", 1}, {"MyData_DHtotalNetValue", 115.24},
+          {"MyData_DHtotalVatAmount", 26.67}, {"MyData_DHtotalWithheldAmount", 0.0}, {"MyData_DHtotalFeesAmount", 0.0},
+          {"MyData_DHtotalStampDutyAmount", 0.0}, {"MyData_DHtotalOtherTaxesAmount", 0.0},
+          {"MyData_DHtotalDeductionsAmount", 0.0}, {"MyData_DHtotalGrossValue", 141.91}, {"MyData_DHinvCode", "ΤΙΠ-17"},
+          {"MyData_DHtransmissionFailure", none}, {"MyData_DHspecialInvoiceCategory", none}, {"DHreverseDeliveryNote", 0},
+          {"DHreverseDeliveryNotePurpose", none}},
+         {{1, none, none, 16.20, 1, 3.89, none, 101, none, none, none},
+          {2, none, none, 9.04, 2, 1.18, none, 101, none, none, none},
+          {3, none, none, 90.00, 1, 21.60, none, 201, 1, none, none}},
+         {{1, 1, 1, 1561001, 1001, 16.20}, {2, 2, 1, 1561001, 1001, 9.04}, {3, 3, 1, 1561001, 1003, 90.00}},
+         {}},
+        {"retail receipt",
+         50,
+         {{"MyData_DHCustID", 3}, {"MyData_DHVatNum", "000000000"}, {"MyData_DHSeriesSr", "0"}, {"MyData_DHinvAA", 5},
+          {"MyData_DHinvoiceTypeID", 20}, {"MyData_DHpaymentMethodType", 3}, {"MyData_DHtotalNetValue", 10.00},
+          {"MyData_DHtotalVatAmount", 2.40}, {"MyData_DHtotalGrossValue", 12.40}, {"MyData_DHinvCode", "ΑΛΠ-5"}},
+         {{1, none, none, 10.00, 1, 2.40, none, 101, none, none, none},
+          {2, none, none, 0.0, 2, 0.0, none, 101, none, none, none}},
+         {{1, 1, 1, 1561003, 1001, 10.00}, {2, 2, 1, 1561003, 1001, 0.0}},
+         {}},
+        {"purchase title",
+         102,
+         {{"MyData_DHinvoiceTypeID", 12}, {"MyData_DHtotalNetValue", 40.00}, {"MyData_DHtotalVatAmount", 9.60},
+          {"MyData_DHtotalGrossValue", 49.60}},
+         {{1, none, none, 40.00, 1, 9.60, none, 901, none, none, none}},
+         {{1, 1, 1, 1562000, 1005, 40.00}},
+         {}},
+        {"credit note with an imposed category",
+         103,
+         {{"MyData_DHinvoiceTypeID", 13}, {"MyData_DHSeriesSr", "ΠΤΙ"}, {"MyData_DHinvCode", "ΠΤΙ-4"},
+          {"MyData_DHtotalNetValue", 10.00}, {"MyData_DHtotalVatAmount", 2.40}, {"MyData_DHtotalGrossValue", 12.40}},
+         {{1, none, none, 10.00, 1, 2.40, none, 101, none, none, none}},
+         {{1, 1, 1, 1561001, 1008, 10.00}},
+         {}},
+        {"credit note of a purchase title",
+         104,
+         {{"MyData_DHinvoiceTypeID", 13}, {"MyData_DHtotalNetValue", 40.00}},
+         {{1, none, none, 40.00, 1, 9.60, none, 901, none, none, none}},
+         {{1, 1, 1, 1562000, 1005, 40.00}},
+         {}},
+        {"VAT-credit credit note",
+         105,
+         {{"MyData_DHinvoiceTypeID", 14}, {"MyData_DHtotalNetValue", 0.0}, {"MyData_DHtotalVatAmount", 12.00},
+          {"MyData_DHtotalGrossValue", 62.00}},
+         {{1, none, none, 0.0, 1, 12.00, none, 995, none, none, none}},
+         {{1, 1, 1, -1, 1095, 0.0}},
+         {}},
+        {"delivery note",
+         106,
+         {{"MyData_DHinvoiceTypeID", 28}, {"MyData_DHvehicleNumber", "ΝΑΒ1234"}, {"MyData_DHmovePurpose", 1},
+          {"MyData_DHdispatchDate", QDate(2024, 3, 11)}, {"MyData_DHdispatchTime", none}, {"MyData_DHtotalNetValue", 55.00},
+          {"MyData_DHtotalVatAmount", 13.20}, {"MyData_DHtotalGrossValue", 68.20}, {"DHreverseDeliveryNote", 0},
+          {"DHreverseDeliveryNotePurpose", 3}},
+         {{1, 5, 1, 50.00, 8, 12.00, none, 101, none, "000004", a300},
+          {2, 2, 1, 0.0, 8, 0.0, none, 101, none, "000003", QStringLiteral("ΕΜΠΟΡΕΥΜΑ 13%")},
+          {3, 1, 1, 5.00, 8, 1.20, none, none, none, QStringLiteral("ΜΤΦΡ"), QStringLiteral("Μεταφορικά")}},
+         {{1, 1, 1, -1, 1001, 0.0}, {2, 2, 1, -1, 1001, 0.0}, {3, 3, 1, 1562000, 1005, 5.00}},
+         {}},
+        {"service invoice with withholding and fee",
+         107,
+         {{"MyData_DHinvoiceTypeID", 7}, {"MyData_DHdispatchDate", none}, {"MyData_DHtransmissionFailure", 2},
+          {"MyData_DHtransFailureDate", QDate(2024, 3, 9)}, {"MyData_DHspecialInvoiceCategory", 5},
+          {"MyData_DHvatPaymentSuspension", 1}, {"MyData_DHtotalNetValue", 100.00}, {"MyData_DHtotalVatAmount", 24.00},
+          {"MyData_DHtotalWithheldAmount", 20.00}, {"MyData_DHtotalFeesAmount", 12.40},
+          {"MyData_DHtotalStampDutyAmount", 3.60}, {"MyData_DHtotalOtherTaxesAmount", 0.0},
+          {"MyData_DHtotalDeductionsAmount", 1.50}, {"MyData_DHtotalGrossValue", 123.50}},
+         {{1, none, none, 100.00, 1, 24.00, none, 201, 1, none, none}},
+         {{1, 1, 1, 1561001, 1003, 100.00}},
+         {{1, 1, 3, 100.00, 20.00}, {2, 2, 10, 12.40, 12.40}, {3, 4, 3, 100.00, 3.60}, {4, 5, 5, 100.00, 1.50}}},
+        {"intra-community sale",
+         108,
+         {{"MyData_DHVatNum", "DE123456789"}, {"MyData_DHinvoiceTypeID", 2}, {"MyData_DHtotalNetValue", 100.00},
+          {"MyData_DHtotalVatAmount", 0.0}, {"MyData_DHtotalGrossValue", 100.00}},
+         {{1, none, none, 100.00, 7, 0.0, 14, 101, none, none, none}},
+         {{1, 1, 1, 1561005, 1001, 100.00}},
+         {}},
+        {"accommodation-tax receipt",
+         109,
+         {{"MyData_DHinvoiceTypeID", 19}, {"MyData_DHSeriesSr", "ΑΕΦΔ"}, {"MyData_DHVatNum", "000000000"},
+          {"MyData_DHcorrelatedInvoices", "400005555"}, {"MyData_DHdispatchDate", none}, {"MyData_DHmovePurpose", none},
+          {"MyData_DHtotalNetValue", 0.0}, {"MyData_DHtotalVatAmount", 0.0}, {"MyData_DHtotalOtherTaxesAmount", 4.50},
+          {"MyData_DHtotalWithheldAmount", 0.0}, {"MyData_DHtotalFeesAmount", 0.0}, {"MyData_DHtotalGrossValue", 5.50},
+          {"DHreverseDeliveryNote", none}},
+         {{1, none, none, 0.0, 8, 0.0, 1, none, none, none, none},
+          {2, none, none, 0.0, 8, 0.0, 1, none, none, none, none},
+          {3, none, none, 0.0, 8, 0.0, 1, none, none, none, none}},
+         {{1, 1, 1, none, 1095, 0.0}},
+         {{1, 3, 7, 4.50, 4.50}, {2, 0, 0, 0.0, 1.00}}},
+    };
+    for (const ExpDocument& e : documents)
+        expectDocument(e);
+
+    // The cancelling document of the accepted invoice marks its staging and gets none.
+    db().exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHMark = '400001234' WHERE MyData_DHInvID = 101"));
+    addDocument(110, 9405, 1, QDate(2024, 3, 10), 1, 2001);
+    set(110, "InvIDS", 101);
+    const int before = stagedRows();
+    stage(110);
+    EXPECT_TRUE(header(110).isEmpty());
+    EXPECT_EQ(stagedRows(), before);
+    EXPECT_EQ(header(101).value("mydata_dhiscancel").toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT fnCheckmyDataInfo(?)"), {headerId(101)}).toInt(), 3);
+    EXPECT_TRUE(prompt->shown().isEmpty());
+}
+
+TEST_P(StagingTableTest, RestagingReplacesTheRowsAndStagingTwiceChangesNothing)
+{
+    addDocuments();
+    stage(101);
+    const int first = headerId(101);
+    ASSERT_GT(first, 0);
+
+    // Staging again without deleting leaves the header alone, silently.
+    db().exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHtotalNetValue = 1 WHERE MyData_DHID = ?"), {first});
+    InsertInvToMyData(db(), 101, true);
+    EXPECT_EQ(headerId(101), first);
+    EXPECT_DOUBLE_EQ(header(101).value("mydata_dhtotalnetvalue").toDouble(), 1.0);
+    EXPECT_TRUE(prompt->shown().isEmpty());
+
+    // The 13 % line goes, the service is dearer: 16.20 + 180.00 net, VAT 3.89 + 43.20.
+    db().exec(QStringLiteral("DELETE FROM INVLINES WHERE InvLineID = 1002"));
+    db().exec(QStringLiteral("UPDATE INVLINES SET Price = 200, Amount = 200 WHERE InvLineID = 1003"));
+    stage(101);
+    const int second = headerId(101);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(count(QStringLiteral("MyData_DocHeader"), QStringLiteral("MyData_DHInvID = 101")), 1);
+    for (const char* table : {"MyData_DocLines", "MyData_DocClass"})
+        EXPECT_EQ(count(QLatin1String(table), QStringLiteral("MyData_DHID = ?"), {first}), 0) << table;
+    expectDocument({"restaged invoice",
+                    101,
+                    {{"MyData_DHtotalNetValue", 196.20}, {"MyData_DHtotalVatAmount", 47.09}, {"MyData_DHtotalGrossValue", 243.29}},
+                    {{1, none, none, 16.20, 1, 3.89, none, 101, none, none, none},
+                     {2, none, none, 180.00, 1, 43.20, none, 201, 1, none, none}},
+                    {{1, 1, 1, 1561001, 1001, 16.20}, {2, 2, 1, 1561001, 1003, 180.00}},
+                    {}});
+}
+
+QV_INSTANTIATE_ENGINES(StagingTableTest);
