@@ -1,0 +1,697 @@
+#include "mydata/InvoicesDocBuilder.h"
+
+#include "mydata/InvoicesDocCheck.h"
+#include "mydata/MyDataInsert.h"
+#include "shell/core/Errors.h"
+#include "shell/db/Database.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+
+#include <initializer_list>
+#include <vector>
+
+namespace qv::mydata {
+
+namespace {
+
+// ---- reading rows ------------------------------------------------------------
+
+// One row of a detail query. A query that found no row reads as null in
+// every column (empty text, 0, false); a column that a found row lacks is an
+// error, as it would be for a view that lost it.
+class Fields {
+public:
+    Fields() = default;
+    explicit Fields(QSqlRecord record) : m_record(std::move(record)), m_found(true) {}
+
+    bool found() const { return m_found; }
+    QVariant value(const char* column) const
+    {
+        if (!m_found)
+            return {};
+        const int i = m_record.indexOf(QLatin1String(column));
+        if (i < 0)
+            throw DbError(QStringLiteral("Το πεδίο '%1' δεν βρέθηκε.").arg(QLatin1String(column)));
+        return m_record.value(i);
+    }
+    bool isNull(const char* column) const { return value(column).isNull(); }
+    QString text(const char* column) const { return value(column).toString(); }
+    int integer(const char* column) const { return value(column).toInt(); }
+    qint64 longInteger(const char* column) const { return value(column).toLongLong(); }
+    double number(const char* column) const { return value(column).toDouble(); }
+    bool flag(const char* column) const { return value(column).toInt() != 0; }
+
+private:
+    QSqlRecord m_record;
+    bool m_found = false;
+};
+
+Fields firstRow(QSqlQuery q) { return q.next() ? Fields(q.record()) : Fields(); }
+
+std::vector<Fields> allRows(QSqlQuery q)
+{
+    std::vector<Fields> rows;
+    while (q.next())
+        rows.emplace_back(q.record());
+    return rows;
+}
+
+QVariant column(const QSqlRecord& record, const char* name)
+{
+    const int i = record.indexOf(QLatin1String(name));
+    if (i < 0)
+        throw DbError(QStringLiteral("Το πεδίο '%1' δεν βρέθηκε.").arg(QLatin1String(name)));
+    return record.value(i);
+}
+
+std::optional<int> optionalInt(const QVariant& v) { return v.isNull() ? std::nullopt : std::optional<int>(v.toInt()); }
+
+// Date-times come back as QDateTime (PostgreSQL) or as the stored text (SQLite).
+QDateTime dateTimeOf(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().startOfDay();
+    case QMetaType::QDateTime:
+        return v.toDateTime();
+    default: {
+        QString text = v.toString().trimmed();
+        if (text.size() > 10 && text.at(10) == u' ')
+            text[10] = u'T';
+        QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (!parsed.isValid())
+            parsed = QDate::fromString(text.left(10), Qt::ISODate).startOfDay();
+        return parsed;
+    }
+    }
+}
+
+bool oneOf(int value, std::initializer_list<int> values)
+{
+    for (int v : values)
+        if (v == value)
+            return true;
+    return false;
+}
+
+// ---- the detail queries --------------------------------------------------------
+
+const QString kHeaderSql = QStringLiteral(
+    "SELECT h.*, i.MyData_invoiceTypeType FROM MyData_DocHeader h "
+    "INNER JOIN AADE_InvoiceTypes i ON i.MyData_invoiceTypeID = h.MyData_DHinvoiceTypeID "
+    "WHERE h.MyData_DHInvID = ?");
+
+const QString kCustomerSql = QStringLiteral(
+    "SELECT c.*, cn.CountryInterCode FROM CUSTOMERS c "
+    "INNER JOIN COUNTRY cn ON cn.CountryID = c.CountryID "
+    "WHERE c.CustID = ? AND c.VatNum = ?");
+
+const QString kLinesSql = QStringLiteral(
+    "SELECT dc.*, m.MtrType, m.ExpID FROM MyData_DocLines dc "
+    "LEFT JOIN MTRLS m ON m.MtrlCode = dc.MyData_DLitemCode "
+    "WHERE dc.MyData_DHID = ? ORDER BY dc.MyData_DLID");
+
+const QString kTaxLinesSql = QStringLiteral(
+    "SELECT MyData_DHID, MyData_DELID, MyData_DELExpType, MyData_DELExpCatId, "
+    "SUM(MyData_DELundValue) AS MyData_DELundValueTot, SUM(MyData_DELtaxAmount) AS MyData_DELtaxAmountTot "
+    "FROM MyData_DocExpLines WHERE MyData_DHID = ? "
+    "GROUP BY MyData_DHID, MyData_DELID, MyData_DELExpType, MyData_DELExpCatId "
+    "ORDER BY MyData_DELID");
+
+// The classification rows of one line, each with its stored line number.
+const QString kLineClassesSql = QStringLiteral(
+    "SELECT dc.*, cc.MyData_CharsCategoryCode, ct.MyData_CharsTypeCode FROM MyData_DocClass dc "
+    "LEFT JOIN AADE_CharsCategory cc ON cc.MyData_CharsCategoryID = dc.MyData_DCclassificationCategory "
+    "LEFT JOIN AADE_CharsType ct ON ct.MyData_CharsTypeID = dc.MyData_DCclassificationType "
+    "WHERE dc.MyData_DHID = ? AND dc.MyData_DLID = ? ORDER BY dc.MyData_DCID");
+
+// A document whose series imposes a classification category: one entry per
+// category and type of the line, summed, numbered 1, 2, ... by category, then
+// type (nulls first).
+const QString kLineClassSumsSql = QStringLiteral(
+    "SELECT CAST(ROW_NUMBER() OVER (ORDER BY "
+    "CASE WHEN q.MyData_DCclassificationCategory IS NULL THEN 0 ELSE 1 END, q.MyData_DCclassificationCategory, "
+    "CASE WHEN q.MyData_DCclassificationType IS NULL THEN 0 ELSE 1 END, q.MyData_DCclassificationType) AS INTEGER) "
+    "AS MyData_DClineNum, q.* FROM ("
+    "SELECT dc.MyData_DHID, dc.MyData_DLID, dc.MyData_DCclassificationCategory, cc.MyData_CharsCategoryCode, "
+    "dc.MyData_DCclassificationType, ct.MyData_CharsTypeCode, SUM(dc.MyData_DCamount) AS MyData_DCamount "
+    "FROM MyData_DocClass dc "
+    "LEFT JOIN AADE_CharsCategory cc ON cc.MyData_CharsCategoryID = dc.MyData_DCclassificationCategory "
+    "LEFT JOIN AADE_CharsType ct ON ct.MyData_CharsTypeID = dc.MyData_DCclassificationType "
+    "WHERE dc.MyData_DHID = ? AND dc.MyData_DLID = ? "
+    "GROUP BY dc.MyData_DHID, dc.MyData_DLID, dc.MyData_DCclassificationCategory, cc.MyData_CharsCategoryCode, "
+    "dc.MyData_DCclassificationType, ct.MyData_CharsTypeCode) q "
+    "ORDER BY MyData_DClineNum");
+
+// The document's classifications summed per type and category, rounded to
+// cents, numbered in the order their first row was staged.
+const QString kSummaryClassesSql = QStringLiteral(
+    "SELECT u.*, cc.MyData_CharsCategoryCode, ct.MyData_CharsTypeCode FROM ("
+    "SELECT q.*, CAST(ROW_NUMBER() OVER (ORDER BY q.FirstDCID) AS INTEGER) AS RowNum FROM ("
+    "SELECT MyData_DHID, MyData_DCclassificationType, MyData_DCclassificationCategory, "
+    "qv_round(SUM(MyData_DCamount), -2) AS MyData_DCamountSummary, MIN(MyData_DCID) AS FirstDCID "
+    "FROM MyData_DocClass WHERE MyData_DHID = ? "
+    "GROUP BY MyData_DHID, MyData_DCclassificationType, MyData_DCclassificationCategory) q) u "
+    "LEFT JOIN AADE_CharsCategory cc ON cc.MyData_CharsCategoryID = u.MyData_DCclassificationCategory "
+    "LEFT JOIN AADE_CharsType ct ON ct.MyData_CharsTypeID = u.MyData_DCclassificationType "
+    "ORDER BY u.RowNum");
+
+const QString kSpecialCategorySql = QStringLiteral("SELECT SpecialCharsCategoryID FROM V_INVOICES WHERE InvID = ?");
+
+// The amount paid is the document's total with VAT.
+const QString kPaymentSql = QStringLiteral("SELECT InvID, TotAmount FROM V_INVOICES WHERE InvID = ?");
+
+const QString kBranchSql = QStringLiteral("SELECT * FROM BRANCH WHERE BRANCHID = ? AND COMPANY = ? AND ISACTIVE = 1");
+
+const QString kCustBranchSql =
+    QStringLiteral("SELECT * FROM CUSTBRANCH WHERE CUSTBRANCHID = ? AND CUSTID = ? AND ISACTIVE = 1");
+
+const QString kCorrelatedSql = QStringLiteral("SELECT MARK FROM InvCorrelatedInvoices WHERE InvID = ? ORDER BY MARK");
+
+const QString kCreditedTypeSql =
+    QStringLiteral("SELECT MyData_DHinvoiceTypeID FROM MyData_DocHeader WHERE MyData_DHInvID = ?");
+
+// ---- the document types the rules name --------------------------------------------
+
+constexpr int kSupplementarySale = 6;     // 1.6
+constexpr int kSupplementaryService = 10; // 2.4
+constexpr int kAcquisitionTitle = 11;     // 3.1
+constexpr int kAcquisitionRefused = 12;   // 3.2
+constexpr int kCorrelatedCredit = 13;     // 5.1
+constexpr int kRetailSale = 20;           // 11.1
+constexpr int kRetailService = 21;        // 11.2
+constexpr int kSimplifiedInvoice = 22;    // 11.3
+constexpr int kRetailCredit = 23;         // 11.4
+constexpr int kRetailThirdParty = 24;     // 11.5
+constexpr int kOtherMovePurpose = 19;
+constexpr int kNotVat195Account = 995;
+
+const QString kCategory3 = QStringLiteral("category3");
+
+void setAddress(TXMLAddressType address, const QString& street, const QString& number, const QString& zip,
+                const QString& city)
+{
+    address.setStreet(street);
+    address.setNumber(number.isEmpty() ? QStringLiteral("-") : number);
+    address.setPostalCode(zip);
+    address.setCity(city);
+}
+
+// Streets of master-data rows are cut to the 150 characters the schema allows.
+QString masterStreet(const QString& street) { return street.left(150); }
+
+// ---- one document -----------------------------------------------------------------
+
+class Construction {
+public:
+    Construction(Database& db, const QSqlRecord& company, const TMyDataSendRow& row, TXMLAadeBookInvoiceType invoice)
+        : m_db(db), m_company(company.isEmpty() ? Fields() : Fields(company)), m_row(row), m_invoice(invoice)
+    {
+    }
+
+    // Fills the invoice; answers the document code.
+    QString run()
+    {
+        openQueries();
+        // Goods-movement documents of a delivery-note series carry no amounts.
+        const bool deliveryNoteVariant = m_row.isDeliveryNote && IsDeliveryNoteInvoiceType(m_row.MyData_invoiceTypeType);
+
+        if (m_header.integer("MyData_DHtransmissionFailure") >= 1)
+            m_invoice.setTransmissionFailure(m_header.integer("MyData_DHtransmissionFailure"));
+        issuer(m_row.isDeliveryNote); // documents that move goods name the place they leave from
+        if (deliveryNoteVariant) {
+            fullCounterpart(m_invoice.counterpart());
+            deliveryNoteHeader();
+            deliveryNoteLines();
+            deliveryNoteSummary();
+        } else {
+            counterpart();
+            header();
+            payment();
+            lines();
+            taxes();
+            summary();
+        }
+
+        const QString code = m_header.text("MyData_DHinvCode");
+        if (code.isEmpty())
+            throw Error(TInvoicesDocBuilder::MissingInvCodeMessage());
+        return code;
+    }
+
+private:
+    void openQueries()
+    {
+        const int invId = m_row.MyData_DHInvID;
+        m_header = firstRow(m_db.exec(kHeaderSql, {invId}));
+        m_customer =
+            firstRow(m_db.exec(kCustomerSql, {m_header.value("MyData_DHCustID"), m_header.value("MyData_DHVatNum")}));
+        m_lines = allRows(m_db.exec(kLinesSql, {m_header.value("MyData_DHID")}));
+        m_specialCategory = firstRow(m_db.exec(kSpecialCategorySql, {invId}));
+        m_payment = firstRow(m_db.exec(kPaymentSql, {invId}));
+        m_branch = firstRow(m_db.exec(kBranchSql, {toVariant(m_row.BRANCHID), m_company.value("COMPANY")}));
+        m_custBranch =
+            firstRow(m_db.exec(kCustBranchSql, {toVariant(m_row.CUSTBRANCHID), m_header.value("MyData_DHCustID")}));
+        for (const Fields& mark : allRows(m_db.exec(kCorrelatedSql, {invId})))
+            m_correlatedMarks.push_back(mark.longInteger("MARK"));
+    }
+
+    static QVariant toVariant(const std::optional<int>& v) { return v ? QVariant(*v) : QVariant(); }
+
+    // ---- parties ----
+
+    // The issuer's street as the movement places compare it.
+    QString issuerStreet() const
+    {
+        return m_row.BRANCHID ? m_branch.text("ADDRESS") : m_company.text("ADDRESS");
+    }
+
+    QString counterpartStreet() const
+    {
+        return m_row.CUSTBRANCHID ? m_custBranch.text("ADDRESS") : m_customer.text("Address");
+    }
+
+    void issuer(bool withNameAndAddress)
+    {
+        TXMLPartyType p = m_invoice.issuer();
+        p.setVatNumber(m_company.text("AFM"));
+        p.setCountry(m_company.text("CountryInterCode"));
+        p.setBranch(m_header.integer("MyData_DHCustBranchCode"));
+        if (!withNameAndAddress)
+            return;
+        p.setName(m_company.text("NAME"));
+        if (m_row.BRANCHID)
+            setAddress(p.address(), masterStreet(m_branch.text("ADDRESS")), m_branch.text("STREETNUMBER"),
+                       m_branch.text("ZIP"), m_branch.text("CITY"));
+        else
+            setAddress(p.address(), m_company.text("ADDRESS"), m_company.text("STREETNUMBER"), m_company.text("ZIP"),
+                       m_company.text("CITY"));
+    }
+
+    int customerBranchCode() const
+    {
+        if (m_row.CUSTBRANCHID && !m_custBranch.isNull("MYDATA_BRANCHCODE"))
+            return m_custBranch.integer("MYDATA_BRANCHCODE");
+        return m_customer.integer("MyData_branchCode");
+    }
+
+    void customerAddress(TXMLAddressType address) const
+    {
+        setAddress(address, masterStreet(m_customer.text("Address")), m_customer.text("StreetNumber"),
+                   m_customer.text("Zip"), m_customer.text("City"));
+    }
+
+    void fullCounterpart(TXMLPartyType p) const
+    {
+        p.setVatNumber(m_customer.text("VatNum"));
+        p.setCountry(m_customer.text("CountryInterCode"));
+        p.setBranch(customerBranchCode());
+        p.setName(m_customer.text("CustName"));
+        if (m_row.CUSTBRANCHID)
+            setAddress(p.address(), masterStreet(m_custBranch.text("ADDRESS")), m_custBranch.text("STREETNUMBER"),
+                       m_custBranch.text("ZIP"), m_custBranch.text("CITY"));
+        else
+            customerAddress(p.address());
+    }
+
+    void counterpart()
+    {
+        const int type = m_row.MyData_DHinvoiceTypeID;
+        if (oneOf(type, {kRetailService, kSimplifiedInvoice}))
+            return;
+        if (oneOf(type, {kRetailSale, kRetailCredit, kRetailThirdParty})) {
+            if (!m_row.isDeliveryNote)
+                return;
+            // A retail document that moves goods names its buyer, from the customer row only.
+            TXMLPartyType p = m_invoice.counterpart();
+            p.setVatNumber(m_customer.text("VatNum"));
+            p.setCountry(m_customer.text("CountryInterCode"));
+            p.setBranch(m_customer.integer("MyData_branchCode"));
+            p.setName(m_customer.text("CustName"));
+            customerAddress(p.address());
+            return;
+        }
+        if (m_row.isDeliveryNote) {
+            fullCounterpart(m_invoice.counterpart());
+            return;
+        }
+        TXMLPartyType p = m_invoice.counterpart();
+        p.setVatNumber(m_customer.text("VatNum"));
+        p.setCountry(m_customer.text("CountryInterCode"));
+        p.setBranch(m_customer.integer("MyData_branchCode"));
+        if (m_customer.text("CountryInterCode") != QLatin1String("GR"))
+            p.setName(m_customer.text("CustName"));
+        TXMLAddressType a = p.address();
+        a.setPostalCode(m_customer.text("Zip"));
+        a.setCity(m_customer.text("City"));
+    }
+
+    // ---- header ----
+
+    void documentIdentity(TXMLInvoiceHeaderType h) const
+    {
+        h.setSeries(m_header.text("MyData_DHSeriesSr"));
+        h.setAa(QString::number(m_header.longInteger("MyData_DHinvAA")));
+        h.setIssueDate(dateTimeOf(m_header.value("MyData_DHissueDate")).date());
+        h.setInvoiceType(m_header.text("MyData_invoiceTypeType"));
+    }
+
+    // Dispatch date and time, vehicle and purpose, and the two places. A missing
+    // dispatch date is left out, so the pre-send check names it.
+    void movement(TXMLInvoiceHeaderType h) const
+    {
+        const QDateTime dispatchDate = dateTimeOf(m_header.value("MyData_DHdispatchDate"));
+        if (dispatchDate.isValid())
+            h.setDispatchDate(dispatchDate.date());
+        if (!m_header.isNull("MyData_DHdispatchTime"))
+            h.setDispatchTime(dateTimeOf(m_header.value("MyData_DHdispatchTime")).time());
+        if (!m_header.text("MyData_DHvehicleNumber").isEmpty())
+            h.setVehicleNumber(m_header.text("MyData_DHvehicleNumber"));
+        h.setMovePurpose(m_header.integer("MyData_DHmovePurpose"));
+
+        TXMLOtherDeliveryNoteHeaderType places = h.otherDeliveryNoteHeader();
+        QString loading = m_row.StartAddress;
+        if (m_row.OutOfStartLoc && m_row.StartAddress != issuerStreet())
+            loading = QStringLiteral("Εκτός α/α Εγκατάστασης Εκδότη - ") + m_row.StartAddress;
+        setAddress(places.loadingAddress(), loading, m_row.StartStreetNum, m_row.StartZip, m_row.StartCity);
+        QString delivery = m_row.DlvAddress;
+        if (m_row.OutOfDlvLoc && m_row.DlvAddress != counterpartStreet())
+            delivery = QStringLiteral("Εκτός α/α Εγκατάστασης Λήπτη - ") + m_row.DlvAddress;
+        setAddress(places.deliveryAddress(), delivery, m_row.DlvStreetNum, m_row.DlvZip, m_row.DlvCity);
+        places.setStartShippingBranch(m_row.StartBranchCode);
+        places.setCompleteShippingBranch(m_row.DlvBranchCode);
+    }
+
+    void otherMovePurposeTitle(TXMLInvoiceHeaderType h) const
+    {
+        if (m_header.integer("MyData_DHmovePurpose") == kOtherMovePurpose)
+            h.setOtherMovePurposeTitle(m_row.otherMovePurposeTitle);
+    }
+
+    void header()
+    {
+        TXMLInvoiceHeaderType h = m_invoice.invoiceHeader();
+        documentIdentity(h);
+        if (m_header.flag("MyData_DHvatPaymentSuspension"))
+            h.setVatPaymentSuspension(true);
+        h.setCurrency(m_header.text("MyData_DHcurrency"));
+        const QString correlated = m_header.text("MyData_DHcorrelatedInvoices");
+        if (!correlated.isEmpty()) {
+            bool ok = false;
+            const qint64 mark = correlated.trimmed().toLongLong(&ok);
+            if (ok)
+                h.correlatedInvoices().add(mark);
+            else // written as it stands, so the pre-send check names it and this document alone stays unsent
+                h.insertChild("correlatedInvoices").text().set(correlated.toUtf8().constData());
+        }
+        if (m_header.flag("MyData_DHselfPricing"))
+            h.setSelfPricing(true);
+        if (m_header.integer("MyData_DHspecialInvoiceCategory") > 0)
+            h.setSpecialInvoiceCategory(m_header.integer("MyData_DHspecialInvoiceCategory"));
+        if (m_row.isDeliveryNote) {
+            movement(h);
+            h.setIsDeliveryNote(true);
+        }
+        otherMovePurposeTitle(h);
+        if (!oneOf(m_row.MyData_DHinvoiceTypeID, {kSupplementarySale, kSupplementaryService, kCorrelatedCredit})) {
+            TXMLLongList marks = h.multipleConnectedMarks();
+            for (qint64 mark : m_correlatedMarks)
+                marks.add(mark);
+        }
+    }
+
+    void deliveryNoteHeader()
+    {
+        TXMLInvoiceHeaderType h = m_invoice.invoiceHeader();
+        documentIdentity(h);
+        movement(h);
+        otherMovePurposeTitle(h);
+        const std::optional<int> purpose = m_row.ReverseDeliveryNotePurpose;
+        if (m_header.text("MyData_invoiceTypeType") == QLatin1String("9.3") && m_row.ReverseDeliveryNote && purpose
+            && *purpose >= 1 && *purpose <= 5) {
+            h.setReverseDeliveryNote(true);
+            h.setReverseDeliveryNotePurpose(*purpose);
+        }
+    }
+
+    void payment()
+    {
+        TXMLPaymentMethodDetailType p = m_invoice.paymentMethods().add();
+        p.setType(m_header.integer("MyData_DHpaymentMethodType"));
+        p.setAmount(m_payment.number("TotAmount"));
+    }
+
+    // ---- lines, taxes, summary ----
+
+    // Acquisition titles, and credits of them, are classified as expenses.
+    bool expenseClassified() const
+    {
+        if (oneOf(m_row.MyData_DHinvoiceTypeID, {kAcquisitionTitle, kAcquisitionRefused}))
+            return true;
+        const int headerType = m_header.integer("MyData_DHinvoiceTypeID");
+        if (headerType != kCorrelatedCredit || !m_row.InvIDS)
+            return false;
+        const int credited = m_db.scalar(kCreditedTypeSql, {*m_row.InvIDS}).toInt();
+        return credited == kAcquisitionTitle || credited == kAcquisitionRefused;
+    }
+
+    template <class Entry>
+    static void fillEntry(Entry e, const QString& type, const QString& category, double amount, int id)
+    {
+        if (!type.isEmpty())
+            e.setClassificationType(type);
+        e.setClassificationCategory(category);
+        e.setAmount(amount);
+        e.setId(id);
+    }
+
+    template <class Owner>
+    void addEntry(Owner owner, const QString& type, const QString& category, double amount, int id) const
+    {
+        if (m_expenses)
+            fillEntry(owner.expensesClassification().add(), type, category, amount, id);
+        else
+            fillEntry(owner.incomeClassification().add(), type, category, amount, id);
+    }
+
+    void itemData(TXMLInvoiceRowType d, const Fields& line) const
+    {
+        d.setItemCode(line.text("MyData_DLitemCode"));
+        d.setItemDescr(line.text("MyData_DLitemDescr"));
+        d.setQuantity(line.number("MyData_DLquantity"));
+        d.setMeasurementUnit(line.integer("MyData_DLmeasurementUnit"));
+    }
+
+    void lines()
+    {
+        m_expenses = expenseClassified();
+        const bool summedClasses = m_specialCategory.found() && !m_specialCategory.isNull("SpecialCharsCategoryID");
+        const QVariant dhid = m_header.value("MyData_DHID");
+        TXMLInvoiceRowTypeList rows = m_invoice.invoiceDetails();
+        for (const Fields& line : m_lines) {
+            // A zero line of an item that stands for a charge travels as the charge.
+            if (line.number("MyData_DLnetValue") == 0.0 && line.integer("MtrType") > 0 && !line.isNull("ExpID"))
+                continue;
+            TXMLInvoiceRowType d = rows.add();
+            d.setLineNumber(line.integer("MyData_DLlineNum"));
+            if (m_row.isDeliveryNote)
+                itemData(d, line);
+            d.setNetValue(line.number("MyData_DLnetValue"));
+            d.setVatCategory(line.integer("MyData_DLvatCategory"));
+            d.setVatAmount(line.number("MyData_DLvatAmount"));
+            if (!line.isNull("MyData_DLvatExemptionCategory"))
+                d.setVatExemptionCategory(line.integer("MyData_DLvatExemptionCategory"));
+            if (line.flag("MyData_DLdiscountOption"))
+                d.setDiscountOption(true);
+
+            const QVariantList key = {dhid, line.value("MyData_DLID")};
+            for (const Fields& c : allRows(m_db.exec(summedClasses ? kLineClassSumsSql : kLineClassesSql, key))) {
+                const QString category = c.text("MyData_CharsCategoryCode");
+                addEntry(d, c.text("MyData_CharsTypeCode"), category, c.number("MyData_DCamount"),
+                         c.integer("MyData_DClineNum"));
+                if (category.compare(QLatin1String("category1_95"), Qt::CaseInsensitive) == 0
+                    && line.integer("MyData_MtrlAcnID") == kNotVat195Account)
+                    d.setNotVAT195(true);
+            }
+        }
+    }
+
+    void taxes()
+    {
+        const std::vector<Fields> rows = allRows(m_db.exec(kTaxLinesSql, {m_header.value("MyData_DHID")}));
+        if (rows.empty())
+            return;
+        TXMLAadeBookInvoiceType_taxesTotals totals = m_invoice.taxesTotals();
+        for (const Fields& r : rows) {
+            TXMLTaxTotalsType t = totals.add();
+            const int type = r.integer("MyData_DELExpType");
+            const int category = r.integer("MyData_DELExpCatId");
+            t.setTaxType(type);
+            t.setTaxCategory(type == 5 && category == 0 ? 1 : category);
+            t.setUnderlyingValue(r.isNull("MyData_DELundValueTot") ? r.number("MyData_DELtaxAmountTot")
+                                                                    : r.number("MyData_DELundValueTot"));
+            t.setTaxAmount(r.number("MyData_DELtaxAmountTot"));
+            t.setId(r.integer("MyData_DELID"));
+        }
+    }
+
+    void totals(TXMLInvoiceSummaryType s, bool zero) const
+    {
+        auto total = [&](const char* column) { return zero ? 0.0 : m_header.number(column); };
+        s.setTotalNetValue(total("MyData_DHtotalNetValue"));
+        s.setTotalVatAmount(total("MyData_DHtotalVatAmount"));
+        s.setTotalWithheldAmount(total("MyData_DHtotalWithheldAmount"));
+        s.setTotalFeesAmount(total("MyData_DHtotalFeesAmount"));
+        s.setTotalStampDutyAmount(total("MyData_DHtotalStampDutyAmount"));
+        s.setTotalOtherTaxesAmount(total("MyData_DHtotalOtherTaxesAmount"));
+        s.setTotalDeductionsAmount(total("MyData_DHtotalDeductionsAmount"));
+        s.setTotalGrossValue(total("MyData_DHtotalGrossValue"));
+    }
+
+    void summary()
+    {
+        TXMLInvoiceSummaryType s = m_invoice.invoiceSummary();
+        totals(s, false);
+        for (const Fields& c : allRows(m_db.exec(kSummaryClassesSql, {m_header.value("MyData_DHID")})))
+            addEntry(s, c.text("MyData_CharsTypeCode"), c.text("MyData_CharsCategoryCode"),
+                     c.number("MyData_DCamountSummary"), c.integer("RowNum"));
+    }
+
+    // A goods-movement document carries no amounts: every line and the summary
+    // are zero, classified as category3.
+    void deliveryNoteLines()
+    {
+        TXMLInvoiceRowTypeList rows = m_invoice.invoiceDetails();
+        for (const Fields& line : m_lines) {
+            TXMLInvoiceRowType d = rows.add();
+            d.setLineNumber(line.integer("MyData_DLlineNum"));
+            itemData(d, line);
+            d.setNetValue(0);
+            d.setVatCategory(8);
+            d.setVatAmount(0);
+            fillEntry(d.incomeClassification().add(), QString(), kCategory3, 0, 1);
+        }
+    }
+
+    void deliveryNoteSummary()
+    {
+        TXMLInvoiceSummaryType s = m_invoice.invoiceSummary();
+        totals(s, true);
+        fillEntry(s.incomeClassification().add(), QString(), kCategory3, 0, 1);
+    }
+
+    Database& m_db;
+    Fields m_company;
+    const TMyDataSendRow& m_row;
+    TXMLAadeBookInvoiceType m_invoice;
+
+    Fields m_header;
+    Fields m_customer;
+    std::vector<Fields> m_lines;
+    Fields m_specialCategory;
+    Fields m_payment;
+    Fields m_branch;
+    Fields m_custBranch;
+    std::vector<qint64> m_correlatedMarks;
+    bool m_expenses = false;
+};
+
+} // namespace
+
+// ---- the listing row --------------------------------------------------------------
+
+TMyDataSendRow TMyDataSendRow::FromRecord(const QSqlRecord& record)
+{
+    TMyDataSendRow r;
+    r.MyData_DHID = column(record, "MyData_DHID").toInt();
+    r.MyData_DHInvID = column(record, "MyData_DHInvID").toInt();
+    r.MyData_DHinvoiceTypeID = column(record, "MyData_DHinvoiceTypeID").toInt();
+    r.MyData_invoiceTypeType = column(record, "MyData_invoiceTypeType").toString();
+    r.isDeliveryNote = column(record, "isDeliveryNote").toInt() != 0;
+    r.ReverseDeliveryNote = column(record, "ReverseDeliveryNote").toInt() != 0;
+    r.ReverseDeliveryNotePurpose = optionalInt(column(record, "ReverseDeliveryNotePurpose"));
+    r.BRANCHID = optionalInt(column(record, "BRANCHID"));
+    r.CUSTBRANCHID = optionalInt(column(record, "CUSTBRANCHID"));
+    r.InvIDS = optionalInt(column(record, "InvIDS"));
+    r.otherMovePurposeTitle = column(record, "otherMovePurposeTitle").toString();
+    r.StartBranchCode = column(record, "StartBranchCode").toInt();
+    r.StartAddress = column(record, "StartAddress").toString();
+    r.StartStreetNum = column(record, "StartStreetNum").toString();
+    r.StartZip = column(record, "StartZip").toString();
+    r.StartCity = column(record, "StartCity").toString();
+    r.DlvBranchCode = column(record, "DlvBranchCode").toInt();
+    r.DlvAddress = column(record, "DlvAddress").toString();
+    r.DlvStreetNum = column(record, "DlvStreetNum").toString();
+    r.DlvZip = column(record, "DlvZip").toString();
+    r.DlvCity = column(record, "DlvCity").toString();
+    r.OutOfStartLoc = column(record, "OutOfStartLoc").toInt() != 0;
+    r.OutOfDlvLoc = column(record, "OutOfDlvLoc").toInt() != 0;
+    return r;
+}
+
+QString MyDataSendRowColumns()
+{
+    return QStringLiteral(
+        "A.MyData_DHID, A.MyData_DHInvID, A.MyData_DHinvoiceTypeID, it.MyData_invoiceTypeType, I.InvIDS, "
+        "I.otherMovePurposeTitle, I.StartBranchCode, I.StartAddress, I.StartStreetNum, I.StartZip, I.StartCity, "
+        "I.DlvBranchCode, I.DlvAddress, I.DlvStreetNum, I.DlvZip, I.DlvCity, I.BRANCHID, I.CUSTBRANCHID, "
+        "s.isDeliveryNote, s.ReverseDeliveryNote, I.ReverseDeliveryNotePurpose, I.OutOfStartLoc, I.OutOfDlvLoc");
+}
+
+std::optional<TMyDataSendRow> ReadMyDataSendRow(Database& db, int invId)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ") + MyDataSendRowColumns()
+                              + QStringLiteral(
+                                  " FROM MyData_DocHeader A INNER JOIN INVOICES I ON A.MyData_DHInvID = I.InvID "
+                                  "LEFT JOIN AADE_InvoiceTypes it ON it.MyData_invoiceTypeID = A.MyData_DHinvoiceTypeID "
+                                  "LEFT JOIN SERIES s ON s.SeriesID = I.SeriesID "
+                                  "WHERE A.MyData_DHInvID = ?"),
+                          {invId});
+    if (!q.next())
+        return std::nullopt;
+    return TMyDataSendRow::FromRecord(q.record());
+}
+
+// ---- the builder --------------------------------------------------------------------
+
+TInvoicesDocBuilder::TInvoicesDocBuilder(Database& db) : m_db(db)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT c.*, cn.CountryName, cn.CountryInterCode FROM COMPANY c "
+                                         "INNER JOIN COUNTRY cn ON cn.CountryID = c.CountryID ORDER BY c.COMPANY")
+                          + db.dialect().limit(1));
+    if (q.next())
+        m_company = q.record();
+}
+
+QString TInvoicesDocBuilder::MissingInvCodeMessage()
+{
+    return QStringLiteral("Λάθος κατά τη δημιουργία αρχείων xml.\r\nΠαρακαλώ δείτε τον κωδικό myData στη σειρά\r\n"
+                          "και στο παραστατικό!");
+}
+
+TXMLAadeBookInvoiceType TInvoicesDocBuilder::Build(TXMLInvoicesDoc& request, const TMyDataSendRow& row)
+{
+    return construct(request, row).invoice;
+}
+
+TInvoiceBuildResult TInvoicesDocBuilder::BuildForSend(TXMLInvoicesDoc& request, const TMyDataSendRow& row)
+{
+    TInvoiceBuildResult result = construct(request, row);
+    result.problems = CheckInvoiceBeforeSend(result.invoice);
+    return result;
+}
+
+TInvoiceBuildResult TInvoicesDocBuilder::construct(TXMLInvoicesDoc& request, const TMyDataSendRow& row)
+{
+    // The request carries one document at a time, whatever became of the last.
+    request.clear();
+    TInvoiceBuildResult result;
+    result.invoice = request.add();
+    result.invCode = Construction(m_db, m_company, row, result.invoice).run();
+    return result;
+}
+
+} // namespace qv::mydata

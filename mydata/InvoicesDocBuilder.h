@@ -1,0 +1,116 @@
+#pragma once
+
+// Construction of the myDATA InvoicesDoc request of one staged document.
+//
+// The builder turns a document's staging rows (MyData_DocHeader and its lines,
+// classifications and charge lines) together with the company, branch and
+// customer rows into one <invoice> of a request. The send run calls it once per
+// listed document:
+//
+//     TInvoicesDocBuilder builder(db);                  // reads the company once
+//     TXMLDocument request;
+//     TXMLInvoicesDoc root = GetInvoicesDoc(request);
+//     for (each listed row) {
+//         TInvoiceBuildResult built = builder.BuildForSend(root, TMyDataSendRow::FromRecord(record));
+//         if (!built.canSend()) { store built.error() on the document; continue; }
+//         post FormatXMLData(root.xml()), archive under built.invCode, ...
+//     }
+//
+// Build raises qv::Error for what ends a send run (a header without document
+// code) and qv::DbError for database failures; the staging rows are never
+// changed. Values the schema would refuse are not raised: BuildForSend names
+// them, and the send run skips that document alone.
+
+#include "mydata/InvoicesDocv1012.h"
+
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace qv {
+class Database;
+}
+
+namespace qv::mydata {
+
+// What the construction reads of one row of the send listing, besides the
+// staging rows: the staged type, the series' movement flags, the document's
+// branches and its loading and delivery places. Null integers that the
+// construction tests for null stay optional; the others read as 0.
+struct TMyDataSendRow {
+    int MyData_DHID = 0;
+    int MyData_DHInvID = 0;
+    int MyData_DHinvoiceTypeID = 0;
+    QString MyData_invoiceTypeType;
+    bool isDeliveryNote = false;
+    bool ReverseDeliveryNote = false;
+    std::optional<int> ReverseDeliveryNotePurpose;
+    std::optional<int> BRANCHID;
+    std::optional<int> CUSTBRANCHID;
+    std::optional<int> InvIDS;
+    QString otherMovePurposeTitle;
+    int StartBranchCode = 0;
+    QString StartAddress;
+    QString StartStreetNum;
+    QString StartZip;
+    QString StartCity;
+    int DlvBranchCode = 0;
+    QString DlvAddress;
+    QString DlvStreetNum;
+    QString DlvZip;
+    QString DlvCity;
+    bool OutOfStartLoc = false;
+    bool OutOfDlvLoc = false;
+
+    // From a row of a listing that selects MyDataSendRowColumns() (any further
+    // columns are ignored); a listing without one of them raises qv::DbError.
+    static TMyDataSendRow FromRecord(const QSqlRecord& record);
+};
+
+// The columns TMyDataSendRow::FromRecord reads, for a listing over
+// "MyData_DocHeader A INNER JOIN INVOICES I ON A.MyData_DHInvID = I.InvID
+//  LEFT JOIN AADE_InvoiceTypes it ON it.MyData_invoiceTypeID = A.MyData_DHinvoiceTypeID
+//  LEFT JOIN SERIES s ON s.SeriesID = I.SeriesID".
+QString MyDataSendRowColumns();
+
+// The listing row of one staged document; nothing when it has no staging header.
+std::optional<TMyDataSendRow> ReadMyDataSendRow(Database& db, int invId);
+
+// One document built for sending.
+struct TInvoiceBuildResult {
+    TXMLAadeBookInvoiceType invoice; // the request's one invoice
+    QString invCode;                 // MyData_DHinvCode, for the archive file names
+    QStringList problems;            // why the schema would refuse it, one Greek sentence each
+
+    bool canSend() const { return problems.isEmpty(); }
+    // The sentences one a line ("" when the document can be sent).
+    QString error() const { return problems.join(QStringLiteral("\r\n")); }
+};
+
+class TInvoicesDocBuilder {
+public:
+    // Reads the company row with its country once; the builder is then used
+    // for every document of a run.
+    explicit TInvoicesDocBuilder(Database& db);
+
+    // Removes any earlier invoice from the request, appends the document's
+    // invoice and fills it. Raises as said above.
+    TXMLAadeBookInvoiceType Build(TXMLInvoicesDoc& request, const TMyDataSendRow& row);
+
+    // Build, then the pre-send check of the invoice: a document with problems
+    // must not be posted; its invoice stays in the request for the archive.
+    TInvoiceBuildResult BuildForSend(TXMLInvoicesDoc& request, const TMyDataSendRow& row);
+
+    // The message a header without document code raises.
+    static QString MissingInvCodeMessage();
+
+private:
+    TInvoiceBuildResult construct(TXMLInvoicesDoc& request, const TMyDataSendRow& row);
+
+    Database& m_db;
+    QSqlRecord m_company; // empty when the company has no country
+};
+
+} // namespace qv::mydata
