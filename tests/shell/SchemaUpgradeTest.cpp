@@ -12,6 +12,10 @@ using namespace qv;
 
 namespace {
 
+// The commands of these tests are numbered above every command the program
+// ships, so that the upgrade file written into the home is the one kept.
+constexpr int N = 1000;
+
 QString command(int number, const QString& sql)
 {
     return QStringLiteral("<command><dbversion>%1</dbversion><sql>%2</sql></command>").arg(number).arg(sql);
@@ -33,7 +37,7 @@ protected:
         if (IsSkipped())
             return;
         db().execRaw(QStringLiteral("CREATE TABLE DBVersion (VersionId INTEGER NOT NULL)"));
-        db().execRaw(QStringLiteral("INSERT INTO DBVersion (VersionId) VALUES (5)"));
+        db().execRaw(QStringLiteral("INSERT INTO DBVersion (VersionId) VALUES (%1)").arg(N + 5));
         db().execRaw(QStringLiteral("CREATE TABLE RAN (Step INTEGER NOT NULL)"));
         home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\nCurrentVersion=1.3.0.501\n"));
     }
@@ -57,21 +61,21 @@ protected:
 
 TEST_P(SchemaUpgradeTest, CommandsAboveTheVersionRunInAscendingOrder)
 {
-    home.write(QStringLiteral("dbupd.xml"), file({command(7, step(7)), command(3, step(3)), command(6, step(6))}));
+    home.write(QStringLiteral("dbupd.xml"), file({command(N + 7, step(N + 7)), command(N + 3, step(N + 3)), command(N + 6, step(N + 6))}));
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
-    EXPECT_EQ(ran(), (QList<int>{6, 7}));
-    EXPECT_EQ(version(), 7);
+    EXPECT_EQ(ran(), (QList<int>{N + 6, N + 7}));
+    EXPECT_EQ(version(), N + 7);
     EXPECT_TRUE(prompt.shown().isEmpty());
 }
 
 TEST_P(SchemaUpgradeTest, AFailingCommandIsShownRolledBackAndStopsTheUpgrade)
 {
     home.write(QStringLiteral("dbupd.xml"),
-               file({command(6, QStringLiteral("INSERT INTO RAN (Step) VALUES (6)\nGO\nINSERT INTO NOWHERE VALUES (1)")),
-                     command(7, step(7))}));
+               file({command(N + 6, QStringLiteral("INSERT INTO RAN (Step) VALUES (1006)\nGO\nINSERT INTO NOWHERE VALUES (1)")),
+                     command(N + 7, step(N + 7))}));
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
     EXPECT_TRUE(ran().isEmpty());
-    EXPECT_EQ(version(), 5); // command 7 never moved the version past the failed one
+    EXPECT_EQ(version(), N + 5); // command N + 7 never moved the version past the failed one
     ASSERT_EQ(prompt.shown().size(), 1);
     EXPECT_TRUE(prompt.shown()[0].text.contains(QStringLiteral("\r\nΛάθος κατά την εκτέλεση του SQL: INSERT INTO NOWHERE")));
 }
@@ -107,9 +111,9 @@ TEST_P(SchemaUpgradeTest, GatesAndRefusals)
 TEST_P(SchemaUpgradeTest, MissingInstalledVersionIsThisProgramsAndIsWritten)
 {
     home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\n"));
-    home.write(QStringLiteral("dbupd.xml"), file({command(8, step(8))}));
+    home.write(QStringLiteral("dbupd.xml"), file({command(N + 8, step(N + 8))}));
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
-    EXPECT_EQ(ran(), QList<int>{8});
+    EXPECT_EQ(ran(), QList<int>{N + 8});
     EXPECT_FALSE(ReadIniString(QStringLiteral("MainModule"), QStringLiteral("CurrentVersion"), SettingsFile::Workstation, {})
                      .isEmpty());
 }
@@ -118,10 +122,11 @@ TEST_P(SchemaUpgradeTest, EngineSpecificScriptWins)
 {
     const QString engineName = engine() == Engine::PostgreSQL ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
     home.write(QStringLiteral("dbupd.xml"),
-               file({QStringLiteral("<command><dbversion>6</dbversion><sql>%1</sql><sql engine=\"%2\">%3</sql></command>")
-                         .arg(step(60), engineName, step(6))}));
+               file({QStringLiteral("<command><dbversion>%4</dbversion><sql>%1</sql><sql engine=\"%2\">%3</sql></command>")
+                         .arg(step(N + 60), engineName, step(N + 6))
+                         .arg(N + 6)}));
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
-    EXPECT_EQ(ran(), QList<int>{6});
+    EXPECT_EQ(ran(), QList<int>{N + 6});
 }
 
 QV_INSTANTIATE_ENGINES(SchemaUpgradeTest);
