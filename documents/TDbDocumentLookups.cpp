@@ -87,15 +87,18 @@ std::optional<TSeriesInfo> TDbDocumentLookups::Series(int seriesId)
 std::optional<TMaterialInfo> TDbDocumentLookups::FindMaterial(const QString& codeOrBarcode)
 {
     // The code finds any material, the barcode only an active one; a code
-    // wins over another material's barcode.
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT m.*, u.Shortcut FROM MTRLS m "
-                                           "INNER JOIN MTRUNITS u ON u.MtrunitID = m.MtrunitID "
-                                           "WHERE m.MtrlCode = ? OR m.Barcode = ? AND m.IsActive = 1 "
-                                           "ORDER BY CASE WHEN m.MtrlCode = ? THEN 0 ELSE 1 END")
-                                + m_db.dialect().limit(1),
-                            {codeOrBarcode, codeOrBarcode, codeOrBarcode});
-    if (!q.next())
-        return std::nullopt;
+    // wins over another material's barcode. Two reads, so that the code is
+    // found through its index.
+    const QString select = QStringLiteral("SELECT m.*, u.Shortcut FROM MTRLS m "
+                                          "INNER JOIN MTRUNITS u ON u.MtrunitID = m.MtrunitID WHERE ");
+    QSqlQuery q = m_db.exec(select + QStringLiteral("m.MtrlCode = ?"), {codeOrBarcode});
+    if (!q.next()) {
+        q = m_db.exec(select + QStringLiteral("m.Barcode = ? AND m.IsActive = 1 ORDER BY m.MtrlID")
+                          + m_db.dialect().limit(1),
+                      {codeOrBarcode});
+        if (!q.next())
+            return std::nullopt;
+    }
     const QSqlRecord r = q.record();
     TMaterialInfo m;
     m.MtrlID = dbv::field(r, "MtrlID").toInt();
