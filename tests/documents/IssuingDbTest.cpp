@@ -235,4 +235,43 @@ TEST_P(Issuing, NoNotesToMark)
     EXPECT_TRUE(dailyLog(LogCategory::UpdateFullyTransfer).contains(QStringLiteral(" INVID: %1, CustID: 2").arg(id)));
 }
 
+// The ledger takes the amount due the editor shows: a withholding that does
+// not count in it stays out of the debit, one that counts is taken off.
+TEST_P(Issuing, LedgerTotalIsTheAmountDue)
+{
+    addMaterial(QStringLiteral("ΣΥΜΒ"), 2, 3, 300.01, 0, 1); // a service carrying the seeded 20 % withholding
+    struct Case {
+        bool reduces;
+        const char* total;
+        const char* debit;
+    } cases[] = {
+        // 300.01 + 72.00 VAT; the withholding −60.00 kept apart
+        {false, "372.01", "372.01/0.00/Τιμολόγιο Παροχής Υπηρεσιών ΤΠΥ 1"},
+        // 300.01 + 72.00 − 60.00
+        {true, "312.01", "312.01/0.00/Τιμολόγιο Παροχής Υπηρεσιών ΤΠΥ 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reduces);
+        db().exec(QStringLiteral("DELETE FROM TAKINGS"));
+        db().exec(QStringLiteral("UPDATE EXPENSES SET ExpReducesAmount = ? WHERE ExpID = 1"), {c.reduces});
+        startNew(kServicesInvoice, kWholesaleCustomer, QStringLiteral("1"));
+        addLine(QStringLiteral("ΣΥΜΒ"), 1);
+        ASSERT_EQ(dm->charges().size(), 1);
+        EXPECT_DOUBLE_EQ(dm->charges()[0].ExpVal, -60.00);
+        EXPECT_EQ(dm->pInvTaxAmnt(), QStringLiteral("-60.00"));
+        EXPECT_EQ(dm->pInvTotAmnt(), QString::fromUtf8(c.total));
+        save();
+        EXPECT_EQ(QString::number(value(QStringLiteral("SELECT TotAmount FROM V_INVOICES WHERE InvID = ?"),
+                                        {dm->header().InvID})
+                                      .toDouble(),
+                                  'f', 2),
+                  QString::fromUtf8(c.total));
+        dm->getVatAnal();
+        dm->getInvTotals();
+        EXPECT_EQ(dm->pInvTotAmnt(), QString::fromUtf8(c.total)); // from the stored analysis
+        EXPECT_TRUE(dm->printInvoice());
+        EXPECT_EQ(takings(kWholesaleCustomer), QStringList{QString::fromUtf8(c.debit)});
+    }
+}
+
 QV_INSTANTIATE_ENGINES(Issuing);

@@ -150,6 +150,28 @@ TEST_P(Opening, IssuedDocumentsOpenReadOnly)
     EXPECT_TRUE(dm->readOnly());
     EXPECT_TRUE(dm->bCancelInvo);
     EXPECT_EQ(dm->pMyDataSendDoc(), 1); // of the cancelled invoice's series
+    // Issuing lifts the lock of an unissued cancellation, and marks the invoice.
+    EXPECT_TRUE(dm->printInvoice());
+    EXPECT_EQ(value(QStringLiteral("SELECT IsCancel FROM INVOICES WHERE InvID = 1")).toInt(), 1);
+
+    // A manually numbered document stays open until myDATA has its MARK.
+    db().exec(QStringLiteral("INSERT INTO SERIES (SeriesID, SeriesCode, SeriesName, SeriesType, PrintName, IsActive, "
+                             "SrValMv, SrSaleMv, UsePrice, IsManual) VALUES (7600, 'ΧΕΙΡ', 'Χειρόγραφο', 1, 'Τ', 1, 1, 130, 1, 1)"));
+    startNew(7600, kRetailCustomer, QStringLiteral("000000000"));
+    addLine(QStringLiteral("000004"), 1);
+    dm->headerForEdit().InvNum = 15;
+    dm->doPost(false);
+    dm->doPost(true);
+    const int manual = dm->header().InvID;
+    dm = module();
+    dm->pEditInvo(manual, tInvCmd::cmeditInvo);
+    EXPECT_FALSE(dm->readOnly());
+    db().exec(QStringLiteral("INSERT INTO MyData_DocHeader (MyData_DHInvID, MyData_DHMark, MyData_DHSeriesSr, MyData_DHinvAA, "
+                             "MyData_DHissueDate) VALUES (?, '400000000000077', 'ΧΕΙΡ', 15, ?)"),
+              {manual, clock.now()});
+    dm = module();
+    dm->pEditInvo(manual, tInvCmd::cmeditInvo);
+    EXPECT_TRUE(dm->readOnly());
 }
 
 // Copying refuses nothing to copy, a cancellation and a document without
