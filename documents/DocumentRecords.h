@@ -167,6 +167,34 @@ struct TInvDocument {
     QList<TInvCorrelated> correlated;
 };
 
+// A line of a document another one is built from, or one group of the
+// combined lines of several delivery notes.
+struct TSourceLine {
+    QString MtrlCode;
+    QString MtrlDesc;
+    double Qty = 0;
+    double Price = 0;
+    double discperc = 0; // the line discount as a percentage, 0 when none
+};
+
+// A stored document read as the source of a copy, a cancellation, a
+// transformation or an accommodation-fee document: its header with what the
+// views add to it, its lines and its charge rows.
+struct TSourceDocument {
+    TInvHeader header;
+    QString InvCode; // series code, "-", number
+    double TotQty = 0;
+    double TotAmount = 0;
+    int SrSaleMv = 0;
+    int SrValMv = 0;
+    std::optional<int> CnSeries;
+    int CancelDate = 0;
+    int MyData_sendDoc = 0;
+    std::optional<int> InvoiceType; // the document's myDATA type, else its series'
+    QList<TSourceLine> lines;
+    QList<TInvCharge> charges;
+};
+
 // One row of the stored VAT analysis of a saved document (one per VAT percentage).
 struct TVatAnalRow {
     double VatPerc = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/DocumentRecords.h"
+#include "shell/app/MyDataRec.h"
 
 #include <QList>
 #include <QString>
@@ -30,6 +31,17 @@ struct TSeriesInfo {
     bool InvSigned = false;
     bool UseMtrlDesc2 = false;
     int SpecialInvoiceType = 0; // 1 credit VAT
+    QString SeriesName;
+    QString PrintName;
+    bool IsActive = true;
+    std::optional<int> CnSeries; // the series that cancels documents of this one
+    int CancelDate = 1;          // 1: a cancellation carries the cancelled document's date
+    bool IsManual = false;       // numbers typed by the user
+    int MyData_sendDoc = 0;
+    bool isDeliveryNote = false;
+    bool ReverseDeliveryNote = false;
+    std::optional<int> Cseriesid;        // series of the accommodation-fee documents
+    std::optional<int> SrAcmdnTaxMtrlID; // their fee item
 };
 
 // A material as the line fill-in reads it; empty prices read as 0.
@@ -66,6 +78,50 @@ struct TChargeInfo {
     bool ExpReducesAmount = false;
 };
 
+// A customer as the customer fill-in reads it.
+struct TCustomerInfo {
+    int CustID = 0;
+    QString CustName;
+    QString VatNum;
+    QString CustCode;
+    std::optional<int> LowVat;
+    std::optional<int> PaymentID;
+    QString RcptCardNum;
+    std::optional<int> MyData_vatExemptionCategory;
+    std::optional<int> PriceCatg;
+    std::optional<int> CustAcnID;
+    QString AAITCode;
+    QString B2GPartyName;
+    QString B2G_OrganizationalUnitName;
+    QString B2G_OrganizationalUnitCode;
+    QString Address;
+    std::optional<int> MyData_branchCode;
+    QString StreetNumber;
+    QString Zip;
+    QString City;
+};
+
+// An address a document starts from or delivers to: a branch of the company
+// or of the customer, or the company's seat.
+struct TPlaceInfo {
+    std::optional<int> BranchCode; // myDATA branch code
+    QString Address;
+    QString StreetNumber;
+    QString Zip;
+    QString City;
+};
+
+// The workstation's settings that documents follow (its APPLPARAMS row).
+struct TWorkstationInfo {
+    std::optional<int> SeriesID; // default series of a new document
+    bool UseRcmndCustm = false;
+    bool RepeatedInv = false;
+    bool RepeatedInvLine = false;
+    std::optional<int> RcmndCustmId;
+    int AcmdnTaxSeriesID = 0;
+    int AcmdnTaxMtrlID = 0;
+};
+
 // Everything the document computation needs from the database. The model is
 // given one; tests give it fixed data.
 class IDocumentLookups {
@@ -87,6 +143,21 @@ public:
     virtual bool IsHotelWorkstation() = 0;
     // The workstation's fiscal driver when it is a cash register (7 or more), else -1.
     virtual int CashierType() = 0;
+
+    // The customer with this id, found only when its VAT number is the text
+    // given or is not NULL; nothing otherwise.
+    virtual std::optional<TCustomerInfo> Customer(const QString& vatNum, int custId) = 0;
+    // An active branch of the company; nothing when it is not one.
+    virtual std::optional<TPlaceInfo> CompanyBranch(int branchId) = 0;
+    // The company's seat.
+    virtual TPlaceInfo CompanyAddress() = 0;
+    // An active branch of the customer; nothing when it is not one.
+    virtual std::optional<TPlaceInfo> CustomerBranch(int custBranchId, int custId) = 0;
+    virtual TWorkstationInfo Workstation() = 0;
+    // The company's myDATA and provider settings.
+    virtual TMyDataRec MyDataRec() = 0;
+    // The next value of a key sequence ("InvID", "InvLineID").
+    virtual int NextVal(const QString& sequence) = 0;
 };
 
 } // namespace qv

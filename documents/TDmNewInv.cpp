@@ -1,5 +1,9 @@
 #include "documents/TDmNewInv.h"
+#include "documents/TDmNewInvSupport.h"
 
+#include "documents/TDocumentIssuer.h"
+#include "documents/TExchangeLog.h"
+#include "documents/TInvoiceRepository.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/Errors.h"
 #include "shell/core/Rounding.h"
@@ -20,27 +24,19 @@ const char* const kNoCashierDept =
 const char* const kNoQuantity = "Παρακαλώ καταχωρήστε ποσότητα";
 const char* const kNoMaterial = "Πρέπει να επιλέξετε κάποιο είδος\r\nγια να καταχωρηθεί η γραμμή.";
 const char* const kZeroLine = "Προσοχή η αξία της γραμμής είναι μηδέν.\r\nΕλέγξτε την τιμή.";
+const char* const kManualToProvider =
+    "Δεν επιτρέπεται η αποστολή χειρόγραφων παραστατικών\r\n\r\nσε πάροχο ηλεκτρ. τιμολόγησης!";
+const char* const kByRoad = "Οδικώς";
 
 constexpr int kRetailCustomers = 1901;
 
-// Sets a re-entrance guard for a scope and clears it at the end, also when the
-// scope is left by an exception.
-class GuardScope {
-public:
-    explicit GuardScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~GuardScope() { m_flag = false; }
-    GuardScope(const GuardScope&) = delete;
-    GuardScope& operator=(const GuardScope&) = delete;
-
-private:
-    bool& m_flag;
-};
+using dmnewinv::GuardScope;
+using dmnewinv::IsRetailInvoiceType;
 
 double Round2(double v) { return RoundValue(v, -2); }
 double Round4(double v) { return RoundValue(v, -4); }
 double Round8(double v) { return RoundValue(v, -8); }
 
-bool IsRetailInvoiceType(int type) { return type >= 20 && type <= 24; }
 
 // "0.00" with the workstation's decimal separator and without a minus on zero.
 QString FormatAmount(double v)
@@ -57,16 +53,41 @@ QString FormatAmount(double v)
 
 } // namespace
 
-TDmNewInv::TDmNewInv(IDocumentLookups& lookups) : m_lookups(lookups) { LoadVatPercents(); }
-
-// ---------------------------------------------------------------------------
-// Opening
-
-void TDmNewInv::newDocument(tInvCmd cmd, const TInvHeader& header)
+TDmNewInv::TDmNewInv(IDocumentLookups& lookups)
+    : m_lookups(lookups), m_stored(std::make_unique<TStoredDocument>())
 {
-    m_cmd = cmd;
-    m_header = header;
-    m_headerState = TRecordState::Insert;
+    LoadVatPercents();
+}
+
+TDmNewInv::TDmNewInv(IDocumentLookups& lookups, Database& db)
+    : m_lookups(lookups),
+      m_db(&db),
+      m_repo(std::make_unique<TInvoiceRepository>(db)),
+      m_issuer(std::make_unique<TDocumentIssuer>(db)),
+      m_log(std::make_unique<TExchangeLog>(db)),
+      m_stored(std::make_unique<TStoredDocument>())
+{
+    LoadVatPercents();
+}
+
+TDmNewInv::~TDmNewInv() = default;
+
+Database& TDmNewInv::database() const
+{
+    requireDatabase();
+    return *m_db;
+}
+
+void TDmNewInv::requireDatabase() const
+{
+    if (!m_db)
+        throw std::logic_error("TDmNewInv: this operation needs the database");
+}
+
+void TDmNewInv::resetDocument()
+{
+    m_header = TInvHeader{};
+    m_headerState = TRecordState::Browse;
     m_lines.clear();
     m_charges.clear();
     m_correlated.clear();
@@ -76,6 +97,21 @@ void TDmNewInv::newDocument(tInvCmd cmd, const TInvHeader& header)
     m_vatAnal.reset();
     FExpAnalLineNum = 0;
     m_linesInserted = m_linesEdited = false;
+    *m_stored = TStoredDocument{};
+    m_changeCount = 0;
+    m_series.reset();
+    FSeriesType = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+void TDmNewInv::newDocument(tInvCmd cmd, const TInvHeader& header)
+{
+    resetDocument();
+    m_cmd = cmd;
+    m_header = header;
+    m_headerState = TRecordState::Insert;
     m_series = (header.SeriesID && *header.SeriesID > 0) ? m_lookups.Series(*header.SeriesID) : std::nullopt;
     FSeriesType = m_series ? m_series->SeriesType : 0;
     SetVatPercents();
@@ -83,17 +119,14 @@ void TDmNewInv::newDocument(tInvCmd cmd, const TInvHeader& header)
 
 void TDmNewInv::openDocument(tInvCmd cmd, const TInvDocument& document)
 {
+    resetDocument();
     m_cmd = cmd;
     m_header = document.header;
     m_headerState = TRecordState::Browse;
     m_lines = document.lines;
     m_charges = document.charges;
     m_correlated = document.correlated;
-    m_lineState = TRecordState::Browse;
-    m_editIndex = -1;
     m_curLine = m_lines.isEmpty() ? -1 : 0;
-    m_vatAnal.reset();
-    m_linesInserted = m_linesEdited = false;
     // Charge rows are numbered on from the largest stored number.
     FExpAnalLineNum = 0;
     for (const TInvCharge& row : m_charges)
@@ -111,13 +144,23 @@ void TDmNewInv::openDocument(tInvCmd cmd, const TInvDocument& document)
 
 void TDmNewInv::ensureHeaderEdit()
 {
-    if (m_headerState == TRecordState::Browse)
-        m_headerState = TRecordState::Edit;
+    if (m_headerState != TRecordState::Browse)
+        return;
+    if (m_readOnly)
+        throw Error(QStringLiteral("Cannot modify a read-only dataset"));
+    m_headerState = TRecordState::Edit;
 }
 
 void TDmNewInv::editHeader() { ensureHeaderEdit(); }
 
-void TDmNewInv::postHeader() { m_headerState = TRecordState::Browse; }
+void TDmNewInv::postHeader()
+{
+    if (m_headerState == TRecordState::Browse)
+        return;
+    runHeaderPostRules();
+    m_headerState = TRecordState::Browse;
+    ++m_changeCount;
+}
 
 TInvHeader& TDmNewInv::headerForEdit()
 {
@@ -145,12 +188,32 @@ int TDmNewInv::seriesInvoiceType() const
 void TDmNewInv::setSeriesID(std::optional<int> seriesId)
 {
     ensureHeaderEdit();
+    const std::optional<int> previousId = m_header.SeriesID;
     m_header.SeriesID = seriesId;
     if (vMyDataInvType)
         return;
     GuardScope guard(vMyDataInvType);
+    const std::optional<TSeriesInfo> previous = m_series;
     m_series = (seriesId && *seriesId > 0) ? m_lookups.Series(*seriesId) : std::nullopt;
     FSeriesType = m_series ? m_series->SeriesType : 0;
+    seriesRules(previous, previousId);
+}
+
+void TDmNewInv::seriesRules(const std::optional<TSeriesInfo>& previous, std::optional<int> previousId)
+{
+    // A manually numbered series that transmits may not go to the provider.
+    if (m_series && FMyDataRec.IsParoxos && m_series->IsManual && m_series->MyData_sendDoc == 1) {
+        const int saleMv = m_series->SrSaleMv;
+        const int submitType = FMyDataRec.ParoxosSubmitType;
+        if (submitType == 0 || (submitType == 1 && (saleMv == 130 || saleMv == 140))
+            || (submitType == 2 && (saleMv == 120 || saleMv == 150))) {
+            // The choice fails: the document keeps the series it had.
+            m_header.SeriesID = previousId;
+            m_series = previous;
+            FSeriesType = m_series ? m_series->SeriesType : 0;
+            throw Error(QString::fromUtf8(kManualToProvider));
+        }
+    }
     if (m_series) {
         m_header.MyData_invoiceTypeID = m_series->MyData_invoiceTypeID;
         // A series without exemption category clears the document's.
@@ -158,6 +221,22 @@ void TDmNewInv::setSeriesID(std::optional<int> seriesId)
     } else {
         m_header.MyData_invoiceTypeID.reset();
         m_header.MyData_vatExemptionCategory.reset();
+    }
+    if (!IsDerivedCommand(m_cmd)) {
+        if (FSeriesType == 2) {
+            // A services series carries no transport data.
+            m_header.FromLoc.clear();
+            m_header.DestLoc.clear();
+            m_header.ShipKind.clear();
+            m_header.Shipment.clear();
+            m_header.MyData_movePerpose.reset();
+        } else {
+            SetDefaultBranchDetails();
+            if (m_header.CustID)
+                SetDefaultCustBranchDetails();
+            m_header.MyData_movePerpose = 1;
+            m_header.Shipment = QString::fromUtf8(kByRoad);
+        }
     }
     // The pricing mode may have changed with the series: every line is valued again.
     refreshAllLineFields();
@@ -548,6 +627,12 @@ void TDmNewInv::setLineAmount(double amount)
     CalcLineAmount(line);
 }
 
+TInvLine& TDmNewInv::lineForEdit()
+{
+    requireLineEdit("lineForEdit");
+    return m_lineBuffer;
+}
+
 void TDmNewInv::setLineMtrlDesc(const QString& text)
 {
     requireLineEdit("setLineMtrlDesc");
@@ -578,6 +663,9 @@ void TDmNewInv::postLine()
                 throw Error(QString::fromUtf8(kZeroLine));
         }
     }
+
+    if (line.InvLineID == 0)
+        line.InvLineID = m_lookups.NextVal(QStringLiteral("InvLineID"));
 
     const bool inserted = m_lineState == TRecordState::Insert;
     if (inserted) {
@@ -729,18 +817,31 @@ void TDmNewInv::afterLinesChanged()
 // ---------------------------------------------------------------------------
 // Charge rows
 
-void TDmNewInv::appendCharge(int expId, double expVal)
+void TDmNewInv::appendCharge(int expId, double expVal) { appendCharge(expId, expVal, -1); }
+
+void TDmNewInv::appendCharge(int expId, double expVal, int expType)
 {
     ensureHeaderEdit();
     TInvCharge row;
     row.InvId = m_header.InvID;
-    row.ExpAnalLineID = ++FExpAnalLineNum;
+    // The counter goes down when a row is deleted, so after a deletion in the
+    // middle its next value may belong to a row still there; a number is never
+    // given twice, since the rows of a document are stored by it.
+    bool taken = true;
+    while (taken) {
+        row.ExpAnalLineID = ++FExpAnalLineNum;
+        taken = false;
+        for (const TInvCharge& other : m_charges)
+            taken = taken || other.ExpAnalLineID == row.ExpAnalLineID;
+    }
     row.ExpID = expId;
     if (const std::optional<TChargeInfo> charge = m_lookups.Charge(expId)) {
         row.ExpType = charge->ExpType;
         row.ExpReducesAmount = charge->ExpReducesAmount;
         row.ExpName = charge->ExpName;
     }
+    if (expType >= 0)
+        row.ExpType = expType;
     row.ExpVal = expVal;
     m_charges.append(row);
     postChargeRow(m_charges.last());

@@ -6,9 +6,35 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace qv {
+
+class Database;
+class TDocumentIssuer;
+class TExchangeLog;
+class TInvoiceRepository;
+struct TStoredDocument;
+
+// A document of the customer correlated with the current one, as the editor
+// lists it.
+struct TCorrelatedDocument {
+    int InvID = 0;
+    QDate FInvDate;
+    QString InvCode;
+    QString MARK;
+};
+
+// A card prepayment of the customer correlated with the current document.
+struct TPOSCorrelated {
+    int POSPmntID = 0;
+    QDate FPmntDate;
+    QString POSPmntCode;
+    QString MyData_invoiceMark;
+    double POSPmntAmount = 0;
+};
 
 // The six line sums of the last summation.
 struct TLineTotals {
@@ -36,9 +62,22 @@ struct TInvTotals {
 //
 // Lines and charge rows are edited one at a time like records: append or edit,
 // set fields, post. Posted lines are what the sums see.
+//
+// Given a database, the module also opens documents for the editor's commands,
+// saves the whole document in one transaction, issues it with its series
+// number and ledger rows, and logs card-payment exchanges. Without one it only
+// computes (the lookups give it what it reads).
 class TDmNewInv {
 public:
     explicit TDmNewInv(IDocumentLookups& lookups);
+    TDmNewInv(IDocumentLookups& lookups, Database& db);
+    ~TDmNewInv();
+    TDmNewInv(const TDmNewInv&) = delete;
+    TDmNewInv& operator=(const TDmNewInv&) = delete;
+
+    // Copies the company settings and resets the issue state; the editor
+    // calls it once after creating the module.
+    void initializeVars();
 
     // ---- opening ------------------------------------------------------------
     // Starts a new document (header in insert state) from the given header.
@@ -46,6 +85,114 @@ public:
     // Loads a stored document in browse state; the stored VAT analysis stays
     // closed until getVatAnal().
     void openDocument(tInvCmd cmd, const TInvDocument& document);
+
+    // The editor's commands. Each refusal is a qv::Error with the user's text.
+    void NewInvoice(int invId, tInvCmd cmd);
+    void pEditInvo(int invId, tInvCmd cmd);
+    void pCopyInvo(int invId, tInvCmd cmd);
+    void pCancelInvo(int invId, tInvCmd cmd);
+    // After NewInvoice with cmnewAcmdnTaxInvo, once the editor has set the
+    // series and AcmdnTaxPrevInvID.
+    void NewAcmdnTaxInvo(int aFromINVID);
+    void pTransformToInvo(int invId, int aTrfSeries, tInvCmd cmd);
+    // The delivery notes chosen in the transformation service, into one document.
+    void pTransformDaToInvo(int aTrfSeries, tInvCmd cmd);
+    // Clears the module for the next document after an issue, on workstations
+    // that issue documents in a row.
+    void RepeatedInv();
+
+    void getCustDetails(const QString& CustVat, int CustmId);
+    void GetCustPriceCatg(int custId);
+    void SetDefaultBranchDetails();
+    void SetDefaultCustBranchDetails();
+    // Choosing a branch of the company or of the customer.
+    void setBranchID(std::optional<int> branchId);
+    void setCustBranchID(std::optional<int> custBranchId);
+    // 0 no such series, 1 inactive, 2 active.
+    int CheckCancelInvoSeries(int seriesId);
+    int CheckTransToInvoSeries(int seriesId);
+
+    bool bCancelInvo = false; // a cancellation or a transformation
+    bool readOnly() const { return m_readOnly; }
+    int FqcmdnTaxSeriesID = 0; // source of an accommodation-fee document, set by the editor
+    int pAcmdnTaxSeriesID() const { return FAcmdnTaxSeriesID; }
+    int acmdnTaxMtrlID() const { return FAcmdnTaxMtrlID; }
+    QString pTransInvoCaption() const { return FTransInvoCaption; }
+    QString pInvFormCaption() const { return FinvFormCaption; }
+    void setInvFormCaption(const QString& caption) { FinvFormCaption = caption; }
+    std::optional<int> pMyDataSendDoc() const { return FMyDataSendDoc; }
+    const TMyDataRec& lMyDataRec() const { return FMyDataRec; }
+    bool pAutoSubmit() const { return FpAutoSubmit; }
+    void setAutoSubmit(bool on) { FpAutoSubmit = on; }
+    bool pniRepeatedInv() const { return FniRepeatedInv; }
+    bool pUseRcmndCustm() const { return FUseRcmndCustm; }
+    void setUseRcmndCustm(bool on) { FUseRcmndCustm = on; }
+    QDateTime vPrevInvDate;
+    int vPrevCancelDate = 0;
+
+    // ---- saving -------------------------------------------------------------
+    // Posts what is being edited and checks the document; with bApply also
+    // writes the whole document in one transaction.
+    void doPost(bool bApply);
+    // Only the transactional write.
+    void applyInvoicesUpdates();
+    // Number 0 and the time of saving, before the first save.
+    void AddZeroInvNumAndDate();
+    // The document has unsaved changes, or its header or current line is being edited.
+    bool Modified() const;
+    // Posts of the header since the document was last written.
+    int ChangeCount() const { return m_changeCount; }
+    void pDeleteInvo();
+    bool AddPOSCorrelatedToDB(int aInvID, qint64 aMark);
+    void DeleteNotPostedPOSCorrelated(int aInvID, qint64 aMark);
+    // The document's external id: InvID, the time as yyyy.MM.dd.HH.mm.ss.zzz
+    // and a random number of five digits, joined by points.
+    QString NewExternalSystemId() const;
+    QString pChkSeriesTypeMtrls() const { return FChkSeriesTypeMtrls; }
+    // The message of the last record the database refused.
+    QString UE;
+
+    // ---- issuing ------------------------------------------------------------
+    // Gives the saved document its number and ledger rows; false when it had
+    // one already (pInvoicePrinted) or none was drawn.
+    bool printInvoice();
+    void ProcessInvPaymentManual(int AInvId, int AInvNum, int ACustId, const QDateTime& AInvDate);
+    bool CheckPrevInvDate(int SeriesID, const QDateTime& PrevInvDate);
+    void UpdateFullyTransfDa(int aInvID, int aCustID);
+    bool pInvoicePrinted() const { return FInvoicePrinted; }
+    QString pInvCode() const { return FInvCode; }
+    bool isPrinting() const { return FIsPrinting; }
+
+    // ---- card-payment exchange logs -----------------------------------------
+    void WriteProviderRequestToDB(int aProviderId, const QString& aURL, const QString& aUniqueRequestID,
+                                  const QString& aRequestData);
+    void WriteProviderResponseToDB(int aProviderId, const QString& aUniqueRequestID, const QString& aUserRequestID,
+                                   const QString& aResponseStatus, const QString& aResponseData);
+    void UpdateProviderResponseToDB(int aProviderId, const QString& aUniqueRequestID, const QString& aPOSTempUid,
+                                    const QString& aSignature);
+    void WritePOSRequestToDB(QObject* Sender, const QString& aURL, const QString& aData, const QString& aSessionID,
+                             const QString& aPOSTerminalId, const QString& aPOSTempUID, const QString& aSignature);
+    void WritePOSResponseToDB(QObject* Sender, const QString& aData, const QString& aSessionID,
+                              const QString& aTransactionID, double aTipAmount, int aError);
+    int ProvTransDBID() const;
+    int POSTransDBID() const;
+
+    // ---- queries the editor asks --------------------------------------------
+    int GetCashierType();
+    bool CheckIsHotel();
+    bool HasActivePOS();
+    bool pIsPOSActive();
+    int GetPOSPaymentId();
+    int GetIRISPaymentId();
+    int GetInvTypeOfCanceled(int invId);
+    int GetLinesWithZeroAmnt() const;
+    bool pMarkExists();
+    bool pInvInMyData();
+    bool pMyDataInvDate();
+    nlohmann::ordered_json GetBranches();
+    QList<TCorrelatedDocument> GetInvCorrelatedRecords(int aInvID, int aCustID);
+    QList<TPOSCorrelated> GetPOSCorrelatedRecords(int aCustID, int aInvID);
+    double GetPOSCorrelatedAmount(int aInvId, int aCustId);
 
     tInvCmd vInvCmd() const { return m_cmd; }
     void setInvCmd(tInvCmd cmd) { m_cmd = cmd; }
@@ -58,6 +205,8 @@ public:
     // Fields without rules of their own are changed here (the header is put into edit).
     TInvHeader& headerForEdit();
 
+    // Runs the series rules: type and exemption from the series, transport
+    // defaults, and every line valued again.
     void setSeriesID(std::optional<int> seriesId);
     void setInvDate(const QDateTime& date);
     void setLowVat(std::optional<int> lowVat);
@@ -91,6 +240,8 @@ public:
     void editLine(int index);
     void cancelLine();
     void postLine();
+    // The line being edited (for the fields without rules of their own).
+    TInvLine& lineForEdit();
     void deleteLine(int index);
 
     // Field changes of the line being edited, each with its handler.
@@ -107,6 +258,8 @@ public:
     // Adds a row for the charge with the given amount (kept only by charges
     // valued on the document) and posts it.
     void appendCharge(int expId, double expVal = 0);
+    // The same with the kind of charge given instead of the charge's own.
+    void appendCharge(int expId, double expVal, int expType);
     // Changes a row's charge and amount and posts it.
     void editCharge(int index, int expId, double expVal);
     void deleteCharge(int index);
@@ -144,6 +297,29 @@ public:
     bool vInvLinesEdited() const { return m_linesEdited; }
 
 private:
+    struct TIssueSnapshot;
+
+    Database& database() const;
+    void requireDatabase() const;
+    void resetDocument();
+    void insertHeader(tInvCmd cmd);
+    void applyHeaderDefaults();
+    void seriesRules(const std::optional<TSeriesInfo>& previous, std::optional<int> previousId);
+    void runHeaderPostRules();
+    int CountSeriesTypeMismatches();
+    void loadStored(const TInvDocument& document);
+    TInvDocument currentDocument() const;
+    void copyLinesFrom(const QList<TSourceLine>& lines, std::optional<int> invIds, bool keepPrice = true,
+                       bool keepDiscount = true);
+    void copyChargesFrom(const QList<TInvCharge>& charges);
+    void copyCustomerFrom(const TSourceDocument& src);
+    void copyTransportFrom(const TSourceDocument& src, bool withBranchesAndAddresses);
+    void copyDocumentChargeFrom(const TSourceDocument& src);
+    void copyGuestFrom(const TInvHeader& src);
+    TSourceDocument requireSource(int invId);
+    void checkTransformSource(const TSourceDocument& src, int aTrfSeries);
+    void setPlace(bool start, const TPlaceInfo& place);
+
     void LoadVatPercents();
     void SetVatPercents();
     void refreshAllLineFields();
@@ -174,6 +350,29 @@ private:
     double discountBase() const;
 
     IDocumentLookups& m_lookups;
+    Database* m_db = nullptr;
+    std::unique_ptr<TInvoiceRepository> m_repo;
+    std::unique_ptr<TDocumentIssuer> m_issuer;
+    std::unique_ptr<TExchangeLog> m_log;
+    std::unique_ptr<TStoredDocument> m_stored;
+    int m_changeCount = 0;
+    bool m_readOnly = false;
+
+    TMyDataRec FMyDataRec;
+    bool FpAutoSubmit = false;
+    bool FUseRcmndCustm = false;
+    bool niUseRcmndCustm = false;
+    int niRcmndCustmId = 0;
+    bool FniRepeatedInv = false;
+    int FAcmdnTaxSeriesID = -1;
+    int FAcmdnTaxMtrlID = -1;
+    std::optional<int> FMyDataSendDoc;
+    QString FTransInvoCaption;
+    QString FinvFormCaption;
+    QString FChkSeriesTypeMtrls;
+    QString FInvCode;
+    bool FInvoicePrinted = false;
+    bool FIsPrinting = false;
 
     tInvCmd m_cmd = tInvCmd::cmnewInvo;
     TInvHeader m_header;

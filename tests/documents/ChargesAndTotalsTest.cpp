@@ -138,6 +138,9 @@ TEST_F(Charges, ChargesCountInTheAmountDueOnlyWhenTheyReduceIt)
     }
 }
 
+// The row counter goes down when a row is deleted, so the last row's number
+// is given again; a number still held by another row never is, since the
+// document's rows are stored by it.
 TEST_F(Charges, DeletingARowTakesBackItsNumber)
 {
     start(L::kWholesale);
@@ -146,11 +149,17 @@ TEST_F(Charges, DeletingARowTakesBackItsNumber)
     dm->appendCharge(L::kPacking);
     EXPECT_EQ(dm->expAnalLineNum(), 2);
     EXPECT_EQ(dm->pInvTaxAmnt(), QStringLiteral("3.50"));
-    dm->deleteCharge(0);
+    dm->deleteCharge(1);
+    EXPECT_EQ(dm->expAnalLineNum(), 1);
+    dm->appendCharge(L::kPacking);
+    EXPECT_EQ(dm->charges().last().ExpAnalLineID, 2);
+
+    dm->deleteCharge(0); // rows now: 2
     EXPECT_EQ(dm->expAnalLineNum(), 1);
     EXPECT_EQ(dm->pInvTaxAmnt(), QStringLiteral("2.50"));
     dm->appendCharge(L::kSpecialFee, 1.00);
-    EXPECT_EQ(dm->charges().last().ExpAnalLineID, 2);
+    EXPECT_EQ(dm->charges().last().ExpAnalLineID, 3); // 2 is taken
+    EXPECT_EQ(dm->expAnalLineNum(), 3);
 }
 
 TEST_F(Charges, WithholdingAppliesAbove300ForWholesaleDocumentsOnly)

@@ -140,6 +140,18 @@ public:
     QList<TVatAnalRow> StoredVatAnalysis(int invId) override { return storedAnalysis.value(invId); }
     bool IsHotelWorkstation() override { return hotel; }
     int CashierType() override { return cashierType; }
+    std::optional<TCustomerInfo> Customer(const QString&, int custId) override
+    {
+        if (!customers.contains(custId))
+            return std::nullopt;
+        return customers.value(custId);
+    }
+    std::optional<TPlaceInfo> CompanyBranch(int) override { return std::nullopt; }
+    TPlaceInfo CompanyAddress() override { return company; }
+    std::optional<TPlaceInfo> CustomerBranch(int, int) override { return std::nullopt; }
+    TWorkstationInfo Workstation() override { return workstation; }
+    TMyDataRec MyDataRec() override { return myData; }
+    int NextVal(const QString& sequence) override { return ++sequences[sequence]; }
 
     QList<TVatRate> rates;
     QHash<int, TSeriesInfo> seriesById;
@@ -147,6 +159,11 @@ public:
     QHash<QString, QString> barcodes;
     QHash<int, TChargeInfo> chargesById;
     QHash<int, QList<TVatAnalRow>> storedAnalysis;
+    QHash<int, TCustomerInfo> customers;
+    TPlaceInfo company;
+    TWorkstationInfo workstation;
+    TMyDataRec myData;
+    QHash<QString, int> sequences;
     bool hotel = false;
     int cashierType = -1;
     int materialLookups = 0;

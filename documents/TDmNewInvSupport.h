@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+// Small pieces shared by the source files of TDmNewInv.
+namespace qv::dmnewinv {
+
+// Sets a re-entrance guard for a scope and clears it at the end, also when the
+// scope is left by an exception.
+class GuardScope {
+public:
+    explicit GuardScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~GuardScope() { m_flag = false; }
+    GuardScope(const GuardScope&) = delete;
+    GuardScope& operator=(const GuardScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+// The retail myDATA types 11.1 to 11.5.
+inline bool IsRetailInvoiceType(int type) { return type >= 20 && type <= 24; }
+
+// A place as documents print it: address, street number, zip and city, at
+// most 100 characters.
+inline QString PlaceText(const QString& address, const QString& street, const QString& zip, const QString& city)
+{
+    QString text = address;
+    if (!street.isEmpty())
+        text += QLatin1Char(' ') + street;
+    text += QLatin1Char(',') + zip + QLatin1Char(',') + city;
+    return text.left(100);
+}
+
+// Widths of the place fields.
+constexpr int kFromLocWidth = 50;
+constexpr int kRelDocWidth = 150;
+
+} // namespace qv::dmnewinv

@@ -1,0 +1,185 @@
+#include "documents/TDocumentIssuer.h"
+
+#include "documents/DbValues.h"
+#include "shell/core/DailyLog.h"
+#include "shell/core/Errors.h"
+#include "shell/core/LogCategories.h"
+#include "shell/core/Rounding.h"
+#include "shell/db/Database.h"
+#include "shell/db/Numbering.h"
+#include "shell/db/Transaction.h"
+
+#include <QSqlQuery>
+
+namespace qv {
+
+namespace {
+
+// What the ledger needs of an issued document, as the views compute it.
+struct LedgerSource {
+    int direction = 0;
+    double total = 0;
+    QString remark;
+    bool autoPayment = false;
+};
+
+std::optional<LedgerSource> readLedgerSource(Database& db, int invId, int invNum, int custId)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT SrValMv, TotAmount, PrintName, SeriesSr, isAutoPayment FROM V_INVOICES "
+                                         "WHERE InvID = ? AND InvNum = ? AND CustID = ?"),
+                          {invId, invNum, custId});
+    if (!q.next())
+        return std::nullopt;
+    LedgerSource s;
+    s.direction = q.value(0).toInt();
+    s.total = q.value(1).toDouble();
+    s.remark = dbv::toText(q.value(2)) + QLatin1Char(' ') + dbv::toText(q.value(3)) + QLatin1Char(' ')
+               + QString::number(invNum);
+    s.autoPayment = dbv::toBool(q.value(4));
+    return s;
+}
+
+// The statement as the log shows it, amounts with a point and two decimals.
+QString statementText(int custId, const QDateTime& date, int num, double debit, double credit, const QString& remark)
+{
+    auto amount = [](double v) { return v == 0 ? QStringLiteral("0") : QString::number(v, 'f', 2); };
+    return QStringLiteral("insert into Takings (CustID,TakingsDate,TakingsNum,TkngsDebit,TkngsCredit,Remarks,IsInvoice) "
+                          "values (%1,'%2',%3,%4,%5,'%6',1)")
+        .arg(custId)
+        .arg(date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+        .arg(num)
+        .arg(amount(debit), amount(credit), QString(remark).replace(QLatin1Char('\''), QStringLiteral("''")));
+}
+
+// A log line that cannot be written must not hide the failure it reports.
+void logQuietly(const QString& message, const QString& category)
+{
+    try {
+        WriteDailyLog(message, category);
+    } catch (const std::exception&) {
+    }
+}
+
+void insertTaking(Database& db, int custId, const QDateTime& date, int num, double debit, double credit,
+                  const QString& remark, const char* side)
+{
+    try {
+        Transaction tx(db);
+        db.exec(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, Remarks, "
+                               "IsInvoice) VALUES (?, ?, ?, ?, ?, ?, 1)"),
+                {custId, date, num, debit, credit, remark.left(255)});
+        tx.commit();
+    } catch (const Error& e) {
+        logQuietly(QStringLiteral("Error in insert %1 to Takings table - %2 - %3\n\r%4")
+                       .arg(QLatin1String(side), e.className(), e.message(),
+                            statementText(custId, date, num, debit, credit, remark)),
+                   LogCategory::General);
+        throw;
+    }
+}
+
+} // namespace
+
+int TDocumentIssuer::NextNumber(int invId) { return NextSeriesNum(m_db, invId); }
+
+void TDocumentIssuer::WriteInvoiceTakings(int invId, int invNum, const QDateTime& invDate, int custId)
+{
+    const std::optional<LedgerSource> s = readLedgerSource(m_db, invId, invNum, custId);
+    if (!s)
+        return;
+    const double debit = RoundValue(s->direction * s->total, -2);
+    insertTaking(m_db, custId, invDate, invNum, debit, 0, s->remark, "debit");
+    if (!s->autoPayment)
+        return;
+    const double credit = RoundValue(s->direction * s->total - GetPOSCorrelatedAmount(invId, custId), -2);
+    if (credit <= 0 && s->direction == 1)
+        return;
+    insertTaking(m_db, custId, invDate, invNum, 0, credit, QStringLiteral("Από ") + s->remark, "credit");
+}
+
+void TDocumentIssuer::ProcessInvPaymentManual(int invId, int invNum, int custId, const QDateTime& invDate)
+{
+    // Deleting the old rows and writing the new ones go together: a failure
+    // half way would otherwise leave the document without ledger rows.
+    Transaction tx(m_db);
+    m_db.exec(QStringLiteral("DELETE FROM TAKINGS WHERE TakingsNum = ? AND CustID = ? AND TakingsDate = ? "
+                             "AND IsInvoice = 1"),
+              {invNum, custId, invDate});
+    if (const std::optional<LedgerSource> s = readLedgerSource(m_db, invId, invNum, custId)) {
+        const double amount = RoundValue(s->direction * s->total, -2);
+        m_db.exec(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, "
+                                 "Remarks, IsInvoice) VALUES (?, ?, ?, ?, 0, ?, 1)"),
+                  {custId, invDate, invNum, amount, s->remark.left(255)});
+        if (s->autoPayment)
+            m_db.exec(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, "
+                                     "Remarks, IsInvoice) VALUES (?, ?, ?, 0, ?, ?, 1)"),
+                      {custId, invDate, invNum, amount, (QStringLiteral("Από ") + s->remark).left(255)});
+    }
+    tx.commit();
+}
+
+bool TDocumentIssuer::CheckPrevInvDate(int seriesId, const QDateTime& date)
+{
+    const QDateTime latest = dbv::toDateTime(
+        m_db.scalar(QStringLiteral("SELECT MAX(i.InvDate) FROM INVOICES i INNER JOIN SERIES s ON i.SeriesID = s.SeriesID "
+                                   "WHERE i.InvNum > 0 AND s.SeriesID = ?"),
+                    {seriesId}));
+    return !latest.isValid() || date.date() >= latest.date();
+}
+
+void TDocumentIssuer::MarkCancelled(int cancelledInvId)
+{
+    m_db.exec(QStringLiteral("UPDATE INVOICES SET IsCancel = 1 WHERE InvID = ?"), {cancelledInvId});
+}
+
+void TDocumentIssuer::UpdateFullyTransfDa(int invId, int custId)
+{
+    // The notes named on the document's lines, and the documents of the
+    // customer whose MARK the document correlates.
+    const QString sql = QStringLiteral(
+        "SELECT DISTINCT l.InvIDS FROM INVLINES l INNER JOIN INVOICES i ON i.InvID = l.InvID "
+        "WHERE l.InvID = ? AND i.CustID = ? AND i.InvNum IS NOT NULL AND i.TransferMode = 1 AND l.InvIDS IS NOT NULL "
+        "UNION "
+        "SELECT d.InvID FROM INVOICES d WHERE d.CustID = ? AND d.MyData_invoiceMark IN "
+        "(SELECT CAST(c.MARK AS VARCHAR(30)) FROM InvCorrelatedInvoices c WHERE c.InvID = ?)");
+    QList<int> found;
+    QSqlQuery q = m_db.exec(sql, {invId, custId, custId, invId});
+    while (q.next())
+        if (!q.value(0).isNull())
+            found << q.value(0).toInt();
+    q.finish();
+    if (found.isEmpty()) {
+        logQuietly(sql + QStringLiteral(" INVID: %1, CustID: %2").arg(invId).arg(custId),
+                   LogCategory::UpdateFullyTransfer);
+        throw Error(NotesNotFound);
+    }
+    for (int id : found) {
+        try {
+            Transaction tx(m_db);
+            m_db.exec(QStringLiteral("UPDATE INVOICES SET FullyTransfer = 1 WHERE InvID = ? AND CustID = ? "
+                                     "AND FullyTransfer = 0"),
+                      {id, custId});
+            tx.commit();
+        } catch (const Error&) {
+            logQuietly(QStringLiteral("Error updating Inv with ID: %1, CustID: %2").arg(id).arg(custId),
+                       LogCategory::UpdateFullyTransfer);
+            throw;
+        }
+    }
+}
+
+double TDocumentIssuer::GetPOSCorrelatedAmount(int invId, int custId)
+{
+    // Card prepayments exist only where the card-payment tables are installed.
+    if (!m_db.tableExists(QStringLiteral("V_CUST_POSPAYMENTS")))
+        return 0;
+    return m_db
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(p.POSPmntAmount), 0) FROM V_CUST_POSPAYMENTS p "
+                               "INNER JOIN InvCorrelatedInvoices c ON c.MARK = p.MyData_invoiceMark "
+                               "WHERE c.InvID = ? AND p.CustID = ? AND p.IsPrepayment = 1 "
+                               "AND p.MyData_invoiceMark IS NOT NULL AND p.POSTempUid IS NOT NULL"),
+                {invId, custId})
+        .toDouble();
+}
+
+} // namespace qv

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace qv {
+
+class Database;
+
+// The database side of issuing a sales document: its series number, its rows
+// in the customer ledger (TAKINGS), the cancellation mark on the document it
+// cancels and the marks on the delivery notes a transformation consumed.
+class TDocumentIssuer {
+public:
+    explicit TDocumentIssuer(Database& db) : m_db(db) {}
+
+    // The next number of the document's numbering series (0: none), drawn
+    // inside the caller's transaction, so that the draw is undone with it.
+    int NextNumber(int invId);
+
+    // The ledger rows of an issued document, inside the caller's transaction:
+    // a debit of direction × total and, for a payment method that settles
+    // itself, a credit of what the correlated card prepayments left. A row
+    // that cannot be written is logged and the failure reaches the caller.
+    void WriteInvoiceTakings(int invId, int invNum, const QDateTime& invDate, int custId);
+
+    // Writes the ledger rows of a manually numbered document again: the old
+    // rows go and the debit (and, for a self-settling method, an equal credit)
+    // are written, all in one transaction.
+    void ProcessInvPaymentManual(int invId, int invNum, int custId, const QDateTime& invDate);
+
+    // True when the date is not earlier (as a day) than the latest issued
+    // document of the series; true when the series has none.
+    bool CheckPrevInvDate(int seriesId, const QDateTime& date);
+
+    void MarkCancelled(int cancelledInvId);
+
+    // Marks the delivery notes that a transformed document was built from as
+    // fully transformed, each in a transaction of its own.
+    void UpdateFullyTransfDa(int invId, int custId);
+
+    // The card prepayments of the customer correlated with the document.
+    double GetPOSCorrelatedAmount(int invId, int custId);
+
+    static inline const QString NotesNotFound =
+        QStringLiteral("Δεν βρέθηκαν τα δελτία που επιλέχθηκαν\r\nγια μετασχηματισμό (updatefullytrasfer).");
+
+private:
+    Database& m_db;
+};
+
+} // namespace qv

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "documents/DocumentRecords.h"
+#include "shell/core/Errors.h"
+
+#include <QHash>
+#include <QSet>
+#include <optional>
+
+namespace qv {
+
+class Database;
+
+// What the database holds of a document as far as this program last read or
+// wrote it; a save writes only what differs from it.
+struct TStoredDocument {
+    std::optional<TInvHeader> header; // none: the document is not stored yet
+    QHash<int, TInvLine> lines;       // by InvLineID
+    QList<TInvCharge> charges;
+    QSet<qint64> marks;
+};
+
+// A record the database refused while a document was written: the kind of
+// change ("Εισαγωγή", "Μεταβολή", "Διαγραφή"), the dataset the record belongs
+// to and the database's own message.
+class TReconcileError : public DbError {
+public:
+    TReconcileError(QString kind, QString dataset, const QString& message)
+        : DbError(message), m_kind(std::move(kind)), m_dataset(std::move(dataset)) {}
+    const QString& kind() const { return m_kind; }
+    const QString& dataset() const { return m_dataset; }
+
+private:
+    QString m_kind;
+    QString m_dataset;
+};
+
+// Reads and writes sales documents: the header (INVOICES), its lines
+// (INVLINES), charge rows (EXPENSESANAL) and correlated marks
+// (InvCorrelatedInvoices). Writing runs inside the caller's transaction.
+class TInvoiceRepository {
+public:
+    explicit TInvoiceRepository(Database& db) : m_db(db) {}
+
+    // The stored document, lines in key order; nothing when there is none.
+    std::optional<TInvDocument> Load(int invId);
+    // A document as the source of another one, read through V_INVOICES (so a
+    // document without payment method is not found), with its lines
+    // (V_MTRLINES) and charge rows.
+    std::optional<TSourceDocument> LoadSource(int invId);
+
+    // The lines of several delivery notes combined: one per material code,
+    // and per price when prices are kept, ordered by code and price.
+    static QString BuildCombinedLinesSql(int documents, bool keepPrices);
+    QList<TSourceLine> CombinedLines(const QList<int>& invIds, bool keepPrices);
+
+    // Writes the document over what is stored (the caller holds the
+    // transaction). Raises TReconcileError for the first record refused.
+    void Save(const TInvDocument& doc, const TStoredDocument& stored);
+    // Deletes the document with its lines, charge rows and marks.
+    void Delete(int invId);
+
+    // InvNum as stored, 0 when empty or when there is no such document.
+    int StoredInvNum(int invId);
+    QString MaterialCode(int mtrlId);
+    // MyData_sendDoc of a document's series through V_INVOICES.
+    std::optional<int> MyDataSendDocOf(int invId);
+    std::optional<int> SeriesOf(int invId);
+    // MyData_invoiceTypeID of the document as stored, 0 when empty.
+    int InvTypeOfCanceled(int invId);
+
+    // Card prepayments and correlated marks.
+    bool AddCorrelated(int invId, qint64 mark);
+    void DeleteCorrelated(int invId, qint64 mark);
+
+private:
+    void saveHeader(const TInvHeader& h, const std::optional<TInvHeader>& stored);
+    void saveLines(const TInvDocument& doc, const TStoredDocument& stored);
+    void saveCharges(const TInvDocument& doc, const TStoredDocument& stored);
+    void saveMarks(const TInvDocument& doc, const TStoredDocument& stored);
+
+    Database& m_db;
+};
+
+} // namespace qv

@@ -1,0 +1,88 @@
+#include "documents/TTranformDocsService.h"
+
+#include "documents/DbValues.h"
+#include "shell/core/Errors.h"
+#include "shell/db/Database.h"
+
+#include <QSqlQuery>
+#include <memory>
+
+namespace qv {
+
+namespace {
+std::unique_ptr<TTranformDocsService> g_instance;
+}
+
+TTranformDocsService& TTranformDocsService::GetInstance()
+{
+    if (!g_instance)
+        g_instance.reset(new TTranformDocsService);
+    return *g_instance;
+}
+
+void TTranformDocsService::FreeInstance() { g_instance.reset(); }
+
+void TTranformDocsService::ClearFields()
+{
+    m_invList.clear();
+    m_newDocDate = QDate();
+    m_newDocSeries = 0;
+    m_newDocKeepPrices = false;
+}
+
+QList<TTransformTarget> TransformTargets(Database& db, int seriesId, const QString& seriesCode)
+{
+    QList<TTransformTarget> targets;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT SeriesTrfTo, %1 AS DropDownList FROM SERIES_TRFTO WHERE SeriesID = ?")
+            .arg(db.dialect().concat({QStringLiteral("CAST(SeriesTrfTo AS VARCHAR(6))"), QStringLiteral("'-'"),
+                                      QStringLiteral("SeriesTrfToCode"), QStringLiteral("'-'"),
+                                      QStringLiteral("SeriesTrfToName")})),
+        {seriesId});
+    while (q.next())
+        targets.append(TTransformTarget{q.value(0).toInt(), q.value(1).toString()});
+    if (targets.isEmpty())
+        throw Error(QStringLiteral("Δεν έχετε ορίσει σειρά μετασχηματισμού\r\nγια τη σειρά %1 - %2")
+                        .arg(seriesId)
+                        .arg(seriesCode));
+    return targets;
+}
+
+QList<TTransferredFrom> TransferredFrom(Database& db, int invId, int custId)
+{
+    QList<TTransferredFrom> rows;
+    QSqlQuery q = db.exec(
+        QStringLiteral(
+            "SELECT i.InvID, i.SeriesID, i.InvNum, i.InvDate, i.InvStTime, i.CustID, c.CustName, s.PrintName, "
+            "%1 AS InvCode, i.InvDispatchDate "
+            "FROM INVOICES i INNER JOIN CUSTOMERS c ON c.CustID = i.CustID "
+            "INNER JOIN SERIES s ON s.SeriesID = i.SeriesID "
+            "WHERE i.InvID IN ("
+            "SELECT l.InvIDS FROM INVLINES l INNER JOIN INVOICES t ON t.InvID = l.InvID "
+            "WHERE l.InvID = ? AND t.CustID = ? AND t.InvNum IS NOT NULL AND t.TransferMode = 1 "
+            "AND l.InvIDS IS NOT NULL "
+            "UNION "
+            "SELECT d.InvID FROM INVOICES d WHERE d.CustID = ? AND d.MyData_invoiceMark IN "
+            "(SELECT CAST(m.MARK AS VARCHAR(30)) FROM InvCorrelatedInvoices m WHERE m.InvID = ?)) "
+            "ORDER BY i.InvDate, i.InvID")
+            .arg(db.dialect().concat({QStringLiteral("s.SeriesCode"), QStringLiteral("'-'"),
+                                      QStringLiteral("CAST(i.InvNum AS VARCHAR(12))")})),
+        {invId, custId, custId, invId});
+    while (q.next()) {
+        TTransferredFrom r;
+        r.InvID = q.value(0).toInt();
+        r.SeriesID = q.value(1).toInt();
+        r.InvNum = q.value(2).toInt();
+        r.InvDate = dbv::toDateTime(q.value(3));
+        r.InvStTime = dbv::toDateTime(q.value(4));
+        r.CustID = q.value(5).toInt();
+        r.CustName = dbv::toText(q.value(6));
+        r.PrintName = dbv::toText(q.value(7));
+        r.InvCode = dbv::toText(q.value(8));
+        r.InvDispatchDate = dbv::toDateTime(q.value(9));
+        rows.append(r);
+    }
+    return rows;
+}
+
+} // namespace qv

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "documents/TDbDocumentLookups.h"
+#include "documents/TDmNewInv.h"
+#include "shell/app/TDmMain.h"
+#include "shell/db/Database.h"
+#include "tests/support/RecordingUserPrompt.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestHome.h"
+
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace qv::test {
+
+// A company database with its seed rows, the shared data module on this
+// workstation's row, the database lookups and a clock that stands at
+// 10 May 2024 10:20:30.400. Series, customers and the payment methods are the
+// seeded ones:
+//   7202 ΤΙΠ invoice (goods, wholesale prices, value +1, cancelled by 9405),
+//   7201 ΔΑΠ delivery note (no value movement), 7301 ΠΤΔΑ credit note (value -1),
+//   7102 ΑΛΠ retail receipt (prices with VAT), 7204 ΤΠΥ services invoice,
+//   9405 ΑΤΙΠ cancellation of invoices (cancellation on the same day),
+//   7203 ΤΔΑ the workstation's default series;
+//   customer 1 "Πελάτης Χονδρικής" (VAT "1", paid on credit 2001),
+//   customer 2 "Πελάτης Λιανικής" (VAT "000000000", paid in cash 1000, retail category 1901);
+//   materials 000001..000004 goods at 10.00 with VAT categories 0..3, 000005 a service at 100.00.
+class DocumentDbTest : public CompanyTest {
+protected:
+    static constexpr int kInvoice = 7202;
+    static constexpr int kDeliveryNote = 7201;
+    static constexpr int kCreditNote = 7301;
+    static constexpr int kRetail = 7102;
+    static constexpr int kServicesInvoice = 7204;
+    static constexpr int kInvoiceCancellation = 9405;
+    static constexpr int kDefaultSeries = 7203;
+    static constexpr int kWholesaleCustomer = 1;
+    static constexpr int kRetailCustomer = 2;
+
+    void SetUp() override
+    {
+        CompanyTest::SetUp();
+        if (IsSkipped())
+            return;
+        testDb().makeMain();
+        main = std::make_unique<TDmMain>(db(), 0, 0, QStringLiteral("test"));
+        main->vClntSrv = 0;
+        main->vClntVlSer = QStringLiteral("TESTWS");
+        db().exec(QStringLiteral("UPDATE APPLPARAMS SET ClntSer = ? WHERE IsClnt = 0"), {main->vClntVlSer});
+        SetDmMain(main.get());
+        lookups = std::make_unique<TDbDocumentLookups>(db(), *main);
+    }
+
+    void TearDown() override
+    {
+        dm.reset();
+        lookups.reset();
+        SetDmMain(nullptr);
+        main.reset();
+        CompanyTest::TearDown();
+    }
+
+    // A new module, as each editor has its own: the series and charges are read afresh.
+    std::unique_ptr<TDmNewInv> module()
+    {
+        lookups->Refresh();
+        auto m = std::make_unique<TDmNewInv>(*lookups, db());
+        m->initializeVars();
+        return m;
+    }
+
+    // A new document of the series for the customer, as the editor starts one.
+    void startNew(int seriesId, int custId, const QString& vatNum)
+    {
+        dm = module();
+        dm->NewInvoice(-1, tInvCmd::cmnewInvo);
+        dm->setSeriesID(seriesId);
+        dm->getCustDetails(vatNum, custId);
+    }
+    void startInvoice(int custId = kRetailCustomer)
+    {
+        startNew(kInvoice, custId, custId == kRetailCustomer ? QStringLiteral("000000000") : QStringLiteral("1"));
+    }
+
+    void addLine(const QString& code, double qty, std::optional<double> price = std::nullopt)
+    {
+        dm->appendLine();
+        dm->setLineMtrlCode(code);
+        dm->setLineQty(qty);
+        if (price)
+            dm->setLinePrice(*price);
+        dm->postLine();
+    }
+
+    // The editor's save of an automatically numbered document.
+    void save()
+    {
+        dm->doPost(false);
+        dm->AddZeroInvNumAndDate();
+        dm->doPost(true);
+    }
+
+    // A saved and issued invoice of 124.00 (10 × 10.00 at 24 %); its id.
+    int issuedInvoice(int custId = kRetailCustomer)
+    {
+        startInvoice(custId);
+        addLine(QStringLiteral("000004"), 10);
+        save();
+        EXPECT_TRUE(dm->printInvoice());
+        return dm->header().InvID;
+    }
+
+    int addMaterial(const QString& code, int kind, int vatCat, double price, double priceRet = 0,
+                    std::optional<int> expId = std::nullopt, int mtrType = 0, double mtrExpVal = 0,
+                    bool active = true, const QString& barcode = {})
+    {
+        return db()
+            .scalar(QStringLiteral("INSERT INTO MTRLS (MtrlCode, MtrlDesc, Kind, VatCat, MtrunitID, Price, PriceRet, "
+                                   "ExpID, MtrType, MtrExpVal, IsActive, Barcode) VALUES (?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?) "
+                                   "RETURNING MtrlID"),
+                    {code, QStringLiteral("Περιγραφή ") + code, kind, vatCat, price, priceRet,
+                     expId ? QVariant(*expId) : QVariant(), mtrType, mtrExpVal, active,
+                     barcode.isEmpty() ? QVariant() : QVariant(barcode)})
+            .toInt();
+    }
+
+    int addCharge(const QString& name, int myDataType, std::optional<int> category, int vatCat, double value,
+                  int method, int type, bool reduces)
+    {
+        return db()
+            .scalar(QStringLiteral("INSERT INTO EXPENSES (ExpName, MyData_ExpType, MyData_ExpCatId, ExpVatCat, ExpVal, "
+                                   "ExpCalcMethod, ExpType, ExpIsActive, ExpReducesAmount) VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?) "
+                                   "RETURNING ExpID"),
+                    {name, myDataType, category ? QVariant(*category) : QVariant(), vatCat, value, method, type,
+                     reduces})
+            .toInt();
+    }
+
+    QVariant value(const QString& sql, const QVariantList& values = {}) { return db().scalar(sql, values); }
+    int count(const QString& table, const QString& where = QStringLiteral("1 = 1"), const QVariantList& values = {})
+    {
+        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where), values).toInt();
+    }
+    // The ledger rows of a customer as "debit/credit/remark", in insertion order.
+    QStringList takings(int custId)
+    {
+        QStringList rows;
+        QSqlQuery q = db().exec(QStringLiteral("SELECT TkngsDebit, TkngsCredit, Remarks FROM TAKINGS WHERE CustID = ? "
+                                               "ORDER BY TakingsId"),
+                                {custId});
+        while (q.next())
+            rows << QStringLiteral("%1/%2/%3")
+                        .arg(QString::number(q.value(0).toDouble(), 'f', 2), QString::number(q.value(1).toDouble(), 'f', 2),
+                             q.value(2).toString());
+        return rows;
+    }
+
+    TestHome home;
+    RecordingUserPrompt prompt;
+    FakeClock clock{QDateTime(QDate(2024, 5, 10), QTime(10, 20, 30, 400))};
+    std::unique_ptr<TDmMain> main;
+    std::unique_ptr<TDbDocumentLookups> lookups;
+    std::unique_ptr<TDmNewInv> dm;
+};
+
+} // namespace qv::test

@@ -1,0 +1,277 @@
+#include "documents/DbValues.h"
+#include "shell/core/DailyLog.h"
+#include "shell/core/Errors.h"
+#include "shell/core/LogCategories.h"
+#include "tests/documents/DocumentDbFixture.h"
+
+#include <QFile>
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+QString errorOf(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+} // namespace
+
+class Issuing : public DocumentDbTest {
+protected:
+    int seriesNum(int seriesId)
+    {
+        return value(QStringLiteral("SELECT SeriesNum FROM SERIES WHERE SeriesID = ?"), {seriesId}).toInt();
+    }
+    QString dailyLog(const QString& category)
+    {
+        QFile f(DailyLogPath(category, QDate(2024, 5, 10)));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+};
+
+// Issuing numbers the document, stamps the time of issue, locks it and writes
+// its ledger rows: a debit of direction × total, and a credit for a payment
+// method that settles itself.
+TEST_P(Issuing, NumberAndLedgerRows)
+{
+    struct Case {
+        const char* name;
+        int series;
+        int customer;
+        QString vat;
+        QStringList takings;
+        QString code;
+    } cases[] = {
+        {"invoice paid in cash", kInvoice, kRetailCustomer, "000000000",
+         {"124.00/0.00/Τιμολόγιο Πώλησης ΤΙΠ 1", "0.00/124.00/Από Τιμολόγιο Πώλησης ΤΙΠ 1"}, "ΤΙΠ-1"},
+        {"invoice on credit", kInvoice, kWholesaleCustomer, "1", {"124.00/0.00/Τιμολόγιο Πώλησης ΤΙΠ 2"}, "ΤΙΠ-2"},
+        {"credit note paid in cash", kCreditNote, kRetailCustomer, "000000000",
+         {"-124.00/0.00/Πιστωτικό Τιμολόγιο ΠΤΔΑ 1", "0.00/-124.00/Από Πιστωτικό Τιμολόγιο ΠΤΔΑ 1"}, "ΠΤΔΑ-1"},
+        {"delivery note", kDeliveryNote, kRetailCustomer, "000000000", {}, "ΔΑΠ-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec(QStringLiteral("DELETE FROM TAKINGS"));
+        startNew(c.series, c.customer, c.vat);
+        addLine(QStringLiteral("000004"), 10);
+        save();
+        clock.advanceMs(1000);
+        EXPECT_TRUE(dm->printInvoice());
+        const int number = c.code.section(QLatin1Char('-'), 1).toInt();
+        EXPECT_EQ(dm->header().InvNum, number);
+        EXPECT_EQ(dm->pInvCode(), c.code);
+        EXPECT_TRUE(dm->readOnly());
+        EXPECT_FALSE(dm->Modified());
+        EXPECT_EQ(value(QStringLiteral("SELECT InvNum FROM INVOICES WHERE InvID = ?"), {dm->header().InvID}).toInt(),
+                  number);
+        EXPECT_EQ(dbv::toDateTime(value(QStringLiteral("SELECT InvStTime FROM INVOICES WHERE InvID = ?"),
+                                        {dm->header().InvID})),
+                  QDateTime(dm->header().InvDate.date(), clock.now().time()));
+        EXPECT_EQ(takings(c.customer), c.takings);
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM TAKINGS WHERE TakingsNum = ? AND TakingsDate = ? "
+                                       "AND IsInvoice = 1"),
+                        {number, dm->header().InvDate})
+                      .toInt(),
+                  c.takings.size());
+    }
+    EXPECT_EQ(seriesNum(kInvoice), 2);
+    EXPECT_EQ(seriesNum(kCreditNote), 1);
+}
+
+// A document is issued once: the second print finds its number and writes
+// nothing.
+TEST_P(Issuing, IssuingTwiceChangesNothing)
+{
+    const int id = issuedInvoice();
+    dm = module();
+    dm->pEditInvo(id, tInvCmd::cmeditInvo);
+    EXPECT_FALSE(dm->printInvoice());
+    EXPECT_TRUE(dm->pInvoicePrinted());
+    EXPECT_EQ(seriesNum(kInvoice), 1);
+    EXPECT_EQ(count(QStringLiteral("TAKINGS")), 2);
+}
+
+// Card prepayments correlated with the document are taken off its credit row;
+// when they cover the whole amount there is no credit row.
+TEST_P(Issuing, PrepaymentsReduceTheCredit)
+{
+    // The card-payment tables come with their own upgrade; the ledger reads
+    // only this view of them.
+    db().execRaw(QStringLiteral("CREATE TABLE TESTPREPAY (POSPmntID INTEGER, CustID INTEGER, POSPmntAmount DOUBLE PRECISION, "
+                                "IsPrepayment SMALLINT, MyData_invoiceMark BIGINT, POSTempUid VARCHAR(64), "
+                                "POSPmntDate TIMESTAMP, POSPmntCode VARCHAR(46))"));
+    db().execRaw(QStringLiteral("CREATE VIEW V_CUST_POSPAYMENTS AS SELECT * FROM TESTPREPAY"));
+    struct Case {
+        double prepaid;
+        QStringList takings;
+    } cases[] = {
+        {50.00, {"124.00/0.00/Τιμολόγιο Πώλησης ΤΙΠ 1", "0.00/74.00/Από Τιμολόγιο Πώλησης ΤΙΠ 1"}},
+        {124.00, {"124.00/0.00/Τιμολόγιο Πώλησης ΤΙΠ 2"}},
+        {130.00, {"124.00/0.00/Τιμολόγιο Πώλησης ΤΙΠ 3"}},
+    };
+    int payment = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prepaid);
+        ++payment;
+        db().exec(QStringLiteral("DELETE FROM TAKINGS"));
+        db().exec(QStringLiteral("INSERT INTO TESTPREPAY VALUES (?, 2, ?, 1, ?, 'TMP', ?, ?)"),
+                  {payment, c.prepaid, 600000000000LL + payment, clock.now(), QStringLiteral("ΑΠ-%1").arg(payment)});
+        startInvoice();
+        addLine(QStringLiteral("000004"), 10);
+        dm->addCorrelated(600000000000LL + payment);
+        save();
+        EXPECT_DOUBLE_EQ(dm->GetPOSCorrelatedAmount(dm->header().InvID, kRetailCustomer), c.prepaid);
+        ASSERT_EQ(dm->GetPOSCorrelatedRecords(kRetailCustomer, dm->header().InvID).size(), 1);
+        EXPECT_TRUE(dm->printInvoice());
+        EXPECT_EQ(takings(kRetailCustomer), c.takings);
+    }
+}
+
+// The number, the saved document, its ledger rows and the mark on the
+// cancelled document commit together: when a ledger row cannot be written,
+// the series keeps its counter, the document stays unissued and editable,
+// the cancelled document stays uncancelled, and the failure reaches the
+// caller (and the log). Issuing again then takes the number that was not used.
+TEST_P(Issuing, AFailureLeavesNoGapAndNoHalfIssue)
+{
+    const int source = issuedInvoice();
+    dm = module();
+    dm->pCancelInvo(source, tInvCmd::cmcancelInvo);
+    save();
+    const int cancellation = dm->header().InvID;
+
+    db().execRaw(QStringLiteral("ALTER TABLE TAKINGS RENAME TO TAKINGS_AWAY"));
+    EXPECT_NE(errorOf([&] { dm->printInvoice(); }), QStringLiteral("(no error)"));
+    EXPECT_EQ(seriesNum(9401), 0); // the cancellations' shared counter
+    EXPECT_EQ(value(QStringLiteral("SELECT InvNum FROM INVOICES WHERE InvID = ?"), {cancellation}).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT IsCancel FROM INVOICES WHERE InvID = ?"), {source}).toInt(), 0);
+    EXPECT_EQ(dm->header().InvNum, 0);
+    EXPECT_FALSE(dm->readOnly());
+    EXPECT_FALSE(dm->isPrinting());
+    EXPECT_TRUE(dailyLog(LogCategory::General).contains(QStringLiteral("Error in insert debit to Takings table - EDatabaseError - ")));
+
+    db().execRaw(QStringLiteral("ALTER TABLE TAKINGS_AWAY RENAME TO TAKINGS"));
+    EXPECT_TRUE(dm->printInvoice());
+    EXPECT_EQ(dm->header().InvNum, 1);
+    EXPECT_EQ(seriesNum(9401), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT IsCancel FROM INVOICES WHERE InvID = ?"), {source}).toInt(), 1);
+    EXPECT_EQ(count(QStringLiteral("TAKINGS"), QStringLiteral("TakingsNum = 1 AND TkngsDebit = -124")), 1);
+}
+
+// A number that a document of the series already has this year is refused;
+// the counter stays, the refusal is recorded, the document stays unissued.
+TEST_P(Issuing, ATakenNumberIsRefused)
+{
+    db().exec(QStringLiteral("INSERT INTO INVOICES (InvID, SeriesID, InvNum, InvDate, CustID, LowVat, PaymentID) "
+                             "VALUES (900, 7202, 1, ?, 1, 0, 1000)"),
+              {QDateTime(QDate(2024, 3, 1), QTime(9, 0))});
+    startInvoice();
+    addLine(QStringLiteral("000004"), 1);
+    save();
+    EXPECT_EQ(errorOf([&] { dm->printInvoice(); }),
+              QStringLiteral("Υπάρχει καταχωρημένο παραστατικό για τη σειρά 7202 με αριθμό 1"));
+    EXPECT_EQ(seriesNum(kInvoice), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT InvNum FROM INVOICES WHERE InvID = ?"), {dm->header().InvID}).toInt(), 0);
+    EXPECT_EQ(count(QStringLiteral("DB_Errors")), 1);
+    EXPECT_EQ(count(QStringLiteral("TAKINGS")), 0);
+}
+
+// The date check of a series: no issued document of the series may be dated
+// on a later day than the one being issued.
+TEST_P(Issuing, NoIssuedDocumentOnALaterDay)
+{
+    dm = module();
+    EXPECT_TRUE(dm->CheckPrevInvDate(kInvoice, QDateTime(QDate(2020, 1, 1), QTime(0, 0))));
+    issuedInvoice(); // 10 May 2024 10:20:30
+    struct Case {
+        QDate day;
+        bool allowed;
+    } cases[] = {{QDate(2024, 5, 9), false}, {QDate(2024, 5, 10), true}, {QDate(2024, 5, 11), true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(dm->CheckPrevInvDate(kInvoice, QDateTime(c.day, QTime(0, 0))), c.allowed) << c.day.toString().toStdString();
+    EXPECT_TRUE(dm->CheckPrevInvDate(kCreditNote, QDateTime(QDate(2024, 5, 9), QTime(0, 0))));
+}
+
+// A manually numbered document's ledger rows are written again after each
+// save: the old ones go, the debit and (cash) an equal credit come.
+TEST_P(Issuing, ManualDocumentsRewriteTheirLedgerRows)
+{
+    db().exec(QStringLiteral("INSERT INTO SERIES (SeriesID, SeriesCode, SeriesName, SeriesType, PrintName, SeriesSr, IsActive, "
+                             "SrValMv, SrSaleMv, UsePrice, MyData_invoiceTypeID, IsManual) "
+                             "VALUES (7600, 'ΧΕΙΡ', 'Χειρόγραφο', 1, 'Τιμολόγιο', 'Χ', 1, 1, 130, 1, 1, 1)"));
+    startNew(7600, kRetailCustomer, QStringLiteral("000000000"));
+    addLine(QStringLiteral("000004"), 10);
+    dm->headerForEdit().InvNum = 7;
+    dm->doPost(false);
+    dm->doPost(true);
+    const TInvHeader& h = dm->header();
+    dm->ProcessInvPaymentManual(h.InvID, 7, kRetailCustomer, h.InvDate);
+    EXPECT_EQ(takings(kRetailCustomer),
+              (QStringList{"124.00/0.00/Τιμολόγιο ΧΕΙΡ 7", "0.00/124.00/Από Τιμολόγιο ΧΕΙΡ 7"}));
+
+    dm->editLine(0);
+    dm->setLineQty(5);
+    dm->postLine();
+    dm->doPost(true);
+    dm->ProcessInvPaymentManual(h.InvID, 7, kRetailCustomer, h.InvDate);
+    EXPECT_EQ(takings(kRetailCustomer),
+              (QStringList{"62.00/0.00/Τιμολόγιο ΧΕΙΡ 7", "0.00/62.00/Από Τιμολόγιο ΧΕΙΡ 7"}));
+}
+
+// Marking the notes of a transformation finds none for a document that was
+// not built from any: the failure is logged and raised.
+TEST_P(Issuing, NoNotesToMark)
+{
+    const int id = issuedInvoice();
+    EXPECT_EQ(errorOf([&] { dm->UpdateFullyTransfDa(id, kRetailCustomer); }),
+              QStringLiteral("Δεν βρέθηκαν τα δελτία που επιλέχθηκαν\r\nγια μετασχηματισμό (updatefullytrasfer)."));
+    EXPECT_TRUE(dailyLog(LogCategory::UpdateFullyTransfer).contains(QStringLiteral(" INVID: %1, CustID: 2").arg(id)));
+}
+
+// The ledger takes the amount due the editor shows: a withholding that does
+// not count in it stays out of the debit, one that counts is taken off.
+TEST_P(Issuing, LedgerTotalIsTheAmountDue)
+{
+    addMaterial(QStringLiteral("ΣΥΜΒ"), 2, 3, 300.01, 0, 1); // a service carrying the seeded 20 % withholding
+    struct Case {
+        bool reduces;
+        const char* total;
+        const char* debit;
+    } cases[] = {
+        // 300.01 + 72.00 VAT; the withholding −60.00 kept apart
+        {false, "372.01", "372.01/0.00/Τιμολόγιο Παροχής Υπηρεσιών ΤΠΥ 1"},
+        // 300.01 + 72.00 − 60.00
+        {true, "312.01", "312.01/0.00/Τιμολόγιο Παροχής Υπηρεσιών ΤΠΥ 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reduces);
+        db().exec(QStringLiteral("DELETE FROM TAKINGS"));
+        db().exec(QStringLiteral("UPDATE EXPENSES SET ExpReducesAmount = ? WHERE ExpID = 1"), {c.reduces});
+        startNew(kServicesInvoice, kWholesaleCustomer, QStringLiteral("1"));
+        addLine(QStringLiteral("ΣΥΜΒ"), 1);
+        ASSERT_EQ(dm->charges().size(), 1);
+        EXPECT_DOUBLE_EQ(dm->charges()[0].ExpVal, -60.00);
+        EXPECT_EQ(dm->pInvTaxAmnt(), QStringLiteral("-60.00"));
+        EXPECT_EQ(dm->pInvTotAmnt(), QString::fromUtf8(c.total));
+        save();
+        EXPECT_EQ(QString::number(value(QStringLiteral("SELECT TotAmount FROM V_INVOICES WHERE InvID = ?"),
+                                        {dm->header().InvID})
+                                      .toDouble(),
+                                  'f', 2),
+                  QString::fromUtf8(c.total));
+        dm->getVatAnal();
+        dm->getInvTotals();
+        EXPECT_EQ(dm->pInvTotAmnt(), QString::fromUtf8(c.total)); // from the stored analysis
+        EXPECT_TRUE(dm->printInvoice());
+        EXPECT_EQ(takings(kWholesaleCustomer), QStringList{QString::fromUtf8(c.debit)});
+    }
+}
+
+QV_INSTANTIATE_ENGINES(Issuing);
