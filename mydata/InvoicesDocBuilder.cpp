@@ -57,16 +57,6 @@ std::vector<Fields> allRows(QSqlQuery q)
     return rows;
 }
 
-QVariant column(const QSqlRecord& record, const char* name)
-{
-    const int i = record.indexOf(QLatin1String(name));
-    if (i < 0)
-        throw DbError(QStringLiteral("Το πεδίο '%1' δεν βρέθηκε.").arg(QLatin1String(name)));
-    return record.value(i);
-}
-
-std::optional<int> optionalInt(const QVariant& v) { return v.isNull() ? std::nullopt : std::optional<int>(v.toInt()); }
-
 // Date-times come back as QDateTime (PostgreSQL) or as the stored text (SQLite).
 QDateTime dateTimeOf(const QVariant& v)
 {
@@ -207,7 +197,7 @@ QString masterStreet(const QString& street) { return street.left(150); }
 
 class Construction {
 public:
-    Construction(Database& db, const QSqlRecord& company, const TMyDataSendRow& row, TXMLAadeBookInvoiceType invoice)
+    Construction(Database& db, const QSqlRecord& company, const TMyDataListingRow& row, TXMLAadeBookInvoiceType invoice)
         : m_db(db), m_company(company.isEmpty() ? Fields() : Fields(company)), m_row(row), m_invoice(invoice)
     {
     }
@@ -319,7 +309,7 @@ private:
 
     void counterpart()
     {
-        const int type = m_row.MyData_DHinvoiceTypeID;
+        const int type = m_row.MyData_DHinvoiceTypeID.value_or(0);
         if (oneOf(type, {kRetailService, kSimplifiedInvoice}))
             return;
         if (oneOf(type, {kRetailSale, kRetailCredit, kRetailThirdParty})) {
@@ -381,8 +371,8 @@ private:
         if (m_row.OutOfDlvLoc && m_row.DlvAddress != counterpartStreet())
             delivery = QStringLiteral("Εκτός α/α Εγκατάστασης Λήπτη - ") + m_row.DlvAddress;
         setAddress(places.deliveryAddress(), delivery, m_row.DlvStreetNum, m_row.DlvZip, m_row.DlvCity);
-        places.setStartShippingBranch(m_row.StartBranchCode);
-        places.setCompleteShippingBranch(m_row.DlvBranchCode);
+        places.setStartShippingBranch(m_row.StartBranchCode.value_or(0));
+        places.setCompleteShippingBranch(m_row.DlvBranchCode.value_or(0));
     }
 
     void otherMovePurposeTitle(TXMLInvoiceHeaderType h) const
@@ -416,7 +406,7 @@ private:
             h.setIsDeliveryNote(true);
         }
         otherMovePurposeTitle(h);
-        if (!oneOf(m_row.MyData_DHinvoiceTypeID, {kSupplementarySale, kSupplementaryService, kCorrelatedCredit})) {
+        if (!oneOf(m_row.MyData_DHinvoiceTypeID.value_or(0), {kSupplementarySale, kSupplementaryService, kCorrelatedCredit})) {
             TXMLLongList marks = h.multipleConnectedMarks();
             for (qint64 mark : m_correlatedMarks)
                 marks.add(mark);
@@ -449,7 +439,7 @@ private:
     // Acquisition titles, and credits of them, are classified as expenses.
     bool expenseClassified() const
     {
-        if (oneOf(m_row.MyData_DHinvoiceTypeID, {kAcquisitionTitle, kAcquisitionRefused}))
+        if (oneOf(m_row.MyData_DHinvoiceTypeID.value_or(0), {kAcquisitionTitle, kAcquisitionRefused}))
             return true;
         const int headerType = m_header.integer("MyData_DHinvoiceTypeID");
         if (headerType != kCorrelatedCredit || !m_row.InvIDS)
@@ -585,7 +575,7 @@ private:
 
     Database& m_db;
     Fields m_company;
-    const TMyDataSendRow& m_row;
+    const TMyDataListingRow& m_row;
     TXMLAadeBookInvoiceType m_invoice;
 
     Fields m_header;
@@ -600,60 +590,6 @@ private:
 };
 
 } // namespace
-
-// ---- the listing row --------------------------------------------------------------
-
-TMyDataSendRow TMyDataSendRow::FromRecord(const QSqlRecord& record)
-{
-    TMyDataSendRow r;
-    r.MyData_DHID = column(record, "MyData_DHID").toInt();
-    r.MyData_DHInvID = column(record, "MyData_DHInvID").toInt();
-    r.MyData_DHinvoiceTypeID = column(record, "MyData_DHinvoiceTypeID").toInt();
-    r.MyData_invoiceTypeType = column(record, "MyData_invoiceTypeType").toString();
-    r.isDeliveryNote = column(record, "isDeliveryNote").toInt() != 0;
-    r.ReverseDeliveryNote = column(record, "ReverseDeliveryNote").toInt() != 0;
-    r.ReverseDeliveryNotePurpose = optionalInt(column(record, "ReverseDeliveryNotePurpose"));
-    r.BRANCHID = optionalInt(column(record, "BRANCHID"));
-    r.CUSTBRANCHID = optionalInt(column(record, "CUSTBRANCHID"));
-    r.InvIDS = optionalInt(column(record, "InvIDS"));
-    r.otherMovePurposeTitle = column(record, "otherMovePurposeTitle").toString();
-    r.StartBranchCode = column(record, "StartBranchCode").toInt();
-    r.StartAddress = column(record, "StartAddress").toString();
-    r.StartStreetNum = column(record, "StartStreetNum").toString();
-    r.StartZip = column(record, "StartZip").toString();
-    r.StartCity = column(record, "StartCity").toString();
-    r.DlvBranchCode = column(record, "DlvBranchCode").toInt();
-    r.DlvAddress = column(record, "DlvAddress").toString();
-    r.DlvStreetNum = column(record, "DlvStreetNum").toString();
-    r.DlvZip = column(record, "DlvZip").toString();
-    r.DlvCity = column(record, "DlvCity").toString();
-    r.OutOfStartLoc = column(record, "OutOfStartLoc").toInt() != 0;
-    r.OutOfDlvLoc = column(record, "OutOfDlvLoc").toInt() != 0;
-    return r;
-}
-
-QString MyDataSendRowColumns()
-{
-    return QStringLiteral(
-        "A.MyData_DHID, A.MyData_DHInvID, A.MyData_DHinvoiceTypeID, it.MyData_invoiceTypeType, I.InvIDS, "
-        "I.otherMovePurposeTitle, I.StartBranchCode, I.StartAddress, I.StartStreetNum, I.StartZip, I.StartCity, "
-        "I.DlvBranchCode, I.DlvAddress, I.DlvStreetNum, I.DlvZip, I.DlvCity, I.BRANCHID, I.CUSTBRANCHID, "
-        "s.isDeliveryNote, s.ReverseDeliveryNote, I.ReverseDeliveryNotePurpose, I.OutOfStartLoc, I.OutOfDlvLoc");
-}
-
-std::optional<TMyDataSendRow> ReadMyDataSendRow(Database& db, int invId)
-{
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ") + MyDataSendRowColumns()
-                              + QStringLiteral(
-                                  " FROM MyData_DocHeader A INNER JOIN INVOICES I ON A.MyData_DHInvID = I.InvID "
-                                  "LEFT JOIN AADE_InvoiceTypes it ON it.MyData_invoiceTypeID = A.MyData_DHinvoiceTypeID "
-                                  "LEFT JOIN SERIES s ON s.SeriesID = I.SeriesID "
-                                  "WHERE A.MyData_DHInvID = ?"),
-                          {invId});
-    if (!q.next())
-        return std::nullopt;
-    return TMyDataSendRow::FromRecord(q.record());
-}
 
 // ---- the builder --------------------------------------------------------------------
 
@@ -672,19 +608,19 @@ QString TInvoicesDocBuilder::MissingInvCodeMessage()
                           "και στο παραστατικό!");
 }
 
-TXMLAadeBookInvoiceType TInvoicesDocBuilder::Build(TXMLInvoicesDoc& request, const TMyDataSendRow& row)
+TXMLAadeBookInvoiceType TInvoicesDocBuilder::Build(TXMLInvoicesDoc& request, const TMyDataListingRow& row)
 {
     return construct(request, row).invoice;
 }
 
-TInvoiceBuildResult TInvoicesDocBuilder::BuildForSend(TXMLInvoicesDoc& request, const TMyDataSendRow& row)
+TInvoiceBuildResult TInvoicesDocBuilder::BuildForSend(TXMLInvoicesDoc& request, const TMyDataListingRow& row)
 {
     TInvoiceBuildResult result = construct(request, row);
     result.problems = CheckInvoiceBeforeSend(result.invoice);
     return result;
 }
 
-TInvoiceBuildResult TInvoicesDocBuilder::construct(TXMLInvoicesDoc& request, const TMyDataSendRow& row)
+TInvoiceBuildResult TInvoicesDocBuilder::construct(TXMLInvoicesDoc& request, const TMyDataListingRow& row)
 {
     // The request carries one document at a time, whatever became of the last.
     request.clear();

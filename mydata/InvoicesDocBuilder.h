@@ -11,7 +11,7 @@
 //     TXMLDocument request;
 //     TXMLInvoicesDoc root = GetInvoicesDoc(request);
 //     for (each listed row) {
-//         TInvoiceBuildResult built = builder.BuildForSend(root, TMyDataSendRow::FromRecord(record));
+//         TInvoiceBuildResult built = builder.BuildForSend(root, TMyDataListingRow::fromRecord(record));
 //         if (!built.canSend()) { store built.error() on the document; continue; }
 //         post FormatXMLData(root.xml()), archive under built.invCode, ...
 //     }
@@ -22,6 +22,7 @@
 // them, and the send run skips that document alone.
 
 #include "mydata/InvoicesDocv1012.h"
+#include "mydata/MyDataListingRow.h"
 
 #include <QSqlRecord>
 #include <QString>
@@ -34,49 +35,6 @@ class Database;
 }
 
 namespace qv::mydata {
-
-// What the construction reads of one row of the send listing, besides the
-// staging rows: the staged type, the series' movement flags, the document's
-// branches and its loading and delivery places. Null integers that the
-// construction tests for null stay optional; the others read as 0.
-struct TMyDataSendRow {
-    int MyData_DHID = 0;
-    int MyData_DHInvID = 0;
-    int MyData_DHinvoiceTypeID = 0;
-    QString MyData_invoiceTypeType;
-    bool isDeliveryNote = false;
-    bool ReverseDeliveryNote = false;
-    std::optional<int> ReverseDeliveryNotePurpose;
-    std::optional<int> BRANCHID;
-    std::optional<int> CUSTBRANCHID;
-    std::optional<int> InvIDS;
-    QString otherMovePurposeTitle;
-    int StartBranchCode = 0;
-    QString StartAddress;
-    QString StartStreetNum;
-    QString StartZip;
-    QString StartCity;
-    int DlvBranchCode = 0;
-    QString DlvAddress;
-    QString DlvStreetNum;
-    QString DlvZip;
-    QString DlvCity;
-    bool OutOfStartLoc = false;
-    bool OutOfDlvLoc = false;
-
-    // From a row of a listing that selects MyDataSendRowColumns() (any further
-    // columns are ignored); a listing without one of them raises qv::DbError.
-    static TMyDataSendRow FromRecord(const QSqlRecord& record);
-};
-
-// The columns TMyDataSendRow::FromRecord reads, for a listing over
-// "MyData_DocHeader A INNER JOIN INVOICES I ON A.MyData_DHInvID = I.InvID
-//  LEFT JOIN AADE_InvoiceTypes it ON it.MyData_invoiceTypeID = A.MyData_DHinvoiceTypeID
-//  LEFT JOIN SERIES s ON s.SeriesID = I.SeriesID".
-QString MyDataSendRowColumns();
-
-// The listing row of one staged document; nothing when it has no staging header.
-std::optional<TMyDataSendRow> ReadMyDataSendRow(Database& db, int invId);
 
 // One document built for sending.
 struct TInvoiceBuildResult {
@@ -97,17 +55,17 @@ public:
 
     // Removes any earlier invoice from the request, appends the document's
     // invoice and fills it. Raises as said above.
-    TXMLAadeBookInvoiceType Build(TXMLInvoicesDoc& request, const TMyDataSendRow& row);
+    TXMLAadeBookInvoiceType Build(TXMLInvoicesDoc& request, const TMyDataListingRow& row);
 
     // Build, then the pre-send check of the invoice: a document with problems
     // must not be posted; its invoice stays in the request for the archive.
-    TInvoiceBuildResult BuildForSend(TXMLInvoicesDoc& request, const TMyDataSendRow& row);
+    TInvoiceBuildResult BuildForSend(TXMLInvoicesDoc& request, const TMyDataListingRow& row);
 
     // The message a header without document code raises.
     static QString MissingInvCodeMessage();
 
 private:
-    TInvoiceBuildResult construct(TXMLInvoicesDoc& request, const TMyDataSendRow& row);
+    TInvoiceBuildResult construct(TXMLInvoicesDoc& request, const TMyDataListingRow& row);
 
     Database& m_db;
     QSqlRecord m_company; // empty when the company has no country

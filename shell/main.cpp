@@ -1,3 +1,4 @@
+#include "mydata/ui/TfrMyDataSubmit.h"
 #include "providers/ProviderServices.h"
 #include "shell/core/WaitMessage.h"
 #include "shell/ui/ProgramStart.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     qv::InstallProviderServices();
 
     qv::WindowRegistry registry;
+    qv::RegisterMyDataWindows(registry);
     int rc = 1;
     {
         qv::TProgram program(registry, app.arguments());

@@ -77,9 +77,9 @@ protected:
                                       << prompt->texts().join(QLatin1Char('\n')).toStdString();
     }
 
-    TMyDataSendRow listed(int invId)
+    TMyDataListingRow listed(int invId)
     {
-        const std::optional<TMyDataSendRow> row = ReadMyDataSendRow(db(), invId);
+        const std::optional<TMyDataListingRow> row = ReadMyDataListingRow(db(), invId);
         if (!row)
             throw std::runtime_error("no staging header for document " + std::to_string(invId));
         return *row;
@@ -492,7 +492,7 @@ TEST_P(InvoicesDocBuildTest, TheListingRowChoosesVariantAndReverseMovement)
     TXMLInvoicesDoc root = GetInvoicesDoc(request);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TMyDataSendRow row = listed(204);
+        TMyDataListingRow row = listed(204);
         row.isDeliveryNote = c.deliveryNoteSeries;
         row.ReverseDeliveryNote = c.reverseSeries;
         row.ReverseDeliveryNotePurpose = c.purpose;

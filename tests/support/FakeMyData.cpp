@@ -7,6 +7,8 @@
 #include <QUrlQuery>
 #include <QXmlStreamReader>
 
+#include <optional>
+
 namespace qv::test {
 
 namespace {
@@ -40,6 +42,25 @@ QByteArray errorResponse(int index, const QString& status, const QList<std::pair
 }
 
 FakeReply xmlReply(const QByteArray& body) { return FakeReply::text(200, body, "application/xml; charset=utf-8"); }
+
+// The answers that carry no ResponseDoc, as the service's gateway gives them.
+std::optional<FakeReply> statusReply(FakeMyData::Answer answer)
+{
+    switch (answer) {
+    case FakeMyData::Answer::BadRequest:
+        return FakeReply::text(400, "Bad request");
+    case FakeMyData::Answer::Unauthorized:
+        return FakeReply::text(401, QByteArray());
+    case FakeMyData::Answer::TooManyRequests:
+        return FakeReply::text(429, "Rate limit is exceeded.");
+    case FakeMyData::Answer::ServerError:
+        return FakeReply::text(500, "Internal server error");
+    case FakeMyData::Answer::NeverAnswers:
+        return FakeReply::text(200, QByteArray()).delayed(HeldBackMs);
+    default:
+        return std::nullopt;
+    }
+}
 
 } // namespace
 
@@ -162,16 +183,9 @@ FakeReply FakeMyData::sendInvoices(const FakeRequest& request)
     case Answer::TechnicalError:
         return xmlReply(responseDoc(errorResponse(1, QStringLiteral("TechnicalError"),
                                                   {{QStringLiteral("Service temporarily unavailable"), 0}})));
-    case Answer::Unauthorized:
-        return FakeReply::text(401, QByteArray());
-    case Answer::TooManyRequests:
-        return FakeReply::text(429, "Rate limit is exceeded.");
-    case Answer::ServerError:
-        return FakeReply::text(500, "Internal server error");
-    case Answer::NeverAnswers:
-        return FakeReply::text(200, QByteArray()).delayed(HeldBackMs);
+    default:
+        return *statusReply(answer);
     }
-    return FakeReply::text(500, QByteArray());
 }
 
 FakeReply FakeMyData::cancelInvoice(const FakeRequest& request)
@@ -187,6 +201,8 @@ FakeReply FakeMyData::cancelInvoice(const FakeRequest& request)
         answer = m_cancelAnswer;
         cancellationMark = m_nextMark++;
     }
+    if (const auto status = statusReply(answer))
+        return *status;
     if (answer != Answer::Accept || mark.isEmpty())
         return xmlReply(responseDoc(errorResponse(
             1, QStringLiteral("ValidationError"),

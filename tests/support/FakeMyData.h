@@ -25,6 +25,7 @@ public:
         Accept,          // 200, every invoice Success with UID, MARK, QR URL, authentication code
         Reject,          // 200, every invoice ValidationError with two errors
         TechnicalError,  // 200, every invoice TechnicalError
+        BadRequest,      // 400
         Unauthorized,    // 401
         TooManyRequests, // 429
         ServerError,     // 500
@@ -45,7 +46,8 @@ public:
     // default answer (Accept unless changed) is given.
     void next(Answer answer);
     void setDefault(Answer answer);
-    void setCancelAnswer(Answer answer); // Accept or Reject
+    // Accept, Reject, or one of the answers without a ResponseDoc.
+    void setCancelAnswer(Answer answer);
     void setFirstMark(qint64 mark) { m_nextMark = mark; }
 
     FakePeer& peer() { return m_peer; }

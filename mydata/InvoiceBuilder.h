@@ -1,0 +1,25 @@
+#pragma once
+
+#include "mydata/InvoicesDocv1012.h"
+#include "mydata/MyDataListingRow.h"
+
+#include <functional>
+
+namespace qv {
+
+class Database;
+
+// Builds the one invoice element of a listed document into the request: it
+// appends exactly one invoice to the InvoicesDoc and fills it from the
+// document's staging rows, which it reads from db. It raises qv::Error when
+// the document cannot be built. The send run owns the request and empties it
+// before and after every document.
+using InvoiceBuilder =
+    std::function<void(Database& db, const TMyDataListingRow& row, mydata::TXMLInvoicesDoc& request)>;
+
+// The builder that submission modules use when their creator names none; the
+// program installs it at start.
+void SetMyDataInvoiceBuilder(InvoiceBuilder builder);
+const InvoiceBuilder& MyDataInvoiceBuilder();
+
+} // namespace qv

@@ -1,0 +1,725 @@
+#include "mydata/MyDataSubmitDM.h"
+
+#include "mydata/InvoicesDocCheck.h"
+#include "mydata/MyDataInsert.h"
+#include "shell/core/AppHome.h"
+#include "shell/core/Clock.h"
+#include "shell/core/DailyLog.h"
+#include "shell/core/DataChangedBus.h"
+#include "shell/core/Errors.h"
+#include "shell/core/LogCategories.h"
+#include "shell/core/SafeFileName.h"
+#include "shell/core/UserPrompt.h"
+#include "shell/db/Database.h"
+#include "shell/db/Transaction.h"
+#include "shell/net/HttpClient.h"
+#include "shell/net/ServiceEndpoints.h"
+#include "shell/security/SecretBox.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+
+namespace qv {
+
+namespace {
+
+InvoiceBuilder& defaultBuilder()
+{
+    static InvoiceBuilder builder;
+    return builder;
+}
+
+const QString DefaultIndex = QStringLiteral("cdsSendToMyDATAIndex1");
+const QByteArray ArchiveDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+
+QString classNameOf(const std::exception& e)
+{
+    if (auto* own = dynamic_cast<const Error*>(&e))
+        return own->className();
+    return QStringLiteral("Exception");
+}
+
+// How the runs report what ended them: the kind of failure, a line break and its text.
+void showRunError(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        UserPrompt::current().error(classNameOf(e) + QStringLiteral("\r\n") + errorText(e));
+    } catch (...) {
+        UserPrompt::current().error(QStringLiteral("Exception\r\nΆγνωστο σφάλμα"));
+    }
+}
+
+// The words an HTTP client uses for a status it treats as an error.
+QString statusText(const HttpResponse& reply)
+{
+    return (QString::number(reply.status) + QLatin1Char(' ') + reply.reason).trimmed();
+}
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Listing order: nulls first, numbers by value, date-times by time, texts
+// without regard to case (the stored ISO date texts of SQLite sort as dates).
+int compareValues(const QVariant& a, const QVariant& b)
+{
+    const bool aNull = a.isNull() || !a.isValid();
+    const bool bNull = b.isNull() || !b.isValid();
+    if (aNull || bNull)
+        return aNull == bNull ? 0 : (aNull ? -1 : 1);
+    if (isNumber(a) && isNumber(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime) {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+}
+
+// An archive name that no file of the folder has yet. Timed names get "_1",
+// "_2" ... after the time; the cancellation names count on in their own way.
+enum class Renumber { AfterTime, Numbered };
+
+QString freeArchiveName(const QDir& folder, QString name, Renumber mode)
+{
+    if (!QFileInfo::exists(folder.filePath(name)))
+        return name;
+    if (mode == Renumber::AfterTime) {
+        const QFileInfo info(name);
+        const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+        name = name.left(name.size() - suffix.size()) + QStringLiteral("_1") + suffix;
+    } else {
+        name = NextNumberedFileName(name);
+    }
+    while (QFileInfo::exists(folder.filePath(name)))
+        name = NextNumberedFileName(name);
+    return name;
+}
+
+void writeArchive(const QString& path, const QByteArray& content)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        throw Error(QStringLiteral("Δεν ήταν δυνατή η εγγραφή του αρχείου %1.").arg(path));
+}
+
+// Writes one archive file under this month's folder; answers the name used.
+QString archive(QString name, const QByteArray& content, Renumber mode)
+{
+    const QDir folder(GetSubmissionFolder(Clock::current().now().date()));
+    name = freeArchiveName(folder, name, mode);
+    writeArchive(folder.filePath(name), content);
+    return name;
+}
+
+// The reply's markup, re-indented, without declaration.
+QByteArray formattedRoot(mydata::TXMLDocument& document)
+{
+    return mydata::FormatXMLData(mydata::TXMLNode(document.root(), mydata::NodeLayout{}).xml());
+}
+
+// "code - message" lines of the first response's errors under the heading.
+// With zeroValueRule every error first replaces what was collected with the
+// sentence that zero-valued documents cannot be sent.
+QString errorsText(const mydata::TXMLResponseType& response, bool zeroValueRule)
+{
+    QString lines;
+    const mydata::TXMLResponseType_errors errors = response.errors();
+    for (int i = 0; i < errors.count(); ++i) {
+        const mydata::TXMLErrorType error = errors.item(i);
+        if (zeroValueRule)
+            lines = TMyDataSubmitDM::ZeroValueRefused;
+        lines += error.code() + QStringLiteral(" - ") + error.message() + QStringLiteral("\r\n");
+    }
+    return TMyDataSubmitDM::ErrorsHeading + lines;
+}
+
+QString cutToColumn(const QString& text) { return text.left(TMyDataSubmitDM::ResponseErrorsLength); }
+
+// An empty text is stored as null, so "no code" stays recognisable.
+QVariant textOrNull(const QString& text)
+{
+    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
+} // namespace
+
+// ---- builder ----------------------------------------------------------------------
+
+void SetMyDataInvoiceBuilder(InvoiceBuilder builder) { defaultBuilder() = std::move(builder); }
+const InvoiceBuilder& MyDataInvoiceBuilder() { return defaultBuilder(); }
+
+// ---- creation ------------------------------------------------------------------------
+
+TMyDataSubmitDM::TMyDataSubmitDM(Database& db, InvoiceBuilder builder, QObject* parent)
+    : QObject(parent), m_db(db), m_builder(builder ? std::move(builder) : MyDataInvoiceBuilder()),
+      m_indexName(DefaultIndex)
+{
+    FItemSqlQry = MyDataListingSql(m_db.dialect());
+    readCompany();
+}
+
+TMyDataSubmitDM::~TMyDataSubmitDM() { WipeSecret(FmyDataSubKey); }
+
+void TMyDataSubmitDM::readCompany()
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT AFM, MyData_AADE_UserId, MyData_SubscriptionKey, MyData_StartDate, "
+                                           "MyData_IsProdUrl FROM COMPANY ORDER BY COMPANY")
+                            + m_db.dialect().limit(1));
+    if (!q.next())
+        return;
+    FCompanyVatNum = q.value(0).toString();
+    FmyDataUserId = q.value(1).toString();
+    // Kept sealed; opened only for the length of a run.
+    m_storedSubKey = q.value(2);
+    FMyData_StartDate = StoredDateTime(q.value(3));
+    FIsProdUrl = q.value(4).toInt() != 0;
+}
+
+// ---- the listing ----------------------------------------------------------------------
+
+void TMyDataSubmitDM::setSelection(const SqlFilter& filter)
+{
+    Close();
+    m_selection = filter;
+}
+
+void TMyDataSubmitDM::Open()
+{
+    QString sql = FItemSqlQry;
+    if (!m_selection.isEmpty())
+        sql += QStringLiteral(" WHERE ") + m_selection.where();
+    QSqlQuery q = m_db.exec(sql, m_selection.values());
+    std::vector<TMyDataListingRow> rows;
+    while (q.next())
+        rows.push_back(TMyDataListingRow::fromRecord(q.record()));
+    m_fields = q.record();
+    m_rows = std::move(rows);
+    m_open = true;
+    sortRows();
+    Q_EMIT listingChanged();
+}
+
+void TMyDataSubmitDM::Close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_rows.clear();
+    Q_EMIT listingChanged();
+}
+
+void TMyDataSubmitDM::Refresh() { Open(); }
+
+bool TMyDataSubmitDM::SortClientDataSet(const QString& fieldName)
+{
+    if (fieldName.isEmpty() || m_fields.indexOf(fieldName) < 0)
+        return false;
+    const QString ascending = fieldName + QStringLiteral("__IdxA");
+    m_indexName = m_indexName != ascending ? ascending : fieldName + QStringLiteral("__IdxD");
+    sortRows();
+    Q_EMIT listingChanged();
+    return true;
+}
+
+void TMyDataSubmitDM::sortRows()
+{
+    if (m_indexName == DefaultIndex) {
+        std::stable_sort(m_rows.begin(), m_rows.end(), [](const TMyDataListingRow& a, const TMyDataListingRow& b) {
+            if (a.MyData_DHissueDate != b.MyData_DHissueDate)
+                return a.MyData_DHissueDate < b.MyData_DHissueDate;
+            return QString::compare(a.MyData_DHinvCode, b.MyData_DHinvCode, Qt::CaseInsensitive) < 0;
+        });
+        return;
+    }
+    const bool descending = m_indexName.endsWith(QStringLiteral("__IdxD"));
+    const QString field = m_indexName.left(m_indexName.size() - 6);
+    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const TMyDataListingRow& a, const TMyDataListingRow& b) {
+        const int c = compareValues(a.value(field), b.value(field));
+        return descending ? c > 0 : c < 0;
+    });
+}
+
+QList<std::pair<int, QString>> TMyDataSubmitDM::InvoiceTypes() const
+{
+    const QString text = m_db.dialect().concat(
+        {QStringLiteral("MyData_invoiceTypeType"), QStringLiteral("' - '"), QStringLiteral("MyData_invoiceTypeName")});
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT MyData_invoiceTypeID, %1 AS DropDownField FROM AADE_InvoiceTypes "
+                                           "ORDER BY LENGTH(MyData_invoiceTypeType), MyData_invoiceTypeType")
+                                .arg(text));
+    QList<std::pair<int, QString>> types;
+    while (q.next())
+        types.append({q.value(0).toInt(), q.value(1).toString()});
+    return types;
+}
+
+// ---- send run ----------------------------------------------------------------------------
+
+void TMyDataSubmitDM::aSendTo_myDATA()
+{
+    if (!m_open)
+        Open();
+    FSubmittedDocs = 0;
+    FFailedDocs = 0;
+    FRespFileName.clear();
+    FSendInvFileName.clear();
+    if (m_rows.empty())
+        return;
+
+    try {
+        std::vector<TMyDataListingRow> pending;
+        for (const TMyDataListingRow& row : m_rows)
+            if (row.sInfo == 1 || row.sInfo == 2)
+                pending.push_back(row);
+        if (pending.empty() && FOnNoRecordToSumbit) {
+            FOnNoRecordToSumbit(*this);
+            return;
+        }
+        WriteDailyLog(FCompanyVatNum + QStringLiteral(" After filter Count: ") + QString::number(pending.size()),
+                      LogCategory::MyDataSubmissions);
+        if (!pending.empty())
+            openSubscriptionKey();
+        for (const TMyDataListingRow& row : pending)
+            sendDocument(row);
+        WipeSecret(FmyDataSubKey);
+        showSummary(RunKind::Send);
+    } catch (...) {
+        WipeSecret(FmyDataSubKey);
+        endAfterFailure(std::current_exception());
+    }
+}
+
+void TMyDataSubmitDM::sendDocument(const TMyDataListingRow& row)
+{
+    // The listing may be older than the document's state: another run or
+    // workstation may have sent it meanwhile, and it must not go twice.
+    const int state = currentState(row);
+    if (state != 1 && state != 2)
+        return;
+
+    log(QStringLiteral(" StartXML: "), row);
+    if (!m_builder)
+        throw Error(NoBuilder);
+    // A fresh request per document: nothing of a failed one is carried over.
+    mydata::TXMLDocument requestDoc;
+    mydata::TXMLInvoicesDoc request = mydata::GetInvoicesDoc(requestDoc);
+    m_builder(m_db, row, request);
+    if (row.MyData_DHinvCode.isEmpty())
+        throw Error(MissingInvCode);
+
+    // A document that the schema would refuse is not posted; its reasons are
+    // stored as its errors and the run goes on.
+    QStringList problems;
+    for (const QStringList& invoiceProblems : mydata::CheckInvoicesDocBeforeSend(request))
+        problems += invoiceProblems;
+    if (!problems.isEmpty()) {
+        storeRefusal(row, ErrorsHeading + problems.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        ++FFailedDocs;
+        return;
+    }
+
+    const QString code = SafeFileName(row.MyData_DHinvCode);
+    FSendInvFileName = QStringLiteral("InvoicesDoc_") + code + QLatin1Char('_')
+                       + Clock::current().now().toString(QStringLiteral("HHmmss")) + QStringLiteral(".xml");
+    FRespFileName = QStringLiteral("Response_") + code + QLatin1Char('_')
+                    + Clock::current().now().toString(QStringLiteral("HHmmss")) + QStringLiteral(".xml");
+
+    const QByteArray body = mydata::FormatXMLData(request.xml());
+    FSendInvFileName = archive(FSendInvFileName, ArchiveDeclaration + body, Renumber::AfterTime);
+    log(QStringLiteral(" EndXML: "), row);
+    aSubmitData(row, body);
+}
+
+void TMyDataSubmitDM::aSubmitData(const TMyDataListingRow& row, const QByteArray& body)
+{
+    HttpResponse reply;
+    try {
+        reply = post(serviceUrl(QStringLiteral("SendInvoices")), body);
+    } catch (const HttpTransportError& e) {
+        // No reply: whether or not myDATA got the request, the document is
+        // marked as not confirmed and stays to be sent again.
+        SetTransmissionFailure(row);
+        UserPrompt::current().error(e.message());
+        return;
+    }
+
+    if (reply.status >= 400) {
+        SetTransmissionFailure(row);
+        UserPrompt::current().error(statusText(reply));
+    }
+    if (reply.status == 200) {
+        processSendReply(row, reply);
+    } else if (reply.status == 400) {
+        throw Error(Status400 + reply.reason);
+    } else if (reply.status == 401) {
+        throw Error(Status401 + reply.reason);
+    } else if (reply.status == 429 || (reply.status >= 500 && reply.status <= 505)) {
+        SetTransmissionFailure(row);
+        throw Error(reply.status == 429 ? Status429 : Status5xx);
+    }
+}
+
+void TMyDataSubmitDM::processSendReply(const TMyDataListingRow& row, const HttpResponse& reply)
+{
+    mydata::TXMLDocument replyDoc;
+    try {
+        replyDoc.loadXml(reply.body, QStringLiteral("Η απάντηση του myDATA"));
+    } catch (...) {
+        // Kept as it came, so that what myDATA answered can still be read.
+        FRespFileName = archive(FRespFileName, reply.body, Renumber::AfterTime);
+        throw;
+    }
+    const QByteArray formatted = formattedRoot(replyDoc);
+    FRespFileName = archive(FRespFileName, ArchiveDeclaration + formatted, Renumber::AfterTime);
+    const mydata::TXMLResponseDoc response = mydata::GetResponseDoc(replyDoc);
+    ProcessResponse(row, response, QString::fromUtf8(formatted));
+}
+
+void TMyDataSubmitDM::SetTransmissionFailure(const TMyDataListingRow& row)
+{
+    const QDateTime now = Clock::current().now();
+    m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHtransmissionFailure = 3, MyData_DHtransFailureDate = ?, "
+                             "MyData_DHUpdDate = ? WHERE MyData_DHID = ? AND MyData_DHInvID = ?"),
+              {now, now, row.MyData_DHID, row.MyData_DHInvID});
+}
+
+// ---- cancellation run --------------------------------------------------------------------
+
+void TMyDataSubmitDM::aCancel_myDATA()
+{
+    if (!m_open)
+        Open();
+    FSubmittedDocs = 0;
+    FFailedDocs = 0;
+    FRespFileName.clear();
+    if (m_rows.empty())
+        return;
+
+    std::vector<TMyDataListingRow> pending;
+    for (const TMyDataListingRow& row : m_rows)
+        if (row.sInfo == 3)
+            pending.push_back(row);
+    // Each cancellation fails alone: its failure is shown and the next one goes.
+    for (const TMyDataListingRow& row : pending) {
+        try {
+            if (FmyDataSubKey.isEmpty())
+                openSubscriptionKey();
+            cancelDocument(row);
+        } catch (...) {
+            showRunError(std::current_exception());
+        }
+        FInvMARK.clear();
+    }
+    WipeSecret(FmyDataSubKey);
+    try {
+        showSummary(RunKind::Cancel);
+    } catch (...) {
+        showRunError(std::current_exception());
+    }
+}
+
+void TMyDataSubmitDM::cancelDocument(const TMyDataListingRow& row)
+{
+    if (currentState(row) != 3)
+        return;
+    FInvMARK = row.MyData_DHMark;
+    log(QStringLiteral(" CancelSubmissionSTART: "), row);
+
+    HttpResponse reply;
+    try {
+        reply = post(serviceUrl(QStringLiteral("CancelInvoice?mark="))
+                         + QString::fromLatin1(QUrl::toPercentEncoding(FInvMARK)),
+                     QByteArray());
+    } catch (const HttpTransportError& e) {
+        UserPrompt::current().error(e.message());
+    }
+    if (reply.status >= 400)
+        UserPrompt::current().error(statusText(reply));
+    if (reply.status != 200)
+        throw Error(QStringLiteral("Server Response: ") + QString::number(reply.status) + QStringLiteral("\r\n")
+                    + reply.reason);
+
+    FRespFileName = QStringLiteral("Response_") + SafeFileName(row.MyData_DHinvCode) + QStringLiteral("_cancel.xml");
+    mydata::TXMLDocument replyDoc;
+    try {
+        replyDoc.loadXml(reply.body, QStringLiteral("Η απάντηση του myDATA"));
+    } catch (...) {
+        FRespFileName = archive(FRespFileName, reply.body, Renumber::Numbered);
+        throw;
+    }
+    // The archive copy says which MARK was cancelled and when it was sent.
+    pugi::xml_node root = replyDoc.root();
+    for (pugi::xml_node response = root.first_child(); response; response = response.next_sibling()) {
+        if (response.type() != pugi::node_element || std::strcmp(mydata::LocalName(response.name()), "response") != 0)
+            continue;
+        const QByteArray name = response.name();
+        const QByteArray prefix = name.contains(':') ? name.left(name.indexOf(':') + 1) : QByteArray();
+        response.prepend_child(QByteArray(prefix + "cancelSendDate").constData())
+            .text()
+            .set(FormatIsoTimestamp(Clock::current().now()).toUtf8().constData());
+        response.prepend_child(QByteArray(prefix + "invoiceMark").constData()).text().set(FInvMARK.toUtf8().constData());
+        break;
+    }
+    const QByteArray formatted = formattedRoot(replyDoc);
+    FRespFileName = archive(FRespFileName, ArchiveDeclaration + formatted, Renumber::Numbered);
+    const mydata::TXMLResponseDoc response = mydata::GetResponseDoc(replyDoc);
+    ProcessCancelResponse(row, response, FInvMARK);
+}
+
+// ---- reply processing ------------------------------------------------------------------------
+
+void TMyDataSubmitDM::ProcessResponse(const TMyDataListingRow& row, const mydata::TXMLResponseDoc& response,
+                                      const QString& replyXml)
+{
+    log(QStringLiteral(" ProcessResponse: "), row);
+    const mydata::TXMLResponseType first = response.item(0);
+    if (first.isSuccess()) {
+        const QString uid = first.invoiceUid();
+        const QString mark = QString::number(first.invoiceMark());
+        const QString qrUrl = first.qrUrl();
+        const QVariant authenticationCode = textOrNull(first.authenticationCode());
+        const QDateTime now = Clock::current().now();
+        // All or nothing: a document with a MARK on the header but not on
+        // the document (or the other way round) would be sent twice.
+        Transaction tx(m_db);
+        m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHUID = ?, MyData_DHMark = ?, "
+                                 "MyData_DHresponseErrors = NULL, MyData_DHUpdDate = ?, MyData_DHqrCodeUrl = ?, "
+                                 "MyData_invXmlResponse = ?, "
+                                 "MyData_DHauthenticationCode = COALESCE(?, MyData_DHauthenticationCode) "
+                                 "WHERE MyData_DHID = ? AND MyData_DHInvID = ?"),
+                  {uid, mark, now, qrUrl, replyXml, authenticationCode, row.MyData_DHID, row.MyData_DHInvID});
+        m_db.exec(QStringLiteral("UPDATE MyData_DocClass SET MyData_DCclassificationMark = ? WHERE MyData_DHID = ?"),
+                  {mark, row.MyData_DHID});
+        m_db.exec(QStringLiteral("UPDATE INVOICES SET MyData_invoiceUid = ?, MyData_invoiceMark = ?, MyData_qrCodeUrl = ?, "
+                                 "MyData_IsErp = 1, MyData_authenticationCode = COALESCE(?, MyData_authenticationCode) "
+                                 "WHERE InvID = ?"),
+                  {uid, mark, qrUrl, authenticationCode, row.MyData_DHInvID});
+        tx.commit();
+        ++FSubmittedDocs;
+    } else {
+        const bool zeroValueRule = row.GROSSVALUE == 0.0 && !ZeroValueInvoiceTypes.contains(row.MyData_invoiceTypeType);
+        storeRefusal(row, errorsText(first, zeroValueRule));
+        ++FFailedDocs;
+    }
+    log(QStringLiteral(" InvoiceSubmissionEND: "), row);
+}
+
+void TMyDataSubmitDM::ProcessCancelResponse(const TMyDataListingRow& row, const mydata::TXMLResponseDoc& response,
+                                            const QString& AMark)
+{
+    log(QStringLiteral(" ProcessCancelResponse: "), row);
+    const mydata::TXMLResponseType first = response.item(0);
+    const QDateTime now = Clock::current().now();
+    if (!first.isSuccess()) {
+        m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHresponseErrors = ?, MyData_DHUpdDate = ? "
+                                 "WHERE MyData_DHID = ? AND MyData_DHInvID = ? AND MyData_DHMark = ?"),
+                  {cutToColumn(errorsText(first, false)), now, row.MyData_DHID, row.MyData_DHInvID, AMark});
+        ++FFailedDocs;
+    } else {
+        const QString cancellationMark = QString::number(first.cancellationMark());
+        Transaction tx(m_db);
+        m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHCanceledMark = ?, MyData_DHresponseErrors = NULL, "
+                                 "MyData_DHUpdDate = ? WHERE MyData_DHID = ? AND MyData_DHInvID = ? "
+                                 "AND MyData_DHMark = ? AND MyData_DHIsCancel = 1"),
+                  {cancellationMark, now, row.MyData_DHID, row.MyData_DHInvID, AMark});
+        m_db.exec(QStringLiteral("UPDATE INVOICES SET MyData_cancelledByMark = ? "
+                                 "WHERE InvID = ? AND MyData_invoiceMark = ? AND IsCancel = 1"),
+                  {cancellationMark, row.MyData_DHInvID, AMark});
+        tx.commit();
+        ++FSubmittedDocs;
+    }
+    log(QStringLiteral(" CancelSubmissionEND: "), row);
+}
+
+void TMyDataSubmitDM::storeRefusal(const TMyDataListingRow& row, const QString& errorsText)
+{
+    // The column holds 4000 characters; a longer list is cut, not refused.
+    m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHresponseErrors = ?, MyData_DHUpdDate = ? "
+                             "WHERE MyData_DHID = ? AND MyData_DHInvID = ?"),
+              {cutToColumn(errorsText), Clock::current().now(), row.MyData_DHID, row.MyData_DHInvID});
+}
+
+// ---- end of a run -------------------------------------------------------------------------------
+
+void TMyDataSubmitDM::showSummary(RunKind kind)
+{
+    Refresh();
+    if (!FAutoSubmit)
+        BroadcastFormMessage(Msg::WM_REFRESH_INVOICES);
+    const bool send = kind == RunKind::Send;
+    QStringList sentences;
+    if (FSubmittedDocs > 0)
+        sentences << QStringLiteral("Διαβιβάστηκαν ") + QString::number(FSubmittedDocs)
+                         + (send ? QStringLiteral(" συνόψεις παραστατικών στο MyData.")
+                                 : QStringLiteral(" ακυρώσεις παραστατικών στο MyData."));
+    if (FFailedDocs > 0)
+        sentences << QStringLiteral("Απέτυχε η διαβίβαση ") + QString::number(FFailedDocs)
+                         + (send ? QStringLiteral(" συνόψεων παραστατικών στο MyData.")
+                                 : QStringLiteral(" ακυρώσεων παραστατικών στο MyData."));
+    if (!sentences.isEmpty())
+        UserPrompt::current().inform(sentences.join(QStringLiteral("\r\n")));
+}
+
+void TMyDataSubmitDM::endAfterFailure(const std::exception_ptr& error)
+{
+    // What was stored before the failure shows at once: a listing that still
+    // offered an accepted document would send it again on the next click.
+    try {
+        Refresh();
+        if (!FAutoSubmit)
+            BroadcastFormMessage(Msg::WM_REFRESH_INVOICES);
+    } catch (...) {
+        // The failure itself is what the user must see.
+    }
+    showRunError(error);
+}
+
+// ---- helpers ---------------------------------------------------------------------------------------
+
+int TMyDataSubmitDM::currentState(const TMyDataListingRow& row) const
+{
+    return m_db.scalar(QStringLiteral("SELECT fnCheckmyDataInfo(?)"), {row.MyData_DHID}).toInt();
+}
+
+void TMyDataSubmitDM::openSubscriptionKey() { FmyDataSubKey = OpenStoredSecret(m_storedSubKey); }
+
+QString TMyDataSubmitDM::serviceUrl(const QString& call) const
+{
+    QString base = ServiceEndpoints::require(FIsProdUrl ? ServiceKey::MyDataProduction : ServiceKey::MyDataTest);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + QLatin1Char('/') + call;
+}
+
+HttpResponse TMyDataSubmitDM::post(const QString& url, const QByteArray& body) const
+{
+    HttpClient client;
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.body = body;
+    request.headers.set("aade-user-id", FmyDataUserId.toUtf8());
+    request.headers.set("Ocp-Apim-Subscription-Key", FmyDataSubKey.toUtf8());
+    request.headers.set("Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
+    request.headers.set("User-Agent", "Mozilla/4.0 (compatible; Windows)");
+    if (!body.isEmpty())
+        request.headers.set("Content-Type", "application/xml; charset=utf-8");
+    request.totalTimeoutMs = m_httpTimeoutMs;
+    request.connectTimeoutMs = std::min(client.settings().connectTimeoutMs, m_httpTimeoutMs);
+    return client.send(request);
+}
+
+void TMyDataSubmitDM::log(const QString& tag, const TMyDataListingRow& row) const
+{
+    const QString id = QString::number(row.MyData_DHInvID);
+    WriteDailyLog(FCompanyVatNum + tag + id + QStringLiteral("(cds:") + id + QLatin1Char(')'),
+                  LogCategory::MyDataSubmissions);
+}
+
+// ---- archive file names ------------------------------------------------------------------------------
+
+void SplitNumberedFileName(const QString& fileName, QString& base, int& number, QString& extension)
+{
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const int slash = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    if (dot > slash) {
+        extension = fileName.mid(dot);
+        base = fileName.left(dot);
+    } else {
+        extension.clear();
+        base = fileName;
+    }
+    number = 0;
+    const int underscore = base.lastIndexOf(QLatin1Char('_'));
+    if (underscore < 0)
+        return;
+    bool ok = false;
+    const int n = base.mid(underscore + 1).toInt(&ok);
+    if (ok) {
+        number = n;
+        base = base.left(underscore);
+    }
+}
+
+QString NextNumberedFileName(const QString& fileName)
+{
+    QString base, extension;
+    int number = 0;
+    SplitNumberedFileName(fileName, base, number, extension);
+    return QStringLiteral("%1_%2%3").arg(base).arg(number + 1).arg(extension);
+}
+
+QString FormatIsoTimestamp(const QDateTime& dateTime)
+{
+    return dateTime.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+// ---- listing texts ---------------------------------------------------------------------------------------
+
+QString MyDataStateText(const QVariant& sInfo)
+{
+    if (sInfo.isNull() || !sInfo.isValid())
+        return {};
+    switch (sInfo.toInt()) {
+    case 0:
+        return QStringLiteral("0.Καμία (Πλήρης διαβίβαση)");
+    case 1:
+        return QStringLiteral("1.Διαβίβαση σύνοψης");
+    case 2:
+        return QStringLiteral("2.Ασυμφωνία");
+    case 3:
+        return QStringLiteral("3.Διαβίβαση Ακύρωσης");
+    case 4:
+        return QStringLiteral("4.Καμία (Ακυρωμένη)");
+    default:
+        return {};
+    }
+}
+
+QString MyDataListingLabel(const QString& field)
+{
+    static const QHash<QString, QString> labels = {
+        {QStringLiteral("mydata_dhmark"), QStringLiteral("Μ.ΑΡ.Κ.")},
+        {QStringLiteral("custname"), QStringLiteral("Πελάτης")},
+        {QStringLiteral("mydata_dhissuedate"), QStringLiteral("Ημερομηνία")},
+        {QStringLiteral("invoicetypename"), QStringLiteral("Κωδ.Παραστατικού")},
+        {QStringLiteral("netvalue"), QStringLiteral("Καθ.Αξία")},
+        {QStringLiteral("vatvalue"), QStringLiteral("Φ.Π.Α.")},
+        {QStringLiteral("withheldvalue"), QStringLiteral("Παρακρατήσεις (-)")},
+        {QStringLiteral("feesvalue"), QStringLiteral("Τέλη (+)")},
+        {QStringLiteral("stampdutyvalue"), QStringLiteral("Χαρτόσημα (+)")},
+        {QStringLiteral("othertaxesvalue"), QStringLiteral("Λοιποί φόροι (+)")},
+        {QStringLiteral("deductionsvalue"), QStringLiteral("Κρατήσεις (-)")},
+        {QStringLiteral("grossvalue"), QStringLiteral("Σύνολο")},
+        {QStringLiteral("sinfo"), QStringLiteral("Επόμενη ενέργεια")},
+        {QStringLiteral("mydata_dhinvcode"), QStringLiteral("Παραστατικό")},
+        {QStringLiteral("mydata_dhresponseerrors"), QStringLiteral("Μηνύματα διαβίβασης")},
+        {QStringLiteral("mydata_dhcanceledmark"), QStringLiteral("Μ.ΑΡ.Κ. Ακυρωτικού")},
+    };
+    return labels.value(field.toLower());
+}
+
+} // namespace qv

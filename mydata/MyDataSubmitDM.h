@@ -1,0 +1,185 @@
+#pragma once
+
+#include "mydata/InvoiceBuilder.h"
+#include "mydata/MyDataListingRow.h"
+#include "mydata/responsev1012.h"
+#include "shell/db/SqlFilter.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+class Database;
+struct HttpResponse;
+
+// Transmits staged documents to myDATA. Created for one task: the caller
+// narrows the listing of staging headers (setSelection), runs the send run
+// and then the cancellation run, and frees the module. Each document is one
+// SendInvoices request built by the injected InvoiceBuilder; each cancellation
+// one CancelInvoice call. Every request and reply is archived under
+// InvoiceSubmissions/<yyyy>/<m>/ before anything is written to the database,
+// and each reply is stored on the staging header and the document.
+//
+// The runs show their own messages (through UserPrompt) and return normally;
+// the caller reads the outcome from the tables.
+class TMyDataSubmitDM : public QObject {
+    Q_OBJECT
+public:
+    using NotifyEvent = std::function<void(TMyDataSubmitDM& sender)>;
+
+    // An empty builder takes MyDataInvoiceBuilder(). Reads the company's myDATA
+    // user, subscription key (sealed), start date and production flag.
+    explicit TMyDataSubmitDM(Database& db, InvoiceBuilder builder = {}, QObject* parent = nullptr);
+    ~TMyDataSubmitDM() override;
+
+    // ---- settings --------------------------------------------------------
+    // True for automatic submission: the runs do not broadcast the
+    // documents-changed message.
+    bool pAutoSubmit() const { return FAutoSubmit; }
+    void setPAutoSubmit(bool value) { FAutoSubmit = value; }
+    // The listing's base text, to which setSelection's conditions are added.
+    QString pItemSqlQry() const { return FItemSqlQry; }
+    QDateTime pMyData_StartDate() const { return FMyData_StartDate; }
+    // Fired by the send run when the listing has rows but none to transmit.
+    void setOnNoRecordToSumbit(NotifyEvent handler) { FOnNoRecordToSumbit = std::move(handler); }
+    const NotifyEvent& OnNoRecordToSumbit() const { return FOnNoRecordToSumbit; }
+
+    // The whole time a single myDATA call may take (60000 ms unless changed).
+    void setHttpTimeoutMs(int ms) { m_httpTimeoutMs = ms; }
+    int httpTimeoutMs() const { return m_httpTimeoutMs; }
+
+    // ---- the listing -------------------------------------------------------
+    // Conditions on the listing's columns (MyData_DHInvID, sInfo,
+    // MyData_DHissueDate, ...) with their values; closes the listing.
+    void setSelection(const SqlFilter& filter);
+    const SqlFilter& selection() const { return m_selection; }
+    void Open();
+    void Close();
+    bool IsOpen() const { return m_open; }
+    // Reads the listing again, keeping its order.
+    void Refresh();
+    const std::vector<TMyDataListingRow>& rows() const { return m_rows; }
+    int RecordCount() const { return int(m_rows.size()); }
+
+    // Orders the listing by a column, ascending on the first call for that
+    // column and alternating after; the runs walk the rows in this order.
+    // False when the listing has no such column. The index names follow the
+    // form "<field>__IdxA" / "<field>__IdxD"; the default order (issue date,
+    // then document code) is "cdsSendToMyDATAIndex1".
+    bool SortClientDataSet(const QString& fieldName);
+    QString currentIndexName() const { return m_indexName; }
+
+    // The myDATA document types for pickers: id and "code - name", in code order.
+    QList<std::pair<int, QString>> InvoiceTypes() const;
+
+    // ---- the runs ------------------------------------------------------------
+    // Sends the summary of every listed document in state 1 or 2.
+    void aSendTo_myDATA();
+    // Sends the cancellation of every listed document in state 3.
+    void aCancel_myDATA();
+
+    // Counters of the last run.
+    int SubmittedDocs() const { return FSubmittedDocs; }
+    int FailedDocs() const { return FFailedDocs; }
+
+    // ---- reply processing -------------------------------------------------------
+    // Stores a SendInvoices reply for the listed document; replyXml is the
+    // reply as archived, kept on the header when accepted.
+    void ProcessResponse(const TMyDataListingRow& row, const mydata::TXMLResponseDoc& response, const QString& replyXml);
+    // Stores a CancelInvoice reply; AMark is the MARK of the document cancelled.
+    void ProcessCancelResponse(const TMyDataListingRow& row, const mydata::TXMLResponseDoc& response,
+                               const QString& AMark);
+
+    static constexpr int DefaultHttpTimeoutMs = 60000;
+    static constexpr int ResponseErrorsLength = 4000;
+
+    static inline const QString MissingInvCode = QStringLiteral(
+        "Λάθος κατά τη δημιουργία αρχείων xml.\r\nΠαρακαλώ δείτε τον κωδικό myData στη σειρά\r\nκαι στο παραστατικό!");
+    static inline const QString Status400 = QStringLiteral(
+        "Υπάρχει πρόβλημα στη σύνδεση με το σερβερ της ΑΑΔΕ.\r\nΘα πρέπει να στείλετε εσείς τα παραστατικά.\r\n");
+    static inline const QString Status401 =
+        QStringLiteral("Είναι λάθος οι κωδικοί σύνδεσης\r\nμε το MYDATA REST API της ΑΑΔΕ.\r\n");
+    static inline const QString Status5xx =
+        QStringLiteral("Υπάρχει πρόβλημα στη σύνδεση με το σερβερ της ΑΑΔΕ.\r\nΔοκιμάστε ξανά αργότερα.");
+    static inline const QString Status429 = QStringLiteral(
+        "Η υπηρεσία myDATA της ΑΑΔΕ δέχεται προσωρινά πάρα πολλά αιτήματα.\r\nΔοκιμάστε ξανά αργότερα.");
+    static inline const QString ErrorsHeading = QStringLiteral("Λάθη Αποστολής myDATA:\r\n");
+    static inline const QString ZeroValueRefused = QStringLiteral(
+        "Τιμολόγια με μηδενική αξία δεν μπορούν να διαβιβαστούν σε πάροχο ή στο MyData. - ");
+    static inline const QString NoBuilder =
+        QStringLiteral("Δεν είναι διαθέσιμη η δημιουργία του παραστατικού για το myDATA.");
+
+Q_SIGNALS:
+    // The listing was opened, closed, read again or reordered.
+    void listingChanged();
+
+private:
+    enum class RunKind { Send, Cancel };
+
+    void readCompany();
+    void sortRows();
+    void sendDocument(const TMyDataListingRow& row);
+    void aSubmitData(const TMyDataListingRow& row, const QByteArray& body);
+    void processSendReply(const TMyDataListingRow& row, const HttpResponse& reply);
+    void cancelDocument(const TMyDataListingRow& row);
+    void SetTransmissionFailure(const TMyDataListingRow& row);
+    void storeRefusal(const TMyDataListingRow& row, const QString& errorsText);
+    void showSummary(RunKind kind);
+    void endAfterFailure(const std::exception_ptr& error);
+    int currentState(const TMyDataListingRow& row) const;
+    void openSubscriptionKey();
+    QString serviceUrl(const QString& call) const;
+    HttpResponse post(const QString& url, const QByteArray& body) const;
+    void log(const QString& tag, const TMyDataListingRow& row) const;
+
+    Database& m_db;
+    InvoiceBuilder m_builder;
+
+    QString FItemSqlQry;
+    SqlFilter m_selection;
+    bool m_open = false;
+    std::vector<TMyDataListingRow> m_rows;
+    QSqlRecord m_fields; // the listing's columns, also when it has no rows
+    QString m_indexName;
+
+    QString FCompanyVatNum;
+    QString FmyDataUserId;
+    QVariant m_storedSubKey;
+    QString FmyDataSubKey; // opened for a run only
+    QDateTime FMyData_StartDate;
+    bool FIsProdUrl = true;
+    bool FAutoSubmit = false;
+    NotifyEvent FOnNoRecordToSumbit;
+    int m_httpTimeoutMs = DefaultHttpTimeoutMs;
+
+    int FSubmittedDocs = 0;
+    int FFailedDocs = 0;
+    QString FSendInvFileName;
+    QString FRespFileName;
+    QString FInvMARK;
+};
+
+// ---- archive file names -----------------------------------------------------
+
+// "Response_A1_cancel_2.xml" -> base "Response_A1_cancel", number 2,
+// extension ".xml"; a name whose last "_" part is not a number has number 0.
+void SplitNumberedFileName(const QString& fileName, QString& base, int& number, QString& extension);
+// The name with its number raised by one: "X.xml" -> "X_1.xml" -> "X_2.xml".
+QString NextNumberedFileName(const QString& fileName);
+// "yyyy-MM-ddTHH:mm:ss.zzz" in local time.
+QString FormatIsoTimestamp(const QDateTime& dateTime);
+
+// ---- listing texts -----------------------------------------------------------
+
+// The text of a transmission state ("1.Διαβίβαση σύνοψης"); empty for other values.
+QString MyDataStateText(const QVariant& sInfo);
+// The column title of a listing field; empty for fields without one.
+QString MyDataListingLabel(const QString& field);
+
+} // namespace qv

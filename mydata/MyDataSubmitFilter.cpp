@@ -1,0 +1,119 @@
+#include "mydata/MyDataSubmitFilter.h"
+
+namespace qv {
+
+namespace {
+
+// An empty date picker stands for the zero date of the stored form.
+const QDate ZeroDate(1899, 12, 30);
+
+QDate dayOf(const QDate& date) { return date.isValid() ? date : ZeroDate; }
+
+} // namespace
+
+SqlFilter BuildMarkFilter(const QString& from, const QString& to)
+{
+    SqlFilter filter;
+    if (from.isEmpty())
+        return filter;
+    if (!to.isEmpty()) {
+        filter.add(QStringLiteral("(MyData_DHMark >= ? AND MyData_DHMark <= ?)"), {from, to});
+        return filter;
+    }
+    QString mark = from;
+    if (mark.endsWith(QLatin1Char('*')))
+        mark.chop(1);
+    filter.add(QStringLiteral("MyData_DHMark = ?"), {mark});
+    return filter;
+}
+
+SqlFilter BuildMyDataSubmitFilter(const TMyDataSubmitCriteria& criteria, const TMyDataRec& rec,
+                                  const QDateTime& myDataStartDate)
+{
+    SqlFilter filter;
+    filter.add(BuildMarkFilter(criteria.markFrom.trimmed(), criteria.markTo.trimmed()));
+
+    const QDate from = dayOf(criteria.dateFrom);
+    const QDate to = criteria.dateTo.isValid() ? criteria.dateTo : from;
+    filter.add(QStringLiteral("(MyData_DHissueDate >= ?) AND (MyData_DHissueDate < ?)"), {from, to.addDays(1)});
+
+    if (!criteria.invoiceTypeIds.isEmpty()) {
+        QStringList marks;
+        QVariantList ids;
+        for (int id : criteria.invoiceTypeIds) {
+            marks << QStringLiteral("?");
+            ids << id;
+        }
+        filter.add(QStringLiteral("(MyData_DHinvoiceTypeID IN (%1))").arg(marks.join(QStringLiteral(", "))), ids);
+    }
+    if (criteria.sInfo)
+        filter.add(QStringLiteral("(sInfo = ?)"), {*criteria.sInfo});
+
+    filter.add(QStringLiteral("(MyData_sendDoc = 1)"));
+    if (myDataStartDate.isValid())
+        filter.add(QStringLiteral("(MyData_DHissueDate >= ?)"), {myDataStartDate.date()});
+
+    if (rec.IsParoxos) {
+        // What goes through the e-invoicing provider is not sent from here.
+        switch (rec.ParoxosSubmitType) {
+        case 0:
+            filter.add(QStringLiteral("(MyData_DHMark IS NULL)"));
+            filter.add(QStringLiteral("(MyData_DHauthenticationCode IS NULL)"));
+            filter.add(QStringLiteral("(MyData_DHissueDate < ?)"), {dayOf(rec.ParoxosStartDate.date())});
+            break;
+        case 1:
+            filter.add(QStringLiteral("(MyData_DHauthenticationCode IS NULL)"));
+            filter.add(QStringLiteral("(ParoxosInvType IN (210, 120, 150))"));
+            break;
+        case 2:
+            filter.add(QStringLiteral("(MyData_DHauthenticationCode IS NULL)"));
+            filter.add(QStringLiteral("(ParoxosInvType NOT IN (210, 120, 150))"));
+            break;
+        default:
+            break;
+        }
+    }
+
+    filter.add(QStringLiteral("(MyData_IsErp IN (-1, 1))"));
+    filter.add(QStringLiteral("EXISTS (SELECT 1 FROM INVOICES x WHERE x.InvID = q.MyData_DHInvID)"));
+    filter.add(QStringLiteral("(sInfo NOT IN (0, 4))"));
+    // Goods-movement documents only from the goods-movement start date on,
+    // and none while that date is not set.
+    if (rec.MyDataStartDateDiak.isValid())
+        filter.add(QStringLiteral("(COALESCE(isDeliveryNote, 0) <> 1 OR MyData_DHissueDate >= ?)"),
+                   {rec.MyDataStartDateDiak.date()});
+    else
+        filter.add(QStringLiteral("(COALESCE(isDeliveryNote, 0) <> 1)"));
+    return filter;
+}
+
+QStringList MyDataDateChoices()
+{
+    return {QStringLiteral("Σήμερα"),           QStringLiteral("Χθές"),          QStringLiteral("Τρέχον μήνας"),
+            QStringLiteral("Προηγούμενος μήνας"), QStringLiteral("Τρέχον έτος"),   QStringLiteral("Προηγούμενο έτος"),
+            QStringLiteral("Οριζόμενες ημερομηνίες")};
+}
+
+TMyDataDateRange MyDataDateRange(int choice, const QDate& today)
+{
+    const QDate monthStart(today.year(), today.month(), 1);
+    const QDate lastMonthStart = monthStart.addMonths(-1);
+    switch (choice) {
+    case 0:
+        return {today, {}, false, false};
+    case 1:
+        return {today.addDays(-1), {}, false, false};
+    case 2:
+        return {monthStart, monthStart.addMonths(1).addDays(-1), true, false};
+    case 3:
+        return {lastMonthStart, monthStart.addDays(-1), true, false};
+    case 4:
+        return {QDate(today.year(), 1, 1), QDate(today.year(), 12, 31), true, false};
+    case 5:
+        return {QDate(today.year() - 1, 1, 1), QDate(today.year() - 1, 12, 31), true, false};
+    default:
+        return {{}, {}, true, true};
+    }
+}
+
+} // namespace qv

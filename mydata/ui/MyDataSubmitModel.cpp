@@ -1,0 +1,109 @@
+#include "mydata/ui/MyDataSubmitModel.h"
+
+#include "mydata/MyDataSubmitDM.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QLocale>
+
+namespace qv {
+
+const QList<MyDataSubmitModel::Column>& MyDataSubmitModel::Columns()
+{
+    static const QList<Column> columns = {
+        {"sInfo", 140, false},          {"MyData_DHinvCode", 80, false},     {"invoiceTypeName", 150, false},
+        {"MyData_DHissueDate", 80, false}, {"MyData_DHMark", 120, false},    {"MyData_DHCanceledMark", 120, false},
+        {"CustName", 160, false},       {"NETVALUE", 64, true},              {"VATVALUE", 64, true},
+        {"WITHHELDVALUE", 105, true},   {"FEESVALUE", 64, true},             {"STAMPDUTYVALUE", 64, true},
+        {"DEDUCTIONSVALUE", 64, true},  {"GROSSVALUE", 64, true},            {"MyData_DHresponseErrors", 200, false},
+    };
+    return columns;
+}
+
+MyDataSubmitModel::MyDataSubmitModel(TMyDataSubmitDM* data, QObject* parent) : QAbstractTableModel(parent), m_data(data)
+{
+    connect(data, &TMyDataSubmitDM::listingChanged, this, [this] {
+        beginResetModel();
+        endResetModel();
+    });
+}
+
+int MyDataSubmitModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !m_data ? 0 : m_data->RecordCount();
+}
+
+int MyDataSubmitModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(Columns().size()); }
+
+QString MyDataSubmitModel::fieldOf(int column) const
+{
+    return column >= 0 && column < Columns().size() ? QLatin1String(Columns()[column].field) : QString();
+}
+
+void MyDataSubmitModel::setBoldColumn(int column)
+{
+    m_boldColumn = column;
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+QVariant MyDataSubmitModel::data(const QModelIndex& index, int role) const
+{
+    if (!m_data || !index.isValid() || index.row() >= m_data->RecordCount())
+        return {};
+    const TMyDataListingRow& row = m_data->rows()[size_t(index.row())];
+    const Column& column = Columns()[index.column()];
+    const QString field = QLatin1String(column.field);
+
+    switch (role) {
+    case Qt::DisplayRole: {
+        if (field == QLatin1String("sInfo"))
+            return MyDataStateText(row.sInfo);
+        if (field == QLatin1String("MyData_DHissueDate"))
+            return row.MyData_DHissueDate.isValid() ? row.MyData_DHissueDate.toString(QStringLiteral("dd/MM/yyyy"))
+                                                    : QString();
+        const QVariant v = row.value(field);
+        if (v.isNull())
+            return QString();
+        if (column.amount)
+            return QLocale().toString(v.toDouble(), 'f', 2);
+        return v.toString();
+    }
+    case Qt::TextAlignmentRole:
+        return int((column.amount ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        if (row.hasErrors())
+            return QBrush(QColor(Qt::red));
+        return {};
+    case Qt::ToolTipRole:
+        return row.MyData_DHresponseErrors;
+    default:
+        return {};
+    }
+}
+
+QVariant MyDataSubmitModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= Columns().size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const Column& column = Columns()[section];
+    switch (role) {
+    case Qt::DisplayRole: {
+        const QString label = MyDataListingLabel(QLatin1String(column.field));
+        return label.isEmpty() ? QLatin1String(column.field) : label;
+    }
+    case Qt::TextAlignmentRole:
+        return int((column.amount ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+    case Qt::FontRole:
+        if (section == m_boldColumn) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+} // namespace qv

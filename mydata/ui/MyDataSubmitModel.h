@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+namespace qv {
+
+class TMyDataSubmitDM;
+
+// The grid's view of the submission listing: the columns of the window in
+// their order, state as text, dates and amounts formatted, rows with
+// transmission errors red, the errors text as every cell's hint.
+class MyDataSubmitModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Column {
+        const char* field;
+        int width;
+        bool amount;
+    };
+    static const QList<Column>& Columns();
+
+    explicit MyDataSubmitModel(TMyDataSubmitDM* data, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    QString fieldOf(int column) const;
+    // The title shown in bold (the column sorted last), -1 for none.
+    void setBoldColumn(int column);
+    int boldColumn() const { return m_boldColumn; }
+
+private:
+    QPointer<TMyDataSubmitDM> m_data;
+    int m_boldColumn = -1;
+};
+
+} // namespace qv

@@ -1,0 +1,409 @@
+#include "mydata/ui/TfrMyDataSubmit.h"
+
+#include "mydata/MyDataSubmitDM.h"
+#include "mydata/MyDataSubmitFilter.h"
+#include "mydata/ui/MyDataSubmitModel.h"
+#include "shell/app/TDmMain.h"
+#include "shell/core/Async.h"
+#include "shell/core/Clock.h"
+#include "shell/core/DailyLog.h"
+#include "shell/core/LogCategories.h"
+#include "shell/core/UserPrompt.h"
+#include "shell/core/WaitMessage.h"
+#include "shell/db/Database.h"
+#include "shell/ui/FormKeys.h"
+#include "shell/ui/WindowRegistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+// The grid column whose title was clicked last, for every instance of the
+// window and for the life of the program.
+int LastSortedColumn = -1;
+
+// The date pickers show this date as empty.
+const QDate EmptyDate(1899, 12, 30);
+
+QDateEdit* datePicker(QWidget* parent, const char* name)
+{
+    auto* edit = new QDateEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    edit->setCalendarPopup(true);
+    edit->setMinimumDate(EmptyDate);
+    edit->setSpecialValueText(QStringLiteral(" "));
+    return edit;
+}
+
+} // namespace
+
+TfrMyDataSubmit::TfrMyDataSubmit(QWidget* parent, bool AAutoSubmit)
+    : TfrMyDataSubmit(parent, AAutoSubmit, Database::main(), InvoiceBuilder())
+{
+}
+
+TfrMyDataSubmit::TfrMyDataSubmit(QWidget* parent, bool AAutoSubmit, Database& db, InvoiceBuilder builder)
+    : QDialog(parent), m_data(std::make_unique<TMyDataSubmitDM>(db, std::move(builder)))
+{
+    setObjectName(QStringLiteral("frMyDataSubmit"));
+    m_data->setPAutoSubmit(AAutoSubmit);
+    m_data->setOnNoRecordToSumbit([this](TMyDataSubmitDM&) { NoRecordToSubmit(); });
+    build();
+    FormCreate();
+    qApp->installEventFilter(this);
+}
+
+TfrMyDataSubmit::~TfrMyDataSubmit()
+{
+    qApp->removeEventFilter(this);
+    // The grid's model goes with the window before the module it shows.
+    dbgSendToMyDATA->setModel(nullptr);
+}
+
+void TfrMyDataSubmit::build()
+{
+    setWindowTitle(QStringLiteral("Αποστολή δεδομένων MyData"));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    resize(ClientWidth, ClientHeight);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    tbmyDATA = new QToolBar(this);
+    tbmyDATA->setObjectName(QStringLiteral("tbmyDATA"));
+    tbmyDATA->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tlbSearch = tbmyDATA->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Ευρετήριο"));
+    tlbSearch->setObjectName(QStringLiteral("tlbSearch"));
+    tlbEdit = tbmyDATA->addAction(QStringLiteral("Επεξεργασία"));
+    tlbEdit->setObjectName(QStringLiteral("tlbEdit"));
+    tlbEdit->setEnabled(false);
+    tlbEdit->setVisible(false);
+    tlbSend = tbmyDATA->addAction(style()->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("Διαβίβαση συνόψεων"));
+    tlbSend->setObjectName(QStringLiteral("tlbSend"));
+    tlbCancel =
+        tbmyDATA->addAction(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Διαβίβαση ακυρωτικών"));
+    tlbCancel->setObjectName(QStringLiteral("tlbCancel"));
+    layout->addWidget(tbmyDATA);
+    connect(tlbSearch, &QAction::triggered, this, &TfrMyDataSubmit::tlbSearchClick);
+    connect(tlbSend, &QAction::triggered, this, &TfrMyDataSubmit::tlbSendClick);
+    connect(tlbCancel, &QAction::triggered, this, &TfrMyDataSubmit::tlbCancelClick);
+
+    // Filter panel.
+    plmyDATAFilter = new QFrame(this);
+    plmyDATAFilter->setObjectName(QStringLiteral("plmyDATAFilter"));
+    auto* filter = new QGridLayout(plmyDATAFilter);
+    lbInfo = new QLabel(QStringLiteral("Επιλέγουμε ημερομηνία και μετά πατάμε ευρετήριο. Στη συνέχια πατάμε διαβίβαση "
+                                       "συνόψεων και διαβίβαση ακυρωτικών."),
+                        plmyDATAFilter);
+    lbInfo->setObjectName(QStringLiteral("lbInfo"));
+    lbInfo->setWordWrap(true);
+    filter->addWidget(lbInfo, 0, 0, 1, 6);
+
+    auto* lbDateSel = new QLabel(QStringLiteral("Ημερομηνία:"), plmyDATAFilter);
+    lbDateSel->setObjectName(QStringLiteral("lbDateSel"));
+    cbDateSelect = new QComboBox(plmyDATAFilter);
+    cbDateSelect->setObjectName(QStringLiteral("cbDateSelect"));
+    cbDateSelect->addItems(MyDataDateChoices());
+    lbDateFrom = new QLabel(QStringLiteral("από:"), plmyDATAFilter);
+    lbDateFrom->setObjectName(QStringLiteral("lbDateFrom"));
+    dpExpDateFrom = datePicker(plmyDATAFilter, "dpExpDateFrom");
+    lbDateTo = new QLabel(QStringLiteral("έως:"), plmyDATAFilter);
+    lbDateTo->setObjectName(QStringLiteral("lbDateTo"));
+    dpExpDateTo = datePicker(plmyDATAFilter, "dpExpDateTo");
+    auto* dates = new QHBoxLayout();
+    for (QWidget* w : std::initializer_list<QWidget*>{lbDateSel, cbDateSelect, lbDateFrom, dpExpDateFrom, lbDateTo, dpExpDateTo})
+        dates->addWidget(w);
+    dates->addStretch(1);
+    filter->addLayout(dates, 1, 0, 1, 6);
+
+    Panel4 = new QPushButton(QStringLiteral("Για Προχωρημένους"), plmyDATAFilter);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    Panel4->setFlat(true);
+    QFont bold = Panel4->font();
+    bold.setBold(true);
+    Panel4->setFont(bold);
+    filter->addWidget(Panel4, 2, 0, 1, 6);
+    connect(Panel4, &QPushButton::clicked, this, &TfrMyDataSubmit::Panel4Click);
+
+    Panel3 = new QFrame(plmyDATAFilter);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    auto* advanced = new QGridLayout(Panel3);
+    eMarkIDFrom = new QLineEdit(Panel3);
+    eMarkIDFrom->setObjectName(QStringLiteral("eMarkIDFrom"));
+    eMarkIDTo = new QLineEdit(Panel3);
+    eMarkIDTo->setObjectName(QStringLiteral("eMarkIDTo"));
+    ccbInvoiceType = new QComboBox(Panel3);
+    ccbInvoiceType->setObjectName(QStringLiteral("ccbInvoiceType"));
+    m_invoiceTypes = new QStandardItemModel(ccbInvoiceType);
+    ccbInvoiceType->setModel(m_invoiceTypes);
+    // The box shows the ticked types; a click in the list ticks or unticks
+    // one and leaves the list open, so several can be ticked.
+    ccbInvoiceType->setEditable(true);
+    ccbInvoiceType->lineEdit()->setReadOnly(true);
+    ccbInvoiceType->view()->viewport()->installEventFilter(this);
+    connect(m_invoiceTypes, &QStandardItemModel::itemChanged, this, &TfrMyDataSubmit::showCheckedInvoiceTypes);
+    // Chosen from the keyboard: the same tick.
+    connect(ccbInvoiceType, &QComboBox::activated, this, [this](int row) {
+        if (QStandardItem* item = m_invoiceTypes->item(row))
+            item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        showCheckedInvoiceTypes();
+    });
+    cbsInfo = new QComboBox(Panel3);
+    cbsInfo->setObjectName(QStringLiteral("cbsInfo"));
+    cbsInfo->addItems({QStringLiteral("0.Καμία (Πλήρης διαβίβαση)"), QStringLiteral("1.Διαβίβαση σύνοψης"),
+                       QStringLiteral("2.Ασυμφωνία"), QStringLiteral("3.Ακύρωση σύνοψης"),
+                       QStringLiteral("4.Καμία (Ακυρωμένη)")});
+    cbsInfo->setCurrentIndex(-1);
+    advanced->addWidget(new QLabel(QStringLiteral("Mark ID:"), Panel3), 0, 0);
+    advanced->addWidget(eMarkIDFrom, 0, 1);
+    advanced->addWidget(new QLabel(QStringLiteral("Έως:"), Panel3), 0, 2);
+    advanced->addWidget(eMarkIDTo, 0, 3);
+    advanced->addWidget(new QLabel(QStringLiteral("Είδος παραστατικού:"), Panel3), 1, 0);
+    advanced->addWidget(ccbInvoiceType, 1, 1, 1, 3);
+    advanced->addWidget(new QLabel(QStringLiteral("Ενέργεια:"), Panel3), 2, 0);
+    advanced->addWidget(cbsInfo, 2, 1, 1, 3);
+    filter->addWidget(Panel3, 3, 0, 1, 6);
+    Panel3->hide();
+    filter->setRowStretch(4, 1);
+    layout->addWidget(plmyDATAFilter, 1);
+
+    // Result panel.
+    plmyDATAGrid = new QFrame(this);
+    plmyDATAGrid->setObjectName(QStringLiteral("plmyDATAGrid"));
+    auto* gridLayout = new QVBoxLayout(plmyDATAGrid);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    dbgSendToMyDATA = new QTableView(plmyDATAGrid);
+    dbgSendToMyDATA->setObjectName(QStringLiteral("dbgSendToMyDATA"));
+    m_model = new MyDataSubmitModel(m_data.get(), this);
+    dbgSendToMyDATA->setModel(m_model);
+    dbgSendToMyDATA->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgSendToMyDATA->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgSendToMyDATA->setSelectionMode(QAbstractItemView::SingleSelection);
+    dbgSendToMyDATA->setSortingEnabled(false);
+    dbgSendToMyDATA->horizontalHeader()->setSectionsClickable(true);
+    for (int c = 0; c < MyDataSubmitModel::Columns().size(); ++c)
+        dbgSendToMyDATA->setColumnWidth(c, MyDataSubmitModel::Columns()[c].width);
+    connect(dbgSendToMyDATA->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &TfrMyDataSubmit::dbgSendToMyDATATitleClick);
+    gridLayout->addWidget(dbgSendToMyDATA);
+    plmyDATAGrid->hide();
+    layout->addWidget(plmyDATAGrid, 1);
+
+    // The first choice (today) is fixed; the to-date is not used.
+    dpExpDateFrom->setDate(Clock::current().now().date());
+    dpExpDateFrom->setReadOnly(true);
+    clearDate(dpExpDateTo);
+    dpExpDateTo->hide();
+    lbDateFrom->hide();
+    lbDateTo->hide();
+    connect(cbDateSelect, &QComboBox::currentIndexChanged, this, &TfrMyDataSubmit::cbDateSelectChange);
+}
+
+void TfrMyDataSubmit::showCheckedInvoiceTypes()
+{
+    QStringList texts;
+    for (int r = 0; r < m_invoiceTypes->rowCount(); ++r)
+        if (m_invoiceTypes->item(r)->checkState() == Qt::Checked)
+            texts << m_invoiceTypes->item(r)->text();
+    ccbInvoiceType->setCurrentIndex(-1);
+    ccbInvoiceType->lineEdit()->setText(texts.join(QStringLiteral(", ")));
+}
+
+void TfrMyDataSubmit::FormCreate()
+{
+    for (const auto& [id, text] : m_data->InvoiceTypes()) {
+        auto* item = new QStandardItem(text);
+        item->setData(id, Qt::UserRole);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        m_invoiceTypes->appendRow(item);
+    }
+    showCheckedInvoiceTypes();
+}
+
+bool TfrMyDataSubmit::filterPanelShown() const { return !plmyDATAFilter->isHidden(); }
+bool TfrMyDataSubmit::resultPanelShown() const { return !plmyDATAGrid->isHidden(); }
+
+bool TfrMyDataSubmit::dateIsEmpty(const QDateEdit* edit) const { return edit->date() <= EmptyDate; }
+void TfrMyDataSubmit::clearDate(QDateEdit* edit) { edit->setDate(EmptyDate); }
+
+QList<int> TfrMyDataSubmit::checkedInvoiceTypes() const
+{
+    QList<int> ids;
+    for (int r = 0; r < m_invoiceTypes->rowCount(); ++r)
+        if (m_invoiceTypes->item(r)->checkState() == Qt::Checked)
+            ids << m_invoiceTypes->item(r)->data(Qt::UserRole).toInt();
+    return ids;
+}
+
+void TfrMyDataSubmit::setInvoiceTypeChecked(int invoiceTypeId, bool checked)
+{
+    for (int r = 0; r < m_invoiceTypes->rowCount(); ++r)
+        if (m_invoiceTypes->item(r)->data(Qt::UserRole).toInt() == invoiceTypeId)
+            m_invoiceTypes->item(r)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+// ---- handlers ---------------------------------------------------------------------
+
+void TfrMyDataSubmit::cbDateSelectChange()
+{
+    const TMyDataDateRange range = MyDataDateRange(cbDateSelect->currentIndex(), Clock::current().now().date());
+    if (range.from.isValid())
+        dpExpDateFrom->setDate(range.from);
+    else
+        clearDate(dpExpDateFrom);
+    if (range.to.isValid())
+        dpExpDateTo->setDate(range.to);
+    else
+        clearDate(dpExpDateTo);
+    dpExpDateTo->setVisible(range.toShown);
+    lbDateFrom->setVisible(range.toShown);
+    lbDateTo->setVisible(range.toShown);
+    dpExpDateFrom->setReadOnly(!range.editable);
+    dpExpDateTo->setReadOnly(!range.editable);
+}
+
+void TfrMyDataSubmit::Panel4Click() { Panel3->setVisible(Panel3->isHidden()); }
+
+void TfrMyDataSubmit::tlbSearchClick()
+{
+    try {
+        SearchDocuments();
+    } catch (...) {
+        ReportUnhandledException(std::current_exception());
+    }
+}
+
+void TfrMyDataSubmit::SearchDocuments()
+{
+    if (filterPanelShown()) {
+        tlbSearch->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+        plmyDATAFilter->hide();
+        lMyDataRec = HasDmMain() ? DmMain().GetMyDataRec() : TMyDataRec();
+
+        TMyDataSubmitCriteria criteria;
+        criteria.markFrom = eMarkIDFrom->text();
+        criteria.markTo = eMarkIDTo->text();
+        if (!dateIsEmpty(dpExpDateFrom))
+            criteria.dateFrom = dpExpDateFrom->date();
+        if (!dateIsEmpty(dpExpDateTo))
+            criteria.dateTo = dpExpDateTo->date();
+        criteria.invoiceTypeIds = checkedInvoiceTypes();
+        if (cbsInfo->currentIndex() >= 0)
+            criteria.sInfo = cbsInfo->currentIndex();
+
+        m_data->setSelection(BuildMyDataSubmitFilter(criteria, lMyDataRec, m_data->pMyData_StartDate()));
+        m_data->Open();
+        FIsFiltered = true;
+        plmyDATAGrid->show();
+        dbgSendToMyDATA->setFocus();
+        return;
+    }
+    plmyDATAFilter->show();
+    tlbSearch->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    FIsFiltered = false;
+    cbDateSelect->setFocus();
+    plmyDATAGrid->hide();
+    m_data->Close();
+}
+
+void TfrMyDataSubmit::tlbSendClick() { runOnListing(false); }
+void TfrMyDataSubmit::tlbCancelClick() { runOnListing(true); }
+
+void TfrMyDataSubmit::runOnListing(bool cancel)
+{
+    if (!resultPanelShown() || !FIsFiltered)
+        return;
+    const int count = m_data->RecordCount();
+    if (count == 0)
+        return;
+    try {
+        for (int i = 1; i <= count; ++i) {
+            Clock::current().sleepMs(100);
+            HideWaitMessage();
+            ShowWaitMessage(QStringLiteral("Υπολογισμός Mydata ") + QString::number(i));
+        }
+        ShowWaitMessage(QStringLiteral("Τελικός Υπολογισμός!"));
+        WriteDailyLog(lMyDataRec.CompanyVatNum
+                          + (cancel ? QStringLiteral(" MyDATA_SUBMITFORM CancelInvoice (rec-count: ")
+                                    : QStringLiteral(" MyDATA_SUBMITFORM Invoice (rec-count: "))
+                          + QString::number(count) + QLatin1Char(')'),
+                      LogCategory::MyDataSubmissions);
+        if (cancel)
+            m_data->aCancel_myDATA();
+        else
+            m_data->aSendTo_myDATA();
+    } catch (...) {
+        HideWaitMessage();
+        ReportUnhandledException(std::current_exception());
+        return;
+    }
+    HideWaitMessage();
+}
+
+void TfrMyDataSubmit::NoRecordToSubmit() { UserPrompt::current().inform(NoRecordsText); }
+
+void TfrMyDataSubmit::dbgSendToMyDATATitleClick(int column)
+{
+    if (LastSortedColumn != -1)
+        m_model->setBoldColumn(-1);
+    m_model->setBoldColumn(column);
+    LastSortedColumn = column;
+    m_data->SortClientDataSet(m_model->fieldOf(column));
+}
+
+void TfrMyDataSubmit::ResetTitleFonts() { m_model->setBoldColumn(-1); }
+
+void TfrMyDataSubmit::closeEvent(QCloseEvent* event)
+{
+    ResetTitleFonts();
+    QDialog::closeEvent(event);
+}
+
+bool TfrMyDataSubmit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ccbInvoiceType->view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const QModelIndex index = ccbInvoiceType->view()->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (QStandardItem* item = m_invoiceTypes->itemFromIndex(index))
+            item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        return true;
+    }
+    // Enter moves to the next control and goes no further.
+    QWidget* widget = EnterPressedIn(this, watched, event);
+    if (!widget || qobject_cast<QPushButton*>(widget))
+        return QDialog::eventFilter(watched, event);
+    FocusNextInForm(this, widget);
+    return true;
+}
+
+void RegisterMyDataWindows(WindowRegistry& registry)
+{
+    registry.registerDialog(QStringLiteral("TfrMyDataSubmit"), [](QWidget* parent) {
+        TfrMyDataSubmit window(parent, false);
+        window.exec();
+    });
+}
+
+} // namespace qv

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "mydata/InvoiceBuilder.h"
+#include "shell/app/MyDataRec.h"
+
+#include <QDialog>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+class QToolBar;
+
+namespace qv {
+
+class Database;
+class MyDataSubmitModel;
+class TMyDataSubmitDM;
+class WindowRegistry;
+
+// The window in which the user picks staged documents by period and further
+// criteria, sees their myDATA state, values and messages, and sends their
+// summaries and cancellations in one go. It owns one TMyDataSubmitDM.
+class TfrMyDataSubmit : public QDialog {
+    Q_OBJECT
+public:
+    TfrMyDataSubmit(QWidget* parent, bool AAutoSubmit);
+    TfrMyDataSubmit(QWidget* parent, bool AAutoSubmit, Database& db, InvoiceBuilder builder);
+    ~TfrMyDataSubmit() override;
+
+    TMyDataSubmitDM& Data() const { return *m_data; }
+    MyDataSubmitModel& gridModel() const { return *m_model; }
+    bool isFiltered() const { return FIsFiltered; }
+    bool filterPanelShown() const;
+    bool resultPanelShown() const;
+
+    // The handlers, callable as the buttons call them.
+    void SearchDocuments();
+    void tlbSearchClick();
+    void tlbSendClick();
+    void tlbCancelClick();
+    void cbDateSelectChange();
+    void Panel4Click();
+    void dbgSendToMyDATATitleClick(int column);
+    void NoRecordToSubmit();
+
+    // The ticked document types (their MyData_invoiceTypeID).
+    QList<int> checkedInvoiceTypes() const;
+    void setInvoiceTypeChecked(int invoiceTypeId, bool checked);
+
+    static constexpr int ClientWidth = 1024;
+    static constexpr int ClientHeight = 498;
+    static inline const QString NoRecordsText = QStringLiteral("Δεν υπάρχουν εγγραφές για αποστολή στο MyDATA.");
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void build();
+    void FormCreate();
+    void showCheckedInvoiceTypes();
+    void runOnListing(bool cancel);
+    void ResetTitleFonts();
+    bool dateIsEmpty(const QDateEdit* edit) const;
+    void clearDate(QDateEdit* edit);
+
+    std::unique_ptr<TMyDataSubmitDM> m_data;
+    MyDataSubmitModel* m_model = nullptr;
+    bool FIsFiltered = false;
+    TMyDataRec lMyDataRec;
+
+    QToolBar* tbmyDATA = nullptr;
+    QAction* tlbSearch = nullptr;
+    QAction* tlbEdit = nullptr;
+    QAction* tlbSend = nullptr;
+    QAction* tlbCancel = nullptr;
+    QFrame* plmyDATAFilter = nullptr;
+    QLabel* lbInfo = nullptr;
+    QComboBox* cbDateSelect = nullptr;
+    QLabel* lbDateFrom = nullptr;
+    QDateEdit* dpExpDateFrom = nullptr;
+    QLabel* lbDateTo = nullptr;
+    QDateEdit* dpExpDateTo = nullptr;
+    QPushButton* Panel4 = nullptr;
+    QFrame* Panel3 = nullptr;
+    QLineEdit* eMarkIDFrom = nullptr;
+    QLineEdit* eMarkIDTo = nullptr;
+    QComboBox* ccbInvoiceType = nullptr;
+    QStandardItemModel* m_invoiceTypes = nullptr;
+    QComboBox* cbsInfo = nullptr;
+    QFrame* plmyDATAGrid = nullptr;
+    QTableView* dbgSendToMyDATA = nullptr;
+};
+
+// Registers the myDATA windows that the main window opens.
+void RegisterMyDataWindows(WindowRegistry& registry);
+
+} // namespace qv

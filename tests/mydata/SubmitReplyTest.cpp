@@ -1,0 +1,129 @@
+#include "shell/core/Errors.h"
+#include "tests/mydata/SubmitFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using test::SubmitTest;
+
+namespace {
+
+QByteArray replyOf(const QByteArray& response) { return "<ResponseDoc>" + response + "</ResponseDoc>"; }
+
+QByteArray errorsOf(const QList<std::pair<QByteArray, QByteArray>>& errors)
+{
+    QByteArray out = "<response><errors>";
+    for (const auto& [code, message] : errors)
+        out += "<error><message>" + message + "</message><code>" + code + "</code></error>";
+    return out + "</errors><statusCode>ValidationError</statusCode></response>";
+}
+
+} // namespace
+
+// Replies stored directly, as the runs hand them over.
+class SubmitReplyTest : public SubmitTest {
+protected:
+    const TMyDataListingRow& listed(TMyDataSubmitDM& dm, int invId)
+    {
+        dm.Open();
+        for (const TMyDataListingRow& row : dm.rows())
+            if (row.MyData_DHInvID == invId)
+                return row;
+        throw std::runtime_error("not listed");
+    }
+    void process(int invId, const QByteArray& reply)
+    {
+        auto dm = module();
+        mydata::TXMLDocument document;
+        dm->ProcessResponse(listed(*dm, invId), mydata::LoadResponseDoc(document, reply), QString::fromUtf8(reply));
+        submitted = dm->SubmittedDocs();
+        failed = dm->FailedDocs();
+    }
+    QString errorsOf(int invId) { return header(invId).value("mydata_dhresponseerrors").toString(); }
+
+    int submitted = 0;
+    int failed = 0;
+};
+
+TEST_P(SubmitReplyTest, AZeroValuedDocumentOfAnotherTypeIsRefusedWithItsOwnSentence)
+{
+    struct Case {
+        const char* name;
+        double gross;
+        int invoiceTypeId; // 1 is "1.1", 28 is "9.3"
+        QString expected;
+    };
+    const QString heading = TMyDataSubmitDM::ErrorsHeading;
+    const QString line101 = QStringLiteral("101 - Λάθος ΑΦΜ\r\n");
+    const QString line102 = QStringLiteral("102 - Λάθος ποσό\r\n");
+    const Case cases[] = {
+        {"zero, invoice", 0.0, 1, heading + TMyDataSubmitDM::ZeroValueRefused + line102},
+        {"zero, delivery note", 0.0, 28, heading + line101 + line102},
+        {"with value, invoice", 12.4, 1, heading + line101 + line102},
+    };
+    int invId = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stageInvoice(++invId);
+        db().exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHtotalGrossValue = ?, MyData_DHinvoiceTypeID = ? "
+                                 "WHERE MyData_DHInvID = ?"),
+                  {c.gross, c.invoiceTypeId, invId});
+        process(invId, replyOf(::errorsOf({{"101", "Λάθος ΑΦΜ"}, {"102", "Λάθος ποσό"}})));
+        EXPECT_EQ(errorsOf(invId), c.expected);
+        EXPECT_EQ(failed, 1);
+        EXPECT_EQ(submitted, 0);
+    }
+}
+
+TEST_P(SubmitReplyTest, RepliesAreStoredAsTheyCame)
+{
+    stageInvoice(101);
+    stageInvoice(102);
+    stageInvoice(103);
+
+    // Accepted in capitals, without UID and QR URL: empty texts are stored.
+    process(101, replyOf("<response><invoiceMark>400001000000777</invoiceMark><statusCode>SUCCESS</statusCode></response>"));
+    EXPECT_EQ(submitted, 1);
+    const QVariantMap accepted = header(101);
+    EXPECT_EQ(accepted.value("mydata_dhmark").toString(), QStringLiteral("400001000000777"));
+    EXPECT_EQ(accepted.value("mydata_dhuid").toString(), QString());
+    EXPECT_EQ(accepted.value("mydata_dhqrcodeurl").toString(), QString());
+    EXPECT_TRUE(accepted.value("mydata_dhauthenticationcode").isNull());
+
+    // Quotes and markup characters stay as they were sent.
+    process(102, replyOf(::errorsOf({{"1'2", "It&apos;s a &lt;value&gt; &amp; 'more'; DROP TABLE INVOICES;--"}})));
+    EXPECT_EQ(errorsOf(102), TMyDataSubmitDM::ErrorsHeading + QStringLiteral("1'2 - It's a <value> & 'more'; DROP TABLE INVOICES;--\r\n"));
+
+    // A list of errors longer than the column is cut to it.
+    process(103, replyOf(::errorsOf({{"900", QByteArray(5000, 'x')}})));
+    EXPECT_EQ(errorsOf(103).size(), TMyDataSubmitDM::ResponseErrorsLength);
+    EXPECT_TRUE(errorsOf(103).startsWith(TMyDataSubmitDM::ErrorsHeading + QStringLiteral("900 - xxx")));
+
+    // A reply without any response is an error of the run.
+    EXPECT_THROW(process(103, replyOf("")), Error);
+}
+
+TEST_P(SubmitReplyTest, ACancellationReplyChangesOnlyTheDocumentItNames)
+{
+    stageInvoice(201);
+    markForCancellation(201, QStringLiteral("400001000000001"));
+    const QByteArray accepted =
+        replyOf("<response><cancellationMark>400009000000001</cancellationMark><statusCode>Success</statusCode></response>");
+
+    auto dm = module();
+    const TMyDataListingRow row = listed(*dm, 201);
+    mydata::TXMLDocument document;
+    // Another MARK: nothing changes, yet it counts as sent.
+    dm->ProcessCancelResponse(row, mydata::LoadResponseDoc(document, accepted), QStringLiteral("400001000000099"));
+    EXPECT_EQ(dm->SubmittedDocs(), 1);
+    EXPECT_TRUE(header(201).value("mydata_dhcanceledmark").isNull());
+    EXPECT_EQ(state(201), 3);
+
+    dm->ProcessCancelResponse(row, mydata::LoadResponseDoc(document, accepted), QStringLiteral("400001000000001"));
+    EXPECT_EQ(header(201).value("mydata_dhcanceledmark").toString(), QStringLiteral("400009000000001"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT MyData_cancelledByMark FROM INVOICES WHERE InvID = 201")).toString(),
+              QStringLiteral("400009000000001"));
+    EXPECT_EQ(state(201), 4);
+}
+
+QV_INSTANTIATE_ENGINES(SubmitReplyTest);

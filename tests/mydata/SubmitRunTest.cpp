@@ -1,0 +1,466 @@
+#include "mydata/MyDataInsert.h"
+#include "shell/core/DataChangedBus.h"
+#include "shell/core/Errors.h"
+#include "shell/net/ServiceEndpoints.h"
+#include "tests/mydata/SubmitFixture.h"
+#include "tests/mydata/XmlTestSupport.h"
+
+#include <QCryptographicHash>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using test::FakeMyData;
+using test::SubmitTest;
+
+namespace {
+
+const QString Declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
+
+QString uidOf(qint64 mark)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(QByteArray::number(mark), QCryptographicHash::Sha1).toHex().toUpper());
+}
+
+int countOf(const QSignalSpy& spy, int messageId)
+{
+    int n = 0;
+    for (const QList<QVariant>& call : spy)
+        n += call.value(0).toInt() == messageId ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class SubmitRunTest : public SubmitTest {};
+
+TEST_P(SubmitRunTest, AcceptedSummariesAreArchivedAndStoredOnHeaderClassesAndDocument)
+{
+    stageInvoice(102);
+    stageInvoice(101);
+    QSignalSpy broadcasts(&DataChangedBus::instance(), &DataChangedBus::dataChanged);
+    mydata->setFirstMark(400001000000101LL);
+
+    auto dm = module();
+    dm->aSendTo_myDATA();
+
+    ASSERT_EQ(mydata->received().size(), 2);
+    EXPECT_EQ(mydata->invalidDocuments(), 0);
+    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Διαβιβάστηκαν 2 συνόψεις παραστατικών στο MyData.")});
+    EXPECT_EQ(countOf(broadcasts, Msg::WM_REFRESH_INVOICES), 1);
+
+    // In the listing's order: issue date, then document code.
+    for (int i : {0, 1}) {
+        const int invId = 101 + i;
+        const qint64 mark = 400001000000101LL + i;
+        const QString uid = uidOf(mark);
+        SCOPED_TRACE(invId);
+        const QVariantMap h = header(invId);
+        EXPECT_EQ(h.value("mydata_dhmark").toString(), QString::number(mark));
+        EXPECT_EQ(h.value("mydata_dhuid").toString(), uid);
+        EXPECT_EQ(h.value("mydata_dhqrcodeurl").toString(),
+                  QStringLiteral("https://mydataapidev.aade.gr/TimologioQR/QRInfo?q=") + uid);
+        EXPECT_EQ(h.value("mydata_dhauthenticationcode").toString(), uid.left(32));
+        EXPECT_TRUE(h.value("mydata_dhresponseerrors").isNull());
+        test::ExpectValue(h.value("mydata_dhupddate"), QDate(2024, 3, 10), "update date");
+        EXPECT_TRUE(h.value("mydata_invxmlresponse").toString().contains(
+            QStringLiteral("<invoiceMark>%1</invoiceMark>").arg(mark)));
+        EXPECT_EQ(count(QStringLiteral("MyData_DocClass"), QStringLiteral("MyData_DHID = ? AND MyData_DCclassificationMark = ?"),
+                        {headerId(invId), QString::number(mark)}),
+                  count(QStringLiteral("MyData_DocClass"), QStringLiteral("MyData_DHID = ?"), {headerId(invId)}));
+        const auto doc = rowsOf(QStringLiteral("SELECT MyData_invoiceUid, MyData_invoiceMark, MyData_qrCodeUrl, MyData_IsErp, "
+                                               "MyData_authenticationCode FROM INVOICES WHERE InvID = ?"),
+                                {invId})
+                             .front();
+        EXPECT_EQ(doc.value("mydata_invoiceuid").toString(), uid);
+        EXPECT_EQ(doc.value("mydata_invoicemark").toString(), QString::number(mark));
+        EXPECT_EQ(doc.value("mydata_qrcodeurl").toString(), h.value("mydata_dhqrcodeurl").toString());
+        EXPECT_EQ(doc.value("mydata_iserp").toInt(), 1);
+        EXPECT_EQ(doc.value("mydata_authenticationcode").toString(), uid.left(32));
+        EXPECT_EQ(state(invId), 0);
+    }
+
+    // Both documents went out within the same second: no archive overwrote another.
+    EXPECT_EQ(archiveFiles(), (QStringList{QStringLiteral("InvoicesDoc_ΤΙΠ-101_123000.xml"),
+                                           QStringLiteral("InvoicesDoc_ΤΙΠ-102_123000.xml"),
+                                           QStringLiteral("Response_ΤΙΠ-101_123000.xml"),
+                                           QStringLiteral("Response_ΤΙΠ-102_123000.xml")}));
+    EXPECT_EQ(archived(QStringLiteral("InvoicesDoc_ΤΙΠ-101_123000.xml")),
+              Declaration + QString::fromUtf8(mydata->received()[0].body));
+    EXPECT_TRUE(archived(QStringLiteral("Response_ΤΙΠ-102_123000.xml")).startsWith(Declaration + QStringLiteral("<ResponseDoc")));
+
+    // The listing shows what was stored; the log has every step; the key is nowhere.
+    for (const TMyDataListingRow& row : dm->rows())
+        EXPECT_EQ(row.sInfo, 0);
+    const QString log = logText();
+    for (const char* step : {"800123456 After filter Count: 2", "800123456 StartXML: 101(cds:101)", "800123456 EndXML: 101(cds:101)",
+                             "800123456 ProcessResponse: 102(cds:102)", "800123456 InvoiceSubmissionEND: 102(cds:102)"})
+        EXPECT_TRUE(log.contains(QLatin1String(step))) << step;
+    EXPECT_FALSE(log.contains(SubscriptionKey));
+    for (const QString& file : archiveFiles())
+        EXPECT_FALSE(archived(file).contains(SubscriptionKey)) << file.toStdString();
+}
+
+TEST_P(SubmitRunTest, RefusalsAreStoredAsTheyCameAndTheRunGoesOn)
+{
+    stageInvoice(101);
+    stageInvoice(102);
+    stageInvoice(103);
+    mydata->next(FakeMyData::Answer::Reject);
+    mydata->next(FakeMyData::Answer::TechnicalError);
+    mydata->next(FakeMyData::Answer::Accept);
+
+    module()->aSendTo_myDATA();
+
+    EXPECT_EQ(header(101).value("mydata_dhresponseerrors").toString(),
+              QStringLiteral("Λάθη Αποστολής myDATA:\r\n102 - Το ΑΦΜ του λήπτη δεν είναι έγκυρο\r\n"
+                             "203 - Invalid 'quoted' <value> & more\r\n"));
+    EXPECT_EQ(header(102).value("mydata_dhresponseerrors").toString(),
+              QStringLiteral("Λάθη Αποστολής myDATA:\r\n0 - Service temporarily unavailable\r\n"));
+    EXPECT_TRUE(header(101).value("mydata_dhmark").isNull());
+    EXPECT_EQ(state(101), 1);
+    EXPECT_EQ(state(103), 0);
+    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Διαβιβάστηκαν 1 συνόψεις παραστατικών στο MyData.\r\n"
+                                                          "Απέτυχε η διαβίβαση 2 συνόψεων παραστατικών στο MyData.")});
+
+    // A later run that is accepted clears the errors.
+    prompt->clear();
+    module({101})->aSendTo_myDATA();
+    EXPECT_TRUE(header(101).value("mydata_dhresponseerrors").isNull());
+    EXPECT_EQ(state(101), 0);
+}
+
+struct StatusCase {
+    const char* name;
+    FakeMyData::Answer answer;
+    QStringList messages;
+};
+
+// Statuses that end the run: the document that met them is marked as a
+// transmission failure, those after it are not sent and no summary is shown.
+TEST_P(SubmitRunTest, ErrorStatusesEndTheRunAndMarkTheDocumentAsNotTransmitted)
+{
+    const StatusCase cases[] = {
+        {"400", FakeMyData::Answer::BadRequest,
+         {QStringLiteral("400 Bad Request"), QStringLiteral("Exception\r\n") + TMyDataSubmitDM::Status400 + QStringLiteral("Bad Request")}},
+        {"401", FakeMyData::Answer::Unauthorized,
+         {QStringLiteral("401 Unauthorized"), QStringLiteral("Exception\r\n") + TMyDataSubmitDM::Status401 + QStringLiteral("Unauthorized")}},
+        {"429", FakeMyData::Answer::TooManyRequests,
+         {QStringLiteral("429 Too Many Requests"), QStringLiteral("Exception\r\n") + TMyDataSubmitDM::Status429}},
+        {"500", FakeMyData::Answer::ServerError,
+         {QStringLiteral("500 Internal Server Error"), QStringLiteral("Exception\r\n") + TMyDataSubmitDM::Status5xx}},
+    };
+    int invId = 100;
+    for (const StatusCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int first = ++invId, second = ++invId, third = ++invId;
+        for (int id : {first, second, third})
+            stageInvoice(id);
+        prompt->clear();
+        mydata->next(FakeMyData::Answer::Accept);
+        mydata->next(c.answer);
+        const int before = int(mydata->received().size());
+
+        auto dm = module({first, second, third});
+        dm->aSendTo_myDATA();
+
+        EXPECT_EQ(int(mydata->received().size()) - before, 2);
+        EXPECT_EQ(prompt->texts(), c.messages);
+        EXPECT_EQ(state(first), 0);
+        const QVariantMap failed = header(second);
+        EXPECT_EQ(failed.value("mydata_dhtransmissionfailure").toInt(), 3);
+        test::ExpectValue(failed.value("mydata_dhtransfailuredate"), QDate(2024, 3, 10), "failure date");
+        EXPECT_EQ(state(second), 1);
+        EXPECT_TRUE(header(third).value("mydata_dhtransmissionfailure").isNull());
+        EXPECT_EQ(state(third), 1);
+        // The listing is read again, so the accepted document is not offered twice.
+        EXPECT_EQ(dm->rows().front().MyData_DHInvID, first);
+        EXPECT_EQ(dm->rows().front().sInfo, 0);
+    }
+}
+
+TEST_P(SubmitRunTest, WithoutReplyTheDocumentIsMarkedNotConfirmedAndSentAgainLater)
+{
+    stageInvoice(101);
+    stageInvoice(102);
+
+    // The reply never comes (the request reached the service), or the service
+    // cannot be reached at all.
+    {
+        SCOPED_TRACE("time-out");
+        mydata->next(FakeMyData::Answer::NeverAnswers);
+        auto dm = module();
+        dm->setHttpTimeoutMs(300);
+        dm->aSendTo_myDATA();
+        ASSERT_EQ(prompt->shown().size(), 2);
+        EXPECT_EQ(prompt->shown()[0].kind, PromptKind::Error);
+        EXPECT_FALSE(prompt->shown()[0].text.isEmpty());
+        EXPECT_EQ(prompt->texts()[1], QStringLiteral("Διαβιβάστηκαν 1 συνόψεις παραστατικών στο MyData."));
+        const QVariantMap h = header(101);
+        EXPECT_EQ(h.value("mydata_dhtransmissionfailure").toInt(), 3);
+        test::ExpectValue(h.value("mydata_dhtransfailuredate"), QDate(2024, 3, 10), "failure date");
+        EXPECT_TRUE(h.value("mydata_dhmark").isNull());
+        EXPECT_EQ(state(101), 1);
+        EXPECT_EQ(state(102), 0);
+    }
+    {
+        SCOPED_TRACE("unreachable");
+        stageInvoice(103);
+        prompt->clear();
+        ScopedEndpoint nowhere(ServiceKey::MyDataTest, QStringLiteral("https://127.0.0.1:1"));
+        module()->aSendTo_myDATA();
+        ASSERT_EQ(prompt->shown().size(), 2); // one failure for each document, no summary
+        EXPECT_EQ(header(103).value("mydata_dhtransmissionfailure").toInt(), 3);
+        EXPECT_EQ(state(101), 1);
+        EXPECT_EQ(state(103), 1);
+    }
+
+    // Sent again, the document says it was not confirmed and is accepted.
+    prompt->clear();
+    const int before = int(mydata->received().size());
+    module()->aSendTo_myDATA();
+    ASSERT_EQ(int(mydata->received().size()) - before, 2);
+    EXPECT_TRUE(mydata->received()[before].body.contains("<transmissionFailure>3</transmissionFailure>"));
+    EXPECT_EQ(mydata->invalidDocuments(), 0);
+    EXPECT_EQ(state(101), 0);
+    EXPECT_EQ(state(103), 0);
+}
+
+TEST_P(SubmitRunTest, NoRecordToSubmitIsFiredOnlyForAListingWithNothingToSend)
+{
+    stageInvoice(101);
+    markForCancellation(101, QStringLiteral("400001000000009"));
+    QSignalSpy broadcasts(&DataChangedBus::instance(), &DataChangedBus::dataChanged);
+
+    struct Case {
+        const char* name;
+        QList<int> listed;
+        bool handler;
+        int fired;
+        int broadcasts;
+    };
+    const Case cases[] = {
+        {"cancellations only, with handler", {101}, true, 1, 0},
+        {"cancellations only, without handler", {101}, false, 0, 1},
+        {"empty listing", {999}, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        broadcasts.clear();
+        int fired = 0;
+        auto dm = module(c.listed);
+        if (c.handler)
+            dm->setOnNoRecordToSumbit([&](TMyDataSubmitDM& sender) {
+                EXPECT_EQ(&sender, dm.get());
+                ++fired;
+            });
+        dm->aSendTo_myDATA();
+        EXPECT_EQ(fired, c.fired);
+        EXPECT_EQ(countOf(broadcasts, Msg::WM_REFRESH_INVOICES), c.broadcasts);
+        EXPECT_TRUE(prompt->texts().isEmpty());
+    }
+    EXPECT_TRUE(mydata->received().isEmpty());
+
+    // Automatic submission refreshes without telling the windows.
+    broadcasts.clear();
+    auto automatic = module({101});
+    automatic->setPAutoSubmit(true);
+    automatic->aSendTo_myDATA();
+    EXPECT_EQ(countOf(broadcasts, Msg::WM_REFRESH_INVOICES), 0);
+}
+
+TEST_P(SubmitRunTest, CancellationsAreArchivedNumberedAndStored)
+{
+    stageInvoice(201);
+    stageInvoice(202);
+    markForCancellation(201, QStringLiteral("400001000000001"));
+    markForCancellation(202, QStringLiteral("400001000000002"));
+    mydata->setFirstMark(400009000000001LL);
+
+    auto dm = module();
+    dm->aCancel_myDATA();
+
+    EXPECT_EQ(mydata->cancellations(), 2);
+    EXPECT_EQ(mydata->peer().requests()[0].target, QStringLiteral("/CancelInvoice?mark=400001000000001"));
+    EXPECT_EQ(header(201).value("mydata_dhcanceledmark").toString(), QStringLiteral("400009000000001"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT MyData_cancelledByMark FROM INVOICES WHERE InvID = 202")).toString(),
+              QStringLiteral("400009000000002"));
+    EXPECT_EQ(state(201), 4);
+    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Διαβιβάστηκαν 2 ακυρώσεις παραστατικών στο MyData.")});
+    const QString reply = archived(QStringLiteral("Response_ΤΙΠ-201_cancel.xml"));
+    EXPECT_TRUE(reply.contains(QStringLiteral("<response>\n    <invoiceMark>400001000000001</invoiceMark>\n"
+                                              "    <cancelSendDate>2024-03-10T12:30:00.000</cancelSendDate>\n"
+                                              "    <cancellationMark>400009000000001</cancellationMark>")))
+        << reply.toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("800123456 CancelSubmissionSTART: 201(cds:201)")));
+
+    // The same document cancelled twice more in the month: numbered replies.
+    for (int again : {1, 2}) {
+        ResetMyDataCancelMark(db(), 201);
+        module({201})->aCancel_myDATA();
+        EXPECT_TRUE(archiveFolder().exists(QStringLiteral("Response_ΤΙΠ-201_cancel_%1.xml").arg(again)));
+    }
+
+    // A refusal is stored on the header it names and the document stays to be cancelled.
+    ResetMyDataCancelMark(db(), 201);
+    mydata->setCancelAnswer(FakeMyData::Answer::Reject);
+    prompt->clear();
+    module({201})->aCancel_myDATA();
+    EXPECT_EQ(header(201).value("mydata_dhresponseerrors").toString(),
+              QStringLiteral("Λάθη Αποστολής myDATA:\r\n219 - Το παραστατικό με ΜΑΡΚ 400001000000001 δεν μπορεί να ακυρωθεί\r\n"));
+    EXPECT_EQ(state(201), 3);
+    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Απέτυχε η διαβίβαση 1 ακυρώσεων παραστατικών στο MyData.")});
+}
+
+TEST_P(SubmitRunTest, AFailingCancellationIsShownAndTheNextOneGoes)
+{
+    stageInvoice(201);
+    stageInvoice(202);
+    markForCancellation(201, QStringLiteral("400001000000001"));
+    markForCancellation(202, QStringLiteral("400001000000002"));
+
+    mydata->setCancelAnswer(FakeMyData::Answer::Unauthorized);
+    module()->aCancel_myDATA();
+    EXPECT_EQ(prompt->texts(), (QStringList{QStringLiteral("401 Unauthorized"),
+                                            QStringLiteral("Exception\r\nServer Response: 401\r\nUnauthorized"),
+                                            QStringLiteral("401 Unauthorized"),
+                                            QStringLiteral("Exception\r\nServer Response: 401\r\nUnauthorized")}));
+    EXPECT_EQ(mydata->cancellations(), 2);
+    EXPECT_EQ(state(201), 3);
+    // Cancellations never carry a transmission-failure mark.
+    EXPECT_TRUE(header(201).value("mydata_dhtransmissionfailure").isNull());
+}
+
+TEST_P(SubmitRunTest, TheRunWalksTheListingInItsCurrentOrder)
+{
+    stageInvoice(101, QDate(2024, 3, 10), 30.00);
+    stageInvoice(102, QDate(2024, 3, 9), 10.00);
+    stageInvoice(103, QDate(2024, 3, 10), 20.00);
+
+    auto dm = module();
+    dm->Open();
+    const auto order = [&] {
+        QList<int> ids;
+        for (const TMyDataListingRow& r : dm->rows())
+            ids << r.MyData_DHInvID;
+        return ids;
+    };
+    EXPECT_EQ(order(), (QList<int>{102, 101, 103}));
+    EXPECT_TRUE(dm->SortClientDataSet(QStringLiteral("GROSSVALUE")));
+    EXPECT_EQ(dm->currentIndexName(), QStringLiteral("GROSSVALUE__IdxA"));
+    EXPECT_EQ(order(), (QList<int>{102, 103, 101}));
+    EXPECT_TRUE(dm->SortClientDataSet(QStringLiteral("GROSSVALUE")));
+    EXPECT_EQ(order(), (QList<int>{101, 103, 102}));
+    EXPECT_FALSE(dm->SortClientDataSet(QStringLiteral("NoSuchField")));
+
+    dm->aSendTo_myDATA();
+    ASSERT_EQ(mydata->received().size(), 3);
+    QList<int> sent;
+    for (const auto& r : mydata->received()) {
+        const int at = int(r.body.indexOf("<aa>")) + 4;
+        sent << r.body.mid(at, r.body.indexOf("</aa>") - at).toInt();
+    }
+    EXPECT_EQ(sent, (QList<int>{101, 103, 102}));
+}
+
+TEST_P(SubmitRunTest, AnInvoiceTheSchemaWouldRefuseIsNotPosted)
+{
+    stageInvoice(101);
+    stageInvoice(102);
+    const InvoiceBuilder golden = goldenBuilder();
+    auto dm = module({}, [golden](Database& d, const TMyDataListingRow& row, mydata::TXMLInvoicesDoc& request) {
+        golden(d, row, request);
+        if (row.MyData_DHInvID == 101)
+            request.item(0).setTransmissionFailure(7);
+    });
+    dm->aSendTo_myDATA();
+
+    EXPECT_EQ(mydata->received().size(), 1);
+    const QString errors = header(101).value("mydata_dhresponseerrors").toString();
+    EXPECT_TRUE(errors.startsWith(TMyDataSubmitDM::ErrorsHeading + QStringLiteral("Το πεδίο «Αδυναμία επικοινωνίας»")))
+        << errors.toStdString();
+    EXPECT_EQ(state(101), 1);
+    EXPECT_EQ(state(102), 0);
+    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Διαβιβάστηκαν 1 συνόψεις παραστατικών στο MyData.\r\n"
+                                                          "Απέτυχε η διαβίβαση 1 συνόψεων παραστατικών στο MyData.")});
+}
+
+TEST_P(SubmitRunTest, AFailureWhileBuildingEndsTheRunWithItsMessage)
+{
+    stageInvoice(101);
+    stageInvoice(102);
+    stageInvoice(103);
+    db().exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHinvCode = '' WHERE MyData_DHInvID = 103"));
+    const InvoiceBuilder golden = goldenBuilder();
+    const auto failingAt = [golden](int invId) {
+        return [golden, invId](Database& d, const TMyDataListingRow& row, mydata::TXMLInvoicesDoc& request) {
+            if (row.MyData_DHInvID == invId)
+                throw Error(QStringLiteral("Λείπει ο πελάτης."));
+            golden(d, row, request);
+        };
+    };
+
+    module({101, 102}, failingAt(102))->aSendTo_myDATA();
+    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Exception\r\nΛείπει ο πελάτης.")});
+    EXPECT_EQ(state(101), 0);
+    EXPECT_EQ(state(102), 1);
+
+    prompt->clear();
+    module({103})->aSendTo_myDATA();
+    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Exception\r\n") + TMyDataSubmitDM::MissingInvCode});
+    EXPECT_EQ(mydata->received().size(), 1);
+}
+
+TEST_P(SubmitRunTest, ADocumentSentMeanwhileIsNotSentAgainFromAnOlderListing)
+{
+    stageInvoice(101);
+    stageInvoice(102);
+    auto older = module();
+    older->Open();
+    module({101})->aSendTo_myDATA();
+    ASSERT_EQ(mydata->received().size(), 1);
+
+    prompt->clear();
+    older->aSendTo_myDATA();
+    EXPECT_EQ(mydata->received().size(), 2);
+    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Διαβιβάστηκαν 1 συνόψεις παραστατικών στο MyData.")});
+}
+
+TEST_P(SubmitRunTest, TheReplyIsArchivedBeforeItsStoresWhichCommitTogether)
+{
+    stageInvoice(101);
+    // The document refuses its MARK: the header and classification updates
+    // of the same reply must not stay behind alone.
+    if (engine() == Engine::SQLite) {
+        db().execRaw(QStringLiteral("CREATE TRIGGER refuse_mark BEFORE UPDATE OF MyData_invoiceMark ON INVOICES "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    } else {
+        db().execRaw(QStringLiteral("CREATE FUNCTION refuse_mark() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; "
+                                    "END $$ LANGUAGE plpgsql"));
+        db().execRaw(QStringLiteral("CREATE TRIGGER refuse_mark BEFORE UPDATE OF MyData_invoiceMark ON INVOICES "
+                                    "FOR EACH ROW EXECUTE FUNCTION refuse_mark()"));
+    }
+
+    module()->aSendTo_myDATA();
+
+    ASSERT_EQ(prompt->shown().size(), 1);
+    EXPECT_TRUE(prompt->texts()[0].startsWith(QStringLiteral("EDatabaseError\r\n"))) << prompt->texts()[0].toStdString();
+    EXPECT_TRUE(archiveFolder().exists(QStringLiteral("Response_ΤΙΠ-101_123000.xml")));
+    EXPECT_TRUE(header(101).value("mydata_dhmark").isNull());
+    EXPECT_EQ(count(QStringLiteral("MyData_DocClass"), QStringLiteral("MyData_DCclassificationMark IS NOT NULL")), 0);
+}
+
+TEST_P(SubmitRunTest, TheProductionServiceIsUsedWhenTheCompanySaysSo)
+{
+    stageInvoice(101);
+    db().exec(QStringLiteral("UPDATE COMPANY SET MyData_IsProdUrl = 1"));
+    module()->aSendTo_myDATA();
+    ASSERT_EQ(mydata->peer().requests().size(), 1);
+    const test::FakeRequest request = mydata->peer().last();
+    EXPECT_EQ(request.path, QStringLiteral("/myDATA/SendInvoices"));
+    EXPECT_EQ(request.header("aade-user-id"), UserId.toUtf8());
+    EXPECT_EQ(request.header("Ocp-Apim-Subscription-Key"), SubscriptionKey.toUtf8());
+    EXPECT_FALSE(request.body.startsWith("<?xml"));
+}
+
+QV_INSTANTIATE_ENGINES(SubmitRunTest);

@@ -1,0 +1,231 @@
+#include "mydata/ui/MyDataSubmitModel.h"
+#include "mydata/ui/TfrMyDataSubmit.h"
+#include "shell/app/TDmMain.h"
+#include "shell/ui/WindowRegistry.h"
+#include "tests/mydata/SubmitFixture.h"
+
+#include <QAction>
+#include <QBrush>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFont>
+#include <QFrame>
+#include <QLocale>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using test::SubmitTest;
+
+class SubmitWindowTest : public SubmitTest {
+protected:
+    void SetUp() override
+    {
+        SubmitTest::SetUp();
+        if (IsSkipped())
+            return;
+        dmMain = std::make_unique<TDmMain>(db(), 0, 0, QStringLiteral("demo"));
+        SetDmMain(dmMain.get());
+        wait = std::make_unique<test::RecordingWaitIndicator>();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        wait.reset();
+        dmMain.reset();
+        SubmitTest::TearDown();
+    }
+
+    TfrMyDataSubmit& open()
+    {
+        window = std::make_unique<TfrMyDataSubmit>(nullptr, false, db(), goldenBuilder());
+        window->Data().setHttpTimeoutMs(3000);
+        return *window;
+    }
+    template <class T>
+    T* child(const char* name)
+    {
+        return window->findChild<T*>(QLatin1String(name));
+    }
+    QList<int> listedIds()
+    {
+        QList<int> ids;
+        for (const TMyDataListingRow& row : window->Data().rows())
+            ids << row.MyData_DHInvID;
+        return ids;
+    }
+    QVariant cell(int row, const char* field, int role = Qt::DisplayRole)
+    {
+        MyDataSubmitModel& m = window->gridModel();
+        for (int c = 0; c < m.columnCount(); ++c)
+            if (m.fieldOf(c) == QLatin1String(field))
+                return m.data(m.index(row, c), role);
+        return {};
+    }
+
+    std::unique_ptr<TDmMain> dmMain;
+    std::unique_ptr<test::RecordingWaitIndicator> wait;
+    std::unique_ptr<TfrMyDataSubmit> window;
+};
+
+TEST_P(SubmitWindowTest, StartsOnTheFilterAndItsPeriodChoicesSetTheDates)
+{
+    TfrMyDataSubmit& w = open();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Αποστολή δεδομένων MyData"));
+    EXPECT_TRUE(w.filterPanelShown());
+    EXPECT_FALSE(w.resultPanelShown());
+    EXPECT_FALSE(w.isFiltered());
+    auto* choice = child<QComboBox>("cbDateSelect");
+    auto* from = child<QDateEdit>("dpExpDateFrom");
+    auto* to = child<QDateEdit>("dpExpDateTo");
+    EXPECT_EQ(choice->currentText(), QStringLiteral("Σήμερα"));
+    EXPECT_EQ(from->date(), QDate(2024, 3, 10));
+    EXPECT_TRUE(from->isReadOnly());
+    EXPECT_TRUE(to->isHidden());
+    EXPECT_TRUE(child<QFrame>("Panel3")->isHidden());
+    EXPECT_EQ(child<QComboBox>("cbsInfo")->currentIndex(), -1);
+    auto* types = child<QComboBox>("ccbInvoiceType");
+    EXPECT_EQ(types->count(), count(QStringLiteral("AADE_InvoiceTypes")));
+    EXPECT_TRUE(types->itemText(0).startsWith(QStringLiteral("1.1 - ")));
+    EXPECT_EQ(types->currentText(), QString());
+    w.setInvoiceTypeChecked(1, true);
+    w.setInvoiceTypeChecked(20, true);
+    EXPECT_EQ(w.checkedInvoiceTypes(), (QList<int>{1, 20}));
+    EXPECT_TRUE(types->currentText().startsWith(QStringLiteral("1.1 - ")));
+    EXPECT_TRUE(types->currentText().contains(QStringLiteral(", 11.1 - ")));
+
+    choice->setCurrentIndex(2); // this month
+    EXPECT_EQ(from->date(), QDate(2024, 3, 1));
+    EXPECT_EQ(to->date(), QDate(2024, 3, 31));
+    EXPECT_FALSE(to->isHidden());
+    choice->setCurrentIndex(0); // today again: the to-date is gone
+    EXPECT_TRUE(to->isHidden());
+    EXPECT_EQ(to->text().trimmed(), QString());
+    choice->setCurrentIndex(6); // dates of one's own
+    EXPECT_FALSE(from->isReadOnly());
+    EXPECT_FALSE(to->isReadOnly());
+    EXPECT_EQ(from->text().trimmed(), QString());
+
+    w.Panel4Click();
+    EXPECT_FALSE(child<QFrame>("Panel3")->isHidden());
+    w.Panel4Click();
+    EXPECT_TRUE(child<QFrame>("Panel3")->isHidden());
+}
+
+TEST_P(SubmitWindowTest, SearchShowsTheDocumentsOfThePeriodWithTheirStateAndMessages)
+{
+    stageInvoice(101);
+    stageInvoice(102);
+    stageInvoice(103, QDate(2024, 3, 9));
+    db().exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHresponseErrors = ? WHERE MyData_DHInvID = 102"),
+              {QStringLiteral("Λάθη Αποστολής myDATA:\r\n102 - Λάθος ΑΦΜ\r\n")});
+    TfrMyDataSubmit& w = open();
+
+    w.SearchDocuments();
+    EXPECT_TRUE(w.isFiltered());
+    EXPECT_TRUE(w.resultPanelShown());
+    EXPECT_FALSE(w.filterPanelShown());
+    ASSERT_EQ(listedIds(), (QList<int>{101, 102}));
+    EXPECT_EQ(cell(0, "sInfo").toString(), QStringLiteral("1.Διαβίβαση σύνοψης"));
+    EXPECT_EQ(cell(0, "MyData_DHinvCode").toString(), QStringLiteral("ΤΙΠ-101"));
+    EXPECT_EQ(cell(0, "MyData_DHissueDate").toString(), QStringLiteral("10/03/2024"));
+    EXPECT_EQ(cell(0, "GROSSVALUE").toString(), QLocale().toString(12.4, 'f', 2));
+    EXPECT_EQ(cell(0, "invoiceTypeName").toString().left(4), QStringLiteral("1.1 "));
+    EXPECT_FALSE(cell(0, "CustName", Qt::BackgroundRole).isValid());
+    EXPECT_EQ(cell(1, "CustName", Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::red));
+    EXPECT_EQ(cell(1, "NETVALUE", Qt::ToolTipRole).toString(), QStringLiteral("Λάθη Αποστολής myDATA:\r\n102 - Λάθος ΑΦΜ\r\n"));
+    EXPECT_EQ(w.gridModel().headerData(0, Qt::Horizontal).toString(), QStringLiteral("Επόμενη ενέργεια"));
+
+    // "Yesterday" with only the retail type ticked finds nothing; back to the filter first.
+    w.SearchDocuments();
+    EXPECT_TRUE(w.filterPanelShown());
+    EXPECT_FALSE(w.isFiltered());
+    EXPECT_EQ(w.Data().RecordCount(), 0);
+    child<QComboBox>("cbDateSelect")->setCurrentIndex(1);
+    w.SearchDocuments();
+    EXPECT_EQ(listedIds(), QList<int>{103});
+    w.SearchDocuments();
+    w.setInvoiceTypeChecked(20, true);
+    w.SearchDocuments();
+    EXPECT_EQ(listedIds(), QList<int>{});
+}
+
+TEST_P(SubmitWindowTest, SendAndCancelTheListedDocuments)
+{
+    stageInvoice(101);
+    stageInvoice(102);
+    stageInvoice(103);
+    markForCancellation(103, QStringLiteral("400001000000003"));
+    TfrMyDataSubmit& w = open();
+
+    // Nothing happens before a search.
+    w.tlbSendClick();
+    EXPECT_TRUE(wait->shown().isEmpty());
+
+    w.SearchDocuments();
+    ASSERT_EQ(w.Data().RecordCount(), 3);
+    w.tlbSendClick();
+    EXPECT_EQ(wait->shown(), (QStringList{QStringLiteral("Υπολογισμός Mydata 1"), QStringLiteral("Υπολογισμός Mydata 2"),
+                                          QStringLiteral("Υπολογισμός Mydata 3"), QStringLiteral("Τελικός Υπολογισμός!")}));
+    EXPECT_FALSE(wait->visible());
+    EXPECT_EQ(clock->slept(), 300);
+    EXPECT_EQ(mydata->received().size(), 2);
+    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Διαβιβάστηκαν 2 συνόψεις παραστατικών στο MyData.")});
+    // The listing is read again: what was sent has left it.
+    EXPECT_EQ(listedIds(), QList<int>{103});
+    EXPECT_TRUE(logText().contains(QStringLiteral("800123456 MyDATA_SUBMITFORM Invoice (rec-count: 3)")));
+
+    // Only a cancellation is left: sending says there is nothing to send.
+    prompt->clear();
+    w.tlbSendClick();
+    EXPECT_EQ(prompt->texts(), QStringList{TfrMyDataSubmit::NoRecordsText});
+
+    prompt->clear();
+    w.tlbCancelClick();
+    EXPECT_EQ(mydata->cancellations(), 1);
+    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Διαβιβάστηκαν 1 ακυρώσεις παραστατικών στο MyData.")});
+    EXPECT_EQ(state(103), 4);
+    EXPECT_EQ(w.Data().RecordCount(), 0);
+    EXPECT_TRUE(logText().contains(QStringLiteral("800123456 MyDATA_SUBMITFORM CancelInvoice (rec-count: 1)")));
+
+    // An empty listing: no wait panel, no message.
+    prompt->clear();
+    const int panels = int(wait->shown().size());
+    w.tlbSendClick();
+    w.tlbCancelClick();
+    EXPECT_EQ(wait->shown().size(), panels);
+    EXPECT_TRUE(prompt->texts().isEmpty());
+}
+
+TEST_P(SubmitWindowTest, TitleClicksSortTheListingAndMarkTheColumn)
+{
+    stageInvoice(101, QDate(2024, 3, 10), 30.00);
+    stageInvoice(102, QDate(2024, 3, 10), 10.00);
+    stageInvoice(103, QDate(2024, 3, 10), 20.00);
+    TfrMyDataSubmit& w = open();
+    w.SearchDocuments();
+    const int gross = int(MyDataSubmitModel::Columns().size()) - 2;
+    ASSERT_EQ(w.gridModel().fieldOf(gross), QStringLiteral("GROSSVALUE"));
+
+    w.dbgSendToMyDATATitleClick(gross);
+    EXPECT_EQ(listedIds(), (QList<int>{102, 103, 101}));
+    EXPECT_TRUE(w.gridModel().headerData(gross, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+    w.dbgSendToMyDATATitleClick(gross);
+    EXPECT_EQ(listedIds(), (QList<int>{101, 103, 102}));
+    w.dbgSendToMyDATATitleClick(gross);
+    EXPECT_EQ(listedIds(), (QList<int>{102, 103, 101}));
+
+    w.dbgSendToMyDATATitleClick(1);
+    EXPECT_FALSE(w.gridModel().headerData(gross, Qt::Horizontal, Qt::FontRole).isValid());
+    EXPECT_EQ(w.gridModel().boldColumn(), 1);
+    w.close();
+    EXPECT_EQ(w.gridModel().boldColumn(), -1);
+}
+
+TEST(MyDataWindows, TheSubmissionWindowIsRegisteredForTheMainWindow)
+{
+    WindowRegistry registry;
+    RegisterMyDataWindows(registry);
+    EXPECT_TRUE(registry.hasDialog(QStringLiteral("TfrMyDataSubmit")));
+}
+
+QV_INSTANTIATE_ENGINES(SubmitWindowTest);
