@@ -1,4 +1,5 @@
 #include "mydata/ui/TfrMyDataSubmit.h"
+#include "mydata/MyDataServices.h"
 #include "providers/ProviderServices.h"
 #include "shell/core/WaitMessage.h"
 #include "shell/ui/ProgramStart.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     qv::QtWaitIndicator waitIndicator;
     qv::WaitIndicator::install(&waitIndicator);
     qv::InstallProviderServices();
+    qv::InstallMyDataServices();
 
     qv::WindowRegistry registry;
     qv::RegisterMyDataWindows(registry);

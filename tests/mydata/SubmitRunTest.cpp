@@ -1,4 +1,6 @@
+#include "mydata/InvoiceBuilder.h"
 #include "mydata/MyDataInsert.h"
+#include "mydata/MyDataServices.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/Errors.h"
 #include "shell/net/ServiceEndpoints.h"
@@ -464,3 +466,17 @@ TEST_P(SubmitRunTest, TheProductionServiceIsUsedWhenTheCompanySaysSo)
 }
 
 QV_INSTANTIATE_ENGINES(SubmitRunTest);
+
+TEST_P(SubmitRunTest, TheProgramsBuilderSendsDocumentsThatTheServiceAccepts)
+{
+    stageInvoice(111);
+    stageInvoice(112, QDate(2024, 3, 11), 12.40);
+    InstallMyDataServices();
+    auto dm = module({111, 112}, MyDataInvoiceBuilder());
+    dm->aSendTo_myDATA();
+    ASSERT_EQ(mydata->received().size(), 2);
+    EXPECT_EQ(mydata->invalidDocuments(), 0) << mydata->received().first().schemaErrors.toStdString();
+    EXPECT_EQ(dm->SubmittedDocs(), 2);
+    EXPECT_EQ(state(111), 0);
+    EXPECT_EQ(state(112), 0);
+}
