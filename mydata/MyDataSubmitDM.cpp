@@ -1,5 +1,7 @@
 #include "mydata/MyDataSubmitDM.h"
 
+#include <QElapsedTimer>
+
 #include "mydata/InvoicesDocCheck.h"
 #include "mydata/MyDataInsert.h"
 #include "shell/core/AppHome.h"
@@ -286,6 +288,7 @@ void TMyDataSubmitDM::aSendTo_myDATA()
     FFailedDocs = 0;
     FRespFileName.clear();
     FSendInvFileName.clear();
+    m_timings = {};
     if (m_rows.empty())
         return;
 
@@ -321,6 +324,8 @@ void TMyDataSubmitDM::sendDocument(const TMyDataListingRow& row)
         return;
 
     log(QStringLiteral(" StartXML: "), row);
+    QElapsedTimer building;
+    building.start();
     if (!m_builder)
         throw Error(NoBuilder);
     // A fresh request per document: nothing of a failed one is carried over.
@@ -350,15 +355,20 @@ void TMyDataSubmitDM::sendDocument(const TMyDataListingRow& row)
     const QByteArray body = mydata::FormatXMLData(request.xml());
     FSendInvFileName = archive(FSendInvFileName, ArchiveDeclaration + body, Renumber::AfterTime);
     log(QStringLiteral(" EndXML: "), row);
+    m_timings.buildNs += building.nsecsElapsed();
     aSubmitData(row, body);
 }
 
 void TMyDataSubmitDM::aSubmitData(const TMyDataListingRow& row, const QByteArray& body)
 {
     HttpResponse reply;
+    QElapsedTimer exchange;
+    exchange.start();
     try {
         reply = post(serviceUrl(QStringLiteral("SendInvoices")), body);
+        m_timings.httpNs += exchange.nsecsElapsed();
     } catch (const HttpTransportError& e) {
+        m_timings.httpNs += exchange.nsecsElapsed();
         // No reply: whether or not myDATA got the request, the document is
         // marked as not confirmed and stays to be sent again.
         SetTransmissionFailure(row);
@@ -371,7 +381,10 @@ void TMyDataSubmitDM::aSubmitData(const TMyDataListingRow& row, const QByteArray
         UserPrompt::current().error(statusText(reply));
     }
     if (reply.status == 200) {
+        QElapsedTimer storing;
+        storing.start();
         processSendReply(row, reply);
+        m_timings.storeNs += storing.nsecsElapsed();
     } else if (reply.status == 400) {
         throw Error(Status400 + reply.reason);
     } else if (reply.status == 401) {

@@ -96,6 +96,15 @@ public:
     void ProcessCancelResponse(const TMyDataListingRow& row, const mydata::TXMLResponseDoc& response,
                                const QString& AMark);
 
+    // Where the last send run spent its time (building and archiving the XML,
+    // the exchange with myDATA, storing the replies), for diagnostics.
+    struct RunTimings {
+        qint64 buildNs = 0;
+        qint64 httpNs = 0;
+        qint64 storeNs = 0;
+    };
+    const RunTimings& lastRunTimings() const { return m_timings; }
+
     static constexpr int DefaultHttpTimeoutMs = 60000;
     static constexpr int ResponseErrorsLength = 4000;
 
@@ -158,6 +167,7 @@ private:
     NotifyEvent FOnNoRecordToSumbit;
     int m_httpTimeoutMs = DefaultHttpTimeoutMs;
 
+    RunTimings m_timings;
     int FSubmittedDocs = 0;
     int FFailedDocs = 0;
     QString FSendInvFileName;

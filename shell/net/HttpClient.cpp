@@ -5,6 +5,7 @@
 #include "shell/net/TrustStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QUrl>
@@ -117,14 +118,25 @@ void HttpSettings::setExtraCaFileOverride(const QString& path)
 
 namespace {
 
+// One easy handle per thread, reset before every call: the calls of a thread
+// share its open connections, TLS sessions and parsed certificate store,
+// while no option (credentials above all) outlives its own call.
+CURL* threadHandle()
+{
+    thread_local std::unique_ptr<CURL, void (*)(CURL*)> handle(curl_easy_init(), curl_easy_cleanup);
+    if (handle)
+        curl_easy_reset(handle.get());
+    return handle.get();
+}
+
 struct CurlHandle {
-    CURL* h = curl_easy_init();
+    CURL* h = threadHandle();
     curl_slist* headers = nullptr;
     ~CurlHandle()
     {
-        curl_slist_free_all(headers);
         if (h)
-            curl_easy_cleanup(h);
+            curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+        curl_slist_free_all(headers);
     }
 };
 
@@ -326,11 +338,10 @@ HttpResponse HttpClient::send(const HttpRequest& request) const
     curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    QByteArray bundle;
+    QByteArray bundleFile;
     if (!m_settings.extraCaFile.isEmpty()) {
-        bundle = CombinedCaBundle(m_settings.extraCaFile);
-        curl_blob blob{bundle.data(), size_t(bundle.size()), CURL_BLOB_COPY};
-        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+        bundleFile = QFile::encodeName(CombinedCaBundleFile(m_settings.extraCaFile));
+        curl_easy_setopt(h, CURLOPT_CAINFO, bundleFile.constData());
     }
 
     QByteArray user, password;

@@ -3,12 +3,15 @@
 #include "shell/core/Errors.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QTemporaryFile>
 #include <curl/curl.h>
 #include <csignal>
+#include <memory>
 #include <mutex>
 
 namespace qv {
@@ -44,6 +47,7 @@ struct BundleCache {
     QDateTime modified;
     qint64 size = -1;
     QByteArray bundle;
+    std::unique_ptr<QTemporaryFile> file; // the bundle on disk, for libcurl's store cache
 };
 
 BundleCache& cache()
@@ -93,6 +97,20 @@ QByteArray CombinedCaBundle(const QString& extraCaFile)
     c.size = info.size();
     c.bundle = bundle;
     return bundle;
+}
+
+QString CombinedCaBundleFile(const QString& extraCaFile)
+{
+    const QByteArray bundle = CombinedCaBundle(extraCaFile);
+    BundleCache& c = cache();
+    QMutexLocker lock(&c.mutex);
+    if (c.file && c.file->size() == bundle.size())
+        return c.file->fileName();
+    auto file = std::make_unique<QTemporaryFile>(QStringLiteral("%1/qv-ca-XXXXXX.pem").arg(QDir::tempPath()));
+    if (!file->open() || file->write(bundle) != bundle.size() || !file->flush())
+        throw Error(QStringLiteral("Δεν είναι δυνατή η εγγραφή των πιστοποιητικών σε προσωρινό αρχείο."));
+    c.file = std::move(file);
+    return c.file->fileName();
 }
 
 } // namespace qv

@@ -16,6 +16,11 @@ QString SystemCaFile();
 // extra file cannot be read or holds no certificate.
 QByteArray CombinedCaBundle(const QString& extraCaFile);
 
+// The same bundle as a file for the life of the process, so that libcurl can
+// keep the parsed certificate store between calls instead of reading every
+// certificate again for each one.
+QString CombinedCaBundleFile(const QString& extraCaFile);
+
 namespace detail {
 // curl_global_init, once per process, whichever thread comes first.
 void EnsureCurl();

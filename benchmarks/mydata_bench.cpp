@@ -1,0 +1,80 @@
+// Documents per second through the myDATA transmission: 1,000 documents
+// entered, staged, built as InvoicesDoc and sent to the fake myDATA on
+// 127.0.0.1 (HTTPS), with the time of the send run split into building the
+// XML (with its archive copy), the exchange with myDATA, and storing the
+// replies. Runs on SQLite and, with QV_TEST_PG, on PostgreSQL:
+//     build/benchmarks/mydata_bench
+#include "mydata/InvoiceBuilder.h"
+#include "mydata/MyDataInsert.h"
+#include "mydata/MyDataServices.h"
+#include "shell/db/Transaction.h"
+#include "tests/mydata/SubmitFixture.h"
+
+#include <QElapsedTimer>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+constexpr int kDocuments = 1000;
+
+double seconds(qint64 ns) { return double(ns) / 1e9; }
+
+} // namespace
+
+class MyDataBench : public test::SubmitTest {};
+
+TEST_P(MyDataBench, StageBuildAndSendAThousandDocuments)
+{
+    QElapsedTimer timer;
+    timer.start();
+    {
+        Transaction tx(db());
+        for (int i = 0; i < kDocuments; ++i) {
+            const int invId = 5000 + i;
+            addDocument(invId, 7202, invId, QDate(2024, 3, 10), 1, 2001);
+            addLine(invId * 10, invId, 4, 1 + i % 3, 10.00 + i % 7, (1 + i % 3) * (10.00 + i % 7), 3);
+            addLine(invId * 10 + 1, invId, 4, 2, 4.50, 9.00, 3);
+            set(invId, "MyData_IsErp", -1);
+        }
+        tx.commit();
+    }
+    const qint64 enterNs = timer.nsecsElapsed();
+    timer.restart();
+    for (int i = 0; i < kDocuments; ++i)
+        InsertInvToMyData(db(), 5000 + i, true);
+    const qint64 stageNs = timer.nsecsElapsed();
+
+    InstallMyDataServices();
+    auto dm = module({}, MyDataInvoiceBuilder());
+    dm->setPAutoSubmit(true);
+    timer.restart();
+    dm->aSendTo_myDATA();
+    const qint64 sendNs = timer.nsecsElapsed();
+
+    ASSERT_EQ(dm->SubmittedDocs(), kDocuments);
+    ASSERT_EQ(mydata->invalidDocuments(), 0);
+    const auto& t = dm->lastRunTimings();
+    const qint64 otherNs = sendNs - t.buildNs - t.httpNs - t.storeNs;
+    std::printf("\n%s, %d documents of two lines\n", GetParam() == Engine::PostgreSQL ? "PostgreSQL" : "SQLite",
+                kDocuments);
+    std::printf("  entering the documents (one transaction)  %7.2f s\n", seconds(enterNs));
+    std::printf("  staging (InsertInvToMyData)               %7.2f s  %7.1f docs/s\n", seconds(stageNs),
+                kDocuments / seconds(stageNs));
+    std::printf("  send run                                  %7.2f s  %7.1f docs/s\n", seconds(sendNs),
+                kDocuments / seconds(sendNs));
+    std::printf("    building the XML and its archive copy   %7.2f s  %5.1f %%\n", seconds(t.buildNs),
+                100.0 * t.buildNs / sendNs);
+    std::printf("    HTTP exchange with myDATA               %7.2f s  %5.1f %%\n", seconds(t.httpNs),
+                100.0 * t.httpNs / sendNs);
+    std::printf("    storing the replies                     %7.2f s  %5.1f %%\n", seconds(t.storeNs),
+                100.0 * t.storeNs / sendNs);
+    std::printf("    listing, state checks, log              %7.2f s  %5.1f %%\n", seconds(otherNs),
+                100.0 * otherNs / sendNs);
+    std::printf("  staging and sending together              %7.1f docs/s\n\n",
+                kDocuments / seconds(stageNs + sendNs));
+}
+
+QV_INSTANTIATE_ENGINES(MyDataBench);
