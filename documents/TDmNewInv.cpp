@@ -571,17 +571,23 @@ void TDmNewInv::getMtrlDetails(const QString& code)
     setLineQty(qty);
 }
 
+void TDmNewInv::lineValueChanged(TInvLine& line, bool revalueAmount)
+{
+    calcLineFields(line);
+    if (fLineCalc || fLineAmountCalc)
+        return;
+    GuardScope guard(fLineAmountCalc);
+    if (revalueAmount)
+        CalcLineAmount(line);
+    applyLineDiscount(line);
+}
+
 void TDmNewInv::setLineQty(double qty)
 {
     requireLineEdit("setLineQty");
     TInvLine& line = editedLine();
     line.Qty = qty;
-    calcLineFields(line);
-    if (fLineCalc || fLineAmountCalc)
-        return;
-    GuardScope guard(fLineAmountCalc);
-    CalcLineAmount(line);
-    applyLineDiscount(line);
+    lineValueChanged(line, true);
 }
 
 void TDmNewInv::setLinePrice(double price)
@@ -589,12 +595,7 @@ void TDmNewInv::setLinePrice(double price)
     requireLineEdit("setLinePrice");
     TInvLine& line = editedLine();
     line.Price = price;
-    calcLineFields(line);
-    if (fLineCalc || fLineAmountCalc)
-        return;
-    GuardScope guard(fLineAmountCalc);
-    CalcLineAmount(line);
-    applyLineDiscount(line);
+    lineValueChanged(line, true);
 }
 
 void TDmNewInv::setLineDiscount(std::optional<double> percent)
@@ -602,11 +603,7 @@ void TDmNewInv::setLineDiscount(std::optional<double> percent)
     requireLineEdit("setLineDiscount");
     TInvLine& line = editedLine();
     line.LnDiscAmount = percent;
-    calcLineFields(line);
-    if (fLineCalc || fLineAmountCalc)
-        return;
-    GuardScope guard(fLineAmountCalc);
-    applyLineDiscount(line);
+    lineValueChanged(line, false);
 }
 
 void TDmNewInv::setLineAmount(double amount)

@@ -316,6 +316,11 @@ private:
     void copyTransportFrom(const TSourceDocument& src, bool withBranchesAndAddresses);
     void copyDocumentChargeFrom(const TSourceDocument& src);
     void copyGuestFrom(const TInvHeader& src);
+    // The loading and delivery places of a source, where it has them.
+    void copyPlacesFrom(const TInvHeader& src);
+    // After a quantity, price or discount of the line changed: the line's own
+    // fields, then (unless a valuation is already running) its amount and discount.
+    void lineValueChanged(TInvLine& line, bool revalueAmount);
     TSourceDocument requireSource(int invId);
     void checkTransformSource(const TSourceDocument& src, int aTrfSeries);
     void setPlace(bool start, const TPlaceInfo& place);

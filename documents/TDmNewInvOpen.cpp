@@ -338,28 +338,8 @@ void TDmNewInv::pTransformToInvo(int invId, int aTrfSeries, tInvCmd cmd)
         m_header.BRANCHID = s.BRANCHID;
     if (s.CUSTBRANCHID)
         m_header.CUSTBRANCHID = s.CUSTBRANCHID;
-    if (m_series && m_series->isDeliveryNote) {
-        if (s.StartBranchCode)
-            m_header.StartBranchCode = s.StartBranchCode;
-        if (!s.StartAddress.isEmpty())
-            m_header.StartAddress = s.StartAddress;
-        if (!s.StartStreetNum.isEmpty())
-            m_header.StartStreetNum = s.StartStreetNum;
-        if (!s.StartZip.isEmpty())
-            m_header.StartZip = s.StartZip;
-        if (!s.StartCity.isEmpty())
-            m_header.StartCity = s.StartCity;
-        if (s.DlvBranchCode)
-            m_header.DlvBranchCode = s.DlvBranchCode;
-        if (!s.DlvAddress.isEmpty())
-            m_header.DlvAddress = s.DlvAddress;
-        if (!s.DlvStreetNum.isEmpty())
-            m_header.DlvStreetNum = s.DlvStreetNum;
-        if (!s.DlvZip.isEmpty())
-            m_header.DlvZip = s.DlvZip;
-        if (!s.DlvCity.isEmpty())
-            m_header.DlvCity = s.DlvCity;
-    }
+    if (m_series && m_series->isDeliveryNote)
+        copyPlacesFrom(s);
 
     const int targetType = m_header.MyData_invoiceTypeID.value_or(0);
     if (!s.MyData_invoiceMark.isEmpty() && targetType != 14 && !IsRetailInvoiceType(targetType))
@@ -517,26 +497,7 @@ void TDmNewInv::copyTransportFrom(const TSourceDocument& src, bool copyMode)
         m_header.BRANCHID = s.BRANCHID;
     if (s.CUSTBRANCHID)
         m_header.CUSTBRANCHID = s.CUSTBRANCHID;
-    if (s.StartBranchCode)
-        m_header.StartBranchCode = s.StartBranchCode;
-    if (!s.StartAddress.isEmpty())
-        m_header.StartAddress = s.StartAddress;
-    if (!s.StartStreetNum.isEmpty())
-        m_header.StartStreetNum = s.StartStreetNum;
-    if (!s.StartZip.isEmpty())
-        m_header.StartZip = s.StartZip;
-    if (!s.StartCity.isEmpty())
-        m_header.StartCity = s.StartCity;
-    if (s.DlvBranchCode)
-        m_header.DlvBranchCode = s.DlvBranchCode;
-    if (!s.DlvAddress.isEmpty())
-        m_header.DlvAddress = s.DlvAddress;
-    if (!s.DlvStreetNum.isEmpty())
-        m_header.DlvStreetNum = s.DlvStreetNum;
-    if (!s.DlvZip.isEmpty())
-        m_header.DlvZip = s.DlvZip;
-    if (!s.DlvCity.isEmpty())
-        m_header.DlvCity = s.DlvCity;
+    copyPlacesFrom(s);
     if (!s.ADAMCode.isEmpty())
         m_header.ADAMCode = s.ADAMCode;
     if (!s.ADACode.isEmpty())
@@ -730,5 +691,29 @@ int TDmNewInv::CheckCancelInvoSeries(int seriesId)
 }
 
 int TDmNewInv::CheckTransToInvoSeries(int seriesId) { return CheckCancelInvoSeries(seriesId); }
+
+void TDmNewInv::copyPlacesFrom(const TInvHeader& s)
+{
+    if (s.StartBranchCode)
+        m_header.StartBranchCode = s.StartBranchCode;
+    if (!s.StartAddress.isEmpty())
+        m_header.StartAddress = s.StartAddress;
+    if (!s.StartStreetNum.isEmpty())
+        m_header.StartStreetNum = s.StartStreetNum;
+    if (!s.StartZip.isEmpty())
+        m_header.StartZip = s.StartZip;
+    if (!s.StartCity.isEmpty())
+        m_header.StartCity = s.StartCity;
+    if (s.DlvBranchCode)
+        m_header.DlvBranchCode = s.DlvBranchCode;
+    if (!s.DlvAddress.isEmpty())
+        m_header.DlvAddress = s.DlvAddress;
+    if (!s.DlvStreetNum.isEmpty())
+        m_header.DlvStreetNum = s.DlvStreetNum;
+    if (!s.DlvZip.isEmpty())
+        m_header.DlvZip = s.DlvZip;
+    if (!s.DlvCity.isEmpty())
+        m_header.DlvCity = s.DlvCity;
+}
 
 } // namespace qv
