@@ -2,6 +2,7 @@
 
 #include "mydata/InvoicesDocCheck.h"
 #include "mydata/MyDataInsert.h"
+#include "shell/core/TextRoutines.h"
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
 
@@ -77,14 +78,6 @@ QDateTime dateTimeOf(const QVariant& v)
         return parsed;
     }
     }
-}
-
-bool oneOf(int value, std::initializer_list<int> values)
-{
-    for (int v : values)
-        if (v == value)
-            return true;
-    return false;
 }
 
 // ---- the detail queries --------------------------------------------------------
@@ -310,9 +303,9 @@ private:
     void counterpart()
     {
         const int type = m_row.MyData_DHinvoiceTypeID.value_or(0);
-        if (oneOf(type, {kRetailService, kSimplifiedInvoice}))
+        if (IntInArray(type, {kRetailService, kSimplifiedInvoice}))
             return;
-        if (oneOf(type, {kRetailSale, kRetailCredit, kRetailThirdParty})) {
+        if (IntInArray(type, {kRetailSale, kRetailCredit, kRetailThirdParty})) {
             if (!m_row.isDeliveryNote)
                 return;
             // A retail document that moves goods names its buyer, from the customer row only.
@@ -406,7 +399,7 @@ private:
             h.setIsDeliveryNote(true);
         }
         otherMovePurposeTitle(h);
-        if (!oneOf(m_row.MyData_DHinvoiceTypeID.value_or(0), {kSupplementarySale, kSupplementaryService, kCorrelatedCredit})) {
+        if (!IntInArray(m_row.MyData_DHinvoiceTypeID.value_or(0), {kSupplementarySale, kSupplementaryService, kCorrelatedCredit})) {
             TXMLLongList marks = h.multipleConnectedMarks();
             for (qint64 mark : m_correlatedMarks)
                 marks.add(mark);
@@ -439,7 +432,7 @@ private:
     // Acquisition titles, and credits of them, are classified as expenses.
     bool expenseClassified() const
     {
-        if (oneOf(m_row.MyData_DHinvoiceTypeID.value_or(0), {kAcquisitionTitle, kAcquisitionRefused}))
+        if (IntInArray(m_row.MyData_DHinvoiceTypeID.value_or(0), {kAcquisitionTitle, kAcquisitionRefused}))
             return true;
         const int headerType = m_header.integer("MyData_DHinvoiceTypeID");
         if (headerType != kCorrelatedCredit || !m_row.InvIDS)

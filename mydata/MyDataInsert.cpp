@@ -1,5 +1,6 @@
 #include "mydata/MyDataInsert.h"
 
+#include "shell/core/TextRoutines.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/Clock.h"
 #include "shell/core/DailyLog.h"
@@ -26,14 +27,6 @@ const QString DocumentNotFound = QStringLiteral("Το παραστατικό δ�
 const QString NotPrinted = QStringLiteral("Το τιμολόγιο δεν είναι εκτυπωμένο.");
 
 double R(double v) { return RoundValue(v, -2); }
-
-bool oneOf(int v, std::initializer_list<int> values)
-{
-    for (int x : values)
-        if (x == v)
-            return true;
-    return false;
-}
 
 bool between(int v, int low, int high) { return v >= low && v <= high; }
 
@@ -335,7 +328,7 @@ private:
             const QVariant vatCategory = (isDlv && m_dlvType) ? QVariant(8) : r.value("MyData_VatId");
             line.add("MyData_DLvatCategory", vatCategory);
             line.add("MyData_DLvatAmount", (expVatCat > 0 && expences > 0 && expVat > 0) ? R(vat + expVat) : R(vat));
-            if (!d.isNull("MyData_vatExemptionCategory") && !vatCategory.isNull() && oneOf(vatCategory.toInt(), {7, 8}))
+            if (!d.isNull("MyData_vatExemptionCategory") && !vatCategory.isNull() && IntInArray(vatCategory.toInt(), {7, 8}))
                 line.add("MyData_DLvatExemptionCategory", d.value("MyData_vatExemptionCategory"));
             const QVariant mtrlAcn = m_db.scalar(
                 QStringLiteral("SELECT MtrlAcnID FROM V_MTRLINES WHERE InvID = ? AND InvLineID = ?"), {m_invId, r.value("InvLineID")});
