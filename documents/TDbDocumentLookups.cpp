@@ -1,6 +1,6 @@
 #include "documents/TDbDocumentLookups.h"
 
-#include "documents/DbValues.h"
+#include "shell/db/StoredValues.h"
 #include "shell/app/TDmMain.h"
 #include "shell/db/Database.h"
 #include "shell/db/Numbering.h"

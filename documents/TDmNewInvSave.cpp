@@ -1,5 +1,5 @@
 // Saving, issuing, the card-payment exchange logs and the editor's queries.
-#include "documents/DbValues.h"
+#include "shell/db/StoredValues.h"
 #include "documents/TDmNewInv.h"
 #include "documents/TDmNewInvSupport.h"
 #include "documents/TDocumentIssuer.h"

@@ -1,6 +1,6 @@
 #include "documents/TDocumentIssuer.h"
 
-#include "documents/DbValues.h"
+#include "shell/db/StoredValues.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
 #include "shell/core/LogCategories.h"

@@ -1,6 +1,6 @@
 #include "documents/TInvoiceRepository.h"
 
-#include "documents/DbValues.h"
+#include "shell/db/StoredValues.h"
 #include "shell/core/Rounding.h"
 #include "shell/db/Database.h"
 #include "shell/db/Transaction.h"

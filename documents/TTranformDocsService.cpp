@@ -1,6 +1,6 @@
 #include "documents/TTranformDocsService.h"
 
-#include "documents/DbValues.h"
+#include "shell/db/StoredValues.h"
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
 

@@ -3,6 +3,7 @@
 #include "mydata/InvoicesDocCheck.h"
 #include "mydata/MyDataInsert.h"
 #include "shell/core/TextRoutines.h"
+#include "shell/db/StoredValues.h"
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
 
@@ -17,68 +18,6 @@ namespace qv::mydata {
 namespace {
 
 // ---- reading rows ------------------------------------------------------------
-
-// One row of a detail query. A query that found no row reads as null in
-// every column (empty text, 0, false); a column that a found row lacks is an
-// error, as it would be for a view that lost it.
-class Fields {
-public:
-    Fields() = default;
-    explicit Fields(QSqlRecord record) : m_record(std::move(record)), m_found(true) {}
-
-    bool found() const { return m_found; }
-    QVariant value(const char* column) const
-    {
-        if (!m_found)
-            return {};
-        const int i = m_record.indexOf(QLatin1String(column));
-        if (i < 0)
-            throw DbError(QStringLiteral("Το πεδίο '%1' δεν βρέθηκε.").arg(QLatin1String(column)));
-        return m_record.value(i);
-    }
-    bool isNull(const char* column) const { return value(column).isNull(); }
-    QString text(const char* column) const { return value(column).toString(); }
-    int integer(const char* column) const { return value(column).toInt(); }
-    qint64 longInteger(const char* column) const { return value(column).toLongLong(); }
-    double number(const char* column) const { return value(column).toDouble(); }
-    bool flag(const char* column) const { return value(column).toInt() != 0; }
-
-private:
-    QSqlRecord m_record;
-    bool m_found = false;
-};
-
-Fields firstRow(QSqlQuery q) { return q.next() ? Fields(q.record()) : Fields(); }
-
-std::vector<Fields> allRows(QSqlQuery q)
-{
-    std::vector<Fields> rows;
-    while (q.next())
-        rows.emplace_back(q.record());
-    return rows;
-}
-
-// Date-times come back as QDateTime (PostgreSQL) or as the stored text (SQLite).
-QDateTime dateTimeOf(const QVariant& v)
-{
-    if (v.isNull())
-        return {};
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return v.toDate().startOfDay();
-    case QMetaType::QDateTime:
-        return v.toDateTime();
-    default: {
-        QString text = v.toString().trimmed();
-        if (text.size() > 10 && text.at(10) == u' ')
-            text[10] = u'T';
-        QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-        if (!parsed.isValid())
-            parsed = QDate::fromString(text.left(10), Qt::ISODate).startOfDay();
-        return parsed;
-    }
-    }
-}
 
 // ---- the detail queries --------------------------------------------------------
 
@@ -191,7 +130,7 @@ QString masterStreet(const QString& street) { return street.left(150); }
 class Construction {
 public:
     Construction(Database& db, const QSqlRecord& company, const TMyDataListingRow& row, TXMLAadeBookInvoiceType invoice)
-        : m_db(db), m_company(company.isEmpty() ? Fields() : Fields(company)), m_row(row), m_invoice(invoice)
+        : m_db(db), m_company(company.isEmpty() ? DbRow() : DbRow(company)), m_row(row), m_invoice(invoice)
     {
     }
 
@@ -229,16 +168,16 @@ private:
     void openQueries()
     {
         const int invId = m_row.MyData_DHInvID;
-        m_header = firstRow(m_db.exec(kHeaderSql, {invId}));
+        m_header = FirstRow(m_db.exec(kHeaderSql, {invId}));
         m_customer =
-            firstRow(m_db.exec(kCustomerSql, {m_header.value("MyData_DHCustID"), m_header.value("MyData_DHVatNum")}));
-        m_lines = allRows(m_db.exec(kLinesSql, {m_header.value("MyData_DHID")}));
-        m_specialCategory = firstRow(m_db.exec(kSpecialCategorySql, {invId}));
-        m_payment = firstRow(m_db.exec(kPaymentSql, {invId}));
-        m_branch = firstRow(m_db.exec(kBranchSql, {toVariant(m_row.BRANCHID), m_company.value("COMPANY")}));
+            FirstRow(m_db.exec(kCustomerSql, {m_header.value("MyData_DHCustID"), m_header.value("MyData_DHVatNum")}));
+        m_lines = AllRows(m_db.exec(kLinesSql, {m_header.value("MyData_DHID")}));
+        m_specialCategory = FirstRow(m_db.exec(kSpecialCategorySql, {invId}));
+        m_payment = FirstRow(m_db.exec(kPaymentSql, {invId}));
+        m_branch = FirstRow(m_db.exec(kBranchSql, {toVariant(m_row.BRANCHID), m_company.value("COMPANY")}));
         m_custBranch =
-            firstRow(m_db.exec(kCustBranchSql, {toVariant(m_row.CUSTBRANCHID), m_header.value("MyData_DHCustID")}));
-        for (const Fields& mark : allRows(m_db.exec(kCorrelatedSql, {invId})))
+            FirstRow(m_db.exec(kCustBranchSql, {toVariant(m_row.CUSTBRANCHID), m_header.value("MyData_DHCustID")}));
+        for (const DbRow& mark : AllRows(m_db.exec(kCorrelatedSql, {invId})))
             m_correlatedMarks.push_back(mark.longInteger("MARK"));
     }
 
@@ -338,7 +277,7 @@ private:
     {
         h.setSeries(m_header.text("MyData_DHSeriesSr"));
         h.setAa(QString::number(m_header.longInteger("MyData_DHinvAA")));
-        h.setIssueDate(dateTimeOf(m_header.value("MyData_DHissueDate")).date());
+        h.setIssueDate(StoredDateTime(m_header.value("MyData_DHissueDate")).date());
         h.setInvoiceType(m_header.text("MyData_invoiceTypeType"));
     }
 
@@ -346,11 +285,11 @@ private:
     // dispatch date is left out, so the pre-send check names it.
     void movement(TXMLInvoiceHeaderType h) const
     {
-        const QDateTime dispatchDate = dateTimeOf(m_header.value("MyData_DHdispatchDate"));
+        const QDateTime dispatchDate = StoredDateTime(m_header.value("MyData_DHdispatchDate"));
         if (dispatchDate.isValid())
             h.setDispatchDate(dispatchDate.date());
         if (!m_header.isNull("MyData_DHdispatchTime"))
-            h.setDispatchTime(dateTimeOf(m_header.value("MyData_DHdispatchTime")).time());
+            h.setDispatchTime(StoredDateTime(m_header.value("MyData_DHdispatchTime")).time());
         if (!m_header.text("MyData_DHvehicleNumber").isEmpty())
             h.setVehicleNumber(m_header.text("MyData_DHvehicleNumber"));
         h.setMovePurpose(m_header.integer("MyData_DHmovePurpose"));
@@ -460,7 +399,7 @@ private:
             fillEntry(owner.incomeClassification().add(), type, category, amount, id);
     }
 
-    void itemData(TXMLInvoiceRowType d, const Fields& line) const
+    void itemData(TXMLInvoiceRowType d, const DbRow& line) const
     {
         d.setItemCode(line.text("MyData_DLitemCode"));
         d.setItemDescr(line.text("MyData_DLitemDescr"));
@@ -474,7 +413,7 @@ private:
         const bool summedClasses = m_specialCategory.found() && !m_specialCategory.isNull("SpecialCharsCategoryID");
         const QVariant dhid = m_header.value("MyData_DHID");
         TXMLInvoiceRowTypeList rows = m_invoice.invoiceDetails();
-        for (const Fields& line : m_lines) {
+        for (const DbRow& line : m_lines) {
             // A zero line of an item that stands for a charge travels as the charge.
             if (line.number("MyData_DLnetValue") == 0.0 && line.integer("MtrType") > 0 && !line.isNull("ExpID"))
                 continue;
@@ -491,7 +430,7 @@ private:
                 d.setDiscountOption(true);
 
             const QVariantList key = {dhid, line.value("MyData_DLID")};
-            for (const Fields& c : allRows(m_db.exec(summedClasses ? kLineClassSumsSql : kLineClassesSql, key))) {
+            for (const DbRow& c : AllRows(m_db.exec(summedClasses ? kLineClassSumsSql : kLineClassesSql, key))) {
                 const QString category = c.text("MyData_CharsCategoryCode");
                 addEntry(d, c.text("MyData_CharsTypeCode"), category, c.number("MyData_DCamount"),
                          c.integer("MyData_DClineNum"));
@@ -504,11 +443,11 @@ private:
 
     void taxes()
     {
-        const std::vector<Fields> rows = allRows(m_db.exec(kTaxLinesSql, {m_header.value("MyData_DHID")}));
+        const std::vector<DbRow> rows = AllRows(m_db.exec(kTaxLinesSql, {m_header.value("MyData_DHID")}));
         if (rows.empty())
             return;
         TXMLAadeBookInvoiceType_taxesTotals totals = m_invoice.taxesTotals();
-        for (const Fields& r : rows) {
+        for (const DbRow& r : rows) {
             TXMLTaxTotalsType t = totals.add();
             const int type = r.integer("MyData_DELExpType");
             const int category = r.integer("MyData_DELExpCatId");
@@ -538,7 +477,7 @@ private:
     {
         TXMLInvoiceSummaryType s = m_invoice.invoiceSummary();
         totals(s, false);
-        for (const Fields& c : allRows(m_db.exec(kSummaryClassesSql, {m_header.value("MyData_DHID")})))
+        for (const DbRow& c : AllRows(m_db.exec(kSummaryClassesSql, {m_header.value("MyData_DHID")})))
             addEntry(s, c.text("MyData_CharsTypeCode"), c.text("MyData_CharsCategoryCode"),
                      c.number("MyData_DCamountSummary"), c.integer("RowNum"));
     }
@@ -548,7 +487,7 @@ private:
     void deliveryNoteLines()
     {
         TXMLInvoiceRowTypeList rows = m_invoice.invoiceDetails();
-        for (const Fields& line : m_lines) {
+        for (const DbRow& line : m_lines) {
             TXMLInvoiceRowType d = rows.add();
             d.setLineNumber(line.integer("MyData_DLlineNum"));
             itemData(d, line);
@@ -567,17 +506,17 @@ private:
     }
 
     Database& m_db;
-    Fields m_company;
+    DbRow m_company;
     const TMyDataListingRow& m_row;
     TXMLAadeBookInvoiceType m_invoice;
 
-    Fields m_header;
-    Fields m_customer;
-    std::vector<Fields> m_lines;
-    Fields m_specialCategory;
-    Fields m_payment;
-    Fields m_branch;
-    Fields m_custBranch;
+    DbRow m_header;
+    DbRow m_customer;
+    std::vector<DbRow> m_lines;
+    DbRow m_specialCategory;
+    DbRow m_payment;
+    DbRow m_branch;
+    DbRow m_custBranch;
     std::vector<qint64> m_correlatedMarks;
     bool m_expenses = false;
 };

@@ -1,6 +1,7 @@
 #include "mydata/MyDataInsert.h"
 
 #include "shell/core/TextRoutines.h"
+#include "shell/db/StoredValues.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/Clock.h"
 #include "shell/core/DailyLog.h"
@@ -29,47 +30,6 @@ const QString NotPrinted = QStringLiteral("Το τιμολόγιο δεν είν
 double R(double v) { return RoundValue(v, -2); }
 
 bool between(int v, int low, int high) { return v >= low && v <= high; }
-
-// One row read from a view or table. Reading a column the row lacks is an
-// error, as it would be for any query whose view lost a column.
-class Row {
-public:
-    Row() = default;
-    explicit Row(QSqlRecord record) : m_record(std::move(record)) {}
-
-    QVariant value(const char* column) const
-    {
-        const int i = m_record.indexOf(QLatin1String(column));
-        if (i < 0)
-            throw DbError(QStringLiteral("Το πεδίο '%1' δεν βρέθηκε.").arg(QLatin1String(column)));
-        return m_record.value(i);
-    }
-    bool isNull(const char* column) const { return value(column).isNull(); }
-    double number(const char* column) const { return value(column).toDouble(); } // null reads as 0
-    int integer(const char* column) const { return value(column).toInt(); }      // null reads as 0
-    bool flag(const char* column) const { return value(column).toInt() != 0; }   // null reads as false
-    QString text(const char* column) const { return value(column).toString(); }
-    // A copy for another table: nothing when null.
-    QVariant orNull(const char* column) const { return value(column); }
-
-private:
-    QSqlRecord m_record;
-};
-
-std::vector<Row> rows(QSqlQuery q)
-{
-    std::vector<Row> result;
-    while (q.next())
-        result.emplace_back(q.record());
-    return result;
-}
-
-std::optional<Row> firstRow(QSqlQuery q)
-{
-    if (!q.next())
-        return std::nullopt;
-    return Row(q.record());
-}
 
 // The columns and values of one inserted row.
 class Columns {
@@ -101,10 +61,10 @@ struct ChargeTotals {
     double withheld = 0, fees = 0, feesVat = 0, stampDuty = 0, otherTaxes = 0, deductions = 0;
 };
 
-ChargeTotals chargeTotals(const std::vector<Row>& charges, bool otherTaxesOnly)
+ChargeTotals chargeTotals(const std::vector<DbRow>& charges, bool otherTaxesOnly)
 {
     ChargeTotals t;
-    for (const Row& c : charges) {
+    for (const DbRow& c : charges) {
         const int myDataType = c.integer("MyData_ExpType");
         const int kind = c.integer("ExpType");
         const double v = qAbs(c.number("ExpVal"));
@@ -136,13 +96,12 @@ public:
 
     Outcome run()
     {
-        const std::optional<Row> doc = firstRow(m_db.exec(QStringLiteral("SELECT * FROM V_INVOICES WHERE InvID = ?"), {m_invId}));
-        if (!doc)
+        m_doc = FirstRow(m_db.exec(QStringLiteral("SELECT * FROM V_INVOICES WHERE InvID = ?"), {m_invId}));
+        if (!m_doc.found())
             throw Error(DocumentNotFound);
-        m_doc = *doc;
-        const std::optional<Row> docType = firstRow(
+        const DbRow docType = FirstRow(
             m_db.exec(QStringLiteral("SELECT * FROM AADE_InvoiceTypes WHERE MyData_invoiceTypeID = ?"), {type()}));
-        m_dlvType = docType && IsDeliveryNoteInvoiceType(docType->text("MyData_invoiceTypeType"));
+        m_dlvType = docType.found() && IsDeliveryNoteInvoiceType(docType.text("MyData_invoiceTypeType"));
 
         // A special cancelling document only marks the staging of the one it cancels.
         if (m_doc.integer("SrSaleMv") == 160 && m_doc.integer("GsisSeriesCode") == 215) {
@@ -159,7 +118,7 @@ public:
                  .isNull())
             return Outcome::AlreadyStaged;
 
-        m_charges = rows(
+        m_charges = AllRows(
             m_db.exec(QStringLiteral("SELECT * FROM V_EXPENSESANAL WHERE InvId = ? ORDER BY ExpAnalLineID"), {m_invId}));
         const bool accommodationTax = type() == 19;
         if (!insertHeader(accommodationTax))
@@ -180,7 +139,7 @@ private:
     // The header; false when one appeared meanwhile.
     bool insertHeader(bool accommodationTax)
     {
-        const Row& d = m_doc;
+        const DbRow& d = m_doc;
         const int t = type();
         const ChargeTotals totals = chargeTotals(m_charges, accommodationTax);
         const QDateTime now = Clock::current().now();
@@ -262,11 +221,11 @@ private:
                   {m_dhid, dlid, dcid, lineNum, type, category, amount});
     }
 
-    std::vector<Row> classificationRows(const Row& r, bool selfSupplyView)
+    std::vector<DbRow> classificationRows(const DbRow& r, bool selfSupplyView)
     {
         const QString view = selfSupplyView ? QStringLiteral("V_INVOICES_VATANAL_myDATA_grp1")
                                             : QStringLiteral("V_INVOICES_VATANAL_myDATA");
-        return rows(m_db.exec(QStringLiteral("SELECT * FROM %1 WHERE InvID = ? AND MyData_VatId = ? AND InvLineID = ? "
+        return AllRows(m_db.exec(QStringLiteral("SELECT * FROM %1 WHERE InvID = ? AND MyData_VatId = ? AND InvLineID = ? "
                                              "ORDER BY TotQty DESC, VatPerc ASC")
                                   .arg(view),
                               {m_invId, r.value("MyData_VatId"), r.value("InvLineID")}));
@@ -275,7 +234,7 @@ private:
     // Lines and classifications of an ordinary document.
     void lines()
     {
-        const Row& d = m_doc;
+        const DbRow& d = m_doc;
         const int t = type();
         const bool isDlv = d.flag("isDeliveryNote");
         const bool creditNote = t == 13 || t == 14;
@@ -291,11 +250,11 @@ private:
         }
         const int classType = fromTitle ? relType : t;
 
-        const std::vector<Row> analysis = rows(m_db.exec(
+        const std::vector<DbRow> analysis = AllRows(m_db.exec(
             QStringLiteral("SELECT * FROM V_INVOICES_VATANAL WHERE InvID = ? ORDER BY RowKind, InvLineID"), {m_invId}));
         int n = 0;
         int dcid = 0;
-        for (const Row& r : analysis) {
+        for (const DbRow& r : analysis) {
             const double amount = r.number("Amount"), expences = r.number("Expences"), taxes = r.number("Taxes");
             const double vat = r.number("VatAmount"), expVat = r.number("ExpVatAmount");
             const int expVatCat = r.integer("ExpVatCat");
@@ -343,7 +302,7 @@ private:
             insertLine(line);
 
             int lineNum = 0;
-            for (const Row& c : classificationRows(r, t == 15 || t == 16)) {
+            for (const DbRow& c : classificationRows(r, t == 15 || t == 16)) {
                 ++dcid;
                 ++lineNum;
                 const double cExpences = c.number("Expences"), cNet = c.number("NetAmount");
@@ -373,14 +332,14 @@ private:
     // without an amount of their own, classified with the tax they carry.
     void accommodationTaxLines()
     {
-        const Row& d = m_doc;
-        const std::vector<Row> analysis = rows(m_db.exec(
+        const DbRow& d = m_doc;
+        const std::vector<DbRow> analysis = AllRows(m_db.exec(
             QStringLiteral("SELECT * FROM V_INVOICES_VATANAL WHERE InvID = ? AND Amount = 0 AND PayAmount = 0 "
                            "ORDER BY RowKind, InvLineID"),
             {m_invId}));
         int n = 0;
         int dcid = 0;
-        for (const Row& r : analysis) {
+        for (const DbRow& r : analysis) {
             ++n;
             const double expences = r.number("Expences"), vat = r.number("VatAmount"), expVat = r.number("ExpVatAmount");
             const int expVatCat = r.integer("ExpVatCat");
@@ -397,7 +356,7 @@ private:
             insertLine(line);
 
             int lineNum = 0;
-            for (const Row& c : classificationRows(r, false)) {
+            for (const DbRow& c : classificationRows(r, false)) {
                 ++dcid;
                 ++lineNum;
                 const double cExpences = c.number("Expences"), cNet = c.number("NetAmount"), cTaxes = c.number("Taxes");
@@ -416,7 +375,7 @@ private:
     {
         const double net = m_doc.number("NetAmount");
         int n = 0;
-        for (const Row& c : m_charges) {
+        for (const DbRow& c : m_charges) {
             const int kind = c.integer("ExpType");
             if (!accommodationTax && c.isNull("MyData_ExpType") && c.isNull("MyData_ExpCatId") && kind == 9999)
                 continue; // the VAT-credit charge is not a myDATA tax
@@ -440,9 +399,9 @@ private:
 
     Database& m_db;
     int m_invId;
-    Row m_doc;
+    DbRow m_doc;
     bool m_dlvType = false;
-    std::vector<Row> m_charges;
+    std::vector<DbRow> m_charges;
     int m_dhid = 0;
 };
 
@@ -463,13 +422,6 @@ QString className(const std::exception& e)
     if (auto* own = dynamic_cast<const Error*>(&e))
         return own->className();
     return QStringLiteral("Exception");
-}
-
-QDateTime dateTimeOf(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().startOfDay();
-    return v.toDateTime();
 }
 
 } // namespace
@@ -493,7 +445,7 @@ int GetMyDataCharsType(Database& db, int charsCategoryId, int invoiceTypeId, int
 
 void ResetMyDataCancelMark(Database& db, int invId)
 {
-    if (!firstRow(db.exec(QStringLiteral("SELECT MyData_DHMark FROM MyData_DocHeader WHERE MyData_DHInvID = ?"), {invId})))
+    if (!FirstRow(db.exec(QStringLiteral("SELECT MyData_DHMark FROM MyData_DocHeader WHERE MyData_DHInvID = ?"), {invId})).found())
         return;
     db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHCanceledMark = NULL WHERE MyData_DHInvID = ? AND EXISTS "
                            "(SELECT * FROM MyData_DocHeader h WHERE h.MyData_DHInvID = ? AND h.MyData_DHCanceledMark IS NOT NULL "
@@ -572,33 +524,33 @@ void InsertInvToMyData(int invId, bool showMessages) { InsertInvToMyData(Databas
 
 TMyDataRecalcResult RecalcMyDataInvoice(Database& db, TDmMain& dm, int invId)
 {
-    const std::optional<Row> doc = firstRow(db.exec(
+    const DbRow doc = FirstRow(db.exec(
         QStringLiteral("SELECT vi.InvID, vi.InvNum, vi.InvDate, vi.MyData_IsErp, vi.MyData_invoiceUid, vi.MyData_invoiceMark, "
                        "vi.MyData_authenticationCode, vi.isDeliveryNote, vi.MyData_sendDoc, vi.SrSaleMv, "
                        "t.MyData_invoiceTypeType FROM V_INVOICES vi "
                        "LEFT JOIN AADE_InvoiceTypes t ON t.MyData_invoiceTypeID = vi.MyData_invoiceTypeID WHERE vi.InvID = ?"),
         {invId}));
-    if (!doc)
+    if (!doc.found())
         return TMyDataRecalcResult::NoDocument;
-    if (doc->integer("InvNum") == 0)
+    if (doc.integer("InvNum") == 0)
         throw Error(NotPrinted);
-    const QDateTime invDate = dateTimeOf(doc->value("InvDate"));
+    const QDateTime invDate = StoredDateTime(doc.value("InvDate"));
     if (!dm.CheckMyDataInvDate(invDate))
         return TMyDataRecalcResult::BeforeStartDate;
-    const bool hasUid = !doc->text("MyData_invoiceUid").isEmpty();
-    const bool hasMark = !doc->text("MyData_invoiceMark").isEmpty();
-    if (!doc->isNull("MyData_IsErp") && doc->integer("MyData_IsErp") == 0 && hasUid && hasMark
-        && !doc->text("MyData_authenticationCode").isEmpty())
+    const bool hasUid = !doc.text("MyData_invoiceUid").isEmpty();
+    const bool hasMark = !doc.text("MyData_invoiceMark").isEmpty();
+    if (!doc.isNull("MyData_IsErp") && doc.integer("MyData_IsErp") == 0 && hasUid && hasMark
+        && !doc.text("MyData_authenticationCode").isEmpty())
         return TMyDataRecalcResult::SentThroughProvider;
-    if (IsDeliveryNoteInvoiceType(doc->text("MyData_invoiceTypeType")) || doc->flag("isDeliveryNote")) {
+    if (IsDeliveryNoteInvoiceType(doc.text("MyData_invoiceTypeType")) || doc.flag("isDeliveryNote")) {
         if (hasUid && hasMark)
             return TMyDataRecalcResult::SentDeliveryNote;
         if (dm.CheckMyDataDiakInvDate(invDate) > 0)
             return TMyDataRecalcResult::BeforeDeliveryStartDate;
     }
     DeleteUnsentMyDataDoc(db, invId);
-    const int sendDoc = doc->integer("MyData_sendDoc");
-    if (sendDoc == 1 || (sendDoc == 0 && doc->integer("SrSaleMv") == 160)) {
+    const int sendDoc = doc.integer("MyData_sendDoc");
+    if (sendDoc == 1 || (sendDoc == 0 && doc.integer("SrSaleMv") == 160)) {
         SyncInvVatExemption(db, invId);
         InsertInvToMyData(db, invId, true);
         return TMyDataRecalcResult::Restaged;

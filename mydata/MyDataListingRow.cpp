@@ -1,32 +1,11 @@
 #include "mydata/MyDataListingRow.h"
 
 #include "shell/db/Database.h"
+#include "shell/db/StoredValues.h"
 
 #include <QSqlQuery>
 
 namespace qv {
-
-QDateTime StoredDateTime(const QVariant& v)
-{
-    if (v.isNull())
-        return {};
-    switch (v.typeId()) {
-    case QMetaType::QDateTime:
-        return v.toDateTime();
-    case QMetaType::QDate:
-        return v.toDate().startOfDay();
-    default:
-        break;
-    }
-    const QString text = v.toString().trimmed();
-    for (const char* format : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz",
-                               "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"}) {
-        const QDateTime t = QDateTime::fromString(text, QLatin1String(format));
-        if (t.isValid())
-            return t;
-    }
-    return QDateTime::fromString(text, Qt::ISODateWithMs);
-}
 
 QVariant TMyDataListingRow::value(const QString& field) const
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/db/StoredValues.h"
+
 #include <QDateTime>
 #include <QSqlRecord>
 #include <QString>
@@ -82,9 +84,5 @@ QString MyDataListingSql(const Dialect& dialect);
 
 // The listing row of one document; nothing when it has no staging header.
 std::optional<TMyDataListingRow> ReadMyDataListingRow(Database& db, int invId);
-
-// A stored date-time as the engines hand it back (SQLite: text in either of
-// its stored forms); an invalid QDateTime for null.
-QDateTime StoredDateTime(const QVariant& value);
 
 } // namespace qv

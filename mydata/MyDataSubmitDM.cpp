@@ -1,5 +1,7 @@
 #include "mydata/MyDataSubmitDM.h"
 
+#include "shell/db/StoredValues.h"
+
 #include <QElapsedTimer>
 
 #include "mydata/InvoicesDocCheck.h"

@@ -11,6 +11,7 @@
 #include "shell/db/Database.h"
 #include "shell/db/DatabaseSchema.h"
 #include "shell/db/Numbering.h"
+#include "shell/db/StoredValues.h"
 #include "shell/security/AdminCode.h"
 #include "shell/security/SecretBox.h"
 
@@ -23,8 +24,6 @@ namespace {
 
 std::atomic<TDmMain*> g_dmMain{nullptr};
 TDmMain::EpsilonSessionFactory g_epsilonFactory;
-
-QDateTime dateOrZero(const QVariant& v) { return v.isNull() ? QDateTime() : v.toDateTime(); }
 
 bool truthy(const QVariant& v) { return !v.isNull() && v.toInt() != 0; }
 
@@ -194,15 +193,15 @@ TMyDataRec TDmMain::GetMyDataRec()
     rec.ParoxosStartDate = Clock::current().now().addMonths(60);
     if (q.next()) {
         rec.CompanyVatNum = q.value(0).toString();
-        rec.MyDataStartDate = dateOrZero(q.value(1));
+        rec.MyDataStartDate = StoredDateTime(q.value(1));
         rec.MyDataAutoSubmit = truthy(q.value(2));
         rec.IsParoxos = truthy(q.value(3));
         rec.Company = q.value(4).toInt();
-        rec.MyDataStartDateDiak = dateOrZero(q.value(5));
+        rec.MyDataStartDateDiak = StoredDateTime(q.value(5));
         rec.ParoxosIsActive = truthy(q.value(14));
         if (rec.ParoxosIsActive) {
             rec.ParoxosSubmitType = q.value(6).toInt();
-            rec.ParoxosStartDate = dateOrZero(q.value(7));
+            rec.ParoxosStartDate = StoredDateTime(q.value(7));
             rec.ParoxosServerUrl = q.value(8).toString();
             rec.ParoxosLoginUrl = q.value(9).toString();
             rec.ParoxosLoginName = q.value(10).toString();

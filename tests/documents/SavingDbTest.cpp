@@ -1,4 +1,4 @@
-#include "documents/DbValues.h"
+#include "shell/db/StoredValues.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/Errors.h"
 #include "tests/documents/DocumentDbFixture.h"
