@@ -65,7 +65,7 @@ private:
 
     QString m_userId;
     QString m_subscriptionKey;
-    FakePeer m_peer;
+    FakePeer m_peer{FakePeer::Options{FakePeer::Transport::Https, std::nullopt, FakePeer::TlsVersions::Modern, true}};
     mutable QMutex m_mutex;
     QQueue<Answer> m_script;
     Answer m_default = Answer::Accept;

@@ -122,8 +122,12 @@ FakePeer::FakePeer(Options options) : d(std::make_unique<Impl>())
     if (!d->server->is_valid())
         throw std::runtime_error("fake peer: TLS set-up failed");
 
-    // One request per connection, so no worker lingers on an idle keep-alive.
-    d->server->set_keep_alive_max_count(1);
+    // Without keep-alive, one request per connection, so no worker lingers on
+    // an idle connection when the peer stops.
+    d->server->set_keep_alive_max_count(options.keepAlive ? 1000 : 1);
+    d->server->set_keep_alive_timeout(1);
+    // Replies go out at once instead of waiting for the client's delayed ACK.
+    d->server->set_tcp_nodelay(true);
     d->server->set_read_timeout(2, 0);
     Impl* impl = d.get();
     const auto handler = [impl](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); };

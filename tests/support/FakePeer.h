@@ -61,6 +61,9 @@ public:
         Transport transport = Transport::Https;
         std::optional<TlsIdentity> identity; // the test CA's 127.0.0.1 certificate when unset
         TlsVersions versions = TlsVersions::Modern;
+        // Connections stay open between requests, as a real service keeps
+        // them; stopping such a peer may wait up to a second for an idle one.
+        bool keepAlive = false;
     };
 
     FakePeer();
@@ -69,7 +72,7 @@ public:
     FakePeer(const FakePeer&) = delete;
     FakePeer& operator=(const FakePeer&) = delete;
 
-    static Options plainHttp() { return Options{Transport::Http, std::nullopt, TlsVersions::Modern}; }
+    static Options plainHttp() { return Options{Transport::Http, std::nullopt, TlsVersions::Modern, false}; }
 
     int port() const;
     // "https://127.0.0.1:<port>" followed by path.
