@@ -16,7 +16,8 @@
 //                            each value, to <folder>/<engine>.txt, so two
 //                            definitions of the views can be compared;
 //   QV_BENCH_SQL=<select>    times one more query (with no parameters);
-//   QV_BENCH_SETUP=<sql>     runs one statement after filling (an index to try).
+//   QV_BENCH_SETUP=<sql>     runs statements (cut at lines holding GO) after
+//                            filling: an index or a view to try.
 #include "documents/TDbDocumentLookups.h"
 #include "documents/TDmNewInv.h"
 #include "mydata/InvoicesDocBuilder.h"
@@ -324,8 +325,8 @@ TEST_P(ViewsBench, SingleDocumentReadsAmongManyDocuments)
     fill(documents);
     const double fillS = double(t.nsecsElapsed()) / 1e9;
     const QString setup = qEnvironmentVariable("QV_BENCH_SETUP");
-    if (!setup.isEmpty())
-        db().execRaw(setup);
+    for (const QString& statement : setup.split(QStringLiteral("\nGO\n"), Qt::SkipEmptyParts))
+        db().execRaw(statement);
     if (GetParam() == Engine::PostgreSQL)
         db().execRaw(QStringLiteral("ANALYZE"));
     const std::vector<int> ids = sampleInvoices(documents, kRepeats);
@@ -400,7 +401,11 @@ TEST_P(ViewsBench, SingleDocumentReadsAmongManyDocuments)
     std::printf("  %-52s median %9.2f ms   (%d rows)\n", "V_INVOICES_VATANAL of a month", analysisMonth.medianMs, rows);
 
     const QString extra = qEnvironmentVariable("QV_BENCH_SQL");
-    if (!extra.isEmpty()) {
+    if (extra.startsWith(QLatin1String("EXPLAIN QUERY PLAN"))) {
+        QSqlQuery q = db().exec(extra);
+        while (q.next())
+            std::printf("    %3d %3d  %s\n", q.value(0).toInt(), q.value(1).toInt(), q.value(3).toString().toUtf8().constData());
+    } else if (!extra.isEmpty()) {
         const Figure f = timed(kListRepeats, [&](int) {
             QSqlQuery q = db().exec(extra);
             rows = readAll(q);
