@@ -45,6 +45,14 @@ QVariant storedForm(const QVariant& v, Engine engine)
     }
 }
 
+// SQLite keeps the prepared statements of the schema's functions on the
+// connection: they go first, or the connection would not close.
+void closeConnection(QSqlDatabase& db)
+{
+    ReleaseSqliteExtensions(db);
+    db.close();
+}
+
 void runRaw(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery q(db);
@@ -90,7 +98,7 @@ QSqlDatabase OpenQtConnection(const ConnectionSettings& s, const QString& name)
             runRaw(db, QStringLiteral("SET client_min_messages TO warning"));
         }
     } catch (...) {
-        db.close();
+        closeConnection(db);
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
         throw;
@@ -112,7 +120,7 @@ Database::~Database()
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
             if (db.isOpen())
-                db.close();
+                closeConnection(db);
         }
         QSqlDatabase::removeDatabase(name);
     }
@@ -144,7 +152,7 @@ void Database::closeThreadConnection()
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.isValid())
-            db.close();
+            closeConnection(db);
     }
     QSqlDatabase::removeDatabase(name);
     QMutexLocker lock(&m_namesMutex);
@@ -198,7 +206,7 @@ QString Database::probe(const ConnectionSettings& settings)
     try {
         {
             QSqlDatabase db = OpenQtConnection(settings, name);
-            db.close();
+            closeConnection(db);
         }
         QSqlDatabase::removeDatabase(name);
         return {};

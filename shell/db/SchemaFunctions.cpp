@@ -3,9 +3,11 @@
 #include "shell/core/Errors.h"
 #include "shell/db/Dialect.h"
 
+#include <QMutex>
 #include <QRegularExpression>
 #include <sqlite3.h>
 #include <initializer_list>
+#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -266,17 +268,53 @@ void resultOf(sqlite3_context* ctx, const QVariant& v)
         sqlite3_result_int64(ctx, v.toLongLong());
 }
 
-// Runs the function's SELECT on the connection that called it. A statement is
-// prepared per call: a cached one would keep the connection from closing.
+// The prepared SELECT of one function on one connection, kept between calls:
+// preparing it anew for every row cost more than running it. The statements
+// of a connection are let go by ReleaseSchemaFunctions before it closes (an
+// SQLite connection does not close while it has statements), and the holder
+// is deleted with the function when the connection closes.
+struct KeptSelect {
+    const QByteArray* sql;
+    sqlite3* connection;
+    sqlite3_stmt* stmt = nullptr;
+};
+
+QMutex g_keptMutex;
+std::unordered_multimap<sqlite3*, KeptSelect*> g_kept;
+
+void forgetKept(void* p)
+{
+    auto* kept = static_cast<KeptSelect*>(p);
+    sqlite3_finalize(kept->stmt);
+    QMutexLocker lock(&g_keptMutex);
+    auto [from, to] = g_kept.equal_range(kept->connection);
+    for (auto it = from; it != to; ++it) {
+        if (it->second == kept) {
+            g_kept.erase(it);
+            break;
+        }
+    }
+    delete kept;
+}
+
+// Runs the function's SELECT on the connection that called it. A call made
+// while the kept statement is running (none of these SELECTs calls a
+// function) gets a statement of its own.
 void selectFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    const auto* sql = static_cast<const QByteArray*>(sqlite3_user_data(ctx));
+    auto* kept = static_cast<KeptSelect*>(sqlite3_user_data(ctx));
     sqlite3* h = sqlite3_context_db_handle(ctx);
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(h, sql->constData(), int(sql->size()), &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_result_error(ctx, sqlite3_errmsg(h), -1);
-        sqlite3_finalize(stmt);
-        return;
+    sqlite3_stmt* stmt = kept->stmt;
+    const bool own = stmt && sqlite3_stmt_busy(stmt);
+    if (!stmt || own) {
+        stmt = nullptr;
+        if (sqlite3_prepare_v2(h, kept->sql->constData(), int(kept->sql->size()), &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_result_error(ctx, sqlite3_errmsg(h), -1);
+            sqlite3_finalize(stmt);
+            return;
+        }
+        if (!own)
+            kept->stmt = stmt;
     }
     for (int i = 0; i < argc; ++i)
         sqlite3_bind_value(stmt, i + 1, argv[i]);
@@ -287,7 +325,10 @@ void selectFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
     else
         sqlite3_result_error(ctx, sqlite3_errmsg(h), -1);
-    sqlite3_finalize(stmt);
+    if (own)
+        sqlite3_finalize(stmt);
+    else
+        sqlite3_reset(stmt);
 }
 
 void categoryFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -391,10 +432,17 @@ void RegisterSchemaFunctions(sqlite3* h)
         return t;
     }();
     const auto& functions = selectFunctions();
-    for (size_t i = 0; i < functions.size(); ++i)
-        check(sqlite3_create_function(h, functions[i].name, int(functions[i].parameters.size()), SQLITE_UTF8,
-                                      const_cast<QByteArray*>(&texts[i]), selectFunction, nullptr, nullptr),
+    for (size_t i = 0; i < functions.size(); ++i) {
+        auto* kept = new KeptSelect{&texts[i], h};
+        {
+            QMutexLocker lock(&g_keptMutex);
+            g_kept.emplace(h, kept);
+        }
+        // On failure SQLite calls forgetKept itself.
+        check(sqlite3_create_function_v2(h, functions[i].name, int(functions[i].parameters.size()), SQLITE_UTF8, kept,
+                                         selectFunction, nullptr, nullptr, forgetKept),
               functions[i].name);
+    }
     constexpr int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     check(sqlite3_create_function(h, "fnGetmyDataCharsCategory", 2, det, nullptr, categoryFunction, nullptr, nullptr),
           "fnGetmyDataCharsCategory");
@@ -404,6 +452,16 @@ void RegisterSchemaFunctions(sqlite3* h)
           "fnGetmyDataCharsType");
     check(sqlite3_create_function(h, "TryConvertInt", 1, det, nullptr, tryConvertIntFunction, nullptr, nullptr),
           "TryConvertInt");
+}
+
+void ReleaseSchemaFunctions(sqlite3* h)
+{
+    QMutexLocker lock(&g_keptMutex);
+    auto [from, to] = g_kept.equal_range(h);
+    for (auto it = from; it != to; ++it) {
+        sqlite3_finalize(it->second->stmt);
+        it->second->stmt = nullptr;
+    }
 }
 
 } // namespace qv

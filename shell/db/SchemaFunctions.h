@@ -16,9 +16,9 @@ class Dialect;
 //
 // Each body exists once. The ones that read tables are one SELECT text with
 // numbered parameters (?1, ?2...): PostgreSQL gets it as an SQL function,
-// SQLite runs it through its own handle on every call. The classification
-// functions are rule tables evaluated here and turned into one CASE for
-// PostgreSQL.
+// SQLite runs it through its own handle, prepared once per connection. The
+// classification functions are rule tables evaluated here and turned into one
+// CASE for PostgreSQL.
 
 // The statements that create the functions on PostgreSQL (none on SQLite,
 // where RegisterSchemaFunctions adds them to every connection).
@@ -29,8 +29,11 @@ QStringList SchemaFunctionStatements(const Dialect& dialect);
 // every version registered. Known: fnGetmyDataCharsType with 4 or 5 arguments.
 QStringList SchemaFunctionStatement(const Dialect& dialect, const QString& name, int arity);
 
-// Adds the functions to an open SQLite connection.
+// Adds the functions to an open SQLite connection. The ones that read tables
+// keep their prepared statement between calls; ReleaseSchemaFunctions lets
+// those go, and must run before the connection closes.
 void RegisterSchemaFunctions(sqlite3* handle);
+void ReleaseSchemaFunctions(sqlite3* handle);
 
 // The classification rules, first match wins; a null argument matches only
 // a rule that accepts any value. Null when no rule matches.

@@ -100,4 +100,15 @@ void RegisterSqliteExtensions(QSqlDatabase& db)
     RegisterSchemaFunctions(h);
 }
 
+void ReleaseSqliteExtensions(QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return;
+    if (sqlite3* h = *static_cast<sqlite3* const*>(handle.constData()))
+        ReleaseSchemaFunctions(h);
+}
+
 } // namespace qv

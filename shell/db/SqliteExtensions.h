@@ -11,4 +11,9 @@ namespace qv {
 // qv::DbError when the connection is not SQLite.
 void RegisterSqliteExtensions(QSqlDatabase& db);
 
+// Lets go of the statements the schema's functions keep on the connection;
+// called before it closes, which SQLite refuses while any statement is left.
+// Does nothing on a connection that is not an open SQLite one.
+void ReleaseSqliteExtensions(QSqlDatabase& db);
+
 } // namespace qv

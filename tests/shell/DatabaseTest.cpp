@@ -4,6 +4,10 @@
 #include "shell/db/Transaction.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -210,4 +214,31 @@ TEST(GreekText, CompareAndLike)
     EXPECT_TRUE(LikeGreekCI(QStringLiteral("%ΛΦ_"), QStringLiteral("αλφα")));
     EXPECT_TRUE(LikeGreekCI(QStringLiteral("10!%"), QStringLiteral("10%"), QLatin1Char('!')));
     EXPECT_FALSE(LikeGreekCI(QStringLiteral("10!%"), QStringLiteral("100"), QLatin1Char('!')));
+}
+
+// The schema's functions keep their prepared statements on an SQLite
+// connection; closing the connection lets them go, so the file is closed too.
+TEST(SqliteFunctions, AConnectionThatRanThemStillCloses)
+{
+    QTemporaryDir folder;
+    const QString file = QDir(folder.path()).filePath(QStringLiteral("close.sqlite"));
+    auto openFiles = [&file]() { // descriptors of this process on the file
+        const QDir descriptors(QStringLiteral("/proc/self/fd"));
+        int n = 0;
+        for (const QFileInfo& fd : descriptors.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            n += fd.symLinkTarget() == QFileInfo(file).canonicalFilePath() ? 1 : 0;
+        return n;
+    };
+    {
+        Database db(ConnectionSettings::sqlite(file));
+        db.execRaw(QStringLiteral("CREATE TABLE VAT (VatID INTEGER, VatPercent REAL, VatLowPercent REAL, EndDate TEXT)"));
+        db.exec(QStringLiteral("INSERT INTO VAT (VatID, VatPercent, VatLowPercent, EndDate) VALUES (3, 24, 17, NULL)"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT VatPercent(3, ?, 0) + VatPercent(3, ?, 1)"),
+                            {QDate(2024, 3, 10), QDate(2024, 3, 10)})
+                      .toDouble(),
+                  41.0);
+        ASSERT_GT(openFiles(), 0);
+        db.closeThreadConnection();
+        EXPECT_EQ(openFiles(), 0);
+    }
 }
