@@ -134,8 +134,10 @@ struct CurlHandle {
     curl_slist* headers = nullptr;
     ~CurlHandle()
     {
+        // The handle outlives this call: it must keep no pointer into the
+        // call's buffers (error text, headers, body, reply).
         if (h)
-            curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+            curl_easy_reset(h);
         curl_slist_free_all(headers);
     }
 };
