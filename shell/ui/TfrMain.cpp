@@ -460,11 +460,16 @@ TChildBaseForm* TfrMain::ShowChild(const QString& className, int tag, bool creat
     form->setProperty(TagProperty, tag);
     QMdiSubWindow* sub = m_mdi->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    // A work window that closes itself takes its frame with it.
-    connect(form, &QObject::destroyed, m_mdi, [sub = QPointer<QMdiSubWindow>(sub)] {
-        if (sub)
-            sub->deleteLater();
-    });
+    // A work window that closes itself takes its frame with it. Queued: when
+    // the frame itself is being destroyed (and deletes the window), the check
+    // runs after that and finds the frame gone.
+    connect(
+        form, &QObject::destroyed, m_mdi,
+        [sub = QPointer<QMdiSubWindow>(sub)] {
+            if (sub)
+                sub->deleteLater();
+        },
+        Qt::QueuedConnection);
     sub->show();
     m_mdi->setActiveSubWindow(sub);
     return form;

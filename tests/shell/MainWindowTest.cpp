@@ -60,10 +60,13 @@ private:
 };
 
 // Two rounds: a frame is freed after the work window it held.
+// What the event loop would do next: queued calls, then deferred deletions.
 void flushDeletes()
 {
-    for (int round = 0; round < 2; ++round)
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TfrMainSettings companySettings()
