@@ -54,6 +54,24 @@ Transaction::~Transaction()
     }
 }
 
+void Transaction::endOutermost(const QString& statement)
+{
+    try {
+        m_db.execRaw(statement);
+    } catch (...) {
+        // A commit that failed leaves nothing half done behind.
+        if (statement == QLatin1String("COMMIT")) {
+            try {
+                m_db.execRaw(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
+        }
+        runAfterOutermost(m_db);
+        throw;
+    }
+    runAfterOutermost(m_db);
+}
+
 void Transaction::commit()
 {
     if (m_done)
@@ -63,17 +81,7 @@ void Transaction::commit()
     m_done = true;
     t_depth[&m_db] = m_depth - 1;
     if (m_depth == 1) {
-        try {
-            m_db.execRaw(QStringLiteral("COMMIT"));
-        } catch (...) {
-            try {
-                m_db.execRaw(QStringLiteral("ROLLBACK"));
-            } catch (...) {
-            }
-            runAfterOutermost(m_db);
-            throw;
-        }
-        runAfterOutermost(m_db);
+        endOutermost(QStringLiteral("COMMIT"));
     } else {
         m_db.execRaw(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(m_depth));
     }
@@ -86,13 +94,7 @@ void Transaction::rollback()
     m_done = true;
     t_depth[&m_db] = m_depth - 1;
     if (m_depth == 1) {
-        try {
-            m_db.execRaw(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-            runAfterOutermost(m_db);
-            throw;
-        }
-        runAfterOutermost(m_db);
+        endOutermost(QStringLiteral("ROLLBACK"));
     } else {
         m_db.execRaw(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepointName(m_depth));
         m_db.execRaw(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(m_depth));

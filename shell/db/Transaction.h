@@ -33,6 +33,10 @@ public:
     static void afterOutermost(Database& db, std::function<void()> work);
 
 private:
+    // Ends the thread's transaction with COMMIT or ROLLBACK, then runs the work
+    // waiting for its end, also when ending fails.
+    void endOutermost(const QString& statement);
+
     Database& m_db;
     int m_depth;
     bool m_done = false;
