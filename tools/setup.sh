@@ -31,7 +31,7 @@ qv_build() {
   export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
   export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
   local jobs
-  jobs="$(nproc)"
+  jobs="${QV_JOBS:-$(nproc)}"
   if [ ! -f "$QV_BUILD/CMakeCache.txt" ]; then
     cmake -S "$QV_ROOT" -B "$QV_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
   fi
