@@ -9,11 +9,13 @@
 #include "shell/core/LogCategories.h"
 #include "shell/core/SafeFileName.h"
 #include "shell/core/StandardQuestions.h"
+#include "shell/core/UserPrompt.h"
 #include "shell/core/WaitMessage.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <atomic>
 
 namespace qv {
@@ -21,6 +23,9 @@ namespace qv {
 namespace {
 
 std::atomic<TUniMainModule*> g_module{nullptr};
+
+// The least time given to a tunnel that was just started to open its local end.
+constexpr int MinTunnelWaitMs = 10000;
 
 QString valueOf(const QMap<QString, QString>& pairs, const QString& key)
 {
@@ -66,6 +71,8 @@ TUniMainModule::~TUniMainModule()
 {
     if (Database::hasMain() && m_database && &Database::main() == m_database.get())
         Database::setMain(nullptr);
+    m_database.reset();
+    m_tunnel.reset();
 }
 
 void TUniMainModule::showWaitFor(const QString& text, int ms) const
@@ -104,8 +111,7 @@ void TUniMainModule::readSettings()
         return;
     }
     if (vIsCloud == 1) {
-        // The hosted server is reached through the tunnel's local end.
-        FMSSQLServer = QStringLiteral("127.0.0.1:3535");
+        FMSSQLServer = connectThroughTunnel(pairs);
     } else if (vIsCloud == 0) {
         FMSSQLServer = valueOf(pairs, QStringLiteral("SERVER"));
     } else {
@@ -114,6 +120,33 @@ void TUniMainModule::readSettings()
     splitServer(FMSSQLServer, m_company.host, m_company.port);
     m_company.database = FMSSQLDatabase;
     m_company.user = valueOf(pairs, QStringLiteral("USER"));
+}
+
+QString TUniMainModule::connectThroughTunnel(const QMap<QString, QString>& dbConnect)
+{
+    m_sshOrvelik = TunnelSettingsFrom(dbConnect);
+    SetKeyAtrib(m_sshOrvelik.FKeyFile);
+    ShowWaitMessage(CloudConnecting);
+    QCoreApplication::processEvents();
+    if (!TunnelFilesPresent(m_sshOrvelik)) {
+        UserPrompt::current().warn(NoCloudFiles);
+        m_terminate = true;
+        HideWaitMessage();
+        return {};
+    }
+    bool ok = false;
+    const int delayMs = valueOf(dbConnect, QStringLiteral("SSHDelay")).toInt(&ok);
+    m_tunnel = std::make_unique<SshTunnel>();
+    if (m_tunnel->Start(m_sshOrvelik) == SshTunnel::StartResult::Started) {
+        // Rather than a blind pause, wait for the tunnel's local end to
+        // answer: SSHDelay at the most, and never less than the time an SSH
+        // log-in takes.
+        m_tunnel->WaitUntilOpen(m_sshOrvelik.FLocalPort, std::max(ok ? delayMs : 0, MinTunnelWaitMs));
+    }
+    HideWaitMessage();
+    ShowWaitMessage(CloudConnectingMore);
+    HideWaitMessage();
+    return QStringLiteral("127.0.0.1:") + m_sshOrvelik.FLocalPort;
 }
 
 ConnectionSettings TUniMainModule::serverSettings() const
@@ -162,11 +195,11 @@ void TUniMainModule::DataModuleCreate()
 {
     FpDatabaseConected = false;
     readSettings();
-
-    if (vIsCloud == 1 && m_company.engine == Engine::PostgreSQL
-        && !QFile::exists(AppHome::filePath(QStringLiteral("xq_rsa")))) {
-        UserPrompt::current().warn(NoCloudFiles);
-        m_terminate = true;
+    if (m_terminate) {
+        // The hosted database cannot be reached: no server is tried in its
+        // place (an empty address would mean this computer's own).
+        showWaitFor(NoConnectionWait, 3000);
+        return;
     }
 
     FpDatabaseConected = DatabaseConected();

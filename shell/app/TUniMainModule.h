@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/app/SshTunnel.h"
 #include "shell/db/ConnectionSettings.h"
 #include "shell/db/Database.h"
 
@@ -35,6 +36,8 @@ public:
     Database& database();
     // Where the company database lives, for background workers' own connections.
     const ConnectionSettings& companySettings() const { return m_company; }
+    // The tunnel settings of a hosted installation, as used at creation.
+    const TSSHCommandXq& SshOrvelik() const { return m_sshOrvelik; }
 
     // Probes the server with 5-second limits.
     bool DatabaseConected() const;
@@ -57,11 +60,17 @@ public:
     static inline const QString NotConnectedEnd =
         QStringLiteral("Δεν υπάρχει σύνδεση με την βάση δεδομένων\r\nH Εφαρμογή θα κλείσει!");
     static inline const QString NoCloudFiles = QStringLiteral("Δεν υπάρχουν τα αρχεία ρυθμίσεων για το cloud");
+    static inline const QString CloudConnecting = QStringLiteral("Σύνδεση στο cloud");
+    static inline const QString CloudConnectingMore = QStringLiteral("Σύνδεση στο cloud...");
     static inline const QString MissingClientDatabase =
         QStringLiteral("Η βάση δεδομένων %1 δεν υπάρχει.\r\nΟ σταθμός εργασίας δεν μπορεί να τη δημιουργήσει.");
 
 private:
     void readSettings();
+    // Hosted database: starts (or joins) the tunnel and answers the server
+    // address of its local end, or an empty text when the tunnel's files are
+    // missing (the application is then told to end).
+    QString connectThroughTunnel(const QMap<QString, QString>& dbConnect);
     // Where the server's maintenance database lies (to test for and create the company's).
     ConnectionSettings serverSettings() const;
     void showWaitFor(const QString& text, int ms) const;
@@ -73,6 +82,10 @@ private:
     QString FMSSQLServer;
     QString FMSSQLDatabase;
     ConnectionSettings m_company;
+    TSSHCommandXq m_sshOrvelik;
+    // Ended (and the tunnel with it, when this is the last instance using it)
+    // after the database has been let go.
+    std::unique_ptr<SshTunnel> m_tunnel;
     std::unique_ptr<Database> m_database;
 };
 

@@ -1,0 +1,133 @@
+#include "shell/core/Processes.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace qv {
+
+namespace {
+
+struct ProcStat {
+    char state = '?';
+    quint64 startTicks = 0;
+};
+
+// /proc/<pid>/stat: "pid (comm) state ppid ..."; the name may hold blanks
+// and parentheses, so the fields are counted after the last ')'.
+std::optional<ProcStat> readStat(qint64 pid)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = f.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = text.mid(close + 1).simplified().split(' ');
+    // fields[0] is field 3 (state); the start time is field 22.
+    if (fields.size() < 20 || fields[0].isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    ProcStat stat;
+    stat.state = fields[0].at(0);
+    stat.startTicks = fields[19].toULongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return stat;
+}
+
+} // namespace
+
+QString ProcessIdentity::toText() const { return QStringLiteral("%1 %2").arg(pid).arg(startTicks); }
+
+std::optional<ProcessIdentity> ProcessIdentity::fromText(const QString& text)
+{
+    const QStringList parts = text.simplified().split(QLatin1Char(' '));
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool okPid = false, okTicks = false;
+    ProcessIdentity id{parts[0].toLongLong(&okPid), parts[1].toULongLong(&okTicks)};
+    if (!okPid || !okTicks || id.pid <= 0)
+        return std::nullopt;
+    return id;
+}
+
+std::optional<ProcessIdentity> ProcessIdentity::of(qint64 pid)
+{
+    const auto stat = readStat(pid);
+    if (!stat)
+        return std::nullopt;
+    return ProcessIdentity{pid, stat->startTicks};
+}
+
+QString FindProgram(const QString& name) { return QStandardPaths::findExecutable(name); }
+
+ProcessResult RunAndWait(const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    ProcessResult result;
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(arguments);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start();
+    if (!p.waitForStarted(timeoutMs))
+        return result;
+    result.started = true;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return result;
+    }
+    result.finished = p.exitStatus() == QProcess::NormalExit;
+    result.exitCode = result.finished ? p.exitCode() : -1;
+    result.output = p.readAllStandardOutput();
+    return result;
+}
+
+std::optional<ProcessIdentity> StartDetached(const QString& program, const QStringList& arguments,
+                                             const QString& errorLogFile)
+{
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(arguments);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(errorLogFile.isEmpty() ? QProcess::nullDevice() : errorLogFile, QIODevice::Append);
+    qint64 pid = 0;
+    if (!p.startDetached(&pid) || pid <= 0)
+        return std::nullopt;
+    return ProcessIdentity::of(pid);
+}
+
+bool IsRunning(const ProcessIdentity& process)
+{
+    const auto stat = readStat(process.pid);
+    return stat && stat->startTicks == process.startTicks && stat->state != 'Z' && stat->state != 'X';
+}
+
+void EndProcess(const ProcessIdentity& process, int waitMs)
+{
+    if (!IsRunning(process))
+        return;
+    ::kill(pid_t(process.pid), SIGTERM);
+    QElapsedTimer waited;
+    waited.start();
+    while (IsRunning(process)) {
+        if (waited.elapsed() >= waitMs) {
+            ::kill(pid_t(process.pid), SIGKILL);
+            return;
+        }
+        QThread::msleep(5);
+    }
+}
+
+} // namespace qv
