@@ -5,7 +5,7 @@
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
 #include "shell/core/MailSenderNotifier.h"
-#include "shell/core/SeriesInitialisation.h"
+#include "shell/app/SeriesInitialisation.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
 #include "shell/ui/TChildBaseForm.h"

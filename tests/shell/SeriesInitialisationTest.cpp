@@ -1,5 +1,5 @@
 #include "shell/core/Errors.h"
-#include "shell/core/SeriesInitialisation.h"
+#include "shell/app/SeriesInitialisation.h"
 #include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "shell/core/SeriesInitialisation.h"
+#include "shell/app/SeriesInitialisation.h"
 
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"

@@ -1,0 +1,3 @@
+#include <QtGui/QColor>
+
+int probeRed(const QColor& colour) { return colour.red(); }

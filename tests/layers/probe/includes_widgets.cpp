@@ -1,0 +1,3 @@
+#include <QtWidgets/QWidget>
+
+int probeWidth(const QWidget& widget) { return widget.width(); }

@@ -1,0 +1,3 @@
+#include <QtWidgets/QLabel>
+
+QLabel* probeLabel() { return new QLabel(QStringLiteral("window")); }
