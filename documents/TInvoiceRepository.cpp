@@ -1,6 +1,6 @@
 #include "documents/TInvoiceRepository.h"
 
-#include "shell/db/StoredValues.h"
+#include "shell/db/ColumnMap.h"
 #include "shell/core/Rounding.h"
 #include "shell/db/Database.h"
 #include "shell/db/Transaction.h"
@@ -18,85 +18,91 @@ const QString kDeletion = QStringLiteral("Διαγραφή");
 // The record a modification or deletion was meant for is no longer there.
 const QString kRowGone = QStringLiteral("Record not found or changed by another user");
 
-// One written column of INVOICES and how the header holds it.
-struct HeaderColumn {
-    const char* name;
-    std::function<QVariant(const TInvHeader&)> get;
-    std::function<void(TInvHeader&, const QVariant&)> set;
-};
-
-#define QV_TEXT(F) {#F, [](const TInvHeader& h) { return dbv::text(h.F); }, [](TInvHeader& h, const QVariant& v) { h.F = dbv::toText(v); }}
-#define QV_INT(F) {#F, [](const TInvHeader& h) { return dbv::num(h.F); }, [](TInvHeader& h, const QVariant& v) { h.F = dbv::toInt(v); }}
-#define QV_DBL(F) {#F, [](const TInvHeader& h) { return dbv::num(h.F); }, [](TInvHeader& h, const QVariant& v) { h.F = dbv::toDouble(v); }}
-#define QV_TIME(F) {#F, [](const TInvHeader& h) { return dbv::when(h.F); }, [](TInvHeader& h, const QVariant& v) { h.F = dbv::toDateTime(v); }}
-#define QV_BOOL(F) {#F, [](const TInvHeader& h) { return QVariant(h.F); }, [](TInvHeader& h, const QVariant& v) { h.F = dbv::toBool(v); }}
-
-const QList<HeaderColumn>& headerColumns()
+// INVOICES as the header holds it, with the customer columns its reads join in.
+const ColumnMap<TInvHeader>& invoices()
 {
-    static const QList<HeaderColumn> columns = {
-        QV_INT(SeriesID), QV_INT(InvNum), QV_TIME(InvDate), QV_TIME(InvStTime), QV_INT(CustID), QV_TEXT(RelDoc),
-        QV_TEXT(ShipKind), QV_TEXT(Shipment), QV_INT(PaymentID), QV_TEXT(FromLoc), QV_TEXT(DestLoc),
-        QV_TEXT(TruckNo), QV_DBL(Discount), QV_DBL(Tax), QV_TEXT(TaxDesc), QV_DBL(Expences), QV_TEXT(ExpDesc),
-        QV_INT(ExpVatCat), QV_TEXT(Remarks), QV_INT(LowVat), QV_BOOL(IsCancel), QV_INT(InvIDS),
-        QV_TEXT(RcptCardNum), QV_TEXT(NoVatArticle), QV_INT(TaxWithVat), QV_TEXT(MyData_invoiceUid),
-        QV_TEXT(MyData_invoiceMark), QV_TEXT(MyData_cancelledByMark), QV_DBL(DiscPerc),
-        QV_INT(MyData_vatExemptionCategory), QV_INT(MyData_invoiceTypeID), QV_TEXT(MyData_DHcorrelatedInvoices),
-        QV_INT(AcmdnTaxPrevInvID), QV_TEXT(MyData_authenticationCode), QV_TEXT(MyData_qrCodeUrl),
-        QV_INT(MyData_IsErp), QV_INT(MyData_TransmissionFailure), QV_TIME(MyData_TransFailureDate),
-        QV_TIME(HotelStartDate), QV_TIME(HotelEndDate), QV_TEXT(HotelRoom), QV_TEXT(AltCustName),
-        QV_TEXT(NationalID), QV_TEXT(AltCustAddress), QV_TIME(InvDispatchDate), QV_TIME(InvDispatchTime),
-        QV_TEXT(Paroxos_userRequestID), QV_TEXT(EpsilonProcessId), QV_INT(Cashier_ZetaNum),
-        QV_INT(Cashier_ReceiptNum), QV_TEXT(Cashier_qrCodeUrl), QV_INT(MyData_movePerpose),
-        QV_TEXT(otherMovePurposeTitle), QV_TEXT(ADAMCode), QV_TEXT(ADACode), QV_INT(BudgetType), QV_TEXT(AAITCode),
-        QV_TEXT(B2GPartyName), QV_TEXT(B2G_OrganizationalUnitName), QV_TEXT(B2G_OrganizationalUnitCode),
-        QV_BOOL(IsSimInvoice), QV_TEXT(ExternalSystemId), QV_TEXT(POSTempUid), QV_INT(StartBranchCode),
-        QV_TEXT(StartAddress), QV_TEXT(StartStreetNum), QV_TEXT(StartZip), QV_TEXT(StartCity),
-        QV_INT(DlvBranchCode), QV_TEXT(DlvAddress), QV_TEXT(DlvStreetNum), QV_TEXT(DlvZip), QV_TEXT(DlvCity),
-        QV_INT(BRANCHID), QV_INT(CUSTBRANCHID), QV_INT(FullyTransfer), QV_INT(TransferMode), QV_INT(CarrierID),
-        QV_INT(ReverseDeliveryNotePurpose), QV_BOOL(OutOfStartLoc), QV_BOOL(OutOfDlvLoc),
-    };
-    return columns;
+    using H = TInvHeader;
+    static const ColumnMap<H> map = ColumnMap<H>(QStringLiteral("INVOICES"))
+        .key("InvID", &H::InvID)
+        .column("SeriesID", &H::SeriesID).column("InvNum", &H::InvNum).column("InvDate", &H::InvDate)
+        .column("InvStTime", &H::InvStTime).column("CustID", &H::CustID).column("RelDoc", &H::RelDoc)
+        .column("ShipKind", &H::ShipKind).column("Shipment", &H::Shipment).column("PaymentID", &H::PaymentID)
+        .column("FromLoc", &H::FromLoc).column("DestLoc", &H::DestLoc).column("TruckNo", &H::TruckNo)
+        .column("Discount", &H::Discount).column("Tax", &H::Tax).column("TaxDesc", &H::TaxDesc)
+        .column("Expences", &H::Expences).column("ExpDesc", &H::ExpDesc).column("ExpVatCat", &H::ExpVatCat)
+        .column("Remarks", &H::Remarks).column("LowVat", &H::LowVat).column("IsCancel", &H::IsCancel)
+        .column("InvIDS", &H::InvIDS).column("RcptCardNum", &H::RcptCardNum)
+        .column("NoVatArticle", &H::NoVatArticle).column("TaxWithVat", &H::TaxWithVat)
+        .column("MyData_invoiceUid", &H::MyData_invoiceUid).column("MyData_invoiceMark", &H::MyData_invoiceMark)
+        .column("MyData_cancelledByMark", &H::MyData_cancelledByMark).column("DiscPerc", &H::DiscPerc)
+        .column("MyData_vatExemptionCategory", &H::MyData_vatExemptionCategory)
+        .column("MyData_invoiceTypeID", &H::MyData_invoiceTypeID)
+        .column("MyData_DHcorrelatedInvoices", &H::MyData_DHcorrelatedInvoices)
+        .column("AcmdnTaxPrevInvID", &H::AcmdnTaxPrevInvID)
+        .column("MyData_authenticationCode", &H::MyData_authenticationCode)
+        .column("MyData_qrCodeUrl", &H::MyData_qrCodeUrl).column("MyData_IsErp", &H::MyData_IsErp)
+        .column("MyData_TransmissionFailure", &H::MyData_TransmissionFailure)
+        .column("MyData_TransFailureDate", &H::MyData_TransFailureDate)
+        .column("HotelStartDate", &H::HotelStartDate).column("HotelEndDate", &H::HotelEndDate)
+        .column("HotelRoom", &H::HotelRoom).column("AltCustName", &H::AltCustName)
+        .column("NationalID", &H::NationalID).column("AltCustAddress", &H::AltCustAddress)
+        .column("InvDispatchDate", &H::InvDispatchDate).column("InvDispatchTime", &H::InvDispatchTime)
+        .column("Paroxos_userRequestID", &H::Paroxos_userRequestID)
+        .column("EpsilonProcessId", &H::EpsilonProcessId).column("Cashier_ZetaNum", &H::Cashier_ZetaNum)
+        .column("Cashier_ReceiptNum", &H::Cashier_ReceiptNum).column("Cashier_qrCodeUrl", &H::Cashier_qrCodeUrl)
+        .column("MyData_movePerpose", &H::MyData_movePerpose)
+        .column("otherMovePurposeTitle", &H::otherMovePurposeTitle).column("ADAMCode", &H::ADAMCode)
+        .column("ADACode", &H::ADACode).column("BudgetType", &H::BudgetType).column("AAITCode", &H::AAITCode)
+        .column("B2GPartyName", &H::B2GPartyName)
+        .column("B2G_OrganizationalUnitName", &H::B2G_OrganizationalUnitName)
+        .column("B2G_OrganizationalUnitCode", &H::B2G_OrganizationalUnitCode)
+        .column("IsSimInvoice", &H::IsSimInvoice).column("ExternalSystemId", &H::ExternalSystemId)
+        .column("POSTempUid", &H::POSTempUid).column("StartBranchCode", &H::StartBranchCode)
+        .column("StartAddress", &H::StartAddress).column("StartStreetNum", &H::StartStreetNum)
+        .column("StartZip", &H::StartZip).column("StartCity", &H::StartCity)
+        .column("DlvBranchCode", &H::DlvBranchCode).column("DlvAddress", &H::DlvAddress)
+        .column("DlvStreetNum", &H::DlvStreetNum).column("DlvZip", &H::DlvZip).column("DlvCity", &H::DlvCity)
+        .column("BRANCHID", &H::BRANCHID).column("CUSTBRANCHID", &H::CUSTBRANCHID)
+        .column("FullyTransfer", &H::FullyTransfer).column("TransferMode", &H::TransferMode)
+        .column("CarrierID", &H::CarrierID).column("ReverseDeliveryNotePurpose", &H::ReverseDeliveryNotePurpose)
+        .column("OutOfStartLoc", &H::OutOfStartLoc).column("OutOfDlvLoc", &H::OutOfDlvLoc)
+        .readOnly("CustName", &H::CustName).readOnly("VatNum", &H::VatNum).readOnly("CustCode", &H::CustCode);
+    return map;
 }
 
-#undef QV_TEXT
-#undef QV_INT
-#undef QV_DBL
-#undef QV_TIME
-#undef QV_BOOL
-
-TInvHeader headerOf(const QSqlRecord& r)
+// INVLINES as a line holds it, with the material code and unit symbol its reads join in.
+const ColumnMap<TInvLine>& invLines()
 {
-    TInvHeader h;
-    h.InvID = dbv::field(r, "InvID").toInt();
-    for (const HeaderColumn& c : headerColumns())
-        c.set(h, dbv::field(r, c.name));
-    h.CustName = dbv::toText(dbv::field(r, "CustName"));
-    h.VatNum = dbv::toText(dbv::field(r, "VatNum"));
-    h.CustCode = dbv::toText(dbv::field(r, "CustCode"));
-    return h;
+    using L = TInvLine;
+    static const ColumnMap<L> map = ColumnMap<L>(QStringLiteral("INVLINES"))
+        .key("InvLineID", &L::InvLineID)
+        .column("InvID", &L::InvID).column("MtrlID", &L::MtrlID).column("Qty", &L::Qty)
+        .column("Price", &L::Price).column("Amount", &L::Amount).column("MtrlDesc", &L::MtrlDesc)
+        .column("VatCat", &L::VatCat).column("InvIDS", &L::InvIDS).column("LnDiscAmount", &L::LnDiscAmount)
+        .column("MtrType", &L::MtrType).column("ExpID", &L::ExpID)
+        .readOnly("MtrlCode", &L::MtrlCode).readOnly("Shortcut", &L::Shortcut);
+    return map;
 }
 
-QVariantList lineValues(const TInvLine& l)
+// EXPENSESANAL as a charge row holds it, with the charge's name its reads join in.
+const ColumnMap<TInvCharge>& chargeRows()
 {
-    return {l.InvLineID, l.InvID, dbv::num(l.MtrlID), l.Qty, l.Price, l.Amount, dbv::text(l.MtrlDesc), l.VatCat,
-            dbv::num(l.InvIDS), dbv::num(l.LnDiscAmount), l.MtrType, dbv::num(l.ExpID)};
-}
-
-bool sameStoredLine(const TInvLine& a, const TInvLine& b) { return lineValues(a) == lineValues(b); }
-
-QVariantList chargeValues(const TInvCharge& c)
-{
-    return {c.ExpAnalLineID, c.InvId, c.ExpID, RoundValue(c.ExpVal, -2), RoundValue(c.ExpVatVal, -2), c.ExpType,
-            c.ExpReducesAmount};
+    using C = TInvCharge;
+    static const ColumnMap<C> map = ColumnMap<C>(QStringLiteral("EXPENSESANAL"))
+        .key("ExpAnalLineID", &C::ExpAnalLineID)
+        .column("InvId", &C::InvId).column("ExpID", &C::ExpID).amount("ExpVal", &C::ExpVal)
+        .amount("ExpVatVal", &C::ExpVatVal).column("ExpType", &C::ExpType)
+        .column("ExpReducesAmount", &C::ExpReducesAmount)
+        .readOnly("ExpName", &C::ExpName);
+    return map;
 }
 
 // Runs one statement of a save; a refusal is reported with the kind of change
 // and the dataset of the record.
-QSqlQuery run(Database& db, const QString& kind, const QString& dataset, const QString& sql,
-              const QVariantList& values)
+QSqlQuery run(Database& db, const QString& kind, const QString& dataset, const SqlStatement& statement)
 {
     try {
-        return db.exec(sql, values);
+        return db.exec(statement.sql, statement.values);
     } catch (const TReconcileError&) {
         throw;
     } catch (const DbError& e) {
@@ -111,60 +117,29 @@ QSqlQuery run(Database& db, const QString& kind, const QString& dataset, const Q
 
 std::optional<TInvDocument> TInvoiceRepository::Load(int invId)
 {
-    QSqlQuery head = m_db.exec(QStringLiteral("SELECT i.*, c.CustName, c.VatNum, c.CustCode FROM INVOICES i "
-                                              "INNER JOIN CUSTOMERS c ON i.CustID = c.CustID WHERE i.InvID = ?"),
-                               {invId});
-    if (!head.next())
+    std::optional<TInvHeader> header = invoices().readFirst(
+        m_db.exec(QStringLiteral("SELECT %1, c.CustName, c.VatNum, c.CustCode FROM INVOICES i "
+                                 "INNER JOIN CUSTOMERS c ON i.CustID = c.CustID WHERE i.InvID = ?")
+                      .arg(invoices().columnList(QStringLiteral("i"))),
+                  {invId}));
+    if (!header)
         return std::nullopt;
     TInvDocument doc;
-    doc.header = headerOf(head.record());
-    head.finish();
-
-    QSqlQuery lines = m_db.exec(QStringLiteral("SELECT l.*, m.MtrlCode, u.Shortcut FROM INVLINES l "
-                                               "INNER JOIN MTRLS m ON m.MtrlID = l.MtrlID "
-                                               "INNER JOIN MTRUNITS u ON u.MtrunitID = m.MtrunitID "
-                                               "WHERE l.InvID = ? ORDER BY l.InvLineID"),
-                                {invId});
-    while (lines.next()) {
-        const QSqlRecord r = lines.record();
-        TInvLine l;
-        l.InvLineID = dbv::field(r, "InvLineID").toInt();
-        l.InvID = dbv::field(r, "InvID").toInt();
-        l.MtrlID = dbv::toInt(dbv::field(r, "MtrlID"));
-        l.MtrlCode = dbv::toText(dbv::field(r, "MtrlCode"));
-        l.Shortcut = dbv::toText(dbv::field(r, "Shortcut"));
-        l.MtrlDesc = dbv::toText(dbv::field(r, "MtrlDesc"));
-        l.Qty = dbv::field(r, "Qty").toDouble();
-        l.Price = dbv::field(r, "Price").toDouble();
-        l.LnDiscAmount = dbv::toDouble(dbv::field(r, "LnDiscAmount"));
-        l.Amount = dbv::field(r, "Amount").toDouble();
-        l.VatCat = dbv::field(r, "VatCat").toInt();
-        l.InvIDS = dbv::toInt(dbv::field(r, "InvIDS"));
-        l.MtrType = dbv::field(r, "MtrType").toInt();
-        l.ExpID = dbv::toInt(dbv::field(r, "ExpID"));
-        doc.lines.append(l);
-    }
-    lines.finish();
-
+    doc.header = std::move(*header);
+    doc.lines = invLines().readAll(
+        m_db.exec(QStringLiteral("SELECT %1, m.MtrlCode, u.Shortcut FROM INVLINES l "
+                                 "INNER JOIN MTRLS m ON m.MtrlID = l.MtrlID "
+                                 "INNER JOIN MTRUNITS u ON u.MtrunitID = m.MtrunitID "
+                                 "WHERE l.InvID = ? ORDER BY l.InvLineID")
+                      .arg(invLines().columnList(QStringLiteral("l"))),
+                  {invId}));
     // The charge's name is looked up among the active charges only.
-    QSqlQuery charges = m_db.exec(QStringLiteral("SELECT ea.*, e.ExpName FROM EXPENSESANAL ea "
-                                                 "LEFT JOIN EXPENSES e ON e.ExpID = ea.ExpID AND e.ExpIsActive = 1 "
-                                                 "WHERE ea.InvId = ? ORDER BY ea.ExpAnalLineID"),
-                                  {invId});
-    while (charges.next()) {
-        const QSqlRecord r = charges.record();
-        TInvCharge c;
-        c.ExpAnalLineID = dbv::field(r, "ExpAnalLineID").toInt();
-        c.InvId = dbv::field(r, "InvId").toInt();
-        c.ExpID = dbv::field(r, "ExpID").toInt();
-        c.ExpVal = dbv::field(r, "ExpVal").toDouble();
-        c.ExpVatVal = dbv::field(r, "ExpVatVal").toDouble();
-        c.ExpType = dbv::field(r, "ExpType").toInt();
-        c.ExpReducesAmount = dbv::toBool(dbv::field(r, "ExpReducesAmount"));
-        c.ExpName = dbv::toText(dbv::field(r, "ExpName"));
-        doc.charges.append(c);
-    }
-    charges.finish();
+    doc.charges = chargeRows().readAll(
+        m_db.exec(QStringLiteral("SELECT %1, e.ExpName FROM EXPENSESANAL ea "
+                                 "LEFT JOIN EXPENSES e ON e.ExpID = ea.ExpID AND e.ExpIsActive = 1 "
+                                 "WHERE ea.InvId = ? ORDER BY ea.ExpAnalLineID")
+                      .arg(chargeRows().columnList(QStringLiteral("ea"))),
+                  {invId}));
 
     QSqlQuery marks = m_db.exec(
         QStringLiteral("SELECT InvID, MARK FROM InvCorrelatedInvoices WHERE InvID = ? ORDER BY MARK"), {invId});
@@ -175,29 +150,28 @@ std::optional<TInvDocument> TInvoiceRepository::Load(int invId)
 
 std::optional<TSourceDocument> TInvoiceRepository::LoadSource(int invId)
 {
-    QSqlQuery head = m_db.exec(
-        QStringLiteral("SELECT i.*, c.CustName, c.VatNum, c.CustCode, v.InvCode AS vInvCode, v.TotQty AS vTotQty, "
+    const DbRow r = FirstRow(m_db.exec(
+        QStringLiteral("SELECT %1, c.CustName, c.VatNum, c.CustCode, v.InvCode AS vInvCode, v.TotQty AS vTotQty, "
                        "v.TotAmount AS vTotAmount, v.SrSaleMv AS vSrSaleMv, v.SrValMv AS vSrValMv, "
                        "v.CnSeries AS vCnSeries, v.CancelDate AS vCancelDate, v.MyData_sendDoc AS vSendDoc, "
                        "v.MyData_invoiceTypeID AS vInvoiceType "
                        "FROM V_INVOICES v INNER JOIN INVOICES i ON i.InvID = v.InvID "
-                       "INNER JOIN CUSTOMERS c ON c.CustID = i.CustID WHERE v.InvID = ?"),
-        {invId});
-    if (!head.next())
+                       "INNER JOIN CUSTOMERS c ON c.CustID = i.CustID WHERE v.InvID = ?")
+            .arg(invoices().columnList(QStringLiteral("i"))),
+        {invId}));
+    if (!r.found())
         return std::nullopt;
-    const QSqlRecord r = head.record();
     TSourceDocument src;
-    src.header = headerOf(r);
-    src.InvCode = dbv::toText(dbv::field(r, "vInvCode"));
-    src.TotQty = dbv::field(r, "vTotQty").toDouble();
-    src.TotAmount = dbv::field(r, "vTotAmount").toDouble();
-    src.SrSaleMv = dbv::field(r, "vSrSaleMv").toInt();
-    src.SrValMv = dbv::field(r, "vSrValMv").toInt();
-    src.CnSeries = dbv::toInt(dbv::field(r, "vCnSeries"));
-    src.CancelDate = dbv::field(r, "vCancelDate").toInt();
-    src.MyData_sendDoc = dbv::field(r, "vSendDoc").toInt();
-    src.InvoiceType = dbv::toInt(dbv::field(r, "vInvoiceType"));
-    head.finish();
+    src.header = invoices().read(r);
+    src.InvCode = r.text("vInvCode");
+    src.TotQty = r.number("vTotQty");
+    src.TotAmount = r.number("vTotAmount");
+    src.SrSaleMv = r.integer("vSrSaleMv");
+    src.SrValMv = r.integer("vSrValMv");
+    src.CnSeries = r.optInteger("vCnSeries");
+    src.CancelDate = r.integer("vCancelDate");
+    src.MyData_sendDoc = r.integer("vSendDoc");
+    src.InvoiceType = r.optInteger("vInvoiceType");
 
     QSqlQuery lines = m_db.exec(QStringLiteral("SELECT MtrlCode, MtrlDesc, Qty, Price, discperc FROM V_MTRLINES "
                                                "WHERE InvID = ? ORDER BY InvLineID"),
@@ -344,38 +318,15 @@ void TInvoiceRepository::saveHeader(const TInvHeader& h, const std::optional<TIn
 {
     const QString dataset = QStringLiteral("Invoices");
     if (!stored) {
-        QStringList names = {QStringLiteral("InvID")};
-        QStringList marks = {QStringLiteral("?")};
-        QVariantList values = {h.InvID};
-        for (const HeaderColumn& c : headerColumns()) {
-            names << QLatin1String(c.name);
-            marks << QStringLiteral("?");
-            values << c.get(h);
-        }
-        run(m_db, kInsertion, dataset,
-            QStringLiteral("INSERT INTO INVOICES (%1) VALUES (%2)").arg(names.join(u','), marks.join(u',')), values);
+        run(m_db, kInsertion, dataset, invoices().insert(h));
         return;
     }
     // Only the fields that changed are written, so what others wrote to the
     // row meanwhile (transmission results, the cancellation mark) stays. The
     // row is found by its key and by the exemption category it was read with.
-    QStringList sets;
-    QVariantList values;
-    for (const HeaderColumn& c : headerColumns()) {
-        const QVariant now = c.get(h);
-        if (now != c.get(*stored)) {
-            sets << QLatin1String(c.name) + QStringLiteral(" = ?");
-            values << now;
-        }
-    }
-    if (sets.isEmpty())
-        sets << QStringLiteral("InvID = InvID");
-    values << h.InvID << dbv::num(stored->MyData_vatExemptionCategory);
     QSqlQuery q = run(m_db, kModification, dataset,
-                      QStringLiteral("UPDATE INVOICES SET %1 WHERE InvID = ? "
-                                     "AND MyData_vatExemptionCategory IS NOT DISTINCT FROM ?")
-                          .arg(sets.join(QStringLiteral(", "))),
-                      values);
+                      invoices().update(h, *stored, QStringLiteral("MyData_vatExemptionCategory IS NOT DISTINCT FROM ?"),
+                                        {dbv::num(stored->MyData_vatExemptionCategory)}));
     if (q.numRowsAffected() < 1)
         throw TReconcileError(kModification, dataset, kRowGone);
 }
@@ -389,26 +340,16 @@ void TInvoiceRepository::saveLines(const TInvDocument& doc, const TStoredDocumen
     for (auto it = stored.lines.cbegin(); it != stored.lines.cend(); ++it) {
         if (present.contains(it.key()))
             continue;
-        QSqlQuery q = run(m_db, kDeletion, dataset, QStringLiteral("DELETE FROM INVLINES WHERE InvLineID = ?"),
-                          {it.key()});
+        QSqlQuery q = run(m_db, kDeletion, dataset, invLines().remove(*it));
         if (q.numRowsAffected() < 1)
             throw TReconcileError(kDeletion, dataset, kRowGone);
     }
     for (const TInvLine& l : doc.lines) {
         const auto old = stored.lines.constFind(l.InvLineID);
         if (old == stored.lines.cend()) {
-            run(m_db, kInsertion, dataset,
-                QStringLiteral("INSERT INTO INVLINES (InvLineID, InvID, MtrlID, Qty, Price, Amount, MtrlDesc, VatCat, "
-                               "InvIDS, LnDiscAmount, MtrType, ExpID) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
-                lineValues(l));
-        } else if (!sameStoredLine(l, *old)) {
-            QVariantList values = lineValues(l).mid(1);
-            values << l.InvLineID;
-            QSqlQuery q = run(m_db, kModification, dataset,
-                              QStringLiteral("UPDATE INVLINES SET InvID = ?, MtrlID = ?, Qty = ?, Price = ?, Amount = ?, "
-                                             "MtrlDesc = ?, VatCat = ?, InvIDS = ?, LnDiscAmount = ?, MtrType = ?, "
-                                             "ExpID = ? WHERE InvLineID = ?"),
-                              values);
+            run(m_db, kInsertion, dataset, invLines().insert(l));
+        } else if (!invLines().sameStored(l, *old)) {
+            QSqlQuery q = run(m_db, kModification, dataset, invLines().update(l, *old));
             if (q.numRowsAffected() < 1)
                 throw TReconcileError(kModification, dataset, kRowGone);
         }
@@ -421,17 +362,14 @@ void TInvoiceRepository::saveCharges(const TInvDocument& doc, const TStoredDocum
     // charge: the document's rows are written again whenever one changed.
     bool same = doc.charges.size() == stored.charges.size();
     for (int i = 0; same && i < doc.charges.size(); ++i)
-        same = chargeValues(doc.charges[i]) == chargeValues(stored.charges[i]);
+        same = chargeRows().sameStored(doc.charges[i], stored.charges[i]);
     if (same)
         return;
     const QString dataset = QStringLiteral("ExpAnal");
     if (!stored.charges.isEmpty())
-        run(m_db, kDeletion, dataset, QStringLiteral("DELETE FROM EXPENSESANAL WHERE InvId = ?"), {doc.header.InvID});
+        run(m_db, kDeletion, dataset, {QStringLiteral("DELETE FROM EXPENSESANAL WHERE InvId = ?"), {doc.header.InvID}});
     for (const TInvCharge& c : doc.charges)
-        run(m_db, kInsertion, dataset,
-            QStringLiteral("INSERT INTO EXPENSESANAL (ExpAnalLineID, InvId, ExpID, ExpVal, ExpVatVal, ExpType, "
-                           "ExpReducesAmount) VALUES (?,?,?,?,?,?,?)"),
-            chargeValues(c));
+        run(m_db, kInsertion, dataset, chargeRows().insert(c));
 }
 
 void TInvoiceRepository::saveMarks(const TInvDocument& doc, const TStoredDocument& stored)
@@ -442,25 +380,26 @@ void TInvoiceRepository::saveMarks(const TInvDocument& doc, const TStoredDocumen
         present.insert(m.MARK);
     for (qint64 mark : stored.marks) {
         if (!present.contains(mark))
-            run(m_db, kDeletion, dataset, QStringLiteral("DELETE FROM InvCorrelatedInvoices WHERE InvID = ? AND MARK = ?"),
-                {doc.header.InvID, mark});
+            run(m_db, kDeletion, dataset,
+                {QStringLiteral("DELETE FROM InvCorrelatedInvoices WHERE InvID = ? AND MARK = ?"), {doc.header.InvID, mark}});
     }
     // A mark may have been added meanwhile by a card prepayment: it is kept.
     for (qint64 mark : present) {
         if (!stored.marks.contains(mark))
             run(m_db, kInsertion, dataset,
-                QStringLiteral("INSERT INTO InvCorrelatedInvoices (InvID, MARK) SELECT CAST(? AS INTEGER), CAST(? AS BIGINT) WHERE NOT EXISTS "
-                               "(SELECT 1 FROM InvCorrelatedInvoices WHERE InvID = ? AND MARK = ?)"),
-                {doc.header.InvID, mark, doc.header.InvID, mark});
+                {QStringLiteral("INSERT INTO InvCorrelatedInvoices (InvID, MARK) SELECT CAST(? AS INTEGER), "
+                                "CAST(? AS BIGINT) WHERE NOT EXISTS "
+                                "(SELECT 1 FROM InvCorrelatedInvoices WHERE InvID = ? AND MARK = ?)"),
+                 {doc.header.InvID, mark, doc.header.InvID, mark}});
     }
 }
 
 void TInvoiceRepository::Delete(int invId)
 {
     const QString dataset = QStringLiteral("Invoices");
-    run(m_db, kDeletion, QStringLiteral("InvCorrelated"), QStringLiteral("DELETE FROM InvCorrelatedInvoices WHERE InvID = ?"),
-        {invId});
-    QSqlQuery q = run(m_db, kDeletion, dataset, QStringLiteral("DELETE FROM INVOICES WHERE InvID = ?"), {invId});
+    run(m_db, kDeletion, QStringLiteral("InvCorrelated"),
+        {QStringLiteral("DELETE FROM InvCorrelatedInvoices WHERE InvID = ?"), {invId}});
+    QSqlQuery q = run(m_db, kDeletion, dataset, {QStringLiteral("DELETE FROM INVOICES WHERE InvID = ?"), {invId}});
     if (q.numRowsAffected() < 1)
         throw TReconcileError(kDeletion, dataset, kRowGone);
 }

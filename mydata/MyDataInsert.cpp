@@ -1,7 +1,7 @@
 #include "mydata/MyDataInsert.h"
 
 #include "shell/core/TextRoutines.h"
-#include "shell/db/StoredValues.h"
+#include "shell/db/ColumnMap.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/Clock.h"
 #include "shell/core/DailyLog.h"
@@ -31,30 +31,159 @@ double R(double v) { return RoundValue(v, -2); }
 
 bool between(int v, int low, int high) { return v >= low && v <= high; }
 
-// The columns and values of one inserted row.
-class Columns {
-public:
-    void add(const char* column, const QVariant& value)
-    {
-        m_names << QLatin1String(column);
-        m_values << value;
-    }
-    QString insert(const char* table) const
-    {
-        QStringList marks;
-        for (qsizetype i = 0; i < m_names.size(); ++i)
-            marks << QStringLiteral("?");
-        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(QLatin1String(table), m_names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    }
-    const QVariantList& values() const { return m_values; }
+QVariant asFlag(bool b) { return b ? 1 : 0; }
 
-private:
-    QStringList m_names;
-    QVariantList m_values;
+// The staging tables. Values taken over from the document's view as they
+// stand are QVariants, so they are stored exactly as read.
+struct TStagedHeader {
+    QVariant MyData_DHtransmissionFailure;
+    QVariant MyData_DHtransFailureDate;
+    int MyData_DHInvID = 0;
+    QVariant MyData_DHCustID;
+    QVariant MyData_DHVatNum;
+    int MyData_DHCustBranchCode = 0;
+    QVariant MyData_DHSeriesSr;
+    QVariant MyData_DHinvAA;
+    QVariant MyData_DHissueDate;
+    QVariant MyData_DHinvoiceTypeID;
+    QVariant MyData_DHvatPaymentSuspension;
+    QVariant MyData_DHselfPricing;
+    QString MyData_DHcurrency;
+    int MyData_DHpaymentMethodType = 0;
+    double MyData_DHtotalNetValue = 0;
+    QVariant MyData_DHcorrelatedInvoices;
+    double MyData_DHtotalOtherTaxesAmount = 0;
+    QDateTime MyData_DHInsDate;
+    QDateTime MyData_DHUpdDate;
+    QVariant MyData_DHinvCode;
+    double MyData_DHtotalVatAmount = 0;
+    double MyData_DHtotalGrossValue = 0;
+    QVariant MyData_DHdispatchDate;
+    QVariant MyData_DHdispatchTime;
+    QVariant MyData_DHvehicleNumber;
+    std::optional<int> MyData_DHmovePurpose;
+    std::optional<int> MyData_DHspecialInvoiceCategory;
+    double MyData_DHtotalWithheldAmount = 0;
+    double MyData_DHtotalFeesAmount = 0;
+    double MyData_DHtotalStampDutyAmount = 0;
+    double MyData_DHtotalDeductionsAmount = 0;
+    QVariant DHreverseDeliveryNote;
+    std::optional<int> DHreverseDeliveryNotePurpose;
 };
 
-QVariant asFlag(bool b) { return b ? 1 : 0; }
+const ColumnMap<TStagedHeader>& stagedHeaders()
+{
+    using H = TStagedHeader;
+    static const ColumnMap<H> map = ColumnMap<H>(QStringLiteral("MyData_DocHeader"))
+        .column("MyData_DHtransmissionFailure", &H::MyData_DHtransmissionFailure)
+        .column("MyData_DHtransFailureDate", &H::MyData_DHtransFailureDate)
+        .column("MyData_DHInvID", &H::MyData_DHInvID).column("MyData_DHCustID", &H::MyData_DHCustID)
+        .column("MyData_DHVatNum", &H::MyData_DHVatNum)
+        .column("MyData_DHCustBranchCode", &H::MyData_DHCustBranchCode)
+        .column("MyData_DHSeriesSr", &H::MyData_DHSeriesSr).column("MyData_DHinvAA", &H::MyData_DHinvAA)
+        .column("MyData_DHissueDate", &H::MyData_DHissueDate)
+        .column("MyData_DHinvoiceTypeID", &H::MyData_DHinvoiceTypeID)
+        .column("MyData_DHvatPaymentSuspension", &H::MyData_DHvatPaymentSuspension)
+        .column("MyData_DHselfPricing", &H::MyData_DHselfPricing)
+        .column("MyData_DHcurrency", &H::MyData_DHcurrency)
+        .column("MyData_DHpaymentMethodType", &H::MyData_DHpaymentMethodType)
+        .column("MyData_DHtotalNetValue", &H::MyData_DHtotalNetValue)
+        .column("MyData_DHcorrelatedInvoices", &H::MyData_DHcorrelatedInvoices)
+        .column("MyData_DHtotalOtherTaxesAmount", &H::MyData_DHtotalOtherTaxesAmount)
+        .column("MyData_DHInsDate", &H::MyData_DHInsDate).column("MyData_DHUpdDate", &H::MyData_DHUpdDate)
+        .column("MyData_DHinvCode", &H::MyData_DHinvCode)
+        .column("MyData_DHtotalVatAmount", &H::MyData_DHtotalVatAmount)
+        .column("MyData_DHtotalGrossValue", &H::MyData_DHtotalGrossValue)
+        .column("MyData_DHdispatchDate", &H::MyData_DHdispatchDate)
+        .column("MyData_DHdispatchTime", &H::MyData_DHdispatchTime)
+        .column("MyData_DHvehicleNumber", &H::MyData_DHvehicleNumber)
+        .column("MyData_DHmovePurpose", &H::MyData_DHmovePurpose)
+        .column("MyData_DHspecialInvoiceCategory", &H::MyData_DHspecialInvoiceCategory)
+        .column("MyData_DHtotalWithheldAmount", &H::MyData_DHtotalWithheldAmount)
+        .column("MyData_DHtotalFeesAmount", &H::MyData_DHtotalFeesAmount)
+        .column("MyData_DHtotalStampDutyAmount", &H::MyData_DHtotalStampDutyAmount)
+        .column("MyData_DHtotalDeductionsAmount", &H::MyData_DHtotalDeductionsAmount)
+        .column("DHreverseDeliveryNote", &H::DHreverseDeliveryNote)
+        .column("DHreverseDeliveryNotePurpose", &H::DHreverseDeliveryNotePurpose);
+    return map;
+}
+
+struct TStagedLine {
+    int MyData_DHID = 0;
+    int MyData_DLID = 0;
+    int MyData_DLlineNum = 0;
+    QVariant MyData_DLquantity;
+    QVariant MyData_DLmeasurementUnit;
+    double MyData_DLnetValue = 0;
+    QVariant MyData_DLvatCategory;
+    double MyData_DLvatAmount = 0;
+    QVariant MyData_DLvatExemptionCategory;
+    std::optional<int> MyData_MtrlAcnID;
+    QVariant MyData_DLdiscountOption;
+    QVariant MyData_DLitemCode;
+    QVariant MyData_DLitemDescr;
+};
+
+const ColumnMap<TStagedLine>& stagedLines()
+{
+    using L = TStagedLine;
+    static const ColumnMap<L> map = ColumnMap<L>(QStringLiteral("MyData_DocLines"))
+        .column("MyData_DHID", &L::MyData_DHID).column("MyData_DLID", &L::MyData_DLID)
+        .column("MyData_DLlineNum", &L::MyData_DLlineNum).column("MyData_DLquantity", &L::MyData_DLquantity)
+        .column("MyData_DLmeasurementUnit", &L::MyData_DLmeasurementUnit)
+        .column("MyData_DLnetValue", &L::MyData_DLnetValue).column("MyData_DLvatCategory", &L::MyData_DLvatCategory)
+        .column("MyData_DLvatAmount", &L::MyData_DLvatAmount)
+        .column("MyData_DLvatExemptionCategory", &L::MyData_DLvatExemptionCategory)
+        .column("MyData_MtrlAcnID", &L::MyData_MtrlAcnID)
+        .column("MyData_DLdiscountOption", &L::MyData_DLdiscountOption)
+        .column("MyData_DLitemCode", &L::MyData_DLitemCode).column("MyData_DLitemDescr", &L::MyData_DLitemDescr);
+    return map;
+}
+
+struct TStagedClass {
+    int MyData_DHID = 0;
+    int MyData_DLID = 0;
+    int MyData_DCID = 0;
+    int MyData_DClineNum = 0;
+    QVariant MyData_DCclassificationType;
+    QVariant MyData_DCclassificationCategory;
+    double MyData_DCamount = 0;
+};
+
+const ColumnMap<TStagedClass>& stagedClasses()
+{
+    using C = TStagedClass;
+    static const ColumnMap<C> map = ColumnMap<C>(QStringLiteral("MyData_DocClass"))
+        .column("MyData_DHID", &C::MyData_DHID).column("MyData_DLID", &C::MyData_DLID)
+        .column("MyData_DCID", &C::MyData_DCID).column("MyData_DClineNum", &C::MyData_DClineNum)
+        .column("MyData_DCclassificationType", &C::MyData_DCclassificationType)
+        .column("MyData_DCclassificationCategory", &C::MyData_DCclassificationCategory)
+        .column("MyData_DCamount", &C::MyData_DCamount);
+    return map;
+}
+
+struct TStagedCharge {
+    int MyData_DHID = 0;
+    int MyData_DELID = 0;
+    int MyData_DELlineNum = 0;
+    int MyData_DELExpType = 0;
+    QVariant MyData_DELExpCatId;
+    double MyData_DELundValue = 0;
+    double MyData_DELtaxAmount = 0;
+};
+
+const ColumnMap<TStagedCharge>& stagedCharges()
+{
+    using C = TStagedCharge;
+    static const ColumnMap<C> map = ColumnMap<C>(QStringLiteral("MyData_DocExpLines"))
+        .column("MyData_DHID", &C::MyData_DHID).column("MyData_DELID", &C::MyData_DELID)
+        .column("MyData_DELlineNum", &C::MyData_DELlineNum).column("MyData_DELExpType", &C::MyData_DELExpType)
+        .column("MyData_DELExpCatId", &C::MyData_DELExpCatId).column("MyData_DELundValue", &C::MyData_DELundValue)
+        .column("MyData_DELtaxAmount", &C::MyData_DELtaxAmount);
+    return map;
+}
+
+void insertRow(Database& db, const SqlStatement& insert) { db.exec(insert.sql, insert.values); }
 
 // The six running totals of a document's charges.
 struct ChargeTotals {
@@ -144,81 +273,82 @@ private:
         const ChargeTotals totals = chargeTotals(m_charges, accommodationTax);
         const QDateTime now = Clock::current().now();
 
-        Columns h;
-        if (!d.isNull("MyData_TransmissionFailure"))
-            h.add("MyData_DHtransmissionFailure", d.value("MyData_TransmissionFailure"));
-        if (!d.isNull("MyData_TransFailureDate"))
-            h.add("MyData_DHtransFailureDate", d.value("MyData_TransFailureDate"));
-        h.add("MyData_DHInvID", m_invId);
-        h.add("MyData_DHCustID", d.value("CustID"));
+        TStagedHeader h;
+        h.MyData_DHtransmissionFailure = d.value("MyData_TransmissionFailure");
+        h.MyData_DHtransFailureDate = d.value("MyData_TransFailureDate");
+        h.MyData_DHInvID = m_invId;
+        h.MyData_DHCustID = d.value("CustID");
         const QString vatNum = d.text("VatNum");
-        h.add("MyData_DHVatNum", vatNum.trimmed().isEmpty() ? QStringLiteral("000000000") : vatNum);
-        h.add("MyData_DHCustBranchCode", d.integer("MyData_branchCode"));
-        h.add("MyData_DHSeriesSr", d.isNull("SeriesSr") ? QStringLiteral("0") : d.text("SeriesSr"));
-        h.add("MyData_DHinvAA", d.value("InvNum"));
-        h.add("MyData_DHissueDate", d.value("InvDate"));
-        h.add("MyData_DHinvoiceTypeID", d.value("MyData_invoiceTypeID"));
-        h.add("MyData_DHvatPaymentSuspension", asFlag(d.flag("MyData_vatPaymentSuspension")));
-        h.add("MyData_DHselfPricing", asFlag(d.flag("MyData_selfPricing")));
-        h.add("MyData_DHcurrency", QStringLiteral("EUR"));
-        h.add("MyData_DHpaymentMethodType", d.integer("MyData_paymentMethodType"));
-        h.add("MyData_DHtotalNetValue", R(d.number("NetAmount") + d.number("Expences")));
+        h.MyData_DHVatNum = vatNum.trimmed().isEmpty() ? QStringLiteral("000000000") : vatNum;
+        h.MyData_DHCustBranchCode = d.integer("MyData_branchCode");
+        h.MyData_DHSeriesSr = d.isNull("SeriesSr") ? QStringLiteral("0") : d.text("SeriesSr");
+        h.MyData_DHinvAA = d.value("InvNum");
+        h.MyData_DHissueDate = d.value("InvDate");
+        h.MyData_DHinvoiceTypeID = d.value("MyData_invoiceTypeID");
+        h.MyData_DHvatPaymentSuspension = asFlag(d.flag("MyData_vatPaymentSuspension"));
+        h.MyData_DHselfPricing = asFlag(d.flag("MyData_selfPricing"));
+        h.MyData_DHcurrency = QStringLiteral("EUR");
+        h.MyData_DHpaymentMethodType = d.integer("MyData_paymentMethodType");
+        h.MyData_DHtotalNetValue = R(d.number("NetAmount") + d.number("Expences"));
         if (!d.text("MyData_DHcorrelatedInvoices").isEmpty())
-            h.add("MyData_DHcorrelatedInvoices", d.value("MyData_DHcorrelatedInvoices"));
-        h.add("MyData_DHtotalOtherTaxesAmount", totals.otherTaxes);
-        h.add("MyData_DHInsDate", now);
-        h.add("MyData_DHUpdDate", now);
-        h.add("MyData_DHinvCode", d.value("InvCode"));
+            h.MyData_DHcorrelatedInvoices = d.value("MyData_DHcorrelatedInvoices");
+        h.MyData_DHtotalOtherTaxesAmount = totals.otherTaxes;
+        h.MyData_DHInsDate = now;
+        h.MyData_DHUpdDate = now;
+        h.MyData_DHinvCode = d.value("InvCode");
 
         if (accommodationTax) {
-            h.add("MyData_DHtotalVatAmount", R(d.number("VatAmount")));
-            h.add("MyData_DHtotalGrossValue", R(d.number("TotAmount")));
+            h.MyData_DHtotalVatAmount = R(d.number("VatAmount"));
+            h.MyData_DHtotalGrossValue = R(d.number("TotAmount"));
         } else {
             // Documents that carry no dispatch of goods.
             const bool noDispatch = between(t, 7, 12) || between(t, 15, 19) || t == 21 || t == 22 || between(t, 25, 27);
-            if (!noDispatch && !d.isNull("InvDispatchDate"))
-                h.add("MyData_DHdispatchDate", d.value("InvDispatchDate"));
-            if (!noDispatch && !d.isNull("InvDispatchTime"))
-                h.add("MyData_DHdispatchTime", d.value("InvDispatchTime"));
-            if (!d.isNull("TruckNo"))
-                h.add("MyData_DHvehicleNumber", d.value("TruckNo"));
+            if (!noDispatch) {
+                h.MyData_DHdispatchDate = d.value("InvDispatchDate");
+                h.MyData_DHdispatchTime = d.value("InvDispatchTime");
+            }
+            h.MyData_DHvehicleNumber = d.value("TruckNo");
             const int purpose = d.integer("MyData_movePerpose");
             if (!d.isNull("MyData_movePerpose") && purpose != 6 && !between(purpose, 15, 18))
-                h.add("MyData_DHmovePurpose", purpose);
+                h.MyData_DHmovePurpose = purpose;
             if (d.integer("MyData_specialInvoiceCategory") > 0)
-                h.add("MyData_DHspecialInvoiceCategory", d.integer("MyData_specialInvoiceCategory"));
-            h.add("MyData_DHtotalWithheldAmount", totals.withheld);
-            h.add("MyData_DHtotalFeesAmount", totals.fees);
-            h.add("MyData_DHtotalStampDutyAmount", totals.stampDuty);
-            h.add("MyData_DHtotalDeductionsAmount", totals.deductions);
-            h.add("MyData_DHtotalVatAmount", R(d.number("VatAmount") - totals.feesVat));
-            h.add("MyData_DHtotalGrossValue", R(d.number("Amount") + d.number("VatAmount")));
-            h.add("DHreverseDeliveryNote", asFlag(d.flag("ReverseDeliveryNote")));
+                h.MyData_DHspecialInvoiceCategory = d.integer("MyData_specialInvoiceCategory");
+            h.MyData_DHtotalWithheldAmount = totals.withheld;
+            h.MyData_DHtotalFeesAmount = totals.fees;
+            h.MyData_DHtotalStampDutyAmount = totals.stampDuty;
+            h.MyData_DHtotalDeductionsAmount = totals.deductions;
+            h.MyData_DHtotalVatAmount = R(d.number("VatAmount") - totals.feesVat);
+            h.MyData_DHtotalGrossValue = R(d.number("Amount") + d.number("VatAmount"));
+            h.DHreverseDeliveryNote = asFlag(d.flag("ReverseDeliveryNote"));
             const int reversePurpose = d.integer("ReverseDeliveryNotePurpose");
             if (t == 28 && between(reversePurpose, 1, 5))
-                h.add("DHreverseDeliveryNotePurpose", reversePurpose);
+                h.DHreverseDeliveryNotePurpose = reversePurpose;
         }
 
         // The document id is unique among headers: a header another workstation
         // has just written wins, and this staging writes nothing.
+        const SqlStatement insert = stagedHeaders().insert(h);
         QSqlQuery q = m_db.exec(
-            h.insert("MyData_DocHeader")
-                + QStringLiteral(" ON CONFLICT (MyData_DHInvID) DO NOTHING RETURNING MyData_DHID"),
-            h.values());
+            insert.sql + QStringLiteral(" ON CONFLICT (MyData_DHInvID) DO NOTHING RETURNING MyData_DHID"), insert.values);
         if (!q.next())
             return false;
         m_dhid = q.value(0).toInt();
         return true;
     }
 
-    void insertLine(const Columns& line) { m_db.exec(line.insert("MyData_DocLines"), line.values()); }
+    // A line of the staged document, numbered n.
+    TStagedLine stagedLine(int n) const
+    {
+        TStagedLine line;
+        line.MyData_DHID = m_dhid;
+        line.MyData_DLID = n;
+        line.MyData_DLlineNum = n;
+        return line;
+    }
 
     void insertClass(int dlid, int dcid, int lineNum, const QVariant& type, const QVariant& category, double amount)
     {
-        m_db.exec(QStringLiteral("INSERT INTO MyData_DocClass (MyData_DHID, MyData_DLID, MyData_DCID, MyData_DClineNum, "
-                                 "MyData_DCclassificationType, MyData_DCclassificationCategory, MyData_DCamount) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                  {m_dhid, dlid, dcid, lineNum, type, category, amount});
+        insertRow(m_db, stagedClasses().insert(TStagedClass{m_dhid, dlid, dcid, lineNum, type, category, amount}));
     }
 
     std::vector<DbRow> classificationRows(const DbRow& r, bool selfSupplyView)
@@ -265,13 +395,10 @@ private:
 
             ++n;
             const bool transport = (expVatCat > 0 && expences > 0 && expVat > 0) || (expences > 0 && r.integer("LowVat") == 2);
-            Columns line;
-            line.add("MyData_DHID", m_dhid);
-            line.add("MyData_DLID", n);
-            line.add("MyData_DLlineNum", n);
+            TStagedLine line = stagedLine(n);
             if (isDlv) {
-                line.add("MyData_DLquantity", transport ? QVariant(1) : r.value("TotQty"));
-                line.add("MyData_DLmeasurementUnit", transport ? QVariant(1) : r.value("MyData_measurementUnit"));
+                line.MyData_DLquantity = transport ? QVariant(1) : r.value("TotQty");
+                line.MyData_DLmeasurementUnit = transport ? QVariant(1) : r.value("MyData_measurementUnit");
             }
             double net;
             if (expVatCat >= 0 && expences > 0) {
@@ -283,23 +410,23 @@ private:
             } else {
                 net = R(r.number("NetAmount"));
             }
-            line.add("MyData_DLnetValue", net);
+            line.MyData_DLnetValue = net;
             const QVariant vatCategory = (isDlv && m_dlvType) ? QVariant(8) : r.value("MyData_VatId");
-            line.add("MyData_DLvatCategory", vatCategory);
-            line.add("MyData_DLvatAmount", (expVatCat > 0 && expences > 0 && expVat > 0) ? R(vat + expVat) : R(vat));
-            if (!d.isNull("MyData_vatExemptionCategory") && !vatCategory.isNull() && IntInArray(vatCategory.toInt(), {7, 8}))
-                line.add("MyData_DLvatExemptionCategory", d.value("MyData_vatExemptionCategory"));
+            line.MyData_DLvatCategory = vatCategory;
+            line.MyData_DLvatAmount = (expVatCat > 0 && expences > 0 && expVat > 0) ? R(vat + expVat) : R(vat);
+            if (!vatCategory.isNull() && IntInArray(vatCategory.toInt(), {7, 8}))
+                line.MyData_DLvatExemptionCategory = d.value("MyData_vatExemptionCategory");
             const QVariant mtrlAcn = m_db.scalar(
                 QStringLiteral("SELECT MtrlAcnID FROM V_MTRLINES WHERE InvID = ? AND InvLineID = ?"), {m_invId, r.value("InvLineID")});
             if (!mtrlAcn.isNull() && mtrlAcn.toInt() > 0)
-                line.add("MyData_MtrlAcnID", mtrlAcn.toInt());
+                line.MyData_MtrlAcnID = mtrlAcn.toInt();
             if (!r.isNull("MyData_discountOption"))
-                line.add("MyData_DLdiscountOption", asFlag(r.flag("MyData_discountOption")));
+                line.MyData_DLdiscountOption = asFlag(r.flag("MyData_discountOption"));
             if (isDlv) {
-                line.add("MyData_DLitemCode", transport ? QStringLiteral("ΜΤΦΡ") : r.text("MtrlCode"));
-                line.add("MyData_DLitemDescr", (transport ? r.text("ExpDesc") : r.text("MtrlDesc")).left(300));
+                line.MyData_DLitemCode = transport ? QStringLiteral("ΜΤΦΡ") : r.text("MtrlCode");
+                line.MyData_DLitemDescr = (transport ? r.text("ExpDesc") : r.text("MtrlDesc")).left(300);
             }
-            insertLine(line);
+            insertRow(m_db, stagedLines().insert(line));
 
             int lineNum = 0;
             for (const DbRow& c : classificationRows(r, t == 15 || t == 16)) {
@@ -343,17 +470,13 @@ private:
             ++n;
             const double expences = r.number("Expences"), vat = r.number("VatAmount"), expVat = r.number("ExpVatAmount");
             const int expVatCat = r.integer("ExpVatCat");
-            Columns line;
-            line.add("MyData_DHID", m_dhid);
-            line.add("MyData_DLID", n);
-            line.add("MyData_DLlineNum", n);
-            line.add("MyData_DLnetValue",
-                     (expVatCat >= 0 && expences > 0) ? R(r.number("NetAmount") + expences) : R(r.number("NetAmount")));
-            line.add("MyData_DLvatCategory", 8);
-            line.add("MyData_DLvatAmount", (expVatCat > 0 && expences > 0 && expVat > 0) ? R(vat + expVat) : R(vat));
-            if (!d.isNull("MyData_vatExemptionCategory"))
-                line.add("MyData_DLvatExemptionCategory", d.value("MyData_vatExemptionCategory"));
-            insertLine(line);
+            TStagedLine line = stagedLine(n);
+            line.MyData_DLnetValue =
+                (expVatCat >= 0 && expences > 0) ? R(r.number("NetAmount") + expences) : R(r.number("NetAmount"));
+            line.MyData_DLvatCategory = 8;
+            line.MyData_DLvatAmount = (expVatCat > 0 && expences > 0 && expVat > 0) ? R(vat + expVat) : R(vat);
+            line.MyData_DLvatExemptionCategory = d.value("MyData_vatExemptionCategory");
+            insertRow(m_db, stagedLines().insert(line));
 
             int lineNum = 0;
             for (const DbRow& c : classificationRows(r, false)) {
@@ -390,10 +513,8 @@ private:
             // Fees are stated with their VAT, as are the accommodation-type taxes.
             const bool withVat = kind == 4 || kind == 5
                                  || (accommodationTax && kind == 2 && (between(category, 6, 10) || between(category, 20, 30)));
-            m_db.exec(QStringLiteral("INSERT INTO MyData_DocExpLines (MyData_DHID, MyData_DELID, MyData_DELlineNum, "
-                                     "MyData_DELExpType, MyData_DELExpCatId, MyData_DELundValue, MyData_DELtaxAmount) "
-                                     "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                      {m_dhid, n, n, myDataType, categoryId, withVat ? R(v + vv) : R(net), withVat ? R(v + vv) : R(v)});
+            insertRow(m_db, stagedCharges().insert(TStagedCharge{m_dhid, n, n, myDataType, categoryId,
+                                                                 withVat ? R(v + vv) : R(net), withVat ? R(v + vv) : R(v)}));
         }
     }
 

@@ -1,7 +1,5 @@
 #include "shell/db/StoredValues.h"
 
-#include "shell/core/Errors.h"
-
 namespace qv {
 
 QDateTime StoredDateTime(const QVariant& v)
@@ -26,13 +24,28 @@ QDateTime StoredDateTime(const QVariant& v)
     return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
+DbError MissingColumnError(const QString& column)
+{
+    return DbError(QStringLiteral("Το πεδίο '%1' δεν βρέθηκε.").arg(column));
+}
+
 QVariant DbRow::value(const char* column) const
 {
     if (!m_found)
         return {};
     const int i = m_record.indexOf(QLatin1String(column));
     if (i < 0)
-        throw DbError(QStringLiteral("Το πεδίο '%1' δεν βρέθηκε.").arg(QLatin1String(column)));
+        throw MissingColumnError(QLatin1String(column));
+    return m_record.value(i);
+}
+
+QVariant DbRow::value(const QString& column) const
+{
+    if (!m_found)
+        return {};
+    const int i = m_record.indexOf(column);
+    if (i < 0)
+        throw MissingColumnError(column);
     return m_record.value(i);
 }
 

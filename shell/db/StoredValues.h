@@ -1,5 +1,8 @@
 #pragma once
 
+#include "shell/core/Errors.h"
+
+#include <QDate>
 #include <QDateTime>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -14,34 +17,6 @@ namespace qv {
 // stored text ("yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd", with or without the
 // "T") from SQLite. Null gives an invalid QDateTime.
 QDateTime StoredDateTime(const QVariant& value);
-
-// One row of a query read by column name (any case). Reading a column the row
-// lacks is an error, as for a view that lost a column; a row that was not
-// found reads as null in every column (empty text, 0, false).
-class DbRow {
-public:
-    DbRow() = default;
-    explicit DbRow(QSqlRecord record) : m_record(std::move(record)), m_found(true) {}
-
-    bool found() const { return m_found; }
-    const QSqlRecord& record() const { return m_record; }
-    QVariant value(const char* column) const;
-    bool isNull(const char* column) const { return value(column).isNull(); }
-    QString text(const char* column) const { return value(column).toString(); }
-    int integer(const char* column) const { return value(column).toInt(); }
-    qint64 longInteger(const char* column) const { return value(column).toLongLong(); }
-    double number(const char* column) const { return value(column).toDouble(); }
-    bool flag(const char* column) const { return value(column).toInt() != 0; }
-    QDateTime dateTime(const char* column) const { return StoredDateTime(value(column)); }
-
-private:
-    QSqlRecord m_record;
-    bool m_found = false;
-};
-
-// The first row of an executed query (not found when it has none), and all rows.
-DbRow FirstRow(QSqlQuery query);
-std::vector<DbRow> AllRows(QSqlQuery query);
 
 // Conversions between in-memory records and stored values: a blank text, an
 // empty optional and an invalid date-time are NULL.
@@ -68,8 +43,8 @@ inline std::optional<double> toDouble(const QVariant& v)
 inline bool toBool(const QVariant& v) { return !v.isNull() && v.isValid() && v.toInt() != 0; }
 inline QDateTime toDateTime(const QVariant& v) { return StoredDateTime(v); }
 
-// A column of a row by name (any case); null when the row has no such column,
-// so a reader works before and after an upgrade adds it.
+// A column of a row by name (any case); null when the row has no such column.
+// Being replaced by DbRow, which refuses a missing column.
 inline QVariant field(const QSqlRecord& r, const QString& name)
 {
     const int i = r.indexOf(name);
@@ -78,5 +53,104 @@ inline QVariant field(const QSqlRecord& r, const QString& name)
 inline QVariant field(const QSqlRecord& r, const char* name) { return field(r, QString::fromLatin1(name)); }
 
 } // namespace dbv
+
+// How a member of a record is stored and read back, by its type, following
+// the dbv conventions: a blank text, an empty optional, an invalid date-time
+// or date are NULL; NULL reads as 0, false, an empty text or an empty optional.
+// A QVariant member is stored and read as it stands.
+template <class T>
+struct StoredAs;
+
+template <>
+struct StoredAs<int> {
+    static QVariant to(int v) { return v; }
+    static int from(const QVariant& v) { return v.toInt(); }
+};
+template <>
+struct StoredAs<qint64> {
+    static QVariant to(qint64 v) { return v; }
+    static qint64 from(const QVariant& v) { return v.toLongLong(); }
+};
+template <>
+struct StoredAs<double> {
+    static QVariant to(double v) { return v; }
+    static double from(const QVariant& v) { return v.toDouble(); }
+};
+template <>
+struct StoredAs<bool> {
+    static QVariant to(bool v) { return v; }
+    static bool from(const QVariant& v) { return dbv::toBool(v); }
+};
+template <>
+struct StoredAs<QString> {
+    static QVariant to(const QString& v) { return dbv::text(v); }
+    static QString from(const QVariant& v) { return dbv::toText(v); }
+};
+template <>
+struct StoredAs<QDateTime> {
+    static QVariant to(const QDateTime& v) { return dbv::when(v); }
+    static QDateTime from(const QVariant& v) { return StoredDateTime(v); }
+};
+template <>
+struct StoredAs<QDate> {
+    static QVariant to(const QDate& v) { return v.isValid() ? QVariant(v) : QVariant(); }
+    static QDate from(const QVariant& v) { return StoredDateTime(v).date(); }
+};
+template <>
+struct StoredAs<QVariant> {
+    static QVariant to(const QVariant& v) { return v; }
+    static QVariant from(const QVariant& v) { return v; }
+};
+template <class T>
+struct StoredAs<std::optional<T>> {
+    static QVariant to(const std::optional<T>& v) { return v ? StoredAs<T>::to(*v) : QVariant(); }
+    static std::optional<T> from(const QVariant& v)
+    {
+        if (v.isNull() || !v.isValid())
+            return std::nullopt;
+        return StoredAs<T>::from(v);
+    }
+};
+
+// The error of reading a column that a row does not have.
+DbError MissingColumnError(const QString& column);
+
+// One row of a query read by column name (any case): the one way rows are
+// read. Reading a column the row lacks is an error (a misspelt name, a view
+// that lost a column), never a silent default; a row that was not found
+// (found() false) reads as NULL in every column.
+class DbRow {
+public:
+    DbRow() = default;
+    explicit DbRow(QSqlRecord record) : m_record(std::move(record)), m_found(true) {}
+
+    bool found() const { return m_found; }
+    const QSqlRecord& record() const { return m_record; }
+    QVariant value(const char* column) const;
+    QVariant value(const QString& column) const;
+    // The column as a member type stores it (StoredAs<T>).
+    template <class T>
+    T as(const char* column) const
+    {
+        return StoredAs<T>::from(value(column));
+    }
+    bool isNull(const char* column) const { return value(column).isNull(); }
+    QString text(const char* column) const { return as<QString>(column); }
+    int integer(const char* column) const { return value(column).toInt(); }
+    qint64 longInteger(const char* column) const { return value(column).toLongLong(); }
+    double number(const char* column) const { return value(column).toDouble(); }
+    bool flag(const char* column) const { return as<bool>(column); }
+    QDateTime dateTime(const char* column) const { return StoredDateTime(value(column)); }
+    std::optional<int> optInteger(const char* column) const { return as<std::optional<int>>(column); }
+    std::optional<double> optNumber(const char* column) const { return as<std::optional<double>>(column); }
+
+private:
+    QSqlRecord m_record;
+    bool m_found = false;
+};
+
+// The first row of an executed query (not found when it has none), and all rows.
+DbRow FirstRow(QSqlQuery query);
+std::vector<DbRow> AllRows(QSqlQuery query);
 
 } // namespace qv

@@ -1,0 +1,268 @@
+#pragma once
+
+#include "shell/core/Rounding.h"
+#include "shell/db/StoredValues.h"
+
+#include <QList>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qv {
+
+// A statement with its values in order, ready for Database::exec.
+struct SqlStatement {
+    QString sql;
+    QVariantList values;
+};
+
+// The columns of one table and the members of the record that holds a row of
+// it: each column has a name, a getter that gives the stored value and a
+// setter that takes a read value back (StoredAs<T> of the member's type). From
+// that one list come the column list, the INSERT, the UPDATE of only the
+// columns that changed, and the reader of rows by column name. Declare one per
+// table, once (a function-local static), in the order of the table:
+//
+//     const ColumnMap<TCustomer>& customers()
+//     {
+//         static const ColumnMap<TCustomer> map = ColumnMap<TCustomer>(QStringLiteral("CUSTOMERS"))
+//             .key("CustID", &TCustomer::CustID)
+//             .column("CustName", &TCustomer::CustName)
+//             .column("VatNum", &TCustomer::VatNum)
+//             .amount("Balance", &TCustomer::Balance);
+//         return map;
+//     }
+//
+// Reading is strict: a column of the map that the row lacks is an error.
+template <class Record>
+class ColumnMap {
+public:
+    using Getter = std::function<QVariant(const Record&)>;
+    using Setter = std::function<void(Record&, const QVariant&)>;
+
+    explicit ColumnMap(QString table) : m_table(std::move(table)) {}
+
+    // The key: written by the insert, the row an update or a delete is for;
+    // an update never changes it.
+    template <class T>
+    ColumnMap& key(const char* name, T Record::*member)
+    {
+        m_keyIndex = int(m_columns.size());
+        return add(name, memberGetter(member), memberSetter(member), Role::Key);
+    }
+    // A written column held by a member.
+    template <class T>
+    ColumnMap& column(const char* name, T Record::*member)
+    {
+        return add(name, memberGetter(member), memberSetter(member), Role::Written);
+    }
+    // A written column held by a member of a member (a place, an address).
+    template <class Part, class T>
+    ColumnMap& column(const char* name, Part Record::*part, T Part::*member)
+    {
+        return add(
+            name, [part, member](const Record& r) { return StoredAs<T>::to(r.*part.*member); },
+            [part, member](Record& r, const QVariant& v) { r.*part.*member = StoredAs<T>::from(v); }, Role::Written);
+    }
+    // An amount, stored rounded to the cent.
+    ColumnMap& amount(const char* name, double Record::*member)
+    {
+        return add(
+            name, [member](const Record& r) { return QVariant(RoundValue(r.*member, -2)); },
+            [member](Record& r, const QVariant& v) { r.*member = v.toDouble(); }, Role::Written);
+    }
+    // A written column with a conversion of its own.
+    ColumnMap& column(const char* name, Getter get, Setter set)
+    {
+        return add(name, std::move(get), std::move(set), Role::Written);
+    }
+    // A column read with the row (from a join or a view) and never written.
+    template <class T>
+    ColumnMap& readOnly(const char* name, T Record::*member)
+    {
+        return add(name, memberGetter(member), memberSetter(member), Role::ReadOnly);
+    }
+
+    const QString& table() const { return m_table; }
+
+    // The written columns, in the order of the map (the key among them).
+    QStringList names() const
+    {
+        QStringList out;
+        for (const Column& c : m_columns)
+            if (c.role != Role::ReadOnly)
+                out << c.name;
+        return out;
+    }
+    // "a.Col1, a.Col2, ..." of the written columns, for a SELECT.
+    QString columnList(const QString& alias = {}) const
+    {
+        const QString prefix = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+        QStringList out;
+        for (const QString& name : names())
+            out << prefix + name;
+        return out.join(QStringLiteral(", "));
+    }
+    // The stored values of the written columns, in the order of names().
+    QVariantList values(const Record& r) const
+    {
+        QVariantList out;
+        out.reserve(qsizetype(m_columns.size()));
+        for (const Column& c : m_columns)
+            if (c.role != Role::ReadOnly)
+                out << c.get(r);
+        return out;
+    }
+    // Every written column stores the same for both.
+    bool sameStored(const Record& a, const Record& b) const
+    {
+        for (const Column& c : m_columns)
+            if (c.role != Role::ReadOnly && c.get(a) != c.get(b))
+                return false;
+        return true;
+    }
+
+    SqlStatement insert(const Record& r) const
+    {
+        QStringList marks;
+        for (qsizetype i = 0, n = names().size(); i < n; ++i)
+            marks << QStringLiteral("?");
+        return {QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(m_table, names().join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                values(r)};
+    }
+
+    // The UPDATE of the row with now's key (and the extra condition, whose
+    // values follow) that writes only the columns whose stored value differs
+    // from before, so what others wrote to the other columns meanwhile stays.
+    // With no difference it sets the key to itself: run, it still tells
+    // whether the row is there. sameStored() says whether to run it at all.
+    SqlStatement update(const Record& now, const Record& before, const QString& condition = {},
+                        const QVariantList& conditionValues = {}) const
+    {
+        const Column& key = keyColumn();
+        QStringList sets;
+        QVariantList values;
+        for (const Column& c : m_columns) {
+            if (c.role != Role::Written)
+                continue;
+            const QVariant value = c.get(now);
+            if (value != c.get(before)) {
+                sets << c.name + QStringLiteral(" = ?");
+                values << value;
+            }
+        }
+        if (sets.isEmpty())
+            sets << key.name + QStringLiteral(" = ") + key.name;
+        values << key.get(now) << conditionValues;
+        QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                          .arg(m_table, sets.join(QStringLiteral(", ")), key.name);
+        if (!condition.isEmpty())
+            sql += QStringLiteral(" AND ") + condition;
+        return {sql, values};
+    }
+
+    // The DELETE of the row with the record's key.
+    SqlStatement remove(const Record& r) const
+    {
+        const Column& key = keyColumn();
+        return {QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table, key.name), {key.get(r)}};
+    }
+
+    // Every column of the map (read-only ones too) from a row; a column the
+    // row lacks raises DbError.
+    void read(const DbRow& row, Record& r) const
+    {
+        for (const Column& c : m_columns)
+            c.set(r, row.value(c.name));
+    }
+    Record read(const DbRow& row) const
+    {
+        Record r{};
+        read(row, r);
+        return r;
+    }
+    // The first row of an executed query; nothing when it has none.
+    std::optional<Record> readFirst(QSqlQuery query) const
+    {
+        if (!query.next())
+            return std::nullopt;
+        const std::vector<int> at = positions(query.record());
+        Record r{};
+        readAt(query, at, r);
+        return r;
+    }
+    // Every row of an executed query; the columns are looked up once.
+    QList<Record> readAll(QSqlQuery query) const
+    {
+        QList<Record> out;
+        std::vector<int> at;
+        while (query.next()) {
+            if (at.empty())
+                at = positions(query.record());
+            Record r{};
+            readAt(query, at, r);
+            out.append(std::move(r));
+        }
+        return out;
+    }
+
+private:
+    enum class Role { Key, Written, ReadOnly };
+    struct Column {
+        QString name;
+        Getter get;
+        Setter set;
+        Role role;
+    };
+
+    template <class T>
+    static Getter memberGetter(T Record::*member)
+    {
+        return [member](const Record& r) { return StoredAs<T>::to(r.*member); };
+    }
+    template <class T>
+    static Setter memberSetter(T Record::*member)
+    {
+        return [member](Record& r, const QVariant& v) { r.*member = StoredAs<T>::from(v); };
+    }
+
+    ColumnMap& add(const char* name, Getter get, Setter set, Role role)
+    {
+        m_columns.push_back(Column{QString::fromLatin1(name), std::move(get), std::move(set), role});
+        return *this;
+    }
+
+    const Column& keyColumn() const
+    {
+        if (m_keyIndex < 0)
+            throw DbError(QStringLiteral("%1: the column map has no key").arg(m_table));
+        return m_columns[size_t(m_keyIndex)];
+    }
+
+    std::vector<int> positions(const QSqlRecord& record) const
+    {
+        std::vector<int> at;
+        at.reserve(m_columns.size());
+        for (const Column& c : m_columns) {
+            const int i = record.indexOf(c.name);
+            if (i < 0)
+                throw MissingColumnError(c.name);
+            at.push_back(i);
+        }
+        return at;
+    }
+
+    void readAt(const QSqlQuery& query, const std::vector<int>& at, Record& r) const
+    {
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            m_columns[i].set(r, query.value(at[i]));
+    }
+
+    QString m_table;
+    std::vector<Column> m_columns;
+    int m_keyIndex = -1;
+};
+
+} // namespace qv
