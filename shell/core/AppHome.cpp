@@ -2,6 +2,7 @@
 
 #include "shell/core/Errors.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMutex>
 #include <QMutexLocker>
@@ -12,6 +13,7 @@ namespace qv {
 namespace {
 QMutex g_mutex;
 QString g_override;
+QString g_programFolderOverride;
 } // namespace
 
 QString AppHome::path()
@@ -39,6 +41,20 @@ void AppHome::setOverride(const QString& folder)
 }
 
 QString GetExePath() { return AppHome::path() + QLatin1Char('/'); }
+
+QString GetProgramFolder()
+{
+    QMutexLocker lock(&g_mutex);
+    const QString folder =
+        g_programFolderOverride.isEmpty() ? QCoreApplication::applicationDirPath() : g_programFolderOverride;
+    return folder + QLatin1Char('/');
+}
+
+void SetProgramFolderOverride(const QString& folder)
+{
+    QMutexLocker lock(&g_mutex);
+    g_programFolderOverride = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
+}
 
 QString GetSubmissionFolder(const QDate& date)
 {

@@ -20,6 +20,12 @@ public:
 // The home folder with a trailing separator.
 QString GetExePath();
 
+// The folder of the program's own executable, with a trailing separator: what
+// the updater replaces, where companion programs are installed.
+QString GetProgramFolder();
+// Another program folder for this process (tests); an empty text restores it.
+void SetProgramFolderOverride(const QString& folder);
+
 // InvoiceSubmissions/<yyyy>/<m> in the home (month without leading zero), each
 // level created when missing; raises qv::Error when a folder cannot be made.
 QString GetSubmissionFolder(const QDate& date);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
@@ -58,6 +59,14 @@ struct HttpRequest {
     // is no way to wait without limit.
     std::optional<int> connectTimeoutMs;
     std::optional<int> totalTimeoutMs;
+    // A large reply (a download written to a file): the body is handed here
+    // piece by piece instead of being kept in HttpResponse::body. Returning
+    // false ends the exchange (HttpTransportError of kind Cancelled).
+    std::function<bool(const char* data, qsizetype size)> bodySink;
+    // Told the bytes of the body received so far and the announced length
+    // (0 when unknown) as they arrive, on the calling thread. Returning false
+    // ends the exchange as above.
+    std::function<bool(qint64 received, qint64 total)> progress;
 
     // A request with a JSON body and its content type.
     template <class Json>
@@ -92,7 +101,8 @@ struct HttpResponse {
 // marked "not confirmed" instead of "not sent".
 class HttpTransportError : public Error {
 public:
-    enum class Kind { InvalidAddress, Resolve, Connect, Tls, Timeout, Send, Receive, Other };
+    // Cancelled: the caller's body sink or progress function ended the exchange.
+    enum class Kind { InvalidAddress, Resolve, Connect, Tls, Timeout, Send, Receive, Cancelled, Other };
 
     HttpTransportError(Kind kind, const QString& message, bool requestMayHaveArrived)
         : Error(message), m_kind(kind), m_mayHaveArrived(requestMayHaveArrived) {}

@@ -144,13 +144,33 @@ struct CurlHandle {
 
 struct Received {
     HttpResponse response;
+    const HttpRequest* request = nullptr;
+    bool cancelled = false;
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user)
 {
     auto* r = static_cast<Received*>(user);
-    r->response.body.append(data, qsizetype(size * count));
-    return size * count;
+    const size_t n = size * count;
+    if (r->request->bodySink) {
+        if (!r->request->bodySink(data, qsizetype(n))) {
+            r->cancelled = true;
+            return 0;
+        }
+        return n;
+    }
+    r->response.body.append(data, qsizetype(n));
+    return n;
+}
+
+int onProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t, curl_off_t)
+{
+    auto* r = static_cast<Received*>(user);
+    if (!r->request->progress(qint64(downloaded), qint64(downloadTotal))) {
+        r->cancelled = true;
+        return 1;
+    }
+    return 0;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user)
@@ -251,6 +271,8 @@ QString failureText(HttpTransportError::Kind kind, const QString& peer)
     case K::Send:
     case K::Receive:
         return QStringLiteral("Η επικοινωνία με τον διακομιστή %1 διακόπηκε.").arg(peer);
+    case K::Cancelled:
+        return QStringLiteral("Η επικοινωνία με τον διακομιστή %1 ακυρώθηκε.").arg(peer);
     case K::Other:
         break;
     }
@@ -324,6 +346,7 @@ HttpResponse HttpClient::send(const HttpRequest& request) const
         c.headers = curl_slist_append(c.headers, "Content-Type:");
 
     Received received;
+    received.request = &request;
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     CURL* h = c.h;
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
@@ -372,6 +395,11 @@ HttpResponse HttpClient::send(const HttpRequest& request) const
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &received);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &received);
+    if (request.progress) {
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &received);
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const CURLcode code = curl_easy_perform(h);
     // The credentials leave memory with the handle.
@@ -381,7 +409,8 @@ HttpResponse HttpClient::send(const HttpRequest& request) const
     if (code != CURLE_OK) {
         long requestSize = 0;
         curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &requestSize);
-        const Failure f = classify(code, requestSize > 0);
+        const Failure f = received.cancelled ? Failure{HttpTransportError::Kind::Cancelled, requestSize > 0}
+                                             : classify(code, requestSize > 0);
         const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer)
                                               : QString::fromUtf8(curl_easy_strerror(code));
         throw HttpTransportError(f.kind, failureText(f.kind, HttpPeerName(request.url)) + QStringLiteral("\r\n") + detail,
