@@ -1,20 +1,17 @@
 #include "shell/app/TUniMainModule.h"
 
 #include "shell/app/WorkstationRole.h"
-#include "shell/core/AppHome.h"
 #include "shell/core/Clock.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
 #include "shell/core/LogCategories.h"
-#include "shell/core/SafeFileName.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/core/WaitMessage.h"
+#include "shell/db/CompanyDatabases.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <algorithm>
 #include <atomic>
 
@@ -33,24 +30,6 @@ QString valueOf(const QMap<QString, QString>& pairs, const QString& key)
         if (it.key().compare(key, Qt::CaseInsensitive) == 0)
             return it.value().trimmed();
     return {};
-}
-
-// "host[:port]"; a port that is not a number leaves the default.
-void splitServer(const QString& server, QString& host, int& port)
-{
-    const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
-    host = colon < 0 ? server : server.left(colon);
-    if (colon >= 0) {
-        bool ok = false;
-        const int p = server.mid(colon + 1).toInt(&ok);
-        if (ok)
-            port = p;
-    }
-}
-
-QString quotedIdentifier(const QString& name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 } // namespace
@@ -102,24 +81,17 @@ void TUniMainModule::readSettings()
     FMSSQLDatabase = valueOf(pairs, QStringLiteral("DATABASE"));
     FProgramType = csr.readInteger(QStringLiteral("ProgramScheme"), QStringLiteral("ProgramType"), -1);
 
-    m_company = ConnectionSettings();
-    m_company.engine = engineFromName(valueOf(pairs, QStringLiteral("ENGINE")));
-    if (m_company.engine == Engine::SQLite) {
-        FMSSQLServer = AppHome::filePath(QStringLiteral("data"));
-        m_company.sqliteFile =
-            QDir(FMSSQLServer).filePath(SafeFileName(FMSSQLDatabase) + QStringLiteral(".sqlite"));
-        return;
+    const CompanyDatabases& companies = Dialect::create(engineFromName(valueOf(pairs, QStringLiteral("ENGINE"))))->companyDatabases();
+    m_companies = &companies;
+    QString server;
+    if (companies.onServer()) {
+        if (vIsCloud == 1)
+            server = connectThroughTunnel(pairs);
+        else if (vIsCloud == 0)
+            server = valueOf(pairs, QStringLiteral("SERVER"));
     }
-    if (vIsCloud == 1) {
-        FMSSQLServer = connectThroughTunnel(pairs);
-    } else if (vIsCloud == 0) {
-        FMSSQLServer = valueOf(pairs, QStringLiteral("SERVER"));
-    } else {
-        FMSSQLServer.clear();
-    }
-    splitServer(FMSSQLServer, m_company.host, m_company.port);
-    m_company.database = FMSSQLDatabase;
-    m_company.user = valueOf(pairs, QStringLiteral("USER"));
+    m_company = companies.locate(FMSSQLDatabase, server, valueOf(pairs, QStringLiteral("USER")));
+    FMSSQLServer = companies.place(m_company);
 }
 
 QString TUniMainModule::connectThroughTunnel(const QMap<QString, QString>& dbConnect)
@@ -149,47 +121,18 @@ QString TUniMainModule::connectThroughTunnel(const QMap<QString, QString>& dbCon
     return QStringLiteral("127.0.0.1:") + m_sshOrvelik.FLocalPort;
 }
 
-ConnectionSettings TUniMainModule::serverSettings() const
-{
-    if (m_company.engine == Engine::SQLite)
-        return m_company;
-    return m_company.withDatabase(QStringLiteral("postgres"));
-}
-
-bool TUniMainModule::DatabaseConected() const
-{
-    if (m_company.engine == Engine::SQLite)
-        return QDir().mkpath(FMSSQLServer);
-    ConnectionSettings probe = serverSettings();
-    probe.connectTimeoutSec = 5;
-    return Database::probe(probe).isEmpty();
-}
+bool TUniMainModule::DatabaseConected() const { return m_companies && m_companies->reachable(m_company, 5); }
 
 bool TUniMainModule::DatabaseExists(const QString& name) const
 {
-    if (m_company.engine == Engine::SQLite)
-        return QFile::exists(m_company.sqliteFile);
     try {
-        Database server(serverSettings());
-        return server.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = ?"), {name}).toInt() > 0;
+        return m_companies->exists(m_company.withDatabase(name));
     } catch (const std::exception&) {
         throw Error(ConnectionProblem);
     }
 }
 
-void TUniMainModule::CreateDatabase(const QString& name) const
-{
-    if (m_company.engine == Engine::PostgreSQL) {
-        Database server(serverSettings());
-        server.execRaw(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(quotedIdentifier(name)));
-    }
-    // Opening the new database creates the SQLite file and prepares what the
-    // tables will need of the server (collation, functions).
-    Database created(m_company);
-    created.connection();
-    for (const QString& statement : created.dialect().databaseSetup())
-        created.execRaw(statement);
-}
+void TUniMainModule::CreateDatabase(const QString& name) const { m_companies->create(m_company.withDatabase(name)); }
 
 void TUniMainModule::DataModuleCreate()
 {

@@ -9,6 +9,7 @@
 
 namespace qv {
 
+class CompanyDatabases;
 // The connection module: reads cSr.dat, reaches the database server, makes
 // sure the company database exists (creating it on the server workstation
 // when the user agrees) and then holds the company database for the run.
@@ -71,8 +72,6 @@ private:
     // address of its local end, or an empty text when the tunnel's files are
     // missing (the application is then told to end).
     QString connectThroughTunnel(const QMap<QString, QString>& dbConnect);
-    // Where the server's maintenance database lies (to test for and create the company's).
-    ConnectionSettings serverSettings() const;
     void showWaitFor(const QString& text, int ms) const;
 
     int FProgramType = -1;
@@ -82,6 +81,7 @@ private:
     QString FMSSQLServer;
     QString FMSSQLDatabase;
     ConnectionSettings m_company;
+    const CompanyDatabases* m_companies = nullptr; // the company engine's, once the settings are read
     TSSHCommandXq m_sshOrvelik;
     // Ended (and the tunnel with it, when this is the last instance using it)
     // after the database has been let go.

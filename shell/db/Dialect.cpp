@@ -1,6 +1,7 @@
 #include "shell/db/Dialect.h"
 
 #include "shell/core/Errors.h"
+#include "shell/db/CompanyDatabases.h"
 
 #include <QRegularExpression>
 
@@ -103,6 +104,7 @@ public:
     {
         return QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE lower(name) = lower(?)");
     }
+    const CompanyDatabases& companyDatabases() const override { return SqliteCompanies(); }
 };
 
 class PostgresDialect final : public Dialect {
@@ -196,6 +198,7 @@ public:
         return QStringLiteral("SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() "
                               "AND lower(table_name) = lower(?) AND lower(column_name) = lower(?)");
     }
+    const CompanyDatabases& companyDatabases() const override { return PostgresCompanies(); }
 };
 
 } // namespace

@@ -6,6 +6,8 @@
 
 namespace qv {
 
+class CompanyDatabases;
+
 enum class Engine { SQLite, PostgreSQL };
 
 QString engineName(Engine engine);            // "sqlite" / "postgresql"
@@ -70,9 +72,14 @@ public:
     // connection instead and answers none.
     virtual QStringList databaseSetup() const = 0;
 
-    // "ALTER TABLE t ADD COLUMN c type" with whatever guard the engine supports.
+    // Catalogue queries, answering a row when the table (or view) or the column
+    // exists; names compare case-insensitively.
     virtual QString tableExistsQuery() const = 0; // one placeholder: the table name
     virtual QString columnExistsQuery() const = 0; // two placeholders: table, column
+
+    // Where the engine keeps company databases and how it finds, makes and
+    // reaches them.
+    virtual const CompanyDatabases& companyDatabases() const = 0;
 };
 
 // Splices an identifier (table or column name) into SQL only when it is a
