@@ -6,7 +6,6 @@
 //     build/benchmarks/mydata_bench
 #include "mydata/InvoiceBuilder.h"
 #include "mydata/MyDataInsert.h"
-#include "mydata/MyDataServices.h"
 #include "shell/db/Transaction.h"
 #include "tests/mydata/SubmitFixture.h"
 
@@ -47,8 +46,7 @@ TEST_P(MyDataBench, StageBuildAndSendAThousandDocuments)
         InsertInvToMyData(db(), 5000 + i, true);
     const qint64 stageNs = timer.nsecsElapsed();
 
-    InstallMyDataServices();
-    auto dm = module({}, MyDataInvoiceBuilder());
+    auto dm = module({}, StagingInvoiceBuilder());
     dm->setPAutoSubmit(true);
     timer.restart();
     dm->aSendTo_myDATA();

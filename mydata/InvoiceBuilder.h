@@ -17,9 +17,9 @@ class Database;
 using InvoiceBuilder =
     std::function<void(Database& db, const TMyDataListingRow& row, mydata::TXMLInvoicesDoc& request)>;
 
-// The builder that submission modules use when their creator names none; the
-// program installs it at start.
-void SetMyDataInvoiceBuilder(InvoiceBuilder builder);
-const InvoiceBuilder& MyDataInvoiceBuilder();
+// The program's builder (TInvoicesDocBuilder): made at the first document it
+// builds, which reads the company row, and kept for the builder's life, so a
+// submission module reads the company once however many documents it sends.
+InvoiceBuilder StagingInvoiceBuilder();
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #include "mydata/InvoicesDocBuilder.h"
 
+#include "mydata/InvoiceBuilder.h"
 #include "mydata/InvoicesDocCheck.h"
 #include "mydata/MyDataInsert.h"
 #include "shell/core/TextRoutines.h"
@@ -160,7 +161,7 @@ public:
 
         const QString code = m_header.text("MyData_DHinvCode");
         if (code.isEmpty())
-            throw Error(TInvoicesDocBuilder::MissingInvCodeMessage());
+            throw Error(TInvoicesDocBuilder::MissingInvCode);
         return code;
     }
 
@@ -534,12 +535,6 @@ TInvoicesDocBuilder::TInvoicesDocBuilder(Database& db) : m_db(db)
         m_company = q.record();
 }
 
-QString TInvoicesDocBuilder::MissingInvCodeMessage()
-{
-    return QStringLiteral("Λάθος κατά τη δημιουργία αρχείων xml.\r\nΠαρακαλώ δείτε τον κωδικό myData στη σειρά\r\n"
-                          "και στο παραστατικό!");
-}
-
 TXMLAadeBookInvoiceType TInvoicesDocBuilder::Build(TXMLInvoicesDoc& request, const TMyDataListingRow& row)
 {
     return construct(request, row).invoice;
@@ -563,3 +558,17 @@ TInvoiceBuildResult TInvoicesDocBuilder::construct(TXMLInvoicesDoc& request, con
 }
 
 } // namespace qv::mydata
+
+namespace qv {
+
+InvoiceBuilder StagingInvoiceBuilder()
+{
+    auto built = std::make_shared<std::optional<mydata::TInvoicesDocBuilder>>();
+    return [built](Database& db, const TMyDataListingRow& row, mydata::TXMLInvoicesDoc& request) {
+        if (!*built)
+            built->emplace(db);
+        (*built)->Build(request, row);
+    };
+}
+
+} // namespace qv

@@ -4,16 +4,17 @@
 //
 // The builder turns a document's staging rows (MyData_DocHeader and its lines,
 // classifications and charge lines) together with the company, branch and
-// customer rows into one <invoice> of a request. The send run calls it once per
-// listed document:
+// customer rows into one <invoice> of a request. One builder serves every
+// document of a submission module (StagingInvoiceBuilder() makes it at the
+// first one), each document in a fresh request:
 //
-//     TInvoicesDocBuilder builder(db);                  // reads the company once
-//     TXMLDocument request;
-//     TXMLInvoicesDoc root = GetInvoicesDoc(request);
-//     for (each listed row) {
-//         TInvoiceBuildResult built = builder.BuildForSend(root, TMyDataListingRow::fromRecord(record));
+//     TInvoicesDocBuilder builder(db);                   // reads the company once
+//     for (const TMyDataListingRow& row : listedRows) {
+//         TXMLDocument document;                         // nothing carried over
+//         TXMLInvoicesDoc request = GetInvoicesDoc(document);
+//         TInvoiceBuildResult built = builder.BuildForSend(request, row);
 //         if (!built.canSend()) { store built.error() on the document; continue; }
-//         post FormatXMLData(root.xml()), archive under built.invCode, ...
+//         post FormatXMLData(request.xml()), archive under built.invCode, ...
 //     }
 //
 // Build raises qv::Error for what ends a send run (a header without document
@@ -61,8 +62,9 @@ public:
     // must not be posted; its invoice stays in the request for the archive.
     TInvoiceBuildResult BuildForSend(TXMLInvoicesDoc& request, const TMyDataListingRow& row);
 
-    // The message a header without document code raises.
-    static QString MissingInvCodeMessage();
+    // Raised for a header without document code.
+    static inline const QString MissingInvCode = QStringLiteral(
+        "Λάθος κατά τη δημιουργία αρχείων xml.\r\nΠαρακαλώ δείτε τον κωδικό myData στη σειρά\r\nκαι στο παραστατικό!");
 
 private:
     TInvoiceBuildResult construct(TXMLInvoicesDoc& request, const TMyDataListingRow& row);

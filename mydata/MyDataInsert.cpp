@@ -574,8 +574,6 @@ void ResetMyDataCancelMark(Database& db, int invId)
             {invId, invId});
 }
 
-void ResetMyDataCancelMark(int invId) { ResetMyDataCancelMark(Database::main(), invId); }
-
 void DeleteUnsentMyDataDoc(Database& db, int invId)
 {
     const QString oldMark =
@@ -594,8 +592,6 @@ void DeleteUnsentMyDataDoc(Database& db, int invId)
             {invId, oldMark});
 }
 
-void DeleteUnsentMyDataDoc(int invId) { DeleteUnsentMyDataDoc(Database::main(), invId); }
-
 void SyncInvVatExemption(Database& db, int invId)
 {
     const QVariant current =
@@ -612,8 +608,6 @@ void SyncInvVatExemption(Database& db, int invId)
                                "WHERE cs.CustID = INVOICES.CustID AND cs.MyData_vatExemptionCategory IS NULL)"),
                 {invId});
 }
-
-void SyncInvVatExemption(int invId) { SyncInvVatExemption(Database::main(), invId); }
 
 void InsertInvToMyData(Database& db, int invId, bool showMessages)
 {
@@ -640,8 +634,6 @@ void InsertInvToMyData(Database& db, int invId, bool showMessages)
     if (!message.isEmpty())
         report(message, kind, showMessages);
 }
-
-void InsertInvToMyData(int invId, bool showMessages) { InsertInvToMyData(Database::main(), invId, showMessages); }
 
 TMyDataRecalcResult RecalcMyDataInvoice(Database& db, TDmMain& dm, int invId)
 {

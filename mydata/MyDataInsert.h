@@ -18,8 +18,8 @@ inline const QStringList ZeroValueInvoiceTypes = {QStringLiteral("9.1"),  QStrin
 // Staging of issued documents into the myDATA tables (MyData_DocHeader and its
 // lines, classifications and charge lines), from which every transmitter reads.
 // A staging is never changed in place: re-staging is DeleteUnsentMyDataDoc
-// followed by InsertInvToMyData. Each routine has a form on the program's
-// database and one on a given database.
+// followed by InsertInvToMyData. Each routine works on the database it is
+// given (the caller's, usually the program's).
 
 bool IsDeliveryNoteInvoiceType(const QString& invoiceTypeCode);
 
@@ -33,24 +33,20 @@ int GetMyDataCharsType(Database& db, int charsCategoryId, int invoiceTypeId, int
 // The document's cancellation shows as still to be transmitted again: clears
 // the cancellation MARK of a cancelled header. Database errors pass through.
 void ResetMyDataCancelMark(Database& db, int invId);
-void ResetMyDataCancelMark(int invId);
 
 // Deletes the document's staging (with its rows) unless it holds a cancellation
 // MARK or a cancellation state other than 0 and 1, and takes the document's old
 // MARK off the accommodation-tax document that copied it. Database errors pass.
 void DeleteUnsentMyDataDoc(Database& db, int invId);
-void DeleteUnsentMyDataDoc(int invId);
 
 // Copies the customer's VAT exemption reason to a document without one, or
 // clears the document's when the customer has none. Database errors pass.
 void SyncInvVatExemption(Database& db, int invId);
-void SyncInvVatExemption(int invId);
 
 // Stages the document in one transaction; a document that already has a
 // header is left alone. Never raises: a failure leaves nothing staged and is
 // shown (showMessages) or written to the daily log.
 void InsertInvToMyData(Database& db, int invId, bool showMessages);
-void InsertInvToMyData(int invId, bool showMessages);
 
 // What the recalculation did with one document.
 enum class TMyDataRecalcResult {

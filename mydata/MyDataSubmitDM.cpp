@@ -33,12 +33,6 @@ namespace qv {
 
 namespace {
 
-InvoiceBuilder& defaultBuilder()
-{
-    static InvoiceBuilder builder;
-    return builder;
-}
-
 const QString DefaultIndex = QStringLiteral("cdsSendToMyDATAIndex1");
 const QByteArray ArchiveDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
 
@@ -171,15 +165,10 @@ QVariant textOrNull(const QString& text)
 
 } // namespace
 
-// ---- builder ----------------------------------------------------------------------
-
-void SetMyDataInvoiceBuilder(InvoiceBuilder builder) { defaultBuilder() = std::move(builder); }
-const InvoiceBuilder& MyDataInvoiceBuilder() { return defaultBuilder(); }
-
 // ---- creation ------------------------------------------------------------------------
 
 TMyDataSubmitDM::TMyDataSubmitDM(Database& db, InvoiceBuilder builder, QObject* parent)
-    : QObject(parent), m_db(db), m_builder(builder ? std::move(builder) : MyDataInvoiceBuilder()),
+    : QObject(parent), m_db(db), m_builder(std::move(builder)),
       m_indexName(DefaultIndex)
 {
     FItemSqlQry = MyDataListingSql(m_db.dialect());

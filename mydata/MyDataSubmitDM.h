@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mydata/InvoiceBuilder.h"
+#include "mydata/InvoicesDocBuilder.h"
 #include "mydata/MyDataListingRow.h"
 #include "mydata/responsev1012.h"
 #include "shell/db/SqlFilter.h"
@@ -33,9 +34,10 @@ class TMyDataSubmitDM : public QObject {
 public:
     using NotifyEvent = std::function<void(TMyDataSubmitDM& sender)>;
 
-    // An empty builder takes MyDataInvoiceBuilder(). Reads the company's myDATA
-    // user, subscription key (sealed), start date and production flag.
-    explicit TMyDataSubmitDM(Database& db, InvoiceBuilder builder = {}, QObject* parent = nullptr);
+    // Reads the company's myDATA user, subscription key (sealed), start date
+    // and production flag. The builder makes each document's invoice; the
+    // program's reads the staging rows.
+    explicit TMyDataSubmitDM(Database& db, InvoiceBuilder builder = StagingInvoiceBuilder(), QObject* parent = nullptr);
     ~TMyDataSubmitDM() override;
 
     // ---- settings --------------------------------------------------------
@@ -108,8 +110,7 @@ public:
     static constexpr int DefaultHttpTimeoutMs = 60000;
     static constexpr int ResponseErrorsLength = 4000;
 
-    static inline const QString MissingInvCode = QStringLiteral(
-        "Λάθος κατά τη δημιουργία αρχείων xml.\r\nΠαρακαλώ δείτε τον κωδικό myData στη σειρά\r\nκαι στο παραστατικό!");
+    static inline const QString& MissingInvCode = mydata::TInvoicesDocBuilder::MissingInvCode;
     static inline const QString Status400 = QStringLiteral(
         "Υπάρχει πρόβλημα στη σύνδεση με το σερβερ της ΑΑΔΕ.\r\nΘα πρέπει να στείλετε εσείς τα παραστατικά.\r\n");
     static inline const QString Status401 =

@@ -1,6 +1,5 @@
-#include "mydata/ui/TfrMyDataSubmit.h"
-#include "mydata/MyDataServices.h"
-#include "providers/ProviderServices.h"
+#include "mydata/ui/MyDataModule.h"
+#include "providers/ProvidersModule.h"
 #include "shell/core/WaitMessage.h"
 #include "shell/ui/ProgramStart.h"
 #include "shell/ui/QtUserPrompt.h"
@@ -9,22 +8,34 @@
 #include "shell/ui/TWaitForm.h"
 #include "shell/ui/WindowRegistry.h"
 
+#include <array>
+
+// The composition root: every subsystem joins the program here through its
+// module object, and nowhere else.
 int main(int argc, char** argv)
 {
     qv::TApplication app(argc, argv);
 
+    // The ambient services of the user interface.
     qv::QtUserPrompt prompt;
     qv::UserPrompt::install(&prompt);
     qv::QtWaitIndicator waitIndicator;
     qv::WaitIndicator::install(&waitIndicator);
-    qv::InstallProviderServices();
-    qv::InstallMyDataServices();
+
+    qv::ProvidersModule providers;
+    qv::MyDataModule mydata;
+    const std::array<qv::SubsystemModule*, 2> modules{&providers, &mydata};
+
+    qv::ProgramServices services;
+    for (qv::SubsystemModule* module : modules)
+        module->installServices(services);
 
     qv::WindowRegistry registry;
-    qv::RegisterMyDataWindows(registry);
     int rc = 1;
     {
-        qv::TProgram program(registry, app.arguments());
+        qv::TProgram program(registry, services, app.arguments());
+        for (qv::SubsystemModule* module : modules)
+            module->registerWindows(registry, program);
         if (program.start())
             rc = app.exec();
         program.shutdown();

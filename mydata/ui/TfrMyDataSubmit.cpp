@@ -12,7 +12,6 @@
 #include "shell/core/WaitMessage.h"
 #include "shell/db/Database.h"
 #include "shell/ui/FormKeys.h"
-#include "shell/ui/WindowRegistry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,13 +57,8 @@ QDateEdit* datePicker(QWidget* parent, const char* name)
 
 } // namespace
 
-TfrMyDataSubmit::TfrMyDataSubmit(QWidget* parent, bool AAutoSubmit)
-    : TfrMyDataSubmit(parent, AAutoSubmit, Database::main(), InvoiceBuilder())
-{
-}
-
-TfrMyDataSubmit::TfrMyDataSubmit(QWidget* parent, bool AAutoSubmit, Database& db, InvoiceBuilder builder)
-    : QDialog(parent), m_data(std::make_unique<TMyDataSubmitDM>(db, std::move(builder)))
+TfrMyDataSubmit::TfrMyDataSubmit(QWidget* parent, bool AAutoSubmit, Database& db, TDmMain& dm, InvoiceBuilder builder)
+    : QDialog(parent), m_data(std::make_unique<TMyDataSubmitDM>(db, std::move(builder))), m_dm(dm)
 {
     setObjectName(QStringLiteral("frMyDataSubmit"));
     m_data->setPAutoSubmit(AAutoSubmit);
@@ -301,7 +295,7 @@ void TfrMyDataSubmit::SearchDocuments()
     if (filterPanelShown()) {
         tlbSearch->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
         plmyDATAFilter->hide();
-        lMyDataRec = HasDmMain() ? DmMain().GetMyDataRec() : TMyDataRec();
+        lMyDataRec = m_dm.GetMyDataRec();
 
         TMyDataSubmitCriteria criteria;
         criteria.markFrom = eMarkIDFrom->text();
@@ -396,14 +390,6 @@ bool TfrMyDataSubmit::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     FocusNextInForm(this, widget);
     return true;
-}
-
-void RegisterMyDataWindows(WindowRegistry& registry)
-{
-    registry.registerDialog(QStringLiteral("TfrMyDataSubmit"), [](QWidget* parent) {
-        TfrMyDataSubmit window(parent, false);
-        window.exec();
-    });
 }
 
 } // namespace qv

@@ -22,7 +22,7 @@ namespace qv {
 class Database;
 class MyDataSubmitModel;
 class TMyDataSubmitDM;
-class WindowRegistry;
+class TDmMain;
 
 // The window in which the user picks staged documents by period and further
 // criteria, sees their myDATA state, values and messages, and sends their
@@ -30,8 +30,9 @@ class WindowRegistry;
 class TfrMyDataSubmit : public QDialog {
     Q_OBJECT
 public:
-    TfrMyDataSubmit(QWidget* parent, bool AAutoSubmit);
-    TfrMyDataSubmit(QWidget* parent, bool AAutoSubmit, Database& db, InvoiceBuilder builder);
+    // dm gives the company's provider settings when the user searches.
+    TfrMyDataSubmit(QWidget* parent, bool AAutoSubmit, Database& db, TDmMain& dm,
+                    InvoiceBuilder builder = StagingInvoiceBuilder());
     ~TfrMyDataSubmit() override;
 
     TMyDataSubmitDM& Data() const { return *m_data; }
@@ -74,6 +75,7 @@ private:
     std::unique_ptr<TMyDataSubmitDM> m_data;
     MyDataSubmitModel* m_model = nullptr;
     bool FIsFiltered = false;
+    TDmMain& m_dm;
     TMyDataRec lMyDataRec;
 
     QToolBar* tbmyDATA = nullptr;
@@ -98,8 +100,5 @@ private:
     QFrame* plmyDATAGrid = nullptr;
     QTableView* dbgSendToMyDATA = nullptr;
 };
-
-// Registers the myDATA windows that the main window opens.
-void RegisterMyDataWindows(WindowRegistry& registry);
 
 } // namespace qv

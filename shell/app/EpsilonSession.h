@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <memory>
 
 namespace qv {
 
@@ -17,5 +19,8 @@ public:
     virtual const QString& SendURL() const = 0;
     virtual const QString& LoginMessage() const = 0;
 };
+
+// Makes a session that is not logged in yet.
+using EpsilonSessionFactory = std::function<std::unique_ptr<EpsilonSession>()>;
 
 } // namespace qv

@@ -6,16 +6,6 @@
 
 namespace qv {
 
-QString SeriesInitialisation::EmptyMarkText()
-{
-    return QStringLiteral("Πρέπει να συμπληρώσετε σειρά θεώρησης\r\nγια να γίνει η ενημέρωση.");
-}
-
-QString SeriesInitialisation::DocumentsPresentText()
-{
-    return QStringLiteral("Υπάρχουν καταχώρημενα παραστατικά! Δεν μπορεί να γίνει η αρχικοποιήση!");
-}
-
 namespace {
 
 struct SeriesRow {
@@ -55,7 +45,7 @@ void checkFits(const QList<SeriesRow>& rows, const QString& mark)
 SeriesInitialisation::Result SeriesInitialisation::Run(Database& db, const QString& mark)
 {
     if (mark.isEmpty())
-        throw Error(EmptyMarkText());
+        throw Error(EmptyMark);
 
     Transaction tx(db);
     if (!db.scalar(QStringLiteral("SELECT 1 FROM INVOICES") + db.dialect().limit(1)).isNull())

@@ -23,8 +23,10 @@ public:
     // Every series changes in one transaction: all or none.
     static Result Run(Database& db, const QString& mark);
 
-    static QString EmptyMarkText();
-    static QString DocumentsPresentText();
+    static inline const QString EmptyMark =
+        QStringLiteral("Πρέπει να συμπληρώσετε σειρά θεώρησης\r\nγια να γίνει η ενημέρωση.");
+    static inline const QString DocumentsPresent =
+        QStringLiteral("Υπάρχουν καταχώρημενα παραστατικά! Δεν μπορεί να γίνει η αρχικοποιήση!");
 };
 
 } // namespace qv

@@ -23,7 +23,6 @@ namespace qv {
 namespace {
 
 std::atomic<TDmMain*> g_dmMain{nullptr};
-TDmMain::EpsilonSessionFactory g_epsilonFactory;
 
 bool truthy(const QVariant& v) { return !v.isNull() && v.toInt() != 0; }
 
@@ -40,10 +39,9 @@ TDmMain& DmMain()
 bool HasDmMain() { return g_dmMain.load() != nullptr; }
 void SetDmMain(TDmMain* module) { g_dmMain.store(module); }
 
-void TDmMain::setEpsilonSessionFactory(EpsilonSessionFactory factory) { g_epsilonFactory = std::move(factory); }
-
-TDmMain::TDmMain(Database& db, int programType, int cloud, QString databaseName)
-    : m_db(db), m_programType(programType), m_cloud(cloud), m_databaseName(std::move(databaseName))
+TDmMain::TDmMain(Database& db, int programType, int cloud, QString databaseName, EpsilonSessionFactory epsilonSessions)
+    : m_db(db), m_programType(programType), m_cloud(cloud), m_databaseName(std::move(databaseName)),
+      m_epsilonSessions(std::move(epsilonSessions))
 {
 }
 
@@ -113,9 +111,9 @@ bool TDmMain::createTablesWhenMissing()
 void TDmMain::loginToProvider()
 {
     const TMyDataRec rec = GetMyDataRec();
-    if (!rec.IsParoxos || !rec.ParoxosIsActive || rec.ParoxosId != Provider::Epsilon || !g_epsilonFactory)
+    if (!rec.IsParoxos || !rec.ParoxosIsActive || rec.ParoxosId != Provider::Epsilon || !m_epsilonSessions)
         return;
-    FEpsilonConnection = g_epsilonFactory();
+    FEpsilonConnection = m_epsilonSessions();
     QString answer;
     try {
         answer = FEpsilonConnection->GetJwtLogin();

@@ -19,10 +19,10 @@ class Database;
 // ask before they delete or transmit, and keeps the provider-2 session.
 class TDmMain {
 public:
-    using EpsilonSessionFactory = std::function<std::unique_ptr<EpsilonSession>()>;
-
-    // programType, cloud and databaseName come from cSr.dat through the connection module.
-    TDmMain(Database& db, int programType, int cloud, QString databaseName);
+    // programType, cloud and databaseName come from cSr.dat through the
+    // connection module; epsilonSessions from the providers' library (none:
+    // no provider login at start).
+    TDmMain(Database& db, int programType, int cloud, QString databaseName, EpsilonSessionFactory epsilonSessions = {});
     ~TDmMain();
     TDmMain(const TDmMain&) = delete;
     TDmMain& operator=(const TDmMain&) = delete;
@@ -32,9 +32,6 @@ public:
     // user has been told why. A failure of the workstation row or the upgrade
     // is shown and start-up goes on.
     bool DataModuleCreate();
-
-    // The provider-2 session comes from the providers' library.
-    static void setEpsilonSessionFactory(EpsilonSessionFactory factory);
 
     // Schema.
     bool ChkTableExists(const QString& table);
@@ -95,6 +92,7 @@ private:
     int m_programType;
     int m_cloud;
     QString m_databaseName;
+    EpsilonSessionFactory m_epsilonSessions;
     TMyDataRec FMyDataRec;
     std::unique_ptr<EpsilonSession> FEpsilonConnection;
 };

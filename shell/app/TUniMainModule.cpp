@@ -13,13 +13,10 @@
 
 #include <QCoreApplication>
 #include <algorithm>
-#include <atomic>
 
 namespace qv {
 
 namespace {
-
-std::atomic<TUniMainModule*> g_module{nullptr};
 
 // The least time given to a tunnel that was just started to open its local end.
 constexpr int MinTunnelWaitMs = 10000;
@@ -33,16 +30,6 @@ QString valueOf(const QMap<QString, QString>& pairs, const QString& key)
 }
 
 } // namespace
-
-TUniMainModule& UniMainModule()
-{
-    TUniMainModule* m = g_module.load();
-    if (!m)
-        throw Error(TUniMainModule::NotConnectedEnd);
-    return *m;
-}
-
-void SetUniMainModule(TUniMainModule* module) { g_module.store(module); }
 
 TUniMainModule::TUniMainModule() = default;
 

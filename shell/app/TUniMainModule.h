@@ -89,8 +89,4 @@ private:
     std::unique_ptr<Database> m_database;
 };
 
-// The program's connection module, created first at start.
-TUniMainModule& UniMainModule();
-void SetUniMainModule(TUniMainModule* module);
-
 } // namespace qv

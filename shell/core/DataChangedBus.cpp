@@ -2,12 +2,12 @@
 
 namespace qv {
 
-DataChangedBus& DataChangedBus::instance()
+DataChangedBus& DataChangedBus::current()
 {
     static DataChangedBus bus;
     return bus;
 }
 
-void BroadcastFormMessage(int messageId) { Q_EMIT DataChangedBus::instance().dataChanged(messageId); }
+void BroadcastFormMessage(int messageId) { Q_EMIT DataChangedBus::current().dataChanged(messageId); }
 
 } // namespace qv

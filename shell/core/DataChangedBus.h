@@ -34,7 +34,7 @@ constexpr int WM_REFRESH_CARRIERS = WM_USER + 119;     // 1143
 class DataChangedBus : public QObject {
     Q_OBJECT
 public:
-    static DataChangedBus& instance();
+    static DataChangedBus& current();
 
 Q_SIGNALS:
     void dataChanged(int messageId);

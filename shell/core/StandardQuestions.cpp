@@ -13,20 +13,20 @@ bool yesOnly(const QString& text)
 }
 } // namespace
 
-bool ConfirmSave() { return yesNo(Texts::ConfirmSave); }
+bool ConfirmSave() { return yesNo(StandardQuestions::ConfirmSave); }
 
 PromptButton AskSave()
 {
-    return UserPrompt::current().ask(Texts::ConfirmSave, PromptKind::Confirmation,
+    return UserPrompt::current().ask(StandardQuestions::ConfirmSave, PromptKind::Confirmation,
                                      {PromptButton::Yes, PromptButton::No, PromptButton::Cancel});
 }
 
-bool ConfirmDelete() { return yesNo(Texts::ConfirmDelete); }
-bool ConfirmPrint() { return yesNo(Texts::ConfirmPrint); }
-bool ConfirmReprint() { return yesNo(Texts::ConfirmReprint); }
-bool AskCreateDatabase() { return yesOnly(Texts::AskCreateDatabase); }
-bool AskCreateTables() { return yesOnly(Texts::AskCreateTables); }
-void ShowInvalidAfmMessage() { UserPrompt::current().warn(Texts::InvalidAfm); }
+bool ConfirmDelete() { return yesNo(StandardQuestions::ConfirmDelete); }
+bool ConfirmPrint() { return yesNo(StandardQuestions::ConfirmPrint); }
+bool ConfirmReprint() { return yesNo(StandardQuestions::ConfirmReprint); }
+bool AskCreateDatabase() { return yesOnly(StandardQuestions::AskCreateDatabase); }
+bool AskCreateTables() { return yesOnly(StandardQuestions::AskCreateTables); }
+void ShowInvalidAfmMessage() { UserPrompt::current().warn(StandardQuestions::InvalidAfm); }
 
 PromptButton ShowSelfClosingDialog(const QString& text, PromptKind kind, const QList<PromptButton>& buttons)
 {

@@ -17,15 +17,17 @@ void ShowInvalidAfmMessage();  // "Το ΑΦΜ δεν είναι σωστό."
 // A message box that closes itself after 4 seconds (answer Cancel then).
 PromptButton ShowSelfClosingDialog(const QString& text, PromptKind kind, const QList<PromptButton>& buttons);
 
-namespace Texts {
-inline const QString ConfirmSave = QStringLiteral("Καταχώριση αλλαγών ;");
-inline const QString ConfirmDelete = QStringLiteral("Διαγραφή εγγραφής ;");
-inline const QString ConfirmPrint = QStringLiteral("Να εκτυπωθεί το παραστατικό ;");
-inline const QString ConfirmReprint =
-    QStringLiteral("Το παραστατικό έχει ήδη εκτυπωθεί.\r\nΘέλετε να επανεκτυπώσετε το παραστατικό ;");
-inline const QString AskCreateDatabase = QStringLiteral("Η βαση δεδομένων δεν υπάρχει. Να δημιουργηθεί ;");
-inline const QString AskCreateTables = QStringLiteral("Οι πίνακες της βάσης δεν υπάρχουν.\r\nΝα δημιουργηθούν ;");
-inline const QString InvalidAfm = QStringLiteral("Το ΑΦΜ δεν είναι σωστό.");
-} // namespace Texts
+// The texts of the standard questions.
+struct StandardQuestions {
+    static inline const QString ConfirmSave = QStringLiteral("Καταχώριση αλλαγών ;");
+    static inline const QString ConfirmDelete = QStringLiteral("Διαγραφή εγγραφής ;");
+    static inline const QString ConfirmPrint = QStringLiteral("Να εκτυπωθεί το παραστατικό ;");
+    static inline const QString ConfirmReprint =
+        QStringLiteral("Το παραστατικό έχει ήδη εκτυπωθεί.\r\nΘέλετε να επανεκτυπώσετε το παραστατικό ;");
+    static inline const QString AskCreateDatabase = QStringLiteral("Η βαση δεδομένων δεν υπάρχει. Να δημιουργηθεί ;");
+    static inline const QString AskCreateTables =
+        QStringLiteral("Οι πίνακες της βάσης δεν υπάρχουν.\r\nΝα δημιουργηθούν ;");
+    static inline const QString InvalidAfm = QStringLiteral("Το ΑΦΜ δεν είναι σωστό.");
+};
 
 } // namespace qv

@@ -8,7 +8,7 @@ namespace {
 std::atomic<WaitIndicator*> g_indicator{nullptr};
 }
 
-WaitIndicator* WaitIndicator::installed() { return g_indicator.load(); }
+WaitIndicator* WaitIndicator::current() { return g_indicator.load(); }
 void WaitIndicator::install(WaitIndicator* indicator) { g_indicator.store(indicator); }
 
 QString WaitPanelText(const QString& message)

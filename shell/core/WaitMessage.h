@@ -12,7 +12,7 @@ public:
     virtual void show(const QString& message) = 0;
     virtual void hide() = 0;
 
-    static WaitIndicator* installed();
+    static WaitIndicator* current();
     static void install(WaitIndicator* indicator);
 };
 

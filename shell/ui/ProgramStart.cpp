@@ -14,8 +14,8 @@
 
 namespace qv {
 
-TProgram::TProgram(WindowRegistry& registry, QStringList arguments)
-    : m_registry(registry), m_arguments(std::move(arguments))
+TProgram::TProgram(WindowRegistry& registry, ProgramServices services, QStringList arguments)
+    : m_registry(registry), m_services(std::move(services)), m_arguments(std::move(arguments))
 {
 }
 
@@ -26,7 +26,6 @@ bool TProgram::start()
     QApplication::setStyle(QStringLiteral("Fusion"));
 
     m_uniMainModule = std::make_unique<TUniMainModule>();
-    SetUniMainModule(m_uniMainModule.get());
     try {
         m_uniMainModule->DataModuleCreate();
     } catch (const std::exception& e) {
@@ -41,7 +40,7 @@ bool TProgram::start()
 
     Database& db = m_uniMainModule->database();
     m_dmMain = std::make_unique<TDmMain>(db, m_uniMainModule->pProgramType(), m_uniMainModule->pvIscloud(),
-                                         m_uniMainModule->MSSQLDatabase());
+                                         m_uniMainModule->MSSQLDatabase(), m_services.epsilonSessions);
     SetDmMain(m_dmMain.get());
     try {
         if (!m_dmMain->DataModuleCreate())
@@ -84,10 +83,21 @@ void TProgram::shutdown()
         SetDmMain(nullptr);
         m_dmMain.reset();
     }
-    if (m_uniMainModule) {
-        SetUniMainModule(nullptr);
-        m_uniMainModule.reset();
-    }
+    m_uniMainModule.reset();
+}
+
+Database& TProgram::database()
+{
+    if (!m_uniMainModule || !m_uniMainModule->pDatabaseConected())
+        throw Error(NotConnected);
+    return m_uniMainModule->database();
+}
+
+TDmMain& TProgram::dmMain()
+{
+    if (!m_dmMain)
+        throw Error(NotConnected);
+    return *m_dmMain;
 }
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/app/SubsystemModule.h"
 #include "shell/ui/TfrMain.h"
 
 #include <QStringList>
@@ -15,11 +16,12 @@ class WindowRegistry;
 // The program's run: the connection module, the shared data module and the
 // main window, created in this order only while the step before succeeded,
 // and destroyed in reverse order (the main window stops the background jobs
-// while both modules still live).
-class TProgram {
+// while both modules still live). Once started it gives the subsystems'
+// windows the two modules (SharedModules).
+class TProgram : public SharedModules {
 public:
-    TProgram(WindowRegistry& registry, QStringList arguments);
-    ~TProgram();
+    TProgram(WindowRegistry& registry, ProgramServices services, QStringList arguments);
+    ~TProgram() override;
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;
 
@@ -31,6 +33,9 @@ public:
     // been told why). True leaves the main window shown.
     bool start();
     TfrMain* mainWindow() const { return m_frMain.get(); }
+    // Raise qv::Error before a successful start.
+    Database& database() override;
+    TDmMain& dmMain() override;
     // Destroys the main window, then the shared data module, then the
     // connection module.
     void shutdown();
@@ -43,6 +48,7 @@ public:
 
 private:
     WindowRegistry& m_registry;
+    ProgramServices m_services;
     QStringList m_arguments;
     TfrMainHooks m_hooks;
     MailSenderNotifier* m_mailSender = nullptr;

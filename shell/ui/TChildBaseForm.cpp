@@ -26,7 +26,7 @@ TChildBaseForm::TChildBaseForm(QWidget* parent) : QWidget(parent)
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     resize(1017, 294);
     qApp->installEventFilter(this);
-    connect(&DataChangedBus::instance(), &DataChangedBus::dataChanged, this, &TChildBaseForm::onDataChanged);
+    connect(&DataChangedBus::current(), &DataChangedBus::dataChanged, this, &TChildBaseForm::onDataChanged);
 }
 
 void TChildBaseForm::onDataChanged(int) {}

@@ -14,7 +14,7 @@ TfrBaseSearchForm::TfrBaseSearchForm(QWidget* parent) : QDialog(parent)
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     resize(320, 146);
     qApp->installEventFilter(this);
-    connect(&DataChangedBus::instance(), &DataChangedBus::dataChanged, this, &TfrBaseSearchForm::onDataChanged);
+    connect(&DataChangedBus::current(), &DataChangedBus::dataChanged, this, &TfrBaseSearchForm::onDataChanged);
 }
 
 SqlFilter TfrBaseSearchForm::searchFilter() const { return {}; }

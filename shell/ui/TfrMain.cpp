@@ -509,7 +509,7 @@ void TfrMain::initialiseSeries()
     if (!mark)
         return;
     if (SeriesInitialisation::Run(Database::main(), *mark) == SeriesInitialisation::Result::DocumentsPresent)
-        UserPrompt::current().inform(SeriesInitialisation::DocumentsPresentText());
+        UserPrompt::current().inform(SeriesInitialisation::DocumentsPresent);
 }
 
 QList<TChildBaseForm*> TfrMain::workWindows() const

@@ -375,10 +375,10 @@ TEST_F(Totals, SavedDocumentShowsItsStoredAnalysisUntilEdited)
 TEST_F(Totals, EveryRecomputationIsAnnounced)
 {
     start(L::kWholesale);
-    QSignalSpy spy(&DataChangedBus::instance(), &DataChangedBus::dataChanged);
+    QSignalSpy spy(&DataChangedBus::current(), &DataChangedBus::dataChanged);
     QStringList totalsAtAnnouncement;
     QObject receiver;
-    QObject::connect(&DataChangedBus::instance(), &DataChangedBus::dataChanged, &receiver,
+    QObject::connect(&DataChangedBus::current(), &DataChangedBus::dataChanged, &receiver,
                      [&](int) { totalsAtAnnouncement << dm->pInvTotAmnt(); });
 
     addLine("A100", 2);
@@ -411,7 +411,7 @@ TEST_F(Totals, StoredTotalsAreAnnouncedWhileMarked)
 
     QList<bool> marked;
     QObject receiver;
-    QObject::connect(&DataChangedBus::instance(), &DataChangedBus::dataChanged, &receiver,
+    QObject::connect(&DataChangedBus::current(), &DataChangedBus::dataChanged, &receiver,
                      [&](int id) {
                          if (id == Msg::WM_INVOICE_TOTALS)
                              marked << dm->calculateTotals;

@@ -3,25 +3,12 @@
 #include "shell/core/Errors.h"
 #include "shell/core/LogCategories.h"
 #include "tests/documents/DocumentDbFixture.h"
+#include "tests/support/ErrorOf.h"
 
 #include <QFile>
 
 using namespace qv;
 using namespace qv::test;
-
-namespace {
-
-QString errorOf(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
-
-} // namespace
 
 class Issuing : public DocumentDbTest {
 protected:

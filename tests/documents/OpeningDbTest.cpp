@@ -2,23 +2,10 @@
 #include "documents/TTranformDocsService.h"
 #include "shell/core/Errors.h"
 #include "tests/documents/DocumentDbFixture.h"
+#include "tests/support/ErrorOf.h"
 
 using namespace qv;
 using namespace qv::test;
-
-namespace {
-
-QString errorOf(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
-
-} // namespace
 
 class Opening : public DocumentDbTest {
 protected:

@@ -2,25 +2,12 @@
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/Errors.h"
 #include "tests/documents/DocumentDbFixture.h"
+#include "tests/support/ErrorOf.h"
 
 #include <QSignalSpy>
 
 using namespace qv;
 using namespace qv::test;
-
-namespace {
-
-QString errorOf(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
-
-} // namespace
 
 class Saving : public DocumentDbTest {};
 
@@ -40,7 +27,7 @@ TEST_P(Saving, WritesTheWholeDocument)
     EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("39.20"));
     EXPECT_TRUE(dm->Modified());
 
-    QSignalSpy totals(&DataChangedBus::instance(), &DataChangedBus::dataChanged);
+    QSignalSpy totals(&DataChangedBus::current(), &DataChangedBus::dataChanged);
     save();
     EXPECT_FALSE(dm->Modified());
     EXPECT_TRUE(dm->calculateTotals);

@@ -383,7 +383,7 @@ TEST_P(InvoicesDocBuildTest, EachDocumentStartsFromAnEmptyRequest)
         builder.Build(root, listed(202));
         ADD_FAILURE() << "a header without code was built";
     } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()), TInvoicesDocBuilder::MissingInvCodeMessage().toStdString());
+        EXPECT_EQ(std::string(e.what()), TInvoicesDocBuilder::MissingInvCode.toStdString());
     }
 
     TXMLAadeBookInvoiceType next = builder.Build(root, listed(203));

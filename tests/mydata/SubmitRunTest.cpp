@@ -1,6 +1,5 @@
 #include "mydata/InvoiceBuilder.h"
 #include "mydata/MyDataInsert.h"
-#include "mydata/MyDataServices.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/Errors.h"
 #include "shell/net/ServiceEndpoints.h"
@@ -40,7 +39,7 @@ TEST_P(SubmitRunTest, AcceptedSummariesAreArchivedAndStoredOnHeaderClassesAndDoc
 {
     stageInvoice(102);
     stageInvoice(101);
-    QSignalSpy broadcasts(&DataChangedBus::instance(), &DataChangedBus::dataChanged);
+    QSignalSpy broadcasts(&DataChangedBus::current(), &DataChangedBus::dataChanged);
     mydata->setFirstMark(400001000000101LL);
 
     auto dm = module();
@@ -232,7 +231,7 @@ TEST_P(SubmitRunTest, NoRecordToSubmitIsFiredOnlyForAListingWithNothingToSend)
 {
     stageInvoice(101);
     markForCancellation(101, QStringLiteral("400001000000009"));
-    QSignalSpy broadcasts(&DataChangedBus::instance(), &DataChangedBus::dataChanged);
+    QSignalSpy broadcasts(&DataChangedBus::current(), &DataChangedBus::dataChanged);
 
     struct Case {
         const char* name;
@@ -471,8 +470,7 @@ TEST_P(SubmitRunTest, TheProgramsBuilderSendsDocumentsThatTheServiceAccepts)
 {
     stageInvoice(111);
     stageInvoice(112, QDate(2024, 3, 11), 12.40);
-    InstallMyDataServices();
-    auto dm = module({111, 112}, MyDataInvoiceBuilder());
+    auto dm = module({111, 112}, StagingInvoiceBuilder());
     dm->aSendTo_myDATA();
     ASSERT_EQ(mydata->received().size(), 2);
     EXPECT_EQ(mydata->invalidDocuments(), 0) << mydata->received().first().schemaErrors.toStdString();

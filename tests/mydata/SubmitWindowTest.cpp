@@ -1,6 +1,8 @@
+#include "mydata/ui/MyDataModule.h"
 #include "mydata/ui/MyDataSubmitModel.h"
 #include "mydata/ui/TfrMyDataSubmit.h"
 #include "shell/app/TDmMain.h"
+#include "shell/core/Errors.h"
 #include "shell/ui/WindowRegistry.h"
 #include "tests/mydata/SubmitFixture.h"
 
@@ -24,7 +26,6 @@ protected:
         if (IsSkipped())
             return;
         dmMain = std::make_unique<TDmMain>(db(), 0, 0, QStringLiteral("demo"));
-        SetDmMain(dmMain.get());
         wait = std::make_unique<test::RecordingWaitIndicator>();
     }
     void TearDown() override
@@ -37,7 +38,7 @@ protected:
 
     TfrMyDataSubmit& open()
     {
-        window = std::make_unique<TfrMyDataSubmit>(nullptr, false, db(), goldenBuilder());
+        window = std::make_unique<TfrMyDataSubmit>(nullptr, false, db(), *dmMain, goldenBuilder());
         window->Data().setHttpTimeoutMs(3000);
         return *window;
     }
@@ -223,8 +224,12 @@ TEST_P(SubmitWindowTest, TitleClicksSortTheListingAndMarkTheColumn)
 
 TEST(MyDataWindows, TheSubmissionWindowIsRegisteredForTheMainWindow)
 {
+    struct NotStarted : SharedModules {
+        Database& database() override { throw Error(QStringLiteral("not started")); }
+        TDmMain& dmMain() override { throw Error(QStringLiteral("not started")); }
+    } notStarted;
     WindowRegistry registry;
-    RegisterMyDataWindows(registry);
+    MyDataModule().registerWindows(registry, notStarted);
     EXPECT_TRUE(registry.hasDialog(QStringLiteral("TfrMyDataSubmit")));
 }
 

@@ -1,4 +1,4 @@
-#include "providers/ProviderServices.h"
+#include "providers/ProvidersModule.h"
 #include "shell/app/TDmMain.h"
 #include "shell/net/ServiceEndpoints.h"
 #include "shell/security/SecretBox.h"
@@ -28,25 +28,21 @@ protected:
                   {QDateTime(QDate(2025, 1, 1), QTime()), peer.url(QStringLiteral("/")),
                    SealForStorage(QStringLiteral("pass-Ω")), SealForStorage(QStringLiteral("sub-key"))});
         db().exec(QStringLiteral("UPDATE COMPANY SET ProviderId = 2, MyData_paroxosSubmit = 1"));
-        InstallProviderServices();
-    }
-    void TearDown() override
-    {
-        TDmMain::setEpsilonSessionFactory({});
-        CompanyTest::TearDown();
+        ProvidersModule().installServices(services);
     }
 
     test::TestHome home;
     test::RecordingUserPrompt prompt;
     test::FakeClock clock{QDateTime(QDate(2026, 12, 14), QTime(10, 0))};
     test::FakePeer peer;
+    ProgramServices services;
 };
 
 TEST_P(StartupLoginTest, ARefusedLoginIsLoggedAndStartUpGoesOn)
 {
     peer.on(QStringLiteral("POST"), QStringLiteral("/api/account/loginToSubscription"),
             FakeReply::json(401, {{"error", "bad credentials"}}));
-    TDmMain dm(db(), 0, 0, QStringLiteral("demo"));
+    TDmMain dm(db(), 0, 0, QStringLiteral("demo"), services.epsilonSessions);
     EXPECT_TRUE(dm.DataModuleCreate());
     ASSERT_EQ(peer.count(QStringLiteral("POST"), QStringLiteral("/api/account/loginToSubscription")), 1);
     EXPECT_EQ(peer.last().json()["password"], "pass-Ω");
@@ -67,7 +63,7 @@ TEST_P(StartupLoginTest, ASuccessfulLoginKeepsTheSession)
                                   {"jwtRefreshToken", "refresh-1"},
                                   {"jwtRefreshTokenExpiration", "2026-12-15T12:00:00Z"},
                                   {"url1", "https://send.example/"}}));
-    TDmMain dm(db(), 0, 0, QStringLiteral("demo"));
+    TDmMain dm(db(), 0, 0, QStringLiteral("demo"), services.epsilonSessions);
     EXPECT_TRUE(dm.DataModuleCreate());
     ASSERT_NE(dm.EpsilonConnection(), nullptr);
     EXPECT_EQ(dm.EpsilonConnection()->JWT(), QStringLiteral("token-1"));

@@ -44,11 +44,6 @@ protected:
         home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nCurrentVersion=2.0.0.100\n"));
         CompanyTest::SetUp();
     }
-    void TearDown() override
-    {
-        TDmMain::setEpsilonSessionFactory({});
-        CompanyTest::TearDown();
-    }
     int applparamsRows(const QString& where = QStringLiteral("1 = 1"))
     {
         return db().scalar(QStringLiteral("SELECT COUNT(*) FROM APPLPARAMS WHERE ") + where).toInt();
@@ -150,9 +145,8 @@ TEST_P(DmMainTest, StartUpLogsInToProvider2AndLogsAFailedAnswer)
 {
     addProvider(2, true);
     int logins = 0;
-    TDmMain::setEpsilonSessionFactory(
-        [&logins]() { return std::make_unique<ScriptedSession>(QStringLiteral("λάθος κωδικός"), &logins); });
-    TDmMain dm(db(), 0, 0, QStringLiteral("demo"));
+    TDmMain dm(db(), 0, 0, QStringLiteral("demo"),
+               [&logins]() { return std::make_unique<ScriptedSession>(QStringLiteral("λάθος κωδικός"), &logins); });
     EXPECT_TRUE(dm.DataModuleCreate());
     EXPECT_EQ(logins, 1);
     ASSERT_NE(dm.EpsilonConnection(), nullptr);
@@ -165,9 +159,8 @@ TEST_P(DmMainTest, NoSessionForAnInactiveOrOtherProvider)
 {
     addProvider(1, true);
     int logins = 0;
-    TDmMain::setEpsilonSessionFactory(
-        [&logins]() { return std::make_unique<ScriptedSession>(QStringLiteral("Logged in"), &logins); });
-    TDmMain dm(db(), 0, 0, QStringLiteral("demo"));
+    TDmMain dm(db(), 0, 0, QStringLiteral("demo"),
+               [&logins]() { return std::make_unique<ScriptedSession>(QStringLiteral("Logged in"), &logins); });
     dm.DataModuleCreate();
     EXPECT_EQ(logins, 0);
     EXPECT_EQ(dm.EpsilonConnection(), nullptr);

@@ -41,7 +41,7 @@ struct Workstation {
 TEST(ProgramStart, MissingConnectionFileShowsBothMessagesAndEnds)
 {
     Workstation ws;
-    TProgram program(ws.registry, {});
+    TProgram program(ws.registry, {}, {});
     EXPECT_FALSE(program.start());
     EXPECT_EQ(ws.prompt.texts(),
               (QStringList{QStringLiteral("Δεν βρέθηκε το αρχείο με τα στοιχεία σύνδεσης."), NotConnected}));
@@ -52,7 +52,7 @@ TEST(ProgramStart, BadCloudValueEndsUnconnected)
 {
     Workstation ws;
     ws.settings(QStringLiteral("[DbConnect]\nENGINE=sqlite\nDATABASE=demo\nCLOUD=maybe\n"));
-    TProgram program(ws.registry, {});
+    TProgram program(ws.registry, {}, {});
     EXPECT_FALSE(program.start());
     ASSERT_EQ(ws.prompt.shown().size(), 2);
     EXPECT_TRUE(ws.prompt.shown()[0].text.contains(QStringLiteral("CLOUD")));
@@ -63,7 +63,7 @@ TEST(ProgramStart, FreshServerWorkstationCreatesTheDemoCompanyAndOpensTheMainWin
 {
     Workstation ws;
     ws.sqliteDemo();
-    TProgram program(ws.registry, {});
+    TProgram program(ws.registry, {}, {});
     ASSERT_TRUE(program.start());
     EXPECT_EQ(ws.prompt.texts(), (QStringList{QStringLiteral("Η βαση δεδομένων δεν υπάρχει. Να δημιουργηθεί ;"),
                                              QStringLiteral("Οι πίνακες της βάσης δεν υπάρχουν.\r\nΝα δημιουργηθούν ;")}));
@@ -79,7 +79,7 @@ TEST(ProgramStart, DoctorsEditionRelabelsTheMainWindow)
 {
     Workstation ws;
     ws.sqliteDemo(1);
-    TProgram program(ws.registry, {});
+    TProgram program(ws.registry, {}, {});
     ASSERT_TRUE(program.start());
     EXPECT_EQ(program.mainWindow()->action(QStringLiteral("showInvoices"))->text(), QStringLiteral("Αποδείξεις"));
     EXPECT_EQ(program.mainWindow()->action(QStringLiteral("showCustomer"))->text(), QStringLiteral("Ασθενείς"));
@@ -89,7 +89,7 @@ TEST(ProgramStart, ClientWorkstationWithAMissingDatabaseEndsInOrder)
 {
     Workstation ws;
     ws.settings(QStringLiteral("[DbConnect]\nENGINE=sqlite\nDATABASE=demo\nCLOUD=0\n"), QStringLiteral("TClnt=1"));
-    TProgram program(ws.registry, {});
+    TProgram program(ws.registry, {}, {});
     EXPECT_FALSE(program.start());
     ASSERT_EQ(ws.prompt.shown().size(), 2);
     EXPECT_TRUE(ws.prompt.shown()[0].text.startsWith(QStringLiteral("Η βάση δεδομένων demo δεν υπάρχει.")));
@@ -103,7 +103,7 @@ TEST(ProgramStart, ShutdownStopsTheBackgroundJobsWhileTheModulesLive)
     ws.sqliteDemo();
     QStringList order;
     {
-        TProgram program(ws.registry, {});
+        TProgram program(ws.registry, {}, {});
         program.setHooks({[&]() { order << QStringLiteral("jobs started"); }, {},
                           [&]() {
                               order << QStringLiteral("jobs stopped");
@@ -126,7 +126,7 @@ TEST(ProgramStart, UnreachablePostgresShowsTheWaitTextThenTheErrorWithinTenSecon
         GTEST_SKIP() << "QV_TEST_PG is not set";
     Workstation ws;
     ws.settings(QStringLiteral("[DbConnect]\nENGINE=postgresql\nSERVER=127.0.0.1:1\nDATABASE=demo\nUSER=postgres\nCLOUD=0\n"));
-    TProgram program(ws.registry, {});
+    TProgram program(ws.registry, {}, {});
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(program.start());

@@ -130,7 +130,7 @@ TEST(StandardQuestions, AskTheProgramsTextsAndReadTheAnswers)
 
 TEST(DataChangedBus, EverySubscriberHearsTheMessageId)
 {
-    QSignalSpy spy(&DataChangedBus::instance(), &DataChangedBus::dataChanged);
+    QSignalSpy spy(&DataChangedBus::current(), &DataChangedBus::dataChanged);
     BroadcastFormMessage(Msg::WM_REFRESH_INVOICES);
     BroadcastFormMessage(Msg::WM_INVOICE_TOTALS);
     ASSERT_EQ(spy.count(), 2);

@@ -86,7 +86,7 @@ TEST_P(SeriesInitialisationTest, AnEmptyMarkIsRefusedAndDocumentsPresentChangeNo
 
     db().exec(QStringLiteral("INSERT INTO INVOICES (InvID, SeriesID) VALUES (1, 7001)"));
     EXPECT_EQ(SeriesInitialisation::Run(db(), QStringLiteral("Α1")), SeriesInitialisation::Result::DocumentsPresent);
-    EXPECT_EQ(SeriesInitialisation::DocumentsPresentText(),
+    EXPECT_EQ(SeriesInitialisation::DocumentsPresent,
               QStringLiteral("Υπάρχουν καταχώρημενα παραστατικά! Δεν μπορεί να γίνει η αρχικοποιήση!"));
     EXPECT_EQ(series(), before);
 }

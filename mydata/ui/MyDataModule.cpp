@@ -1,0 +1,16 @@
+#include "mydata/ui/MyDataModule.h"
+
+#include "mydata/ui/TfrMyDataSubmit.h"
+#include "shell/ui/WindowRegistry.h"
+
+namespace qv {
+
+void MyDataModule::registerWindows(WindowRegistry& registry, SharedModules& shared)
+{
+    registry.registerDialog(QStringLiteral("TfrMyDataSubmit"), [&shared](QWidget* parent) {
+        TfrMyDataSubmit window(parent, false, shared.database(), shared.dmMain());
+        window.exec();
+    });
+}
+
+} // namespace qv

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "shell/app/EpsilonSession.h"
+
+namespace qv {
+
+class Database;
+class TDmMain;
+class WindowRegistry;
+
+// What the subsystems hand the shell before the program starts. Each field
+// is filled by the subsystem that offers it; an empty one means that no
+// subsystem of this build offers it.
+struct ProgramServices {
+    // The login session of e-invoicing provider 2 (the providers' library),
+    // made and logged in at start when that provider is active.
+    EpsilonSessionFactory epsilonSessions;
+};
+
+// What the program opened at start, for the windows of every subsystem:
+// valid from a successful start until shutdown.
+class SharedModules {
+public:
+    virtual ~SharedModules() = default;
+    virtual Database& database() = 0;
+    virtual TDmMain& dmMain() = 0;
+};
+
+// The one object through which a subsystem joins the program: what it offers
+// the others and the windows it adds to the main window. The composition root
+// (program/main.cpp) makes one per subsystem and walks them before the start.
+class SubsystemModule {
+public:
+    virtual ~SubsystemModule() = default;
+    virtual void installServices(ProgramServices& services) {}
+    // The factories registered here run only after the start; they take what
+    // they need from shared then.
+    virtual void registerWindows(WindowRegistry& registry, SharedModules& shared) {}
+};
+
+} // namespace qv
