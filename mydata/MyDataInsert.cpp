@@ -22,11 +22,6 @@ namespace qv {
 
 namespace {
 
-const QString CancelledNotStaged = QStringLiteral("Δεν βρέθηκε το τιμολόγιο προς ακύρωση\n\rστα παραστατικά του myDATA.");
-const QString ErrorReport = QStringLiteral("Δημιουργηθήκε το λάθος: (%1) %2");
-const QString DocumentNotFound = QStringLiteral("Το παραστατικό δεν βρέθηκε.");
-const QString NotPrinted = QStringLiteral("Το τιμολόγιο δεν είναι εκτυπωμένο.");
-
 double R(double v) { return RoundValue(v, -2); }
 
 bool between(int v, int low, int high) { return v >= low && v <= high; }
@@ -227,7 +222,7 @@ public:
     {
         m_doc = FirstRow(m_db.exec(QStringLiteral("SELECT * FROM V_INVOICES WHERE InvID = ?"), {m_invId}));
         if (!m_doc.found())
-            throw Error(DocumentNotFound);
+            throw Error(MyDataStaging::DocumentNotFound);
         const DbRow docType = FirstRow(
             m_db.exec(QStringLiteral("SELECT * FROM AADE_InvoiceTypes WHERE MyData_invoiceTypeID = ?"), {type()}));
         m_dlvType = docType.found() && IsDeliveryNoteInvoiceType(docType.text("MyData_invoiceTypeType"));
@@ -622,12 +617,12 @@ void InsertInvToMyData(Database& db, int invId, bool showMessages)
         case Staging::Outcome::AlreadyStaged:
             break;
         case Staging::Outcome::CancelledNotStaged:
-            message = CancelledNotStaged;
+            message = MyDataStaging::CancelledNotStaged;
             kind = PromptKind::Warning;
             break;
         }
     } catch (const std::exception& e) {
-        message = ErrorReport.arg(className(e), errorText(e));
+        message = MyDataStaging::ErrorReport.arg(className(e), errorText(e));
         kind = PromptKind::Error;
     }
     // Shown once the transaction is over, so no lock is held while the user reads.
@@ -646,7 +641,7 @@ TMyDataRecalcResult RecalcMyDataInvoice(Database& db, TDmMain& dm, int invId)
     if (!doc.found())
         return TMyDataRecalcResult::NoDocument;
     if (doc.integer("InvNum") == 0)
-        throw Error(NotPrinted);
+        throw Error(MyDataStaging::NotPrinted);
     const QDateTime invDate = StoredDateTime(doc.value("InvDate"));
     if (!dm.CheckMyDataInvDate(invDate))
         return TMyDataRecalcResult::BeforeStartDate;

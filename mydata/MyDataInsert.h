@@ -21,6 +21,15 @@ inline const QStringList ZeroValueInvoiceTypes = {QStringLiteral("9.1"),  QStrin
 // followed by InsertInvToMyData. Each routine works on the database it is
 // given (the caller's, usually the program's).
 
+// The texts the staging routines show or raise.
+struct MyDataStaging {
+    static inline const QString CancelledNotStaged =
+        QStringLiteral("Δεν βρέθηκε το τιμολόγιο προς ακύρωση\n\rστα παραστατικά του myDATA.");
+    static inline const QString ErrorReport = QStringLiteral("Δημιουργηθήκε το λάθος: (%1) %2"); // class, message
+    static inline const QString DocumentNotFound = QStringLiteral("Το παραστατικό δεν βρέθηκε.");
+    static inline const QString NotPrinted = QStringLiteral("Το τιμολόγιο δεν είναι εκτυπωμένο.");
+};
+
 bool IsDeliveryNoteInvoiceType(const QString& invoiceTypeCode);
 
 // The classification category of a document type and item accounting

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "mydata/InvoiceBuilder.h"
+#include "shell/app/MyDataRec.h"
+
+#include <QDate>
+#include <QString>
+
+namespace qv {
+
+class Database;
+class TDmMain;
+
+// What a provider hand-off is asked to do with one document.
+struct TProviderSubmission {
+    int invId = 0;             // the document sent, or cancelled
+    QDate day;                 // its date
+    int group = 0;             // 0 any document, 1 wholesale (110, 130, 140), 2 retail (210, 120, 150)
+    bool cancellation = false; // cancel the document at the provider instead of sending it
+};
+
+// The e-invoicing provider's side of the road after issuing, written by the
+// providers' library: sends (or cancels) one document through the company's
+// provider (rec.ParoxosId), but only when it belongs to the group and is not
+// manually numbered. It shows its own messages (nothing to send, the
+// provider's refusals) and raises none of them.
+class ProviderHandOff {
+public:
+    virtual ~ProviderHandOff() = default;
+    virtual void SendToParoxos(const TMyDataRec& rec, const TProviderSubmission& submission) = 0;
+};
+
+// What follows issuing a sales document: its myDATA staging is rebuilt and it
+// goes to myDATA directly (TMyDataSubmitDM) or through the company's
+// e-invoicing provider (ProviderHandOff), as the company's settings route it.
+// The document editor calls SubmitInvoice once a document is issued (or a
+// manually numbered one saved); the documents list calls ResubmitInvoice for
+// its recalculation. Created for one task, like the modules it drives.
+//
+// The routing, by the company's settings (TMyDataRec):
+//   no provider:          myDATA (any document) when auto-submit is on
+//   provider, type 0:     the provider (any document)
+//   provider, type 1:     the provider (wholesale), then myDATA (retail) when auto-submit is on
+//   provider, type 2:     the provider (retail), then myDATA (the rest) when auto-submit is on
+//   provider, other type: nothing
+// The myDATA module and the provider report their own sending failures;
+// only the checks before sending raise.
+class TDocumentTransmission {
+public:
+    // provider: nullptr when this build has no provider transmission; a
+    // document routed to the provider then raises NoProviderConnection.
+    TDocumentTransmission(Database& db, TDmMain& dm, ProviderHandOff* provider = nullptr,
+                          InvoiceBuilder builder = StagingInvoiceBuilder());
+
+    // Transmits the issued document: does nothing for a series that does not
+    // send (a cancellation goes when the cancelled document's series sends)
+    // or for a goods-movement type on a series that is not a goods-movement
+    // one; raises for a document without number or dated before the myDATA
+    // start; shows DeliveryStartDate and stops for a goods-movement document
+    // before (or without) the goods-movement start. Otherwise stages it again
+    // (InsertInvToMyData, which reports its own failure) and routes it.
+    void SubmitInvoice(int invId);
+
+    // The recalculation of the documents list, after the list's own checks and
+    // question: a cancellation not sent itself has the cancellation mark of
+    // the document it cancels cleared, any other document its unsent staging
+    // deleted; then the exemption is synced, the document staged again and,
+    // for an active provider or none, routed. Raises NotPrinted for a
+    // document without number and ProviderNotActive for an inactive provider.
+    void ResubmitInvoice(int invId);
+
+    // The routing's two steps, for one document (the target of a cancellation
+    // not sent itself is the document it cancels).
+    void SendToMyData(int invId, int group);
+    void SendToParoxos(int invId, int group);
+
+    static inline const QString BeforeMyDataStart =
+        QStringLiteral("Η ημερομηνία του τιμολογίου είναι μικρότερη\r\nαπό την ημερομηνία έναρξης του myDATA.");
+    static inline const QString DeliveryStartDate = QStringLiteral(
+        "Έχει επιλεγεί παραστατικο διακίνησης αλλά υπάρχει λάθος\r\nμε την ημερομηνία έναρξης διακίνησης του myDATA.");
+    static inline const QString NoProviderConnection = QStringLiteral("Δεν υπάρχει σύνδεση με τον πάροχο σας!\r\n");
+    static inline const QString ProviderNotActive = QStringLiteral("Ο επιλεγμένος πάροχος δεν είναι ενεργός!");
+    static inline const QString NoRecordsToSubmit = QStringLiteral("Δεν υπάρχουν εγγραφές για αποστολή στον Πάροχο σας.");
+
+private:
+    struct Document;
+    struct Caller;
+    static const Caller Editor;
+    static const Caller List;
+
+    Document read(int invId) const;
+    void route(const Document& doc, const Caller& caller);
+    void sendToMyData(const Document& doc, int group, const Caller& caller);
+    void sendToParoxos(const Document& doc, int group);
+
+    Database& m_db;
+    TDmMain& m_dm;
+    ProviderHandOff* m_provider;
+    InvoiceBuilder m_builder;
+    TMyDataRec m_rec;
+};
+
+} // namespace qv
