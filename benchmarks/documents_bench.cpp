@@ -58,19 +58,19 @@ void saveAndIssue(BenchDatabase& b, benchmark::State& state)
         TDmNewInv dm(lookups, *b.db);
         dm.initializeVars();
         dm.NewInvoice(-1, tInvCmd::cmnewInvo);
-        dm.setSeriesID(kModelSeries);
-        dm.getCustDetails(QStringLiteral("000000000"), kRetailCustomer);
+        dm.doc().setSeriesID(kModelSeries);
+        dm.doc().getCustDetails(QStringLiteral("000000000"), kRetailCustomer);
         for (int line = 1; line <= 5; ++line) {
-            dm.appendLine();
-            dm.setLineMtrlCode(QStringLiteral("000004"));
-            dm.setLineQty(line);
-            dm.postLine();
+            dm.doc().appendLine();
+            dm.doc().setLineMtrlCode(QStringLiteral("000004"));
+            dm.doc().setLineQty(line);
+            dm.doc().postLine();
         }
         dm.doPost(false);
         dm.AddZeroInvNumAndDate();
         dm.doPost(true);
-        dm.headerForEdit().ExternalSystemId = dm.NewExternalSystemId();
-        dm.postHeader();
+        dm.doc().headerForEdit().ExternalSystemId = dm.NewExternalSystemId();
+        dm.doc().postHeader();
         dm.doPost(true);
         if (!dm.printInvoice())
             state.SkipWithError("a document was not issued");

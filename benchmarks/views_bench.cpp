@@ -242,13 +242,13 @@ protected:
         TDmNewInv dm(lookups, db());
         dm.initializeVars();
         dm.NewInvoice(-1, tInvCmd::cmnewInvo);
-        dm.setSeriesID(7202);
-        dm.getCustDetails(QStringLiteral("000000000"), 2);
+        dm.doc().setSeriesID(7202);
+        dm.doc().getCustDetails(QStringLiteral("000000000"), 2);
         for (int l = 1; l <= 5; ++l) {
-            dm.appendLine();
-            dm.setLineMtrlCode(QStringLiteral("000004"));
-            dm.setLineQty(l);
-            dm.postLine();
+            dm.doc().appendLine();
+            dm.doc().setLineMtrlCode(QStringLiteral("000004"));
+            dm.doc().setLineQty(l);
+            dm.doc().postLine();
         }
         dm.doPost(false);
         dm.AddZeroInvNumAndDate();

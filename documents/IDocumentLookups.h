@@ -158,6 +158,19 @@ public:
     virtual TMyDataRec MyDataRec() = 0;
     // The next value of a key sequence ("InvID", "InvLineID").
     virtual int NextVal(const QString& sequence) = 0;
+    // Another document of the series has this number in the year of the date.
+    virtual bool InvoiceNumberTaken(int invId, const QDate& invDate, int seriesId, int invNum) = 0;
+
+    // The series of the accommodation-fee documents of a document, and the fee
+    // item of such a series (0 when it has none).
+    virtual int AccommodationTaxSeries(int invId) = 0;
+    virtual int AccommodationTaxMaterial(int seriesId) = 0;
+    // The document was transmitted and has its MARK.
+    virtual bool MarkExists(int invId) = 0;
+    // The document is staged for myDATA.
+    virtual bool StagedForMyData(int invId) = 0;
+    // Documents of the date go to myDATA (the company's start date).
+    virtual bool MyDataCoversDate(const QDateTime& invDate) = 0;
 };
 
 } // namespace qv

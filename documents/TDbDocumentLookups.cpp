@@ -255,4 +255,19 @@ TMyDataRec TDbDocumentLookups::MyDataRec() { return m_main.GetMyDataRec(); }
 
 int TDbDocumentLookups::NextVal(const QString& sequence) { return qv::NextVal(m_db, sequence); }
 
+bool TDbDocumentLookups::InvoiceNumberTaken(int invId, const QDate& invDate, int seriesId, int invNum)
+{
+    return m_main.chkInvExistPerYear(invId, invDate, seriesId, invNum);
+}
+
+int TDbDocumentLookups::AccommodationTaxSeries(int invId) { return m_main.GetTaxSeriesID(invId); }
+
+int TDbDocumentLookups::AccommodationTaxMaterial(int seriesId) { return m_main.GetAcmdMtrlIdFromSeries(seriesId); }
+
+bool TDbDocumentLookups::MarkExists(int invId) { return m_main.checkIfMarkExists(invId); }
+
+bool TDbDocumentLookups::StagedForMyData(int invId) { return m_main.ChkInvIdInMyDAtaHeader(invId); }
+
+bool TDbDocumentLookups::MyDataCoversDate(const QDateTime& invDate) { return m_main.CheckMyDataInvDate(invDate); }
+
 } // namespace qv

@@ -33,6 +33,12 @@ public:
     TWorkstationInfo Workstation() override;
     TMyDataRec MyDataRec() override;
     int NextVal(const QString& sequence) override;
+    bool InvoiceNumberTaken(int invId, const QDate& invDate, int seriesId, int invNum) override;
+    int AccommodationTaxSeries(int invId) override;
+    int AccommodationTaxMaterial(int seriesId) override;
+    bool MarkExists(int invId) override;
+    bool StagedForMyData(int invId) override;
+    bool MyDataCoversDate(const QDateTime& invDate) override;
 
 private:
     Database& m_db;

@@ -112,6 +112,18 @@ QSqlQuery run(Database& db, const QString& kind, const QString& dataset, const S
 
 } // namespace
 
+TStoredDocument StoredOf(const TInvDocument& document)
+{
+    TStoredDocument stored;
+    stored.header = document.header;
+    for (const TInvLine& line : document.lines)
+        stored.lines.insert(line.InvLineID, line);
+    stored.charges = document.charges;
+    for (const TInvCorrelated& mark : document.correlated)
+        stored.marks.insert(mark.MARK);
+    return stored;
+}
+
 // ---------------------------------------------------------------------------
 // Reading
 
@@ -301,6 +313,78 @@ void TInvoiceRepository::DeleteCorrelated(int invId, qint64 mark)
     else
         m_db.exec(QStringLiteral("DELETE FROM InvCorrelatedInvoices WHERE InvID = ?"), {invId});
     tx.commit();
+}
+
+bool TInvoiceRepository::UntouchedByTransmission(int invId)
+{
+    const DbRow r = FirstRow(m_db.exec(QStringLiteral("SELECT Paroxos_userRequestID, EpsilonProcessId, MyData_invoiceUid, "
+                                                      "MyData_invoiceMark, MyData_authenticationCode, InvNum "
+                                                      "FROM INVOICES WHERE InvID = ?"),
+                                       {invId}));
+    if (!r.found())
+        return false;
+    for (const char* trace : {"Paroxos_userRequestID", "EpsilonProcessId", "MyData_invoiceUid", "MyData_invoiceMark",
+                              "MyData_authenticationCode"})
+        if (!r.text(trace).isEmpty())
+            return false;
+    return r.integer("InvNum") == 0;
+}
+
+QList<TCorrelatedDocument> TInvoiceRepository::CorrelatedDocuments(int invId, int custId)
+{
+    QList<TCorrelatedDocument> rows;
+    for (const DbRow& r : AllRows(m_db.exec(
+             QStringLiteral("SELECT v.InvID, v.InvDate, v.InvCode, v.MyData_invoiceMark FROM V_INVOICES v "
+                            "WHERE v.CustID = ? AND v.InvNum > 0 AND COALESCE(v.IsCancel, 0) = 0 "
+                            "AND v.MyData_invoiceMark IN (SELECT CAST(c.MARK AS VARCHAR(30)) FROM InvCorrelatedInvoices c "
+                            "WHERE c.InvID = ?) ORDER BY v.InvDate, v.InvID"),
+             {custId, invId})))
+        rows.append(TCorrelatedDocument{r.integer("InvID"), r.dateTime("InvDate").date(), r.text("InvCode"),
+                                        r.text("MyData_invoiceMark")});
+    return rows;
+}
+
+QList<TPOSCorrelated> TInvoiceRepository::CorrelatedPrepayments(int custId, int invId)
+{
+    QList<TPOSCorrelated> rows;
+    if (!m_db.tableExists(QStringLiteral("V_CUST_POSPAYMENTS")))
+        return rows;
+    for (const DbRow& r : AllRows(m_db.exec(
+             QStringLiteral("SELECT p.POSPmntID, p.POSPmntDate, p.POSPmntCode, p.MyData_invoiceMark, "
+                            "p.POSPmntAmount FROM V_CUST_POSPAYMENTS p "
+                            "INNER JOIN InvCorrelatedInvoices c ON c.MARK = p.MyData_invoiceMark "
+                            "WHERE c.InvID = ? AND p.CustID = ? AND p.IsPrepayment = 1 "
+                            "AND p.MyData_invoiceMark IS NOT NULL AND p.POSTempUid IS NOT NULL "
+                            "ORDER BY p.POSPmntDate"),
+             {invId, custId})))
+        rows.append(TPOSCorrelated{r.integer("POSPmntID"), r.dateTime("POSPmntDate").date(), r.text("POSPmntCode"),
+                                   r.text("MyData_invoiceMark"), r.number("POSPmntAmount")});
+    return rows;
+}
+
+bool TInvoiceRepository::HasActivePosTerminal()
+{
+    return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM PosTerminals WHERE IsActive = 1")).toInt() > 0;
+}
+
+int TInvoiceRepository::PaymentIdOf(int methodType, const QString& name)
+{
+    const int id = m_db.scalar(QStringLiteral("SELECT PaymentID FROM PAYMENT WHERE MyData_paymentMethodType = ? "
+                                              "AND Name = ? ORDER BY PaymentID")
+                                   + m_db.dialect().limit(1),
+                               {methodType, name})
+                       .toInt();
+    return id >= 1 ? id : -1;
+}
+
+QList<TCompanyBranch> TInvoiceRepository::CompanyBranches(int company)
+{
+    QList<TCompanyBranch> rows;
+    for (const DbRow& r : AllRows(m_db.exec(
+             QStringLiteral("SELECT BRANCHID, TITLE, MYDATA_BRANCHCODE FROM BRANCH WHERE COMPANY = ? ORDER BY BRANCHID"),
+             {company})))
+        rows.append(TCompanyBranch{r.integer("BRANCHID"), r.text("TITLE"), r.integer("MYDATA_BRANCHCODE")});
+    return rows;
 }
 
 // ---------------------------------------------------------------------------

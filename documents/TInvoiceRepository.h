@@ -11,6 +11,31 @@ namespace qv {
 
 class Database;
 
+// A document of the customer correlated with the current one, as the editor
+// lists it.
+struct TCorrelatedDocument {
+    int InvID = 0;
+    QDate FInvDate;
+    QString InvCode;
+    QString MARK;
+};
+
+// A card prepayment of the customer correlated with the current document.
+struct TPOSCorrelated {
+    int POSPmntID = 0;
+    QDate FPmntDate;
+    QString POSPmntCode;
+    QString MyData_invoiceMark;
+    double POSPmntAmount = 0;
+};
+
+// A branch of the company as the editor offers it.
+struct TCompanyBranch {
+    int BRANCHID = 0;
+    QString TITLE;
+    int MYDATA_BRANCHCODE = 0;
+};
+
 // What the database holds of a document as far as this program last read or
 // wrote it; a save writes only what differs from it.
 struct TStoredDocument {
@@ -19,6 +44,9 @@ struct TStoredDocument {
     QList<TInvCharge> charges;
     QSet<qint64> marks;
 };
+
+// What is stored of a document just read or written.
+TStoredDocument StoredOf(const TInvDocument& document);
 
 // A record the database refused while a document was written: the kind of
 // change ("Εισαγωγή", "Μεταβολή", "Διαγραφή"), the dataset the record belongs
@@ -72,6 +100,20 @@ public:
     // Card prepayments and correlated marks.
     bool AddCorrelated(int invId, qint64 mark);
     void DeleteCorrelated(int invId, qint64 mark);
+    // The stored document has no trace of a transmission (no provider or
+    // myDATA ids, no authentication code) and no number; false when there is none.
+    bool UntouchedByTransmission(int invId);
+    // The issued, not cancelled documents of the customer whose MARK the document correlates.
+    QList<TCorrelatedDocument> CorrelatedDocuments(int invId, int custId);
+    // The card prepayments of the customer the document correlates; none where
+    // the card-payment tables are not installed.
+    QList<TPOSCorrelated> CorrelatedPrepayments(int custId, int invId);
+
+    // Master data the editor offers beside the document.
+    bool HasActivePosTerminal();
+    // The first payment method of the myDATA type with the name; -1 when none.
+    int PaymentIdOf(int methodType, const QString& name);
+    QList<TCompanyBranch> CompanyBranches(int company);
 
 private:
     void saveHeader(const TInvHeader& h, const std::optional<TInvHeader>& stored);

@@ -351,7 +351,7 @@ TEST_F(Totals, SavedDocumentShowsItsStoredAnalysisUntilEdited)
     doc.charges = {kept};
     fake.storedAnalysis[77] = {{24, 2, 21.004, 21.00, 5.04, 26.04}, {13, 1, 49.996, 50.00, 6.50, 55.00}};
 
-    dm = std::make_unique<TDmNewInv>(fake);
+    dm = std::make_unique<TDocumentCalculator>(fake);
     dm->openDocument(tInvCmd::cmeditInvo, doc);
     EXPECT_EQ(dm->expAnalLineNum(), 3);
     // computed from the lines while the stored analysis is closed: 26.04 + 56.50
@@ -362,7 +362,7 @@ TEST_F(Totals, SavedDocumentShowsItsStoredAnalysisUntilEdited)
     dm->getInvTotals();
     // the stored rows: nets rounded 21.00 + 50.00; the charges keep their value
     EXPECT_EQ(totals(), (QStringList{"71.00", "11.54", "4.00", "81.04", "3.00"}));
-    EXPECT_FALSE(dm->calculateTotals);
+    EXPECT_FALSE(dm->calculateTotals());
 
     dm->editHeader();
     dm->getInvTotals();
@@ -405,7 +405,7 @@ TEST_F(Totals, StoredTotalsAreAnnouncedWhileMarked)
     doc.header.InvDate = QDateTime(QDate(2024, 5, 10), QTime(9, 30));
     doc.header.LowVat = 0;
     fake.storedAnalysis[78] = {{24, 1, 10.00, 10.00, 2.40, 12.40}};
-    dm = std::make_unique<TDmNewInv>(fake);
+    dm = std::make_unique<TDocumentCalculator>(fake);
     dm->openDocument(tInvCmd::cmeditInvo, doc);
     dm->getVatAnal();
 
@@ -414,10 +414,10 @@ TEST_F(Totals, StoredTotalsAreAnnouncedWhileMarked)
     QObject::connect(&DataChangedBus::current(), &DataChangedBus::dataChanged, &receiver,
                      [&](int id) {
                          if (id == Msg::WM_INVOICE_TOTALS)
-                             marked << dm->calculateTotals;
+                             marked << dm->calculateTotals();
                      });
     dm->getInvTotals();
     EXPECT_EQ(marked, (QList<bool>{true}));
-    EXPECT_FALSE(dm->calculateTotals);
+    EXPECT_FALSE(dm->calculateTotals());
     EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("12.40"));
 }

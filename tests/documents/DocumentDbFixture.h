@@ -75,8 +75,8 @@ protected:
     {
         dm = module();
         dm->NewInvoice(-1, tInvCmd::cmnewInvo);
-        dm->setSeriesID(seriesId);
-        dm->getCustDetails(vatNum, custId);
+        dm->doc().setSeriesID(seriesId);
+        dm->doc().getCustDetails(vatNum, custId);
     }
     void startInvoice(int custId = kRetailCustomer)
     {
@@ -85,12 +85,12 @@ protected:
 
     void addLine(const QString& code, double qty, std::optional<double> price = std::nullopt)
     {
-        dm->appendLine();
-        dm->setLineMtrlCode(code);
-        dm->setLineQty(qty);
+        dm->doc().appendLine();
+        dm->doc().setLineMtrlCode(code);
+        dm->doc().setLineQty(qty);
         if (price)
-            dm->setLinePrice(*price);
-        dm->postLine();
+            dm->doc().setLinePrice(*price);
+        dm->doc().postLine();
     }
 
     // The editor's save of an automatically numbered document.
@@ -108,7 +108,7 @@ protected:
         addLine(QStringLiteral("000004"), 10);
         save();
         EXPECT_TRUE(dm->printInvoice());
-        return dm->header().InvID;
+        return dm->doc().header().InvID;
     }
 
     int addMaterial(const QString& code, int kind, int vatCat, double price, double priceRet = 0,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documents/TDmNewInv.h"
+#include "documents/TDocumentCalculator.h"
 #include "tests/documents/FakeDocumentLookups.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +15,13 @@ using L = FakeDocumentLookups;
 class DocumentFixture : public ::testing::Test {
 public:
     FakeDocumentLookups fake;
-    std::unique_ptr<TDmNewInv> dm;
+    std::unique_ptr<TDocumentCalculator> dm;
 
     static constexpr int kDocId = 500;
 
     void start(int seriesId, int lowVat = 0, tInvCmd cmd = tInvCmd::cmnewInvo)
     {
-        dm = std::make_unique<TDmNewInv>(fake);
+        dm = std::make_unique<TDocumentCalculator>(fake);
         TInvHeader header;
         header.InvID = kDocId;
         header.SeriesID = seriesId;

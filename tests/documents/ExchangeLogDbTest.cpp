@@ -1,3 +1,4 @@
+#include "documents/TExchangeLog.h"
 #include "documents/TTranformDocsService.h"
 #include "shell/core/Errors.h"
 #include "tests/documents/DocumentDbFixture.h"
@@ -22,13 +23,13 @@ protected:
 // milliseconds it took, and the payment's temporary id and signature.
 TEST_P(ExchangeLogs, ProviderExchange)
 {
-    dm = module();
-    dm->WriteProviderRequestToDB(3, QStringLiteral("https://provider.example/sign"), QStringLiteral("REQ-1"),
+    TExchangeLog log(db());
+    log.WriteProviderRequestToDB(3, QStringLiteral("https://provider.example/sign"), QStringLiteral("REQ-1"),
                                  QStringLiteral("{\"amount\":12.40}"));
-    EXPECT_EQ(dm->ProvTransDBID(), 1);
+    EXPECT_EQ(log.ProvTransDBID(), 1);
     clock.advanceMs(1250);
-    dm->WriteProviderResponseToDB(3, QStringLiteral("REQ-1"), QString(), QStringLiteral("200"), QStringLiteral("{}"));
-    dm->UpdateProviderResponseToDB(3, QStringLiteral("REQ-1"), QStringLiteral("TMP-9"), QString());
+    log.WriteProviderResponseToDB(3, QStringLiteral("REQ-1"), QString(), QStringLiteral("200"), QStringLiteral("{}"));
+    log.UpdateProviderResponseToDB(3, QStringLiteral("REQ-1"), QStringLiteral("TMP-9"), QString());
     const QVariantList r = row(QStringLiteral("SELECT ProviderId, Url, UniqueRequestID, Request, UserRequestID, Response, "
                                               "ResponseStatus, Ticks, POSTempUid, Signature FROM ProviderTrans "
                                               "WHERE PrvTransID = 1"),
@@ -50,20 +51,20 @@ TEST_P(ExchangeLogs, ProviderExchange)
 // from its insert, so a row another workstation logs in between is not ours.
 TEST_P(ExchangeLogs, TerminalExchanges)
 {
-    dm = module();
+    TExchangeLog log(db());
     std::unique_ptr<Database> other = testDb().openAnother();
 
-    dm->WritePOSRequestToDB(nullptr, QStringLiteral("https://pos/1"), QStringLiteral("pay 10"), QStringLiteral("S1"),
+    log.WritePOSRequestToDB(nullptr, QStringLiteral("https://pos/1"), QStringLiteral("pay 10"), QStringLiteral("S1"),
                             QStringLiteral("T-77"), QStringLiteral("TMP-1"), QStringLiteral("SIG-1"));
-    const int first = dm->POSTransDBID();
+    const int first = log.POSTransDBID();
     other->exec(QStringLiteral("INSERT INTO PosTrans (URL, TransID, Request) VALUES ('https://pos/x', 'S1', 'theirs')"));
-    dm->WritePOSResponseToDB(nullptr, QStringLiteral("ok 10"), QStringLiteral("S1"), QString(), -1.5, 0);
+    log.WritePOSResponseToDB(nullptr, QStringLiteral("ok 10"), QStringLiteral("S1"), QString(), -1.5, 0);
 
-    dm->WritePOSRequestToDB(nullptr, QStringLiteral("https://pos/2"), QStringLiteral("pay 20"), QStringLiteral("S2"),
+    log.WritePOSRequestToDB(nullptr, QStringLiteral("https://pos/2"), QStringLiteral("pay 20"), QStringLiteral("S2"),
                             QStringLiteral("T-77"), QStringLiteral("TMP-2"), QStringLiteral("SIG-2"));
-    const int second = dm->POSTransDBID();
+    const int second = log.POSTransDBID();
     EXPECT_EQ(second, first + 2);
-    dm->WritePOSResponseToDB(nullptr, QStringLiteral("ok 20"), QStringLiteral("S2"), QStringLiteral("TX-2"), 1.50, 7);
+    log.WritePOSResponseToDB(nullptr, QStringLiteral("ok 20"), QStringLiteral("S2"), QStringLiteral("TX-2"), 1.50, 7);
 
     struct Expected {
         int id;
@@ -90,13 +91,13 @@ TEST_P(ExchangeLogs, TerminalExchanges)
 // A log row that cannot be written never stops the payment.
 TEST_P(ExchangeLogs, AFailedWriteIsDropped)
 {
-    dm = module();
+    TExchangeLog log(db());
     db().execRaw(QStringLiteral("DROP TABLE ProviderTrans"));
     db().execRaw(QStringLiteral("DROP TABLE PosTrans"));
-    EXPECT_NO_THROW(dm->WriteProviderRequestToDB(1, QStringLiteral("u"), QStringLiteral("R"), QStringLiteral("x")));
-    EXPECT_NO_THROW(dm->WriteProviderResponseToDB(1, QStringLiteral("R"), {}, {}, QStringLiteral("x")));
-    EXPECT_NO_THROW(dm->WritePOSRequestToDB(nullptr, {}, {}, QStringLiteral("S"), {}, {}, {}));
-    EXPECT_NO_THROW(dm->WritePOSResponseToDB(nullptr, {}, QStringLiteral("S"), {}, 0, 0));
+    EXPECT_NO_THROW(log.WriteProviderRequestToDB(1, QStringLiteral("u"), QStringLiteral("R"), QStringLiteral("x")));
+    EXPECT_NO_THROW(log.WriteProviderResponseToDB(1, QStringLiteral("R"), {}, {}, QStringLiteral("x")));
+    EXPECT_NO_THROW(log.WritePOSRequestToDB(nullptr, {}, {}, QStringLiteral("S"), {}, {}, {}));
+    EXPECT_NO_THROW(log.WritePOSResponseToDB(nullptr, {}, QStringLiteral("S"), {}, 0, 0));
     // The connection is still usable afterwards.
     EXPECT_EQ(count(QStringLiteral("SERIES"), QStringLiteral("SeriesID = 7202")), 1);
 }
@@ -124,7 +125,7 @@ TEST_P(ExchangeLogs, PaymentQueries)
     startInvoice();
     addLine(QStringLiteral("000004"), 1);
     addLine(QStringLiteral("000001"), 1); // 0 % VAT: a line of some value still
-    EXPECT_EQ(dm->GetLinesWithZeroAmnt(), 0);
+    EXPECT_EQ(dm->doc().GetLinesWithZeroAmnt(), 0);
     EXPECT_EQ(dm->GetInvTypeOfCanceled(4242), 0);
 }
 

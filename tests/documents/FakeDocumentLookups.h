@@ -152,6 +152,12 @@ public:
     TWorkstationInfo Workstation() override { return workstation; }
     TMyDataRec MyDataRec() override { return myData; }
     int NextVal(const QString& sequence) override { return ++sequences[sequence]; }
+    bool InvoiceNumberTaken(int, const QDate&, int, int) override { return false; }
+    int AccommodationTaxSeries(int) override { return 0; }
+    int AccommodationTaxMaterial(int) override { return 0; }
+    bool MarkExists(int) override { return false; }
+    bool StagedForMyData(int) override { return false; }
+    bool MyDataCoversDate(const QDateTime&) override { return true; }
 
     QList<TVatRate> rates;
     QHash<int, TSeriesInfo> seriesById;

@@ -35,20 +35,20 @@ int main(int argc, char** argv)
             TDmNewInv dm(lookups, db);
             dm.initializeVars();
             dm.NewInvoice(-1, tInvCmd::cmnewInvo);
-            dm.setSeriesID(7202);
-            dm.getCustDetails(QStringLiteral("000000000"), 2);
+            dm.doc().setSeriesID(7202);
+            dm.doc().getCustDetails(QStringLiteral("000000000"), 2);
             for (int line = 1; line <= 5; ++line) {
-                dm.appendLine();
-                dm.setLineMtrlCode(QStringLiteral("000004"));
-                dm.setLineQty(line);
-                dm.postLine();
+                dm.doc().appendLine();
+                dm.doc().setLineMtrlCode(QStringLiteral("000004"));
+                dm.doc().setLineQty(line);
+                dm.doc().postLine();
             }
             dm.doPost(false);
             dm.AddZeroInvNumAndDate();
             dm.doPost(true);
             if (!dm.printInvoice())
-                throw Error(QStringLiteral("document %1 was not issued").arg(dm.header().InvID));
-            std::printf("%d %d\n", dm.header().InvID, dm.header().InvNum.value_or(0));
+                throw Error(QStringLiteral("document %1 was not issued").arg(dm.doc().header().InvID));
+            std::printf("%d %d\n", dm.doc().header().InvID, dm.doc().header().InvNum.value_or(0));
             std::fflush(stdout);
         }
         SetDmMain(nullptr);

@@ -52,19 +52,19 @@ TEST_P(Issuing, NumberAndLedgerRows)
         clock.advanceMs(1000);
         EXPECT_TRUE(dm->printInvoice());
         const int number = c.code.section(QLatin1Char('-'), 1).toInt();
-        EXPECT_EQ(dm->header().InvNum, number);
+        EXPECT_EQ(dm->doc().header().InvNum, number);
         EXPECT_EQ(dm->pInvCode(), c.code);
-        EXPECT_TRUE(dm->readOnly());
-        EXPECT_FALSE(dm->Modified());
-        EXPECT_EQ(value(QStringLiteral("SELECT InvNum FROM INVOICES WHERE InvID = ?"), {dm->header().InvID}).toInt(),
+        EXPECT_TRUE(dm->doc().readOnly());
+        EXPECT_FALSE(dm->doc().Modified());
+        EXPECT_EQ(value(QStringLiteral("SELECT InvNum FROM INVOICES WHERE InvID = ?"), {dm->doc().header().InvID}).toInt(),
                   number);
         EXPECT_EQ(dbv::toDateTime(value(QStringLiteral("SELECT InvStTime FROM INVOICES WHERE InvID = ?"),
-                                        {dm->header().InvID})),
-                  QDateTime(dm->header().InvDate.date(), clock.now().time()));
+                                        {dm->doc().header().InvID})),
+                  QDateTime(dm->doc().header().InvDate.date(), clock.now().time()));
         EXPECT_EQ(takings(c.customer), c.takings);
         EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM TAKINGS WHERE TakingsNum = ? AND TakingsDate = ? "
                                        "AND IsInvoice = 1"),
-                        {number, dm->header().InvDate})
+                        {number, dm->doc().header().InvDate})
                       .toInt(),
                   c.takings.size());
     }
@@ -112,10 +112,10 @@ TEST_P(Issuing, PrepaymentsReduceTheCredit)
                   {payment, c.prepaid, 600000000000LL + payment, clock.now(), QStringLiteral("ΑΠ-%1").arg(payment)});
         startInvoice();
         addLine(QStringLiteral("000004"), 10);
-        dm->addCorrelated(600000000000LL + payment);
+        dm->doc().addCorrelated(600000000000LL + payment);
         save();
-        EXPECT_DOUBLE_EQ(dm->GetPOSCorrelatedAmount(dm->header().InvID, kRetailCustomer), c.prepaid);
-        ASSERT_EQ(dm->GetPOSCorrelatedRecords(kRetailCustomer, dm->header().InvID).size(), 1);
+        EXPECT_DOUBLE_EQ(dm->GetPOSCorrelatedAmount(dm->doc().header().InvID, kRetailCustomer), c.prepaid);
+        ASSERT_EQ(dm->GetPOSCorrelatedRecords(kRetailCustomer, dm->doc().header().InvID).size(), 1);
         EXPECT_TRUE(dm->printInvoice());
         EXPECT_EQ(takings(kRetailCustomer), c.takings);
     }
@@ -132,21 +132,21 @@ TEST_P(Issuing, AFailureLeavesNoGapAndNoHalfIssue)
     dm = module();
     dm->pCancelInvo(source, tInvCmd::cmcancelInvo);
     save();
-    const int cancellation = dm->header().InvID;
+    const int cancellation = dm->doc().header().InvID;
 
     db().execRaw(QStringLiteral("ALTER TABLE TAKINGS RENAME TO TAKINGS_AWAY"));
     EXPECT_NE(errorOf([&] { dm->printInvoice(); }), QStringLiteral("(no error)"));
     EXPECT_EQ(seriesNum(9401), 0); // the cancellations' shared counter
     EXPECT_EQ(value(QStringLiteral("SELECT InvNum FROM INVOICES WHERE InvID = ?"), {cancellation}).toInt(), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT IsCancel FROM INVOICES WHERE InvID = ?"), {source}).toInt(), 0);
-    EXPECT_EQ(dm->header().InvNum, 0);
-    EXPECT_FALSE(dm->readOnly());
+    EXPECT_EQ(dm->doc().header().InvNum, 0);
+    EXPECT_FALSE(dm->doc().readOnly());
     EXPECT_FALSE(dm->isPrinting());
     EXPECT_TRUE(dailyLog(LogCategory::General).contains(QStringLiteral("Error in insert debit to Takings table - EDatabaseError - ")));
 
     db().execRaw(QStringLiteral("ALTER TABLE TAKINGS_AWAY RENAME TO TAKINGS"));
     EXPECT_TRUE(dm->printInvoice());
-    EXPECT_EQ(dm->header().InvNum, 1);
+    EXPECT_EQ(dm->doc().header().InvNum, 1);
     EXPECT_EQ(seriesNum(9401), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT IsCancel FROM INVOICES WHERE InvID = ?"), {source}).toInt(), 1);
     EXPECT_EQ(count(QStringLiteral("TAKINGS"), QStringLiteral("TakingsNum = 1 AND TkngsDebit = -124")), 1);
@@ -165,7 +165,7 @@ TEST_P(Issuing, ATakenNumberIsRefused)
     EXPECT_EQ(errorOf([&] { dm->printInvoice(); }),
               QStringLiteral("Υπάρχει καταχωρημένο παραστατικό για τη σειρά 7202 με αριθμό 1"));
     EXPECT_EQ(seriesNum(kInvoice), 0);
-    EXPECT_EQ(value(QStringLiteral("SELECT InvNum FROM INVOICES WHERE InvID = ?"), {dm->header().InvID}).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT InvNum FROM INVOICES WHERE InvID = ?"), {dm->doc().header().InvID}).toInt(), 0);
     EXPECT_EQ(count(QStringLiteral("DB_Errors")), 1);
     EXPECT_EQ(count(QStringLiteral("TAKINGS")), 0);
 }
@@ -195,17 +195,17 @@ TEST_P(Issuing, ManualDocumentsRewriteTheirLedgerRows)
                              "VALUES (7600, 'ΧΕΙΡ', 'Χειρόγραφο', 1, 'Τιμολόγιο', 'Χ', 1, 1, 130, 1, 1, 1)"));
     startNew(7600, kRetailCustomer, QStringLiteral("000000000"));
     addLine(QStringLiteral("000004"), 10);
-    dm->headerForEdit().InvNum = 7;
+    dm->doc().headerForEdit().InvNum = 7;
     dm->doPost(false);
     dm->doPost(true);
-    const TInvHeader& h = dm->header();
+    const TInvHeader& h = dm->doc().header();
     dm->ProcessInvPaymentManual(h.InvID, 7, kRetailCustomer, h.InvDate);
     EXPECT_EQ(takings(kRetailCustomer),
               (QStringList{"124.00/0.00/Τιμολόγιο ΧΕΙΡ 7", "0.00/124.00/Από Τιμολόγιο ΧΕΙΡ 7"}));
 
-    dm->editLine(0);
-    dm->setLineQty(5);
-    dm->postLine();
+    dm->doc().editLine(0);
+    dm->doc().setLineQty(5);
+    dm->doc().postLine();
     dm->doPost(true);
     dm->ProcessInvPaymentManual(h.InvID, 7, kRetailCustomer, h.InvDate);
     EXPECT_EQ(takings(kRetailCustomer),
@@ -243,19 +243,19 @@ TEST_P(Issuing, LedgerTotalIsTheAmountDue)
         db().exec(QStringLiteral("UPDATE EXPENSES SET ExpReducesAmount = ? WHERE ExpID = 1"), {c.reduces});
         startNew(kServicesInvoice, kWholesaleCustomer, QStringLiteral("1"));
         addLine(QStringLiteral("ΣΥΜΒ"), 1);
-        ASSERT_EQ(dm->charges().size(), 1);
-        EXPECT_DOUBLE_EQ(dm->charges()[0].ExpVal, -60.00);
-        EXPECT_EQ(dm->pInvTaxAmnt(), QStringLiteral("-60.00"));
-        EXPECT_EQ(dm->pInvTotAmnt(), QString::fromUtf8(c.total));
+        ASSERT_EQ(dm->doc().charges().size(), 1);
+        EXPECT_DOUBLE_EQ(dm->doc().charges()[0].ExpVal, -60.00);
+        EXPECT_EQ(dm->doc().pInvTaxAmnt(), QStringLiteral("-60.00"));
+        EXPECT_EQ(dm->doc().pInvTotAmnt(), QString::fromUtf8(c.total));
         save();
         EXPECT_EQ(QString::number(value(QStringLiteral("SELECT TotAmount FROM V_INVOICES WHERE InvID = ?"),
-                                        {dm->header().InvID})
+                                        {dm->doc().header().InvID})
                                       .toDouble(),
                                   'f', 2),
                   QString::fromUtf8(c.total));
-        dm->getVatAnal();
-        dm->getInvTotals();
-        EXPECT_EQ(dm->pInvTotAmnt(), QString::fromUtf8(c.total)); // from the stored analysis
+        dm->doc().getVatAnal();
+        dm->doc().getInvTotals();
+        EXPECT_EQ(dm->doc().pInvTotAmnt(), QString::fromUtf8(c.total)); // from the stored analysis
         EXPECT_TRUE(dm->printInvoice());
         EXPECT_EQ(takings(kWholesaleCustomer), QStringList{QString::fromUtf8(c.debit)});
     }

@@ -195,7 +195,7 @@ TEST_F(LineValues, RepeatedLineSettingStartsEveryLineAtOne)
 {
     fake.hotel = true;
     start(L::kWholesale);
-    dm->niRepeatedInvLine = true;
+    dm->setRepeatedInvLine(true);
     dm->headerForEdit().HotelStartDate = QDateTime(QDate(2024, 7, 1), QTime(0, 0));
     dm->headerForEdit().HotelEndDate = QDateTime(QDate(2024, 7, 4), QTime(0, 0));
     dm->appendLine();
@@ -317,7 +317,7 @@ TEST_F(LineValues, PostingALineChecksIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         start(c.series, 0, c.cmd);
-        dm->FCancelZeroAmnt = c.cancelZero;
+        dm->setCancelZeroAmnt(c.cancelZero);
         dm->appendLine();
         if (*c.code)
             dm->setLineMtrlCode(QString::fromLatin1(c.code));

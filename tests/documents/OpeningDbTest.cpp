@@ -46,10 +46,10 @@ TEST_P(Opening, NewDocumentDefaults)
 {
     dm = module();
     dm->NewInvoice(-1, tInvCmd::cmnewInvo);
-    const TInvHeader& h = dm->header();
-    EXPECT_EQ(dm->headerState(), TRecordState::Insert);
+    const TInvHeader& h = dm->doc().header();
+    EXPECT_EQ(dm->doc().headerState(), TRecordState::Insert);
     EXPECT_EQ(h.SeriesID, kDefaultSeries);
-    EXPECT_EQ(dm->pSeriesType(), 1);
+    EXPECT_EQ(dm->doc().pSeriesType(), 1);
     EXPECT_EQ(h.InvDate, QDateTime(QDate(2024, 5, 10), QTime(0, 0)));
     EXPECT_EQ(h.InvDispatchDate, h.InvDate);
     EXPECT_EQ(h.InvDispatchTime, QDateTime(QDate(1899, 12, 30), QTime(10, 20, 30, 400)));
@@ -65,30 +65,30 @@ TEST_P(Opening, NewDocumentDefaults)
     EXPECT_FALSE(h.CustID);
 
     // A services series carries no transport data.
-    dm->setSeriesID(kServicesInvoice);
-    EXPECT_TRUE(dm->header().FromLoc.isEmpty());
-    EXPECT_TRUE(dm->header().Shipment.isEmpty());
-    EXPECT_FALSE(dm->header().MyData_movePerpose);
-    EXPECT_EQ(dm->header().MyData_invoiceTypeID, 7);
+    dm->doc().setSeriesID(kServicesInvoice);
+    EXPECT_TRUE(dm->doc().header().FromLoc.isEmpty());
+    EXPECT_TRUE(dm->doc().header().Shipment.isEmpty());
+    EXPECT_FALSE(dm->doc().header().MyData_movePerpose);
+    EXPECT_EQ(dm->doc().header().MyData_invoiceTypeID, 7);
 
     // Choosing the customer sets the delivery place and the customer's terms.
-    dm->setSeriesID(kInvoice);
-    dm->getCustDetails(QStringLiteral("1"), kWholesaleCustomer);
-    EXPECT_EQ(dm->header().CustName, QStringLiteral("Πελάτης Χονδρικής"));
-    EXPECT_EQ(dm->header().PaymentID, 2001);
-    EXPECT_EQ(dm->custAcnID(), 1101);
-    EXPECT_EQ(dm->header().DestLoc, QStringLiteral("Τσιμισκή 1,12345,Θεσσαλονίκη"));
-    EXPECT_EQ(dm->header().DlvCity, QStringLiteral("Θεσσαλονίκη"));
+    dm->doc().setSeriesID(kInvoice);
+    dm->doc().getCustDetails(QStringLiteral("1"), kWholesaleCustomer);
+    EXPECT_EQ(dm->doc().header().CustName, QStringLiteral("Πελάτης Χονδρικής"));
+    EXPECT_EQ(dm->doc().header().PaymentID, 2001);
+    EXPECT_EQ(dm->doc().custAcnID(), 1101);
+    EXPECT_EQ(dm->doc().header().DestLoc, QStringLiteral("Τσιμισκή 1,12345,Θεσσαλονίκη"));
+    EXPECT_EQ(dm->doc().header().DlvCity, QStringLiteral("Θεσσαλονίκη"));
 
     // A branch of the company replaces the seat.
     db().exec(QStringLiteral("INSERT INTO BRANCH (BRANCHID, COMPANY, TITLE, MYDATA_BRANCHCODE, ADDRESS, STREETNUMBER, ZIP, "
                              "CITY, ISACTIVE) VALUES (1, 1, 'Αποθήκη', 2, 'Οδός Λαγκαδά', '120', '56430', "
                              "'Σταυρούπολη Θεσσαλονίκης Ελλάδα', 1)"));
-    dm->setBranchID(1);
-    EXPECT_EQ(dm->header().StartBranchCode, 2);
-    EXPECT_EQ(dm->header().StartStreetNum, QStringLiteral("120"));
+    dm->doc().setBranchID(1);
+    EXPECT_EQ(dm->doc().header().StartBranchCode, 2);
+    EXPECT_EQ(dm->doc().header().StartStreetNum, QStringLiteral("120"));
     // "Οδός Λαγκαδά 120,56430,Σταυρούπολη Θεσσαλονίκης Ελλάδα" (54) kept to the field's 50 characters
-    EXPECT_EQ(dm->header().FromLoc, QStringLiteral("Οδός Λαγκαδά 120,56430,Σταυρούπολη Θεσσαλονίκης Ελ"));
+    EXPECT_EQ(dm->doc().header().FromLoc, QStringLiteral("Οδός Λαγκαδά 120,56430,Σταυρούπολη Θεσσαλονίκης Ελ"));
 }
 
 // A workstation that recommends a customer fills it into new retail receipts
@@ -98,15 +98,15 @@ TEST_P(Opening, RecommendedCustomerOnRetailReceipts)
     db().exec(QStringLiteral("UPDATE APPLPARAMS SET SeriesID = 7102, UseRcmndCustm = 1, RcmndCustmId = 2"));
     dm = module();
     dm->NewInvoice(-1, tInvCmd::cmnewInvo);
-    EXPECT_EQ(dm->header().CustID, kRetailCustomer);
-    EXPECT_EQ(dm->headerState(), TRecordState::Browse);
-    EXPECT_EQ(dm->ChangeCount(), 1);
-    EXPECT_EQ(dm->header().InvID, 1);
+    EXPECT_EQ(dm->doc().header().CustID, kRetailCustomer);
+    EXPECT_EQ(dm->doc().headerState(), TRecordState::Browse);
+    EXPECT_EQ(dm->doc().ChangeCount(), 1);
+    EXPECT_EQ(dm->doc().header().InvID, 1);
 
     db().exec(QStringLiteral("UPDATE APPLPARAMS SET SeriesID = 7202"));
     dm = module();
     dm->NewInvoice(-1, tInvCmd::cmnewInvo);
-    EXPECT_FALSE(dm->header().CustID);
+    EXPECT_FALSE(dm->doc().header().CustID);
 }
 
 // An issued document, and an unissued cancellation, open read-only; a saved
@@ -118,25 +118,25 @@ TEST_P(Opening, IssuedDocumentsOpenReadOnly)
     save();
     dm = module();
     dm->pEditInvo(1, tInvCmd::cmeditInvo);
-    EXPECT_FALSE(dm->readOnly());
+    EXPECT_FALSE(dm->doc().readOnly());
 
     dm->printInvoice();
     dm = module();
     dm->pEditInvo(1, tInvCmd::cmeditInvo);
-    EXPECT_TRUE(dm->readOnly());
-    EXPECT_EQ(errorOf([&] { dm->headerForEdit().Remarks = QStringLiteral("x"); }),
+    EXPECT_TRUE(dm->doc().readOnly());
+    EXPECT_EQ(errorOf([&] { dm->doc().headerForEdit().Remarks = QStringLiteral("x"); }),
               QStringLiteral("Cannot modify a read-only dataset"));
-    EXPECT_EQ(errorOf([&] { dm->appendLine(); }), QStringLiteral("Cannot modify a read-only dataset"));
+    EXPECT_EQ(errorOf([&] { dm->doc().appendLine(); }), QStringLiteral("Cannot modify a read-only dataset"));
 
     dm = module();
     dm->pCancelInvo(1, tInvCmd::cmcancelInvo);
     save();
-    const int cancellation = dm->header().InvID;
+    const int cancellation = dm->doc().header().InvID;
     dm = module();
     dm->pEditInvo(cancellation, tInvCmd::cmeditInvo);
-    EXPECT_TRUE(dm->readOnly());
-    EXPECT_TRUE(dm->bCancelInvo);
-    EXPECT_EQ(dm->pMyDataSendDoc(), 1); // of the cancelled invoice's series
+    EXPECT_TRUE(dm->doc().readOnly());
+    EXPECT_TRUE(dm->opening().bCancelInvo());
+    EXPECT_EQ(dm->opening().pMyDataSendDoc(), 1); // of the cancelled invoice's series
     // Issuing lifts the lock of an unissued cancellation, and marks the invoice.
     EXPECT_TRUE(dm->printInvoice());
     EXPECT_EQ(value(QStringLiteral("SELECT IsCancel FROM INVOICES WHERE InvID = 1")).toInt(), 1);
@@ -146,19 +146,19 @@ TEST_P(Opening, IssuedDocumentsOpenReadOnly)
                              "SrValMv, SrSaleMv, UsePrice, IsManual) VALUES (7600, 'ΧΕΙΡ', 'Χειρόγραφο', 1, 'Τ', 1, 1, 130, 1, 1)"));
     startNew(7600, kRetailCustomer, QStringLiteral("000000000"));
     addLine(QStringLiteral("000004"), 1);
-    dm->headerForEdit().InvNum = 15;
+    dm->doc().headerForEdit().InvNum = 15;
     dm->doPost(false);
     dm->doPost(true);
-    const int manual = dm->header().InvID;
+    const int manual = dm->doc().header().InvID;
     dm = module();
     dm->pEditInvo(manual, tInvCmd::cmeditInvo);
-    EXPECT_FALSE(dm->readOnly());
+    EXPECT_FALSE(dm->doc().readOnly());
     db().exec(QStringLiteral("INSERT INTO MyData_DocHeader (MyData_DHInvID, MyData_DHMark, MyData_DHSeriesSr, MyData_DHinvAA, "
                              "MyData_DHissueDate) VALUES (?, '400000000000077', 'ΧΕΙΡ', 15, ?)"),
               {manual, clock.now()});
     dm = module();
     dm->pEditInvo(manual, tInvCmd::cmeditInvo);
-    EXPECT_TRUE(dm->readOnly());
+    EXPECT_TRUE(dm->doc().readOnly());
 }
 
 // Copying refuses nothing to copy, a cancellation and a document without
@@ -169,7 +169,7 @@ TEST_P(Opening, CopyRefusals)
     dm = module();
     dm->pCancelInvo(cancelled, tInvCmd::cmcancelInvo);
     save();
-    const int cancellation = dm->header().InvID;
+    const int cancellation = dm->doc().header().InvID;
     const int empty = storedDocument(kInvoice, kRetailCustomer, 0, {});
     struct Case {
         int id;
@@ -192,17 +192,17 @@ TEST_P(Opening, CopyRefusals)
 TEST_P(Opening, CopyTakesTheDocumentAsItIsNow)
 {
     startInvoice(kWholesaleCustomer);
-    dm->appendLine();
-    dm->setLineMtrlCode(QStringLiteral("000004"));
-    dm->setLineQty(2);
-    dm->setLinePrice(12.00);
-    dm->setLineDiscount(10); // 24.00 − 2.40 = 21.60
-    dm->postLine();
+    dm->doc().appendLine();
+    dm->doc().setLineMtrlCode(QStringLiteral("000004"));
+    dm->doc().setLineQty(2);
+    dm->doc().setLinePrice(12.00);
+    dm->doc().setLineDiscount(10); // 24.00 − 2.40 = 21.60
+    dm->doc().postLine();
     addLine(QStringLiteral("000003"), 1);
-    dm->setDiscPerc(5);
-    dm->headerForEdit().TruckNo = QStringLiteral("ΝΒΧ-1234");
-    dm->headerForEdit().Remarks = QStringLiteral("Σημείωση");
-    dm->headerForEdit().RelDoc = QStringLiteral("Παραγγελία 7");
+    dm->doc().setDiscPerc(5);
+    dm->doc().headerForEdit().TruckNo = QStringLiteral("ΝΒΧ-1234");
+    dm->doc().headerForEdit().Remarks = QStringLiteral("Σημείωση");
+    dm->doc().headerForEdit().RelDoc = QStringLiteral("Παραγγελία 7");
     save();
     dm->printInvoice();
     db().exec(QStringLiteral("UPDATE INVOICES SET MyData_invoiceMark = '400000000000009' WHERE InvID = 1"));
@@ -210,8 +210,8 @@ TEST_P(Opening, CopyTakesTheDocumentAsItIsNow)
 
     dm = module();
     dm->pCopyInvo(1, tInvCmd::cmcopyInvo);
-    const TInvHeader& h = dm->header();
-    EXPECT_EQ(dm->headerState(), TRecordState::Insert);
+    const TInvHeader& h = dm->doc().header();
+    EXPECT_EQ(dm->doc().headerState(), TRecordState::Insert);
     EXPECT_EQ(h.SeriesID, kInvoice);
     EXPECT_EQ(h.CustID, kWholesaleCustomer);
     EXPECT_EQ(h.PaymentID, 2001);
@@ -223,14 +223,14 @@ TEST_P(Opening, CopyTakesTheDocumentAsItIsNow)
     EXPECT_FALSE(h.InvIDS);
     EXPECT_EQ(h.TruckNo, QStringLiteral("ΝΒΧ-1234"));
     EXPECT_EQ(h.Remarks, QStringLiteral("Σημείωση"));
-    ASSERT_EQ(dm->lines().size(), 2);
-    EXPECT_EQ(dm->lines()[0].LnDiscAmount, 10);
-    EXPECT_DOUBLE_EQ(dm->lines()[0].Amount, 21.60);
-    EXPECT_FALSE(dm->lines()[1].LnDiscAmount); // a source line without discount keeps none
-    EXPECT_DOUBLE_EQ(dm->lines()[1].Amount, 10.00);
+    ASSERT_EQ(dm->doc().lines().size(), 2);
+    EXPECT_EQ(dm->doc().lines()[0].LnDiscAmount, 10);
+    EXPECT_DOUBLE_EQ(dm->doc().lines()[0].Amount, 21.60);
+    EXPECT_FALSE(dm->doc().lines()[1].LnDiscAmount); // a source line without discount keeps none
+    EXPECT_DOUBLE_EQ(dm->doc().lines()[1].Amount, 10.00);
     EXPECT_EQ(h.DiscPerc, 5);
     EXPECT_DOUBLE_EQ(*h.Discount, 1.58); // 5 % of 31.60
-    EXPECT_EQ(dm->pInvNetAmnt(), QStringLiteral("30.02"));
+    EXPECT_EQ(dm->doc().pInvNetAmnt(), QStringLiteral("30.02"));
 }
 
 // Lines are filled from the materials as they are now: an inactive one
@@ -242,19 +242,19 @@ TEST_P(Opening, CopiedLinesFollowTheCurrentMaterials)
     startInvoice();
     addLine(QStringLiteral("000004"), 1);
     addLine(QStringLiteral("BAG"), 3);
-    ASSERT_EQ(dm->charges().size(), 1);
+    ASSERT_EQ(dm->doc().charges().size(), 1);
     save();
-    const int source = dm->header().InvID;
-    EXPECT_DOUBLE_EQ(dm->charges()[0].ExpVal, 0.21); // 3 × 0.07
+    const int source = dm->doc().header().InvID;
+    EXPECT_DOUBLE_EQ(dm->doc().charges()[0].ExpVal, 0.21); // 3 × 0.07
 
     // The fee has gone up since: the copy's bag line brings the new fee, and
     // the source's row does not come as well.
     db().exec(QStringLiteral("UPDATE MTRLS SET MtrExpVal = 0.08 WHERE MtrlCode = 'BAG'"));
     dm = module();
     dm->pCopyInvo(source, tInvCmd::cmcopyInvo);
-    ASSERT_EQ(dm->charges().size(), 1);
-    EXPECT_DOUBLE_EQ(dm->charges()[0].ExpVal, 0.24);
-    EXPECT_DOUBLE_EQ(dm->charges()[0].ExpVatVal, 0.06); // 24 % of 0.24 = 0.0576
+    ASSERT_EQ(dm->doc().charges().size(), 1);
+    EXPECT_DOUBLE_EQ(dm->doc().charges()[0].ExpVal, 0.24);
+    EXPECT_DOUBLE_EQ(dm->doc().charges()[0].ExpVatVal, 0.06); // 24 % of 0.24 = 0.0576
 
     db().exec(QStringLiteral("UPDATE MTRLS SET IsActive = 0 WHERE MtrlCode = 'BAG'"));
     dm = module();
@@ -269,7 +269,7 @@ TEST_P(Opening, CancellationRefusals)
     startInvoice();
     addLine(QStringLiteral("000004"), 1);
     save();
-    const int saved = dm->header().InvID;
+    const int saved = dm->doc().header().InvID;
     const int order = storedDocument(7001, kRetailCustomer, 3, {{QStringLiteral("000004"), 1, 10}});
     const int cancelled = storedDocument(kInvoice, kRetailCustomer, 8, {{QStringLiteral("000004"), 1, 10}});
     db().exec(QStringLiteral("UPDATE INVOICES SET IsCancel = 1 WHERE InvID = ?"), {cancelled});
@@ -296,7 +296,7 @@ TEST_P(Opening, CancellationRefusals)
         db().exec(QStringLiteral("UPDATE SERIES SET IsActive = ? WHERE SeriesID = 9405"), {c.cancelActive});
         dm = module(); // a new module reads the series afresh
         EXPECT_EQ(errorOf([&] { dm->pCancelInvo(c.id, tInvCmd::cmcancelInvo); }), QString::fromUtf8(c.error));
-        EXPECT_TRUE(dm->lines().isEmpty());
+        EXPECT_TRUE(dm->doc().lines().isEmpty());
     }
 }
 
@@ -308,25 +308,25 @@ TEST_P(Opening, CancellationCarriesTheSourceAndMarksIt)
     const int source = issuedInvoice();
     dm = module();
     dm->pCancelInvo(source, tInvCmd::cmcancelInvo);
-    const TInvHeader& h = dm->header();
-    EXPECT_TRUE(dm->bCancelInvo);
+    const TInvHeader& h = dm->doc().header();
+    EXPECT_TRUE(dm->opening().bCancelInvo());
     EXPECT_EQ(h.SeriesID, kInvoiceCancellation);
     EXPECT_EQ(h.CustID, kRetailCustomer);
     EXPECT_EQ(h.InvIDS, source);
     EXPECT_EQ(h.RelDoc, QStringLiteral("ΤΙΠ-1 10/05/2024"));
-    EXPECT_EQ(dm->pTransInvoCaption(), QStringLiteral("Ακύρωση παραστατικού ΤΙΠ-1 10/05/2024"));
-    EXPECT_EQ(dm->pMyDataSendDoc(), 1);
-    EXPECT_EQ(dm->vPrevCancelDate, 1);
-    ASSERT_EQ(dm->lines().size(), 1);
-    EXPECT_EQ(dm->lines()[0].InvIDS, source);
-    EXPECT_DOUBLE_EQ(dm->lines()[0].Qty, 10);
-    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("124.00"));
+    EXPECT_EQ(dm->opening().pTransInvoCaption(), QStringLiteral("Ακύρωση παραστατικού ΤΙΠ-1 10/05/2024"));
+    EXPECT_EQ(dm->opening().pMyDataSendDoc(), 1);
+    EXPECT_EQ(dm->opening().vPrevCancelDate(), 1);
+    ASSERT_EQ(dm->doc().lines().size(), 1);
+    EXPECT_EQ(dm->doc().lines()[0].InvIDS, source);
+    EXPECT_DOUBLE_EQ(dm->doc().lines()[0].Qty, 10);
+    EXPECT_EQ(dm->doc().pInvTotAmnt(), QStringLiteral("124.00"));
 
     clock.set(QDateTime(QDate(2024, 5, 11), QTime(9, 0)));
-    dm->setInvDate(QDateTime(QDate(2024, 5, 11), QTime(0, 0)));
+    dm->doc().setInvDate(QDateTime(QDate(2024, 5, 11), QTime(0, 0)));
     EXPECT_EQ(errorOf([&] { dm->doPost(false); }),
               QStringLiteral("ΠΡΟΣΟΧΗ!!! Ημερομηνία διαφορετική\r\nαπό αυτή του προς ακύρωση παραστατικού."));
-    dm->vPrevCancelDate = 0; // a series that cancels on any day
+    dm->opening().setPrevCancelDate(0); // a series that cancels on any day
     save();
     EXPECT_TRUE(dm->printInvoice());
     EXPECT_EQ(dm->pInvCode(), QStringLiteral("ΑΤΙΠ-1"));
@@ -369,21 +369,21 @@ TEST_P(Opening, TransformingOneDocument)
 
     dm = module();
     dm->pTransformToInvo(note, kInvoice, tInvCmd::cmtransToInvo);
-    const TInvHeader& h = dm->header();
+    const TInvHeader& h = dm->doc().header();
     EXPECT_EQ(h.SeriesID, kInvoice);
     EXPECT_EQ(h.TransferMode, 1);
     EXPECT_EQ(h.InvIDS, note);
     EXPECT_EQ(h.RelDoc, QStringLiteral("ΔΑΠ-4 10/05/2024"));
     EXPECT_EQ(h.MyData_DHcorrelatedInvoices, QStringLiteral("400000000000123")); // type 1.1 correlates it
-    EXPECT_EQ(dm->pTransInvoCaption(), QStringLiteral("Μετασχηματισμός παραστατικού ΔΑΠ-4 10/05/2024"));
-    ASSERT_EQ(dm->lines().size(), 1);
-    EXPECT_EQ(dm->lines()[0].InvIDS, note);
-    EXPECT_DOUBLE_EQ(dm->lines()[0].Price, 11.00);
+    EXPECT_EQ(dm->opening().pTransInvoCaption(), QStringLiteral("Μετασχηματισμός παραστατικού ΔΑΠ-4 10/05/2024"));
+    ASSERT_EQ(dm->doc().lines().size(), 1);
+    EXPECT_EQ(dm->doc().lines()[0].InvIDS, note);
+    EXPECT_DOUBLE_EQ(dm->doc().lines()[0].Price, 11.00);
 
     // Issued, it marks the note it came from through its lines.
     save();
     ASSERT_TRUE(dm->printInvoice());
-    dm->UpdateFullyTransfDa(dm->header().InvID, kWholesaleCustomer);
+    dm->UpdateFullyTransfDa(dm->doc().header().InvID, kWholesaleCustomer);
     EXPECT_EQ(value(QStringLiteral("SELECT FullyTransfer FROM INVOICES WHERE InvID = ?"), {note}).toInt(), 1);
 }
 
@@ -415,19 +415,19 @@ TEST_P(Opening, DeliveryNotesIntoOneInvoice)
         dm = module();
         dm->pTransformDaToInvo(kInvoice, tInvCmd::cmtransDaToInvo);
         QStringList lines;
-        for (const TInvLine& l : dm->lines())
+        for (const TInvLine& l : dm->doc().lines())
             lines << QStringLiteral("%1 %2 %3").arg(l.MtrlCode).arg(l.Qty).arg(l.Price);
         EXPECT_EQ(lines, k.lines);
-        EXPECT_EQ(dm->header().RelDoc, QStringLiteral("ΔΑΠ-1,ΔΑΠ-2,ΔΑΠ-3"));
-        EXPECT_EQ(dm->header().TransferMode, 1);
-        EXPECT_EQ(dm->correlated().size(), 3);
-        EXPECT_EQ(dm->pTransInvoCaption(), QStringLiteral("Μετασχηματισμός παραστατικών"));
-        EXPECT_EQ(dm->pMyDataSendDoc(), 1);
+        EXPECT_EQ(dm->doc().header().RelDoc, QStringLiteral("ΔΑΠ-1,ΔΑΠ-2,ΔΑΠ-3"));
+        EXPECT_EQ(dm->doc().header().TransferMode, 1);
+        EXPECT_EQ(dm->doc().correlated().size(), 3);
+        EXPECT_EQ(dm->opening().pTransInvoCaption(), QStringLiteral("Μετασχηματισμός παραστατικών"));
+        EXPECT_EQ(dm->opening().pMyDataSendDoc(), 1);
     }
 
     save();
     ASSERT_TRUE(dm->printInvoice());
-    dm->UpdateFullyTransfDa(dm->header().InvID, kWholesaleCustomer);
+    dm->UpdateFullyTransfDa(dm->doc().header().InvID, kWholesaleCustomer);
     EXPECT_EQ(count(QStringLiteral("INVOICES"), QStringLiteral("FullyTransfer = 1")), 3);
 }
 
@@ -448,9 +448,9 @@ TEST_P(Opening, RelDocStopsAtItsWidth)
                                              "ΔΕΛΤΙΟΑΠΟΣ-6,ΔΕΛΤΙΟΑΠΟΣ-7,ΔΕΛΤΙΟΑΠΟΣ-8,ΔΕΛΤΙΟΑΠΟΣ-9,ΔΕΛΤΙΟΑΠΟΣ-100,"
                                              "ΔΕΛΤΙΟΑΠΟΣ-1000");
     EXPECT_EQ(expected.size(), 147);
-    EXPECT_EQ(dm->header().RelDoc, expected);
-    ASSERT_EQ(dm->lines().size(), 1);
-    EXPECT_DOUBLE_EQ(dm->lines()[0].Qty, 13);
+    EXPECT_EQ(dm->doc().header().RelDoc, expected);
+    ASSERT_EQ(dm->doc().lines().size(), 1);
+    EXPECT_DOUBLE_EQ(dm->doc().lines()[0].Qty, 13);
 }
 
 // An accommodation-fee document for a stay: the fee item on the customer of
@@ -462,12 +462,12 @@ TEST_P(Opening, AccommodationFeeDocument)
     db().exec(QStringLiteral("UPDATE APPLPARAMS SET AcmdnTaxSeriesID = 7107, AcmdnTaxMtrlID = ?"), {fee});
     startInvoice();
     addLine(QStringLiteral("000004"), 10);
-    dm->headerForEdit().HotelStartDate = QDateTime(QDate(2024, 5, 7), QTime(14, 0));
-    dm->headerForEdit().HotelEndDate = QDateTime(QDate(2024, 5, 10), QTime(11, 0));
-    dm->headerForEdit().HotelRoom = QStringLiteral("12");
+    dm->doc().headerForEdit().HotelStartDate = QDateTime(QDate(2024, 5, 7), QTime(14, 0));
+    dm->doc().headerForEdit().HotelEndDate = QDateTime(QDate(2024, 5, 10), QTime(11, 0));
+    dm->doc().headerForEdit().HotelRoom = QStringLiteral("12");
     save();
     ASSERT_TRUE(dm->printInvoice());
-    const int stay = dm->header().InvID;
+    const int stay = dm->doc().header().InvID;
 
     struct Case {
         bool hotel;
@@ -477,19 +477,19 @@ TEST_P(Opening, AccommodationFeeDocument)
         SCOPED_TRACE(c.hotel);
         db().exec(QStringLiteral("UPDATE APPLPARAMS SET IsHotel = ?"), {c.hotel});
         dm = module();
-        dm->FqcmdnTaxSeriesID = stay;
+        dm->opening().setFqcmdnTaxSeriesID(stay);
         dm->NewInvoice(-1, tInvCmd::cmnewAcmdnTaxInvo);
-        EXPECT_EQ(dm->pAcmdnTaxSeriesID(), 7107);
-        EXPECT_EQ(dm->acmdnTaxMtrlID(), fee);
-        dm->setSeriesID(dm->pAcmdnTaxSeriesID());
-        dm->headerForEdit().AcmdnTaxPrevInvID = stay;
+        EXPECT_EQ(dm->opening().pAcmdnTaxSeriesID(), 7107);
+        EXPECT_EQ(dm->opening().acmdnTaxMtrlID(), fee);
+        dm->doc().setSeriesID(dm->opening().pAcmdnTaxSeriesID());
+        dm->doc().headerForEdit().AcmdnTaxPrevInvID = stay;
         dm->NewAcmdnTaxInvo(stay);
-        EXPECT_EQ(dm->header().CustID, kRetailCustomer);
-        EXPECT_EQ(dm->header().RelDoc, QStringLiteral("ΤΙΠ-1 10/05/2024"));
-        EXPECT_EQ(dm->header().HotelRoom, QStringLiteral("12"));
-        ASSERT_EQ(dm->lines().size(), 1);
-        EXPECT_EQ(dm->lines()[0].MtrlCode, QStringLiteral("ΦΔ"));
-        EXPECT_DOUBLE_EQ(dm->lines()[0].Qty, c.qty);
+        EXPECT_EQ(dm->doc().header().CustID, kRetailCustomer);
+        EXPECT_EQ(dm->doc().header().RelDoc, QStringLiteral("ΤΙΠ-1 10/05/2024"));
+        EXPECT_EQ(dm->doc().header().HotelRoom, QStringLiteral("12"));
+        ASSERT_EQ(dm->doc().lines().size(), 1);
+        EXPECT_EQ(dm->doc().lines()[0].MtrlCode, QStringLiteral("ΦΔ"));
+        EXPECT_DOUBLE_EQ(dm->doc().lines()[0].Qty, c.qty);
     }
 }
 
@@ -499,12 +499,12 @@ TEST_P(Opening, CustomerWithoutVatNumberCannotBeChosen)
     db().exec(QStringLiteral("INSERT INTO CUSTOMERS (CustID, CustName, VatNum, LowVat, PaymentID, CustAcnID) "
                              "VALUES (10, 'Χωρίς ΑΦΜ', NULL, 0, 1000, 1101), (11, 'Κενό ΑΦΜ', '', 2, 2000, 1101)"));
     startInvoice();
-    EXPECT_EQ(errorOf([&] { dm->getCustDetails(QString(), 10); }), QStringLiteral("Το ΑΦΜ ή ο πελάτης δεν υπάρχει"));
+    EXPECT_EQ(errorOf([&] { dm->doc().getCustDetails(QString(), 10); }), QStringLiteral("Το ΑΦΜ ή ο πελάτης δεν υπάρχει"));
     addLine(QStringLiteral("000004"), 1);
-    dm->getCustDetails(QString(), 11);
-    EXPECT_EQ(dm->header().CustID, 11);
-    EXPECT_EQ(dm->header().LowVat, 2);
-    EXPECT_EQ(dm->pInvVatAmnt(), QStringLiteral("0.00")); // the exempt regime valued the line again
+    dm->doc().getCustDetails(QString(), 11);
+    EXPECT_EQ(dm->doc().header().CustID, 11);
+    EXPECT_EQ(dm->doc().header().LowVat, 2);
+    EXPECT_EQ(dm->doc().pInvVatAmnt(), QStringLiteral("0.00")); // the exempt regime valued the line again
 }
 
 // A manually numbered series that transmits cannot be chosen when every
@@ -522,11 +522,11 @@ TEST_P(Opening, ManualSeriesAndTheProvider)
                              "(7602, 'ΧΑ', 'Χειρ. απόδειξη', 1, 'Α', 1, 1, 120, 2, 1, 1)"));
     dm = module();
     dm->NewInvoice(-1, tInvCmd::cmnewInvo);
-    EXPECT_EQ(errorOf([&] { dm->setSeriesID(7601); }),
+    EXPECT_EQ(errorOf([&] { dm->doc().setSeriesID(7601); }),
               QStringLiteral("Δεν επιτρέπεται η αποστολή χειρόγραφων παραστατικών\r\n\r\nσε πάροχο ηλεκτρ. τιμολόγησης!"));
-    EXPECT_EQ(dm->header().SeriesID, kDefaultSeries); // the choice failed
-    dm->setSeriesID(7602);                            // submit type 1 sends retail documents to myDATA
-    EXPECT_EQ(dm->header().SeriesID, 7602);
+    EXPECT_EQ(dm->doc().header().SeriesID, kDefaultSeries); // the choice failed
+    dm->doc().setSeriesID(7602);                            // submit type 1 sends retail documents to myDATA
+    EXPECT_EQ(dm->doc().header().SeriesID, 7602);
 }
 
 // After an issue a workstation that issues in a row starts afresh.
@@ -534,16 +534,16 @@ TEST_P(Opening, RepeatedIssueStartsAfresh)
 {
     db().exec(QStringLiteral("UPDATE APPLPARAMS SET RepeatedInv = 1"));
     issuedInvoice();
-    EXPECT_TRUE(dm->readOnly());
-    EXPECT_TRUE(dm->pniRepeatedInv());
+    EXPECT_TRUE(dm->doc().readOnly());
+    EXPECT_TRUE(dm->opening().pniRepeatedInv());
     dm->RepeatedInv();
-    EXPECT_FALSE(dm->readOnly());
-    EXPECT_TRUE(dm->lines().isEmpty());
+    EXPECT_FALSE(dm->doc().readOnly());
+    EXPECT_TRUE(dm->doc().lines().isEmpty());
     dm->NewInvoice(-1, tInvCmd::cmnewInvo);
-    dm->getCustDetails(QStringLiteral("1"), kWholesaleCustomer);
+    dm->doc().getCustDetails(QStringLiteral("1"), kWholesaleCustomer);
     addLine(QStringLiteral("000004"), 1);
     save();
-    EXPECT_EQ(dm->header().InvID, 2);
+    EXPECT_EQ(dm->doc().header().InvID, 2);
 }
 
 QV_INSTANTIATE_ENGINES(Opening);

@@ -20,20 +20,20 @@ TEST_P(Saving, WritesTheWholeDocument)
     startInvoice(kWholesaleCustomer);
     addLine(QStringLiteral("000004"), 2); // 20.00 + 4.80
     addLine(QStringLiteral("000003"), 1); // 10.00 + 1.30
-    dm->appendCharge(packing);            // 2.50 + 0.60
-    dm->addCorrelated(400001234567890LL);
-    dm->headerForEdit().TruckNo = QString();
-    dm->headerForEdit().Remarks = QStringLiteral("Παράδοση πρωί");
-    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("39.20"));
-    EXPECT_TRUE(dm->Modified());
+    dm->doc().appendCharge(packing);            // 2.50 + 0.60
+    dm->doc().addCorrelated(400001234567890LL);
+    dm->doc().headerForEdit().TruckNo = QString();
+    dm->doc().headerForEdit().Remarks = QStringLiteral("Παράδοση πρωί");
+    EXPECT_EQ(dm->doc().pInvTotAmnt(), QStringLiteral("39.20"));
+    EXPECT_TRUE(dm->doc().Modified());
 
     QSignalSpy totals(&DataChangedBus::current(), &DataChangedBus::dataChanged);
     save();
-    EXPECT_FALSE(dm->Modified());
-    EXPECT_TRUE(dm->calculateTotals);
-    EXPECT_EQ(dm->header().InvID, 1);
-    EXPECT_EQ(dm->lines()[0].InvLineID, 1);
-    EXPECT_EQ(dm->lines()[1].InvLineID, 2);
+    EXPECT_FALSE(dm->doc().Modified());
+    EXPECT_TRUE(dm->doc().calculateTotals());
+    EXPECT_EQ(dm->doc().header().InvID, 1);
+    EXPECT_EQ(dm->doc().lines()[0].InvLineID, 1);
+    EXPECT_EQ(dm->doc().lines()[1].InvLineID, 2);
     EXPECT_EQ(value(QStringLiteral("SELECT SEQVAL FROM SQNS WHERE SEQID = 'InvID'")).toInt(), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT SEQVAL FROM SQNS WHERE SEQID = 'InvLineID'")).toInt(), 2);
 
@@ -71,14 +71,14 @@ TEST_P(Saving, WritesTheWholeDocument)
               400001234567890LL);
 
     // The editor shows the analysis after a save: its totals agree with the lines'.
-    dm->getVatAnal();
-    dm->getInvTotals();
-    ASSERT_EQ(dm->vatAnal().size(), 2);
-    EXPECT_EQ(dm->vatAnal()[1].VatPerc, 24);
-    EXPECT_DOUBLE_EQ(dm->vatAnal()[1].TotAmount, 27.90); // 20.00 + 2.50 + 4.80 + 0.60
-    EXPECT_EQ(dm->pInvNetAmnt(), QStringLiteral("30.00"));
-    EXPECT_EQ(dm->pInvVatAmnt(), QStringLiteral("6.70"));
-    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("39.20"));
+    dm->doc().getVatAnal();
+    dm->doc().getInvTotals();
+    ASSERT_EQ(dm->doc().vatAnal().size(), 2);
+    EXPECT_EQ(dm->doc().vatAnal()[1].VatPerc, 24);
+    EXPECT_DOUBLE_EQ(dm->doc().vatAnal()[1].TotAmount, 27.90); // 20.00 + 2.50 + 4.80 + 0.60
+    EXPECT_EQ(dm->doc().pInvNetAmnt(), QStringLiteral("30.00"));
+    EXPECT_EQ(dm->doc().pInvVatAmnt(), QStringLiteral("6.70"));
+    EXPECT_EQ(dm->doc().pInvTotAmnt(), QStringLiteral("39.20"));
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT TotAmount FROM V_INVOICES WHERE InvID = 1")).toDouble(), 39.20);
     EXPECT_GT(totals.count(), 0);
     EXPECT_EQ(totals.last().at(0).toInt(), Msg::WM_INVOICE_TOTALS);
@@ -93,16 +93,16 @@ TEST_P(Saving, HeaderChecksInTheirOrder)
         std::function<void(TDmNewInv&)> arrange;
         const char* error;
     } cases[] = {
-        {"no series", [](TDmNewInv& m) { m.setSeriesID(std::nullopt); },
+        {"no series", [](TDmNewInv& m) { m.doc().setSeriesID(std::nullopt); },
          "Παρακαλώ καταχωρήστε σειρά παραστατικού!"},
-        {"no customer either", [](TDmNewInv& m) { m.setSeriesID(std::nullopt); m.headerForEdit().CustID.reset(); },
+        {"no customer either", [](TDmNewInv& m) { m.doc().setSeriesID(std::nullopt); m.doc().headerForEdit().CustID.reset(); },
          "Παρακαλώ καταχωρήστε σειρά παραστατικού!"},
-        {"no customer", [](TDmNewInv& m) { m.headerForEdit().CustID.reset(); m.headerForEdit().PaymentID = 0; },
+        {"no customer", [](TDmNewInv& m) { m.doc().headerForEdit().CustID.reset(); m.doc().headerForEdit().PaymentID = 0; },
          "Παρακαλώ καταχωρήστε πελάτη!"},
-        {"no payment method", [](TDmNewInv& m) { m.headerForEdit().PaymentID = 0; },
+        {"no payment method", [](TDmNewInv& m) { m.doc().headerForEdit().PaymentID = 0; },
          "Παρακαλώ καταχωρήστε τρόπο πληρωμης!"},
         {"other movement without title",
-         [](TDmNewInv& m) { m.headerForEdit().MyData_movePerpose = 19; },
+         [](TDmNewInv& m) { m.doc().headerForEdit().MyData_movePerpose = 19; },
          "Ο Τίτλος Λοιπής Αιτίας Διακίνησης συμπληρώνεται\r\nόταν έχετε επιλέξει Λοιπές Διακινήσεις!"},
     };
     for (const Case& c : cases) {
@@ -110,28 +110,28 @@ TEST_P(Saving, HeaderChecksInTheirOrder)
         startInvoice();
         addLine(QStringLiteral("000004"), 1);
         c.arrange(*dm);
-        EXPECT_EQ(errorOf([&] { dm->postHeader(); }), QString::fromUtf8(c.error));
-        EXPECT_EQ(dm->headerState(), TRecordState::Insert); // the failed post keeps the edit
+        EXPECT_EQ(errorOf([&] { dm->doc().postHeader(); }), QString::fromUtf8(c.error));
+        EXPECT_EQ(dm->doc().headerState(), TRecordState::Insert); // the failed post keeps the edit
     }
 
     // Without lines a new header may be posted once; after that, not again.
     startInvoice();
-    dm->postHeader();
-    EXPECT_EQ(dm->ChangeCount(), 1);
-    EXPECT_GT(dm->header().InvID, 0); // drawn at the first post
-    dm->editHeader();
-    EXPECT_EQ(errorOf([&] { dm->postHeader(); }), QStringLiteral("Το παραστατικό δεν έχει γραμμές."));
+    dm->doc().postHeader();
+    EXPECT_EQ(dm->doc().ChangeCount(), 1);
+    EXPECT_GT(dm->doc().header().InvID, 0); // drawn at the first post
+    dm->doc().editHeader();
+    EXPECT_EQ(errorOf([&] { dm->doc().postHeader(); }), QStringLiteral("Το παραστατικό δεν έχει γραμμές."));
 
     // Another movement purpose clears a title left behind; 19 keeps it.
     startInvoice();
     addLine(QStringLiteral("000004"), 1);
-    dm->headerForEdit().otherMovePurposeTitle = QStringLiteral("Επισκευή");
-    dm->postHeader();
-    EXPECT_TRUE(dm->header().otherMovePurposeTitle.isNull());
-    dm->headerForEdit().MyData_movePerpose = 19;
-    dm->headerForEdit().otherMovePurposeTitle = QStringLiteral("Επισκευή");
-    dm->postHeader();
-    EXPECT_EQ(dm->header().otherMovePurposeTitle, QStringLiteral("Επισκευή"));
+    dm->doc().headerForEdit().otherMovePurposeTitle = QStringLiteral("Επισκευή");
+    dm->doc().postHeader();
+    EXPECT_TRUE(dm->doc().header().otherMovePurposeTitle.isNull());
+    dm->doc().headerForEdit().MyData_movePerpose = 19;
+    dm->doc().headerForEdit().otherMovePurposeTitle = QStringLiteral("Επισκευή");
+    dm->doc().postHeader();
+    EXPECT_EQ(dm->doc().header().otherMovePurposeTitle, QStringLiteral("Επισκευή"));
 }
 
 // The line checks: a material first, then a quantity, then a value where the
@@ -139,19 +139,19 @@ TEST_P(Saving, HeaderChecksInTheirOrder)
 TEST_P(Saving, LineChecks)
 {
     startInvoice();
-    dm->appendLine();
-    EXPECT_EQ(errorOf([&] { dm->postLine(); }),
+    dm->doc().appendLine();
+    EXPECT_EQ(errorOf([&] { dm->doc().postLine(); }),
               QStringLiteral("Πρέπει να επιλέξετε κάποιο είδος\r\nγια να καταχωρηθεί η γραμμή."));
-    dm->setLineMtrlCode(QStringLiteral("000004"));
-    dm->setLineQty(0);
-    EXPECT_EQ(errorOf([&] { dm->postLine(); }), QStringLiteral("Παρακαλώ καταχωρήστε ποσότητα"));
-    dm->setLineQty(1);
-    dm->setLinePrice(0);
-    EXPECT_EQ(errorOf([&] { dm->postLine(); }),
+    dm->doc().setLineMtrlCode(QStringLiteral("000004"));
+    dm->doc().setLineQty(0);
+    EXPECT_EQ(errorOf([&] { dm->doc().postLine(); }), QStringLiteral("Παρακαλώ καταχωρήστε ποσότητα"));
+    dm->doc().setLineQty(1);
+    dm->doc().setLinePrice(0);
+    EXPECT_EQ(errorOf([&] { dm->doc().postLine(); }),
               QStringLiteral("Προσοχή η αξία της γραμμής είναι μηδέν.\r\nΕλέγξτε την τιμή."));
-    dm->setLinePrice(5);
-    dm->postLine();
-    EXPECT_EQ(dm->lines().size(), 1);
+    dm->doc().setLinePrice(5);
+    dm->doc().postLine();
+    EXPECT_EQ(dm->doc().lines().size(), 1);
 }
 
 // A line whose material does not suit the series is named when the document
@@ -160,12 +160,12 @@ TEST_P(Saving, SeriesKindMismatchNamesTheLines)
 {
     startNew(kServicesInvoice, kWholesaleCustomer, QStringLiteral("1"));
     addLine(QStringLiteral("000005"), 1);
-    dm->setSeriesID(kInvoice);
+    dm->doc().setSeriesID(kInvoice);
     dm->doPost(false);
     EXPECT_EQ(errorOf([&] { dm->AddZeroInvNumAndDate(); }),
               QStringLiteral(" changecount 1\r\nInvLines 1- CheckSeriesType 1\r\n000005\r\n"
                              "Προσοχή ελέγξτε τη σειρά και τα είδη που έχετε καταχωρήσει."));
-    EXPECT_EQ(dm->pChkSeriesTypeMtrls(), QStringLiteral("000005\r\n"));
+    EXPECT_EQ(dm->doc().pChkSeriesTypeMtrls(), QStringLiteral("000005\r\n"));
     EXPECT_EQ(count(QStringLiteral("INVOICES")), 0);
 }
 
@@ -185,14 +185,14 @@ TEST_P(Saving, NumberZeroAndTheTimeOfSaving)
         SCOPED_TRACE(c.date.toString().toStdString());
         startInvoice();
         addLine(QStringLiteral("000004"), 1);
-        dm->setInvDate(c.date.startOfDay());
+        dm->doc().setInvDate(c.date.startOfDay());
         dm->doPost(false);
-        EXPECT_FALSE(dm->header().InvNum);
+        EXPECT_FALSE(dm->doc().header().InvNum);
         dm->AddZeroInvNumAndDate();
-        EXPECT_EQ(dm->header().InvNum, 0);
+        EXPECT_EQ(dm->doc().header().InvNum, 0);
         dm->doPost(true);
         EXPECT_EQ(dbv::toDateTime(value(QStringLiteral("SELECT InvDate FROM INVOICES WHERE InvID = ?"),
-                                        {dm->header().InvID})),
+                                        {dm->doc().header().InvID})),
                   c.stored);
     }
 }
@@ -214,8 +214,8 @@ TEST_P(Saving, ExternalSystemIdIsIdTimeAndRandomNumber)
         EXPECT_EQ(dm->NewExternalSystemId(), QString::fromLatin1(c.id));
     }
     clock.setRandom(7);
-    dm->headerForEdit().ExternalSystemId = dm->NewExternalSystemId();
-    dm->postHeader();
+    dm->doc().headerForEdit().ExternalSystemId = dm->NewExternalSystemId();
+    dm->doc().postHeader();
     dm->doPost(true);
     EXPECT_EQ(value(QStringLiteral("SELECT ExternalSystemId FROM INVOICES WHERE InvID = 1")).toString(),
               QStringLiteral("1.2024.05.10.10.20.30.400.00007"));
@@ -244,7 +244,7 @@ TEST_P(Saving, ManualNumbersAreUniqueWithinTheYear)
         SCOPED_TRACE(c.number.value_or(-1));
         startNew(7600, kWholesaleCustomer, QStringLiteral("1"));
         addLine(QStringLiteral("000004"), 1);
-        dm->headerForEdit().InvNum = c.number;
+        dm->doc().headerForEdit().InvNum = c.number;
         const QString error = errorOf([&] {
             dm->doPost(false);
             dm->doPost(true);
@@ -262,20 +262,20 @@ TEST_P(Saving, AFailedSaveLeavesNothing)
     const int gone = addCharge(QStringLiteral("Διαγραμμένη"), 3, std::nullopt, 0, 1.00, 1, 4, true);
     startInvoice();
     addLine(QStringLiteral("000004"), 2);
-    dm->appendCharge(gone);
+    dm->doc().appendCharge(gone);
     db().exec(QStringLiteral("DELETE FROM EXPENSES WHERE ExpID = ?"), {gone});
     dm->doPost(false);
     dm->AddZeroInvNumAndDate();
     const QString error = errorOf([&] { dm->doPost(true); });
     EXPECT_TRUE(error.startsWith(QStringLiteral("Λάθος κατά την ενέργεια Εισαγωγή στον πινακα ExpAnal.\r\nΜήνυμα λάθους: ")))
         << error.toStdString();
-    EXPECT_EQ(dm->UE, error);
+    EXPECT_EQ(dm->UE(), error);
     EXPECT_EQ(count(QStringLiteral("INVOICES")), 0);
     EXPECT_EQ(count(QStringLiteral("INVLINES")), 0);
     EXPECT_EQ(count(QStringLiteral("EXPENSESANAL")), 0);
-    EXPECT_TRUE(dm->Modified());
+    EXPECT_TRUE(dm->doc().Modified());
 
-    dm->deleteCharge(0);
+    dm->doc().deleteCharge(0);
     dm->doPost(true);
     EXPECT_EQ(count(QStringLiteral("INVOICES")), 1);
     EXPECT_EQ(count(QStringLiteral("INVLINES")), 1);
@@ -292,11 +292,11 @@ TEST_P(Saving, SavingAgainWritesWhatChanged)
     save();
     db().exec(QStringLiteral("UPDATE INVOICES SET MyData_invoiceMark = '400000000000001' WHERE InvID = 1"));
 
-    dm->editLine(0);
-    dm->setLineQty(3);
-    dm->postLine();
-    dm->deleteLine(1);
-    dm->headerForEdit().Remarks = QStringLiteral("Αλλαγή");
+    dm->doc().editLine(0);
+    dm->doc().setLineQty(3);
+    dm->doc().postLine();
+    dm->doc().deleteLine(1);
+    dm->doc().headerForEdit().Remarks = QStringLiteral("Αλλαγή");
     dm->doPost(true);
     EXPECT_EQ(count(QStringLiteral("INVLINES")), 1);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT Qty FROM INVLINES WHERE InvLineID = 1")).toDouble(), 3);
@@ -305,7 +305,7 @@ TEST_P(Saving, SavingAgainWritesWhatChanged)
               QStringLiteral("400000000000001"));
 
     db().exec(QStringLiteral("DELETE FROM INVOICES WHERE InvID = 1"));
-    dm->headerForEdit().Remarks = QStringLiteral("Ξανά");
+    dm->doc().headerForEdit().Remarks = QStringLiteral("Ξανά");
     EXPECT_EQ(errorOf([&] { dm->doPost(true); }),
               QStringLiteral("Λάθος κατά την ενέργεια Μεταβολή στον πινακα Invoices.\r\n"
                              "Μήνυμα λάθους: Record not found or changed by another user"));
@@ -317,35 +317,35 @@ TEST_P(Saving, ASavedDocumentOpensAsSaved)
     const int packing = addCharge(QStringLiteral("Έξοδα συσκευασίας"), 3, std::nullopt, 3, 2.50, 1, 4, true);
     startInvoice(kWholesaleCustomer);
     addLine(QStringLiteral("000004"), 2);
-    dm->appendLine();
-    dm->setLineMtrlCode(QStringLiteral("000003"));
-    dm->setLineDiscount(10);
-    dm->postLine();
-    dm->appendCharge(packing);
-    dm->addCorrelated(77);
+    dm->doc().appendLine();
+    dm->doc().setLineMtrlCode(QStringLiteral("000003"));
+    dm->doc().setLineDiscount(10);
+    dm->doc().postLine();
+    dm->doc().appendCharge(packing);
+    dm->doc().addCorrelated(77);
     save();
-    const TInvDocument saved{dm->header(), dm->lines(), dm->charges(), dm->correlated()};
+    const TInvDocument saved{dm->doc().header(), dm->doc().lines(), dm->doc().charges(), dm->doc().correlated()};
 
     dm = module();
     dm->pEditInvo(1, tInvCmd::cmeditInvo);
-    EXPECT_FALSE(dm->readOnly());
-    EXPECT_EQ(dm->header().CustName, QStringLiteral("Πελάτης Χονδρικής"));
-    EXPECT_EQ(dm->header().VatNum, QStringLiteral("1"));
-    EXPECT_EQ(dm->header().InvDate, saved.header.InvDate);
-    EXPECT_EQ(dm->header().DestLoc, saved.header.DestLoc);
-    ASSERT_EQ(dm->lines().size(), 2);
-    EXPECT_EQ(dm->lines()[1].MtrlCode, QStringLiteral("000003"));
-    EXPECT_EQ(dm->lines()[1].Shortcut, QStringLiteral("ΤΕΜ"));
-    EXPECT_EQ(dm->lines()[1].LnDiscAmount, 10);
-    EXPECT_DOUBLE_EQ(dm->lines()[1].Amount, 9.00);
-    ASSERT_EQ(dm->charges().size(), 1);
-    EXPECT_EQ(dm->charges()[0].ExpName, QStringLiteral("Έξοδα συσκευασίας"));
-    EXPECT_EQ(dm->expAnalLineNum(), 1);
-    ASSERT_EQ(dm->correlated().size(), 1);
-    EXPECT_EQ(dm->correlated()[0].MARK, 77);
+    EXPECT_FALSE(dm->doc().readOnly());
+    EXPECT_EQ(dm->doc().header().CustName, QStringLiteral("Πελάτης Χονδρικής"));
+    EXPECT_EQ(dm->doc().header().VatNum, QStringLiteral("1"));
+    EXPECT_EQ(dm->doc().header().InvDate, saved.header.InvDate);
+    EXPECT_EQ(dm->doc().header().DestLoc, saved.header.DestLoc);
+    ASSERT_EQ(dm->doc().lines().size(), 2);
+    EXPECT_EQ(dm->doc().lines()[1].MtrlCode, QStringLiteral("000003"));
+    EXPECT_EQ(dm->doc().lines()[1].Shortcut, QStringLiteral("ΤΕΜ"));
+    EXPECT_EQ(dm->doc().lines()[1].LnDiscAmount, 10);
+    EXPECT_DOUBLE_EQ(dm->doc().lines()[1].Amount, 9.00);
+    ASSERT_EQ(dm->doc().charges().size(), 1);
+    EXPECT_EQ(dm->doc().charges()[0].ExpName, QStringLiteral("Έξοδα συσκευασίας"));
+    EXPECT_EQ(dm->doc().expAnalLineNum(), 1);
+    ASSERT_EQ(dm->doc().correlated().size(), 1);
+    EXPECT_EQ(dm->doc().correlated()[0].MARK, 77);
     // 20.00 + 9.00 net, VAT 4.80 + 1.17 + 0.60, packing 2.50
-    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("38.07"));
-    EXPECT_FALSE(dm->Modified());
+    EXPECT_EQ(dm->doc().pInvTotAmnt(), QStringLiteral("38.07"));
+    EXPECT_FALSE(dm->doc().Modified());
     EXPECT_EQ(errorOf([&] { dm->pEditInvo(999, tInvCmd::cmeditInvo); }), QStringLiteral("Το παραστατικό δεν βρέθηκε."));
 }
 
@@ -354,7 +354,7 @@ TEST_P(Saving, DeletingTakesTheWholeDocument)
 {
     startInvoice();
     addLine(QStringLiteral("000004"), 1);
-    dm->addCorrelated(5);
+    dm->doc().addCorrelated(5);
     save();
     dm->pDeleteInvo();
     EXPECT_EQ(count(QStringLiteral("INVOICES")), 0);
@@ -377,7 +377,7 @@ TEST_P(Saving, PrepaymentMarks)
     EXPECT_EQ(count(QStringLiteral("InvCorrelatedInvoices")), 1);
 
     // A mark added meanwhile survives the next save of the document.
-    dm->headerForEdit().Remarks = QStringLiteral("x");
+    dm->doc().headerForEdit().Remarks = QStringLiteral("x");
     dm->doPost(true);
     EXPECT_EQ(count(QStringLiteral("InvCorrelatedInvoices"), QStringLiteral("MARK = 501")), 1);
 

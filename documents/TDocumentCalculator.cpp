@@ -1,0 +1,515 @@
+#include "documents/TDocumentCalculator.h"
+#include "documents/TDmNewInvSupport.h"
+
+#include "shell/core/DataChangedBus.h"
+#include "shell/core/Errors.h"
+#include "shell/core/Rounding.h"
+
+#include <QLocale>
+
+namespace qv {
+
+namespace {
+
+const char* const kManualToProvider =
+    "Δεν επιτρέπεται η αποστολή χειρόγραφων παραστατικών\r\n\r\nσε πάροχο ηλεκτρ. τιμολόγησης!";
+const char* const kByRoad = "Οδικώς";
+
+using dmnewinv::GuardScope;
+
+double Round2(double v) { return RoundValue(v, -2); }
+double Round8(double v) { return RoundValue(v, -8); }
+
+// "0.00" with the workstation's decimal separator and without a minus on zero.
+QString FormatAmount(double v)
+{
+    double r = Round2(v);
+    if (r == 0)
+        r = 0;
+    QString text = QString::number(r, 'f', 2);
+    const QString point = QLocale().decimalPoint();
+    if (point != QLatin1String("."))
+        text.replace(QLatin1Char('.'), point);
+    return text;
+}
+
+} // namespace
+
+TDocumentCalculator::TDocumentCalculator(IDocumentLookups& lookups) : m_lookups(lookups) { LoadVatPercents(); }
+
+void TDocumentCalculator::resetDocument()
+{
+    m_header = TInvHeader{};
+    m_headerState = TRecordState::Browse;
+    m_lines.clear();
+    m_charges.clear();
+    m_correlated.clear();
+    m_lineState = TRecordState::Browse;
+    m_editIndex = -1;
+    m_curLine = -1;
+    m_vatAnal.reset();
+    FExpAnalLineNum = 0;
+    m_linesInserted = m_linesEdited = false;
+    m_changeCount = 0;
+    m_series.reset();
+    FSeriesType = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+void TDocumentCalculator::newDocument(tInvCmd cmd, const TInvHeader& header)
+{
+    resetDocument();
+    m_cmd = cmd;
+    m_header = header;
+    m_headerState = TRecordState::Insert;
+    m_series = (header.SeriesID && *header.SeriesID > 0) ? m_lookups.Series(*header.SeriesID) : std::nullopt;
+    FSeriesType = m_series ? m_series->SeriesType : 0;
+    SetVatPercents();
+}
+
+void TDocumentCalculator::openDocument(tInvCmd cmd, const TInvDocument& document)
+{
+    resetDocument();
+    m_cmd = cmd;
+    m_header = document.header;
+    m_headerState = TRecordState::Browse;
+    m_lines = document.lines;
+    m_charges = document.charges;
+    m_correlated = document.correlated;
+    m_curLine = m_lines.isEmpty() ? -1 : 0;
+    // Charge rows are numbered on from the largest stored number.
+    FExpAnalLineNum = 0;
+    for (const TInvCharge& row : m_charges)
+        FExpAnalLineNum = std::max(FExpAnalLineNum, row.ExpAnalLineID);
+    m_series = (m_header.SeriesID && *m_header.SeriesID > 0) ? m_lookups.Series(*m_header.SeriesID) : std::nullopt;
+    FSeriesType = m_series ? m_series->SeriesType : 0;
+    SetVatPercents();
+    refreshAllLineFields();
+    if (!m_lines.isEmpty() && FDoCalcTotals)
+        getInvTotals();
+}
+
+void TDocumentCalculator::insertHeader(tInvCmd cmd)
+{
+    resetDocument();
+    m_readOnly = false;
+    m_cmd = cmd;
+    m_headerState = TRecordState::Insert;
+}
+
+TInvDocument TDocumentCalculator::currentDocument() const
+{
+    TInvDocument doc{m_header, m_lines, m_charges, m_correlated};
+    for (TInvLine& line : doc.lines)
+        line.InvID = m_header.InvID;
+    for (TInvCharge& row : doc.charges)
+        row.InvId = m_header.InvID;
+    for (TInvCorrelated& mark : doc.correlated)
+        mark.InvID = m_header.InvID;
+    return doc;
+}
+
+void TDocumentCalculator::markSaved(const TInvDocument& written)
+{
+    m_lines = written.lines;
+    m_charges = written.charges;
+    m_correlated = written.correlated;
+    m_changeCount = 0;
+    FCalculateTotals = true;
+}
+
+void TDocumentCalculator::postAll(bool revalueZeroVat)
+{
+    if (m_lineState != TRecordState::Browse)
+        postLine();
+    if (revalueZeroVat && m_header.LowVat.value_or(0) != 2) {
+        // A line without VAT is valued again, in case its VAT came out 0 by mistake.
+        const int current = m_curLine;
+        for (int i = 0; i < m_lines.size(); ++i) {
+            if (m_lines[i].LnVatAmount != 0)
+                continue;
+            editLine(i);
+            setLinePrice(m_lineBuffer.Price);
+            postLine();
+        }
+        if (current >= 0 && current < m_lines.size())
+            m_curLine = current;
+    }
+    if (m_headerState != TRecordState::Browse)
+        postHeader();
+}
+
+bool TDocumentCalculator::Modified() const
+{
+    return m_changeCount > 0 || m_headerState != TRecordState::Browse || m_lineState != TRecordState::Browse;
+}
+
+void TDocumentCalculator::restoreHeader(const THeaderState& saved)
+{
+    m_header = saved.header;
+    m_headerState = saved.state;
+    m_changeCount = saved.changeCount;
+}
+
+// ---------------------------------------------------------------------------
+// Header
+
+void TDocumentCalculator::editHeader()
+{
+    if (m_headerState != TRecordState::Browse)
+        return;
+    if (m_readOnly)
+        throw Error(QStringLiteral("Cannot modify a read-only dataset"));
+    m_headerState = TRecordState::Edit;
+}
+
+void TDocumentCalculator::postHeader()
+{
+    if (m_headerState == TRecordState::Browse)
+        return;
+    runHeaderPostRules();
+    m_headerState = TRecordState::Browse;
+    ++m_changeCount;
+}
+
+TInvHeader& TDocumentCalculator::headerForEdit()
+{
+    editHeader();
+    return m_header;
+}
+
+bool TDocumentCalculator::vatInclusive() const
+{
+    return m_series && m_series->UsePrice == 2 && m_series->RetailVatMode == 1;
+}
+
+double TDocumentCalculator::vatPercent(int vatCat) const
+{
+    if (vatCat < 0 || vatCat >= int(fVatPerc.size()))
+        return 0;
+    return fVatPerc[size_t(vatCat)];
+}
+
+int TDocumentCalculator::seriesInvoiceType() const
+{
+    return m_series ? m_series->MyData_invoiceTypeID.value_or(0) : 0;
+}
+
+void TDocumentCalculator::setSeriesID(std::optional<int> seriesId)
+{
+    editHeader();
+    const std::optional<int> previousId = m_header.SeriesID;
+    m_header.SeriesID = seriesId;
+    if (vMyDataInvType)
+        return;
+    GuardScope guard(vMyDataInvType);
+    const std::optional<TSeriesInfo> previous = m_series;
+    m_series = (seriesId && *seriesId > 0) ? m_lookups.Series(*seriesId) : std::nullopt;
+    FSeriesType = m_series ? m_series->SeriesType : 0;
+    seriesRules(previous, previousId);
+}
+
+void TDocumentCalculator::seriesRules(const std::optional<TSeriesInfo>& previous, std::optional<int> previousId)
+{
+    // A manually numbered series that transmits may not go to the provider.
+    if (m_series && FMyDataRec.IsParoxos && m_series->IsManual && m_series->MyData_sendDoc == 1) {
+        const int saleMv = m_series->SrSaleMv;
+        const int submitType = FMyDataRec.ParoxosSubmitType;
+        if (submitType == 0 || (submitType == 1 && (saleMv == 130 || saleMv == 140))
+            || (submitType == 2 && (saleMv == 120 || saleMv == 150))) {
+            // The choice fails: the document keeps the series it had.
+            m_header.SeriesID = previousId;
+            m_series = previous;
+            FSeriesType = m_series ? m_series->SeriesType : 0;
+            throw Error(QString::fromUtf8(kManualToProvider));
+        }
+    }
+    if (m_series) {
+        m_header.MyData_invoiceTypeID = m_series->MyData_invoiceTypeID;
+        // A series without exemption category clears the document's.
+        m_header.MyData_vatExemptionCategory = m_series->MyData_vatExemptionCategory;
+    } else {
+        m_header.MyData_invoiceTypeID.reset();
+        m_header.MyData_vatExemptionCategory.reset();
+    }
+    if (!IsDerivedCommand(m_cmd)) {
+        if (FSeriesType == 2) {
+            // A services series carries no transport data.
+            m_header.FromLoc.clear();
+            m_header.DestLoc.clear();
+            m_header.ShipKind.clear();
+            m_header.Shipment.clear();
+            m_header.MyData_movePerpose.reset();
+        } else {
+            SetDefaultBranchDetails();
+            if (m_header.CustID)
+                SetDefaultCustBranchDetails();
+            m_header.MyData_movePerpose = 1;
+            m_header.Shipment = QString::fromUtf8(kByRoad);
+        }
+    }
+    // The pricing mode may have changed with the series: every line is valued again.
+    refreshAllLineFields();
+    if (!m_lines.isEmpty())
+        revalueLines(true);
+}
+
+void TDocumentCalculator::setInvDate(const QDateTime& date)
+{
+    editHeader();
+    m_header.InvDate = date;
+    SetVatPercents();
+    if (!m_lines.isEmpty() && FDoCalcTotals)
+        getInvTotals();
+}
+
+void TDocumentCalculator::setLowVat(std::optional<int> lowVat)
+{
+    editHeader();
+    m_header.LowVat = lowVat;
+    // The percentages first, so that the lines are valued with the new regime.
+    SetVatPercents();
+    if (m_lines.isEmpty())
+        return;
+    if (m_header.Expences.value_or(0) > 0) {
+        setExpences(std::nullopt);
+        FLowVatChanged = true;
+    } else {
+        FLowVatChanged = false;
+    }
+    revalueLines(false);
+    if (FDoCalcTotals)
+        getInvTotals();
+}
+
+double TDocumentCalculator::discountBase() const
+{
+    return vatInclusive() ? m_lns.lnsTotAmntPre : m_lns.lnsTotNetAmntPre;
+}
+
+void TDocumentCalculator::setDiscPerc(std::optional<double> percent)
+{
+    if (m_lineState != TRecordState::Browse)
+        postLine();
+    editHeader();
+    m_header.DiscPerc = percent;
+    if (fInvDiscCalc)
+        return;
+    if (!m_header.DiscPerc)
+        m_header.DiscPerc = 0.0;
+    GuardScope guard(fInvDiscCalc);
+    m_header.Discount.reset();
+    getInvTotals();
+    m_header.Discount = Round2(*m_header.DiscPerc / 100.0 * discountBase());
+    getInvTotals();
+    if (!m_charges.isEmpty())
+        RecalcExpAnal();
+}
+
+void TDocumentCalculator::setDiscount(std::optional<double> amount)
+{
+    editHeader();
+    m_header.Discount = amount;
+    if (fInvDiscCalc)
+        return;
+    if (!m_header.Discount)
+        m_header.Discount = 0.0;
+    GuardScope guard(fInvDiscCalc);
+    m_header.DiscPerc.reset();
+    getInvTotals();
+    const double base = discountBase();
+    if (base != 0) {
+        m_header.DiscPerc = Round8(*m_header.Discount / base * 100.0);
+    } else {
+        // Nothing to discount yet: no percentage can be derived, and an amount
+        // that no percentage carries would never reach the lines.
+        m_header.DiscPerc = 0.0;
+        m_header.Discount = 0.0;
+    }
+    getInvTotals();
+    if (!m_charges.isEmpty())
+        RecalcExpAnal();
+}
+
+void TDocumentCalculator::setExpences(std::optional<double> amount)
+{
+    editHeader();
+    m_header.Expences = amount;
+    if (!amount) {
+        m_header.ExpDesc = QString();
+        m_header.ExpVatCat.reset();
+    }
+    getInvTotals();
+}
+
+void TDocumentCalculator::setExpDesc(const QString& text)
+{
+    editHeader();
+    m_header.ExpDesc = text;
+    getInvTotals();
+}
+
+void TDocumentCalculator::setExpVatCat(std::optional<int> vatCat)
+{
+    editHeader();
+    m_header.ExpVatCat = vatCat;
+    getInvTotals();
+}
+
+void TDocumentCalculator::setTax(std::optional<double> amount)
+{
+    editHeader();
+    m_header.Tax = amount;
+    if (!amount)
+        m_header.TaxDesc = QString();
+    getInvTotals();
+}
+
+// ---------------------------------------------------------------------------
+// VAT percentages
+
+void TDocumentCalculator::LoadVatPercents() { m_vatRates = m_lookups.CurrentVatRates(); }
+
+void TDocumentCalculator::SetVatPercents()
+{
+    if (!m_header.InvDate.isValid() || !m_header.LowVat)
+        return;
+    const int lowVat = *m_header.LowVat;
+    for (int i = 0; i < int(fVatPerc.size()); ++i) {
+        double percent = 0;
+        if (lowVat < 2) {
+            for (const TVatRate& rate : m_vatRates) {
+                if (rate.VatID == i) {
+                    percent = lowVat == 1 ? rate.VatLowPercent : rate.VatPercent;
+                    break;
+                }
+            }
+        }
+        fVatPerc[size_t(i)] = percent;
+    }
+    refreshAllLineFields();
+}
+
+// ---------------------------------------------------------------------------
+// Totals
+
+void TDocumentCalculator::SumLineTotals()
+{
+    m_lns = TLineTotals{};
+    const bool noDiscount = m_header.Discount.value_or(0) == 0 && m_header.DiscPerc.value_or(0) == 0;
+    const double percent = m_header.DiscPerc.value_or(0);
+    for (TInvLine& line : m_lines) {
+        calcLineFields(line);
+        if (noDiscount) {
+            m_lns.lnsTotNetAmnt += Round2(line.Amount);
+            m_lns.lnsTotVat += line.LnVatAmount;
+            m_lns.lnsTotAmnt += line.LnTotalAmount;
+            m_lns.lnsTotNetAmntPre += line.Amount;
+            m_lns.lnsTotAmntPre += line.LnTotalAmount;
+        } else {
+            // The document discount is spread over the lines by its percentage.
+            const double net = Round2(line.Amount) - Round2(line.Amount * percent / 100.0);
+            const double vat = Round2(line.LnVatPercent / 100.0 * net);
+            m_lns.lnsTotNetAmnt += net;
+            m_lns.lnsTotVat += vat;
+            m_lns.lnsTotAmnt += net + vat;
+            m_lns.lnsTotNetAmntPre += line.Amount;
+            m_lns.lnsTotAmntPre += line.Amount + line.LnVatAmount;
+        }
+        m_lns.lnsTotQty += line.Qty;
+    }
+}
+
+void TDocumentCalculator::SumStoredTotals()
+{
+    m_lns = TLineTotals{};
+    for (const TVatAnalRow& row : *m_vatAnal) {
+        m_lns.lnsTotNetAmnt += Round2(row.NetAmount);
+        m_lns.lnsTotVat += row.VatAmount;
+        m_lns.lnsTotAmnt += row.TotAmount;
+        m_lns.lnsTotQty += row.Qty;
+    }
+}
+
+void TDocumentCalculator::publishTotals(const TInvTotals& t)
+{
+    m_totals = t;
+    FInvNetAmnt = FormatAmount(t.net);
+    FInvVatAmnt = FormatAmount(t.vat);
+    FInvTaxAmnt = FormatAmount(t.charges);
+    FInvTotAmnt = FormatAmount(t.total);
+    FInvTotalQty = FormatAmount(t.qty);
+    BroadcastFormMessage(Msg::WM_INVOICE_TOTALS);
+}
+
+void TDocumentCalculator::getInvTotals()
+{
+    if (FEditExpAnal)
+        return;
+    const bool fromStored =
+        m_vatAnal && !m_vatAnal->isEmpty() && m_headerState == TRecordState::Browse;
+    if (fromStored) {
+        // A saved document shown unchanged: the totals of its stored analysis.
+        SumStoredTotals();
+        TInvTotals t = m_totals;
+        t.net = m_lns.lnsTotNetAmnt;
+        t.vat = m_lns.lnsTotVat;
+        t.total = m_lns.lnsTotAmnt;
+        t.qty = m_lns.lnsTotQty;
+        FCalculateTotals = true;
+        publishTotals(t);
+        FCalculateTotals = false;
+        return;
+    }
+
+    SumLineTotals();
+    TInvTotals t;
+    t.net = m_lns.lnsTotNetAmnt;
+    t.total = m_lns.lnsTotAmnt;
+    t.qty = m_lns.lnsTotQty;
+    t.vat = m_lns.lnsTotVat;
+    t.charges = 0;
+    if (Round2(t.net) != 0) {
+        t.vat = t.total - t.net;
+        // Charges that count in the amount due add their amount and VAT to the
+        // total; the others (withholdings and the like) only show as charges.
+        double includedAmount = 0, includedVat = 0, otherAmount = 0;
+        for (const TInvCharge& row : m_charges) {
+            if (row.ExpReducesAmount) {
+                includedAmount += row.ExpVal;
+                if (row.ExpVatVal > 0)
+                    includedVat += row.ExpVatVal;
+            } else {
+                otherAmount += row.ExpVal;
+            }
+        }
+        t.total += includedAmount + includedVat;
+        t.vat += includedVat;
+        t.charges = includedAmount + otherAmount;
+        // The single document-level charge, with the VAT of its category.
+        if (!m_header.ExpDesc.isEmpty() && m_header.Expences.value_or(0) > 0) {
+            const double expences = *m_header.Expences;
+            const double e = Round2(vatPercent(m_header.ExpVatCat.value_or(0)) / 100.0 * expences);
+            t.total += expences + e;
+            t.vat += e;
+        }
+    } else if (!m_charges.isEmpty() && m_lookups.IsHotelWorkstation()) {
+        // An accommodation-fee document: its charges are its value.
+        double chargesVat = 0;
+        for (const TInvCharge& row : m_charges) {
+            t.charges += row.ExpVal;
+            if (row.ExpVatVal > 0)
+                chargesVat += row.ExpVatVal;
+        }
+        t.total += t.charges + chargesVat;
+        t.vat += chargesVat;
+    }
+    publishTotals(t);
+}
+
+void TDocumentCalculator::getVatAnal() { m_vatAnal = m_lookups.StoredVatAnalysis(m_header.InvID); }
+
+} // namespace qv
+

@@ -1,0 +1,303 @@
+#pragma once
+
+#include "documents/DocumentRecords.h"
+#include "documents/IDocumentLookups.h"
+
+#include <QList>
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace qv {
+
+// The six line sums of the last summation.
+struct TLineTotals {
+    double lnsTotNetAmnt = 0;    // net after the document discount
+    double lnsTotVat = 0;
+    double lnsTotAmnt = 0;       // gross
+    double lnsTotQty = 0;
+    double lnsTotNetAmntPre = 0; // net before the document discount
+    double lnsTotAmntPre = 0;    // gross before the document discount
+};
+
+// The document totals as numbers (the texts the editor shows are made from them).
+struct TInvTotals {
+    double net = 0;
+    double vat = 0;
+    double charges = 0;
+    double total = 0;
+    double qty = 0;
+};
+
+// One sales document in memory (header, lines, charge rows, correlated marks)
+// and the computation of its lines, VAT and totals. Every change goes through
+// the operations below, which run the rules a change triggers and announce the
+// recomputed totals with WM_INVOICE_TOTALS. It reads only through
+// IDocumentLookups: opening, saving and issuing belong to TDmNewInv.
+//
+// Lines and charge rows are edited one at a time like records: append or edit,
+// set fields, post. Posted lines are what the sums see.
+class TDocumentCalculator {
+public:
+    explicit TDocumentCalculator(IDocumentLookups& lookups);
+
+    // The company's myDATA and provider settings the series rules follow.
+    void setMyDataRec(const TMyDataRec& rec) { FMyDataRec = rec; }
+    const TMyDataRec& lMyDataRec() const { return FMyDataRec; }
+
+    // ---- the document as a whole --------------------------------------------
+    // Empties the document (no header, lines, charges or series).
+    void resetDocument();
+    // Starts a new document (header in insert state) from the given header.
+    void newDocument(tInvCmd cmd, const TInvHeader& header);
+    // Starts an empty new document for the command, header in insert state.
+    void insertHeader(tInvCmd cmd);
+    // Loads a stored document in browse state; the stored VAT analysis stays
+    // closed until getVatAnal().
+    void openDocument(tInvCmd cmd, const TInvDocument& document);
+    // The document as it is written: lines, charge rows and marks carry its id.
+    TInvDocument currentDocument() const;
+    // After a save: what was written is the document, and nothing is pending.
+    void markSaved(const TInvDocument& written);
+    // Posts what is being edited: the current line, every line whose VAT came
+    // out 0 (unless revalueZeroVat is false, as while issuing), the header.
+    void postAll(bool revalueZeroVat);
+
+    tInvCmd vInvCmd() const { return m_cmd; }
+    void setInvCmd(tInvCmd cmd) { m_cmd = cmd; }
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool on) { m_readOnly = on; }
+    // The document has unsaved changes, or its header or current line is being edited.
+    bool Modified() const;
+    // Posts of the header since the document was last written.
+    int ChangeCount() const { return m_changeCount; }
+
+    // The header, its state and the posts counted, to be put back when an
+    // issue fails.
+    struct THeaderState {
+        TInvHeader header;
+        TRecordState state = TRecordState::Browse;
+        int changeCount = 0;
+    };
+    THeaderState headerSnapshot() const { return {m_header, m_headerState, m_changeCount}; }
+    void restoreHeader(const THeaderState& saved);
+
+    // ---- header -------------------------------------------------------------
+    const TInvHeader& header() const { return m_header; }
+    TRecordState headerState() const { return m_headerState; }
+    // Puts the header into edit (refused while the document is read-only).
+    void editHeader();
+    // Checks the header and completes it (its id, the place texts); counts the post.
+    void postHeader();
+    // Fields without rules of their own are changed here (the header is put into edit).
+    TInvHeader& headerForEdit();
+
+    // Runs the series rules: type and exemption from the series, transport
+    // defaults, and every line valued again.
+    void setSeriesID(std::optional<int> seriesId);
+    void setInvDate(const QDateTime& date);
+    void setLowVat(std::optional<int> lowVat);
+    void setDiscPerc(std::optional<double> percent);
+    void setDiscount(std::optional<double> amount);
+    void setExpences(std::optional<double> amount);
+    void setExpDesc(const QString& text);
+    void setExpVatCat(std::optional<int> vatCat);
+    void setTax(std::optional<double> amount);
+
+    // The customer with its defaults: VAT regime, payment, exemption, codes, place of delivery.
+    void getCustDetails(const QString& CustVat, int CustmId);
+    void GetCustPriceCatg(int custId);
+    void SetDefaultBranchDetails();
+    void SetDefaultCustBranchDetails();
+    // Choosing a branch of the company or of the customer.
+    void setBranchID(std::optional<int> branchId);
+    void setCustBranchID(std::optional<int> custBranchId);
+    // 0 no such series, 1 inactive, 2 active.
+    int CheckCancelInvoSeries(int seriesId);
+    int CheckTransToInvoSeries(int seriesId) { return CheckCancelInvoSeries(seriesId); }
+
+    // Customer data the rules read (set when a customer is chosen).
+    int pPriceCatg() const { return FPriceCatg; }
+    void setPriceCatg(int zone) { FPriceCatg = zone; }
+    int custAcnID() const { return FCustAcnID; }
+    void setCustAcnID(int category) { FCustAcnID = category; }
+
+    const std::optional<TSeriesInfo>& series() const { return m_series; }
+    int pSeriesType() const { return FSeriesType; }
+    // Retail series that prices with VAT.
+    bool vatInclusive() const;
+    double vatPercent(int vatCat) const;
+    // The VAT percentages of the document's date and regime again, after the
+    // header was filled without the rules of its fields.
+    void refreshVatPercents() { SetVatPercents(); }
+    // The codes of the lines whose kind is not the series', after the last post of the header.
+    QString pChkSeriesTypeMtrls() const { return FChkSeriesTypeMtrls; }
+
+    // ---- lines --------------------------------------------------------------
+    const QList<TInvLine>& lines() const { return m_lines; }
+    TRecordState lineState() const { return m_lineState; }
+    // The line being edited, or the current posted line.
+    const TInvLine& currentLine() const;
+    int currentLineIndex() const { return m_curLine; }
+    int GetLinesWithZeroAmnt() const;
+
+    void appendLine();
+    void editLine(int index);
+    void cancelLine();
+    void postLine();
+    // The line being edited (for the fields without rules of their own).
+    TInvLine& lineForEdit();
+    void deleteLine(int index);
+
+    // Field changes of the line being edited, each with its handler.
+    void setLineMtrlCode(const QString& code);
+    void getMtrlDetails(const QString& code);
+    void setLineQty(double qty);
+    void setLinePrice(double price);
+    void setLineAmount(double amount);
+    void setLineDiscount(std::optional<double> percent);
+    void setLineMtrlDesc(const QString& text);
+
+    // ---- charge rows --------------------------------------------------------
+    const QList<TInvCharge>& charges() const { return m_charges; }
+    // Adds a row for the charge with the given amount (kept only by charges
+    // valued on the document) and posts it.
+    void appendCharge(int expId, double expVal = 0);
+    // The same with the kind of charge given instead of the charge's own.
+    void appendCharge(int expId, double expVal, int expType);
+    // Changes a row's charge and amount and posts it.
+    void editCharge(int index, int expId, double expVal);
+    void deleteCharge(int index);
+    void RecalcExpAnal();
+    int expAnalLineNum() const { return FExpAnalLineNum; }
+
+    // ---- correlated documents -----------------------------------------------
+    const QList<TInvCorrelated>& correlated() const { return m_correlated; }
+    void addCorrelated(qint64 mark);
+
+    // ---- totals -------------------------------------------------------------
+    void getInvTotals();
+    void getVatAnal();
+    bool vatAnalOpen() const { return m_vatAnal.has_value(); }
+    QList<TVatAnalRow> vatAnal() const { return m_vatAnal.value_or(QList<TVatAnalRow>{}); }
+    const TLineTotals& lineTotals() const { return m_lns; }
+    const TInvTotals& totals() const { return m_totals; }
+
+    QString pInvNetAmnt() const { return FInvNetAmnt; }
+    QString pInvVatAmnt() const { return FInvVatAmnt; }
+    QString pInvTaxAmnt() const { return FInvTaxAmnt; }
+    QString pInvTotAmnt() const { return FInvTotAmnt; }
+    QString pInvTotalQty() const { return FInvTotalQty; }
+
+    // ---- switches of the rules ----------------------------------------------
+    bool pLowVatChanged() const { return FLowVatChanged; }
+    // Zero-value lines allowed (documents derived from a retail one).
+    bool cancelZeroAmnt() const { return FCancelZeroAmnt; }
+    void setCancelZeroAmnt(bool on) { FCancelZeroAmnt = on; }
+    // Zero-value lines refused.
+    bool checkZeroPrice() const { return FCheckZeroPrice; }
+    void setCheckZeroPrice(bool on) { FCheckZeroPrice = on; }
+    // Header changes recompute the totals.
+    bool doCalcTotals() const { return FDoCalcTotals; }
+    void setDoCalcTotals(bool on) { FDoCalcTotals = on; }
+    // A chosen material comes with quantity 1 (workstations that enter lines in a row).
+    bool repeatedInvLine() const { return FRepeatedInvLine; }
+    void setRepeatedInvLine(bool on) { FRepeatedInvLine = on; }
+    // The totals were last taken from what is stored (a save, or a saved document shown).
+    bool calculateTotals() const { return FCalculateTotals; }
+    bool pCustNameCalc() const { return FpCustNameCalc; }
+    void setCustNameCalc(bool on) { FpCustNameCalc = on; }
+    bool vInvLinesInserted() const { return m_linesInserted; }
+    bool vInvLinesEdited() const { return m_linesEdited; }
+    void clearLineMarks() { m_linesInserted = m_linesEdited = false; }
+
+private:
+    void seriesRules(const std::optional<TSeriesInfo>& previous, std::optional<int> previousId);
+    void runHeaderPostRules();
+    int CountSeriesTypeMismatches();
+    void setPlace(bool start, const TPlaceInfo& place);
+    // After a quantity, price or discount of the line changed: the line's own
+    // fields, then (unless a valuation is already running) its amount and discount.
+    void lineValueChanged(TInvLine& line, bool revalueAmount);
+
+    void LoadVatPercents();
+    void SetVatPercents();
+    void refreshAllLineFields();
+    void calcLineFields(TInvLine& line);
+    void CalcLineAmount(TInvLine& line);
+    void applyLineDiscount(TInvLine& line);
+    void SumLineTotals();
+    void SumStoredTotals();
+    void publishTotals(const TInvTotals& t);
+
+    TInvLine& editedLine();
+    void requireLineEdit(const char* what) const;
+    void revalueLines(bool runDiscountHandler);
+    void afterLinePosted(bool inserted);
+    void beforeLineDeleted(const TInvLine& line);
+    void afterLinesChanged();
+
+    bool withholdingApplies(const TInvLine& line) const;
+    static bool isWithholding(const TChargeInfo& charge);
+    int findChargeRow(int expId) const;
+    void postChargeRow(TInvCharge& row);
+    void CalcChargeValue(TInvCharge& row);
+    void removeChargeRow(int index);
+    int seriesInvoiceType() const;
+    double discountBase() const;
+
+    IDocumentLookups& m_lookups;
+    TMyDataRec FMyDataRec;
+    int m_changeCount = 0;
+    bool m_readOnly = false;
+    QString FChkSeriesTypeMtrls;
+
+    tInvCmd m_cmd = tInvCmd::cmnewInvo;
+    TInvHeader m_header;
+    TRecordState m_headerState = TRecordState::Browse;
+    std::optional<TSeriesInfo> m_series;
+
+    QList<TInvLine> m_lines;
+    TRecordState m_lineState = TRecordState::Browse;
+    TInvLine m_lineBuffer;
+    int m_editIndex = -1; // posted line being edited, -1 while inserting
+    int m_curLine = -1;
+
+    QList<TInvCharge> m_charges;
+    QList<TInvCorrelated> m_correlated;
+    std::optional<QList<TVatAnalRow>> m_vatAnal; // closed when empty
+
+    QList<TVatRate> m_vatRates; // current rates, loaded once
+    std::array<double, 6> fVatPerc{};
+
+    int FSeriesType = 0;
+    int FPriceCatg = 0;
+    int FCustAcnID = 0;
+    int FExpAnalLineNum = 0;
+    bool FLowVatChanged = false;
+    bool m_linesInserted = false;
+    bool m_linesEdited = false;
+    bool FCancelZeroAmnt = false;
+    bool FCheckZeroPrice = true;
+    bool FDoCalcTotals = true;
+    bool FRepeatedInvLine = false;
+    bool FCalculateTotals = false;
+
+    // Re-entrance guards of the field handlers.
+    bool fLineCalc = false;
+    bool fLineAmountCalc = false;
+    bool fInvDiscCalc = false;
+    bool FEditExpAnal = false;
+    bool FpCustNameCalc = false;
+    bool vMyDataInvType = false;
+
+    TLineTotals m_lns;
+    TInvTotals m_totals;
+    QString FInvNetAmnt;
+    QString FInvVatAmnt;
+    QString FInvTaxAmnt;
+    QString FInvTotAmnt;
+    QString FInvTotalQty;
+};
+
+} // namespace qv

@@ -1,0 +1,594 @@
+#include "documents/TDocumentCalculator.h"
+#include "documents/TDmNewInvSupport.h"
+
+#include "shell/core/Errors.h"
+#include "shell/core/Rounding.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace qv {
+
+namespace {
+
+const char* const kNoSuchCode = "Ο κωδικός δεν υπάρχει.";
+const char* const kInactiveMaterial = "Το είδος δεν είναι ενεργό!";
+const char* const kWrongKind = "Επιλέξατε υπηρεσία αντί για είδος\r\nή το αντίθετο!";
+const char* const kNoCashierDept =
+    "Πρέπει να καταχωρήσετε τμήμα ταμειακής\rστο επιλεγμένο είδος\rγια να εκτυπωθεί στην ταμειακή!";
+const char* const kNoQuantity = "Παρακαλώ καταχωρήστε ποσότητα";
+const char* const kNoMaterial = "Πρέπει να επιλέξετε κάποιο είδος\r\nγια να καταχωρηθεί η γραμμή.";
+const char* const kZeroLine = "Προσοχή η αξία της γραμμής είναι μηδέν.\r\nΕλέγξτε την τιμή.";
+
+constexpr int kRetailCustomers = 1901;
+
+using dmnewinv::GuardScope;
+using dmnewinv::IsRetailInvoiceType;
+
+double Round2(double v) { return RoundValue(v, -2); }
+double Round4(double v) { return RoundValue(v, -4); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Line values
+
+void TDocumentCalculator::refreshAllLineFields()
+{
+    for (TInvLine& line : m_lines)
+        calcLineFields(line);
+    if (m_lineState != TRecordState::Browse)
+        calcLineFields(m_lineBuffer);
+}
+
+void TDocumentCalculator::calcLineFields(TInvLine& line)
+{
+    if (fLineCalc)
+        return;
+    GuardScope guard(fLineCalc);
+    if (!line.MtrlID) {
+        line.LnVatPercent = line.LnVatAmount = line.LnTotalAmount = 0;
+        return;
+    }
+    line.LnVatPercent = vatPercent(line.VatCat);
+    if (vatInclusive()) {
+        // The VAT is what remains of the gross after the net.
+        const double disc = line.LnDiscAmount.value_or(0);
+        line.LnVatAmount =
+            Round2(line.Qty * line.Price) - Round2(line.Qty * line.Price * disc / 100.0) - line.Amount;
+    } else {
+        line.LnVatAmount = Round2(line.LnVatPercent / 100.0 * line.Amount);
+    }
+    line.LnTotalAmount = line.Amount + line.LnVatAmount;
+}
+
+void TDocumentCalculator::CalcLineAmount(TInvLine& line)
+{
+    const int usePrice = m_series ? m_series->UsePrice : 0;
+    const int mode = m_series ? m_series->RetailVatMode : 0;
+    if (usePrice == 2 && mode == 1)
+        line.Amount = Round2(line.Qty * line.Price / (1 + line.LnVatPercent / 100.0));
+    else if (usePrice == 2 && mode != 0)
+        return; // an unknown retail mode leaves the amount as it is
+    else
+        line.Amount = Round2(line.Qty * line.Price);
+    calcLineFields(line);
+}
+
+void TDocumentCalculator::applyLineDiscount(TInvLine& line)
+{
+    const double gross = Round2(line.Qty * line.Price);
+    const double percent = line.LnDiscAmount.value_or(0);
+    if (vatInclusive()) {
+        const double discount = Round2(line.Qty * line.Price * percent / 100.0);
+        line.Amount = Round2((gross - discount) / (1 + line.LnVatPercent / 100.0));
+    } else {
+        line.Amount = Round2(gross - percent / 100.0 * gross);
+    }
+    calcLineFields(line);
+}
+
+// ---------------------------------------------------------------------------
+// Line editing
+
+void TDocumentCalculator::requireLineEdit(const char* what) const
+{
+    if (m_lineState == TRecordState::Browse)
+        throw std::logic_error(std::string("TDocumentCalculator::") + what + ": no line is being edited");
+}
+
+TInvLine& TDocumentCalculator::editedLine() { return m_lineBuffer; }
+
+const TInvLine& TDocumentCalculator::currentLine() const
+{
+    static const TInvLine none;
+    if (m_lineState != TRecordState::Browse)
+        return m_lineBuffer;
+    if (m_curLine >= 0 && m_curLine < m_lines.size())
+        return m_lines[m_curLine];
+    return none;
+}
+
+void TDocumentCalculator::appendLine()
+{
+    if (m_lineState != TRecordState::Browse)
+        postLine();
+    editHeader();
+    m_lineBuffer = TInvLine{};
+    m_lineBuffer.InvID = m_header.InvID;
+    m_editIndex = -1;
+    m_lineState = TRecordState::Insert;
+}
+
+void TDocumentCalculator::editLine(int index)
+{
+    if (m_lineState == TRecordState::Edit && m_editIndex == index)
+        return;
+    if (m_lineState != TRecordState::Browse)
+        postLine();
+    if (index < 0 || index >= m_lines.size())
+        throw std::out_of_range("TDocumentCalculator::editLine: no such line");
+    editHeader();
+    m_lineBuffer = m_lines[index];
+    m_editIndex = index;
+    m_curLine = index;
+    m_lineState = TRecordState::Edit;
+}
+
+void TDocumentCalculator::cancelLine()
+{
+    m_lineState = TRecordState::Browse;
+    m_editIndex = -1;
+}
+
+void TDocumentCalculator::setLineMtrlCode(const QString& code)
+{
+    requireLineEdit("setLineMtrlCode");
+    const QString previous = m_lineBuffer.MtrlCode;
+    m_lineBuffer.MtrlCode = code;
+    if (code.isEmpty() || code == QLatin1String("0") || FpCustNameCalc)
+        return;
+    try {
+        getMtrlDetails(code);
+    } catch (...) {
+        m_lineBuffer.MtrlCode = previous;
+        throw;
+    }
+    if (FRepeatedInvLine)
+        setLineQty(1);
+}
+
+void TDocumentCalculator::getMtrlDetails(const QString& code)
+{
+    requireLineEdit("getMtrlDetails");
+    GuardScope filling(FpCustNameCalc);
+
+    // Every refusal comes before the line is touched, so it keeps what it had.
+    const std::optional<TMaterialInfo> found = m_lookups.FindMaterial(code);
+    if (!found)
+        throw Error(QString::fromUtf8(kNoSuchCode));
+    const TMaterialInfo& m = *found;
+    if (!m.IsActive)
+        throw Error(QString::fromUtf8(kInactiveMaterial));
+    if (m.Kind != FSeriesType)
+        throw Error(QString::fromUtf8(kWrongKind));
+    if (m_lookups.CashierType() > 0 && m_series && m_series->InvSigned &&
+        (m_series->SrSaleMv == 120 || m_series->SrSaleMv == 150 || m_series->SrSaleMv == 160) &&
+        !m.Cashier_DeptNum)
+        throw Error(QString::fromUtf8(kNoCashierDept));
+
+    TInvLine& line = editedLine();
+    line.MtrlCode = m.MtrlCode;
+    line.MtrlDesc = (m_series && m_series->UseMtrlDesc2) ? m.MtrlDesc2 : m.MtrlDesc;
+    line.MtrType = m.MtrType;
+    // The line's charge follows its material: a material without one (or a fee
+    // item, whose charge is found through the material) leaves none behind.
+    if (m.ExpID && line.MtrType == 0)
+        line.ExpID = m.ExpID;
+    else
+        line.ExpID.reset();
+    calcLineFields(line);
+
+    if (m.MtrType > 0) {
+        setLinePrice(0);
+    } else {
+        const int usePrice = m_series ? m_series->UsePrice : 0;
+        const int zone = FPriceCatg >= 1 ? FPriceCatg % 100 : 0;
+        const bool hasZone = zone >= 1 && zone <= 12;
+        switch (usePrice) {
+        case 0:
+            setLinePrice(0);
+            break;
+        case 1:
+            setLinePrice(hasZone ? m.PriceZone[size_t(zone - 1)] : m.Price);
+            break;
+        case 2:
+            setLinePrice(hasZone ? m.PriceRetZone[size_t(zone - 1)] : m.PriceRet);
+            break;
+        default:
+            break;
+        }
+    }
+
+    line.MtrlID = m.MtrlID;
+    line.VatCat = m.VatCat;
+    line.Shortcut = m.Shortcut;
+    calcLineFields(line);
+
+    double qty = 1;
+    if (m_lookups.IsHotelWorkstation() && m_header.HotelStartDate.isValid() && m_header.HotelEndDate.isValid())
+        qty = double(std::llabs(m_header.HotelStartDate.secsTo(m_header.HotelEndDate)) / 86400);
+    setLineQty(qty);
+}
+
+void TDocumentCalculator::lineValueChanged(TInvLine& line, bool revalueAmount)
+{
+    calcLineFields(line);
+    if (fLineCalc || fLineAmountCalc)
+        return;
+    GuardScope guard(fLineAmountCalc);
+    if (revalueAmount)
+        CalcLineAmount(line);
+    applyLineDiscount(line);
+}
+
+void TDocumentCalculator::setLineQty(double qty)
+{
+    requireLineEdit("setLineQty");
+    TInvLine& line = editedLine();
+    line.Qty = qty;
+    lineValueChanged(line, true);
+}
+
+void TDocumentCalculator::setLinePrice(double price)
+{
+    requireLineEdit("setLinePrice");
+    TInvLine& line = editedLine();
+    line.Price = price;
+    lineValueChanged(line, true);
+}
+
+void TDocumentCalculator::setLineDiscount(std::optional<double> percent)
+{
+    requireLineEdit("setLineDiscount");
+    TInvLine& line = editedLine();
+    line.LnDiscAmount = percent;
+    lineValueChanged(line, false);
+}
+
+void TDocumentCalculator::setLineAmount(double amount)
+{
+    requireLineEdit("setLineAmount");
+    TInvLine& line = editedLine();
+    line.Amount = amount;
+    calcLineFields(line);
+    if (fLineCalc || fLineAmountCalc)
+        return;
+    GuardScope guard(fLineAmountCalc);
+    // Without a quantity no unit price follows from the amount; the price
+    // stays and the amount is valued from it.
+    if (line.Qty != 0)
+        line.Price = Round4(amount / line.Qty);
+    line.LnDiscAmount.reset();
+    calcLineFields(line);
+    CalcLineAmount(line);
+}
+
+TInvLine& TDocumentCalculator::lineForEdit()
+{
+    requireLineEdit("lineForEdit");
+    return m_lineBuffer;
+}
+
+void TDocumentCalculator::setLineMtrlDesc(const QString& text)
+{
+    requireLineEdit("setLineMtrlDesc");
+    editedLine().MtrlDesc = text;
+}
+
+void TDocumentCalculator::postLine()
+{
+    if (m_lineState == TRecordState::Browse)
+        return;
+    TInvLine& line = editedLine();
+    calcLineFields(line);
+
+    // A line whose VAT came out 0 although its category carries VAT is valued again.
+    if (line.LnVatAmount == 0 && line.LnVatPercent > 0)
+        setLinePrice(line.Price);
+    if (line.MtrlID && line.Qty == 0)
+        throw Error(QString::fromUtf8(kNoQuantity));
+    if (!line.MtrlID)
+        throw Error(QString::fromUtf8(kNoMaterial));
+    if (FCheckZeroPrice) {
+        if (line.MtrType > 0) {
+            setLinePrice(0);
+        } else {
+            const bool movesValue = m_series && m_series->SrValMv != 0;
+            if (movesValue && !IsRetailInvoiceType(seriesInvoiceType()) && !FCancelZeroAmnt &&
+                m_cmd != tInvCmd::cmtransDaToInvo && line.LnTotalAmount == 0)
+                throw Error(QString::fromUtf8(kZeroLine));
+        }
+    }
+
+    if (line.InvLineID == 0)
+        line.InvLineID = m_lookups.NextVal(QStringLiteral("InvLineID"));
+
+    const bool inserted = m_lineState == TRecordState::Insert;
+    if (inserted) {
+        m_lines.append(line);
+        m_curLine = int(m_lines.size()) - 1;
+    } else {
+        m_lines[m_editIndex] = line;
+        m_curLine = m_editIndex;
+    }
+    m_lineState = TRecordState::Browse;
+    m_editIndex = -1;
+    m_linesInserted = inserted;
+    m_linesEdited = !inserted;
+    afterLinePosted(inserted);
+}
+
+void TDocumentCalculator::deleteLine(int index)
+{
+    if (m_lineState != TRecordState::Browse)
+        cancelLine();
+    if (index < 0 || index >= m_lines.size())
+        throw std::out_of_range("TDocumentCalculator::deleteLine: no such line");
+    const TInvLine line = m_lines[index];
+    beforeLineDeleted(line);
+    m_lines.removeAt(index);
+    editHeader();
+    m_curLine = int(m_lines.size()) - 1;
+    afterLinesChanged();
+}
+
+void TDocumentCalculator::revalueLines(bool runDiscountHandler)
+{
+    if (m_lineState != TRecordState::Browse)
+        postLine();
+    for (int i = 0; i < m_lines.size(); ++i) {
+        editLine(i);
+        setLinePrice(m_lineBuffer.Price);
+        if (runDiscountHandler && m_lineBuffer.LnDiscAmount.value_or(0) != 0)
+            setLineDiscount(m_lineBuffer.LnDiscAmount);
+        postLine();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Charges that lines bring
+
+bool TDocumentCalculator::isWithholding(const TChargeInfo& charge)
+{
+    return charge.MyData_ExpType.value_or(0) == 1 && charge.MyData_ExpCatId.value_or(0) == 3;
+}
+
+bool TDocumentCalculator::withholdingApplies(const TInvLine& line) const
+{
+    return line.Amount > 300 && FCustAcnID != kRetailCustomers && !IsRetailInvoiceType(seriesInvoiceType());
+}
+
+int TDocumentCalculator::findChargeRow(int expId) const
+{
+    for (int i = 0; i < m_charges.size(); ++i)
+        if (m_charges[i].ExpID == expId)
+            return i;
+    return -1;
+}
+
+void TDocumentCalculator::afterLinePosted(bool inserted)
+{
+    const TInvLine line = m_lines[m_curLine];
+    if (line.MtrType > 0) {
+        // Fee item: its charge is counted per unit.
+        const std::optional<TMaterialInfo> m = m_lookups.FindMaterial(line.MtrlCode);
+        if (m && m->ExpID) {
+            const double value = Round2(line.Qty * m->MtrExpVal);
+            if (inserted) {
+                appendCharge(*m->ExpID, value);
+            } else {
+                const int row = findChargeRow(*m->ExpID);
+                if (row >= 0) {
+                    m_charges[row].ExpVal = value;
+                    postChargeRow(m_charges[row]);
+                }
+            }
+        }
+    } else if (line.MtrType == 0 && line.ExpID) {
+        const int expId = *line.ExpID;
+        const std::optional<TChargeInfo> charge = m_lookups.Charge(expId);
+        const bool withholding = charge && isWithholding(*charge);
+        const std::optional<TMaterialInfo> m = m_lookups.FindMaterial(line.MtrlCode);
+        const double value = Round2(line.Qty * (m ? m->MtrExpVal : 0));
+        const int row = findChargeRow(expId);
+        if (inserted) {
+            if (withholding) {
+                if (withholdingApplies(line))
+                    appendCharge(expId, value);
+            } else if (!(IsDerivedCommand(m_cmd) && m_series && m_series->SpecialInvoiceType == 1)) {
+                appendCharge(expId, value);
+            }
+        } else if (row >= 0) {
+            // A withholding that no longer applies to the line goes.
+            if (withholding && !withholdingApplies(line)) {
+                removeChargeRow(row);
+            } else {
+                m_charges[row].ExpVal = value;
+                postChargeRow(m_charges[row]);
+            }
+        } else if (!withholding || withholdingApplies(line)) {
+            appendCharge(expId, value);
+        }
+    }
+    afterLinesChanged();
+}
+
+void TDocumentCalculator::beforeLineDeleted(const TInvLine& line)
+{
+    if (line.MtrType > 0) {
+        const std::optional<TMaterialInfo> m = m_lookups.FindMaterial(line.MtrlCode);
+        if (m && line.MtrlID && m->MtrlID == *line.MtrlID && m->ExpID) {
+            const int row = findChargeRow(*m->ExpID);
+            if (row >= 0)
+                removeChargeRow(row);
+        }
+    } else if (line.MtrType == 0 && line.ExpID) {
+        const int row = findChargeRow(*line.ExpID);
+        if (row >= 0)
+            removeChargeRow(row);
+    }
+}
+
+void TDocumentCalculator::afterLinesChanged()
+{
+    const double percent = m_header.DiscPerc.value_or(0);
+    if (percent > 0) {
+        // Clear and set the percentage again, so the discount amount follows the new lines.
+        setDiscPerc(std::nullopt);
+        if (!m_charges.isEmpty())
+            RecalcExpAnal();
+        getInvTotals();
+        setDiscPerc(percent);
+    } else {
+        if (!m_charges.isEmpty())
+            RecalcExpAnal();
+        getInvTotals();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Charge rows
+
+void TDocumentCalculator::appendCharge(int expId, double expVal) { appendCharge(expId, expVal, -1); }
+
+void TDocumentCalculator::appendCharge(int expId, double expVal, int expType)
+{
+    editHeader();
+    TInvCharge row;
+    row.InvId = m_header.InvID;
+    // The counter goes down when a row is deleted, so after a deletion in the
+    // middle its next value may belong to a row still there; a number is never
+    // given twice, since the rows of a document are stored by it.
+    bool taken = true;
+    while (taken) {
+        row.ExpAnalLineID = ++FExpAnalLineNum;
+        taken = false;
+        for (const TInvCharge& other : m_charges)
+            taken = taken || other.ExpAnalLineID == row.ExpAnalLineID;
+    }
+    row.ExpID = expId;
+    if (const std::optional<TChargeInfo> charge = m_lookups.Charge(expId)) {
+        row.ExpType = charge->ExpType;
+        row.ExpReducesAmount = charge->ExpReducesAmount;
+        row.ExpName = charge->ExpName;
+    }
+    if (expType >= 0)
+        row.ExpType = expType;
+    row.ExpVal = expVal;
+    m_charges.append(row);
+    postChargeRow(m_charges.last());
+}
+
+void TDocumentCalculator::editCharge(int index, int expId, double expVal)
+{
+    if (index < 0 || index >= m_charges.size())
+        throw std::out_of_range("TDocumentCalculator::editCharge: no such charge row");
+    TInvCharge& row = m_charges[index];
+    if (row.ExpID != expId) {
+        row.ExpID = expId;
+        if (const std::optional<TChargeInfo> charge = m_lookups.Charge(expId)) {
+            row.ExpType = charge->ExpType;
+            row.ExpReducesAmount = charge->ExpReducesAmount;
+            row.ExpName = charge->ExpName;
+        }
+    }
+    row.ExpVal = expVal;
+    postChargeRow(row);
+}
+
+void TDocumentCalculator::deleteCharge(int index)
+{
+    if (index < 0 || index >= m_charges.size())
+        throw std::out_of_range("TDocumentCalculator::deleteCharge: no such charge row");
+    removeChargeRow(index);
+}
+
+void TDocumentCalculator::removeChargeRow(int index)
+{
+    m_charges.removeAt(index);
+    --FExpAnalLineNum;
+    editHeader();
+    getInvTotals();
+}
+
+void TDocumentCalculator::postChargeRow(TInvCharge& row)
+{
+    CalcChargeValue(row);
+    editHeader();
+    getInvTotals();
+}
+
+void TDocumentCalculator::CalcChargeValue(TInvCharge& row)
+{
+    row.ExpVatVal = 0;
+    const std::optional<TChargeInfo> charge = m_lookups.Charge(row.ExpID);
+    if (!charge)
+        return;
+    switch (charge->ExpCalcMethod) {
+    case 1:
+        row.ExpVal = Round2(charge->ExpVal);
+        break;
+    case 2: {
+        const TInvLine* carrier = nullptr;
+        for (const TInvLine& line : m_lines) {
+            if (line.MtrType == 0 && line.ExpID && *line.ExpID == row.ExpID) {
+                carrier = &line;
+                break;
+            }
+        }
+        if (carrier) {
+            row.ExpVal = Round2(charge->ExpVal / 100.0 * carrier->Amount);
+        } else {
+            SumLineTotals();
+            row.ExpVal = Round2(m_lns.lnsTotNetAmnt * charge->ExpVal / 100.0);
+        }
+        break;
+    }
+    default: // valued on the document: kept as entered
+        break;
+    }
+    if (charge->ExpVatCat > 0)
+        row.ExpVatVal = Round2(vatPercent(charge->ExpVatCat) / 100.0 * row.ExpVal);
+}
+
+void TDocumentCalculator::RecalcExpAnal()
+{
+    {
+        GuardScope suspendTotals(FEditExpAnal);
+        for (int i = 0; i < m_charges.size(); ++i)
+            postChargeRow(m_charges[i]);
+    }
+    getInvTotals();
+}
+
+void TDocumentCalculator::addCorrelated(qint64 mark)
+{
+    for (const TInvCorrelated& row : m_correlated)
+        if (row.MARK == mark)
+            return;
+    editHeader();
+    m_correlated.append(TInvCorrelated{m_header.InvID, mark});
+}
+
+
+int TDocumentCalculator::GetLinesWithZeroAmnt() const
+{
+    int count = 0;
+    for (const TInvLine& line : m_lines)
+        if (line.LnTotalAmount == 0)
+            ++count;
+    return count;
+}
+
+} // namespace qv

@@ -1,0 +1,239 @@
+// The rules of the header: the checks and completions of a post, and what
+// choosing a customer or a branch fills in.
+#include "documents/TDocumentCalculator.h"
+#include "documents/TDmNewInvSupport.h"
+
+#include "shell/core/Errors.h"
+
+namespace qv {
+
+using namespace dmnewinv;
+
+namespace {
+
+const char* const kNoSeries = "Παρακαλώ καταχωρήστε σειρά παραστατικού!";
+const char* const kNoCustomer = "Παρακαλώ καταχωρήστε πελάτη!";
+const char* const kNoPayment = "Παρακαλώ καταχωρήστε τρόπο πληρωμης!";
+const char* const kNoLines = "Το παραστατικό δεν έχει γραμμές.";
+const char* const kCheckSeriesAndItems = "Προσοχή ελέγξτε τη σειρά και τα είδη που έχετε καταχωρήσει.";
+const char* const kNoOtherPurposeTitle =
+    "Ο Τίτλος Λοιπής Αιτίας Διακίνησης συμπληρώνεται\r\nόταν έχετε επιλέξει Λοιπές Διακινήσεις!";
+const char* const kNoNumber = "Παρακαλώ καταχωρήστε Αριθμό Παραστατικού.";
+const char* const kManualNumberUsed = "Υπάρχει χειρόγραφο παραστατικό με αυτό το νούμενο!!";
+const char* const kNoReversePurpose = "Έχετε επιλέξει αντίστροφη διακίνηση\r\nαλλά δεν επιλέξατε την αιτία!";
+const char* const kUnknownCustomer = "Το ΑΦΜ ή ο πελάτης δεν υπάρχει";
+
+constexpr int kOtherMovement = 19;
+constexpr int kReverseDeliveryType = 28;
+
+QString tr8(const char* text) { return QString::fromUtf8(text); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Posting the header
+
+int TDocumentCalculator::CountSeriesTypeMismatches()
+{
+    int count = 0;
+    QStringList codes;
+    for (const TInvLine& line : m_lines) {
+        const std::optional<TMaterialInfo> m = m_lookups.FindMaterial(line.MtrlCode);
+        if (m && m->Kind != FSeriesType) {
+            ++count;
+            codes << line.MtrlCode;
+        }
+    }
+    FChkSeriesTypeMtrls = codes.isEmpty() ? QString() : codes.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    return count;
+}
+
+void TDocumentCalculator::runHeaderPostRules()
+{
+    TInvHeader& h = m_header;
+    if (h.SeriesID.value_or(0) == 0)
+        throw Error(tr8(kNoSeries));
+    if (h.CustID.value_or(0) == 0)
+        throw Error(tr8(kNoCustomer));
+    if (h.PaymentID.value_or(0) == 0)
+        throw Error(tr8(kNoPayment));
+
+    if (h.InvID == 0) {
+        h.InvID = m_lookups.NextVal(QStringLiteral("InvID"));
+        // Lines and charge rows entered before carry the document's id.
+        for (TInvLine& line : m_lines)
+            line.InvID = h.InvID;
+        m_lineBuffer.InvID = h.InvID;
+        for (TInvCharge& row : m_charges)
+            row.InvId = h.InvID;
+        for (TInvCorrelated& mark : m_correlated)
+            mark.InvID = h.InvID;
+    }
+
+    const bool pending = m_changeCount > 0;
+    if (pending && m_lines.isEmpty())
+        throw Error(tr8(kNoLines));
+    const int mismatches = CountSeriesTypeMismatches();
+    if (pending && !m_lines.isEmpty() && mismatches > 0)
+        throw Error(QStringLiteral(" changecount %1\r\nInvLines %2- CheckSeriesType %3\r\n")
+                        .arg(m_changeCount)
+                        .arg(m_lines.size())
+                        .arg(mismatches)
+                    + FChkSeriesTypeMtrls + tr8(kCheckSeriesAndItems));
+
+    for (QString* text : {&h.ShipKind, &h.Shipment, &h.FromLoc, &h.DestLoc, &h.TruckNo, &h.AAITCode, &h.ADAMCode,
+                          &h.ADACode, &h.B2GPartyName, &h.B2G_OrganizationalUnitName, &h.B2G_OrganizationalUnitCode})
+        if (text->isEmpty())
+            *text = QString();
+
+    if (h.MyData_movePerpose.value_or(0) != kOtherMovement)
+        h.otherMovePurposeTitle = QString();
+    else if (h.otherMovePurposeTitle.isEmpty())
+        throw Error(tr8(kNoOtherPurposeTitle));
+
+    if (m_series && m_series->IsManual) {
+        const bool noNumber = h.InvNum.value_or(0) == 0;
+        if (noNumber && m_cmd != tInvCmd::cmcopyInvo)
+            throw Error(tr8(kNoNumber));
+        if (m_lookups.InvoiceNumberTaken(h.InvID, h.InvDate.date(), *h.SeriesID, h.InvNum.value_or(0)))
+            throw Error(tr8(kManualNumberUsed));
+        if (noNumber && m_headerState == TRecordState::Edit)
+            throw Error(tr8(kNoNumber));
+    }
+
+    const int type = h.MyData_invoiceTypeID.value_or(0);
+    if (type == kReverseDeliveryType && m_series && m_series->ReverseDeliveryNote) {
+        const int purpose = h.ReverseDeliveryNotePurpose.value_or(0);
+        if ((purpose < 1 || purpose > 5) && m_cmd != tInvCmd::cmcopyInvo)
+            throw Error(tr8(kNoReversePurpose));
+    } else if (type != kReverseDeliveryType) {
+        h.ReverseDeliveryNotePurpose.reset();
+    }
+
+    if (h.StartStreetNum.isEmpty())
+        h.StartStreetNum = QString();
+    if (h.DlvStreetNum.isEmpty())
+        h.DlvStreetNum = QString();
+    if (!h.StartAddress.isEmpty())
+        h.FromLoc = PlaceText(h.StartAddress, h.StartStreetNum, h.StartZip, h.StartCity).left(kFromLocWidth);
+    if (!h.DlvAddress.isEmpty())
+        h.DestLoc = PlaceText(h.DlvAddress, h.DlvStreetNum, h.DlvZip, h.DlvCity);
+}
+
+// ---------------------------------------------------------------------------
+// Customer, branches and places
+
+void TDocumentCalculator::getCustDetails(const QString& CustVat, int CustmId)
+{
+    const std::optional<TCustomerInfo> found = m_lookups.Customer(CustVat, CustmId);
+    if (!found)
+        throw Error(tr8(kUnknownCustomer));
+    const TCustomerInfo& c = *found;
+    editHeader();
+    m_header.VatNum = c.VatNum;
+    m_header.CustID = c.CustID;
+    m_header.CustName = c.CustName;
+    setLowVat(c.LowVat);
+    m_header.PaymentID = c.PaymentID;
+    if (!c.RcptCardNum.isEmpty())
+        m_header.RcptCardNum = c.RcptCardNum;
+    if (!c.CustCode.isEmpty())
+        m_header.CustCode = c.CustCode;
+    const bool seriesHasCategory = m_series && m_series->MyData_vatExemptionCategory;
+    if (!(seriesHasCategory && m_header.MyData_vatExemptionCategory))
+        m_header.MyData_vatExemptionCategory = c.MyData_vatExemptionCategory;
+    FPriceCatg = c.PriceCatg.value_or(0);
+    FCustAcnID = c.CustAcnID.value_or(0);
+    if (!c.AAITCode.isEmpty())
+        m_header.AAITCode = c.AAITCode;
+    if (!c.B2GPartyName.isEmpty())
+        m_header.B2GPartyName = c.B2GPartyName;
+    if (!c.B2G_OrganizationalUnitName.isEmpty())
+        m_header.B2G_OrganizationalUnitName = c.B2G_OrganizationalUnitName;
+    if (!c.B2G_OrganizationalUnitCode.isEmpty())
+        m_header.B2G_OrganizationalUnitCode = c.B2G_OrganizationalUnitCode;
+    // The branches of the previous customer are not this one's.
+    m_header.CUSTBRANCHID.reset();
+    SetDefaultCustBranchDetails();
+}
+
+void TDocumentCalculator::GetCustPriceCatg(int custId)
+{
+    const std::optional<TCustomerInfo> c = m_lookups.Customer(m_header.VatNum, custId);
+    FPriceCatg = c ? c->PriceCatg.value_or(0) : 0;
+}
+
+void TDocumentCalculator::setPlace(bool start, const TPlaceInfo& place)
+{
+    const QString text = PlaceText(place.Address, place.StreetNumber, place.Zip, place.City);
+    if (start) {
+        m_header.StartAddress = place.Address;
+        m_header.StartBranchCode = place.BranchCode;
+        m_header.StartZip = place.Zip;
+        m_header.StartCity = place.City;
+        m_header.FromLoc = text.left(kFromLocWidth);
+    } else {
+        m_header.DlvAddress = place.Address;
+        m_header.DlvBranchCode = place.BranchCode;
+        m_header.DlvStreetNum = place.StreetNumber;
+        m_header.DlvZip = place.Zip;
+        m_header.DlvCity = place.City;
+        m_header.DestLoc = text;
+    }
+}
+
+void TDocumentCalculator::SetDefaultBranchDetails()
+{
+    editHeader();
+    if (m_header.BRANCHID) {
+        if (const std::optional<TPlaceInfo> branch = m_lookups.CompanyBranch(*m_header.BRANCHID)) {
+            setPlace(true, *branch);
+            if (!branch->StreetNumber.isEmpty())
+                m_header.StartStreetNum = branch->StreetNumber;
+            return;
+        }
+    }
+    const TPlaceInfo company = m_lookups.CompanyAddress();
+    setPlace(true, company);
+    m_header.StartStreetNum = company.StreetNumber;
+}
+
+void TDocumentCalculator::SetDefaultCustBranchDetails()
+{
+    editHeader();
+    std::optional<TPlaceInfo> place;
+    if (m_header.CUSTBRANCHID) {
+        place = m_lookups.CustomerBranch(*m_header.CUSTBRANCHID, m_header.CustID.value_or(0));
+    } else if (m_header.CustID) {
+        if (const std::optional<TCustomerInfo> c = m_lookups.Customer(m_header.VatNum, *m_header.CustID))
+            place = TPlaceInfo{c->MyData_branchCode, c->Address, c->StreetNumber, c->Zip, c->City};
+    }
+    if (place)
+        setPlace(false, *place);
+}
+
+void TDocumentCalculator::setBranchID(std::optional<int> branchId)
+{
+    editHeader();
+    m_header.BRANCHID = branchId;
+    SetDefaultBranchDetails();
+}
+
+void TDocumentCalculator::setCustBranchID(std::optional<int> custBranchId)
+{
+    editHeader();
+    m_header.CUSTBRANCHID = custBranchId;
+    if (!FpCustNameCalc && FSeriesType != 2)
+        SetDefaultCustBranchDetails();
+}
+
+int TDocumentCalculator::CheckCancelInvoSeries(int seriesId)
+{
+    const std::optional<TSeriesInfo> s = m_lookups.Series(seriesId);
+    if (!s)
+        return 0;
+    return s->IsActive ? 2 : 1;
+}
+
+
+} // namespace qv

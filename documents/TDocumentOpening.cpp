@@ -1,0 +1,603 @@
+// Opening a document for each of the editor's commands.
+#include "documents/TDocumentOpening.h"
+#include "documents/TDocumentCalculator.h"
+#include "documents/TDmNewInvSupport.h"
+#include "documents/TInvoiceRepository.h"
+#include "documents/TTranformDocsService.h"
+#include "shell/core/Clock.h"
+#include "shell/core/Errors.h"
+
+#include <algorithm>
+
+namespace qv {
+
+using namespace dmnewinv;
+
+namespace {
+
+const char* const kNotFound = "Το παραστατικό δεν βρέθηκε.";
+
+const char* const kSelectToCopy = "Πρέπει να επιλέξετε κάποιο παραστατικό\r\nγια να κάνετε αντιγραφή.";
+const char* const kNoCopyOfCancellation = "Δεν επιτρέπεται η αντιγραφή ακυρωτικού.";
+const char* const kCopyNoLines = "To παραστατικό που αντιγράφετε\r\nδεν έχει γραμμές.";
+
+const char* const kSelectToCancel = "Πρέπει να επιλέξετε κάποιο παραστατικό\r\nγια να κάνετε ακύρωση.";
+const char* const kCancelNotPrinted = "To παραστατικό που επιλέξατε για ακύρωση\r\nδεν έχει εκτυπωθεί.";
+const char* const kAlreadyCancelled = "To παραστατικό %1 που επιλέξατε για ακύρωση\r\nέχει ήδη ακυρωθεί.";
+const char* const kNoCancelSeries = "Δεν έχει οριστεί σειρά ακύρωσης.";
+const char* const kCancelSeriesMissing = "Η σειρά ακύρωσης που έχει οριστεί δεν υπάρχει!";
+const char* const kCancelSeriesInactive = "Η σειρά ακύρωσης που έχει οριστεί δεν είναι ενεργή!";
+const char* const kCancelNoLines = "To παραστατικό που ακυρώνετε\r\nδεν έχει γραμμές.";
+
+const char* const kSelectToTransform = "Πρέπει να επιλέξετε κάποιο παραστατικό\r\nγια να κάνετε μετασχηματισμό.";
+const char* const kTransformNotPrinted = "To παραστατικό που επιλέξατε για μετασχηματισμό\r\nδεν έχει εκτυπωθεί.";
+const char* const kTransformCancelled = "To παραστατικό %1 που επιλέξατε για μετασχηματισμό\r\nέχει ακυρωθεί.";
+const char* const kTransformSeriesMissing = "Η σειρά μετασχηματισμού που έχει οριστεί δεν υπάρχει!";
+const char* const kTransformSeriesInactive = "Η σειρά μετασχηματισμού που έχει οριστεί δεν είναι ενεργή!";
+const char* const kTransformNoLines = "To παραστατικό που μετασχηματίζεται\r\nδεν έχει γραμμές.";
+
+const char* const kTheirPremises = "Έδρα τους";
+const char* const kByRoad = "Οδικώς";
+const char* const kCancelCaption = "Ακύρωση παραστατικού ";
+const char* const kTransformCaption = "Μετασχηματισμός παραστατικού ";
+const char* const kTransformNotesCaption = "Μετασχηματισμός παραστατικών";
+
+constexpr int kCashPayment = 1000; // the seeded "Τοίς Μετρητοίς"
+constexpr int kOtherMovement = 19;
+constexpr int kAcmdnTaxCommandType = 4;
+
+QString tr8(const char* text) { return QString::fromUtf8(text); }
+
+// Fills the customer as a source document has it, without the rules of typing it in.
+class CustomerFill {
+public:
+    explicit CustomerFill(TDocumentCalculator& doc) : m_doc(doc) { m_doc.setCustNameCalc(true); }
+    ~CustomerFill() { m_doc.setCustNameCalc(false); }
+    CustomerFill(const CustomerFill&) = delete;
+    CustomerFill& operator=(const CustomerFill&) = delete;
+
+private:
+    TDocumentCalculator& m_doc;
+};
+QString dayText(const QDateTime& t) { return t.toString(QStringLiteral("dd/MM/yyyy")); }
+
+// Movement purposes a new document does not take over from its source.
+bool purposeNotCopied(int purpose) { return purpose == 6 || (purpose >= 15 && purpose <= 18); }
+
+// Amounts compared as the charge rows keep them: fixed point, four decimals.
+qint64 fixed4(double v) { return qint64(std::llround(v * 10000.0)); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+void TDocumentOpening::resetIssueState() { FbCancelInvo = false; }
+
+void TDocumentOpening::startNew(tInvCmd cmd)
+{
+    m_doc.insertHeader(cmd);
+    m_stored = TStoredDocument{};
+    applyHeaderDefaults();
+}
+
+void TDocumentOpening::clear()
+{
+    m_doc.resetDocument();
+    m_stored = TStoredDocument{};
+}
+
+void TDocumentOpening::applyHeaderDefaults()
+{
+    const TWorkstationInfo ws = m_lookups.Workstation();
+
+    std::optional<int> series = 0;
+    if (ws.SeriesID && *ws.SeriesID > 0) {
+        const std::optional<TSeriesInfo> s = m_lookups.Series(*ws.SeriesID);
+        if (s && s->IsActive)
+            series = *ws.SeriesID;
+    }
+    m_doc.setSeriesID(series);
+
+    niUseRcmndCustm = ws.UseRcmndCustm;
+    FniRepeatedInv = ws.RepeatedInv;
+    m_doc.setRepeatedInvLine(ws.RepeatedInvLine);
+    niRcmndCustmId = ws.RcmndCustmId.value_or(0);
+
+    if (int(m_doc.vInvCmd()) == kAcmdnTaxCommandType && ws.AcmdnTaxSeriesID > 0) {
+        FAcmdnTaxSeriesID = m_lookups.AccommodationTaxSeries(FqcmdnTaxSeriesID);
+        const int seriesItem = m_lookups.AccommodationTaxMaterial(FAcmdnTaxSeriesID);
+        if (seriesItem != 0)
+            FAcmdnTaxMtrlID = seriesItem;
+        else if (ws.AcmdnTaxMtrlID > 0)
+            FAcmdnTaxMtrlID = ws.AcmdnTaxMtrlID;
+    }
+
+    const QDateTime now = Clock::current().now();
+    head().InvDate = QDateTime(now.date(), QTime(0, 0));
+    head().InvDispatchDate = m_doc.header().InvDate;
+    // A time of day alone is kept on day zero.
+    head().InvDispatchTime = QDateTime(QDate(1899, 12, 30), now.time());
+    head().PaymentID = kCashPayment;
+    head().LowVat = 0;
+    head().FullyTransfer = 0;
+    if (m_doc.header().SeriesID.value_or(0) > 0 && m_doc.series()) {
+        head().MyData_invoiceTypeID = m_doc.series()->MyData_invoiceTypeID;
+        if (m_doc.series()->MyData_vatExemptionCategory)
+            head().MyData_vatExemptionCategory = m_doc.series()->MyData_vatExemptionCategory;
+    } else {
+        head().MyData_invoiceTypeID.reset();
+        head().MyData_vatExemptionCategory.reset();
+    }
+    m_doc.refreshVatPercents();
+
+    if (m_doc.pSeriesType() == 2) {
+        head().FromLoc.clear();
+        head().DestLoc.clear();
+        head().ShipKind.clear();
+        head().Shipment.clear();
+    } else {
+        head().DestLoc = tr8(kTheirPremises);
+        head().MyData_movePerpose = 1;
+        head().Shipment = tr8(kByRoad);
+        m_doc.SetDefaultBranchDetails();
+    }
+
+    if (niUseRcmndCustm && m_doc.series() && (m_doc.series()->SrSaleMv == 120 || m_doc.series()->SrSaleMv == 150)
+        && !IsDerivedCommand(m_doc.vInvCmd())) {
+        {
+            CustomerFill filling(m_doc);
+            m_doc.getCustDetails(QStringLiteral("0"), niRcmndCustmId);
+        }
+        m_doc.postHeader();
+    }
+}
+
+TInvHeader& TDocumentOpening::head() { return m_doc.headerForEdit(); }
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void TDocumentOpening::NewInvoice(int invId, tInvCmd cmd)
+{
+    m_doc.setInvCmd(cmd);
+    FAcmdnTaxSeriesID = -1;
+    FAcmdnTaxMtrlID = -1;
+    if (invId < 0) {
+        startNew(cmd);
+        return;
+    }
+    if (const std::optional<TInvDocument> doc = m_repo.Load(invId)) {
+        m_doc.openDocument(cmd, *doc);
+        m_stored = StoredOf(*doc);
+    } else {
+        clear();
+    }
+}
+
+void TDocumentOpening::pEditInvo(int invId, tInvCmd cmd)
+{
+    const std::optional<TInvDocument> doc = m_repo.Load(invId);
+    if (!doc)
+        throw Error(tr8(kNotFound));
+    m_doc.setReadOnly(false);
+    m_doc.openDocument(cmd, *doc);
+    m_stored = StoredOf(*doc);
+    m_doc.GetCustPriceCatg(m_doc.header().CustID.value_or(0));
+
+    const bool saleMvCancel = m_doc.series() && m_doc.series()->SrSaleMv == 160;
+    const bool manualWithoutMark = m_doc.series() && m_doc.series()->IsManual && !m_lookups.MarkExists(invId);
+    if (!manualWithoutMark && (m_doc.header().InvNum.value_or(0) > 0 || saleMvCancel))
+        m_doc.setReadOnly(true);
+
+    m_doc.getVatAnal();
+    m_doc.getInvTotals();
+
+    if (saleMvCancel) {
+        if (m_doc.header().InvIDS)
+            if (const std::optional<int> send = m_repo.MyDataSendDocOf(*m_doc.header().InvIDS))
+                FMyDataSendDoc = send;
+        FbCancelInvo = true;
+    }
+}
+
+TSourceDocument TDocumentOpening::requireSource(int invId)
+{
+    // A document the views do not list reads as an empty one, and is refused
+    // by the first check that needs a value from it.
+    return m_repo.LoadSource(invId).value_or(TSourceDocument{});
+}
+
+void TDocumentOpening::pCopyInvo(int invId, tInvCmd cmd)
+{
+    if (invId < 1)
+        throw Error(tr8(kSelectToCopy));
+    const TSourceDocument src = requireSource(invId);
+    if (!src.InvoiceType && src.SrSaleMv == 160)
+        throw Error(tr8(kNoCopyOfCancellation));
+    if (src.lines.isEmpty())
+        throw Error(tr8(kCopyNoLines));
+
+    startNew(cmd);
+    m_doc.setSeriesID(src.header.SeriesID);
+    // The series list leaves out inactive and cancellation series.
+    const bool positioned = m_doc.series() && m_doc.series()->IsActive && m_doc.series()->SrSaleMv != 160;
+    if (!src.InvoiceType && positioned && m_doc.series()->MyData_invoiceTypeID.value_or(0) > 0)
+        head().MyData_invoiceTypeID = m_doc.series()->MyData_invoiceTypeID;
+    else
+        head().MyData_invoiceTypeID = src.InvoiceType;
+
+    copyCustomerFrom(src);
+    head().MyData_vatExemptionCategory = src.header.MyData_vatExemptionCategory;
+    head().PaymentID = src.header.PaymentID;
+    m_doc.setLowVat(src.header.LowVat);
+
+    copyTransportFrom(src, true);
+    head().Remarks = src.header.Remarks;
+    copyDocumentChargeFrom(src);
+
+    copyLinesFrom(src.lines, std::nullopt);
+    copyChargesFrom(src.charges);
+    if (src.header.DiscPerc.value_or(0) > 0)
+        m_doc.setDiscPerc(src.header.DiscPerc);
+}
+
+void TDocumentOpening::pCancelInvo(int invId, tInvCmd cmd)
+{
+    if (invId < 1)
+        throw Error(tr8(kSelectToCancel));
+    const TSourceDocument src = requireSource(invId);
+    if (src.header.InvNum.value_or(0) < 1)
+        throw Error(tr8(kCancelNotPrinted));
+    if (src.header.IsCancel)
+        throw Error(tr8(kAlreadyCancelled).arg(src.InvCode));
+    const int cnSeries = src.CnSeries.value_or(0);
+    if (cnSeries == 0)
+        throw Error(tr8(kNoCancelSeries));
+    switch (m_doc.CheckCancelInvoSeries(cnSeries)) {
+    case 0:
+        throw Error(tr8(kCancelSeriesMissing));
+    case 1:
+        throw Error(tr8(kCancelSeriesInactive));
+    default:
+        break;
+    }
+    FvPrevInvDate = src.header.InvDate;
+    FvPrevCancelDate = src.CancelDate;
+    if (src.lines.isEmpty())
+        throw Error(tr8(kCancelNoLines));
+
+    FbCancelInvo = true;
+    startNew(cmd);
+    m_doc.setSeriesID(cnSeries);
+    if (IsRetailInvoiceType(src.InvoiceType.value_or(0)))
+        m_doc.setCancelZeroAmnt(true);
+
+    copyCustomerFrom(src);
+    head().MyData_vatExemptionCategory = src.header.MyData_vatExemptionCategory;
+    head().PaymentID = src.header.PaymentID;
+    m_doc.setLowVat(src.header.LowVat);
+    copyTransportFrom(src, false);
+    head().RelDoc = (src.InvCode + QLatin1Char(' ') + dayText(src.header.InvDate)).left(kRelDocWidth);
+    head().Remarks = src.header.Remarks;
+    head().InvIDS = invId;
+    copyDocumentChargeFrom(src);
+    copyGuestFrom(src.header);
+
+    copyLinesFrom(src.lines, invId);
+    copyChargesFrom(src.charges);
+    if (src.header.DiscPerc.value_or(0) > 0) {
+        m_doc.setDiscount(src.header.Discount);
+        m_doc.setDiscPerc(src.header.DiscPerc);
+    }
+
+    FMyDataSendDoc = src.MyData_sendDoc;
+    FTransInvoCaption = tr8(kCancelCaption) + src.InvCode + QLatin1Char(' ') + dayText(src.header.InvDate);
+}
+
+void TDocumentOpening::checkTransformSource(const TSourceDocument& src, int aTrfSeries)
+{
+    if (src.header.InvNum.value_or(0) < 1)
+        throw Error(tr8(kTransformNotPrinted));
+    if (src.header.IsCancel)
+        throw Error(tr8(kTransformCancelled).arg(src.InvCode));
+    switch (m_doc.CheckTransToInvoSeries(aTrfSeries)) {
+    case 0:
+        throw Error(tr8(kTransformSeriesMissing));
+    case 1:
+        throw Error(tr8(kTransformSeriesInactive));
+    default:
+        break;
+    }
+}
+
+void TDocumentOpening::pTransformToInvo(int invId, int aTrfSeries, tInvCmd cmd)
+{
+    if (invId < 1)
+        throw Error(tr8(kSelectToTransform));
+    const TSourceDocument src = requireSource(invId);
+    checkTransformSource(src, aTrfSeries);
+    if (src.lines.isEmpty())
+        throw Error(tr8(kTransformNoLines));
+
+    FbCancelInvo = true;
+    startNew(cmd);
+    m_doc.setSeriesID(aTrfSeries);
+    if (IsRetailInvoiceType(src.InvoiceType.value_or(0)))
+        m_doc.setCancelZeroAmnt(true);
+
+    const TInvHeader& s = src.header;
+    copyCustomerFrom(src);
+    head().MyData_vatExemptionCategory = s.MyData_vatExemptionCategory;
+    head().PaymentID = s.PaymentID;
+    m_doc.setLowVat(s.LowVat);
+    copyTransportFrom(src, false);
+    head().RelDoc = (src.InvCode + QLatin1Char(' ') + dayText(s.InvDate)).left(kRelDocWidth);
+    head().Remarks = s.Remarks;
+    head().InvIDS = invId;
+    copyDocumentChargeFrom(src);
+    copyGuestFrom(s);
+    if (s.BRANCHID)
+        head().BRANCHID = s.BRANCHID;
+    if (s.CUSTBRANCHID)
+        head().CUSTBRANCHID = s.CUSTBRANCHID;
+    if (m_doc.series() && m_doc.series()->isDeliveryNote)
+        copyPlacesFrom(s);
+
+    const int targetType = m_doc.header().MyData_invoiceTypeID.value_or(0);
+    if (!s.MyData_invoiceMark.isEmpty() && targetType != 14 && !IsRetailInvoiceType(targetType))
+        head().MyData_DHcorrelatedInvoices = s.MyData_invoiceMark;
+
+    const bool publicCodes = !s.ADAMCode.isEmpty() && !s.ADACode.isEmpty() && s.BudgetType && !s.AAITCode.isEmpty();
+    if (publicCodes && targetType == 13) {
+        head().ADAMCode = QStringLiteral("0");
+        head().ADACode = s.ADACode;
+        head().BudgetType = s.BudgetType;
+        head().AAITCode = s.AAITCode;
+    } else if (publicCodes && targetType == 14) {
+        head().ADAMCode = s.ADAMCode;
+        head().ADACode = s.ADACode;
+        head().BudgetType = s.BudgetType;
+        head().AAITCode = s.AAITCode;
+    }
+    if (!s.AAITCode.isEmpty()) {
+        if (!s.B2GPartyName.isEmpty())
+            head().B2GPartyName = s.B2GPartyName;
+        if (!s.B2G_OrganizationalUnitName.isEmpty())
+            head().B2G_OrganizationalUnitName = s.B2G_OrganizationalUnitName;
+        if (!s.B2G_OrganizationalUnitCode.isEmpty())
+            head().B2G_OrganizationalUnitCode = s.B2G_OrganizationalUnitCode;
+    }
+
+    head().TransferMode = 1;
+    copyLinesFrom(src.lines, invId);
+    copyChargesFrom(src.charges);
+    if (s.DiscPerc.value_or(0) > 0) {
+        m_doc.setDiscount(s.Discount);
+        m_doc.setDiscPerc(s.DiscPerc);
+    }
+    FMyDataSendDoc = src.MyData_sendDoc;
+    FTransInvoCaption = tr8(kTransformCaption) + src.InvCode + QLatin1Char(' ') + dayText(s.InvDate);
+}
+
+void TDocumentOpening::pTransformDaToInvo(int aTrfSeries, tInvCmd cmd)
+{
+    const TTranformDocsService& service = TTranformDocsService::GetInstance();
+    QList<int> ids = service.InvList();
+    std::sort(ids.begin(), ids.end());
+    const bool keepPrices = service.NewDocKeepPrices();
+
+    bool first = true;
+    for (int id : ids) {
+        const TSourceDocument src = requireSource(id);
+        checkTransformSource(src, aTrfSeries);
+        FbCancelInvo = true;
+        const TInvHeader& s = src.header;
+        if (first) {
+            startNew(cmd);
+            m_doc.setSeriesID(aTrfSeries);
+            if (IsRetailInvoiceType(src.InvoiceType.value_or(0)))
+                m_doc.setCancelZeroAmnt(true);
+            copyCustomerFrom(src);
+            if (!s.ShipKind.isEmpty())
+                head().ShipKind = s.ShipKind;
+            if (s.MyData_movePerpose && !purposeNotCopied(*s.MyData_movePerpose)) {
+                head().MyData_movePerpose = s.MyData_movePerpose;
+                if (*s.MyData_movePerpose == kOtherMovement && !s.otherMovePurposeTitle.isEmpty())
+                    head().otherMovePurposeTitle = s.otherMovePurposeTitle;
+            }
+            head().Shipment = s.Shipment;
+            head().FromLoc = s.FromLoc;
+            head().DestLoc = s.DestLoc;
+            head().RelDoc = src.InvCode.left(kRelDocWidth);
+            if (s.BRANCHID)
+                head().BRANCHID = s.BRANCHID;
+            if (s.CUSTBRANCHID)
+                head().CUSTBRANCHID = s.CUSTBRANCHID;
+            if (!s.ADAMCode.isEmpty() && !s.ADACode.isEmpty() && s.BudgetType && !s.AAITCode.isEmpty()) {
+                head().ADAMCode = s.ADAMCode;
+                head().ADACode = s.ADACode;
+                head().BudgetType = s.BudgetType;
+                head().AAITCode = s.AAITCode;
+            }
+            head().TransferMode = 1;
+            copyLinesFrom(m_repo.CombinedLines(ids, keepPrices), std::nullopt, keepPrices, false);
+            first = false;
+        } else {
+            // Codes are listed while they fit; one that does not is left out.
+            const QString longer = m_doc.header().RelDoc.isEmpty() ? src.InvCode
+                                                             : m_doc.header().RelDoc + QLatin1Char(',') + src.InvCode;
+            if (longer.size() <= kRelDocWidth)
+                head().RelDoc = longer;
+        }
+        bool numeric = false;
+        const qint64 mark = s.MyData_invoiceMark.toLongLong(&numeric);
+        if (numeric)
+            m_doc.addCorrelated(mark);
+    }
+    if (m_doc.series())
+        FMyDataSendDoc = m_doc.series()->MyData_sendDoc;
+    FTransInvoCaption = tr8(kTransformNotesCaption);
+}
+
+void TDocumentOpening::NewAcmdnTaxInvo(int aFromINVID)
+{
+    const TSourceDocument src = requireSource(aFromINVID);
+    copyCustomerFrom(src);
+    head().RelDoc = (src.InvCode + QLatin1Char(' ') + dayText(src.header.InvDate)).left(kRelDocWidth);
+
+    const QString feeCode = m_repo.MaterialCode(FAcmdnTaxMtrlID);
+    copyGuestFrom(src.header);
+
+    m_doc.appendLine();
+    m_doc.getMtrlDetails(feeCode);
+    const bool stayDays = m_lookups.IsHotelWorkstation() && m_doc.header().HotelStartDate.isValid()
+                          && m_doc.header().HotelEndDate.isValid();
+    if (!stayDays)
+        m_doc.setLineQty(src.TotQty);
+    m_doc.postLine();
+}
+
+void TDocumentOpening::RepeatedInv()
+{
+    if (!FniRepeatedInv)
+        return;
+    clear();
+    m_doc.setReadOnly(false);
+    FbCancelInvo = false;
+}
+
+// ---------------------------------------------------------------------------
+// What a new document takes from its source
+
+void TDocumentOpening::copyCustomerFrom(const TSourceDocument& src)
+{
+    CustomerFill filling(m_doc);
+    m_doc.getCustDetails(src.header.VatNum, src.header.CustID.value_or(0));
+}
+
+void TDocumentOpening::copyTransportFrom(const TSourceDocument& src, bool copyMode)
+{
+    const TInvHeader& s = src.header;
+    if (!s.ShipKind.isEmpty())
+        head().ShipKind = s.ShipKind;
+    if (m_doc.pSeriesType() == 2) {
+        head().MyData_movePerpose.reset();
+    } else if (s.MyData_movePerpose && !purposeNotCopied(*s.MyData_movePerpose)) {
+        head().MyData_movePerpose = s.MyData_movePerpose;
+        if (*s.MyData_movePerpose == kOtherMovement)
+            head().otherMovePurposeTitle = s.otherMovePurposeTitle;
+    }
+    head().Shipment = s.Shipment;
+    head().FromLoc = s.FromLoc;
+    head().DestLoc = s.DestLoc;
+    head().TruckNo = s.TruckNo;
+    if (!copyMode)
+        return;
+    if (s.BRANCHID)
+        head().BRANCHID = s.BRANCHID;
+    if (s.CUSTBRANCHID)
+        head().CUSTBRANCHID = s.CUSTBRANCHID;
+    copyPlacesFrom(s);
+    if (!s.ADAMCode.isEmpty())
+        head().ADAMCode = s.ADAMCode;
+    if (!s.ADACode.isEmpty())
+        head().ADACode = s.ADACode;
+    if (s.BudgetType)
+        head().BudgetType = s.BudgetType;
+}
+
+void TDocumentOpening::copyDocumentChargeFrom(const TSourceDocument& src)
+{
+    const TInvHeader& s = src.header;
+    if (s.Expences.value_or(0) > 0) {
+        m_doc.setExpDesc(s.ExpDesc);
+        m_doc.setExpences(s.Expences);
+        m_doc.setExpVatCat(s.ExpVatCat);
+    }
+    if (s.Tax.value_or(0) > 0) {
+        head().TaxDesc = s.TaxDesc;
+        m_doc.setTax(s.Tax);
+    }
+}
+
+void TDocumentOpening::copyGuestFrom(const TInvHeader& s)
+{
+    if (s.HotelStartDate.isValid())
+        head().HotelStartDate = s.HotelStartDate;
+    if (s.HotelEndDate.isValid())
+        head().HotelEndDate = s.HotelEndDate;
+    if (!s.HotelRoom.isEmpty())
+        head().HotelRoom = s.HotelRoom;
+    if (!s.AltCustName.isEmpty())
+        head().AltCustName = s.AltCustName;
+    if (!s.NationalID.isEmpty())
+        head().NationalID = s.NationalID;
+    if (!s.AltCustAddress.isEmpty())
+        head().AltCustAddress = s.AltCustAddress;
+}
+
+void TDocumentOpening::copyLinesFrom(const QList<TSourceLine>& lines, std::optional<int> invIds, bool keepPrice,
+                              bool keepDiscount)
+{
+    for (const TSourceLine& source : lines) {
+        m_doc.appendLine();
+        if (invIds)
+            m_doc.lineForEdit().InvIDS = invIds;
+        // The material as it is now: its current rules apply, and may refuse it.
+        m_doc.getMtrlDetails(source.MtrlCode);
+        m_doc.setLineMtrlDesc(source.MtrlDesc);
+        m_doc.setLineQty(source.Qty);
+        if (keepPrice)
+            m_doc.setLinePrice(source.Price);
+        if (keepDiscount && source.discperc > 0)
+            m_doc.setLineDiscount(source.discperc);
+        m_doc.postLine();
+    }
+}
+
+void TDocumentOpening::copyChargesFrom(const QList<TInvCharge>& charges)
+{
+    if (charges.isEmpty())
+        return;
+    for (const TInvCharge& source : charges) {
+        // The plastic-bag fee comes again with the bag lines.
+        if (source.ExpType == 5)
+            continue;
+        bool present = false;
+        for (const TInvCharge& row : m_doc.charges())
+            present = present
+                      || (row.ExpID == source.ExpID && row.ExpType == source.ExpType
+                          && fixed4(row.ExpVal) == fixed4(source.ExpVal)
+                          && fixed4(row.ExpVatVal) == fixed4(source.ExpVatVal));
+        if (!present)
+            m_doc.appendCharge(source.ExpID, source.ExpVal, source.ExpType);
+    }
+    m_doc.RecalcExpAnal();
+}
+
+void TDocumentOpening::copyPlacesFrom(const TInvHeader& s)
+{
+    if (s.StartBranchCode)
+        head().StartBranchCode = s.StartBranchCode;
+    if (!s.StartAddress.isEmpty())
+        head().StartAddress = s.StartAddress;
+    if (!s.StartStreetNum.isEmpty())
+        head().StartStreetNum = s.StartStreetNum;
+    if (!s.StartZip.isEmpty())
+        head().StartZip = s.StartZip;
+    if (!s.StartCity.isEmpty())
+        head().StartCity = s.StartCity;
+    if (s.DlvBranchCode)
+        head().DlvBranchCode = s.DlvBranchCode;
+    if (!s.DlvAddress.isEmpty())
+        head().DlvAddress = s.DlvAddress;
+    if (!s.DlvStreetNum.isEmpty())
+        head().DlvStreetNum = s.DlvStreetNum;
+    if (!s.DlvZip.isEmpty())
+        head().DlvZip = s.DlvZip;
+    if (!s.DlvCity.isEmpty())
+        head().DlvCity = s.DlvCity;
+}
+
+} // namespace qv
