@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/app/PlaceInfo.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -98,16 +100,8 @@ struct TInvHeader {
     bool IsSimInvoice = false;
     QString ExternalSystemId;
     QString POSTempUid;
-    std::optional<int> StartBranchCode;
-    QString StartAddress;
-    QString StartStreetNum;
-    QString StartZip;
-    QString StartCity;
-    std::optional<int> DlvBranchCode;
-    QString DlvAddress;
-    QString DlvStreetNum;
-    QString DlvZip;
-    QString DlvCity;
+    TPlaceInfo Start; // StartBranchCode, StartAddress, StartStreetNum, StartZip, StartCity
+    TPlaceInfo Dlv;   // DlvBranchCode, DlvAddress, DlvStreetNum, DlvZip, DlvCity
     std::optional<int> BRANCHID;
     std::optional<int> CUSTBRANCHID;
     std::optional<int> FullyTransfer;

@@ -101,16 +101,6 @@ struct TCustomerInfo {
     QString City;
 };
 
-// An address a document starts from or delivers to: a branch of the company
-// or of the customer, or the company's seat.
-struct TPlaceInfo {
-    std::optional<int> BranchCode; // myDATA branch code
-    QString Address;
-    QString StreetNumber;
-    QString Zip;
-    QString City;
-};
-
 // The workstation's settings that documents follow (its APPLPARAMS row).
 struct TWorkstationInfo {
     std::optional<int> SeriesID; // default series of a new document

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/app/PlaceInfo.h"
+
 #include <QString>
 
 // Small pieces shared by the source files of TDmNewInv.
@@ -23,12 +25,12 @@ inline bool IsRetailInvoiceType(int type) { return type >= 20 && type <= 24; }
 
 // A place as documents print it: address, street number, zip and city, at
 // most 100 characters.
-inline QString PlaceText(const QString& address, const QString& street, const QString& zip, const QString& city)
+inline QString PlaceText(const TPlaceInfo& place)
 {
-    QString text = address;
-    if (!street.isEmpty())
-        text += QLatin1Char(' ') + street;
-    text += QLatin1Char(',') + zip + QLatin1Char(',') + city;
+    QString text = place.Address;
+    if (!place.StreetNumber.isEmpty())
+        text += QLatin1Char(' ') + place.StreetNumber;
+    text += QLatin1Char(',') + place.Zip + QLatin1Char(',') + place.City;
     return text.left(100);
 }
 

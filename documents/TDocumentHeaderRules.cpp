@@ -110,14 +110,14 @@ void TDocumentCalculator::runHeaderPostRules()
         h.ReverseDeliveryNotePurpose.reset();
     }
 
-    if (h.StartStreetNum.isEmpty())
-        h.StartStreetNum = QString();
-    if (h.DlvStreetNum.isEmpty())
-        h.DlvStreetNum = QString();
-    if (!h.StartAddress.isEmpty())
-        h.FromLoc = PlaceText(h.StartAddress, h.StartStreetNum, h.StartZip, h.StartCity).left(kFromLocWidth);
-    if (!h.DlvAddress.isEmpty())
-        h.DestLoc = PlaceText(h.DlvAddress, h.DlvStreetNum, h.DlvZip, h.DlvCity);
+    if (h.Start.StreetNumber.isEmpty())
+        h.Start.StreetNumber = QString();
+    if (h.Dlv.StreetNumber.isEmpty())
+        h.Dlv.StreetNumber = QString();
+    if (!h.Start.Address.isEmpty())
+        h.FromLoc = PlaceText(h.Start).left(kFromLocWidth);
+    if (!h.Dlv.Address.isEmpty())
+        h.DestLoc = PlaceText(h.Dlv);
 }
 
 // ---------------------------------------------------------------------------
@@ -165,19 +165,19 @@ void TDocumentCalculator::GetCustPriceCatg(int custId)
 
 void TDocumentCalculator::setPlace(bool start, const TPlaceInfo& place)
 {
-    const QString text = PlaceText(place.Address, place.StreetNumber, place.Zip, place.City);
+    const QString text = PlaceText(place);
     if (start) {
-        m_header.StartAddress = place.Address;
-        m_header.StartBranchCode = place.BranchCode;
-        m_header.StartZip = place.Zip;
-        m_header.StartCity = place.City;
+        m_header.Start.Address = place.Address;
+        m_header.Start.BranchCode = place.BranchCode;
+        m_header.Start.Zip = place.Zip;
+        m_header.Start.City = place.City;
         m_header.FromLoc = text.left(kFromLocWidth);
     } else {
-        m_header.DlvAddress = place.Address;
-        m_header.DlvBranchCode = place.BranchCode;
-        m_header.DlvStreetNum = place.StreetNumber;
-        m_header.DlvZip = place.Zip;
-        m_header.DlvCity = place.City;
+        m_header.Dlv.Address = place.Address;
+        m_header.Dlv.BranchCode = place.BranchCode;
+        m_header.Dlv.StreetNumber = place.StreetNumber;
+        m_header.Dlv.Zip = place.Zip;
+        m_header.Dlv.City = place.City;
         m_header.DestLoc = text;
     }
 }
@@ -189,13 +189,13 @@ void TDocumentCalculator::SetDefaultBranchDetails()
         if (const std::optional<TPlaceInfo> branch = m_lookups.CompanyBranch(*m_header.BRANCHID)) {
             setPlace(true, *branch);
             if (!branch->StreetNumber.isEmpty())
-                m_header.StartStreetNum = branch->StreetNumber;
+                m_header.Start.StreetNumber = branch->StreetNumber;
             return;
         }
     }
     const TPlaceInfo company = m_lookups.CompanyAddress();
     setPlace(true, company);
-    m_header.StartStreetNum = company.StreetNumber;
+    m_header.Start.StreetNumber = company.StreetNumber;
 }
 
 void TDocumentCalculator::SetDefaultCustBranchDetails()

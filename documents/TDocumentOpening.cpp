@@ -578,26 +578,16 @@ void TDocumentOpening::copyChargesFrom(const QList<TInvCharge>& charges)
 
 void TDocumentOpening::copyPlacesFrom(const TInvHeader& s)
 {
-    if (s.StartBranchCode)
-        head().StartBranchCode = s.StartBranchCode;
-    if (!s.StartAddress.isEmpty())
-        head().StartAddress = s.StartAddress;
-    if (!s.StartStreetNum.isEmpty())
-        head().StartStreetNum = s.StartStreetNum;
-    if (!s.StartZip.isEmpty())
-        head().StartZip = s.StartZip;
-    if (!s.StartCity.isEmpty())
-        head().StartCity = s.StartCity;
-    if (s.DlvBranchCode)
-        head().DlvBranchCode = s.DlvBranchCode;
-    if (!s.DlvAddress.isEmpty())
-        head().DlvAddress = s.DlvAddress;
-    if (!s.DlvStreetNum.isEmpty())
-        head().DlvStreetNum = s.DlvStreetNum;
-    if (!s.DlvZip.isEmpty())
-        head().DlvZip = s.DlvZip;
-    if (!s.DlvCity.isEmpty())
-        head().DlvCity = s.DlvCity;
+    // Each part the source has replaces the new document's.
+    const auto take = [](TPlaceInfo& to, const TPlaceInfo& from) {
+        if (from.BranchCode)
+            to.BranchCode = from.BranchCode;
+        for (auto part : {&TPlaceInfo::Address, &TPlaceInfo::StreetNumber, &TPlaceInfo::Zip, &TPlaceInfo::City})
+            if (!(from.*part).isEmpty())
+                to.*part = from.*part;
+    };
+    take(head().Start, s.Start);
+    take(head().Dlv, s.Dlv);
 }
 
 } // namespace qv

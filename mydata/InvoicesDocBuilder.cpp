@@ -296,16 +296,16 @@ private:
         h.setMovePurpose(m_header.integer("MyData_DHmovePurpose"));
 
         TXMLOtherDeliveryNoteHeaderType places = h.otherDeliveryNoteHeader();
-        QString loading = m_row.StartAddress;
-        if (m_row.OutOfStartLoc && m_row.StartAddress != issuerStreet())
-            loading = QStringLiteral("Εκτός α/α Εγκατάστασης Εκδότη - ") + m_row.StartAddress;
-        setAddress(places.loadingAddress(), loading, m_row.StartStreetNum, m_row.StartZip, m_row.StartCity);
-        QString delivery = m_row.DlvAddress;
-        if (m_row.OutOfDlvLoc && m_row.DlvAddress != counterpartStreet())
-            delivery = QStringLiteral("Εκτός α/α Εγκατάστασης Λήπτη - ") + m_row.DlvAddress;
-        setAddress(places.deliveryAddress(), delivery, m_row.DlvStreetNum, m_row.DlvZip, m_row.DlvCity);
-        places.setStartShippingBranch(m_row.StartBranchCode.value_or(0));
-        places.setCompleteShippingBranch(m_row.DlvBranchCode.value_or(0));
+        QString loading = m_row.Start.Address;
+        if (m_row.OutOfStartLoc && m_row.Start.Address != issuerStreet())
+            loading = QStringLiteral("Εκτός α/α Εγκατάστασης Εκδότη - ") + m_row.Start.Address;
+        setAddress(places.loadingAddress(), loading, m_row.Start.StreetNumber, m_row.Start.Zip, m_row.Start.City);
+        QString delivery = m_row.Dlv.Address;
+        if (m_row.OutOfDlvLoc && m_row.Dlv.Address != counterpartStreet())
+            delivery = QStringLiteral("Εκτός α/α Εγκατάστασης Λήπτη - ") + m_row.Dlv.Address;
+        setAddress(places.deliveryAddress(), delivery, m_row.Dlv.StreetNumber, m_row.Dlv.Zip, m_row.Dlv.City);
+        places.setStartShippingBranch(m_row.Start.BranchCode.value_or(0));
+        places.setCompleteShippingBranch(m_row.Dlv.BranchCode.value_or(0));
     }
 
     void otherMovePurposeTitle(TXMLInvoiceHeaderType h) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/app/PlaceInfo.h"
 #include "shell/db/StoredValues.h"
 
 #include <QDateTime>
@@ -49,16 +50,8 @@ struct TMyDataListingRow {
     std::optional<int> MyData_IsErp;
     std::optional<int> InvIDS;
     QString otherMovePurposeTitle;
-    std::optional<int> StartBranchCode;
-    QString StartAddress;
-    QString StartStreetNum;
-    QString StartZip;
-    QString StartCity;
-    std::optional<int> DlvBranchCode;
-    QString DlvAddress;
-    QString DlvStreetNum;
-    QString DlvZip;
-    QString DlvCity;
+    TPlaceInfo Start; // the loading place: StartBranchCode, StartAddress, StartStreetNum, StartZip, StartCity
+    TPlaceInfo Dlv;   // the delivery place: DlvBranchCode, DlvAddress, DlvStreetNum, DlvZip, DlvCity
     std::optional<int> BRANCHID;
     std::optional<int> CUSTBRANCHID;
     QString MyData_invoiceTypeType;

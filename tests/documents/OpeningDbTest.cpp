@@ -59,8 +59,8 @@ TEST_P(Opening, NewDocumentDefaults)
     EXPECT_EQ(h.DestLoc, QStringLiteral("Έδρα τους"));
     EXPECT_EQ(h.MyData_movePerpose, 1);
     EXPECT_EQ(h.Shipment, QStringLiteral("Οδικώς"));
-    EXPECT_EQ(h.StartAddress, QStringLiteral("ΓΡ. ΛΑΜΠΡΑΚΗ 150"));
-    EXPECT_EQ(h.StartBranchCode, 0);
+    EXPECT_EQ(h.Start.Address, QStringLiteral("ΓΡ. ΛΑΜΠΡΑΚΗ 150"));
+    EXPECT_EQ(h.Start.BranchCode, 0);
     EXPECT_EQ(h.FromLoc, QStringLiteral("ΓΡ. ΛΑΜΠΡΑΚΗ 150,12345,ΘΕΣΣΑΛΟΝΙΚΗ"));
     EXPECT_FALSE(h.CustID);
 
@@ -78,15 +78,15 @@ TEST_P(Opening, NewDocumentDefaults)
     EXPECT_EQ(dm->doc().header().PaymentID, 2001);
     EXPECT_EQ(dm->doc().custAcnID(), 1101);
     EXPECT_EQ(dm->doc().header().DestLoc, QStringLiteral("Τσιμισκή 1,12345,Θεσσαλονίκη"));
-    EXPECT_EQ(dm->doc().header().DlvCity, QStringLiteral("Θεσσαλονίκη"));
+    EXPECT_EQ(dm->doc().header().Dlv.City, QStringLiteral("Θεσσαλονίκη"));
 
     // A branch of the company replaces the seat.
     db().exec(QStringLiteral("INSERT INTO BRANCH (BRANCHID, COMPANY, TITLE, MYDATA_BRANCHCODE, ADDRESS, STREETNUMBER, ZIP, "
                              "CITY, ISACTIVE) VALUES (1, 1, 'Αποθήκη', 2, 'Οδός Λαγκαδά', '120', '56430', "
                              "'Σταυρούπολη Θεσσαλονίκης Ελλάδα', 1)"));
     dm->doc().setBranchID(1);
-    EXPECT_EQ(dm->doc().header().StartBranchCode, 2);
-    EXPECT_EQ(dm->doc().header().StartStreetNum, QStringLiteral("120"));
+    EXPECT_EQ(dm->doc().header().Start.BranchCode, 2);
+    EXPECT_EQ(dm->doc().header().Start.StreetNumber, QStringLiteral("120"));
     // "Οδός Λαγκαδά 120,56430,Σταυρούπολη Θεσσαλονίκης Ελλάδα" (54) kept to the field's 50 characters
     EXPECT_EQ(dm->doc().header().FromLoc, QStringLiteral("Οδός Λαγκαδά 120,56430,Σταυρούπολη Θεσσαλονίκης Ελ"));
 }
