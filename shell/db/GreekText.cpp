@@ -1,5 +1,8 @@
 #include "shell/db/GreekText.h"
 
+#include <QList>
+#include <optional>
+
 namespace qv {
 
 QString FoldGreekCase(const QString& text)
@@ -21,37 +24,57 @@ QString withoutAccents(const QString& folded)
     return bare;
 }
 
-bool likeFrom(const QString& p, qsizetype pi, const QString& t, qsizetype ti, QChar escape)
+// One element of a LIKE pattern: a literal character, "_" or "%".
+struct LikeToken {
+    enum Kind { Literal, AnyOne, AnyRun } kind;
+    char32_t c = 0;
+};
+
+QList<LikeToken> likeTokens(const QList<uint>& p, std::optional<char32_t> escape)
 {
-    while (pi < p.size()) {
-        const QChar pc = p[pi];
-        if (!escape.isNull() && pc == escape && pi + 1 < p.size()) {
-            if (ti >= t.size() || t[ti] != p[pi + 1])
-                return false;
-            pi += 2;
-            ++ti;
-        } else if (pc == QLatin1Char('%')) {
-            while (pi < p.size() && p[pi] == QLatin1Char('%'))
-                ++pi;
-            if (pi == p.size())
-                return true;
-            for (qsizetype k = ti; k <= t.size(); ++k)
-                if (likeFrom(p, pi, t, k, escape))
-                    return true;
-            return false;
-        } else if (pc == QLatin1Char('_')) {
-            if (ti >= t.size())
-                return false;
-            ++pi;
-            ++ti;
+    QList<LikeToken> tokens;
+    tokens.reserve(p.size());
+    for (qsizetype i = 0; i < p.size(); ++i) {
+        const char32_t c = p[i];
+        if (escape && c == *escape && i + 1 < p.size()) {
+            tokens.append(LikeToken{LikeToken::Literal, char32_t(p[++i])});
+        } else if (c == U'%') {
+            if (tokens.isEmpty() || tokens.last().kind != LikeToken::AnyRun)
+                tokens.append(LikeToken{LikeToken::AnyRun});
+        } else if (c == U'_') {
+            tokens.append(LikeToken{LikeToken::AnyOne});
         } else {
-            if (ti >= t.size() || t[ti] != pc)
-                return false;
-            ++pi;
-            ++ti;
+            tokens.append(LikeToken{LikeToken::Literal, c});
         }
     }
-    return ti == t.size();
+    return tokens;
+}
+
+// Greedy matching that remembers only the last "%" and backs up to it: a
+// later "%" makes any earlier choice final, so the work is bounded by the
+// pattern's length times the text's, never exponential.
+bool likeMatch(const QList<LikeToken>& p, const QList<uint>& t)
+{
+    qsizetype pi = 0, ti = 0;
+    qsizetype runAt = -1, runText = 0;
+    while (ti < t.size()) {
+        if (pi < p.size() && p[pi].kind == LikeToken::AnyRun) {
+            runAt = pi++;
+            runText = ti;
+        } else if (pi < p.size()
+                   && (p[pi].kind == LikeToken::AnyOne || p[pi].c == char32_t(t[ti]))) {
+            ++pi;
+            ++ti;
+        } else if (runAt >= 0) {
+            pi = runAt + 1;
+            ti = ++runText;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi].kind == LikeToken::AnyRun)
+        ++pi;
+    return pi == p.size();
 }
 
 } // namespace
@@ -70,7 +93,11 @@ int CompareGreekCI(const QString& a, const QString& b)
 
 bool LikeGreekCI(const QString& pattern, const QString& text, QChar escape)
 {
-    return likeFrom(FoldGreekCase(pattern), 0, FoldGreekCase(text), 0, escape);
+    // Whole characters, so that "_" stands for one of them whatever its encoding.
+    std::optional<char32_t> esc;
+    if (!escape.isNull())
+        esc = FoldGreekCase(QString(escape)).toUcs4().value(0);
+    return likeMatch(likeTokens(FoldGreekCase(pattern).toUcs4(), esc), FoldGreekCase(text).toUcs4());
 }
 
 } // namespace qv

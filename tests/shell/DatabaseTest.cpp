@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -188,6 +189,21 @@ TEST_P(DatabaseTest, SearchFilterBindsItsValues)
     EXPECT_EQ(id.toInt(), 2);
 }
 
+// Many "%" against a long text once took seconds to minutes (every "%"
+// tried every position of the rest); a search must answer at once.
+TEST_P(DatabaseTest, ASearchWithManyWildcardsAnswersAtOnce)
+{
+    db().execRaw(QStringLiteral("CREATE TABLE NOTES (Id INTEGER NOT NULL PRIMARY KEY, Body %1)").arg(db().dialect().memoType()));
+    db().exec(QStringLiteral("INSERT INTO NOTES (Id, Body) VALUES (1, ?)"), {QString(200, QLatin1Char('a'))});
+    const QString like = db().dialect().likeInsensitive(QStringLiteral("Body"));
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& pattern : {QStringLiteral("%a%a%a%a%b"), QStringLiteral("%a%a%a%a%a%a%a%a%a%a%a%b")})
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM NOTES WHERE ") + like, {pattern}).toInt(), 0) << pattern.toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM NOTES WHERE ") + like, {QStringLiteral("%a%a%a%a%a")}).toInt(), 1);
+    EXPECT_LT(timer.elapsed(), 2000);
+}
+
 TEST_P(DatabaseTest, UnreachableServerIsReportedNotThrownByProbe)
 {
     ConnectionSettings bad;
@@ -214,6 +230,51 @@ TEST(GreekText, CompareAndLike)
     EXPECT_TRUE(LikeGreekCI(QStringLiteral("%ΛΦ_"), QStringLiteral("αλφα")));
     EXPECT_TRUE(LikeGreekCI(QStringLiteral("10!%"), QStringLiteral("10%"), QLatin1Char('!')));
     EXPECT_FALSE(LikeGreekCI(QStringLiteral("10!%"), QStringLiteral("100"), QLatin1Char('!')));
+}
+
+TEST(GreekText, LikeMatchesWholeCharactersWithWildcardsAndEscapes)
+{
+    const QString manyA(200, QLatin1Char('a'));
+    struct Case {
+        QString pattern, text;
+        QChar escape;
+        bool matches;
+    } cases[] = {
+        {QStringLiteral("%ΛΦ_"), QStringLiteral("αλφα"), {}, true},
+        {QStringLiteral("ά%"), QStringLiteral("αλφα"), {}, false},          // accents count
+        {QStringLiteral("%Σ"), QStringLiteral("οδος"), {}, true},           // final sigma folds
+        {QStringLiteral("_"), QStringLiteral("😀"), {}, true},             // one character, two UTF-16 units
+        {QStringLiteral("__"), QStringLiteral("😀"), {}, false},
+        {QStringLiteral("α_γ"), QStringLiteral("αβγ"), {}, true},
+        {QStringLiteral("%a%b"), QStringLiteral("xaxxb"), {}, true},
+        {QStringLiteral("%a%b"), QStringLiteral("xbxxa"), {}, false},
+        {QStringLiteral("%%%a"), QStringLiteral("ba"), {}, true},
+        {QStringLiteral("%a%a%a%a%b"), manyA, {}, false},
+        {QStringLiteral("%a%a%a%a%b"), manyA + QLatin1Char('b'), {}, true},
+        {QStringLiteral("%"), QString(), {}, true},
+        {QStringLiteral("a%"), QString(), {}, false},
+        {QString(), QString(), {}, true},
+        {QString(), QStringLiteral("a"), {}, false},
+        {QStringLiteral("10!%"), QStringLiteral("10%"), QLatin1Char('!'), true},
+        {QStringLiteral("10!%"), QStringLiteral("100"), QLatin1Char('!'), false},
+        {QStringLiteral("!_%"), QStringLiteral("_x"), QLatin1Char('!'), true},
+        {QStringLiteral("!_%"), QStringLiteral("xx"), QLatin1Char('!'), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LikeGreekCI(c.pattern, c.text, c.escape), c.matches) << c.pattern.toStdString() << " / "
+                                                                        << c.text.left(20).toStdString();
+}
+
+// As SQLite's own LIKE: a pattern above the connection's limit is refused.
+TEST(SqliteLike, AnOverlongPatternIsRefused)
+{
+    test::TestDatabase sqlite(Engine::SQLite);
+    Database& db = sqlite.db();
+    db.execRaw(QStringLiteral("CREATE TABLE NAMES (Name %1)").arg(db.dialect().textType(60)));
+    db.exec(QStringLiteral("INSERT INTO NAMES (Name) VALUES ('a')"));
+    const QString like = QStringLiteral("SELECT COUNT(*) FROM NAMES WHERE Name LIKE ?");
+    EXPECT_EQ(db.scalar(like, {QString(50000, QLatin1Char('%'))}).toInt(), 1);
+    EXPECT_THROW(db.scalar(like, {QString(50001, QLatin1Char('%'))}), DbError);
 }
 
 // The schema's functions keep their prepared statements on an SQLite
