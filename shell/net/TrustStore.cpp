@@ -2,7 +2,6 @@
 
 #include "shell/core/Errors.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +12,7 @@
 #include <csignal>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace qv {
 
@@ -41,13 +41,19 @@ QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
+// Keyed on the extra file's content, never on its size or time: a renewed CA
+// may have the same length and be written within the same second.
 struct BundleCache {
     QMutex mutex;
     QString path;
-    QDateTime modified;
-    qint64 size = -1;
+    QByteArray extra;
     QByteArray bundle;
-    std::unique_ptr<QTemporaryFile> file; // the bundle on disk, for libcurl's store cache
+    // The bundle on disk, for libcurl's store cache. libcurl keeps a parsed
+    // store per file name, so a changed bundle goes to a new file; the former
+    // ones stay until the process ends, since a call on another thread may
+    // still be reading one.
+    std::vector<std::unique_ptr<QTemporaryFile>> files;
+    QByteArray fileBundle;
 };
 
 BundleCache& cache()
@@ -74,15 +80,14 @@ QString SystemCaFile()
 
 QByteArray CombinedCaBundle(const QString& extraCaFile)
 {
-    const QFileInfo info(extraCaFile);
-    BundleCache& c = cache();
-    QMutexLocker lock(&c.mutex);
-    if (c.path == extraCaFile && c.modified == info.lastModified() && c.size == info.size() && !c.bundle.isEmpty())
-        return c.bundle;
-
     const QByteArray extra = readFile(extraCaFile);
     if (!extra.contains("-----BEGIN CERTIFICATE-----"))
         throw Error(QStringLiteral("Δεν είναι δυνατή η ανάγνωση πιστοποιητικών από το αρχείο %1.").arg(extraCaFile));
+
+    BundleCache& c = cache();
+    QMutexLocker lock(&c.mutex);
+    if (c.path == extraCaFile && c.extra == extra && !c.bundle.isEmpty())
+        return c.bundle;
 
     QByteArray bundle;
     const QString system = SystemCaFile();
@@ -93,8 +98,7 @@ QByteArray CombinedCaBundle(const QString& extraCaFile)
     bundle.append(extra);
 
     c.path = extraCaFile;
-    c.modified = info.lastModified();
-    c.size = info.size();
+    c.extra = extra;
     c.bundle = bundle;
     return bundle;
 }
@@ -104,13 +108,14 @@ QString CombinedCaBundleFile(const QString& extraCaFile)
     const QByteArray bundle = CombinedCaBundle(extraCaFile);
     BundleCache& c = cache();
     QMutexLocker lock(&c.mutex);
-    if (c.file && c.file->size() == bundle.size())
-        return c.file->fileName();
+    if (!c.files.empty() && c.fileBundle == bundle)
+        return c.files.back()->fileName();
     auto file = std::make_unique<QTemporaryFile>(QStringLiteral("%1/qv-ca-XXXXXX.pem").arg(QDir::tempPath()));
     if (!file->open() || file->write(bundle) != bundle.size() || !file->flush())
         throw Error(QStringLiteral("Δεν είναι δυνατή η εγγραφή των πιστοποιητικών σε προσωρινό αρχείο."));
-    c.file = std::move(file);
-    return c.file->fileName();
+    c.files.push_back(std::move(file));
+    c.fileBundle = bundle;
+    return c.files.back()->fileName();
 }
 
 } // namespace qv

@@ -12,7 +12,8 @@ namespace qv {
 QString SystemCaFile();
 
 // The system bundle followed by the extra file's certificates; kept in memory
-// and read again only when the extra file changes. Raises qv::Error when the
+// while the extra file's content stays the same (it is read on every call, so
+// a replaced CA is trusted at once, whatever its size and time). Raises qv::Error when the
 // extra file cannot be read or holds no certificate.
 QByteArray CombinedCaBundle(const QString& extraCaFile);
 

@@ -357,6 +357,53 @@ TEST(TrustStore, TheExtraCaIsAddedToTheSystemAuthorities)
     EXPECT_THROW(CombinedCaBundle(dir.filePath(QStringLiteral("missing.pem"))), Error);
 }
 
+// A renewed CA may have the same length as the old one and be written within
+// the same second: the new one is trusted at the next call, the old one no more.
+TEST(TrustStore, AReplacedCaFileIsTrustedAtOnceWhateverItsSizeAndTime)
+{
+    FakePeer peer({FakePeer::Transport::Https, test::TestCa::untrusted().server(), FakePeer::TlsVersions::Modern});
+    peer.on(QStringLiteral("GET"), QStringLiteral("/ping"), FakeReply::text(200, "pong"));
+
+    auto pem = [](const test::TestCa& ca) {
+        QFile f(ca.certFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QByteArray oldCa = pem(test::TestCa::trusted()), newCa = pem(test::TestCa::untrusted());
+    ASSERT_FALSE(oldCa.isEmpty());
+    ASSERT_FALSE(newCa.isEmpty());
+    // Text outside the certificate block is allowed in a PEM file: pad both to one length.
+    const qsizetype length = std::max(oldCa.size(), newCa.size()) + 16;
+    oldCa.append(QByteArray(length - oldCa.size(), '#'));
+    newCa.append(QByteArray(length - newCa.size(), '#'));
+
+    QTemporaryDir dir;
+    const QString caFile = dir.filePath(QStringLiteral("company-ca.pem"));
+    auto writeCa = [&](const QByteArray& content, const QDateTime& time) {
+        QFile f(caFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(content), content.size());
+        ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+    };
+    HttpSettings settings;
+    settings.extraCaFile = caFile;
+    const HttpClient client(settings);
+    const QDateTime stamp = QDateTime::currentDateTime().addSecs(-60);
+
+    writeCa(oldCa, stamp);
+    try {
+        client.get(peer.url(QStringLiteral("/ping")));
+        ADD_FAILURE() << "a peer of a CA that is not trusted was accepted";
+    } catch (const HttpTransportError& e) {
+        EXPECT_EQ(e.kind(), HttpTransportError::Kind::Tls);
+    }
+
+    writeCa(newCa, stamp);
+    EXPECT_EQ(client.get(peer.url(QStringLiteral("/ping"))).body, QByteArray("pong"));
+
+    writeCa(oldCa, stamp);
+    EXPECT_THROW(client.get(peer.url(QStringLiteral("/ping"))), HttpTransportError);
+}
+
 TEST(ServiceEndpoints, AnAddressIsFoundInOnePlaceInOrder)
 {
     test::TestHome home;
