@@ -12,6 +12,7 @@
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/Errors.h"
 #include "shell/core/LogCategories.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/core/SafeFileName.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
@@ -22,7 +23,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSqlQuery>
 #include <QUrl>
 
@@ -119,8 +119,7 @@ QString freeArchiveName(const QDir& folder, QString name, Renumber mode)
 
 void writeArchive(const QString& path, const QByteArray& content)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+    if (!WritePrivateFile(path, content))
         throw Error(QStringLiteral("Δεν ήταν δυνατή η εγγραφή του αρχείου %1.").arg(path));
 }
 

@@ -1,6 +1,7 @@
 #include "mydata/XmlNode.h"
 
 #include "shell/core/Errors.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/core/Rounding.h"
 
 #include <QFile>
@@ -175,8 +176,7 @@ QByteArray TXMLDocument::xml() const
 
 void TXMLDocument::saveToFile(const QString& path) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(xml()) < 0)
+    if (!WritePrivateFile(path, xml()))
         throw Error(QStringLiteral("Δεν ήταν δυνατή η εγγραφή του αρχείου %1.").arg(path));
 }
 

@@ -1,6 +1,7 @@
 #include "shell/core/AppHome.h"
 
 #include "shell/core/Errors.h"
+#include "shell/core/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,7 +63,7 @@ QString GetSubmissionFolder(const QDate& date)
                                .filePath(QStringLiteral("InvoiceSubmissions/%1/%2")
                                              .arg(date.year(), 4, 10, QLatin1Char('0'))
                                              .arg(date.month()));
-    if (!QDir().mkpath(folder))
+    if (!MakeFolder(folder))
         throw Error(QStringLiteral("Αδυναμία δημιουργίας του φακέλου %1").arg(folder));
     return folder;
 }

@@ -3,6 +3,7 @@
 #include "shell/core/AppHome.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Errors.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/core/SafeFileName.h"
 
 #include <QDir>
@@ -51,7 +52,7 @@ void WriteDailyLog(const QString& message, const QString& category)
 {
     const QDateTime now = Clock::current().now();
     const QString folder = AppHome::filePath(QStringLiteral("log"));
-    if (!QDir().mkpath(folder))
+    if (!MakeFolder(folder))
         throw Error(QStringLiteral("Αδυναμία δημιουργίας του φακέλου %1").arg(folder));
 
     const QByteArray line = (now.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) + QLatin1Char('\t')
@@ -60,7 +61,7 @@ void WriteDailyLog(const QString& message, const QString& category)
     const QByteArray path = QFile::encodeName(DailyLogPath(category, now.date()));
 
     QMutexLocker lock(&g_logMutex);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         throw Error(QStringLiteral("Αδυναμία ανοίγματος του αρχείου καταγραφής %1: %2")
                         .arg(QString::fromLocal8Bit(path), QString::fromLocal8Bit(std::strerror(errno))));

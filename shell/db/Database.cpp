@@ -1,6 +1,7 @@
 #include "shell/db/Database.h"
 
 #include "shell/core/Errors.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/db/SqliteExtensions.h"
 
 #include <QFileInfo>
@@ -66,8 +67,10 @@ QSqlDatabase OpenQtConnection(const ConnectionSettings& s, const QString& name)
 {
     QSqlDatabase db;
     if (s.engine == Engine::SQLite) {
+        // A new company file is the user's alone; SQLite gives its journal
+        // files the rights of the database file.
         if (!s.sqliteFile.isEmpty() && s.sqliteFile != QLatin1String(":memory:"))
-            QDir().mkpath(QFileInfo(s.sqliteFile).absolutePath());
+            CreatePrivateFile(s.sqliteFile);
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(s.sqliteFile);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));

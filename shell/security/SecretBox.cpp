@@ -1,7 +1,10 @@
 #include "shell/security/SecretBox.h"
 
 #include "shell/core/AppHome.h"
+#include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
+#include "shell/core/LogCategories.h"
+#include "shell/core/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,10 +23,33 @@ void ensureSodium()
         throw Error(QStringLiteral("Αδυναμία αρχικοποίησης της βιβλιοθήκης κρυπτογράφησης"));
 }
 
+// The key opens every secret of the company: nobody but the user may read it.
+// A key that others may read is made private again when the user owns it,
+// else refused.
+void keepKeyPrivate(const QString& path)
+{
+    if (!IsOpenToOthers(path))
+        return;
+    if (QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner) && !IsOpenToOthers(path)) {
+        try {
+            WriteDailyLog(QStringLiteral("Τα δικαιώματα του κλειδιού %1 επέτρεπαν την ανάγνωση σε άλλους χρήστες· "
+                                         "περιορίστηκαν στον κάτοχο.")
+                              .arg(path),
+                          LogCategory::General);
+        } catch (const std::exception&) {
+        }
+        return;
+    }
+    throw Error(QStringLiteral("Το κλειδί %1 είναι αναγνώσιμο και από άλλους χρήστες και τα δικαιώματά του δεν "
+                               "μπορούν να περιοριστούν.\r\nΠεριορίστε τα στον κάτοχο (chmod 600) και ξεκινήστε ξανά.")
+                    .arg(path));
+}
+
 QByteArray readOrCreateKey(const QString& path, bool create)
 {
     QFile file(path);
     if (file.exists()) {
+        keepKeyPrivate(path);
         if (!file.open(QIODevice::ReadOnly))
             throw Error(QStringLiteral("Αδυναμία ανάγνωσης του κλειδιού %1").arg(path));
         const QByteArray key = file.readAll();
@@ -33,19 +59,15 @@ QByteArray readOrCreateKey(const QString& path, bool create)
     }
     if (!create)
         throw Error(QStringLiteral("Δεν βρέθηκε το κλειδί %1").arg(path));
-    QDir().mkpath(QFileInfo(path).absolutePath());
     QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(key.data()));
-    // Written to a new file readable by the owner only, then moved into place
-    // so two starts at once cannot leave a half key.
+    // Written to a new private file, then moved into place unless another
+    // start made the key meanwhile, so two starts at once cannot leave a half key.
     const QString temp = path + QStringLiteral(".new");
-    QFile out(temp);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const bool written = WritePrivateFile(temp, key);
+    sodium_memzero(key.data(), key.size());
+    if (!written)
         throw Error(QStringLiteral("Αδυναμία δημιουργίας του κλειδιού %1").arg(path));
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (out.write(key) != key.size() || !out.flush())
-        throw Error(QStringLiteral("Αδυναμία δημιουργίας του κλειδιού %1").arg(path));
-    out.close();
     if (!QFile::exists(path) && !QFile::rename(temp, path))
         throw Error(QStringLiteral("Αδυναμία δημιουργίας του κλειδιού %1").arg(path));
     QFile::remove(temp);

@@ -1,11 +1,23 @@
+#include "shell/core/AppHome.h"
+#include "shell/core/Clock.h"
+#include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
+#include "shell/core/LogCategories.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/core/IniFiles.h"
 #include "shell/security/AdminCode.h"
+#include "shell/security/NoCoreDump.h"
 #include "shell/security/SecretBox.h"
+#include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -32,6 +44,80 @@ TEST(SecretBox, SealsWithTheHomeKeyAndOpensOnlyWithIt)
     test::TestHome otherHome;
     EXPECT_THROW(SecretBox::fromHome().open(sealed), Error);
     EXPECT_THROW(box.open(QStringLiteral("plain text")), Error);
+}
+
+// A key that others may read is made private again, and refused when its
+// rights cannot be changed (procfs refuses any change of mode, even to root).
+TEST(SecretBox, AKeyOthersMayReadIsMadePrivateOrRefused)
+{
+    test::TestHome home;
+    test::FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+    const QString sealed = SecretBox::fromHome().seal(QStringLiteral("κλειδί"));
+    ASSERT_TRUE(QFile::setPermissions(SecretBox::keyFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                   | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    EXPECT_EQ(SecretBox::fromHome().open(sealed), QStringLiteral("κλειδί"));
+    EXPECT_EQ(QFileInfo(SecretBox::keyFilePath()).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                     | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_TRUE(home.read(QStringLiteral("log/Quorvantela_20260302.log")).contains(SecretBox::keyFilePath()));
+
+    try {
+        SecretBox::fromKeyFile(QStringLiteral("/proc/self/status"), false);
+        ADD_FAILURE() << "a key readable by others was used";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("αναγνώσιμο και από άλλους χρήστες"))) << e.message().toStdString();
+    }
+}
+
+TEST(NoCoreDump, TheProcessCannotBeDumpedWhileAScopeLives)
+{
+    const bool before = NoCoreDumpScope::processIsDumpable();
+    {
+        NoCoreDumpScope outer;
+        EXPECT_FALSE(NoCoreDumpScope::processIsDumpable());
+        {
+            NoCoreDumpScope inner;
+            EXPECT_FALSE(NoCoreDumpScope::processIsDumpable());
+        }
+        EXPECT_FALSE(NoCoreDumpScope::processIsDumpable()); // the outer scope still holds
+        std::thread([] { NoCoreDumpScope onAnotherThread; }).join();
+        EXPECT_FALSE(NoCoreDumpScope::processIsDumpable());
+    }
+    EXPECT_EQ(NoCoreDumpScope::processIsDumpable(), before);
+}
+
+// The home is made 0700 when the program makes it; what the program writes
+// there (settings, logs, archives, the company database and its journal, the
+// key) is made 0600.
+TEST(PrivateFiles, TheHomeAndWhatTheProgramWritesThereAreTheUsersAlone)
+{
+    QTemporaryDir base;
+    const QString homePath = QDir(base.path()).filePath(QStringLiteral("company/home"));
+    AppHome::setOverride(homePath);
+    struct RestoreHome {
+        ~RestoreHome() { AppHome::setOverride({}); }
+    } restore;
+
+    WriteDailyLog(QStringLiteral("έναρξη"), LogCategory::General);
+    const QString archive = QDir(GetSubmissionFolder(QDate(2026, 3, 2))).filePath(QStringLiteral("request.xml"));
+    ASSERT_TRUE(WritePrivateFile(archive, "<InvoicesDoc/>"));
+    SecretBox::fromHome();
+    const QString dbFile = AppHome::filePath(QStringLiteral("data/demo.sqlite"));
+    {
+        Database db(ConnectionSettings::sqlite(dbFile));
+        db.execRaw(QStringLiteral("CREATE TABLE T (A INTEGER)"));
+        db.exec(QStringLiteral("INSERT INTO T (A) VALUES (1)"));
+        ASSERT_TRUE(QFileInfo::exists(dbFile + QStringLiteral("-wal")));
+        EXPECT_FALSE(IsOpenToOthers(dbFile + QStringLiteral("-wal")));
+    }
+
+    auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(mode(homePath), 0700);
+    for (const QString& file : {AppHome::filePath(QStringLiteral("log/Quorvantela_") + Clock::current().now().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log")),
+                                archive, SecretBox::keyFilePath(), dbFile})
+        EXPECT_EQ(mode(file), 0600) << file.toStdString();
 }
 
 class AdminCodeTest : public test::EngineTest {};

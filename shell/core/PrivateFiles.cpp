@@ -1,0 +1,86 @@
+#include "shell/core/PrivateFiles.h"
+
+#include "shell/core/AppHome.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+constexpr QFileDevice::Permissions OwnerReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions OwnerOnlyFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+bool makeHome()
+{
+    const QString home = AppHome::path();
+    if (QFileInfo(home).isDir())
+        return true;
+    const QString parent = QFileInfo(home).absolutePath();
+    if (!QDir().mkpath(parent))
+        return false;
+    // Made with its final rights, so there is no moment in which others may enter.
+    return QDir().mkdir(home, OwnerOnlyFolder) || QFileInfo(home).isDir();
+}
+
+bool insideHome(const QString& path)
+{
+    const QString home = QDir::cleanPath(QFileInfo(AppHome::path()).absoluteFilePath());
+    const QString target = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return target == home || target.startsWith(home + QLatin1Char('/'));
+}
+
+} // namespace
+
+bool MakeFolder(const QString& path)
+{
+    if (QFileInfo(path).isDir())
+        return true;
+    if (insideHome(path) && !makeHome())
+        return false;
+    return QDir().mkpath(path);
+}
+
+bool WritePrivateFile(const QString& path, const QByteArray& content)
+{
+    if (!MakeFolder(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // The new content is written under a temporary name that becomes the
+    // file: it must be private before the first byte goes in.
+    if (!file.setPermissions(OwnerReadWrite) || file.write(content) != content.size())
+        return false;
+    return file.commit();
+}
+
+bool CreatePrivateFile(const QString& path)
+{
+    if (!MakeFolder(QFileInfo(path).absolutePath()))
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == EEXIST;
+    ::close(fd);
+    return true;
+}
+
+bool IsOpenToOthers(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return (st.st_mode & (S_IRWXG | S_IRWXO)) != 0;
+}
+
+} // namespace qv

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace qv {
+
+// What the program keeps in its home is the user's alone: the home folder is
+// made 0700, the files the program writes there (company database, settings,
+// logs, transmission archives, keys) 0600. Use these instead of QDir::mkpath
+// and QFile for anything written into the home.
+
+// Creates a folder with its missing parents; when the home folder itself has
+// to be made on the way, it is made 0700. False when the folder cannot be made.
+bool MakeFolder(const QString& path);
+
+// Replaces a whole file at once (a reader sees the old or the new content,
+// never half), readable and writable by the user only. The folder is made
+// when missing. False when the file cannot be written.
+bool WritePrivateFile(const QString& path, const QByteArray& content);
+
+// Creates an empty file readable by the user only when it does not exist yet;
+// an existing file is left as it is. False when it cannot be created.
+bool CreatePrivateFile(const QString& path);
+
+// Whether anyone but the owner may read, write or run the file.
+bool IsOpenToOthers(const QString& path);
+
+} // namespace qv
