@@ -1,10 +1,13 @@
 #include "shell/core/IniFiles.h"
 
 #include "shell/core/AppHome.h"
+#include "shell/core/DailyLog.h"
+#include "shell/core/LogCategories.h"
+#include "shell/core/PrivateFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 
 namespace qv {
 
@@ -15,21 +18,7 @@ QString resolvePath(const QString& fileName)
     return QDir::isAbsolutePath(fileName) ? fileName : AppHome::filePath(fileName);
 }
 
-QString matchName(const QStringList& names, const QString& wanted)
-{
-    for (const QString& name : names)
-        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
-            return name;
-    return {};
-}
-
-// QSettings turns "a,b" into a list; the INI files hold plain text.
-QString plainText(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QStringList)
-        return v.toStringList().join(QLatin1Char(','));
-    return v.toString();
-}
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 std::optional<int> parseWholeNumber(const QString& text)
 {
@@ -40,42 +29,205 @@ std::optional<int> parseWholeNumber(const QString& text)
     return n;
 }
 
+// A settings problem is worth a line in the log, never a failure of the read.
+void warn(const QString& text)
+{
+    try {
+        WriteDailyLog(text, LogCategory::General);
+    } catch (const std::exception&) {
+    }
+}
+
+const QByteArray Bom("\xEF\xBB\xBF");
+
 } // namespace
+
+// ---- IniDocument -------------------------------------------------------------
+
+IniDocument::Line IniDocument::parseLine(const QString& text)
+{
+    Line line;
+    line.text = text;
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')))
+        return line;
+    if (t.startsWith(QLatin1Char('['))) {
+        const qsizetype close = t.lastIndexOf(QLatin1Char(']'));
+        line.kind = Line::Section;
+        line.name = (close > 0 ? t.mid(1, close - 1) : t.mid(1)).trimmed();
+        return line;
+    }
+    const qsizetype eq = t.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return line;
+    line.kind = Line::Pair;
+    line.name = t.left(eq).trimmed();
+    line.value = t.mid(eq + 1).trimmed();
+    return line;
+}
+
+IniDocument IniDocument::parse(const QByteArray& bytes)
+{
+    IniDocument doc;
+    QByteArrayView body(bytes);
+    if (body.startsWith(Bom)) {
+        doc.m_bom = true;
+        body = body.sliced(Bom.size());
+    }
+    const QString text = QString::fromUtf8(body);
+    if (text.contains(QLatin1String("\r\n")))
+        doc.m_newline = "\r\n";
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r'))
+            ++end;
+        doc.m_lines.append(parseLine(text.mid(start, end - start)));
+        if (end + 1 < text.size() && text[end] == QLatin1Char('\r') && text[end + 1] == QLatin1Char('\n'))
+            ++end;
+        start = end + 1;
+    }
+    return doc;
+}
+
+QByteArray IniDocument::toBytes() const
+{
+    QByteArray out = m_bom ? Bom : QByteArray();
+    for (const Line& line : m_lines)
+        out += line.text.toUtf8() + m_newline;
+    return out;
+}
+
+qsizetype IniDocument::sectionAt(const QString& section) const
+{
+    for (qsizetype i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i].kind == Line::Section && sameName(m_lines[i].name, section))
+            return i;
+    return -1;
+}
+
+qsizetype IniDocument::sectionEnd(qsizetype header) const
+{
+    qsizetype i = header + 1;
+    while (i < m_lines.size() && m_lines[i].kind != Line::Section)
+        ++i;
+    return i;
+}
+
+qsizetype IniDocument::pairAt(qsizetype header, const QString& key) const
+{
+    const qsizetype end = sectionEnd(header);
+    for (qsizetype i = header + 1; i < end; ++i)
+        if (m_lines[i].kind == Line::Pair && sameName(m_lines[i].name, key))
+            return i;
+    return -1;
+}
+
+bool IniDocument::hasSection(const QString& section) const { return sectionAt(section) >= 0; }
+
+std::optional<QString> IniDocument::value(const QString& section, const QString& key) const
+{
+    const qsizetype header = sectionAt(section);
+    if (header < 0)
+        return std::nullopt;
+    const qsizetype at = pairAt(header, key);
+    if (at < 0)
+        return std::nullopt;
+    return m_lines[at].value;
+}
+
+std::optional<QMap<QString, QString>> IniDocument::section(const QString& section) const
+{
+    const qsizetype header = sectionAt(section);
+    if (header < 0)
+        return std::nullopt;
+    QMap<QString, QString> pairs;
+    QStringList seen;
+    const qsizetype end = sectionEnd(header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        const Line& line = m_lines[i];
+        if (line.kind != Line::Pair || seen.contains(line.name, Qt::CaseInsensitive))
+            continue;
+        seen.append(line.name);
+        pairs.insert(line.name, line.value);
+    }
+    return pairs;
+}
+
+bool IniDocument::set(const QString& section, const QString& key, const QString& value)
+{
+    auto holdsLineEnd = [](const QString& t) { return t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r')); };
+    const QString k = key.trimmed();
+    if (k.isEmpty() || holdsLineEnd(k) || holdsLineEnd(value) || holdsLineEnd(section) || k.contains(QLatin1Char('='))
+        || k.startsWith(QLatin1Char('[')) || k.startsWith(QLatin1Char(';')) || k.startsWith(QLatin1Char('#')))
+        return false;
+    const QString text = k + QLatin1Char('=') + value.trimmed();
+    qsizetype header = sectionAt(section);
+    if (header < 0) {
+        m_lines.append(parseLine(QLatin1Char('[') + section + QLatin1Char(']')));
+        header = m_lines.size() - 1;
+    }
+    const qsizetype at = pairAt(header, key);
+    if (at >= 0) {
+        // The stored key keeps the case it was written with.
+        m_lines[at] = parseLine(m_lines[at].name + QLatin1Char('=') + value.trimmed());
+        return true;
+    }
+    // After the section's last pair, before the blank lines that part it from the next one.
+    qsizetype insertAt = sectionEnd(header);
+    while (insertAt > header + 1 && m_lines[insertAt - 1].kind == Line::Other && m_lines[insertAt - 1].text.trimmed().isEmpty())
+        --insertAt;
+    m_lines.insert(insertAt, parseLine(text));
+    return true;
+}
+
+void IniDocument::remove(const QString& section, const QString& key)
+{
+    const qsizetype header = sectionAt(section);
+    if (header < 0)
+        return;
+    const qsizetype at = pairAt(header, key);
+    if (at >= 0)
+        m_lines.removeAt(at);
+}
+
+// ---- IniFile -----------------------------------------------------------------
 
 IniFile::IniFile(const QString& fileName) : m_path(resolvePath(fileName)) {}
 
 bool IniFile::exists() const { return QFileInfo::exists(m_path); }
 
-bool IniFile::hasSection(const QString& sectionName) const
+std::optional<IniDocument> IniFile::load() const
 {
-    QSettings s(m_path, QSettings::IniFormat);
-    return !matchName(s.childGroups(), sectionName).isEmpty();
+    QFile file(m_path);
+    if (!file.exists())
+        return IniDocument();
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(MaxBytes + 1);
+    if (bytes.size() > MaxBytes) {
+        warn(QStringLiteral("Το αρχείο ρυθμίσεων %1 είναι μεγαλύτερο από %2 bytes και δεν διαβάστηκε.")
+                 .arg(m_path)
+                 .arg(MaxBytes));
+        return std::nullopt;
+    }
+    return IniDocument::parse(bytes);
 }
+
+IniDocument IniFile::read() const { return load().value_or(IniDocument()); }
+
+bool IniFile::save(const IniDocument& doc) const { return WritePrivateFile(m_path, doc.toBytes()); }
+
+bool IniFile::hasSection(const QString& sectionName) const { return read().hasSection(sectionName); }
 
 std::optional<QString> IniFile::value(const QString& sectionName, const QString& key) const
 {
-    const auto pairs = section(sectionName);
-    if (!pairs)
-        return std::nullopt;
-    const QString storedKey = matchName(pairs->keys(), key);
-    if (storedKey.isEmpty())
-        return std::nullopt;
-    return pairs->value(storedKey);
+    return read().value(sectionName, key);
 }
 
 std::optional<QMap<QString, QString>> IniFile::section(const QString& sectionName) const
 {
-    if (!exists())
-        return std::nullopt;
-    QSettings s(m_path, QSettings::IniFormat);
-    const QString group = matchName(s.childGroups(), sectionName);
-    if (group.isEmpty())
-        return std::nullopt;
-    s.beginGroup(group);
-    QMap<QString, QString> pairs;
-    for (const QString& key : s.childKeys())
-        pairs.insert(key, plainText(s.value(key)));
-    return pairs;
+    return read().section(sectionName);
 }
 
 QString IniFile::readString(const QString& sectionName, const QString& key, const QString& fallback) const
@@ -88,7 +240,11 @@ std::optional<int> IniFile::integer(const QString& sectionName, const QString& k
     const auto text = value(sectionName, key);
     if (!text)
         return std::nullopt;
-    return parseWholeNumber(*text);
+    const auto number = parseWholeNumber(*text);
+    if (!number)
+        warn(QStringLiteral("Η τιμή \"%1\" του %2 [%3] %4 δεν είναι ακέραιος αριθμός.")
+                 .arg(text->left(80), QFileInfo(m_path).fileName(), sectionName, key));
+    return number;
 }
 
 int IniFile::readInteger(const QString& sectionName, const QString& key, int fallback) const
@@ -98,36 +254,19 @@ int IniFile::readInteger(const QString& sectionName, const QString& key, int fal
 
 bool IniFile::write(const QString& sectionName, const QString& key, const QString& text)
 {
-    const QFileInfo info(m_path);
-    if (!QDir().mkpath(info.absolutePath()))
-        return false;
-    QSettings s(m_path, QSettings::IniFormat);
-    QString group = matchName(s.childGroups(), sectionName);
-    if (group.isEmpty())
-        group = sectionName;
-    s.beginGroup(group);
-    QString storedKey = matchName(s.childKeys(), key);
-    if (storedKey.isEmpty())
-        storedKey = key;
-    s.setValue(storedKey, text);
-    s.endGroup();
-    s.sync();
-    return s.status() == QSettings::NoError;
+    std::optional<IniDocument> doc = load();
+    return doc && doc->set(sectionName, key, text) && save(*doc);
 }
 
 bool IniFile::remove(const QString& sectionName, const QString& key)
 {
-    QSettings s(m_path, QSettings::IniFormat);
-    const QString group = matchName(s.childGroups(), sectionName);
-    if (group.isEmpty())
+    std::optional<IniDocument> doc = load();
+    if (!doc)
+        return false;
+    if (!doc->value(sectionName, key))
         return true;
-    s.beginGroup(group);
-    const QString storedKey = matchName(s.childKeys(), key);
-    if (!storedKey.isEmpty())
-        s.remove(storedKey);
-    s.endGroup();
-    s.sync();
-    return s.status() == QSettings::NoError;
+    doc->remove(sectionName, key);
+    return save(*doc);
 }
 
 std::optional<QMap<QString, QString>> ReadDbConnectSettings()

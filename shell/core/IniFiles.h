@@ -14,10 +14,52 @@ inline const QString Workstation = QStringLiteral("RgRw.dat");
 inline const QString Config = QStringLiteral("cfg.dat");
 } // namespace SettingsFile
 
-// One INI file. Sections and keys are found without regard to case, as the
-// files were always read; a relative file name lies in the home folder.
+// The text of one INI file, read line by line. Sections and keys are found
+// without regard to case; a value is the text after the first "=" without its
+// surrounding blanks, kept as written ("acme;prod" stays whole, quotes and
+// commas are no syntax). Lines starting with ";" or "#" are comments. Where a
+// section or a key appears twice, the first one counts. Writing changes only
+// the line of the key, so comments, order and the line ends stay.
+class IniDocument {
+public:
+    static IniDocument parse(const QByteArray& bytes); // UTF-8, with or without a byte-order mark
+    QByteArray toBytes() const;
+
+    bool hasSection(const QString& section) const;
+    std::optional<QString> value(const QString& section, const QString& key) const;
+    std::optional<QMap<QString, QString>> section(const QString& section) const;
+
+    // False for a value or key that a line cannot hold (a line end, or a key
+    // with "=" or starting with "[", ";" or "#").
+    bool set(const QString& section, const QString& key, const QString& value);
+    void remove(const QString& section, const QString& key);
+
+private:
+    struct Line {
+        QString text;
+        enum Kind { Other, Section, Pair } kind = Other;
+        QString name; // the section's name or the pair's key
+        QString value;
+    };
+    static Line parseLine(const QString& text);
+    qsizetype sectionAt(const QString& section) const; // the header's line, -1 when absent
+    qsizetype pairAt(qsizetype header, const QString& key) const;
+    qsizetype sectionEnd(qsizetype header) const;
+
+    QList<Line> m_lines;
+    QByteArray m_newline = "\n";
+    bool m_bom = false;
+};
+
+// One INI file of the home folder (or an absolute path), read afresh on every
+// call, so a change made by another process (the updater, for one) is seen at
+// once. A file above MaxBytes is not read (a warning goes to the daily log)
+// and not written. A value that should be a number and is not one gives the
+// fallback and a warning in the daily log.
 class IniFile {
 public:
+    static constexpr qsizetype MaxBytes = 256 * 1024;
+
     explicit IniFile(const QString& fileName);
 
     const QString& path() const { return m_path; }
@@ -33,10 +75,15 @@ public:
     // Strict form: nothing when missing or not a whole number.
     std::optional<int> integer(const QString& section, const QString& key) const;
 
+    // The file is replaced whole and kept readable by the user only.
     bool write(const QString& section, const QString& key, const QString& value);
     bool remove(const QString& section, const QString& key);
 
 private:
+    std::optional<IniDocument> load() const; // nothing when the file is too large or unreadable
+    IniDocument read() const;                // an empty document in those cases
+    bool save(const IniDocument& doc) const;
+
     QString m_path;
 };
 

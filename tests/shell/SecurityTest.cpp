@@ -98,6 +98,8 @@ TEST(PrivateFiles, TheHomeAndWhatTheProgramWritesThereAreTheUsersAlone)
     } restore;
 
     WriteDailyLog(QStringLiteral("έναρξη"), LogCategory::General);
+    ASSERT_TRUE(WriteIniString(QStringLiteral("Config"), QStringLiteral("SelectedTheme"), SettingsFile::Config,
+                               QStringLiteral("Fusion")));
     const QString archive = QDir(GetSubmissionFolder(QDate(2026, 3, 2))).filePath(QStringLiteral("request.xml"));
     ASSERT_TRUE(WritePrivateFile(archive, "<InvoicesDoc/>"));
     SecretBox::fromHome();
@@ -116,8 +118,14 @@ TEST(PrivateFiles, TheHomeAndWhatTheProgramWritesThereAreTheUsersAlone)
     };
     EXPECT_EQ(mode(homePath), 0700);
     for (const QString& file : {AppHome::filePath(QStringLiteral("log/Quorvantela_") + Clock::current().now().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log")),
-                                archive, SecretBox::keyFilePath(), dbFile})
+                                AppHome::filePath(SettingsFile::Config), archive, SecretBox::keyFilePath(), dbFile})
         EXPECT_EQ(mode(file), 0600) << file.toStdString();
+
+    // A rewrite keeps the file private, whatever rights it had.
+    ASSERT_TRUE(QFile::setPermissions(AppHome::filePath(SettingsFile::Config),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    ASSERT_TRUE(SaveSelectedTheme(QStringLiteral("Windows")));
+    EXPECT_EQ(mode(AppHome::filePath(SettingsFile::Config)), 0600);
 }
 
 class AdminCodeTest : public test::EngineTest {};

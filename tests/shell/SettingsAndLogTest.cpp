@@ -62,6 +62,106 @@ TEST(IniFiles, WriteFailureAnswersFalse)
     EXPECT_FALSE(SaveSelectedTheme(QStringLiteral("Fusion")));
 }
 
+TEST(IniFiles, ValuesAreKeptAsWritten)
+{
+    struct Case {
+        const char* file;
+        const char* section;
+        const char* key;
+        std::optional<QString> value;
+    } cases[] = {
+        {"[DbConnect]\nDATABASE=acme;prod\n", "DbConnect", "DATABASE", QStringLiteral("acme;prod")},
+        {"[DbConnect]\nSERVER=db.example, 5433\n", "dbconnect", "server", QStringLiteral("db.example, 5433")},
+        {"[A]\nX=@Variant(\\0\\0\\0\\x7f)\n", "A", "X", QStringLiteral("@Variant(\\0\\0\\0\\x7f)")},
+        {"[A]\nX=\"quoted\"\n", "A", "X", QStringLiteral("\"quoted\"")},
+        {"[Config]\nQuorvBackupFolder=C:\\Backupquorvantela\n", "Config", "QuorvBackupFolder",
+         QStringLiteral("C:\\Backupquorvantela")},
+        {"[A]\n  X  =  spaced value  \n", "A", "x", QStringLiteral("spaced value")},
+        {"[A]\nX=\n", "A", "X", QString()},
+        {"[A]\nX=a=b\n", "A", "X", QStringLiteral("a=b")},
+        {"[A]\nX=first\nx=second\n[a]\nX=third\n", "A", "X", QStringLiteral("first")},
+        {"[A]\n;X=commented\n#X=also\n", "A", "X", std::nullopt},
+        {"X=before any section\n[A]\n", "A", "X", std::nullopt},
+        {"[A]\nX=1\n[B]\n", "B", "X", std::nullopt},
+        {"\xEF\xBB\xBF[A]\r\nX=Εταιρεία\r\n", "A", "X", QStringLiteral("Εταιρεία")},
+        {"[A]\rX=old mac\r", "A", "X", QStringLiteral("old mac")},
+        {"[ A ]\nX=blanks in the header\n", "a", "X", QStringLiteral("blanks in the header")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IniDocument::parse(c.file).value(QString::fromUtf8(c.section), QString::fromUtf8(c.key)), c.value)
+            << c.file;
+
+    const auto pairs = IniDocument::parse("[A]\nX=first\nY=2\nx=second\n").section(QStringLiteral("a"));
+    ASSERT_TRUE(pairs);
+    EXPECT_EQ(pairs->size(), 2);
+    EXPECT_EQ(pairs->value(QStringLiteral("X")), QStringLiteral("first"));
+}
+
+// Only the key's line changes: comments, order, other sections and the line
+// ends the file was written with stay as they were.
+TEST(IniFiles, AWriteChangesOnlyItsLine)
+{
+    test::TestHome home;
+    home.write(QStringLiteral("cSr.dat"),
+               QStringLiteral("; written by the installer\r\n[DbConnect]\r\nSERVER=db.example, 5433\r\nDATABASE=acme;prod\r\n"
+                              "\r\n[Network]\r\nTimeout=30\r\n"));
+    IniFile csr(SettingsFile::Connection);
+    EXPECT_TRUE(csr.write(QStringLiteral("dbconnect"), QStringLiteral("database"), QStringLiteral("acme;test")));
+    EXPECT_TRUE(csr.write(QStringLiteral("DbConnect"), QStringLiteral("CLOUD"), QStringLiteral("0")));
+    EXPECT_TRUE(csr.write(QStringLiteral("MyData"), QStringLiteral("AutoSync"), QStringLiteral("1")));
+    EXPECT_TRUE(csr.remove(QStringLiteral("NETWORK"), QStringLiteral("timeout")));
+    EXPECT_EQ(home.read(QStringLiteral("cSr.dat")),
+              QStringLiteral("; written by the installer\r\n[DbConnect]\r\nSERVER=db.example, 5433\r\nDATABASE=acme;test\r\n"
+                             "CLOUD=0\r\n\r\n[Network]\r\n[MyData]\r\nAutoSync=1\r\n"));
+
+    // What a line cannot hold is refused and the file stays as it is.
+    const QString before = home.read(QStringLiteral("cSr.dat"));
+    EXPECT_FALSE(csr.write(QStringLiteral("DbConnect"), QStringLiteral("SERVER"), QStringLiteral("a\r\n[Evil]")));
+    EXPECT_FALSE(csr.write(QStringLiteral("DbConnect"), QStringLiteral("A=B"), QStringLiteral("1")));
+    EXPECT_EQ(home.read(QStringLiteral("cSr.dat")), before);
+}
+
+// Another process (the updater) may rewrite a file within the same
+// millisecond and at the same size: the next read sees the new content.
+TEST(IniFiles, AFileChangedByAnotherProcessIsReadAfresh)
+{
+    test::TestHome home;
+    const QString path = home.file(QStringLiteral("RgRw.dat"));
+    const QDateTime stamp = QDateTime::currentDateTime().addSecs(-5);
+    auto rewrite = [&](const QByteArray& content) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    };
+    const IniFile rgrw(SettingsFile::Workstation);
+    rewrite("[MainModule]\nUpdateInstalled=0\n");
+    EXPECT_EQ(rgrw.readInteger(QStringLiteral("MainModule"), QStringLiteral("UpdateInstalled"), -1), 0);
+    rewrite("[MainModule]\nUpdateInstalled=1\n");
+    EXPECT_EQ(rgrw.readInteger(QStringLiteral("MainModule"), QStringLiteral("UpdateInstalled"), -1), 1);
+}
+
+TEST(IniFiles, AnOversizedFileIsNotReadAndANumberThatIsNotOneIsLogged)
+{
+    test::TestHome home;
+    test::FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+    const QString logFile = QStringLiteral("log/Quorvantela_20260302.log");
+
+    home.write(QStringLiteral("cSr.dat"), QStringLiteral("[DbConnect]\nCLOUD=x1\nSSHDelay= 250 \n"));
+    EXPECT_EQ(ReadCsrInteger(QStringLiteral("DbConnect"), QStringLiteral("SSHDelay"), 0), 250);
+    EXPECT_TRUE(home.read(logFile).isEmpty());
+    EXPECT_EQ(ReadCsrInteger(QStringLiteral("DbConnect"), QStringLiteral("CLOUD"), -1), -1);
+    EXPECT_TRUE(home.read(logFile).contains(QStringLiteral("\"x1\" του cSr.dat [DbConnect] CLOUD δεν είναι ακέραιος")))
+        << home.read(logFile).toStdString();
+
+    const QString big = QStringLiteral("[DbConnect]\nDATABASE=demo\n;") + QString(IniFile::MaxBytes, QLatin1Char('x'));
+    home.write(QStringLiteral("cSr.dat"), big);
+    EXPECT_FALSE(IniFile(SettingsFile::Connection).value(QStringLiteral("DbConnect"), QStringLiteral("DATABASE")));
+    EXPECT_FALSE(IniFile(SettingsFile::Connection).write(QStringLiteral("DbConnect"), QStringLiteral("CLOUD"), QStringLiteral("0")));
+    EXPECT_EQ(home.read(QStringLiteral("cSr.dat")), big);
+    EXPECT_TRUE(home.read(logFile).contains(QStringLiteral("δεν διαβάστηκε")));
+}
+
 TEST(DailyLog, WritesOneUtf8LinePerCallIntoTheDaysFile)
 {
     test::TestHome home;
