@@ -1,13 +1,13 @@
 #include "shell/app/TDmMain.h"
 
 #include "shell/app/SchemaUpgrade.h"
-#include "shell/app/WorkstationRole.h"
 #include "shell/core/Clock.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
 #include "shell/core/LogCategories.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/SystemInfo.h"
+#include "shell/core/WorkstationRole.h"
 #include "shell/db/Database.h"
 #include "shell/db/DatabaseSchema.h"
 #include "shell/db/Numbering.h"
@@ -88,7 +88,7 @@ bool TDmMain::createTablesWhenMissing()
 
     // Only the server workstation of a local database creates the tables; any
     // other start ends here instead of running on a database without tables.
-    const bool mayCreate = ReadWorkstationRole() == 0 && m_cloud == 0 && !m_databaseName.isEmpty()
+    const bool mayCreate = IsServerWorkstation() && m_cloud == 0 && !m_databaseName.isEmpty()
                            && m_databaseName != QLatin1String("Empty");
     if (!mayCreate || !AskCreateTables()) {
         UserPrompt::current().error(TablesMissing);
@@ -141,7 +141,7 @@ void TDmMain::SetUpWorkstationRow()
     vClntSrv = ReadWorkstationRole();
     vClntVlSer = GetVolumeSerialText();
 
-    if (!findWorkstationRow() && vClntSrv == 1) {
+    if (!findWorkstationRow() && vClntSrv == WorkstationRole::Client) {
         // A client's first start: a copy of the server's row, without its
         // printers and logo.
         m_db.exec(QStringLiteral(
@@ -157,7 +157,7 @@ void TDmMain::SetUpWorkstationRow()
     }
     if (findWorkstationRow())
         return;
-    if (vClntSrv == 0) {
+    if (vClntSrv == WorkstationRole::Server) {
         // The server row the creation script seeds has no identity yet.
         m_db.exec(QStringLiteral("UPDATE APPLPARAMS SET ClntSer = ? WHERE IsClnt = ? AND ClntSer IS NULL"),
                   {vClntVlSer, vClntSrv});

@@ -38,7 +38,7 @@ public:
     // Workstation row: found, created from the server's, or moved to this workstation.
     void SetUpWorkstationRow();
 
-    int vClntSrv = 0;
+    int vClntSrv = 0; // WorkstationRole::Server or Client, never another value
     QString vClntVlSer;
     // The workstation's APPLPARAMS row (an empty record when there is none).
     QSqlRecord Params();

@@ -1,6 +1,5 @@
 #include "shell/app/TUniMainModule.h"
 
-#include "shell/app/WorkstationRole.h"
 #include "shell/core/Clock.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
@@ -9,6 +8,7 @@
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/core/WaitMessage.h"
+#include "shell/core/WorkstationRole.h"
 #include "shell/db/CompanyDatabases.h"
 
 #include <QCoreApplication>

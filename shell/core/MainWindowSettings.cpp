@@ -1,6 +1,7 @@
 #include "shell/core/MainWindowSettings.h"
 
 #include "shell/core/IniFiles.h"
+#include "shell/core/WorkstationRole.h"
 
 namespace qv {
 
@@ -8,7 +9,7 @@ void ReadMainWindowFileSettings(TfrMainSettings& settings)
 {
     const IniFile workstation(SettingsFile::Workstation);
     settings.CurrentVersion = workstation.readString(QStringLiteral("MainModule"), QStringLiteral("CurrentVersion"), {});
-    settings.TClnt = workstation.readInteger(QStringLiteral("MainModule"), QStringLiteral("TClnt"), -1);
+    settings.TClnt = WorkstationRoleOf(workstation.integer(QStringLiteral("MainModule"), QStringLiteral("TClnt")));
     settings.Cloud = IniFile(SettingsFile::Connection).readInteger(QStringLiteral("DbConnect"), QStringLiteral("CLOUD"), -1);
 }
 
@@ -33,7 +34,7 @@ QString InstallationKindText(int cloud, int tClnt)
 {
     if (cloud == 1)
         return QStringLiteral("CLOUD");
-    if (cloud == 0 && tClnt == 1)
+    if (cloud == 0 && tClnt == WorkstationRole::Client)
         return QStringLiteral("CLIENT");
     return QStringLiteral("LOCAL");
 }

@@ -25,12 +25,12 @@ struct TfrMainSettings {
 
     // RgRw.dat [MainModule] and cSr.dat [DbConnect]
     QString CurrentVersion;
-    int TClnt = -1;
+    int TClnt = 0;                      // the workstation role: WorkstationRole::Server or Client
     int Cloud = -1;
 };
 
-// Fills CurrentVersion and TClnt from RgRw.dat and Cloud from cSr.dat, with
-// their defaults when a file or key is missing.
+// Fills CurrentVersion and the workstation role (TClnt) from RgRw.dat and
+// Cloud from cSr.dat, with their defaults when a file or key is missing.
 void ReadMainWindowFileSettings(TfrMainSettings& settings);
 
 // Status text of a fiscal-device mode; nothing for a value outside 0..7.
@@ -39,7 +39,7 @@ std::optional<QString> FiscalModeText(int driverB);
 bool FiscalMenuShown(int driverB);
 
 // "CLOUD" for a hosted database, "CLIENT" for a client workstation of a
-// local server, "LOCAL" otherwise.
+// local server, "LOCAL" otherwise; tClnt is the role (WorkstationRoleOf).
 QString InstallationKindText(int cloud, int tClnt);
 
 // The window's rectangle fitted into the work area: shrunk where it does

@@ -98,6 +98,26 @@ TEST_P(DmMainTest, ClientFirstStartCopiesTheServerRowWithoutPrintersAndLogo)
     EXPECT_EQ(row.value(QStringLiteral("DriverB")).toInt(), 2);
 }
 
+// The role is 0 or any other value: every value but 0 makes a client, which
+// gets its own row (IsClnt 1) and finds it again at the next start.
+TEST_P(DmMainTest, AnyRoleButTheServersIsAClient)
+{
+    db().exec(QStringLiteral("UPDATE APPLPARAMS SET ClntSer = 'AAAAAAAA'"));
+    for (const char* tClnt : {"1", "2", "-3"}) {
+        home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=%1\n").arg(QLatin1String(tClnt)));
+        TDmMain dm(db(), 0, 0, QStringLiteral("demo"));
+        dm.SetUpWorkstationRow();
+        EXPECT_EQ(dm.vClntSrv, 1) << tClnt;
+        EXPECT_EQ(dm.Params().value(QStringLiteral("IsClnt")).toInt(), 1) << tClnt;
+        EXPECT_EQ(applparamsRows(QStringLiteral("IsClnt = 1")), 1) << tClnt;
+        EXPECT_EQ(applparamsRows(QStringLiteral("IsClnt NOT IN (0, 1)")), 0) << tClnt;
+        TDmMain again(db(), 0, 0, QStringLiteral("demo"));
+        again.SetUpWorkstationRow();
+        EXPECT_EQ(applparamsRows(), 2) << tClnt;
+        db().exec(QStringLiteral("DELETE FROM APPLPARAMS WHERE IsClnt = 1"));
+    }
+}
+
 TEST_P(DmMainTest, ANewIdentityTakesOverTheRowsOfItsRole)
 {
     db().exec(QStringLiteral("UPDATE APPLPARAMS SET ClntSer = 'OLDDISK1', DriverB = 7"));

@@ -1,5 +1,6 @@
 #include "shell/core/MailSenderNotifier.h"
 #include "shell/core/MainWindowSettings.h"
+#include "shell/core/WorkstationRole.h"
 #include "shell/ui/TChildBaseForm.h"
 #include "shell/ui/TGroupBar.h"
 #include "shell/ui/TfrMain.h"
@@ -353,19 +354,27 @@ TEST(MainWindowSettings, InstallationKindFollowsCloudAndWorkstationRole)
     struct Case {
         int cloud, tClnt;
         const char* text;
-    } cases[] = {{1, 0, "CLOUD"}, {1, 1, "CLOUD"}, {0, 1, "CLIENT"}, {0, 0, "LOCAL"}, {0, -1, "LOCAL"},
-                 {-1, 1, "LOCAL"}, {0, 2, "LOCAL"}};
+    } cases[] = {{1, 0, "CLOUD"}, {1, 1, "CLOUD"}, {0, 1, "CLIENT"}, {0, 0, "LOCAL"}, {-1, 1, "LOCAL"}};
     for (const Case& c : cases)
         EXPECT_EQ(InstallationKindText(c.cloud, c.tClnt), QLatin1String(c.text)) << c.cloud << "/" << c.tClnt;
 
-    // Missing files give the defaults.
+    // Missing files give the defaults: no CLOUD value, a server workstation.
     test::TestHome home;
     TfrMainSettings s;
     s.TClnt = 5;
     ReadMainWindowFileSettings(s);
     EXPECT_EQ(s.Cloud, -1);
-    EXPECT_EQ(s.TClnt, -1);
+    EXPECT_EQ(s.TClnt, WorkstationRole::Server);
     EXPECT_TRUE(s.CurrentVersion.isEmpty());
+
+    // Any TClnt but 0 is a client workstation.
+    for (const char* tClnt : {"1", "2", "-1", "7"}) {
+        home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=%1\n").arg(QLatin1String(tClnt)));
+        home.write(QStringLiteral("cSr.dat"), QStringLiteral("[DbConnect]\nCLOUD=0\n"));
+        ReadMainWindowFileSettings(s);
+        EXPECT_EQ(s.TClnt, WorkstationRole::Client) << tClnt;
+        EXPECT_EQ(InstallationKindText(s.Cloud, s.TClnt), QStringLiteral("CLIENT")) << tClnt;
+    }
 }
 
 TEST(MainWindowSettings, TheWindowIsFittedIntoTheWorkArea)
