@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -275,6 +277,30 @@ TEST(SqliteLike, AnOverlongPatternIsRefused)
     const QString like = QStringLiteral("SELECT COUNT(*) FROM NAMES WHERE Name LIKE ?");
     EXPECT_EQ(db.scalar(like, {QString(50000, QLatin1Char('%'))}).toInt(), 1);
     EXPECT_THROW(db.scalar(like, {QString(50001, QLatin1Char('%'))}), DbError);
+}
+
+// Reading a query after another statement ran on its connection loses its
+// remaining rows on PostgreSQL; the test kit makes the driver's warning fail
+// the test that caused it.
+namespace {
+Database* g_lostRowsDb = nullptr;
+void readAQueryAfterAnotherStatement()
+{
+    QSqlQuery rows = g_lostRowsDb->exec(QStringLiteral("SELECT generate_series(1, 3)"));
+    rows.next();
+    g_lostRowsDb->scalar(QStringLiteral("SELECT 1"));
+    rows.next();
+}
+} // namespace
+
+TEST(PostgreSqlDriver, RowsLostToAnotherStatementFailTheTest)
+{
+    if (!test::TestDatabase::available(Engine::PostgreSQL))
+        GTEST_SKIP() << "QV_TEST_PG is not set";
+    test::TestDatabase pg(Engine::PostgreSQL);
+    g_lostRowsDb = &pg.db();
+    EXPECT_NONFATAL_FAILURE(readAQueryAfterAnotherStatement(), "discarded its rows");
+    g_lostRowsDb = nullptr;
 }
 
 // The schema's functions keep their prepared statements on an SQLite
