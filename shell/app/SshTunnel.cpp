@@ -1,11 +1,11 @@
 #include "shell/app/SshTunnel.h"
 
 #include "shell/core/AppHome.h"
+#include "shell/core/PrivateFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSaveFile>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -78,7 +78,7 @@ std::optional<ProcessIdentity> SSHPPortFroward(TSSHCommandXq& record)
     if (client.isEmpty())
         return std::nullopt;
     const QString log = AppHome::filePath(TunnelFile::ErrorLog);
-    QDir().mkpath(QFileInfo(log).absolutePath());
+    MakeFolder(QFileInfo(log).absolutePath());
     return StartDetached(client, arguments, log);
 }
 
@@ -119,11 +119,7 @@ void SshTunnel::writeState(const std::optional<ProcessIdentity>& client) const
         QFile::remove(stateFile());
         return;
     }
-    QSaveFile f(stateFile());
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(client->toText().toLatin1());
-        f.commit();
-    }
+    WritePrivateFile(stateFile(), client->toText().toLatin1());
 }
 
 SshTunnel::StartResult SshTunnel::Start(TSSHCommandXq& record)

@@ -1,6 +1,7 @@
 #include "shell/core/InstanceRegistry.h"
 
 #include "shell/core/Errors.h"
+#include "shell/core/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,7 +27,7 @@ int openForLock(const QString& path)
 
 void makeFolder(const QString& folder)
 {
-    if (!QDir().mkpath(folder))
+    if (!MakeFolder(folder))
         throw Error(QStringLiteral("Αδυναμία δημιουργίας του φακέλου %1").arg(folder));
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
