@@ -6,6 +6,7 @@
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
 #include "shell/core/LogCategories.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/core/Processes.h"
 #include "shell/core/ServiceControl.h"
 #include "shell/core/SystemInfo.h"
@@ -130,7 +131,7 @@ void TProgramUpdate::Prepare()
         UserPrompt::current().error(e.className() + QStringLiteral("\r\n") + e.message());
     }
     if (!dir.exists()) {
-        QDir().mkpath(m_dirName);
+        MakeFolder(m_dirName);
         QFile::setPermissions(m_dirName, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 }
@@ -184,7 +185,7 @@ void TProgramUpdate::StartUpdateDownload()
         return;
     }
     m_host.setDownloadStatus(SpeedText.arg(0));
-    QDir().mkpath(m_dirName);
+    MakeFolder(m_dirName);
     FDownloadStream.setFileName(packageFile());
     if (!FDownloadStream.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         logUpdate(QStringLiteral("αδυναμία εγγραφής του %1").arg(packageFile()));

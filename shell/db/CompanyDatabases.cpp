@@ -1,6 +1,7 @@
 #include "shell/db/CompanyDatabases.h"
 
 #include "shell/core/AppHome.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/core/SafeFileName.h"
 #include "shell/db/Database.h"
 
@@ -51,7 +52,7 @@ public:
             QDir(AppHome::filePath(QStringLiteral("data"))).filePath(SafeFileName(name) + QStringLiteral(".sqlite")));
     }
     QString place(const ConnectionSettings& company) const override { return QFileInfo(company.sqliteFile).path(); }
-    bool reachable(const ConnectionSettings& company, int) const override { return QDir().mkpath(place(company)); }
+    bool reachable(const ConnectionSettings& company, int) const override { return MakeFolder(place(company)); }
     bool exists(const ConnectionSettings& company) const override { return QFile::exists(company.sqliteFile); }
 
 protected:
