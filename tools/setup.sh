@@ -9,6 +9,7 @@ QV_PACKAGES=(
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-charts-dev
   libsqlite3-dev libpugixml-dev nlohmann-json3-dev libsodium-dev
   libcurl4-openssl-dev libssl-dev openssl libqrencode-dev libxlsxwriter-dev libzip-dev
+  fonts-dejavu-core poppler-utils libzbar-dev
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils libxml2-dev
   postgresql
 )

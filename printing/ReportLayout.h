@@ -1,0 +1,27 @@
+#pragma once
+
+#include "printing/PreparedReport.h"
+#include "printing/ReportData.h"
+#include "printing/ReportTemplate.h"
+
+#include <QFont>
+
+namespace qv {
+
+// Fills a template from its data and lays it out on pages:
+// - page headers at the top of every page, page footers at the bottom;
+// - the body's sections in order; a band that does not fit in what is left of
+//   a page moves to the next one; a data set's rows continue on the next page
+//   under their header repeated; a section whose data set has no rows is left
+//   out with its header and footer;
+// - a text that grows takes the lines it needs and its band grows with it;
+// - on a roll (page height 0) everything is one page as long as its content.
+// The variables Page and Pages (page number, page count) are known in page
+// headers and footers; Line is the number of a data row from 1.
+// Raises qv::Error for an unknown data set, field or variable.
+PreparedReport PrepareReport(const ReportTemplate& layout, const ReportData& data, const ReportFormat& format);
+
+// The font of a report text, sized in points (the same on every device).
+QFont ReportFont(const QString& family, double points, bool bold, bool italic);
+
+} // namespace qv

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "printing/PreparedReport.h"
+
+#include <QString>
+
+namespace qv {
+
+// How a prepared report goes to paper.
+struct PrintJob {
+    QString printer;          // the printer's name as the system knows it
+    int copies = 1;
+    bool twoPerSheet = false; // two pages side by side on one A4 sheet, copies not collated
+    QString documentName;     // the job's name in the printer queue
+};
+
+// Where prepared reports go besides PDF files: the printer and the preview
+// window. The program installs the one over Qt's printing; tests record.
+class ReportOutput {
+public:
+    virtual ~ReportOutput() = default;
+    // Raises qv::Error when the printer is unknown or refuses the job.
+    virtual void print(const PreparedReport& report, const PrintJob& job) = 0;
+    // Shows the report and returns when the user closes the preview.
+    virtual void preview(const PreparedReport& report, const QString& title) = 0;
+
+    // The program's output; raises qv::Error when none was installed.
+    static ReportOutput& current();
+    static bool installed();
+    // Installs an output (the program at start, tests); nullptr removes it.
+    static void install(ReportOutput* output);
+};
+
+// The pages laid two side by side on A4 landscape sheets, each page as many
+// times as there are copies, not collated (so a two-copy A5 form puts both
+// copies on one sheet).
+PreparedReport TwoPerSheet(const PreparedReport& report, int copies);
+
+} // namespace qv

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "printing/ReportTemplate.h"
+
+#include <QString>
+
+namespace qv {
+
+// The report templates of the program live in the home's Reports folder,
+// where the user may change them. A template that the program ships (a Qt
+// resource under ":/reports/") is copied there the first time it is asked
+// for; a file already there is never overwritten.
+class ReportTemplates {
+public:
+    static QString folder();
+    // The file of that name in the Reports folder, copied from the shipped one
+    // when missing (the path is answered whether the file exists or not).
+    static QString path(const QString& fileName);
+    // Raises qv::Error when the template is missing or invalid.
+    static ReportTemplate load(const QString& fileName);
+};
+
+} // namespace qv

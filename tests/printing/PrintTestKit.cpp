@@ -1,0 +1,63 @@
+#include "tests/printing/PrintTestKit.h"
+
+#include <QProcess>
+#include <stdexcept>
+#include <zbar.h>
+
+namespace qv::test {
+
+using namespace zbar;
+
+QStringList DecodeQrCodes(const QImage& image)
+{
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    const int w = gray.width();
+    const int h = gray.height();
+    QByteArray raw(w * h, '\0');
+    for (int y = 0; y < h; ++y)
+        memcpy(raw.data() + y * w, gray.constScanLine(y), size_t(w));
+
+    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
+    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
+    zbar_image_t* zimage = zbar_image_create();
+    zbar_image_set_format(zimage, zbar_fourcc('Y', '8', '0', '0'));
+    zbar_image_set_size(zimage, unsigned(w), unsigned(h));
+    zbar_image_set_data(zimage, raw.constData(), size_t(raw.size()), nullptr);
+    zbar_scan_image(scanner, zimage);
+    QStringList found;
+    for (const zbar_symbol_t* s = zbar_image_first_symbol(zimage); s; s = zbar_symbol_next(s))
+        found << QString::fromUtf8(zbar_symbol_get_data(s), int(zbar_symbol_get_data_length(s)));
+    zbar_image_destroy(zimage);
+    zbar_image_scanner_destroy(scanner);
+    return found;
+}
+
+namespace {
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error((program + QStringLiteral(" failed: ") + QString::fromUtf8(p.readAllStandardError()))
+                                     .toStdString());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+} // namespace
+
+QString PdfText(const QString& pdfFile)
+{
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                             pdfFile, QStringLiteral("-")});
+}
+
+int PdfPageCount(const QString& pdfFile)
+{
+    const QString info = run(QStringLiteral("pdfinfo"), {pdfFile});
+    for (const QString& line : info.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return 0;
+}
+
+} // namespace qv::test

@@ -1,0 +1,259 @@
+#include "printing/ReportLayout.h"
+#include "printing/ReportOutput.h"
+#include "printing/ReportPainter.h"
+#include "printing/ReportTemplate.h"
+#include "shell/core/Errors.h"
+#include "tests/printing/PrintTestKit.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+class FixedScope : public ReportScope {
+public:
+    explicit FixedScope(const ReportData& data, bool english = false) : m_data(data) { m_format.english = english; }
+    QVariant field(const QString& set, const QString& field) const override
+    {
+        const ReportDataSet* s = m_data.find(set);
+        if (!s)
+            throw Error(QStringLiteral("no set ") + set);
+        return s->value(0, field);
+    }
+    QVariant variable(const QString& name) const override
+    {
+        if (!m_data.hasVariable(name))
+            throw Error(QStringLiteral("no variable ") + name);
+        return m_data.variable(name);
+    }
+    const ReportFormat& format() const override { return m_format; }
+
+private:
+    const ReportData& m_data;
+    ReportFormat m_format;
+};
+
+ReportData sampleData()
+{
+    ReportData data;
+    ReportDataSet& h = data.add(ReportDataSet(QStringLiteral("InvoiceHeader"),
+                                              {QStringLiteral("Amount"), QStringLiteral("CustName"),
+                                               QStringLiteral("InvDate"), QStringLiteral("Remarks"),
+                                               QStringLiteral("Qty")}));
+    h.addRow({1234.5, QStringLiteral("Παπαδόπουλος Α.Ε."), QStringLiteral("2024-05-10 00:00:00.000"), QVariant(), 0.125});
+    data.setVariable(QStringLiteral("prnInvTime"), 1);
+    return data;
+}
+
+struct ExpressionCase {
+    const char* text;
+    const char* greek;
+    const char* english;
+};
+
+TEST(ReportExpressionTest, ValuesPrintAsTheDocumentShowsThem)
+{
+    const ExpressionCase cases[] = {
+        {"[Money(InvoiceHeader.Amount)]", "1.234,50", "1,234.50"},
+        {"[Money(-1.005)]", "-1,01", "-1.01"},
+        {"[Money(-0.001)]", "0,00", "0.00"},
+        {"[Money(InvoiceHeader.Remarks)]", "", ""},
+        {"[Qty(2)]", "2,00", "2.00"},
+        {"[Qty(InvoiceHeader.Qty)]", "0,125", "0.125"},
+        {"[Percent(24)]", "24%", "24%"},
+        {"[Percent(6.5)]", "6,50%", "6.50%"},
+        {"[Number(1234567.891, 3)]", "1.234.567,891", "1,234,567.891"},
+        {"[Date(InvoiceHeader.InvDate)]", "10/05/2024", "10/05/2024"},
+        {"Πελάτης: [InvoiceHeader.CustName]", "Πελάτης: Παπαδόπουλος Α.Ε.", "Πελάτης: Παπαδόπουλος Α.Ε."},
+        {"[IIf(InvoiceHeader.Amount > 1000, 'μεγάλο', 'μικρό')]", "μεγάλο", "μεγάλο"},
+        {"[IIf(prnInvTime = 1 and not IsEmpty(InvoiceHeader.CustName), 'ναι', 'όχι')]", "ναι", "ναι"},
+        {"[IIf(IsEmpty(InvoiceHeader.Remarks) or 1 = 2, 'κενό', 'γεμάτο')]", "κενό", "κενό"},
+        {"[Coalesce(InvoiceHeader.Remarks, 'χωρίς')]", "χωρίς", "χωρίς"},
+        {"[Upper('αβγ') & '-' & Trim('  x ')]", "ΑΒΓ-x", "ΑΒΓ-x"},
+        {"[Money(InvoiceHeader.Amount * 2 - 4 / 2 + -1)]", "2.466,00", "2,466.00"},
+        {"[Money(1 / 0)]", "", ""},
+        {"[[κείμενο]", "[κείμενο]", "[κείμενο]"},
+        {"[IIf('abc' < 'abd', 1, 0)]", "1", "1"},
+    };
+    const ReportData data = sampleData();
+    for (const auto& c : cases) {
+        const ReportText t = ReportText::parse(QString::fromUtf8(c.text));
+        EXPECT_EQ(t.evaluate(FixedScope(data)), QString::fromUtf8(c.greek)) << c.text;
+        EXPECT_EQ(t.evaluate(FixedScope(data, true)), QString::fromUtf8(c.english)) << c.text;
+    }
+}
+
+TEST(ReportExpressionTest, TemplateMistakesAreNamed)
+{
+    for (const char* bad : {"[Money(1]", "[Unknown(1)]", "[Money(1, 2)]", "[1 +]", "['open]", "[a $ b]"})
+        EXPECT_THROW(ReportText::parse(QString::fromUtf8(bad)), Error) << bad;
+    const ReportData data = sampleData();
+    try {
+        ReportText::parse(QStringLiteral("[InvoiceHeader.NoSuchField]")).evaluate(FixedScope(data));
+        FAIL() << "an unknown field was read";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("NoSuchField")));
+    }
+}
+
+// A small page: a 10 mm page header, 8 mm footer, a data band with a repeated
+// column header, and a summary.
+const char* kPagedTemplate = R"(<?xml version="1.0" encoding="UTF-8"?>
+<report name="paged" size="8">
+  <page width="100" height="80" left="5" top="5" right="5" bottom="5"/>
+  <pageHeader height="10">
+    <text name="Title" x="0" y="0" w="90" h="6" bold="true">[Doc.Title]</text>
+  </pageHeader>
+  <data dataset="Lines">
+    <header height="6"><text name="ColDesc" x="0" y="0" w="60" h="6">Περιγραφή</text></header>
+    <row height="5">
+      <text name="Desc" x="0" y="0" w="60" h="5" grow="true">[Line]. [Lines.Desc]</text>
+      <text name="Amount" x="60" y="0" w="30" h="5" align="right" fit="true" frame="lr">[Money(Lines.Amount)]</text>
+    </row>
+  </data>
+  <band height="12"><text name="Total" x="0" y="0" w="90" h="6">Σύνολο [Money(Doc.Total)]</text></band>
+  <pageFooter height="8">
+    <text name="PageNo" x="0" y="2" w="90" h="5" align="right" visible="Pages &gt; 1">Σελίδα [Page] από [Pages]</text>
+  </pageFooter>
+</report>)";
+
+ReportData pagedData(int lines, const QString& longText = {})
+{
+    ReportData data;
+    data.add(ReportDataSet(QStringLiteral("Doc"), {QStringLiteral("Title"), QStringLiteral("Total")}))
+        .addRow({QStringLiteral("ΤΙΜΟΛΟΓΙΟ"), lines * 10.0});
+    ReportDataSet& l = data.add(ReportDataSet(QStringLiteral("Lines"), {QStringLiteral("Desc"), QStringLiteral("Amount")}));
+    for (int i = 0; i < lines; ++i)
+        l.addRow({i == 0 && !longText.isEmpty() ? longText : QStringLiteral("Είδος %1").arg(i + 1), 10.0});
+    return data;
+}
+
+TEST(ReportLayoutTest, RowsContinueUnderTheirHeaderAndTheTotalPrintsOnceOnTheLastPage)
+{
+    const ReportTemplate t = ReportTemplate::fromXml(kPagedTemplate, QStringLiteral("paged"));
+    const PreparedReport r = PrepareReport(t, pagedData(20), ReportFormat{});
+    // Room for rows: 80 - 5 - 5 - 10 - 8 = 52 mm: a 6 mm header and 9 rows of 5 mm a page.
+    ASSERT_EQ(r.pages.size(), 3u);
+    EXPECT_EQ(r.itemsNamed(QStringLiteral("ColDesc")).size(), 3u);
+    EXPECT_EQ(r.itemsNamed(QStringLiteral("Title")).size(), 3u);
+    const auto rows = r.itemsNamed(QStringLiteral("Desc"));
+    ASSERT_EQ(rows.size(), 20u);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(rows[size_t(i)]->text(), QStringLiteral("%1. Είδος %1").arg(i + 1));
+    EXPECT_EQ(r.pageTexts(0).mid(0, 3), (QStringList{QStringLiteral("ΤΙΜΟΛΟΓΙΟ"), QStringLiteral("Περιγραφή"), QStringLiteral("1. Είδος 1")}));
+    EXPECT_TRUE(r.pageTexts(1).contains(QStringLiteral("10. Είδος 10")));
+    const auto total = r.itemsNamed(QStringLiteral("Total"));
+    ASSERT_EQ(total.size(), 1u);
+    EXPECT_EQ(total[0]->text(), QStringLiteral("Σύνολο 200,00"));
+    EXPECT_TRUE(r.pageTexts(2).contains(QStringLiteral("Σύνολο 200,00")));
+    const auto pageNumbers = r.itemsNamed(QStringLiteral("PageNo"));
+    ASSERT_EQ(pageNumbers.size(), 3u);
+    EXPECT_EQ(pageNumbers[2]->text(), QStringLiteral("Σελίδα 3 από 3"));
+    EXPECT_DOUBLE_EQ(pageNumbers[0]->rect.top(), 80 - 5 - 8 + 2);
+    for (const PreparedPage& p : r.pages)
+        for (const PreparedItem& i : p.items)
+            EXPECT_LE(i.rect.bottom(), 75.0 + 1e-6) << i.text().toStdString();
+}
+
+TEST(ReportLayoutTest, OnePageShowsNoPageNumberAndALongTextGrowsItsRow)
+{
+    const ReportTemplate t = ReportTemplate::fromXml(kPagedTemplate, QStringLiteral("paged"));
+    const QString longText = QStringLiteral("Πολύ μεγάλη περιγραφή είδους που δεν χωρά σε μία γραμμή και συνεχίζει");
+    const PreparedReport r = PrepareReport(t, pagedData(2, longText), ReportFormat{});
+    ASSERT_EQ(r.pages.size(), 1u);
+    EXPECT_TRUE(r.itemsNamed(QStringLiteral("PageNo")).empty());
+    const auto desc = r.itemsNamed(QStringLiteral("Desc"));
+    const auto amount = r.itemsNamed(QStringLiteral("Amount"));
+    ASSERT_GE(desc[0]->lines.size(), 2);
+    EXPECT_EQ(desc[0]->lines.join(QLatin1Char(' ')), QStringLiteral("1. ") + longText);
+    // The amount cell is as tall as the grown row, and the next row starts below it.
+    EXPECT_DOUBLE_EQ(amount[0]->rect.height(), desc[0]->rect.height());
+    EXPECT_GT(desc[0]->rect.height(), 5.0);
+    EXPECT_DOUBLE_EQ(desc[1]->rect.top(), desc[0]->rect.bottom());
+}
+
+TEST(ReportLayoutTest, ARollIsOnePageAsLongAsItsContent)
+{
+    QByteArray xml(kPagedTemplate);
+    xml.replace("width=\"100\" height=\"80\"", "width=\"80\" height=\"0\"");
+    const PreparedReport r = PrepareReport(ReportTemplate::fromXml(xml, QStringLiteral("roll")), pagedData(40), ReportFormat{});
+    ASSERT_EQ(r.pages.size(), 1u);
+    // 5 top, 10 header, 6 column header, 40 rows of 5, 12 total, 8 footer, 5 bottom.
+    EXPECT_DOUBLE_EQ(r.pages[0].size.height(), 5 + 10 + 6 + 200 + 12 + 8 + 5);
+    EXPECT_EQ(r.itemsNamed(QStringLiteral("ColDesc")).size(), 1u);
+}
+
+TEST(ReportLayoutTest, TheProgramChangesNamedObjects)
+{
+    ReportTemplate t = ReportTemplate::fromXml(kPagedTemplate, QStringLiteral("paged"));
+    EXPECT_EQ(t.findObject(QStringLiteral("nosuch")), nullptr);
+    t.findObject(QStringLiteral("title"))->setLiteralText(QStringLiteral("[ΑΝΤΙΓΡΑΦΟ]"));
+    t.findObject(QStringLiteral("Total"))->bindField(QStringLiteral("Doc"), QStringLiteral("Title"));
+    t.findObject(QStringLiteral("ColDesc"))->hidden = true;
+    const PreparedReport r = PrepareReport(t, pagedData(1), ReportFormat{});
+    EXPECT_EQ(r.itemsNamed(QStringLiteral("Title"))[0]->text(), QStringLiteral("[ΑΝΤΙΓΡΑΦΟ]"));
+    EXPECT_EQ(r.itemsNamed(QStringLiteral("Total"))[0]->text(), QStringLiteral("ΤΙΜΟΛΟΓΙΟ"));
+    EXPECT_TRUE(r.itemsNamed(QStringLiteral("ColDesc")).empty());
+}
+
+const char* kQrTemplate = R"(<report name="qr">
+  <page width="80" height="80" left="5" top="5" right="5" bottom="5"/>
+  <band height="40"><qr name="qrCodeUrl" x="10" y="5" w="30" h="30" data="[Doc.Url]"/>
+    <text name="Mark" x="0" y="36" w="70" h="4">ΜΑΡΚ [Doc.Mark]</text></band>
+</report>)";
+
+TEST(ReportLayoutTest, TheQrCodeReadsBackAsItsAddressAndAnEmptyAddressDrawsNoCode)
+{
+    const QString url = QStringLiteral("https://mydataapidev.aade.gr/TimologioQR/QRInfo?q=abc%2Bdef%3D%3D");
+    ReportData data;
+    data.add(ReportDataSet(QStringLiteral("Doc"), {QStringLiteral("Url"), QStringLiteral("Mark")}))
+        .addRow({url, QStringLiteral("400001234567890")});
+    const ReportTemplate t = ReportTemplate::fromXml(kQrTemplate, QStringLiteral("qr"));
+    const PreparedReport r = PrepareReport(t, data, ReportFormat{});
+    const auto qr = r.itemsNamed(QStringLiteral("qrCodeUrl"));
+    ASSERT_EQ(qr.size(), 1u);
+    EXPECT_EQ(qr[0]->qr, QrMatrix::encode(url));
+    EXPECT_EQ(test::DecodeQrCodes(ReportPainter::renderPage(r.pages[0], 300)), QStringList{url});
+
+    ReportData none;
+    none.add(ReportDataSet(QStringLiteral("Doc"), {QStringLiteral("Url"), QStringLiteral("Mark")})).addRow({});
+    const PreparedReport blank = PrepareReport(t, none, ReportFormat{});
+    EXPECT_TRUE(blank.itemsNamed(QStringLiteral("qrCodeUrl")).empty());
+    EXPECT_TRUE(test::DecodeQrCodes(ReportPainter::renderPage(blank.pages[0], 300)).isEmpty());
+}
+
+TEST(ReportPdfTest, ThePdfHoldsThePagesAndTheirGreekText)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("paged.pdf"));
+    const PreparedReport r = PrepareReport(ReportTemplate::fromXml(kPagedTemplate, QStringLiteral("paged")),
+                                           pagedData(20), ReportFormat{});
+    WriteReportPdf(r, file, PdfInfo{QStringLiteral("ΤΙΜ-1"), {}, {}, QStringLiteral("Παραστατικό")});
+    EXPECT_EQ(test::PdfPageCount(file), 3);
+    const QString text = test::PdfText(file);
+    for (const char* expected : {"ΤΙΜΟΛΟΓΙΟ", "Περιγραφή", "1. Είδος 1", "20. Είδος 20", "Σύνολο 200,00", "Σελίδα 3 από 3"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+    EXPECT_EQ(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+
+    EXPECT_THROW(WriteReportPdf(r, dir.filePath(QStringLiteral("missing/folder/x.pdf")), PdfInfo{}), Error);
+}
+
+TEST(ReportOutputTest, TwoCopiesOfAnA5PageShareOneA4Sheet)
+{
+    PreparedReport a5;
+    a5.pages.push_back(PreparedPage{QSizeF(148.5, 210), {}});
+    PreparedItem item;
+    item.rect = QRectF(10, 10, 20, 5);
+    item.lines = {QStringLiteral("x")};
+    a5.pages[0].items.push_back(item);
+    const PreparedReport sheets = TwoPerSheet(a5, 2);
+    ASSERT_EQ(sheets.pages.size(), 1u);
+    EXPECT_EQ(sheets.pages[0].size, QSizeF(297, 210));
+    ASSERT_EQ(sheets.pages[0].items.size(), 2u);
+    EXPECT_DOUBLE_EQ(sheets.pages[0].items[1].rect.left(), 10 + 148.5);
+    EXPECT_EQ(TwoPerSheet(a5, 3).pages.size(), 2u);
+}
+
+} // namespace
+} // namespace qv
