@@ -385,8 +385,12 @@ QVariant call(const Node& n, const ReportScope& scope)
     const QVariant a = arg(0);
     if (f == QLatin1String("isempty"))
         return ReportValueText(a, fmt).trimmed().isEmpty();
-    if (f == QLatin1String("upper"))
-        return ReportValueText(a, fmt).toUpper();
+    if (f == QLatin1String("upper")) {
+        // Greek capitals are written without the accent (tonos); the diaeresis stays.
+        QString upper = ReportValueText(a, fmt).toUpper().normalized(QString::NormalizationForm_D);
+        upper.remove(QChar(0x0301));
+        return upper.normalized(QString::NormalizationForm_C);
+    }
     if (f == QLatin1String("trim"))
         return ReportValueText(a, fmt).trimmed();
     if (f == QLatin1String("text"))

@@ -12,12 +12,14 @@ namespace qv {
 // for; a file already there is never overwritten.
 class ReportTemplates {
 public:
+    // The home's Reports folder.
     static QString folder();
-    // The file of that name in the Reports folder, copied from the shipped one
-    // when missing (the path is answered whether the file exists or not).
-    static QString path(const QString& fileName);
+    // The file of that name in the folder, copied from the shipped one when
+    // missing (the path is answered whether the file exists or not). The name
+    // is made a plain file name first, so that no name leaves the folder.
+    static QString path(const QString& fileName, const QString& reportsFolder = folder());
     // Raises qv::Error when the template is missing or invalid.
-    static ReportTemplate load(const QString& fileName);
+    static ReportTemplate load(const QString& fileName, const QString& reportsFolder = folder());
 };
 
 } // namespace qv

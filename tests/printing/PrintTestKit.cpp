@@ -45,6 +45,14 @@ QString run(const QString& program, const QStringList& args)
 }
 } // namespace
 
+QString RecordingReportOutput::text(size_t entry, const QString& object) const
+{
+    if (entry >= entries.size())
+        return {};
+    const auto items = entries[entry].report.itemsNamed(object);
+    return items.empty() ? QString() : items.front()->text();
+}
+
 QString PdfText(const QString& pdfFile)
 {
     return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),

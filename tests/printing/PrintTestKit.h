@@ -1,6 +1,9 @@
 #pragma once
 
+#include "printing/ReportOutput.h"
+
 #include <QImage>
+#include <functional>
 #include <QString>
 #include <QStringList>
 
@@ -14,5 +17,34 @@ QStringList DecodeQrCodes(const QImage& image);
 QString PdfText(const QString& pdfFile);
 // The number of pages of a PDF file (pdfinfo).
 int PdfPageCount(const QString& pdfFile);
+
+// Records what would go to the printer and the preview, and installs itself
+// as the program's output for its life.
+class RecordingReportOutput : public ReportOutput {
+public:
+    struct Entry {
+        PreparedReport report;
+        PrintJob job;
+        bool preview = false;
+    };
+    RecordingReportOutput() { ReportOutput::install(this); }
+    ~RecordingReportOutput() override { ReportOutput::install(nullptr); }
+
+    void print(const PreparedReport& report, const PrintJob& job) override
+    {
+        entries.push_back({report, job, false});
+        if (onPrint)
+            onPrint(job);
+    }
+    void preview(const PreparedReport& report, const QString& title) override
+    {
+        entries.push_back({report, PrintJob{QString(), 1, false, title}, true});
+    }
+    // The text of one named object of an entry's report (first page it is on), empty when absent.
+    QString text(size_t entry, const QString& object) const;
+
+    std::vector<Entry> entries;
+    std::function<void(const PrintJob&)> onPrint;
+};
 
 } // namespace qv::test

@@ -71,6 +71,7 @@ TEST(ReportExpressionTest, ValuesPrintAsTheDocumentShowsThem)
         {"[IIf(IsEmpty(InvoiceHeader.Remarks) or 1 = 2, 'κενό', 'γεμάτο')]", "κενό", "κενό"},
         {"[Coalesce(InvoiceHeader.Remarks, 'χωρίς')]", "χωρίς", "χωρίς"},
         {"[Upper('αβγ') & '-' & Trim('  x ')]", "ΑΒΓ-x", "ΑΒΓ-x"},
+        {"[Upper('Τιμολόγιο Πώλησης Προϊόντων')]", "ΤΙΜΟΛΟΓΙΟ ΠΩΛΗΣΗΣ ΠΡΟΪΟΝΤΩΝ", "ΤΙΜΟΛΟΓΙΟ ΠΩΛΗΣΗΣ ΠΡΟΪΟΝΤΩΝ"},
         {"[Money(InvoiceHeader.Amount * 2 - 4 / 2 + -1)]", "2.466,00", "2,466.00"},
         {"[Money(1 / 0)]", "", ""},
         {"[[κείμενο]", "[κείμενο]", "[κείμενο]"},

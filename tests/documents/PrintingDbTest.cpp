@@ -1,0 +1,294 @@
+#include "printing/ReportPainter.h"
+#include "shell/core/Errors.h"
+#include "shell/db/StoredValues.h"
+#include "tests/documents/PrintFixture.h"
+
+#include <QFile>
+
+namespace qv::test {
+namespace {
+
+class Printing : public PrintDbTest {};
+
+QString errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return {};
+}
+
+TEST_P(Printing, AnInvoiceShowsItsBlocksAndTheQrCodeReadsBackAsTheAddress)
+{
+    const int custId = addCustomer(QStringLiteral("Ηλεκτρικά Είδη Μαρουσίου Μονοπρόσωπη Ι.Κ.Ε."), QStringLiteral("090000045"));
+    const int invId = issued(kInvoice, custId, {{QStringLiteral("000004"), 10}, {QStringLiteral("000002"), 3}});
+    transmit(invId);
+    printDoc(invId);
+
+    ASSERT_EQ(output.entries.size(), 1u);
+    const auto& e = output.entries[0];
+    EXPECT_FALSE(e.preview);
+    EXPECT_EQ(e.job.printer, QStringLiteral("Laser"));
+    EXPECT_EQ(e.job.copies, 1);
+    const QString code = value(QStringLiteral("SELECT SeriesCode FROM SERIES WHERE SeriesID = ?"), {kInvoice}).toString();
+    const int number = value(QStringLiteral("SELECT InvNum FROM INVOICES WHERE InvID = ?"), {invId}).toInt();
+    EXPECT_EQ(e.job.documentName, QStringLiteral("%1-%2").arg(code).arg(number));
+    EXPECT_EQ(output.text(0, QStringLiteral("CompanyName")), QStringLiteral("Αφοί Παπαδόπουλοι Ο.Ε."));
+    EXPECT_EQ(output.text(0, QStringLiteral("DocTitle")), QStringLiteral("ΤΙΜΟΛΟΓΙΟ ΠΩΛΗΣΗΣ"));
+    EXPECT_EQ(output.text(0, QStringLiteral("DocNumber")), QString::number(number));
+    EXPECT_EQ(output.text(0, QStringLiteral("DocDate")), QStringLiteral("10/05/2024"));
+    EXPECT_EQ(output.text(0, QStringLiteral("CopyName")), QStringLiteral("ΠΡΩΤΟΤΥΠΟ"));
+    EXPECT_EQ(output.text(0, QStringLiteral("CustName")), QStringLiteral("Ηλεκτρικά Είδη Μαρουσίου Μονοπρόσωπη Ι.Κ.Ε."));
+    EXPECT_EQ(output.text(0, QStringLiteral("CustVat")), QStringLiteral("090000045"));
+    const auto values = e.report.itemsNamed(QStringLiteral("LineValue"));
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0]->text(), QStringLiteral("100,00"));
+    EXPECT_EQ(e.report.itemsNamed(QStringLiteral("LineQty"))[0]->text(), QStringLiteral("10,00"));
+    EXPECT_EQ(e.report.itemsNamed(QStringLiteral("LineVatp"))[0]->text(), QStringLiteral("24%"));
+    const double total = value(QStringLiteral("SELECT TotAmount FROM V_INVOICES WHERE InvID = ?"), {invId}).toDouble();
+    EXPECT_EQ(output.text(0, QStringLiteral("TotalPayable")), ReportFormat{}.number(total, 2));
+    EXPECT_EQ(output.text(0, QStringLiteral("Mark")), QStringLiteral("ΜΑΡΚ: 400001923874561"));
+    const auto qr = e.report.itemsNamed(QStringLiteral("qrCodeUrl"));
+    ASSERT_EQ(qr.size(), 1u);
+    EXPECT_EQ(qr[0]->qr, QrMatrix::encode(kQrUrl));
+    EXPECT_EQ(DecodeQrCodes(ReportPainter::renderPage(e.report.pages[0], 300)), QStringList{kQrUrl});
+    // The registry login of the company row is never in the data sets.
+    EXPECT_TRUE(output.text(0, QStringLiteral("FooterNote")).startsWith(QStringLiteral("Τα εμπορεύματα ταξιδεύουν")));
+}
+
+TEST_P(Printing, ADocumentNotYetTransmittedShowsNoMyDataBlock)
+{
+    const int invId = issued(kInvoice, kRetailCustomer, {{QStringLiteral("000004"), 1}});
+    printDoc(invId);
+    ASSERT_EQ(output.entries.size(), 1u);
+    EXPECT_TRUE(output.entries[0].report.itemsNamed(QStringLiteral("qrCodeUrl")).empty());
+    EXPECT_TRUE(output.entries[0].report.itemsNamed(QStringLiteral("Mark")).empty());
+    EXPECT_TRUE(DecodeQrCodes(ReportPainter::renderPage(output.entries[0].report.pages[0], 200)).isEmpty());
+}
+
+struct KindCase {
+    const char* name;
+    int series;
+    bool retailSlip;
+    std::vector<const char*> shown;
+    std::vector<const char*> hidden;
+};
+
+// Each kind of document through its PDF file, read back with pdftotext.
+TEST_P(Printing, EveryKindOfDocumentPrintsItsFieldsTotalsAndMarkIntoThePdf)
+{
+    const int custId = addCustomer(QStringLiteral("Δομική Κατασκευαστική Α.Ε."), QStringLiteral("090000045"));
+    const KindCase cases[] = {
+        {"invoice", kInvoice, false, {"ΤΙΜΟΛΟΓΙΟ ΠΩΛΗΣΗΣ", "Δομική Κατασκευαστική Α.Ε.", "090000045", "124,00", "24%", "ΜΑΡΚ: 4000"}, {}},
+        {"credit note", kCreditNote, false, {"ΠΙΣΤΩΤΙΚΟ ΤΙΜΟΛΟΓΙΟ", "124,00", "ΠΛΗΡΩΤΕΟ ΠΟΣΟ", "ΜΑΡΚ: 4000"}, {}},
+        {"delivery note", kDeliveryNote, false, {"ΔΕΛΤΙΟ ΑΠΟΣΤΟΛΗΣ", "Δομική Κατασκευαστική Α.Ε.", "10,00"}, {"ΠΛΗΡΩΤΕΟ ΠΟΣΟ", "124,00"}},
+        {"retail receipt", kRetail, true, {"ΑΠΟΔΕΙΞΗ ΛΙΑΝΙΚΗΣ ΠΩΛΗΣΗΣ", "ΠΛΗΡΩΤΕΟ ΠΟΣΟ", "ΜΑΡΚ: 4000"}, {"Δομική"}},
+    };
+    setSeries(kRetail, QStringLiteral("UseSrForm = 1, SrPrintForm = 11")); // the 80 mm slip
+    print->setExportPDF(true);
+    for (const KindCase& c : cases) {
+        const bool retail = c.series == kRetail;
+        const int invId = issued(c.series, retail ? kRetailCustomer : custId, {{QStringLiteral("000004"), 10}});
+        if (c.series != kDeliveryNote)
+            transmit(invId, QStringLiteral("4000%1").arg(invId));
+        print->setExportPDF(true);
+        printDoc(invId);
+        ASSERT_FALSE(print->pPdfFileName().isEmpty()) << c.name;
+        QString file = print->pPdfFileName();
+        file.replace(QStringLiteral(".pdf"), QStringLiteral("_copy1.pdf"));
+        ASSERT_TRUE(QFile::exists(file)) << c.name;
+        const QString text = PdfText(file);
+        for (const char* s : c.shown)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << c.name << ": " << s << "\n" << text.toStdString();
+        for (const char* s : c.hidden)
+            EXPECT_FALSE(text.contains(QString::fromUtf8(s))) << c.name << ": " << s;
+        EXPECT_EQ(PdfPageCount(file), 1) << c.name;
+    }
+    EXPECT_TRUE(output.entries.empty());
+}
+
+TEST_P(Printing, FortyLinesContinueOnASecondPageAndTheTotalsPrintOnceOnTheLast)
+{
+    const int custId = addCustomer(QStringLiteral("Deutsche Großhandel für Haushaltswaren und Elektrogeräte GmbH"),
+                                   QStringLiteral("DE811234567"), 1030);
+    QList<QPair<QString, double>> lines;
+    for (int i = 0; i < 40; ++i)
+        lines.append({QStringLiteral("00000%1").arg(1 + i % 4), double(i + 1)});
+    const int invId = issued(kInvoice, custId, lines);
+    transmit(invId);
+    printDoc(invId);
+    ASSERT_EQ(output.entries.size(), 1u);
+    const PreparedReport& r = output.entries[0].report;
+    ASSERT_EQ(r.pages.size(), 2u);
+    EXPECT_EQ(r.itemsNamed(QStringLiteral("LineValue")).size(), 40u);
+    EXPECT_EQ(r.itemsNamed(QStringLiteral("DocTitle")).size(), 2u);
+    EXPECT_EQ(r.itemsNamed(QStringLiteral("TotalPayable")).size(), 1u);
+    EXPECT_FALSE(r.pageTexts(1).filter(QStringLiteral("ΠΛΗΡΩΤΕΟ ΠΟΣΟ")).isEmpty());
+    EXPECT_EQ(r.itemsNamed(QStringLiteral("PageNumber")).back()->text(), QStringLiteral("Σελίδα 2 από 2"));
+    EXPECT_FALSE(r.pageTexts(0).filter(QStringLiteral("Χώρα")).isEmpty()); // a foreign customer's country
+    EXPECT_EQ(DecodeQrCodes(ReportPainter::renderPage(r.pages[1], 300)), QStringList{kQrUrl});
+}
+
+TEST_P(Printing, CopiesAreCaptionedAndATwoCopyFormPutsBothOnOneSheet)
+{
+    const int invId = issued(kInvoice, kRetailCustomer, {{QStringLiteral("000004"), 1}});
+    setParams(QStringLiteral("PrintCopiesNoSig = 2"));
+    printDoc(invId);
+    ASSERT_EQ(output.entries.size(), 2u);
+    EXPECT_EQ(output.text(0, QStringLiteral("CopyName")), QStringLiteral("ΠΡΩΤΟΤΥΠΟ"));
+    EXPECT_EQ(output.text(1, QStringLiteral("CopyName")), QStringLiteral("ΑΝΤΙΓΡΑΦΟ"));
+
+    output.entries.clear();
+    db().exec(QStringLiteral("INSERT INTO SRPRINTFORMS (SrFormID, SrFileName, SrName) VALUES (20, '_apparA5', 'Α5')"));
+    setSeries(kInvoice, QStringLiteral("UseSrForm = 1, SrPrintForm = 20"));
+    QFile::copy(QStringLiteral(":/reports/A5_drA.xml"), QDir(home.path()).filePath(QStringLiteral("Reports/A4P_apparA5_drA.xml")));
+    QDir().mkpath(QDir(home.path()).filePath(QStringLiteral("Reports")));
+    QFile::copy(QStringLiteral(":/reports/A5_drA.xml"), QDir(home.path()).filePath(QStringLiteral("Reports/A4P_apparA5_drA.xml")));
+    printDoc(invId);
+    ASSERT_EQ(output.entries.size(), 1u);
+    EXPECT_TRUE(output.entries[0].job.twoPerSheet);
+    EXPECT_EQ(output.entries[0].job.copies, 2);
+    EXPECT_EQ(output.text(0, QStringLiteral("CopyName")), QString());
+}
+
+TEST_P(Printing, PdfModeWritesOneFilePerCopyUnderASafeName)
+{
+    const int invId = issued(kInvoice, kRetailCustomer, {{QStringLiteral("000004"), 1}});
+    setParams(QStringLiteral("PrintCopiesNoSig = 3"));
+    setSeries(kInvoice, QStringLiteral("SeriesCode = '../ΤΙ/Π'"));
+    print->setExportPDF(true);
+    printDoc(invId);
+    EXPECT_TRUE(output.entries.empty());
+    const int number = value(QStringLiteral("SELECT InvNum FROM INVOICES WHERE InvID = ?"), {invId}).toInt();
+    const QString base = QStringLiteral("_._ΤΙ_Π-%1_10-05-2024").arg(number);
+    EXPECT_EQ(pdfFiles(), (QStringList{base + QStringLiteral("_copy1.pdf"), base + QStringLiteral("_copy2.pdf"),
+                                       base + QStringLiteral("_copy3.pdf")}));
+    EXPECT_EQ(print->pPdfFileName(), QDir(pdfFolder()).filePath(base + QStringLiteral(".pdf")));
+    EXPECT_FALSE(print->pExportPDF()); // cleared by the end of the print
+}
+
+TEST_P(Printing, EmailModeQueuesTheDocumentOnceAndPrintsLaterCopiesOnPaper)
+{
+    const int custId = addCustomer(QStringLiteral("Πελάτης Email"), QStringLiteral("090000045"), 1000,
+                                   QStringLiteral("logistirio@example.gr"));
+    const int invId = issued(kInvoice, custId, {{QStringLiteral("000004"), 1}});
+    setParams(QStringLiteral("PrintCopiesNoSig = 2"));
+    db().exec(QStringLiteral("INSERT INTO SENDMAILPARAMS (SenderName, SenderMail, CCMail, BCMail, SMTPServer, SMTPPort, "
+                             "UseTLS, SMTPUsername, SMTPPassword, SendReceipt, AutoSend, MailSubject, PdfFolder) "
+                             "VALUES ('Εταιρεία', 'info@example.gr', NULL, '', 'smtp.example.gr', 587, 1, 'u', 'x', 0, 0, "
+                             "'Παραστατικό', 'Pdf')"));
+    print->setSendEmail(true);
+    printDoc(invId);
+    EXPECT_FALSE(print->pMailSended());
+    ASSERT_EQ(count(QStringLiteral("SENDMAIL")), 1);
+    QSqlQuery row = db().exec(QStringLiteral("SELECT SendStatus, InvID, CustID, ReceiptName, ReceiptMail, CCMail, BCMail, "
+                                             "PdfName, a_txt, SendDate FROM SENDMAIL"));
+    ASSERT_TRUE(row.next());
+    const QString base = QFileInfo(print->pPdfFileName()).fileName();
+    EXPECT_EQ(row.value(0).toInt(), -1);
+    EXPECT_EQ(row.value(1).toInt(), invId);
+    EXPECT_EQ(row.value(2).toInt(), custId);
+    EXPECT_EQ(row.value(3).toString(), QStringLiteral("Πελάτης Email"));
+    EXPECT_EQ(row.value(4).toString(), QStringLiteral("logistirio@example.gr"));
+    EXPECT_TRUE(row.value(5).isNull());
+    EXPECT_FALSE(row.value(6).isNull());
+    EXPECT_EQ(row.value(6).toString(), QString());
+    EXPECT_EQ(row.value(7).toString(), base);
+    EXPECT_TRUE(row.value(8).isNull());
+    EXPECT_EQ(StoredDateTime(row.value(9)), QDateTime(QDate(2024, 5, 10), QTime(0, 0)));
+    EXPECT_EQ(pdfFiles(), QStringList{base});
+    ASSERT_EQ(output.entries.size(), 1u); // the second copy, on paper
+    EXPECT_EQ(output.text(0, QStringLiteral("CopyName")), QStringLiteral("ΑΝΤΙΓΡΑΦΟ"));
+
+    QFile::remove(QDir(pdfFolder()).filePath(base));
+    output.entries.clear();
+    print->setSendEmail(true);
+    printDoc(invId);
+    EXPECT_TRUE(print->pMailSended());
+    EXPECT_EQ(count(QStringLiteral("SENDMAIL")), 1);
+    EXPECT_TRUE(pdfFiles().isEmpty());
+    EXPECT_TRUE(output.entries.empty()); // the loop stops at once
+}
+
+TEST_P(Printing, ADocumentWithoutAnAddressIsStillQueued)
+{
+    const int invId = issued(kInvoice, kRetailCustomer, {{QStringLiteral("000004"), 1}});
+    print->setSendEmail(true);
+    printDoc(invId);
+    EXPECT_EQ(value(QStringLiteral("SELECT ReceiptMail FROM SENDMAIL WHERE InvID = ?"), {invId}).toString(), QString());
+    EXPECT_EQ(count(QStringLiteral("SENDMAIL"), QStringLiteral("CCMail IS NULL AND BCMail IS NULL")), 1);
+}
+
+TEST_P(Printing, RefusalsAndRoutesThatPrintNothing)
+{
+    EXPECT_EQ(errorOf([&] { printDoc(987654); }), QStringLiteral("Το τιμολόγιο 987654 δεν βρέθηκε."));
+    const int invId = issued(kInvoice, kRetailCustomer, {{QStringLiteral("000004"), 1}});
+    setParams(QStringLiteral("PrinterNoSig = NULL"));
+    EXPECT_EQ(errorOf([&] { printDoc(invId); }), TPrintInvDM::NoUnsignedPrinter);
+    setParams(QStringLiteral("PrinterNoSig = 'Laser', PrintForm = 'A3X'"));
+    EXPECT_TRUE(errorOf([&] { printDoc(invId); }).contains(QStringLiteral("A3X_drA.xml")));
+    EXPECT_TRUE(output.entries.empty());
+
+    // A signed series on a workstation with an unknown device prints nothing and says nothing.
+    const int receipt = issued(kRetail, kRetailCustomer, {{QStringLiteral("000004"), 1}});
+    setParams(QStringLiteral("PrintForm = 'A4P', DriverB = 8"));
+    EXPECT_EQ(errorOf([&] { printDoc(receipt); }), QString());
+    EXPECT_TRUE(output.entries.empty());
+}
+
+TEST_P(Printing, PreviewShowsTheDocumentAndTheSecondFormGoesToThePrinter)
+{
+    const int invId = issued(kInvoice, kRetailCustomer, {{QStringLiteral("000004"), 1}});
+    setSeries(kInvoice, QStringLiteral("UseSndForm = 1, SndPrintForm = 1"));
+    printDoc(invId, false, true);
+    ASSERT_EQ(output.entries.size(), 2u);
+    EXPECT_TRUE(output.entries[0].preview);
+    EXPECT_FALSE(output.entries[1].preview);
+    EXPECT_EQ(output.entries[1].job.printer, QStringLiteral("Laser"));
+    EXPECT_EQ(output.entries[1].report.name, output.entries[0].report.name);
+}
+
+TEST_P(Printing, EnglishFormsPrintTheEnglishFooterAndNumbers)
+{
+    const int invId = issued(kInvoice, kRetailCustomer, {{QStringLiteral("000004"), 100}});
+    setSeries(kInvoice, QStringLiteral("UseSrForm = 1, SrPrintForm = 3")); // _seng
+    printDoc(invId);
+    EXPECT_EQ(output.text(0, QStringLiteral("FooterNote")), QStringLiteral("Goods travel at the buyer's risk."));
+    EXPECT_EQ(output.text(0, QStringLiteral("TotalPayable")), QStringLiteral("1,240.00"));
+    setSeries(kInvoice, QStringLiteral("UseSrForm = 0"));
+    printDoc(invId);
+    EXPECT_EQ(output.text(1, QStringLiteral("TotalPayable")), QStringLiteral("1.240,00"));
+    EXPECT_TRUE(output.text(1, QStringLiteral("FooterNote")).startsWith(QStringLiteral("Τα εμπορεύματα")));
+}
+
+TEST_P(Printing, TheBalanceShowsOnlyWhereTheWorkstationAsksForIt)
+{
+    const int custId = addCustomer(QStringLiteral("Πελάτης με πίστωση"), QStringLiteral("090000045"));
+    const int invId = issued(kInvoice, custId, {{QStringLiteral("000004"), 1}});
+    printDoc(invId);
+    EXPECT_TRUE(output.entries[0].report.itemsNamed(QStringLiteral("GetBalanceTotBalance")).empty());
+    setParams(QStringLiteral("PrintCustBalance = 1"));
+    printDoc(invId);
+    EXPECT_TRUE(output.text(1, QStringLiteral("GetBalanceTotBalance")).contains(QStringLiteral("12,40")));
+}
+
+TEST_P(Printing, TheDataSetsNeverCarryTheRegistryLogin)
+{
+    const int invId = issued(kInvoice, kRetailCustomer, {{QStringLiteral("000004"), 1}});
+    TPrintInvData data(db());
+    ASSERT_TRUE(data.open(invId, TPrintWorkstation{0, main->vClntVlSer}));
+    EXPECT_EQ(data.company(QStringLiteral("AFM")).toString(), QStringLiteral("094019245"));
+    EXPECT_TRUE(data.company(QStringLiteral("CHKAFMUSRNAME")).isNull());
+    EXPECT_TRUE(data.company(QStringLiteral("CHKAFMPASSWD")).isNull());
+    EXPECT_EQ(data.set("InvoiceHeader").fields(), TPrintInvData::HeaderFields);
+    EXPECT_EQ(data.set("InvoiceHeader").fields().size(), 120);
+    EXPECT_FALSE(data.set("Provider").isOpen());
+    EXPECT_FALSE(data.set("FormHeader").isOpen());
+}
+
+QV_INSTANTIATE_ENGINES(Printing);
+
+} // namespace
+} // namespace qv::test

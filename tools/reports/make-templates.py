@@ -1,0 +1,372 @@
+#!/usr/bin/env python3
+"""Writes the shipped document templates (resources/reports/*.xml).
+
+The templates are data that users may change in their Reports folder; this
+script is where the shipped ones are designed, so that the A4, A5, roll,
+English and signature-device variants share one layout. Run it after a
+change and commit the XML it writes.
+"""
+import os
+from xml.sax.saxutils import escape, quoteattr
+
+OUT = os.path.join(os.path.dirname(__file__), '..', '..', 'resources', 'reports')
+
+GREEK = {
+    'customer': 'ΣΤΟΙΧΕΙΑ ΠΕΛΑΤΗ', 'movement': 'ΣΤΟΙΧΕΙΑ ΔΙΑΚΙΝΗΣΗΣ', 'name': 'Επωνυμία', 'job': 'Επάγγελμα',
+    'address': 'Διεύθυνση', 'country': 'Χώρα', 'vat': 'Α.Φ.Μ.', 'doy': 'Δ.Ο.Υ.', 'phone': 'Τηλ.', 'email': 'E-mail',
+    'payment': 'Τρόπος πληρωμής', 'purpose': 'Σκοπός διακίνησης', 'from': 'Τόπος φόρτωσης',
+    'to': 'Τόπος παράδοσης', 'truck': 'Όχημα', 'dispatch': 'Έναρξη αποστολής', 'related': 'Σχετικά παραστατικά',
+    'series': 'Σειρά', 'number': 'Α/Α', 'date': 'Ημερομηνία', 'code': 'Κωδικός', 'desc': 'Περιγραφή',
+    'qty': 'Ποσότητα', 'unit': 'Μ.Μ.', 'price': 'Τιμή', 'disc': 'Έκπτωση', 'value': 'Αξία', 'vatp': 'ΦΠΑ %',
+    'vatanal': 'ΑΝΑΛΥΣΗ ΦΠΑ', 'net': 'Καθαρή αξία', 'vatamount': 'ΦΠΑ', 'total': 'Σύνολο',
+    'exemption': 'Αιτία απαλλαγής', 'gross': 'Αξία προ έκπτωσης', 'discounts': 'Εκπτώσεις',
+    'charges': 'Επιβαρύνσεις', 'withheld': 'Παρακρατήσεις', 'payable': 'ΠΛΗΡΩΤΕΟ ΠΟΣΟ', 'remarks': 'Παρατηρήσεις',
+    'prevbal': 'Προηγούμενο υπόλοιπο', 'newbal': 'Νέο υπόλοιπο', 'mydata': 'Στοιχεία διαβίβασης στην ΑΑΔΕ (myDATA)',
+    'mark': 'ΜΑΡΚ', 'uid': 'UID', 'auth': 'Κωδικός αυθεντικοποίησης', 'provider': 'Πάροχος ηλεκτρονικής τιμολόγησης',
+    'licence': 'Αρ. άδειας', 'cancelledby': 'Ακυρώθηκε με ΜΑΡΚ', 'page': 'Σελίδα', 'of': 'από', 'gemi': 'Γ.Ε.ΜΗ.',
+    'cancels': 'Ακυρώνει το', 'time': 'Ώρα',
+}
+ENGLISH = dict(GREEK, **{
+    'customer': 'CUSTOMER', 'movement': 'DELIVERY', 'name': 'Name', 'job': 'Activity', 'address': 'Address',
+    'country': 'Country', 'vat': 'VAT No', 'doy': 'Tax office', 'phone': 'Phone', 'payment': 'Payment',
+    'purpose': 'Purpose', 'from': 'Loading place', 'to': 'Delivery place', 'truck': 'Vehicle', 'dispatch': 'Dispatch',
+    'related': 'Related documents', 'series': 'Series', 'number': 'No', 'date': 'Date', 'code': 'Code',
+    'desc': 'Description', 'qty': 'Quantity', 'unit': 'Unit', 'price': 'Price', 'disc': 'Discount', 'value': 'Value',
+    'vatp': 'VAT %', 'vatanal': 'VAT ANALYSIS', 'net': 'Net value', 'vatamount': 'VAT', 'total': 'Total',
+    'exemption': 'VAT exemption', 'gross': 'Value before discount', 'discounts': 'Discounts', 'charges': 'Charges',
+    'withheld': 'Withholdings', 'payable': 'AMOUNT PAYABLE', 'remarks': 'Remarks', 'prevbal': 'Previous balance',
+    'newbal': 'New balance', 'mydata': 'Transmission to the Greek tax authority (myDATA)', 'mark': 'MARK',
+    'auth': 'Authentication code', 'provider': 'E-invoicing provider', 'licence': 'Licence', 'cancelledby':
+    'Cancelled by MARK', 'page': 'Page', 'of': 'of', 'gemi': 'GEMI', 'cancels': 'Cancels', 'time': 'Time',
+})
+
+H = 'InvoiceHeader'
+C = 'InvoiceCompany'
+GRID = '#b8b8b8'
+SHADE = '#ececec'
+
+
+def fmt(v):
+    return ('%.2f' % v).rstrip('0').rstrip('.')
+
+
+class Layout:
+    """Objects in millimetres on an A4 content width of 190; sx scales across."""
+
+    def __init__(self, width, sx, font):
+        self.width, self.sx, self.font = width, sx, font
+
+    def x(self, v):
+        return fmt(v * self.sx)
+
+    def size(self, pt):
+        return fmt(max(5.5, pt + self.font))
+
+    def text(self, content, x, y, w, h, size=8, name=None, bold=False, align=None, grow=False, fit=False,
+             frame=None, fill=None, visible=None, color=None, italic=False, valign=None, wrap=True):
+        a = [('x', self.x(x)), ('y', fmt(y)), ('w', self.x(w)), ('h', fmt(h)), ('size', self.size(size))]
+        if name: a.insert(0, ('name', name))
+        for k, v in (('bold', bold and 'true'), ('italic', italic and 'true'), ('align', align), ('valign', valign),
+                     ('grow', grow and 'true'), ('fit', fit and 'true'), ('frame', frame), ('fill', fill),
+                     ('color', color), ('visible', visible), ('wrap', (not wrap) and 'false')):
+            if v:
+                a.append((k, v))
+        return '<text %s>%s</text>' % (' '.join('%s=%s' % (k, quoteattr(v)) for k, v in a), escape(content))
+
+    def line(self, x1, y1, x2, y2, width=0.2, color=None):
+        c = ' color="%s"' % color if color else ''
+        return '<line x1="%s" y1="%s" x2="%s" y2="%s" width="%s"%s/>' % (self.x(x1), fmt(y1), self.x(x2), fmt(y2),
+                                                                         fmt(width), c)
+
+    def rect(self, x, y, w, h, width=0.25, fill=None, visible=None):
+        extra = (' fill="%s"' % fill if fill else '') + (' visible=%s' % quoteattr(visible) if visible else '')
+        return '<rect x="%s" y="%s" w="%s" h="%s" width="%s"%s/>' % (self.x(x), fmt(y), self.x(w), fmt(h), fmt(width),
+                                                                    extra)
+
+
+def band(tag, height, objects, visible=None, attrs=''):
+    v = ' visible=%s' % quoteattr(visible) if visible else ''
+    return '  <%s height="%s"%s%s>\n    %s\n  </%s>' % (tag, fmt(height), v, attrs, '\n    '.join(objects), tag)
+
+
+RETAIL = '(%s.SrSaleMv = 120 or %s.SrSaleMv = 150)' % (H, H)
+SHOW_CUSTOMER = 'not %s or (not IsEmpty(%s.VatNum) and %s.VatNum <> \'000000000\')' % (RETAIL, H, H)
+MOVEMENT = ('%s.isDeliveryNote = 1 or %s.SrQtyMv <> 0 and not IsEmpty(%s.DestLoc) or not IsEmpty(%s.TruckNo)'
+            % (H, H, H, H))
+VALUED = '%s.SrValMv <> 0' % H
+TRANSMITTED = 'not IsEmpty(%s.MyData_invoiceMark)' % H
+
+
+def issuer(L, t, x, w):
+    """The issuer's lines; a special form's heading (FormHeader) takes the company's place."""
+    def f(form, company):
+        return '[Coalesce(FormHeader.%s, %s.%s)]' % (form, C, company)
+    o = [L.text(f('eponymia', 'NAME'), x, 0, w, 5.5, 11, name='CompanyName', bold=True),
+         L.text(f('titlos', 'TITLE'), x, 5.5, w, 4, 8, bold=True),
+         L.text(f('drastiriotita', 'ACTIVITY'), x, 9.5, w, 4, 7.5),
+         L.text('%s %s %s' % (f('address', 'ADDRESS'), f('tk', 'ZIP'), f('poli', 'CITY')), x, 13.5, w, 4, 7.5),
+         L.text('%s: %s   %s: %s' % (t['phone'], f('thl1', 'PHONE1'), t['email'], f('email', 'EMAIL')), x, 17.5, w, 4,
+                7.5),
+         L.text('%s: %s   %s: %s' % (t['vat'], f('afm', 'AFM'), t['doy'], f('doy', 'DOYNAME')), x, 21.5, w, 4, 7.5,
+                bold=True),
+         L.text('%s: %s' % (t['gemi'], f('gemi', 'GemiNum')), x, 25.5, w, 4, 7,
+                visible='not IsEmpty(Coalesce(FormHeader.gemi, %s.GemiNum))' % C)]
+    return o
+
+
+def page_header(L, t):
+    o = ['<image name="InvLogo" x="0" y="0" w="%s" h="22"/>' % L.x(34)]
+    o += issuer(L, t, 36, 88)
+    bx, bw = 128, 62
+    o += [L.rect(bx, 0, bw, 27, 0.35),
+          L.rect(bx, 0, bw, 8, 0, fill=SHADE),
+          L.text('[Upper(%s.PrintName)]' % H, bx, 0.6, bw, 7.4, 9.5, name='DocTitle', bold=True, align='center',
+                 valign='center'),
+          L.text(t['series'], bx, 9, 20, 4, 7, color='#555555'),
+          L.text('[%s.SeriesCode]' % H, bx + 20, 9, bw - 20, 4, 8.5, bold=True, align='right'),
+          L.text(t['number'], bx, 13.5, 20, 4, 7, color='#555555'),
+          L.text('[%s.InvNum]' % H, bx + 20, 13.5, bw - 20, 4, 8.5, name='DocNumber', bold=True, align='right'),
+          L.text(t['date'], bx, 18, 20, 4, 7, color='#555555'),
+          L.text('[Date(%s.InvDate)][IIf(prnInvTime = 1, \'  \' & Time(%s.InvStTime), \'\')]' % (H, H), bx + 20, 18,
+                 bw - 20, 4, 8.5, name='DocDate', bold=True, align='right'),
+          L.text('%s: [%s.MyData_DHcorrelatedInvoices]' % (t['cancels'], H), bx, 22.4, bw, 4, 6.5, align='right',
+                 visible='%s.SrSaleMv = 160 and not IsEmpty(%s.MyData_DHcorrelatedInvoices)' % (H, H)),
+          L.text('', bx, 28, bw, 4.5, 8, name='CopyName', bold=True, align='center'),
+          L.line(0, 33.5, 190, 33.5, 0.35)]
+    return band('pageHeader', 35, o)
+
+
+def counterpart(L, t):
+    lw, rx, rw = 104, 108, 82
+    def row(label, value, y, x, w, lab=22, visible=None, bold=False, name=None):
+        return [L.text(label, x, y, lab, 4, 7, color='#555555', visible=visible),
+                L.text(value, x + lab, y, w - lab, 4, 8, bold=bold, visible=visible, name=name, wrap=False)]
+    o = [L.rect(0, 0, lw, 5, 0, fill=SHADE), L.text(t['customer'], 0, 0.4, lw, 4.5, 7.5, bold=True),
+         L.rect(0, 0, lw, 31, 0.25)]
+    o += row(t['name'], '[Coalesce(%s.AltCustName, %s.CustName)]' % (H, H), 6, 0, lw, bold=True, name='CustName')
+    o += row(t['job'], '[%s.JobType]' % H, 10.5, 0, lw)
+    o += row(t['address'], '[Coalesce(%s.AltCustAddress, %s.Address)] [%s.Zip] [%s.City]' % (H, H, H, H), 15, 0, lw)
+    o += row(t['country'], '[%s.CountryName]' % H, 19.5, 0, lw,
+             visible='not IsEmpty(%s.CountryName) and Upper(%s.CountryName) <> \'ΕΛΛΑΔΑ\'' % (H, H))
+    o += row(t['vat'], '[%s.VatNum]' % H, 24, 0, 52, bold=True, name='CustVat')
+    o += row(t['doy'], '[%s.DOYNAME]' % H, 24, 52, 52, lab=12)
+    o += [L.rect(rx, 0, rw, 5, 0, fill=SHADE), L.text(t['movement'], rx, 0.4, rw, 4.5, 7.5, bold=True),
+          L.rect(rx, 0, rw, 31, 0.25)]
+    o += row(t['payment'], '[%s.PaymentName]' % H, 6, rx, rw, lab=28, bold=True, name='PaymentName')
+    o += row(t['purpose'], '[Coalesce(%s.MyData_movePerposeName, %s.ShipKind)]' % (H, H), 10.5, rx, rw, lab=28,
+             visible=MOVEMENT)
+    o += row(t['from'], '[%s.FromLoc]' % H, 15, rx, rw, lab=28, visible=MOVEMENT)
+    o += row(t['to'], '[%s.DestLoc]' % H, 19.5, rx, rw, lab=28, visible=MOVEMENT)
+    o += row(t['truck'], '[%s.TruckNo]   [IIf(prnInvTime = 1, Date(%s.InvDispatchDate) & \' \' & '
+             'Time(%s.InvDispatchTime), \'\')]' % (H, H, H), 24, rx, rw, lab=28, visible=MOVEMENT)
+    o += row(t['related'], '[%s.RelDoc]' % H, 10.5, rx, rw, lab=28,
+             visible='not (%s) and not IsEmpty(%s.RelDoc)' % (MOVEMENT, H))
+    return band('band', 34, o, visible=SHOW_CUSTOMER)
+
+
+COLUMNS = [  # key, x, width, align
+    ('code', 0, 20, None), ('desc', 20, 74, None), ('qty', 94, 16, 'right'), ('unit', 110, 10, 'center'),
+    ('price', 120, 18, 'right'), ('disc', 138, 14, 'right'), ('value', 152, 24, 'right'), ('vatp', 176, 14, 'right')]
+
+
+def lines(L, t):
+    head = [L.rect(0, 0, 190, 6, 0, fill=SHADE), L.line(0, 6, 190, 6, 0.3)]
+    for key, x, w, align in COLUMNS:
+        head.append(L.text(t[key], x, 1, w, 5, 7, bold=True, align=align,
+                           visible=VALUED if key in ('price', 'disc', 'value', 'vatp') else None))
+    L_ = 'InvoiceDetails'
+    desc = ('[IIf(%s.UseMtrlDesc2 = 1 and not IsEmpty(%s.MtrlDesc2), %s.MtrlDesc2, %s.MtrlDesc)]'
+            % (H, L_, L_, L_))
+    values = {'code': '[%s.MtrlCode]' % L_, 'desc': desc, 'qty': '[Qty(%s.Qty)]' % L_,
+              'unit': '[%s.Shortcut]' % L_, 'price': '[Money(%s.Price)]' % L_,
+              'disc': '[IIf(%s.discvalue > 0, Money(%s.discvalue), \'\')]' % (L_, L_),
+              'value': '[Money(%s.Amount)]' % L_, 'vatp': '[Percent(%s.VatPerc)]' % L_}
+    row = []
+    for key, x, w, align in COLUMNS:
+        row.append(L.text(values[key], x, 0.4, w, 4.6, 8, name='Line' + key.capitalize(), align=align,
+                          grow=key == 'desc', fit=key != 'desc', frame='b',
+                          visible=VALUED if key in ('price', 'disc', 'value', 'vatp') else None))
+    return ('  <data dataset="InvoiceDetails">\n' + band('header', 7, head) + '\n' + band('row', 5, row)
+            + '\n  </data>')
+
+
+def vat_analysis(L, t):
+    V = 'InvoiceVatAnal'
+    cols = [('vatp', 0, 18), ('net', 18, 28), ('vatamount', 46, 24), ('total', 70, 28)]
+    head = [L.text(t['vatanal'], 0, 0, 98, 4.5, 7.5, bold=True), L.rect(0, 4.5, 98, 5, 0, fill=SHADE)]
+    head += [L.text(t[k], x, 4.8, w, 4.5, 7, bold=True, align='right' if k != 'vatp' else None) for k, x, w in cols]
+    vals = {'vatp': '[Percent(%s.VatPerc)]' % V, 'net': '[Money(%s.Amount)]' % V,
+            'vatamount': '[Money(%s.VatAmount)]' % V, 'total': '[Money(%s.TotAmount)]' % V}
+    row = [L.text(vals[k], x, 0.3, w, 4.4, 8, name='Vat' + k.capitalize(), align='right' if k != 'vatp' else None,
+                  frame='b') for k, x, w in cols]
+    row.append(L.text('%s: [%s.MyData_vatExemptionCategoryName]' % (t['exemption'], H), 100, 0.3, 90, 4.4, 7,
+                      name='VatExemption', grow=True, italic=True,
+                      visible='%s.VatPerc = 0 and not IsEmpty(%s.MyData_vatExemptionCategoryName)' % (V, H)))
+    return ('  <data dataset="InvoiceVatAnal">\n' + band('header', 10, head, visible=VALUED) + '\n'
+            + band('row', 5, row, visible=VALUED)
+            + '\n  </data>')
+
+
+def totals(L, t):
+    x, w = 118, 72
+    def total(label, value, visible, name, strong=False):
+        o = [L.text(label, x, 0.3, 40, 5, 8.5 if strong else 7.5, bold=strong),
+             L.text(value, x + 40, 0.3, w - 40, 5, 10 if strong else 8, name=name, bold=True, align='right')]
+        if strong:
+            o = [L.rect(x, 0, w, 6.2, 0.35, fill=SHADE)] + o
+        return band('band', 6.6 if strong else 4.8, o, visible=visible)
+    out = [band('band', 2, [L.line(x, 1, x + w, 1, 0.3)], visible=VALUED)]
+    out.append(total(t['gross'], '[Money(%s.fAmount)]' % H,
+                     '%s and Abs(%s.fAmount - %s.NetAmount) > 0.004' % (VALUED, H, H), 'TotalGross'))
+    out.append(total(t['discounts'], '[Money(%s.fAmount - %s.NetAmount)]' % (H, H),
+                     '%s and Abs(%s.fAmount - %s.NetAmount) > 0.004' % (VALUED, H, H), 'TotalDiscount'))
+    out.append(total(t['net'], '[Money(%s.NetAmount)]' % H, VALUED, 'TotalNet'))
+    out.append(total(t['charges'], '[Money(%s.Amount - %s.NetAmount)]' % (H, H),
+                     '%s and Abs(%s.Amount - %s.NetAmount) > 0.004' % (VALUED, H, H), 'TotalCharges'))
+    out.append(total(t['vatamount'], '[Money(%s.VatAmount)]' % H, VALUED, 'TotalVat'))
+    out.append(total(t['withheld'], '[Money(%s.Amount - %s.PayAmount)]' % (H, H),
+                     '%s and Abs(%s.Amount - %s.PayAmount) > 0.004' % (VALUED, H, H), 'TotalWithheld'))
+    out.append(total(t['payable'], '[Money(%s.TotAmount)]' % H, VALUED, 'TotalPayable', strong=True))
+    return out
+
+
+def closing(L, t, device):
+    out = [band('band', 7, [L.text('%s: [%s.Remarks]' % (t['remarks'], H), 0, 2, 190, 4.5, 7.5, name='Remarks',
+                                   grow=True)], visible='not IsEmpty(%s.Remarks)' % H)]
+    out.append(band('band', 5, [
+        L.text('%s: [Money(GetBalance.TotBalance - %s.TotAmount * %s.SrValMv)]' % (t['prevbal'], H, H), 0, 0.5, 90,
+               4.5, 7.5, name='GetBalancePrevBalance'),
+        L.text('%s: [Money(GetBalance.TotBalance)]' % t['newbal'], 90, 0.5, 100, 4.5, 7.5, bold=True,
+               name='GetBalanceTotBalance')], visible='AppParameters.PrintCustBalance = 1'))
+    qr = 28
+    my = [L.rect(0, 1, 190, qr + 3, 0.25),
+          '<qr name="qrCodeUrl" x="%s" y="2.5" w="%s" h="%s" data="[%s.MyData_qrCodeUrl]"/>' % (L.x(1.5), fmt(qr),
+                                                                                               fmt(qr), H),
+          L.text(t['mydata'], qr + 4, 3, 150, 4.5, 8, bold=True),
+          L.text('%s: [%s.MyData_invoiceMark]' % (t['mark'], H), qr + 4, 8, 150, 4.5, 9, name='Mark', bold=True),
+          L.text('%s: [%s.MyData_invoiceUid]' % (t['uid'], H), qr + 4, 12.5, 155, 4.5, 7, name='Uid'),
+          L.text('%s: [%s.MyData_authenticationCode]' % (t['auth'], H), qr + 4, 16.5, 155, 4.5, 7, name='AuthCode',
+                 visible='not IsEmpty(%s.MyData_authenticationCode)' % H),
+          L.text('%s: [Provider.ProviderName] [Provider.ProviderWebsite]   %s: [Provider.ProviderLicenseNo]'
+                 % (t['provider'], t['licence']), qr + 4, 20.5, 155, 4.5, 7, name='ProviderName',
+                 visible='not IsEmpty(Provider.ProviderName)'),
+          L.text('%s: [%s.MyData_cancelledByMark]' % (t['cancelledby'], H), qr + 4, 25, 155, 4.5, 7.5, bold=True,
+                 visible='not IsEmpty(%s.MyData_cancelledByMark)' % H)]
+    out.append(band('band', qr + 5, my, visible=TRANSMITTED))
+    if device == 'A':
+        out.append(band('band', 8, [L.text('', 0, 1, 22, 4, 7, name='Lektiko', bold=True),
+                                    L.text('', 22, 1, 168, 4, 6.5, name='cmdline', grow=True)]))
+    if device == 'B':
+        out.append(band('band', 8, [L.text('', 0, 1, 190, 4, 7, name='digiSign', grow=True, align='center')]))
+    out.append(band('band', 8, [L.text('[AppParameters.FooterMessage]', 0, 2, 190, 4.5, 7, name='FooterNote',
+                                       grow=True, italic=True, align='center')]))
+    return out
+
+
+def page_footer(L, t):
+    return band('pageFooter', 7, [
+        L.line(0, 1, 190, 1, 0.2, GRID),
+        L.text('[%s.PrintName] [%s.InvCode]' % (H, H), 0, 2, 120, 4, 6.5, color='#666666'),
+        L.text('%s [Page] %s [Pages]' % (t['page'], t['of']), 120, 2, 70, 4, 7, name='PageNumber', align='right',
+               visible='Pages > 1')])
+
+
+def page_template(name, t, width, height, margins, sx, font, device=None):
+    L = Layout(width, sx, font)
+    parts = [page_header(L, t), counterpart(L, t), lines(L, t), vat_analysis(L, t)] + totals(L, t) \
+        + closing(L, t, device) + [page_footer(L, t)]
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<!-- A sales document: issuer, document, counterpart and movement, lines, VAT analysis, totals, '
+            'the myDATA block with its QR code. Written by tools/reports/make-templates.py. -->\n'
+            '<report name="%s" font="DejaVu Sans" size="8">\n  <page width="%s" height="%s" left="%s" top="%s" '
+            'right="%s" bottom="%s"/>\n%s\n</report>\n'
+            % (name, fmt(width), fmt(height), margins, margins, margins, margins, '\n'.join(parts)))
+
+
+def roll_template(name, t):
+    """An 80 mm slip: the same blocks, one under the other."""
+    L = Layout(74, 1, 0)
+    f = lambda form, company: '[Coalesce(FormHeader.%s, %s.%s)]' % (form, C, company)
+    head = [L.text(f('eponymia', 'NAME'), 0, 0, 74, 5, 10, name='CompanyName', bold=True, align='center', grow=True),
+            L.text(f('drastiriotita', 'ACTIVITY'), 0, 5.5, 74, 3.6, 7, align='center', grow=True)]
+    out = [band('band', 9.5, head),
+           band('band', 16, [
+               L.text('%s %s %s' % (f('address', 'ADDRESS'), f('tk', 'ZIP'), f('poli', 'CITY')), 0, 0, 74, 3.6, 7,
+                      align='center'),
+               L.text('%s: %s  %s: %s' % (t['vat'], f('afm', 'AFM'), t['doy'], f('doy', 'DOYNAME')), 0, 3.8, 74, 3.6,
+                      7, align='center', bold=True),
+               L.text('%s: %s' % (t['phone'], f('thl1', 'PHONE1')), 0, 7.6, 74, 3.6, 7, align='center'),
+               L.line(0, 12.5, 74, 12.5, 0.3)]),
+           band('band', 15, [
+               L.text('[Upper(%s.PrintName)]' % H, 0, 0, 74, 5, 9, name='DocTitle', bold=True, align='center',
+                      grow=True),
+               L.text('[%s.SeriesCode] %s [%s.InvNum]' % (H, t['number'], H), 0, 5, 74, 4, 8.5, name='DocNumber',
+                      bold=True, align='center'),
+               L.text('[Date(%s.InvDate)]  [Time(%s.InvStTime)]' % (H, H), 0, 9, 74, 4, 8, name='DocDate',
+                      align='center'),
+               L.text('', 0, 9, 74, 4, 7, name='CopyName', align='right')]),
+           band('band', 13, [
+               L.text('[Coalesce(%s.AltCustName, %s.CustName)]' % (H, H), 0, 0, 74, 4, 8, name='CustName', bold=True,
+                      grow=True),
+               L.text('%s: [%s.VatNum]  [%s.DOYNAME]' % (t['vat'], H, H), 0, 4.2, 74, 4, 7, name='CustVat'),
+               L.text('[%s.Address] [%s.City]' % (H, H), 0, 8.2, 74, 4, 7)], visible=SHOW_CUSTOMER)]
+    D = 'InvoiceDetails'
+    out.append('  <data dataset="InvoiceDetails">\n' + band('header', 6, [
+        L.line(0, 0.5, 74, 0.5, 0.3), L.text(t['desc'], 0, 1, 50, 4, 7, bold=True),
+        L.text(t['value'], 50, 1, 24, 4, 7, bold=True, align='right')]) + '\n' + band('row', 8, [
+            L.text('[%s.MtrlDesc]\n[Qty(%s.Qty)] x [Money(%s.Price)]' % (D, D, D), 0, 0.3, 54, 7.5, 7.5,
+                   name='LineDesc', grow=True),
+            L.text('[Money(%s.Amount)]' % D, 54, 0.3, 20, 4, 8, name='LineValue', align='right'),
+            L.text('[Percent(%s.VatPerc)]' % D, 54, 3.8, 20, 3.6, 6.5, name='LineVatp', align='right')])
+        + '\n  </data>')
+    V = 'InvoiceVatAnal'
+    out.append('  <data dataset="InvoiceVatAnal">\n' + band('header', 5, [
+        L.line(0, 0.5, 74, 0.5, 0.3), L.text(t['vatanal'], 0, 1, 74, 4, 7, bold=True)]) + '\n' + band('row', 4, [
+            L.text('%s [Percent(%s.VatPerc)]' % (t['vatamount'], V), 0, 0, 20, 4, 7),
+            L.text('[Money(%s.Amount)]' % V, 20, 0, 26, 4, 7, name='VatNet', align='right'),
+            L.text('[Money(%s.VatAmount)]' % V, 46, 0, 28, 4, 7, name='VatVatamount', align='right')]) + '\n  </data>')
+    out.append(band('band', 9, [
+        L.line(0, 0.8, 74, 0.8, 0.3),
+        L.text(t['payable'], 0, 1.5, 38, 6, 9, bold=True, valign='center'),
+        L.text('[Money(%s.TotAmount)]' % H, 38, 1.5, 36, 6, 12, name='TotalPayable', bold=True, align='right',
+               valign='center')]))
+    out.append(band('band', 5, [L.text('%s: [%s.PaymentName]' % (t['payment'], H), 0, 0.5, 74, 4, 7.5,
+                                       name='PaymentName')]))
+    out.append(band('band', 45, [
+        '<qr name="qrCodeUrl" x="20" y="1" w="34" h="34" data="[%s.MyData_qrCodeUrl]"/>' % H,
+        L.text('%s: [%s.MyData_invoiceMark]' % (t['mark'], H), 0, 35.5, 74, 4, 8, name='Mark', bold=True,
+               align='center'),
+        L.text('%s: [%s.MyData_invoiceUid]' % (t['uid'], H), 0, 39.5, 74, 4, 5.5, name='Uid', align='center',
+               grow=True)], visible=TRANSMITTED))
+    out.append(band('band', 5, [L.text('[%s.MyData_authenticationCode]' % H, 0, 0.5, 74, 4, 6, name='AuthCode',
+                                       align='center', grow=True)],
+                    visible='not IsEmpty(%s.MyData_authenticationCode)' % H))
+    out.append(band('band', 6, [L.text('[AppParameters.FooterMessage]', 0, 1, 74, 4, 7, name='FooterNote',
+                                       align='center', grow=True, italic=True)]))
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<!-- A retail slip on an 80 mm roll. Written by tools/reports/make-templates.py. -->\n'
+            '<report name="%s" font="DejaVu Sans" size="7.5">\n  <page width="80" height="0" left="3" top="3" '
+            'right="3" bottom="6"/>\n%s\n</report>\n' % (name, '\n'.join(out)))
+
+
+def write(name, text):
+    with open(os.path.join(OUT, name), 'w', encoding='utf-8') as f:
+        f.write(text)
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    a4 = dict(width=210, height=297, margins=10, sx=1, font=0)
+    a5 = dict(width=148, height=210, margins=7, sx=134 / 190, font=-1.2)
+    for form, device in (('_drA', None), ('_drAfp', 'A'), ('_drB', 'B')):
+        write('A4P%s.xml' % form, page_template('A4P' + form, GREEK, device=device, **a4))
+        write('A5%s.xml' % form, page_template('A5' + form, GREEK, device=device, **a5))
+    for special in ('_da', '_ypok', '_ypokda', '_Parakr'):
+        write('A4P%s_drA.xml' % special, page_template('A4P%s_drA' % special, GREEK, **a4))
+    write('A4P_seng_drA.xml', page_template('A4P_seng_drA', ENGLISH, **a4))
+    for special in ('_80mm', '_80mmTim'):
+        write('A4P%s_drA.xml' % special, roll_template('A4P%s_drA' % special, GREEK))
+
+
+if __name__ == '__main__':
+    main()
