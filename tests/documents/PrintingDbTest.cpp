@@ -1,9 +1,13 @@
+#include "documents/print/TSignatureDevice.h"
 #include "printing/ReportPainter.h"
 #include "shell/core/Errors.h"
 #include "shell/db/StoredValues.h"
 #include "tests/documents/PrintFixture.h"
 
 #include <QFile>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace qv::test {
 namespace {
@@ -288,7 +292,154 @@ TEST_P(Printing, TheDataSetsNeverCarryTheRegistryLogin)
     EXPECT_FALSE(data.set("FormHeader").isOpen());
 }
 
+// The signature device of type B: answers the status query as scripted and
+// signs whatever it is asked to; the printer stands in for its driver, which
+// captures a print to its own printer into copyinv.txt.
+class FakeSignatureDevice : public TSignatureDevice {
+public:
+    QMap<QString, QString> SboxExecute(Command command, const QString& dataFile, bool, const QString&) override
+    {
+        if (command == Command::Status) {
+            const bool ready = readyAnswers.isEmpty() || readyAnswers.takeFirst();
+            return {{QStringLiteral("Command"), QStringLiteral("?")},
+                    {QStringLiteral("ReturnCode"), ready ? QStringLiteral("0") : QStringLiteral("3")}};
+        }
+        signedFiles << dataFile;
+        if (onSign)
+            onSign();
+        return {{QStringLiteral("Command"), QStringLiteral("I")},
+                {QStringLiteral("ReturnCode"), QStringLiteral("0")},
+                {QStringLiteral("SlipSignature"), QStringLiteral("A1B2C3D4E5F6%1 0007 00012345").arg(signedFiles.size())}};
+    }
+    QList<bool> readyAnswers;
+    QStringList signedFiles;
+    std::function<void()> onSign;
+};
+
+class SignedPrinting : public PrintDbTest {
+protected:
+    void SetUp() override
+    {
+        PrintDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        setParams(QStringLiteral("DriverB = 2, PrintCopies = 2"));
+        print->setSignatureDevice(&device);
+        capture = QDir(home.path()).filePath(QStringLiteral("devices/SBOX/EXEC/copyinv.txt"));
+        QDir().mkpath(QFileInfo(capture).path());
+        output.onPrint = [this](const PrintJob& job) {
+            if (job.printer == QLatin1String("Sbox") && driverCaptures) {
+                QFile f(capture);
+                f.open(QIODevice::WriteOnly);
+                f.write("captured print");
+            }
+        };
+        startNew(kRetail, kRetailCustomer, QStringLiteral("000000000"));
+        addLine(QStringLiteral("000004"), 2, 10.0);
+        save();
+        EXPECT_TRUE(dm->printInvoice());
+        receipt = dm->header().InvID;
+    }
+    QStringList stored()
+    {
+        QStringList rows;
+        QSqlQuery q = db().exec(QStringLiteral("SELECT CopyNum, Signature FROM INVSIGNATURES WHERE InvID = ? ORDER BY InvSignID"),
+                                {receipt});
+        while (q.next())
+            rows << QStringLiteral("%1:%2").arg(q.value(0).toInt()).arg(q.value(1).toString());
+        return rows;
+    }
+    QStringList printers() const
+    {
+        QStringList p;
+        for (const auto& e : output.entries)
+            p << e.job.printer;
+        return p;
+    }
+
+    FakeSignatureDevice device;
+    QString capture;
+    bool driverCaptures = true;
+    int receipt = 0;
+    int lockFd = -1;
+};
+
+TEST_P(SignedPrinting, EachCopyIsSignedStoredAndPrintedWithItsSignature)
+{
+    printDoc(receipt);
+    EXPECT_EQ(stored(), (QStringList{QStringLiteral("1:A1B2C3D4E5F61 0007 00012345"),
+                                     QStringLiteral("2:A1B2C3D4E5F62 0007 00012345")}));
+    EXPECT_EQ(printers(), (QStringList{QStringLiteral("Sbox"), QStringLiteral("Laser"), QStringLiteral("Sbox"),
+                                       QStringLiteral("Laser")}));
+    EXPECT_EQ(device.signedFiles, (QStringList{capture, capture}));
+    EXPECT_EQ(output.text(1, QStringLiteral("digiSign")), QStringLiteral("A1B2C3D4E5F61 0007 00012345"));
+    EXPECT_EQ(output.text(3, QStringLiteral("CopyName")), QStringLiteral("ΑΝΤΙΓΡΑΦΟ"));
+    EXPECT_FALSE(QFile::exists(capture));
+
+    // A first print of a signed document prints nothing; a reprint prints the stored copies only.
+    output.entries.clear();
+    printDoc(receipt);
+    EXPECT_TRUE(output.entries.empty());
+    printDoc(receipt, true);
+    EXPECT_EQ(printers(), (QStringList{QStringLiteral("Laser"), QStringLiteral("Laser")}));
+    EXPECT_EQ(output.text(1, QStringLiteral("digiSign")), QStringLiteral("A1B2C3D4E5F62 0007 00012345"));
+    EXPECT_EQ(device.signedFiles.size(), 2);
+    EXPECT_EQ(errorOf([&] { printDoc(receipt, true, true); }), TPrintInvDM::NoPreviewOfSigned);
+}
+
+TEST_P(SignedPrinting, ACopyTheDeviceIsNotReadyForIsSkippedAndTheReprintHasOnlyTheStoredOne)
+{
+    device.readyAnswers = {true, false};
+    printDoc(receipt);
+    EXPECT_EQ(stored().size(), 1);
+    EXPECT_EQ(printers(), (QStringList{QStringLiteral("Sbox"), QStringLiteral("Laser")}));
+    output.entries.clear();
+    printDoc(receipt, true);
+    EXPECT_EQ(printers(), QStringList{QStringLiteral("Laser")});
+}
+
+TEST_P(SignedPrinting, ACaptureThatNeverComesEndsAtTheLimitWithThePrintError)
+{
+    driverCaptures = false;
+    const qint64 before = clock.slept();
+    EXPECT_EQ(errorOf([&] { printDoc(receipt); }), TPrintInvDM::PrintFailed);
+    EXPECT_EQ(clock.slept() - before, TPrintInvDM::kCaptureWaitMs);
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_TRUE(device.signedFiles.isEmpty());
+}
+
+TEST_P(SignedPrinting, ACaptureStillHeldAfterSigningEndsAtTheLimitInsteadOfHanging)
+{
+    // The driver signs and keeps the captured print locked.
+    setParams(QStringLiteral("PrintCopies = 1"));
+    device.onSign = [this] {
+        lockFd = ::open(QFile::encodeName(capture).constData(), O_RDWR);
+        ::flock(lockFd, LOCK_EX);
+    };
+    const qint64 before = clock.slept();
+    EXPECT_EQ(errorOf([&] { printDoc(receipt); }), TPrintInvDM::PrintFailed);
+    EXPECT_EQ(clock.slept() - before, TPrintInvDM::kCaptureWaitMs);
+    EXPECT_EQ(stored().size(), 1); // the signed copy stays stored; a reprint prints it
+    ::close(lockFd);
+}
+
+TEST_P(SignedPrinting, TypeADevicesPrintTheirMarkOnTheDocument)
+{
+    setParams(QStringLiteral("DriverB = 3"));
+    transmit(receipt);
+    printDoc(receipt);
+    ASSERT_EQ(output.entries.size(), 1u);
+    EXPECT_EQ(output.entries[0].job.printer, QStringLiteral("Sbox"));
+    EXPECT_EQ(output.text(0, QStringLiteral("Lektiko")), QStringLiteral("ΠΑΗΠΣ:"));
+    const int number = value(QStringLiteral("SELECT InvNum FROM INVOICES WHERE InvID = ?"), {receipt}).toInt();
+    EXPECT_EQ(output.text(0, QStringLiteral("cmdline")).remove(QLatin1Char('\n')),
+              QStringLiteral("<=BEGIN=>094019245;;;173;ΑΛΠ;%1;0.00;0.00;16.13;0.00;0.00;0.00;0.00;3.87;0.00;20.00;0;;;<=END=>")
+                  .arg(number));
+    EXPECT_EQ(errorOf([&] { printDoc(receipt, false, true); }), TPrintInvDM::NoPreviewOfSigned);
+}
+
 QV_INSTANTIATE_ENGINES(Printing);
+QV_INSTANTIATE_ENGINES(SignedPrinting);
 
 } // namespace
 } // namespace qv::test
