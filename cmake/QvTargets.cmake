@@ -5,6 +5,8 @@
 #   platform     shell/core, shell/db, shell/net, shell/security
 #   application  shell/app: the connection and shared data modules, the schema upgrade
 #   logic        one library per subsystem folder (documents, mydata, providers, ...)
+#   print        drawing reports: the report engine and the printing of documents,
+#                which link Qt Gui (painting, PDF) but never widgets or printers
 #   ui           the shell's windows and one <subsystem>_ui library per ui/ folder
 # The composition root (program/) sits above them all. qv_check_layers(), run
 # once every library is declared, refuses a library that breaks these rules;
@@ -12,7 +14,7 @@
 
 get_filename_component(QV_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
-set(QV_LAYERS platform application logic ui)
+set(QV_LAYERS platform application logic print ui)
 set(QV_GUI_LIBRARIES Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Charts Qt6::OpenGL Qt6::OpenGLWidgets)
 
 # Refuses what a helper was given beside its keywords. A misspelt keyword
@@ -55,7 +57,10 @@ function(qv_add_subsystem name)
   if(NOT ARG_LAYER STREQUAL "ui")
     # Qt's widget and GUI headers all include their module's global header
     # first; these stand-ins stop the compile there.
-    target_include_directories(${name} BEFORE PRIVATE ${QV_ROOT}/cmake/no-gui)
+    target_include_directories(${name} BEFORE PRIVATE ${QV_ROOT}/cmake/no-widgets)
+    if(NOT ARG_LAYER STREQUAL "print")
+      target_include_directories(${name} BEFORE PRIVATE ${QV_ROOT}/cmake/no-gui)
+    endif()
   endif()
 
   # Where its sources lie: every header and source in these folders is its own.
@@ -151,7 +156,9 @@ function(qv_check_layers)
         endif()
         get_target_property(depDirs ${dep} QV_DIRS)
         list(APPEND allowed ${depDirs})
-      elseif(NOT layer STREQUAL "ui" AND dep IN_LIST QV_GUI_LIBRARIES)
+      elseif(layer STREQUAL "print" AND dep IN_LIST QV_GUI_LIBRARIES AND NOT dep STREQUAL "Qt6::Gui")
+        message(FATAL_ERROR "${lib} (${layer}) links ${dep}: drawing libraries link Qt Gui only")
+      elseif(NOT layer STREQUAL "ui" AND NOT layer STREQUAL "print" AND dep IN_LIST QV_GUI_LIBRARIES)
         message(FATAL_ERROR "${lib} (${layer}) links ${dep}: only the window libraries may link Qt's GUI")
       endif()
     endforeach()

@@ -1,4 +1,5 @@
 #include "mydata/ui/MyDataModule.h"
+#include "printing/ui/QtReportOutput.h"
 #include "providers/ProvidersModule.h"
 #include "shell/core/WaitMessage.h"
 #include "shell/ui/ProgramStart.h"
@@ -21,6 +22,9 @@ int main(int argc, char** argv)
     qv::UserPrompt::install(&prompt);
     qv::QtWaitIndicator waitIndicator;
     qv::WaitIndicator::install(&waitIndicator);
+    // Reports go to the system's printers and Qt's preview window.
+    qv::QtReportOutput reportOutput;
+    qv::ReportOutput::install(&reportOutput);
 
     qv::ProvidersModule providers;
     qv::MyDataModule mydata;
@@ -43,6 +47,7 @@ int main(int argc, char** argv)
 
     qv::HideWaitMessage();
     qv::TToast::clear();
+    qv::ReportOutput::install(nullptr);
     qv::WaitIndicator::install(nullptr);
     qv::UserPrompt::install(nullptr);
     return rc;

@@ -443,3 +443,49 @@ QV_INSTANTIATE_ENGINES(SignedPrinting);
 
 } // namespace
 } // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// The pictures of docs/: an invoice and a retail receipt with demo data, as
+// PDF files into $QV_PRINT_DEMO_DIR (run on its own:
+// documents_print_test --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_DemoPdfs*SQLite').
+TEST_P(Printing, DISABLED_DemoPdfs)
+{
+    const QString out = qEnvironmentVariable("QV_PRINT_DEMO_DIR");
+    ASSERT_FALSE(out.isEmpty());
+    db().exec(QStringLiteral("UPDATE MTRLS SET MtrlDesc = CASE MtrlCode WHEN '000001' THEN 'Βιβλίο λογιστικής (απαλλασσόμενο)' "
+                             "WHEN '000002' THEN 'Ελαιόλαδο εξαιρετικό παρθένο 5 lt' WHEN '000003' THEN 'Καφές φίλτρου 1 kg' "
+                             "ELSE 'Ηλεκτρική σκούπα χωρίς σακούλα 2200W' END, PriceRet = Price * 1.24"));
+    const int custId = addCustomer(QStringLiteral("Ηλεκτρικά Είδη Μαρουσίου Μονοπρόσωπη Ι.Κ.Ε."), QStringLiteral("090000045"));
+    startNew(kInvoice, custId, QStringLiteral("090000045"));
+    addLine(QStringLiteral("000004"), 2, 189.90);
+    addLine(QStringLiteral("000002"), 12, 38.50);
+    addLine(QStringLiteral("000003"), 20, 11.20);
+    save();
+    ASSERT_TRUE(dm->printInvoice());
+    const int invoice = dm->header().InvID;
+    transmit(invoice);
+    print->setExportPDF(true);
+    printDoc(invoice);
+    QString file = print->pPdfFileName();
+    QFile::copy(file.replace(QStringLiteral(".pdf"), QStringLiteral("_copy1.pdf")), QDir(out).filePath(QStringLiteral("invoice.pdf")));
+
+    setSeries(kRetail, QStringLiteral("UseSrForm = 1, SrPrintForm = 11"));
+    startNew(kRetail, kRetailCustomer, QStringLiteral("000000000"));
+    addLine(QStringLiteral("000002"), 1, 47.70);
+    addLine(QStringLiteral("000003"), 2, 13.90);
+    save();
+    ASSERT_TRUE(dm->printInvoice());
+    const int receipt = dm->header().InvID;
+    transmit(receipt, QStringLiteral("400001923874562"));
+    print->setExportPDF(true);
+    printDoc(receipt);
+    file = print->pPdfFileName();
+    QFile::copy(file.replace(QStringLiteral(".pdf"), QStringLiteral("_copy1.pdf")), QDir(out).filePath(QStringLiteral("receipt.pdf")));
+    EXPECT_TRUE(QFile::exists(QDir(out).filePath(QStringLiteral("invoice.pdf"))));
+    EXPECT_TRUE(QFile::exists(QDir(out).filePath(QStringLiteral("receipt.pdf"))));
+}
+
+} // namespace
+} // namespace qv::test

@@ -172,7 +172,7 @@ COLUMNS = [  # key, x, width, align
 def lines(L, t):
     head = [L.rect(0, 0, 190, 6, 0, fill=SHADE), L.line(0, 6, 190, 6, 0.3)]
     for key, x, w, align in COLUMNS:
-        head.append(L.text(t[key], x, 1, w, 5, 7, bold=True, align=align,
+        head.append(L.text(t[key], x, 1, w, 5, 7, bold=True, align=align, wrap=False,
                            visible=VALUED if key in ('price', 'disc', 'value', 'vatp') else None))
     L_ = 'InvoiceDetails'
     desc = ('[IIf(%s.UseMtrlDesc2 = 1 and not IsEmpty(%s.MtrlDesc2), %s.MtrlDesc2, %s.MtrlDesc)]'
@@ -193,8 +193,8 @@ def lines(L, t):
 def vat_analysis(L, t):
     V = 'InvoiceVatAnal'
     cols = [('vatp', 0, 18), ('net', 18, 28), ('vatamount', 46, 24), ('total', 70, 28)]
-    head = [L.text(t['vatanal'], 0, 0, 98, 4.5, 7.5, bold=True), L.rect(0, 4.5, 98, 5, 0, fill=SHADE)]
-    head += [L.text(t[k], x, 4.8, w, 4.5, 7, bold=True, align='right' if k != 'vatp' else None) for k, x, w in cols]
+    head = [L.text(t['vatanal'], 0, 3, 98, 4.5, 7.5, bold=True), L.rect(0, 7.5, 98, 5, 0, fill=SHADE)]
+    head += [L.text(t[k], x, 7.8, w, 4.5, 7, bold=True, align='right' if k != 'vatp' else None) for k, x, w in cols]
     vals = {'vatp': '[Percent(%s.VatPerc)]' % V, 'net': '[Money(%s.Amount)]' % V,
             'vatamount': '[Money(%s.VatAmount)]' % V, 'total': '[Money(%s.TotAmount)]' % V}
     row = [L.text(vals[k], x, 0.3, w, 4.4, 8, name='Vat' + k.capitalize(), align='right' if k != 'vatp' else None,
@@ -202,7 +202,7 @@ def vat_analysis(L, t):
     row.append(L.text('%s: [%s.MyData_vatExemptionCategoryName]' % (t['exemption'], H), 100, 0.3, 90, 4.4, 7,
                       name='VatExemption', grow=True, italic=True,
                       visible='%s.VatPerc = 0 and not IsEmpty(%s.MyData_vatExemptionCategoryName)' % (V, H)))
-    return ('  <data dataset="InvoiceVatAnal">\n' + band('header', 10, head, visible=VALUED) + '\n'
+    return ('  <data dataset="InvoiceVatAnal">\n' + band('header', 13, head, visible=VALUED) + '\n'
             + band('row', 5, row, visible=VALUED)
             + '\n  </data>')
 

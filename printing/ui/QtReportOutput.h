@@ -1,0 +1,17 @@
+#pragma once
+
+#include "printing/ReportOutput.h"
+
+namespace qv {
+
+// Prepared reports on the system's printers (Qt PrintSupport) and in Qt's
+// print preview window.
+class QtReportOutput : public ReportOutput {
+public:
+    void print(const PreparedReport& report, const PrintJob& job) override;
+    void preview(const PreparedReport& report, const QString& title) override;
+
+    static inline const QString UnknownPrinter = QStringLiteral("Ο εκτυπωτής \"%1\" δεν βρέθηκε.");
+};
+
+} // namespace qv
