@@ -66,7 +66,7 @@ protected:
             addLine(code, qty);
         save();
         EXPECT_TRUE(dm->printInvoice());
-        return dm->header().InvID;
+        return dm->doc().header().InvID;
     }
     QString vatOf(int custId) { return value(QStringLiteral("SELECT VatNum FROM CUSTOMERS WHERE CustID = ?"), {custId}).toString(); }
 

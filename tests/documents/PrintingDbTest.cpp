@@ -338,7 +338,7 @@ protected:
         addLine(QStringLiteral("000004"), 2, 10.0);
         save();
         EXPECT_TRUE(dm->printInvoice());
-        receipt = dm->header().InvID;
+        receipt = dm->doc().header().InvID;
     }
     QStringList stored()
     {
@@ -464,7 +464,7 @@ TEST_P(Printing, DISABLED_DemoPdfs)
     addLine(QStringLiteral("000003"), 20, 11.20);
     save();
     ASSERT_TRUE(dm->printInvoice());
-    const int invoice = dm->header().InvID;
+    const int invoice = dm->doc().header().InvID;
     transmit(invoice);
     print->setExportPDF(true);
     printDoc(invoice);
@@ -477,7 +477,7 @@ TEST_P(Printing, DISABLED_DemoPdfs)
     addLine(QStringLiteral("000003"), 2, 13.90);
     save();
     ASSERT_TRUE(dm->printInvoice());
-    const int receipt = dm->header().InvID;
+    const int receipt = dm->doc().header().InvID;
     transmit(receipt, QStringLiteral("400001923874562"));
     print->setExportPDF(true);
     printDoc(receipt);
