@@ -14,6 +14,7 @@
 #include "shell/core/WaitMessage.h"
 #include "shell/core/ZipArchive.h"
 #include "shell/db/Database.h"
+#include "shell/net/ServiceEndpoints.h"
 #include "shell/security/SignedPackage.h"
 
 #include <QDir>
@@ -148,7 +149,9 @@ void TProgramUpdate::Timer1Timer()
 void TProgramUpdate::CheckForUpdate()
 {
     const QString version = GetFileVersionText();
-    if (workstationValue(CurrentVersionKey) != version)
+    // An installation without an update server (a demo, a company that
+    // updates otherwise) asks nobody.
+    if (workstationValue(CurrentVersionKey) != version || ServiceEndpoints::url(ServiceKey::UpdateServer).isEmpty())
         return;
     bool outdated = false;
     try {

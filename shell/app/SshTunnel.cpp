@@ -1,7 +1,9 @@
 #include "shell/app/SshTunnel.h"
 
 #include "shell/core/AppHome.h"
+#include "shell/core/IniFiles.h"
 #include "shell/core/PrivateFiles.h"
+#include "shell/db/ConnectionSettings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,14 +14,6 @@
 namespace qv {
 
 namespace {
-
-QString valueOf(const QMap<QString, QString>& pairs, const QString& key)
-{
-    for (auto it = pairs.cbegin(); it != pairs.cend(); ++it)
-        if (it.key().compare(key, Qt::CaseInsensitive) == 0)
-            return it.value().trimmed();
-    return {};
-}
 
 bool isPort(const QString& text)
 {
@@ -33,20 +27,19 @@ bool isPort(const QString& text)
 TSSHCommandXq TunnelSettingsFrom(const QMap<QString, QString>& dbConnect)
 {
     TSSHCommandXq r;
-    const QString server = valueOf(dbConnect, QStringLiteral("SERVER"));
-    const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
-    r.FHostName = colon < 0 ? server : server.left(colon);
-    if (colon >= 0 && isPort(server.mid(colon + 1)))
-        r.FRremotePort = server.mid(colon + 1);
-    if (const QString port = valueOf(dbConnect, QStringLiteral("SSHPort")); !port.isEmpty()) {
+    const ServerAddress server = SplitServerAddress(PairValue(dbConnect, QStringLiteral("SERVER")));
+    r.FHostName = server.host;
+    if (server.port)
+        r.FRremotePort = QString::number(*server.port);
+    if (const QString port = PairValue(dbConnect, QStringLiteral("SSHPort")); !port.isEmpty()) {
         bool ok = false;
         const int n = port.toInt(&ok);
         if (ok && n >= 0 && n < 65536)
             r.FPortNum = n;
     }
-    if (const QString user = valueOf(dbConnect, QStringLiteral("SSHUser")); !user.isEmpty())
+    if (const QString user = PairValue(dbConnect, QStringLiteral("SSHUser")); !user.isEmpty())
         r.FUserName = user;
-    if (const QString local = valueOf(dbConnect, QStringLiteral("SSHLocalPort")); isPort(local))
+    if (const QString local = PairValue(dbConnect, QStringLiteral("SSHLocalPort")); isPort(local))
         r.FLocalPort = local;
     r.FKeyFile = AppHome::filePath(TunnelFile::Key);
     r.FKnownHostsFile = AppHome::filePath(TunnelFile::KnownHosts);

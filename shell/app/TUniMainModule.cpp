@@ -21,14 +21,6 @@ namespace {
 // The least time given to a tunnel that was just started to open its local end.
 constexpr int MinTunnelWaitMs = 10000;
 
-QString valueOf(const QMap<QString, QString>& pairs, const QString& key)
-{
-    for (auto it = pairs.cbegin(); it != pairs.cend(); ++it)
-        if (it.key().compare(key, Qt::CaseInsensitive) == 0)
-            return it.value().trimmed();
-    return {};
-}
-
 } // namespace
 
 TUniMainModule::TUniMainModule() = default;
@@ -58,26 +50,26 @@ void TUniMainModule::readSettings()
     }
     const QMap<QString, QString> pairs = ReadDbConnectSettings().value_or(QMap<QString, QString>());
 
-    const QString cloudText = valueOf(pairs, QStringLiteral("CLOUD"));
+    const QString cloudText = PairValue(pairs, QStringLiteral("CLOUD"));
     bool ok = false;
     vIsCloud = cloudText.toInt(&ok);
     if (!ok)
         throw Error(QStringLiteral("Η τιμή '%1' του CLOUD στο αρχείο σύνδεσης δεν είναι ακέραιος αριθμός.")
                         .arg(cloudText));
 
-    FMSSQLDatabase = valueOf(pairs, QStringLiteral("DATABASE"));
+    FMSSQLDatabase = PairValue(pairs, QStringLiteral("DATABASE"));
     FProgramType = csr.readInteger(QStringLiteral("ProgramScheme"), QStringLiteral("ProgramType"), -1);
 
-    const CompanyDatabases& companies = Dialect::create(engineFromName(valueOf(pairs, QStringLiteral("ENGINE"))))->companyDatabases();
+    const CompanyDatabases& companies = Dialect::create(engineFromName(PairValue(pairs, QStringLiteral("ENGINE"))))->companyDatabases();
     m_companies = &companies;
     QString server;
     if (companies.onServer()) {
         if (vIsCloud == 1)
             server = connectThroughTunnel(pairs);
         else if (vIsCloud == 0)
-            server = valueOf(pairs, QStringLiteral("SERVER"));
+            server = PairValue(pairs, QStringLiteral("SERVER"));
     }
-    m_company = companies.locate(FMSSQLDatabase, server, valueOf(pairs, QStringLiteral("USER")));
+    m_company = companies.locate(FMSSQLDatabase, server, PairValue(pairs, QStringLiteral("USER")));
     FMSSQLServer = companies.place(m_company);
 }
 
@@ -94,7 +86,7 @@ QString TUniMainModule::connectThroughTunnel(const QMap<QString, QString>& dbCon
         return {};
     }
     bool ok = false;
-    const int delayMs = valueOf(dbConnect, QStringLiteral("SSHDelay")).toInt(&ok);
+    const int delayMs = PairValue(dbConnect, QStringLiteral("SSHDelay")).toInt(&ok);
     m_tunnel = std::make_unique<SshTunnel>();
     if (m_tunnel->Start(m_sshOrvelik) == SshTunnel::StartResult::Started) {
         // Rather than a blind pause, wait for the tunnel's local end to

@@ -269,6 +269,14 @@ bool IniFile::remove(const QString& sectionName, const QString& key)
     return save(*doc);
 }
 
+QString PairValue(const QMap<QString, QString>& pairs, const QString& key)
+{
+    for (auto it = pairs.cbegin(); it != pairs.cend(); ++it)
+        if (it.key().compare(key, Qt::CaseInsensitive) == 0)
+            return it.value().trimmed();
+    return {};
+}
+
 std::optional<QMap<QString, QString>> ReadDbConnectSettings()
 {
     return IniFile(SettingsFile::Connection).section(QStringLiteral("DbConnect"));

@@ -88,6 +88,9 @@ private:
 };
 
 std::optional<QMap<QString, QString>> ReadDbConnectSettings();
+// A value of a section's pairs, the key found without regard to case, trimmed;
+// empty when missing.
+QString PairValue(const QMap<QString, QString>& pairs, const QString& key);
 int ReadCsrInteger(const QString& section, const QString& key, int fallback);
 int ReadIniInteger(const QString& section, const QString& key, const QString& fileName, int fallback);
 QString ReadIniString(const QString& section, const QString& key, const QString& fileName,

@@ -54,4 +54,17 @@ QString ConnectionSettings::describe() const
     return QStringLiteral("%1:%2/%3 (%4)").arg(host).arg(port).arg(database, user);
 }
 
+ServerAddress SplitServerAddress(const QString& server)
+{
+    const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
+    ServerAddress address{colon < 0 ? server : server.left(colon), std::nullopt};
+    if (colon >= 0) {
+        bool ok = false;
+        const int port = server.mid(colon + 1).toInt(&ok);
+        if (ok && port > 0 && port < 65536)
+            address.port = port;
+    }
+    return address;
+}
+
 } // namespace qv

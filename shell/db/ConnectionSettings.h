@@ -3,6 +3,7 @@
 #include "shell/db/Dialect.h"
 
 #include <QString>
+#include <optional>
 
 namespace qv {
 
@@ -28,5 +29,13 @@ struct ConnectionSettings {
 
     QString describe() const; // for messages and logs: never holds a secret
 };
+
+// A server address "host[:port]" taken apart; the port is set only when it is
+// a number from 1 to 65535.
+struct ServerAddress {
+    QString host;
+    std::optional<int> port;
+};
+ServerAddress SplitServerAddress(const QString& server);
 
 } // namespace qv

@@ -1,18 +1,38 @@
 #include "shell/ui/ProgramStart.h"
 
 #include "shell/app/MainWindowSettingsReader.h"
+#include "shell/app/ProgramUpdate.h"
 #include "shell/app/TDmMain.h"
 #include "shell/app/TUniMainModule.h"
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
+#include "shell/core/ServiceControl.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/core/WaitMessage.h"
 #include "shell/ui/TWaitForm.h"
 #include "shell/ui/VisualStyle.h"
 
 #include <QApplication>
+#include <QLabel>
 
 namespace qv {
+
+namespace {
+
+// The update's view of the main window: status panel 5, the close guards, the close.
+class MainWindowUpdateHost : public UpdateHost {
+public:
+    explicit MainWindowUpdateHost(TfrMain& window) : m_window(window) {}
+    void setDownloadStatus(const QString& text) override { m_window.statusPanel(5)->setText(text); }
+    void setProcessRunning(bool running) override { m_window.setProcessRunning(running); }
+    void setUpdating(bool updating) override { m_window.setUpdating(updating); }
+    void closeMainWindow() override { m_window.close(); }
+
+private:
+    TfrMain& m_window;
+};
+
+} // namespace
 
 TProgram::TProgram(WindowRegistry& registry, ProgramServices services, QStringList arguments)
     : m_registry(registry), m_services(std::move(services)), m_arguments(std::move(arguments))
@@ -58,7 +78,9 @@ bool TProgram::start()
         return false;
     ApplySavedStyle();
     try {
-        m_frMain->applySettings(ReadMainWindowSettings(db, *m_dmMain));
+        const TfrMainSettings settings = ReadMainWindowSettings(db, *m_dmMain);
+        prepareUpdate(settings.VatNum);
+        m_frMain->applySettings(settings);
     } catch (const Abort&) {
     } catch (const std::exception& e) {
         UserPrompt::current().error(errorText(e));
@@ -71,13 +93,27 @@ bool TProgram::start()
     }
 
     m_frMain->show();
-    if (ReadIniInteger(QStringLiteral("MainModule"), QStringLiteral("UpdateInstalled"), SettingsFile::Workstation, 0) > 0)
-        ShowWaitMessage(UpgradingWait);
+    if (InstalledUpdateAwaitsRestart())
+        ShowWaitMessage(UpgradingWait); // the update timer hides it
     return true;
+}
+
+void TProgram::prepareUpdate(const QString& vatNumber)
+{
+    m_serviceControl = std::make_unique<SystemdUserServices>();
+    m_updateHost = std::make_unique<MainWindowUpdateHost>(*m_frMain);
+    m_update = std::make_unique<TProgramUpdate>(
+        *m_updateHost, m_uniMainModule->database(),
+        UpdateWorkstation{m_dmMain->vClntSrv, m_dmMain->vClntVlSer, vatNumber}, m_arguments, *m_serviceControl);
+    m_update->Prepare();
+    QObject::connect(&m_frMain->Timer1(), &QTimer::timeout, m_update.get(), &TProgramUpdate::Timer1Timer);
 }
 
 void TProgram::shutdown()
 {
+    m_update.reset();
+    m_updateHost.reset();
+    m_serviceControl.reset();
     m_frMain.reset();
     if (m_dmMain) {
         SetDmMain(nullptr);

@@ -9,8 +9,11 @@
 namespace qv {
 
 class MailSenderNotifier;
+class ServiceControl;
 class TDmMain;
+class TProgramUpdate;
 class TUniMainModule;
+class UpdateHost;
 class WindowRegistry;
 
 // The program's run: the connection module, the shared data module and the
@@ -33,11 +36,13 @@ public:
     // been told why). True leaves the main window shown.
     bool start();
     TfrMain* mainWindow() const { return m_frMain.get(); }
+    // The main window's program update, once the window was set up.
+    TProgramUpdate* update() const { return m_update.get(); }
     // Raise qv::Error before a successful start.
     Database& database() override;
     TDmMain& dmMain() override;
-    // Destroys the main window, then the shared data module, then the
-    // connection module.
+    // Ends a running update download, then destroys the main window, the
+    // shared data module and the connection module.
     void shutdown();
 
     static inline const QString NotConnected =
@@ -47,6 +52,8 @@ public:
     static inline const QString UpgradingWait = QStringLiteral("Γίνεται αναβάθμιση της βάσης δεδομένων!\r\n");
 
 private:
+    void prepareUpdate(const QString& vatNumber);
+
     WindowRegistry& m_registry;
     ProgramServices m_services;
     QStringList m_arguments;
@@ -55,6 +62,9 @@ private:
     std::unique_ptr<TUniMainModule> m_uniMainModule;
     std::unique_ptr<TDmMain> m_dmMain;
     std::unique_ptr<TfrMain> m_frMain;
+    std::unique_ptr<ServiceControl> m_serviceControl;
+    std::unique_ptr<UpdateHost> m_updateHost;
+    std::unique_ptr<TProgramUpdate> m_update;
 };
 
 } // namespace qv

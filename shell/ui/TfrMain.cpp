@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -68,6 +69,19 @@ TfrMain::TfrMain(WindowRegistry& registry, QWidget* parent)
 
     connect(&m_registry, &WindowRegistry::changed, this, &TfrMain::updateActionStates);
     updateActionStates();
+
+    m_timer1.setObjectName(QStringLiteral("Timer1"));
+    m_timer1.setSingleShot(true);
+    m_timer1.setInterval(5000);
+}
+
+void TfrMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    m_timer1.start();
 }
 
 TfrMain::~TfrMain()

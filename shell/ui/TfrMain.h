@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QTimer>
 #include <QVariant>
 #include <functional>
 
@@ -70,6 +71,10 @@ public:
     void setUpdating(bool updating) { m_updating = updating; }
     bool isUpdating() const { return m_updating; }
 
+    // The one-shot timer that fires five seconds after the window is first
+    // shown (the update check is connected to it).
+    QTimer& Timer1() { return m_timer1; }
+
     QMdiArea* mdiArea() const { return m_mdi; }
     TGroupBar* groupBar() const { return m_groupBar; }
     QAction* action(const QString& name) const;
@@ -83,6 +88,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     enum class Opens { WorkWindow, Dialog, Own };
@@ -116,6 +122,8 @@ private:
     TfrMainSettings m_settings;
     bool m_processRunning = false;
     bool m_updating = false;
+    bool m_shown = false;
+    QTimer m_timer1;
 
     QMdiArea* m_mdi;
     TGroupBar* m_groupBar = nullptr;

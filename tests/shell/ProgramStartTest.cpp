@@ -1,7 +1,11 @@
 #include "shell/app/TDmMain.h"
+#include "shell/app/ProgramUpdate.h"
 #include "shell/app/TUniMainModule.h"
+#include "shell/core/IniFiles.h"
+#include "shell/core/SystemInfo.h"
 #include "shell/ui/ProgramStart.h"
 #include "shell/ui/WindowRegistry.h"
+#include "tests/support/FakeUpdateServer.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
@@ -9,6 +13,8 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -133,4 +139,99 @@ TEST(ProgramStart, UnreachablePostgresShowsTheWaitTextThenTheErrorWithinTenSecon
     EXPECT_LT(timer.elapsed() + ws.clock.slept(), 10000);
     EXPECT_EQ(ws.wait.shown(), QStringList{QStringLiteral("Δεν υπάρχει σύνδεση με τη βάση δεδομένων!")});
     EXPECT_EQ(ws.prompt.texts(), QStringList{NotConnected});
+}
+
+namespace {
+
+// A demo company whose program is the version that the updater registered,
+// with the update server's login.
+struct UpdatingWorkstation : Workstation {
+    test::FakeUpdateServer server;
+
+    explicit UpdatingWorkstation(const QString& rgrwExtra = {})
+    {
+        sqliteDemo();
+        home.write(QStringLiteral("cSr.dat"),
+                   home.read(QStringLiteral("cSr.dat"))
+                       + QStringLiteral("[Update]\nPassword=%1\n").arg(test::FakeUpdateServer::Password));
+        home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\nCurrentVersion=%1\n%2")
+                                                   .arg(GetFileVersionText(), rgrwExtra));
+    }
+};
+
+} // namespace
+
+TEST(ProgramStart, UpdateCheckRunsFiveSecondsAfterTheWindowShows)
+{
+    UpdatingWorkstation ws;
+    TProgram program(ws.registry, {}, {QStringLiteral("quorvantela"), QStringLiteral("/testupdate")});
+    ASSERT_TRUE(program.start());
+    QTimer& timer = program.mainWindow()->Timer1();
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_TRUE(timer.isSingleShot());
+    EXPECT_EQ(timer.interval(), 5000);
+    EXPECT_TRUE(program.update()->IsTestUpdate());
+    EXPECT_FALSE(ws.wait.visible()) << "no update was installed";
+
+    // Run the timer out sooner: the check follows its firing.
+    timer.start(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ws.server.peer().count("GET", "/version_check.php") == 1; }, 10000));
+    EXPECT_TRUE(ws.server.peer().last().target.endsWith(QStringLiteral("&ncode=quorvantelatest")));
+    EXPECT_FALSE(timer.isActive());
+}
+
+TEST(ProgramStart, MainWindowStaysOpenWhileTheUpdateDownloadsAndSkipsTheBackupAfterIt)
+{
+    UpdatingWorkstation ws;
+    ws.home.write(QStringLiteral("cfg.dat"), QStringLiteral("[Config]\nAutoBackup=1\n"));
+    ws.server.setOutdated(true);
+    // The package keeps the download running for a moment.
+    const QByteArray package = ws.server.sign(test::MakeZip({{QStringLiteral("Quorvantela_Updater"), "#!/bin/sh\n", true}}));
+    ws.server.publishRaw(package);
+    ws.server.peer().on(QStringLiteral("GET"), test::FakeUpdateServer::packagePath(false),
+                        test::FakeReply::text(200, package, "application/zip").delayed(300));
+    int backups = 0;
+    TProgram program(ws.registry, {}, {QStringLiteral("quorvantela")});
+    program.setHooks({{}, [&]() { ++backups; }, {}});
+    ASSERT_TRUE(program.start());
+    TfrMain& window = *program.mainWindow();
+    QSignalSpy ended(program.update(), &TProgramUpdate::downloadEnded);
+
+    program.update()->Timer1Timer();
+    ASSERT_TRUE(window.processRunning());
+    EXPECT_EQ(window.statusText(5), QStringLiteral("Ταχύτητα λήψης: 0 KB/s"));
+    EXPECT_FALSE(window.close()) << "closing is refused during the download";
+    EXPECT_TRUE(window.isVisible());
+
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(window.statusText(5), QStringLiteral("Η λήψη ολοκληρώθηκε!"));
+    EXPECT_FALSE(window.processRunning());
+    EXPECT_TRUE(window.isUpdating());
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(backups, 0) << "no backup while the updater installs";
+}
+
+TEST(ProgramStart, StartAfterAnInstalledUpdateReportsItAndCloses)
+{
+    UpdatingWorkstation ws(QStringLiteral("PreviousVersion=1.9.0.0\nUpdateInstalled=1\n"));
+    TProgram program(ws.registry, {}, {QStringLiteral("quorvantela")});
+    ASSERT_TRUE(program.start());
+    EXPECT_TRUE(ws.wait.visible());
+    EXPECT_EQ(ws.wait.shown().last(), QStringLiteral("Γίνεται αναβάθμιση της βάσης δεδομένων!\r\n"));
+    ws.prompt.clear();
+
+    program.update()->Timer1Timer();
+    ASSERT_EQ(ws.server.peer().count("GET", "/update_installed.php"), 1);
+    const QString report = ws.server.peer().last().target;
+    EXPECT_TRUE(report.contains(QStringLiteral("&isclnt=%1&clntser=%2").arg(DmMain().vClntSrv).arg(DmMain().vClntVlSer)))
+        << report.toStdString();
+    EXPECT_FALSE(ws.wait.visible());
+    EXPECT_EQ(ws.prompt.texts(), QStringList{TProgramUpdate::RestartNotice});
+    EXPECT_FALSE(program.mainWindow()->isVisible());
+    EXPECT_EQ(ReadIniInteger(QStringLiteral("MainModule"), QStringLiteral("UpdateInstalled"), SettingsFile::Workstation, -1), 0);
+    EXPECT_EQ(Database::main()
+                  .scalar(QStringLiteral("SELECT Sver FROM APPLPARAMS WHERE IsClnt = ? AND ClntSer = ?"),
+                          {DmMain().vClntSrv, DmMain().vClntVlSer})
+                  .toString(),
+              GetFileVersionText());
 }

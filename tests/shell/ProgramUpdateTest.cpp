@@ -460,3 +460,15 @@ TEST(ProgramUpdate, ClosingDuringADownloadCancelsItWithoutStartingAnything)
     EXPECT_FALSE(ws.host.updating);
     EXPECT_FALSE(QFile::exists(ws.updater("Quorvantela_Updater")));
 }
+
+TEST(ProgramUpdate, WithoutAnUpdateServerNothingIsAskedOrLogged)
+{
+    Workstation ws;
+    NoTables none;
+    ScopedEndpoint noServer(ServiceKey::UpdateServer, QString());
+    TProgramUpdate update(ws.host, none.database.db(), {}, {"quorvantela"}, ws.services);
+    update.Timer1Timer();
+    EXPECT_TRUE(ws.server.peer().requests().isEmpty());
+    EXPECT_TRUE(ws.prompt.shown().isEmpty());
+    EXPECT_FALSE(QFile::exists(ws.home.file("log/Quorvantela_20261214.log")));
+}
