@@ -1,3 +1,4 @@
+#include "masterdata/ui/MasterDataModule.h"
 #include "mydata/ui/MyDataModule.h"
 #include "printing/ui/QtReportOutput.h"
 #include "providers/ProvidersModule.h"
@@ -27,8 +28,9 @@ int main(int argc, char** argv)
     qv::ReportOutput::install(&reportOutput);
 
     qv::ProvidersModule providers;
+    qv::MasterDataModule masterdata;
     qv::MyDataModule mydata;
-    const std::array<qv::SubsystemModule*, 2> modules{&providers, &mydata};
+    const std::array<qv::SubsystemModule*, 3> modules{&providers, &masterdata, &mydata};
 
     qv::ProgramServices services;
     for (qv::SubsystemModule* module : modules)

@@ -85,6 +85,11 @@ public:
     }
 
     const QString& table() const { return m_table; }
+    // The key column: its name, a record's stored key, and setting the key
+    // member from a value the database drew (an identity column).
+    const QString& keyName() const { return keyColumn().name; }
+    QVariant keyValue(const Record& r) const { return keyColumn().get(r); }
+    void setKey(Record& r, const QVariant& value) const { keyColumn().set(r, value); }
 
     // The written columns, in the order of the map (the key among them).
     QStringList names() const

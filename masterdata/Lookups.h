@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace qv {
+
+class Database;
+
+// One choice of a lookup (a myDATA code table, the countries): the key stored
+// and the text shown.
+struct LookupItem {
+    QVariant key;
+    QString text;
+};
+
+// The rows of a lookup query whose first column is the key and second the text.
+QList<LookupItem> ReadLookup(Database& db, const QString& sql, const QVariantList& values = {});
+
+} // namespace qv

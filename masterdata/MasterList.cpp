@@ -1,0 +1,186 @@
+#include "masterdata/MasterList.h"
+
+#include "shell/db/Database.h"
+#include "shell/db/StoredValues.h"
+
+namespace qv {
+
+const ListColumn* ListSpec::column(const QString& field) const
+{
+    for (const ListColumn& c : columns)
+        if (c.field.compare(field, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+MasterList::MasterList(Database& db, ListSpec spec) : m_db(db), m_spec(std::move(spec)) {}
+
+void MasterList::open()
+{
+    m_pages.clear();
+    m_count = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(m_spec.from, whereClause()),
+                          m_filter.values())
+                  .toInt();
+    m_open = true;
+    if (m_current >= m_count)
+        m_current = m_count - 1;
+}
+
+void MasterList::close()
+{
+    m_open = false;
+    m_pages.clear();
+    m_count = 0;
+    m_current = -1;
+}
+
+void MasterList::resetOrder()
+{
+    m_sortField.clear();
+    m_descending = false;
+    open();
+}
+
+QString MasterList::selectList() const
+{
+    QStringList out;
+    for (const ListColumn& c : m_spec.columns)
+        out << (c.expression.isEmpty() ? c.field : c.expression + QStringLiteral(" AS ") + c.field);
+    return out.join(QStringLiteral(", "));
+}
+
+QString MasterList::whereClause() const
+{
+    return m_filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_filter.where();
+}
+
+QString MasterList::orderBy() const
+{
+    QStringList parts;
+    if (const ListColumn* c = m_spec.column(m_sortField))
+        parts << c->sqlExpression() + (m_descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
+    for (const QString& key : m_spec.keyFields)
+        parts << m_spec.column(key)->sqlExpression();
+    return parts.join(QStringLiteral(", "));
+}
+
+void MasterList::loadPage(int page)
+{
+    if (m_pages.size() > 20) // a long scroll keeps only the pages near where it is
+        m_pages.clear();
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT %5 OFFSET %6")
+                                .arg(selectList(), m_spec.from, whereClause(), orderBy())
+                                .arg(PageSize)
+                                .arg(page * PageSize),
+                            m_filter.values());
+    QList<QVariantList> rows;
+    const int n = int(m_spec.columns.size());
+    while (q.next()) {
+        QVariantList values;
+        values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            values << q.value(i);
+        rows << values;
+    }
+    m_pages.insert(page, rows);
+}
+
+const QVariantList& MasterList::row(int index)
+{
+    static const QVariantList none;
+    if (!m_open || index < 0 || index >= m_count)
+        return none;
+    const int page = index / PageSize;
+    if (!m_pages.contains(page))
+        loadPage(page);
+    const QList<QVariantList>& rows = m_pages[page];
+    const int at = index % PageSize;
+    return at < rows.size() ? rows[at] : none; // rows deleted by another workstation meanwhile
+}
+
+QVariant MasterList::value(int index, const QString& field)
+{
+    const QVariantList& values = row(index);
+    for (int i = 0; i < m_spec.columns.size() && i < values.size(); ++i)
+        if (m_spec.columns[i].field.compare(field, Qt::CaseInsensitive) == 0)
+            return values[i];
+    return {};
+}
+
+ListKey MasterList::keyAt(int index)
+{
+    ListKey key;
+    for (const QString& field : m_spec.keyFields)
+        key << value(index, field);
+    return key;
+}
+
+bool MasterList::sortBy(const QString& field)
+{
+    const ListColumn* c = m_spec.column(field);
+    if (!c)
+        return false;
+    const bool sameField = m_sortField.compare(c->field, Qt::CaseInsensitive) == 0;
+    m_descending = m_spec.scheme == SortScheme::Toggle && sameField && !m_descending;
+    m_sortField = c->field;
+    m_pages.clear();
+    return true;
+}
+
+std::optional<int> MasterList::indexOf(const ListKey& key)
+{
+    if (!m_open || key.size() != m_spec.keyFields.size())
+        return std::nullopt;
+    QStringList keyExpressions;
+    QStringList match;
+    for (const QString& field : m_spec.keyFields) {
+        keyExpressions << m_spec.column(field)->sqlExpression() + QStringLiteral(" AS ") + field;
+        match << field + QStringLiteral(" = ?");
+    }
+    QVariantList values = m_filter.values();
+    values << key;
+    const QVariant position = m_db.scalar(
+        QStringLiteral("SELECT RowPos FROM (SELECT %1, ROW_NUMBER() OVER (ORDER BY %2) AS RowPos FROM %3%4) ranked "
+                       "WHERE %5")
+            .arg(keyExpressions.join(QStringLiteral(", ")), orderBy(), m_spec.from, whereClause(),
+                 match.join(QStringLiteral(" AND "))),
+        values);
+    if (position.isNull())
+        return std::nullopt;
+    return position.toInt() - 1;
+}
+
+std::optional<ListKey> MasterList::currentKey()
+{
+    if (!m_open || m_current < 0 || m_current >= m_count)
+        return std::nullopt;
+    return keyAt(m_current);
+}
+
+QList<QVariantList> MasterList::allRows()
+{
+    QList<QVariantList> out;
+    if (!m_open)
+        return out;
+    for (int page = 0; page * PageSize < m_count; ++page) {
+        loadPage(page);
+        out << m_pages[page];
+    }
+    return out;
+}
+
+SqlFilter ContainsText(const Database& db, const QString& expression, const QString& text)
+{
+    QString escaped;
+    for (QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    SqlFilter filter;
+    filter.add(db.dialect().likeInsensitive(expression) + QStringLiteral(" ESCAPE '\\'"),
+               {QStringLiteral("%") + escaped + QStringLiteral("%")});
+    return filter;
+}
+
+} // namespace qv

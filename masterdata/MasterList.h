@@ -1,0 +1,131 @@
+#pragma once
+
+#include "shell/db/SqlFilter.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+namespace qv {
+
+class Database;
+
+// One column of a master list: the name it has in the list's rows, the SQL
+// expression that gives it (the name itself unless a join needs a prefix), the
+// grid title, and how it is shown.
+struct ListColumn {
+    enum class Kind { Text, Integer, Number, Date, Check, YesNo };
+
+    ListColumn(QString field, QString title, Kind kind = Kind::Text)
+        : field(std::move(field)), title(std::move(title)), kind(kind)
+    {
+    }
+    // Read but not shown in the grid (an export takes it by name).
+    ListColumn& hidden() { shown = false; return *this; }
+    // Given by an SQL expression of the list's source (a joined column).
+    ListColumn& from(QString sql) { expression = std::move(sql); return *this; }
+    ListColumn& withDecimals(int n) { decimals = n; return *this; }
+
+    QString field;
+    QString title;
+    Kind kind = Kind::Text;
+    bool shown = true;
+    QString expression;     // empty: the field itself
+    int decimals = -1;      // Number: fixed decimals, -1 as stored
+
+    QString sqlExpression() const { return expression.isEmpty() ? field : expression; }
+};
+
+// Clicking a title toggles ascending and descending order, or always sorts
+// ascending (the lists built with one prebuilt index per direction).
+enum class SortScheme { Toggle, AlwaysAscending };
+
+// What one master list reads: its rows' source, columns, key and sort scheme.
+struct ListSpec {
+    QString from;                 // "MTRUNITS", or a join
+    QList<ListColumn> columns;    // in grid order
+    QStringList keyFields;        // the fields that name a row (most lists: one)
+    SortScheme scheme = SortScheme::Toggle;
+
+    const ListColumn* column(const QString& field) const;
+};
+
+// A row's key, in the order of ListSpec::keyFields.
+using ListKey = QVariantList;
+
+// The list data module of a master: reads the list one screen of rows at a
+// time in the chosen order, keeps the current row, and finds a row by its key.
+// The order is the sort column (nulls first when ascending) and then the key,
+// so paging is stable.
+class MasterList {
+public:
+    static constexpr int PageSize = 100;
+
+    MasterList(Database& db, ListSpec spec);
+
+    const ListSpec& spec() const { return m_spec; }
+    Database& database() const { return m_db; }
+
+    // Reads the row count again and forgets the rows read; the order stays.
+    void open();
+    void close();
+    bool isOpen() const { return m_open; }
+    // Drops the sort (key order) and reads again.
+    void resetOrder();
+
+    // A filter on the rows (its values bound); empty for all rows.
+    void setFilter(SqlFilter filter) { m_filter = std::move(filter); }
+    const SqlFilter& filter() const { return m_filter; }
+
+    int rowCount() const { return m_open ? m_count : 0; }
+    // The values of a row in the order of spec().columns, read with its page.
+    const QVariantList& row(int index);
+    QVariant value(int index, const QString& field);
+    ListKey keyAt(int index);
+
+    // Sorts by a field as the scheme says; false (nothing changes) when the
+    // list has no such column.
+    bool sortBy(const QString& field);
+    QString sortField() const { return m_sortField; }
+    bool sortDescending() const { return m_descending; }
+
+    // The position of the row with this key in the current order; nothing
+    // when it is not in the list.
+    std::optional<int> indexOf(const ListKey& key);
+
+    int currentRow() const { return m_current; }
+    void setCurrentRow(int row) { m_current = row; }
+    // The key of the current row; nothing when the list is closed or empty.
+    std::optional<ListKey> currentKey();
+
+    // The list is open and has rows.
+    bool isExportReady() const { return m_open && m_count > 0; }
+
+    // Every row in the current order, read page by page.
+    QList<QVariantList> allRows();
+
+private:
+    QString selectList() const;
+    QString whereClause() const;
+    QString orderBy() const;
+    void loadPage(int page);
+
+    Database& m_db;
+    ListSpec m_spec;
+    SqlFilter m_filter;
+    bool m_open = false;
+    int m_count = 0;
+    int m_current = -1;
+    QString m_sortField;
+    bool m_descending = false;
+    QHash<int, QList<QVariantList>> m_pages;
+};
+
+// A filter of the rows whose expression holds text anywhere, Greek case
+// ignored; quotes, "%" and "_" in the text are taken literally.
+SqlFilter ContainsText(const Database& db, const QString& expression, const QString& text);
+
+} // namespace qv

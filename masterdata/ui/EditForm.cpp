@@ -1,0 +1,58 @@
+#include "masterdata/ui/EditForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace qv {
+
+EditForm::EditForm(QWidget* page) : m_page(page), m_layout(new QFormLayout(page))
+{
+    m_layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    m_layout->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+template <class W>
+W* EditForm::add(const char* label, W* widget)
+{
+    m_last = new QHBoxLayout();
+    m_last->addWidget(widget, 1);
+    auto* caption = new QLabel(QString::fromUtf8(label), m_page);
+    caption->setBuddy(widget);
+    m_layout->addRow(caption, m_last);
+    return widget;
+}
+
+QLineEdit* EditForm::line(const char* label, int maxLength)
+{
+    auto* edit = new QLineEdit(m_page);
+    if (maxLength > 0)
+        edit->setMaxLength(maxLength);
+    return add(label, edit);
+}
+
+QComboBox* EditForm::combo(const char* label)
+{
+    auto* box = new QComboBox(m_page);
+    box->setFocusPolicy(Qt::StrongFocus); // the wheel reaches it only through its focus
+    return add(label, box);
+}
+
+QCheckBox* EditForm::check(const char* label) { return add(label, new QCheckBox(m_page)); }
+
+QDateEdit* EditForm::date(const char* label) { return add(label, new QDateEdit(m_page)); }
+
+QPlainTextEdit* EditForm::memo(const char* label) { return add(label, new QPlainTextEdit(m_page)); }
+
+void EditForm::besideLast(QWidget* widget)
+{
+    if (m_last)
+        m_last->addWidget(widget);
+}
+
+} // namespace qv

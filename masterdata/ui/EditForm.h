@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFormLayout;
+class QHBoxLayout;
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+namespace qv {
+
+// Lays out the labelled fields of an edit window in rows, in tab order.
+class EditForm {
+public:
+    explicit EditForm(QWidget* page);
+
+    QLineEdit* line(const char* label, int maxLength = 0);
+    QComboBox* combo(const char* label);
+    QCheckBox* check(const char* label);
+    QDateEdit* date(const char* label);
+    QPlainTextEdit* memo(const char* label);
+    // Puts a control (a button, a link) beside the last field.
+    void besideLast(QWidget* widget);
+
+private:
+    template <class W>
+    W* add(const char* label, W* widget);
+
+    QWidget* m_page;
+    QFormLayout* m_layout;
+    QHBoxLayout* m_last = nullptr;
+};
+
+} // namespace qv

@@ -1,0 +1,79 @@
+#include "masterdata/ui/MasterListModel.h"
+
+#include "masterdata/ListExport.h"
+#include "masterdata/MasterList.h"
+#include "shell/db/StoredValues.h"
+
+#include <QFont>
+
+namespace qv {
+
+MasterListModel::MasterListModel(MasterList& list, QObject* parent) : QAbstractTableModel(parent), m_list(list)
+{
+    const QList<ListColumn>& columns = m_list.spec().columns;
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].shown)
+            m_shown << i;
+}
+
+int MasterListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_list.rowCount(); }
+
+int MasterListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_shown.size()); }
+
+const ListColumn& MasterListModel::columnAt(int column) const { return m_list.spec().columns[m_shown[column]]; }
+
+QString MasterListModel::fieldOf(int column) const
+{
+    return column >= 0 && column < m_shown.size() ? columnAt(column).field : QString();
+}
+
+QVariant MasterListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() >= m_shown.size())
+        return {};
+    const ListColumn& column = columnAt(index.column());
+    using K = ListColumn::Kind;
+    switch (role) {
+    case Qt::DisplayRole: {
+        if (column.kind == K::Check)
+            return {};
+        const QVariantList& row = m_list.row(index.row());
+        const int at = m_shown[index.column()];
+        return ListDisplayText(column, at < row.size() ? row[at] : QVariant());
+    }
+    case Qt::CheckStateRole:
+        if (column.kind != K::Check)
+            return {};
+        return dbv::toBool(m_list.value(index.row(), column.field)) ? Qt::Checked : Qt::Unchecked;
+    case Qt::TextAlignmentRole:
+        if (column.kind == K::YesNo || column.kind == K::Check)
+            return int(Qt::AlignCenter);
+        if (column.kind == K::Integer || column.kind == K::Number)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant MasterListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_shown.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return columnAt(section).title;
+    if (role == Qt::FontRole && section == m_bold) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    return {};
+}
+
+void MasterListModel::setBoldColumn(int column)
+{
+    m_bold = column;
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
+}
+
+} // namespace qv

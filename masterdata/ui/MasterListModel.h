@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+namespace qv {
+
+class MasterList;
+struct ListColumn;
+
+// The grid's view of a master list: its shown columns with their titles, the
+// rows read a screen at a time as the grid asks for them, check columns as
+// check marks, Yes/No columns centred, and the title of the sorted column bold.
+class MasterListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit MasterListModel(MasterList& list, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The list's field shown in a grid column.
+    QString fieldOf(int column) const;
+    const ListColumn& columnAt(int column) const;
+
+    void setBoldColumn(int column);
+    int boldColumn() const { return m_bold; }
+
+    // Runs work that changes what the list holds (open, sort, refresh) and
+    // tells the grid to read it all again.
+    template <class Work>
+    void reset(Work&& work)
+    {
+        beginResetModel();
+        work();
+        endResetModel();
+    }
+
+private:
+    MasterList& m_list;
+    QList<int> m_shown; // list column of each grid column
+    int m_bold = -1;
+};
+
+} // namespace qv

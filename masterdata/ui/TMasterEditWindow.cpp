@@ -1,0 +1,368 @@
+#include "masterdata/ui/TMasterEditWindow.h"
+
+#include "shell/core/StandardQuestions.h"
+#include "shell/core/UserPrompt.h"
+#include "shell/ui/FormKeys.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QIntValidator>
+#include <QDoubleValidator>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace qv {
+
+namespace {
+// A date field shows this date as empty.
+const QDate EmptyDate(1899, 12, 30);
+} // namespace
+
+TMasterEditWindow::TMasterEditWindow(EditWindowConfig config, QWidget* parent) : QDialog(parent), m_config(config)
+{
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("tbEdit"));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_save = m_toolbar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Καταχώρηση"));
+    m_save->setObjectName(QStringLiteral("aPostRecord"));
+    m_save->setToolTip(QStringLiteral("Καταχώρηση εγγραφής"));
+    m_save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_cancel = m_toolbar->addAction(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Άκυρο"));
+    m_cancel->setObjectName(QStringLiteral("aCancel"));
+    m_cancel->setToolTip(QStringLiteral("Ακύρωση αλλαγών"));
+    m_cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_delete = m_toolbar->addAction(style()->standardIcon(QStyle::SP_TrashIcon), QStringLiteral("Διαγραφή"));
+    m_delete->setObjectName(QStringLiteral("aDelete"));
+    m_delete->setToolTip(m_config.deleteHint);
+    if (m_config.offersDelete && m_config.deleteShortcut)
+        m_delete->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    m_delete->setVisible(m_config.offersDelete);
+    for (QAction* a : {m_save, m_cancel, m_delete})
+        a->setShortcutContext(Qt::WindowShortcut);
+    connect(m_save, &QAction::triggered, this, &TMasterEditWindow::saveRecord);
+    connect(m_cancel, &QAction::triggered, this, &TMasterEditWindow::cancelRecord);
+    connect(m_delete, &QAction::triggered, this, &TMasterEditWindow::deleteRecord);
+    layout->addWidget(m_toolbar);
+    m_body = new QWidget(this);
+    m_body->setObjectName(QStringLiteral("pnlFields"));
+    layout->addWidget(m_body, 1);
+    qApp->installEventFilter(this);
+}
+
+TMasterEditWindow::~TMasterEditWindow() { qApp->removeEventFilter(this); }
+
+void TMasterEditWindow::attach(MasterEditing& editing)
+{
+    m_editing = &editing;
+    loadFields();
+}
+
+void TMasterEditWindow::bind(QWidget* widget, const char* field, std::function<void()> load,
+                             std::function<void(bool)> readOnly)
+{
+    widget->setObjectName(widget->objectName().isEmpty() ? QStringLiteral("ed") + QLatin1String(field) : widget->objectName());
+    m_bindings << Binding{QLatin1String(field), widget, std::move(load), std::move(readOnly)};
+}
+
+QWidget* TMasterEditWindow::fieldWidget(const QString& field) const
+{
+    for (const Binding& b : m_bindings)
+        if (b.field == field)
+            return b.widget;
+    return nullptr;
+}
+
+void TMasterEditWindow::loadFields()
+{
+    m_loading = true;
+    const bool readOnly = m_editing && m_editing->isReadOnly();
+    for (const Binding& b : m_bindings) {
+        b.load();
+        b.setReadOnly(readOnly || m_fixed.contains(b.field));
+    }
+    m_loading = false;
+    updateCommands();
+}
+
+void TMasterEditWindow::setFieldReadOnly(const QString& field)
+{
+    m_fixed << field;
+    for (const Binding& b : m_bindings)
+        if (b.field == field)
+            b.setReadOnly(true);
+}
+
+void TMasterEditWindow::focusField(const QString& field)
+{
+    if (QWidget* w = fieldWidget(field))
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+void TMasterEditWindow::edited(const QString& field)
+{
+    if (m_loading || !m_editing)
+        return;
+    m_editing->fieldChanged();
+    fieldEdited(field);
+    updateCommands();
+}
+
+void TMasterEditWindow::updateCommands()
+{
+    const bool editing = m_editing && m_editing->isEditing() && !m_editing->isReadOnly();
+    m_save->setEnabled(editing);
+    m_cancel->setEnabled(editing);
+    m_delete->setEnabled(m_config.offersDelete && m_editing && m_editing->canDelete() && !m_editing->isReadOnly()
+                         && (m_editing->state() == EditState::Browse || m_editing->state() == EditState::Edit));
+}
+
+// ---- bindings ----------------------------------------------------------------------
+
+void TMasterEditWindow::bindText(QLineEdit* edit, const char* field, QString& value)
+{
+    bind(edit, field, [edit, &value] { edit->setText(value); }, [edit](bool ro) { edit->setReadOnly(ro); });
+    connect(edit, &QLineEdit::textEdited, this, [this, &value, field](const QString& text) {
+        value = text;
+        edited(QLatin1String(field));
+    });
+}
+
+void TMasterEditWindow::bindMemo(QPlainTextEdit* edit, const char* field, QString& value)
+{
+    bind(edit, field, [edit, &value] { edit->setPlainText(value); }, [edit](bool ro) { edit->setReadOnly(ro); });
+    edit->setTabChangesFocus(true);
+    connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, &value, field] {
+        if (m_loading)
+            return;
+        value = edit->toPlainText();
+        edited(QLatin1String(field));
+    });
+}
+
+void TMasterEditWindow::bindNumber(QLineEdit* edit, const char* field, int& value)
+{
+    edit->setValidator(new QIntValidator(-32768, 32767, edit));
+    bind(edit, field, [edit, &value] { edit->setText(QString::number(value)); }, [edit](bool ro) { edit->setReadOnly(ro); });
+    connect(edit, &QLineEdit::textEdited, this, [this, &value, field](const QString& text) {
+        value = text.toInt();
+        edited(QLatin1String(field));
+    });
+}
+
+void TMasterEditWindow::bindNumber(QLineEdit* edit, const char* field, std::optional<int>& value)
+{
+    edit->setValidator(new QIntValidator(-32768, 32767, edit));
+    bind(edit, field, [edit, &value] { edit->setText(value ? QString::number(*value) : QString()); },
+         [edit](bool ro) { edit->setReadOnly(ro); });
+    connect(edit, &QLineEdit::textEdited, this, [this, &value, field](const QString& text) {
+        bool ok = false;
+        const int number = text.trimmed().toInt(&ok);
+        value = ok ? std::optional<int>(number) : std::nullopt;
+        edited(QLatin1String(field));
+    });
+}
+
+void TMasterEditWindow::bindReal(QLineEdit* edit, const char* field, double& value)
+{
+    static const QLocale greek(QLocale::Greek, QLocale::Greece);
+    bind(edit, field, [edit, &value] { edit->setText(greek.toString(value, 'f', 2)); },
+         [edit](bool ro) { edit->setReadOnly(ro); });
+    connect(edit, &QLineEdit::textEdited, this, [this, &value, field](const QString& text) {
+        value = greek.toDouble(text);
+        edited(QLatin1String(field));
+    });
+}
+
+void TMasterEditWindow::bindCheck(QCheckBox* box, const char* field, bool& value)
+{
+    bind(box, field, [box, &value] { box->setChecked(value); }, [box](bool ro) { box->setEnabled(!ro); });
+    connect(box, &QCheckBox::toggled, this, [this, &value, field](bool on) {
+        if (m_loading)
+            return;
+        value = on;
+        edited(QLatin1String(field));
+    });
+}
+
+void TMasterEditWindow::bindDate(QDateEdit* edit, const char* field, QDateTime& value)
+{
+    edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    edit->setCalendarPopup(true);
+    edit->setMinimumDate(EmptyDate);
+    edit->setSpecialValueText(QStringLiteral(" "));
+    bind(edit, field, [edit, &value] { edit->setDate(value.isValid() ? value.date() : EmptyDate); },
+         [edit](bool ro) { edit->setReadOnly(ro); });
+    connect(edit, &QDateEdit::dateChanged, this, [this, &value, field](QDate date) {
+        if (m_loading)
+            return;
+        value = date <= EmptyDate ? QDateTime() : QDateTime(date, QTime(0, 0));
+        edited(QLatin1String(field));
+    });
+}
+
+void TMasterEditWindow::bindLookup(QComboBox* box, const char* field, std::optional<int>& value,
+                                   const QList<LookupItem>& items)
+{
+    for (const LookupItem& item : items)
+        box->addItem(item.text, item.key);
+    box->installEventFilter(this);
+    m_clearable << box;
+    bind(box, field,
+         [box, &value] { box->setCurrentIndex(value ? box->findData(*value) : -1); },
+         [box](bool ro) { box->setEnabled(!ro); });
+    connect(box, &QComboBox::currentIndexChanged, this, [this, box, &value, field](int index) {
+        if (m_loading)
+            return;
+        value = index < 0 ? std::nullopt : std::optional<int>(box->itemData(index).toInt());
+        edited(QLatin1String(field));
+    });
+}
+
+void TMasterEditWindow::bindChoice(QComboBox* box, const char* field, std::optional<int>& value, const QStringList& texts)
+{
+    box->addItems(texts);
+    box->installEventFilter(this);
+    bind(box, field,
+         [box, &value] { box->setCurrentIndex(value && *value >= 0 && *value < box->count() ? *value : -1); },
+         [box](bool ro) { box->setEnabled(!ro); });
+    connect(box, &QComboBox::currentIndexChanged, this, [this, &value, field](int index) {
+        if (m_loading)
+            return;
+        value = index < 0 ? std::nullopt : std::optional<int>(index);
+        edited(QLatin1String(field));
+    });
+}
+
+// ---- commands ----------------------------------------------------------------------
+
+bool TMasterEditWindow::runSave()
+{
+    try {
+        m_editing->save();
+    } catch (const FieldError& e) {
+        focusField(e.field());
+        UserPrompt::current().error(e.message());
+        return false;
+    } catch (...) {
+        reportRefusal();
+        return false;
+    }
+    loadFields();
+    if (m_config.closesAfterSave)
+        accept();
+    return true;
+}
+
+void TMasterEditWindow::reportRefusal()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        UserPrompt::current().error(errorText(e));
+    }
+}
+
+void TMasterEditWindow::saveRecord()
+{
+    if (m_editing && m_editing->isEditing() && !m_editing->isReadOnly())
+        runSave();
+}
+
+void TMasterEditWindow::cancelRecord()
+{
+    if (!m_editing || !m_editing->isEditing() || m_editing->isReadOnly())
+        return;
+    if (ConfirmSave()) {
+        runSave();
+        return;
+    }
+    m_editing->cancel();
+    loadFields();
+    reject();
+}
+
+void TMasterEditWindow::deleteRecord()
+{
+    if (!m_delete->isEnabled())
+        return;
+    try {
+        if (!m_editing->remove())
+            return;
+    } catch (...) {
+        reportRefusal();
+        return;
+    }
+    accept();
+}
+
+// ---- keys and closing ----------------------------------------------------------------
+
+bool TMasterEditWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (auto* box = qobject_cast<QComboBox*>(watched)) {
+        if (event->type() == QEvent::Wheel) {
+            // The wheel walks through the choices of the focused drop-down only.
+            if (box->hasFocus() && box->isEnabled()) {
+                const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+                QKeyEvent key(QEvent::KeyPress, delta < 0 ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
+                QCoreApplication::sendEvent(box, &key);
+            }
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete
+            && m_clearable.contains(box) && box->isEnabled()) {
+            box->setCurrentIndex(-1);
+            return true;
+        }
+    }
+    QWidget* widget = EnterPressedIn(this, watched, event);
+    if (!widget)
+        return QDialog::eventFilter(watched, event);
+    FocusNextInForm(this, widget);
+    return true;
+}
+
+void TMasterEditWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Esc is the cancel command's, and does nothing while it is disabled.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TMasterEditWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_editing && m_editing->isEditing() && m_editing->isModified()) {
+        switch (AskSave()) {
+        case PromptButton::Yes:
+            if (!runSave()) {
+                event->ignore();
+                return;
+            }
+            break;
+        case PromptButton::No:
+            m_editing->cancel();
+            break;
+        default:
+            event->ignore();
+            return;
+        }
+    }
+    QDialog::closeEvent(event);
+}
+
+} // namespace qv

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "masterdata/Lookups.h"
+#include "masterdata/MasterEdit.h"
+
+#include <QDialog>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFormLayout;
+class QLineEdit;
+class QPlainTextEdit;
+class QToolBar;
+
+namespace qv {
+
+// What an edit window offers beside save and cancel.
+struct EditWindowConfig {
+    bool offersDelete = false;
+    bool deleteShortcut = true;  // Ctrl+D deletes
+    bool closesAfterSave = true; // else it stays open with the record stored
+    QString deleteHint = QStringLiteral("Διαγραφή εγγραφής");
+};
+
+// The edit window of a master (TfrNew<X>): the toolbar with save (Ctrl+S),
+// cancel (Esc) and delete (Ctrl+D), controls bound to the fields of the edit
+// data module's record, and the rules every edit window keeps: save and
+// cancel only while the record is new or changed, Esc asks whether to store
+// the changes, closing with changes asks Yes/No/Cancel, a refused field gets
+// the focus before its message, Enter moves to the next field, the wheel
+// walks through a focused drop-down and Delete empties a code lookup. After a
+// save or delete the module tells the open windows; the window closes.
+// A member builds its controls with the bind… helpers and calls attach().
+class TMasterEditWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit TMasterEditWindow(EditWindowConfig config, QWidget* parent = nullptr);
+    ~TMasterEditWindow() override;
+
+    QAction* saveAction() const { return m_save; }
+    QAction* cancelAction() const { return m_cancel; }
+    QAction* deleteAction() const { return m_delete; }
+    // The control bound to a field; nullptr when none.
+    QWidget* fieldWidget(const QString& field) const;
+
+    // The commands, as the toolbar runs them.
+    void saveRecord();
+    void cancelRecord();
+    void deleteRecord();
+
+protected:
+    // Where the member's controls go, under the toolbar.
+    QWidget* body() const { return m_body; }
+    // Binds the module after the member's controls are made and loads them.
+    void attach(MasterEditing& editing);
+    // Shows the fields as they are in the record again.
+    void loadFields();
+    void focusField(const QString& field);
+    // A field that never changes (shown only).
+    void setFieldReadOnly(const QString& field);
+
+    void bindText(QLineEdit* edit, const char* field, QString& value);
+    void bindMemo(QPlainTextEdit* edit, const char* field, QString& value);
+    void bindNumber(QLineEdit* edit, const char* field, int& value);
+    void bindNumber(QLineEdit* edit, const char* field, std::optional<int>& value);
+    void bindReal(QLineEdit* edit, const char* field, double& value);
+    void bindCheck(QCheckBox* box, const char* field, bool& value);
+    void bindDate(QDateEdit* edit, const char* field, QDateTime& value);
+    // A drop-down of a code table: the empty choice is "no value"; Delete empties it.
+    void bindLookup(QComboBox* box, const char* field, std::optional<int>& value, const QList<LookupItem>& items);
+    // A drop-down of fixed texts stored by their position (an empty choice is null).
+    void bindChoice(QComboBox* box, const char* field, std::optional<int>& value, const QStringList& texts);
+
+    // A field was changed by the user (after the record took the value).
+    virtual void fieldEdited(const QString& field) { (void)field; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Binding {
+        QString field;
+        QWidget* widget;
+        std::function<void()> load;
+        std::function<void(bool)> setReadOnly;
+    };
+    void bind(QWidget* widget, const char* field, std::function<void()> load, std::function<void(bool)> readOnly);
+    void edited(const QString& field);
+    void updateCommands();
+    bool runSave();
+    void reportRefusal();
+
+    EditWindowConfig m_config;
+    MasterEditing* m_editing = nullptr;
+    QToolBar* m_toolbar = nullptr;
+    QWidget* m_body = nullptr;
+    QAction* m_save = nullptr;
+    QAction* m_cancel = nullptr;
+    QAction* m_delete = nullptr;
+    QList<Binding> m_bindings;
+    QStringList m_fixed;
+    QList<QComboBox*> m_clearable;
+    bool m_loading = false;
+    bool m_closing = false;
+};
+
+} // namespace qv

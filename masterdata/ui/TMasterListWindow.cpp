@@ -1,0 +1,307 @@
+#include "masterdata/ui/TMasterListWindow.h"
+
+#include "masterdata/ui/MasterListModel.h"
+#include "shell/core/AppHome.h"
+#include "shell/core/Async.h"
+#include "shell/core/SafeFileName.h"
+#include "shell/core/UserPrompt.h"
+#include "shell/db/Database.h"
+#include "shell/ui/FormKeys.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+TMasterListWindow::ModalRunner& modalRunner()
+{
+    static TMasterListWindow::ModalRunner runner;
+    return runner;
+}
+
+TMasterListWindow::FileChooser& fileChooser()
+{
+    static TMasterListWindow::FileChooser chooser;
+    return chooser;
+}
+
+QString chooseFile(QWidget* parent, const QString& title, const QString& filter, const QString& suggested)
+{
+    if (fileChooser())
+        return fileChooser()(parent, title, filter, suggested);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileDialog::getSaveFileName(parent, title, QDir(folder).filePath(suggested), filter);
+}
+
+// The bold title of each kind of list, shared by its open windows.
+QHash<QString, int>& boldColumns()
+{
+    static QHash<QString, int> columns;
+    return columns;
+}
+
+template <class Work>
+void guarded(Work&& work)
+{
+    try {
+        work();
+    } catch (...) {
+        ReportUnhandledException(std::current_exception());
+    }
+}
+
+} // namespace
+
+void TMasterListWindow::setModalRunner(ModalRunner runner) { modalRunner() = std::move(runner); }
+void TMasterListWindow::setFileChooser(FileChooser chooser) { fileChooser() = std::move(chooser); }
+
+TMasterListWindow::TMasterListWindow(Database& db, ListSpec spec, ListWindowConfig config, QWidget* parent)
+    : TChildBaseForm(parent), m_config(std::move(config)), m_list(std::make_unique<MasterList>(db, std::move(spec)))
+{
+    setObjectName(QStringLiteral("fr") + m_config.className.mid(3));
+    setWindowTitle(m_config.caption);
+    boldColumns().insert(m_config.className, boldColumns().value(m_config.className, -1));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("tbList"));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_new = addCommand("aNew", m_config.newRecord, QStyle::SP_FileIcon, &TMasterListWindow::newRecord);
+    m_edit = addCommand("aGet", m_config.edit, QStyle::SP_FileDialogDetailedView, &TMasterListWindow::editCurrent);
+    m_copy = addCommand("aCopy", m_config.copy, QStyle::SP_FileLinkIcon, &TMasterListWindow::copyCurrent);
+    m_refresh = addCommand("aRefresh", m_config.refresh, QStyle::SP_BrowserReload, &TMasterListWindow::refresh);
+    m_excel = addCommand("aExpToExcel", m_config.toExcel, QStyle::SP_DialogSaveButton, &TMasterListWindow::exportToExcel);
+    m_csv = addCommand("aExpToCsv", m_config.toCsv, QStyle::SP_DriveFDIcon, &TMasterListWindow::exportToCsv);
+    layout->addWidget(m_toolbar);
+
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(m_config.gridName);
+    m_model = new MasterListModel(*m_list, this);
+    m_grid->setModel(m_model);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setAlternatingRowColors(true);
+    m_grid->setSortingEnabled(false);
+    m_grid->horizontalHeader()->setSectionsClickable(true);
+    m_grid->horizontalHeader()->setSectionsMovable(true);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->verticalHeader()->setVisible(m_config.numberedRows);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
+    layout->addWidget(m_grid, 1);
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TMasterListWindow::titleClick);
+    connect(m_grid, &QTableView::doubleClicked, this, &TMasterListWindow::editCurrent);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { m_list->setCurrentRow(current.isValid() ? current.row() : -1); });
+
+    auto* status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("sbList"));
+    status->setSizeGripEnabled(false);
+    m_count = new QLabel(status);
+    status->addWidget(m_count);
+    layout->addWidget(status);
+
+    m_model->reset([this] { m_list->open(); });
+    selectRow(0);
+    showCount();
+    restoreLayout();
+    setTabOrder(m_grid, m_grid);
+    m_grid->setFocus();
+}
+
+TMasterListWindow::~TMasterListWindow() = default;
+
+QAction* TMasterListWindow::addCommand(const char* name, const ListCommand& command, int icon,
+                                       void (TMasterListWindow::*handler)())
+{
+    QAction* action = m_toolbar->addAction(style()->standardIcon(QStyle::StandardPixmap(icon)), command.caption);
+    action->setObjectName(QLatin1String(name));
+    action->setToolTip(command.hint.isEmpty() ? command.caption : command.hint);
+    action->setStatusTip(command.hint);
+    action->setVisible(command.offered);
+    action->setEnabled(command.offered);
+    connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+    return action;
+}
+
+ListKey TMasterListWindow::currentKey()
+{
+    const std::optional<ListKey> key = m_list->currentKey();
+    return key ? *key : m_config.emptyKey;
+}
+
+void TMasterListWindow::selectRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount()) {
+        m_list->setCurrentRow(-1);
+        return;
+    }
+    const QModelIndex index = m_model->index(row, 0);
+    m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_grid->scrollTo(index);
+    m_list->setCurrentRow(row);
+}
+
+void TMasterListWindow::newRecord()
+{
+    if (m_new->isEnabled())
+        runEditor(OpenMode::Edit, ListKey{-1});
+}
+
+void TMasterListWindow::editCurrent()
+{
+    if (m_edit->isEnabled())
+        runEditor(OpenMode::Edit, currentKey());
+}
+
+void TMasterListWindow::copyCurrent()
+{
+    if (m_copy->isEnabled())
+        runEditor(OpenMode::Copy, currentKey());
+}
+
+void TMasterListWindow::runEditor(OpenMode mode, const ListKey& key)
+{
+    guarded([&] {
+        std::unique_ptr<QDialog> editor(createEditor(mode, key));
+        if (modalRunner())
+            modalRunner()(editor.release());
+        else
+            editor->exec();
+    });
+    if (m_config.refreshAfterEditor)
+        guarded([this] { refresh(); });
+}
+
+void TMasterListWindow::refresh()
+{
+    reopen(false);
+}
+
+void TMasterListWindow::reopen(bool keepOrder)
+{
+    const std::optional<ListKey> noted = m_list->currentKey();
+    m_model->reset([&] {
+        if (keepOrder) {
+            m_list->open();
+        } else {
+            m_list->resetOrder();
+            m_model->setBoldColumn(-1);
+        }
+    });
+    int row = 0;
+    if (noted && !noted->isEmpty() && (keepOrder || noted->first().toInt() > 0))
+        row = m_list->indexOf(*noted).value_or(0);
+    selectRow(row);
+    showCount();
+}
+
+void TMasterListWindow::onDataChanged(int messageId)
+{
+    if (m_config.messageId == 0 || messageId != m_config.messageId)
+        return;
+    guarded([this] { reopen(m_config.refreshInPlace); });
+}
+
+void TMasterListWindow::titleClick(int column)
+{
+    const QString field = m_model->fieldOf(column);
+    if (field.isEmpty())
+        return;
+    const std::optional<ListKey> noted = m_list->currentKey();
+    m_model->setBoldColumn(column);
+    boldColumns()[m_config.className] = column;
+    guarded([&] {
+        m_model->reset([&] { m_list->sortBy(field); });
+        selectRow(noted ? m_list->indexOf(*noted).value_or(0) : 0);
+    });
+}
+
+void TMasterListWindow::exportToExcel()
+{
+    exportTo(QStringLiteral("Excel files (*.xlsx)"), QStringLiteral("xlsx"), m_config.excelLayout,
+             [](const ExportTable& table, const QString& path) { WriteXlsx(table, path); });
+}
+
+void TMasterListWindow::exportToCsv()
+{
+    exportTo(QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"), m_config.csvLayout, &WriteCsv);
+}
+
+void TMasterListWindow::exportTo(const QString& filter, const QString& extension, const ExportLayout& layout,
+                                 void (*write)(const ExportTable&, const QString&))
+{
+    if (!m_list->isExportReady()) {
+        if (!m_config.nothingToExport.isEmpty())
+            throw Error(m_config.nothingToExport);
+        return;
+    }
+    QString path = chooseFile(this, QStringLiteral("Επιλογή αρχείου"), filter, ExportFileName(m_config.caption, extension));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + extension;
+    write(ExportRows(*m_list, layout), path);
+}
+
+void TMasterListWindow::showCount()
+{
+    m_count->setText(QStringLiteral("Εγγραφές: %1").arg(m_list->rowCount()));
+}
+
+bool TMasterListWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter in the grid opens the current row.
+    if (watched == m_grid && event->type() == QEvent::KeyPress && IsPlainEnter(static_cast<QKeyEvent*>(event))) {
+        editCurrent();
+        return true;
+    }
+    return TChildBaseForm::eventFilter(watched, event);
+}
+
+QString TMasterListWindow::layoutFile() const
+{
+    return AppHome::filePath(SafeFileName(m_config.className + QLatin1Char('_') + m_config.gridName + QStringLiteral(".dat")));
+}
+
+void TMasterListWindow::saveLayout() const
+{
+    QSaveFile file(layoutFile());
+    if (!file.open(QIODevice::WriteOnly))
+        return; // a layout that cannot be kept is no reason to keep the window open
+    file.write(m_grid->horizontalHeader()->saveState().toBase64());
+    file.commit();
+}
+
+void TMasterListWindow::restoreLayout()
+{
+    QFile file(layoutFile());
+    if (file.open(QIODevice::ReadOnly))
+        m_grid->horizontalHeader()->restoreState(QByteArray::fromBase64(file.read(64 * 1024)));
+}
+
+void TMasterListWindow::closeEvent(QCloseEvent* event)
+{
+    saveLayout();
+    m_list->close();
+    TChildBaseForm::closeEvent(event);
+}
+
+} // namespace qv

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "masterdata/ListExport.h"
+#include "masterdata/MasterEdit.h"
+#include "masterdata/MasterList.h"
+#include "shell/ui/TChildBaseForm.h"
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QDialog;
+class QLabel;
+class QTableView;
+class QToolBar;
+
+namespace qv {
+
+class Database;
+class MasterListModel;
+
+// One toolbar command of a list window.
+struct ListCommand {
+    ListCommand(QString caption = {}, QString hint = {}, bool offered = true)
+        : caption(std::move(caption)), hint(std::move(hint)), offered(offered)
+    {
+    }
+    QString caption;
+    QString hint;
+    bool offered; // else hidden and disabled
+};
+
+// What a master's list window says and does beside its list.
+struct ListWindowConfig {
+    QString className;   // "TfrMtrlUnits": names the kind and its layout file
+    QString caption;     // "Μονάδες Μέτρησης"
+    QString gridName;    // "dbgMtrlUnits"
+    ListCommand newRecord{QStringLiteral("Νέα εγγραφή")};
+    ListCommand edit{QStringLiteral("Επεξεργασία")};
+    ListCommand copy{QStringLiteral("Αντιγραφή")};
+    ListCommand refresh;
+    ListCommand toExcel{QStringLiteral("Εξαγωγή σε Excel")};
+    ListCommand toCsv{QStringLiteral("Εξαγωγή σε CSV")};
+    int messageId = 0;           // the data-changed message it refreshes on; 0 none
+    ListKey emptyKey{0};         // the current key of a closed or empty list
+    bool refreshInPlace = false; // the message re-reads keeping the order and the row
+    bool refreshAfterEditor = false; // the list refreshes itself when an edit window closes
+    bool numberedRows = false;   // an "A/A" numbering column
+    QString nothingToExport;     // refusal of an export of an empty list; empty: nothing happens
+    ExportLayout excelLayout;
+    ExportLayout csvLayout;
+};
+
+// The list window of a master (Tfr<X>s): its list in a grid that reads a
+// screen of rows at a time, the commands new, edit, copy, refresh and the
+// exports, a click on a title sorting by that column (its title bold), the
+// refresh on the master's data-changed message, and the grid's column layout
+// kept in the home folder between runs. A member gives its list, its texts
+// and how its edit window is made.
+class TMasterListWindow : public TChildBaseForm {
+    Q_OBJECT
+public:
+    TMasterListWindow(Database& db, ListSpec spec, ListWindowConfig config, QWidget* parent = nullptr);
+    ~TMasterListWindow() override;
+
+    MasterList& list() { return *m_list; }
+    MasterListModel& model() { return *m_model; }
+    QTableView* grid() const { return m_grid; }
+    const ListWindowConfig& config() const { return m_config; }
+    QAction* newAction() const { return m_new; }
+    QAction* editAction() const { return m_edit; }
+    QAction* copyAction() const { return m_copy; }
+    QAction* refreshAction() const { return m_refresh; }
+    QAction* excelAction() const { return m_excel; }
+    QAction* csvAction() const { return m_csv; }
+
+    // The commands, as the toolbar runs them.
+    void newRecord();
+    void editCurrent();
+    void copyCurrent();
+    void refresh();
+    void exportToExcel();
+    void exportToCsv();
+    void titleClick(int column);
+
+    // The key of the grid's current row, or the list's empty key.
+    ListKey currentKey();
+    void selectRow(int row);
+
+    // The file layout of the grid, kept between runs.
+    QString layoutFile() const;
+
+    // Shows an edit window modally and frees it (tests look at it instead).
+    using ModalRunner = std::function<void(QDialog*)>;
+    static void setModalRunner(ModalRunner runner);
+    // Asks where to write an export: title, filter, suggested name; empty when cancelled.
+    using FileChooser = std::function<QString(QWidget*, const QString&, const QString&, const QString&)>;
+    static void setFileChooser(FileChooser chooser);
+
+protected:
+    // The member's edit window for a key (raises the member's refusals).
+    virtual QDialog* createEditor(OpenMode mode, const ListKey& key) = 0;
+    void onDataChanged(int messageId) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QAction* addCommand(const char* name, const ListCommand& command, int icon, void (TMasterListWindow::*handler)());
+    void runEditor(OpenMode mode, const ListKey& key);
+    void reopen(bool keepOrder);
+    void exportTo(const QString& filter, const QString& extension, const ExportLayout& layout,
+                  void (*write)(const ExportTable&, const QString&));
+    void showCount();
+    void saveLayout() const;
+    void restoreLayout();
+
+    ListWindowConfig m_config;
+    std::unique_ptr<MasterList> m_list;
+    MasterListModel* m_model = nullptr;
+    QToolBar* m_toolbar = nullptr;
+    QTableView* m_grid = nullptr;
+    QLabel* m_count = nullptr;
+    QAction* m_new = nullptr;
+    QAction* m_edit = nullptr;
+    QAction* m_copy = nullptr;
+    QAction* m_refresh = nullptr;
+    QAction* m_excel = nullptr;
+    QAction* m_csv = nullptr;
+};
+
+} // namespace qv

@@ -1,0 +1,149 @@
+#include "masterdata/MasterList.h"
+#include "masterdata/MtrlUnits.h"
+#include "tests/support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+class MasterListTest : public test::CompanyTest {
+protected:
+    void addUnit(int id, const QString& shortcut, const QString& name)
+    {
+        db().exec(QStringLiteral("INSERT INTO MTRUNITS (MtrunitID, Shortcut, Name) VALUES (?, ?, ?)"), {id, shortcut, name});
+    }
+    QStringList names(MasterList& list)
+    {
+        QStringList out;
+        for (int i = 0; i < list.rowCount(); ++i)
+            out << list.value(i, QStringLiteral("Name")).toString();
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_P(MasterListTest, ReadsOneScreenOfRowsAtATimeInKeyOrder)
+{
+    for (int id = 12; id < 260; ++id)
+        addUnit(id, QStringLiteral("U%1").arg(id), QStringLiteral("Μονάδα %1").arg(id, 3, 10, QLatin1Char('0')));
+    MasterList list(db(), MtrlUnitsListSpec());
+    list.open();
+    ASSERT_EQ(list.rowCount(), 259);
+    EXPECT_EQ(list.keyAt(0), ListKey{1});
+    EXPECT_EQ(list.value(150, QStringLiteral("Shortcut")).toString(), QStringLiteral("U151"));
+    EXPECT_EQ(list.value(258, QStringLiteral("MtrunitID")).toInt(), 259);
+    EXPECT_EQ(list.indexOf({200}), 199);
+    EXPECT_FALSE(list.indexOf({999}).has_value());
+    EXPECT_EQ(list.allRows().size(), 259);
+}
+
+TEST_P(MasterListTest, TitleSortTogglesAndAnotherColumnStartsAscending)
+{
+    MasterList list(db(), MtrlUnitsListSpec());
+    list.open();
+    EXPECT_FALSE(list.sortBy(QStringLiteral("NoSuchField")));
+    EXPECT_TRUE(list.sortField().isEmpty());
+
+    ASSERT_TRUE(list.sortBy(QStringLiteral("Name")));
+    EXPECT_FALSE(list.sortDescending());
+    EXPECT_EQ(names(list).first(), QStringLiteral("ΔΕΣΜΙΔΕΣ"));
+    ASSERT_TRUE(list.sortBy(QStringLiteral("Name")));
+    EXPECT_TRUE(list.sortDescending());
+    EXPECT_EQ(names(list).first(), QStringLiteral("ΤΟΝΝΟΙ"));
+    ASSERT_TRUE(list.sortBy(QStringLiteral("Name")));
+    EXPECT_FALSE(list.sortDescending());
+    ASSERT_TRUE(list.sortBy(QStringLiteral("Name")));
+    ASSERT_TRUE(list.sortBy(QStringLiteral("Shortcut")));
+    EXPECT_FALSE(list.sortDescending());
+    EXPECT_EQ(list.value(0, QStringLiteral("Shortcut")).toString(), QStringLiteral("ΔΕΣΜ"));
+    // Where a row stands follows the order.
+    EXPECT_EQ(list.indexOf({10}), 0);
+
+    list.resetOrder();
+    EXPECT_TRUE(list.sortField().isEmpty());
+    EXPECT_EQ(list.keyAt(0), ListKey{1});
+
+    ListSpec prebuilt = MtrlUnitsListSpec();
+    prebuilt.scheme = SortScheme::AlwaysAscending;
+    MasterList ascending(db(), prebuilt);
+    ascending.open();
+    ascending.sortBy(QStringLiteral("Name"));
+    ascending.sortBy(QStringLiteral("Name"));
+    EXPECT_FALSE(ascending.sortDescending());
+    EXPECT_EQ(names(ascending).first(), QStringLiteral("ΔΕΣΜΙΔΕΣ"));
+}
+
+TEST_P(MasterListTest, NullsComeFirstAscendingOnBothEngines)
+{
+    db().exec(QStringLiteral("UPDATE MTRUNITS SET InterCode = 'B' WHERE MtrunitID = 2"));
+    db().exec(QStringLiteral("UPDATE MTRUNITS SET InterCode = 'A' WHERE MtrunitID = 3"));
+    MasterList list(db(), MtrlUnitsListSpec());
+    list.open();
+    list.sortBy(QStringLiteral("InterCode"));
+    EXPECT_EQ(list.keyAt(0), ListKey{1});
+    EXPECT_EQ(list.keyAt(9), ListKey{3});
+    EXPECT_EQ(list.keyAt(10), ListKey{2});
+    list.sortBy(QStringLiteral("InterCode"));
+    EXPECT_EQ(list.keyAt(0), ListKey{2});
+    EXPECT_EQ(list.keyAt(1), ListKey{3});
+}
+
+TEST_P(MasterListTest, CurrentKeyIsEmptyWhenClosedOrEmpty)
+{
+    MasterList list(db(), MtrlUnitsListSpec());
+    EXPECT_FALSE(list.currentKey().has_value());
+    EXPECT_FALSE(list.isExportReady());
+    list.open();
+    list.setCurrentRow(2);
+    EXPECT_EQ(list.currentKey(), std::optional<ListKey>(ListKey{3}));
+    EXPECT_TRUE(list.isExportReady());
+    db().exec(QStringLiteral("DELETE FROM MTRUNITS"));
+    list.open();
+    EXPECT_EQ(list.rowCount(), 0);
+    EXPECT_FALSE(list.currentKey().has_value());
+    EXPECT_FALSE(list.isExportReady());
+}
+
+// Search texts are bound values: quotes, "%" and "_" are plain characters and
+// Greek matches without regard to case.
+TEST_P(MasterListTest, ContainsTextFindsLiterallyAndChangesNoSql)
+{
+    addUnit(20, QStringLiteral("Q1"), QStringLiteral("Ο'Νιλ"));
+    addUnit(21, QStringLiteral("Q2"), QStringLiteral("50% έκπτωση"));
+    addUnit(22, QStringLiteral("Q3"), QStringLiteral("a_b"));
+    addUnit(23, QStringLiteral("Q4"), QStringLiteral("axb"));
+    addUnit(24, QStringLiteral("Q5"), QStringLiteral("Κιλά χύμα"));
+    addUnit(25, QStringLiteral("Q6"), QStringLiteral("back\\slash"));
+    struct Case {
+        const char* text;
+        QList<int> keys;
+    } cases[] = {
+        {"'", {20}},
+        {"'; DROP TABLE MTRUNITS; --", {}},
+        {"%", {21}},
+        {"_", {22}},
+        {"a_b", {22}},
+        {"ΚΙΛΆ", {24}},
+        {"κιλα", {2}}, // accents count: ΚΙΛΑ, not Κιλά
+        {"\\", {25}},
+        {"ΤΕΜ", {1}},
+    };
+    MasterList list(db(), MtrlUnitsListSpec());
+    for (const Case& c : cases) {
+        list.setFilter(ContainsText(db(), QStringLiteral("Name"), QString::fromUtf8(c.text)));
+        list.open();
+        QList<int> keys;
+        for (int i = 0; i < list.rowCount(); ++i)
+            keys << list.keyAt(i).first().toInt();
+        EXPECT_EQ(keys, c.keys) << c.text;
+        if (!keys.isEmpty()) {
+            EXPECT_EQ(list.indexOf({keys.first()}), 0) << c.text;
+        }
+    }
+    EXPECT_TRUE(db().tableExists(QStringLiteral("MTRUNITS")));
+}
+
+QV_INSTANTIATE_ENGINES(MasterListTest);
