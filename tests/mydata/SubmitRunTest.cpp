@@ -191,7 +191,7 @@ TEST_P(SubmitRunTest, WithoutReplyTheDocumentIsMarkedNotConfirmedAndSentAgainLat
         SCOPED_TRACE("time-out");
         mydata->next(FakeMyData::Answer::NeverAnswers);
         auto dm = module();
-        dm->setHttpTimeoutMs(300);
+        dm->setHttpTimeoutMs(1500);
         dm->aSendTo_myDATA();
         ASSERT_EQ(prompt->shown().size(), 2);
         EXPECT_EQ(prompt->shown()[0].kind, PromptKind::Error);

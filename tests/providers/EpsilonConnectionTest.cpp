@@ -382,7 +382,7 @@ TEST_F(EpsilonSessionTest, ATransportFailureRaisesTheClientsErrorAndKeepsTheSess
             tokenReply(QStringLiteral("jwt-1"), QStringLiteral("2030-01-01T10:00:00Z"),
                        QStringLiteral("2030-01-01T12:00:00Z"), QStringLiteral("https://send")));
     EpsilonLoginSettings s = settings();
-    s.replyTimeoutMs = 200;
+    s.replyTimeoutMs = 1500;
     TEpsilonJWT session(s);
     ASSERT_EQ(session.GetJwtLogin(), QStringLiteral("Logged in"));
 

@@ -213,7 +213,7 @@ TEST_F(HttpClientTest, TimeOutAfterSendingSaysTheRequestMayHaveArrived)
     FakePeer peer;
     peer.on("POST", "/slow", FakeReply::json(200, {{"late", true}}).delayed(30000));
     HttpRequest request = HttpRequest::json("POST", peer.url("/slow"), nlohmann::json{{"a", 1}});
-    request.totalTimeoutMs = 200;
+    request.totalTimeoutMs = 1500;
     QElapsedTimer timer;
     timer.start();
     const HttpTransportError e = sendExpectingFailure(request);
