@@ -51,7 +51,6 @@ struct BenchDatabase {
 
 void saveAndIssue(BenchDatabase& b, benchmark::State& state)
 {
-    SetDmMain(b.main.get());
     Database::setMain(b.db.get());
     for (auto _ : state) {
         TDbDocumentLookups lookups(*b.db, *b.main);
@@ -195,7 +194,6 @@ int main(int argc, char** argv)
                     plain, model > 0 ? plain / model : 0.0);
     }
 
-    SetDmMain(nullptr);
     Database::setMain(nullptr);
     for (auto& b : databases) {
         const QString serverDatabase = b->serverDatabase;

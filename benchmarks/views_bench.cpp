@@ -122,7 +122,6 @@ protected:
         main->vClntSrv = 0;
         main->vClntVlSer = QStringLiteral("BENCH");
         db().exec(QStringLiteral("UPDATE APPLPARAMS SET ClntSer = ? WHERE IsClnt = 0"), {main->vClntVlSer});
-        SetDmMain(main.get());
         // A charge without VAT category and a withholding that does not reduce the amount.
         db().exec(QStringLiteral(
             "INSERT INTO EXPENSES (ExpID, ExpName, MyData_ExpType, MyData_ExpCatId, ExpVatCat, ExpVal, ExpCalcMethod, "
@@ -133,7 +132,6 @@ protected:
 
     void TearDown() override
     {
-        SetDmMain(nullptr);
         main.reset();
         StagingTest::TearDown();
     }

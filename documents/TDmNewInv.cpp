@@ -13,14 +13,9 @@ using dmnewinv::GuardScope;
 
 namespace {
 
-const char* const kCancelOtherDate =
-    "ΠΡΟΣΟΧΗ!!! Ημερομηνία διαφορετική\r\nαπό αυτή του προς ακύρωση παραστατικού.";
-const char* const kReconcile = "Λάθος κατά την ενέργεια %1 στον πινακα %2.\r\nΜήνυμα λάθους: %3";
 
 constexpr int kCardMethod = 7;
 constexpr int kIrisMethod = 8;
-
-QString tr8(const char* text) { return QString::fromUtf8(text); }
 
 } // namespace
 
@@ -54,7 +49,7 @@ void TDmNewInv::inTransaction(Work work)
         work();
         tx.commit();
     } catch (const TReconcileError& e) {
-        FUE = tr8(kReconcile).arg(e.kind(), e.dataset(), e.message());
+        FUE = Reconcile.arg(e.kind(), e.dataset(), e.message());
         throw Error(FUE);
     }
 }
@@ -65,7 +60,7 @@ void TDmNewInv::doPost(bool bApply)
     m_doc.postAll(!FIsPrinting);
     if (m_opening.bCancelInvo() && m_opening.vPrevCancelDate() == 1
         && m_doc.header().InvDate.date() != m_opening.vPrevInvDate().date())
-        throw Error(tr8(kCancelOtherDate));
+        throw Error(CancelOtherDate);
     if (bApply)
         applyInvoicesUpdates();
 }

@@ -99,6 +99,12 @@ public:
     QList<TPOSCorrelated> GetPOSCorrelatedRecords(int aCustID, int aInvID);
     double GetPOSCorrelatedAmount(int aInvId, int aCustId);
 
+    // The texts it raises or writes.
+    static inline const QString CancelOtherDate =
+        QStringLiteral("ΠΡΟΣΟΧΗ!!! Ημερομηνία διαφορετική\r\nαπό αυτή του προς ακύρωση παραστατικού.");
+    static inline const QString Reconcile =
+        QStringLiteral("Λάθος κατά την ενέργεια %1 στον πινακα %2.\r\nΜήνυμα λάθους: %3");
+
 private:
     // Runs a write of the document in one transaction; a refused record raises
     // the reconcile text.

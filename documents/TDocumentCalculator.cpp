@@ -11,9 +11,6 @@ namespace qv {
 
 namespace {
 
-const char* const kManualToProvider =
-    "Δεν επιτρέπεται η αποστολή χειρόγραφων παραστατικών\r\n\r\nσε πάροχο ηλεκτρ. τιμολόγησης!";
-const char* const kByRoad = "Οδικώς";
 
 using dmnewinv::GuardScope;
 
@@ -223,7 +220,7 @@ void TDocumentCalculator::seriesRules(const std::optional<TSeriesInfo>& previous
             m_header.SeriesID = previousId;
             m_series = previous;
             FSeriesType = m_series ? m_series->SeriesType : 0;
-            throw Error(QString::fromUtf8(kManualToProvider));
+            throw Error(ManualToProvider);
         }
     }
     if (m_series) {
@@ -247,7 +244,7 @@ void TDocumentCalculator::seriesRules(const std::optional<TSeriesInfo>& previous
             if (m_header.CustID)
                 SetDefaultCustBranchDetails();
             m_header.MyData_movePerpose = 1;
-            m_header.Shipment = QString::fromUtf8(kByRoad);
+            m_header.Shipment = ByRoad;
         }
     }
     // The pricing mode may have changed with the series: every line is valued again.

@@ -211,6 +211,35 @@ public:
     bool vInvLinesEdited() const { return m_linesEdited; }
     void clearLineMarks() { m_linesInserted = m_linesEdited = false; }
 
+    // The texts it raises or writes.
+    static inline const QString ManualToProvider =
+        QStringLiteral("Δεν επιτρέπεται η αποστολή χειρόγραφων παραστατικών\r\n\r\nσε πάροχο ηλεκτρ. τιμολόγησης!");
+    static inline const QString ByRoad = QStringLiteral("Οδικώς");
+    static inline const QString NoSuchCode = QStringLiteral("Ο κωδικός δεν υπάρχει.");
+    static inline const QString InactiveMaterial = QStringLiteral("Το είδος δεν είναι ενεργό!");
+    static inline const QString WrongKind = QStringLiteral("Επιλέξατε υπηρεσία αντί για είδος\r\nή το αντίθετο!");
+    static inline const QString NoCashierDept =
+        QStringLiteral("Πρέπει να καταχωρήσετε τμήμα ταμειακής\rστο επιλεγμένο είδος\rγια να εκτυπωθεί στην ταμειακή!");
+    static inline const QString NoQuantity = QStringLiteral("Παρακαλώ καταχωρήστε ποσότητα");
+    static inline const QString NoMaterial =
+        QStringLiteral("Πρέπει να επιλέξετε κάποιο είδος\r\nγια να καταχωρηθεί η γραμμή.");
+    static inline const QString ZeroLine =
+        QStringLiteral("Προσοχή η αξία της γραμμής είναι μηδέν.\r\nΕλέγξτε την τιμή.");
+    static inline const QString NoSeries = QStringLiteral("Παρακαλώ καταχωρήστε σειρά παραστατικού!");
+    static inline const QString NoCustomer = QStringLiteral("Παρακαλώ καταχωρήστε πελάτη!");
+    static inline const QString NoPayment = QStringLiteral("Παρακαλώ καταχωρήστε τρόπο πληρωμης!");
+    static inline const QString NoLines = QStringLiteral("Το παραστατικό δεν έχει γραμμές.");
+    static inline const QString CheckSeriesAndItems =
+        QStringLiteral("Προσοχή ελέγξτε τη σειρά και τα είδη που έχετε καταχωρήσει.");
+    static inline const QString NoOtherPurposeTitle =
+        QStringLiteral("Ο Τίτλος Λοιπής Αιτίας Διακίνησης συμπληρώνεται\r\nόταν έχετε επιλέξει Λοιπές Διακινήσεις!");
+    static inline const QString NoNumber = QStringLiteral("Παρακαλώ καταχωρήστε Αριθμό Παραστατικού.");
+    static inline const QString ManualNumberUsed =
+        QStringLiteral("Υπάρχει χειρόγραφο παραστατικό με αυτό το νούμενο!!");
+    static inline const QString NoReversePurpose =
+        QStringLiteral("Έχετε επιλέξει αντίστροφη διακίνηση\r\nαλλά δεν επιλέξατε την αιτία!");
+    static inline const QString UnknownCustomer = QStringLiteral("Το ΑΦΜ ή ο πελάτης δεν υπάρχει");
+
 private:
     void seriesRules(const std::optional<TSeriesInfo>& previous, std::optional<int> previousId);
     void runHeaderPostRules();

@@ -11,14 +11,6 @@ namespace qv {
 
 namespace {
 
-const char* const kNoSuchCode = "Ο κωδικός δεν υπάρχει.";
-const char* const kInactiveMaterial = "Το είδος δεν είναι ενεργό!";
-const char* const kWrongKind = "Επιλέξατε υπηρεσία αντί για είδος\r\nή το αντίθετο!";
-const char* const kNoCashierDept =
-    "Πρέπει να καταχωρήσετε τμήμα ταμειακής\rστο επιλεγμένο είδος\rγια να εκτυπωθεί στην ταμειακή!";
-const char* const kNoQuantity = "Παρακαλώ καταχωρήστε ποσότητα";
-const char* const kNoMaterial = "Πρέπει να επιλέξετε κάποιο είδος\r\nγια να καταχωρηθεί η γραμμή.";
-const char* const kZeroLine = "Προσοχή η αξία της γραμμής είναι μηδέν.\r\nΕλέγξτε την τιμή.";
 
 constexpr int kRetailCustomers = 1901;
 
@@ -166,16 +158,16 @@ void TDocumentCalculator::getMtrlDetails(const QString& code)
     // Every refusal comes before the line is touched, so it keeps what it had.
     const std::optional<TMaterialInfo> found = m_lookups.FindMaterial(code);
     if (!found)
-        throw Error(QString::fromUtf8(kNoSuchCode));
+        throw Error(NoSuchCode);
     const TMaterialInfo& m = *found;
     if (!m.IsActive)
-        throw Error(QString::fromUtf8(kInactiveMaterial));
+        throw Error(InactiveMaterial);
     if (m.Kind != FSeriesType)
-        throw Error(QString::fromUtf8(kWrongKind));
+        throw Error(WrongKind);
     if (m_lookups.CashierType() > 0 && m_series && m_series->InvSigned &&
         (m_series->SrSaleMv == 120 || m_series->SrSaleMv == 150 || m_series->SrSaleMv == 160) &&
         !m.Cashier_DeptNum)
-        throw Error(QString::fromUtf8(kNoCashierDept));
+        throw Error(NoCashierDept);
 
     TInvLine& line = editedLine();
     line.MtrlCode = m.MtrlCode;
@@ -297,9 +289,9 @@ void TDocumentCalculator::postLine()
     if (line.LnVatAmount == 0 && line.LnVatPercent > 0)
         setLinePrice(line.Price);
     if (line.MtrlID && line.Qty == 0)
-        throw Error(QString::fromUtf8(kNoQuantity));
+        throw Error(NoQuantity);
     if (!line.MtrlID)
-        throw Error(QString::fromUtf8(kNoMaterial));
+        throw Error(NoMaterial);
     if (FCheckZeroPrice) {
         if (line.MtrType > 0) {
             setLinePrice(0);
@@ -307,7 +299,7 @@ void TDocumentCalculator::postLine()
             const bool movesValue = m_series && m_series->SrValMv != 0;
             if (movesValue && !IsRetailInvoiceType(seriesInvoiceType()) && !FCancelZeroAmnt &&
                 m_cmd != tInvCmd::cmtransDaToInvo && line.LnTotalAmount == 0)
-                throw Error(QString::fromUtf8(kZeroLine));
+                throw Error(ZeroLine);
         }
     }
 

@@ -11,22 +11,9 @@ using namespace dmnewinv;
 
 namespace {
 
-const char* const kNoSeries = "Παρακαλώ καταχωρήστε σειρά παραστατικού!";
-const char* const kNoCustomer = "Παρακαλώ καταχωρήστε πελάτη!";
-const char* const kNoPayment = "Παρακαλώ καταχωρήστε τρόπο πληρωμης!";
-const char* const kNoLines = "Το παραστατικό δεν έχει γραμμές.";
-const char* const kCheckSeriesAndItems = "Προσοχή ελέγξτε τη σειρά και τα είδη που έχετε καταχωρήσει.";
-const char* const kNoOtherPurposeTitle =
-    "Ο Τίτλος Λοιπής Αιτίας Διακίνησης συμπληρώνεται\r\nόταν έχετε επιλέξει Λοιπές Διακινήσεις!";
-const char* const kNoNumber = "Παρακαλώ καταχωρήστε Αριθμό Παραστατικού.";
-const char* const kManualNumberUsed = "Υπάρχει χειρόγραφο παραστατικό με αυτό το νούμενο!!";
-const char* const kNoReversePurpose = "Έχετε επιλέξει αντίστροφη διακίνηση\r\nαλλά δεν επιλέξατε την αιτία!";
-const char* const kUnknownCustomer = "Το ΑΦΜ ή ο πελάτης δεν υπάρχει";
 
 constexpr int kOtherMovement = 19;
 constexpr int kReverseDeliveryType = 28;
-
-QString tr8(const char* text) { return QString::fromUtf8(text); }
 
 } // namespace
 
@@ -52,11 +39,11 @@ void TDocumentCalculator::runHeaderPostRules()
 {
     TInvHeader& h = m_header;
     if (h.SeriesID.value_or(0) == 0)
-        throw Error(tr8(kNoSeries));
+        throw Error(NoSeries);
     if (h.CustID.value_or(0) == 0)
-        throw Error(tr8(kNoCustomer));
+        throw Error(NoCustomer);
     if (h.PaymentID.value_or(0) == 0)
-        throw Error(tr8(kNoPayment));
+        throw Error(NoPayment);
 
     if (h.InvID == 0) {
         h.InvID = m_lookups.NextVal(QStringLiteral("InvID"));
@@ -72,14 +59,14 @@ void TDocumentCalculator::runHeaderPostRules()
 
     const bool pending = m_changeCount > 0;
     if (pending && m_lines.isEmpty())
-        throw Error(tr8(kNoLines));
+        throw Error(NoLines);
     const int mismatches = CountSeriesTypeMismatches();
     if (pending && !m_lines.isEmpty() && mismatches > 0)
         throw Error(QStringLiteral(" changecount %1\r\nInvLines %2- CheckSeriesType %3\r\n")
                         .arg(m_changeCount)
                         .arg(m_lines.size())
                         .arg(mismatches)
-                    + FChkSeriesTypeMtrls + tr8(kCheckSeriesAndItems));
+                    + FChkSeriesTypeMtrls + CheckSeriesAndItems);
 
     for (QString* text : {&h.ShipKind, &h.Shipment, &h.FromLoc, &h.DestLoc, &h.TruckNo, &h.AAITCode, &h.ADAMCode,
                           &h.ADACode, &h.B2GPartyName, &h.B2G_OrganizationalUnitName, &h.B2G_OrganizationalUnitCode})
@@ -89,23 +76,23 @@ void TDocumentCalculator::runHeaderPostRules()
     if (h.MyData_movePerpose.value_or(0) != kOtherMovement)
         h.otherMovePurposeTitle = QString();
     else if (h.otherMovePurposeTitle.isEmpty())
-        throw Error(tr8(kNoOtherPurposeTitle));
+        throw Error(NoOtherPurposeTitle);
 
     if (m_series && m_series->IsManual) {
         const bool noNumber = h.InvNum.value_or(0) == 0;
         if (noNumber && m_cmd != tInvCmd::cmcopyInvo)
-            throw Error(tr8(kNoNumber));
+            throw Error(NoNumber);
         if (m_lookups.InvoiceNumberTaken(h.InvID, h.InvDate.date(), *h.SeriesID, h.InvNum.value_or(0)))
-            throw Error(tr8(kManualNumberUsed));
+            throw Error(ManualNumberUsed);
         if (noNumber && m_headerState == TRecordState::Edit)
-            throw Error(tr8(kNoNumber));
+            throw Error(NoNumber);
     }
 
     const int type = h.MyData_invoiceTypeID.value_or(0);
     if (type == kReverseDeliveryType && m_series && m_series->ReverseDeliveryNote) {
         const int purpose = h.ReverseDeliveryNotePurpose.value_or(0);
         if ((purpose < 1 || purpose > 5) && m_cmd != tInvCmd::cmcopyInvo)
-            throw Error(tr8(kNoReversePurpose));
+            throw Error(NoReversePurpose);
     } else if (type != kReverseDeliveryType) {
         h.ReverseDeliveryNotePurpose.reset();
     }
@@ -127,7 +114,7 @@ void TDocumentCalculator::getCustDetails(const QString& CustVat, int CustmId)
 {
     const std::optional<TCustomerInfo> found = m_lookups.Customer(CustVat, CustmId);
     if (!found)
-        throw Error(tr8(kUnknownCustomer));
+        throw Error(UnknownCustomer);
     const TCustomerInfo& c = *found;
     editHeader();
     m_header.VatNum = c.VatNum;

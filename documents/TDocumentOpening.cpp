@@ -15,38 +15,14 @@ using namespace dmnewinv;
 
 namespace {
 
-const char* const kNotFound = "Το παραστατικό δεν βρέθηκε.";
 
-const char* const kSelectToCopy = "Πρέπει να επιλέξετε κάποιο παραστατικό\r\nγια να κάνετε αντιγραφή.";
-const char* const kNoCopyOfCancellation = "Δεν επιτρέπεται η αντιγραφή ακυρωτικού.";
-const char* const kCopyNoLines = "To παραστατικό που αντιγράφετε\r\nδεν έχει γραμμές.";
 
-const char* const kSelectToCancel = "Πρέπει να επιλέξετε κάποιο παραστατικό\r\nγια να κάνετε ακύρωση.";
-const char* const kCancelNotPrinted = "To παραστατικό που επιλέξατε για ακύρωση\r\nδεν έχει εκτυπωθεί.";
-const char* const kAlreadyCancelled = "To παραστατικό %1 που επιλέξατε για ακύρωση\r\nέχει ήδη ακυρωθεί.";
-const char* const kNoCancelSeries = "Δεν έχει οριστεί σειρά ακύρωσης.";
-const char* const kCancelSeriesMissing = "Η σειρά ακύρωσης που έχει οριστεί δεν υπάρχει!";
-const char* const kCancelSeriesInactive = "Η σειρά ακύρωσης που έχει οριστεί δεν είναι ενεργή!";
-const char* const kCancelNoLines = "To παραστατικό που ακυρώνετε\r\nδεν έχει γραμμές.";
 
-const char* const kSelectToTransform = "Πρέπει να επιλέξετε κάποιο παραστατικό\r\nγια να κάνετε μετασχηματισμό.";
-const char* const kTransformNotPrinted = "To παραστατικό που επιλέξατε για μετασχηματισμό\r\nδεν έχει εκτυπωθεί.";
-const char* const kTransformCancelled = "To παραστατικό %1 που επιλέξατε για μετασχηματισμό\r\nέχει ακυρωθεί.";
-const char* const kTransformSeriesMissing = "Η σειρά μετασχηματισμού που έχει οριστεί δεν υπάρχει!";
-const char* const kTransformSeriesInactive = "Η σειρά μετασχηματισμού που έχει οριστεί δεν είναι ενεργή!";
-const char* const kTransformNoLines = "To παραστατικό που μετασχηματίζεται\r\nδεν έχει γραμμές.";
 
-const char* const kTheirPremises = "Έδρα τους";
-const char* const kByRoad = "Οδικώς";
-const char* const kCancelCaption = "Ακύρωση παραστατικού ";
-const char* const kTransformCaption = "Μετασχηματισμός παραστατικού ";
-const char* const kTransformNotesCaption = "Μετασχηματισμός παραστατικών";
 
 constexpr int kCashPayment = 1000; // the seeded "Τοίς Μετρητοίς"
 constexpr int kOtherMovement = 19;
 constexpr int kAcmdnTaxCommandType = 4;
-
-QString tr8(const char* text) { return QString::fromUtf8(text); }
 
 // Fills the customer as a source document has it, without the rules of typing it in.
 class CustomerFill {
@@ -137,9 +113,9 @@ void TDocumentOpening::applyHeaderDefaults()
         head().ShipKind.clear();
         head().Shipment.clear();
     } else {
-        head().DestLoc = tr8(kTheirPremises);
+        head().DestLoc = TheirPremises;
         head().MyData_movePerpose = 1;
-        head().Shipment = tr8(kByRoad);
+        head().Shipment = TDocumentCalculator::ByRoad;
         m_doc.SetDefaultBranchDetails();
     }
 
@@ -179,7 +155,7 @@ void TDocumentOpening::pEditInvo(int invId, tInvCmd cmd)
 {
     const std::optional<TInvDocument> doc = m_repo.Load(invId);
     if (!doc)
-        throw Error(tr8(kNotFound));
+        throw Error(NotFound);
     m_doc.setReadOnly(false);
     m_doc.openDocument(cmd, *doc);
     m_stored = StoredOf(*doc);
@@ -211,12 +187,12 @@ TSourceDocument TDocumentOpening::requireSource(int invId)
 void TDocumentOpening::pCopyInvo(int invId, tInvCmd cmd)
 {
     if (invId < 1)
-        throw Error(tr8(kSelectToCopy));
+        throw Error(SelectToCopy);
     const TSourceDocument src = requireSource(invId);
     if (!src.InvoiceType && src.SrSaleMv == 160)
-        throw Error(tr8(kNoCopyOfCancellation));
+        throw Error(NoCopyOfCancellation);
     if (src.lines.isEmpty())
-        throw Error(tr8(kCopyNoLines));
+        throw Error(CopyNoLines);
 
     startNew(cmd);
     m_doc.setSeriesID(src.header.SeriesID);
@@ -245,27 +221,27 @@ void TDocumentOpening::pCopyInvo(int invId, tInvCmd cmd)
 void TDocumentOpening::pCancelInvo(int invId, tInvCmd cmd)
 {
     if (invId < 1)
-        throw Error(tr8(kSelectToCancel));
+        throw Error(SelectToCancel);
     const TSourceDocument src = requireSource(invId);
     if (src.header.InvNum.value_or(0) < 1)
-        throw Error(tr8(kCancelNotPrinted));
+        throw Error(CancelNotPrinted);
     if (src.header.IsCancel)
-        throw Error(tr8(kAlreadyCancelled).arg(src.InvCode));
+        throw Error(AlreadyCancelled.arg(src.InvCode));
     const int cnSeries = src.CnSeries.value_or(0);
     if (cnSeries == 0)
-        throw Error(tr8(kNoCancelSeries));
+        throw Error(NoCancelSeries);
     switch (m_doc.CheckCancelInvoSeries(cnSeries)) {
     case 0:
-        throw Error(tr8(kCancelSeriesMissing));
+        throw Error(CancelSeriesMissing);
     case 1:
-        throw Error(tr8(kCancelSeriesInactive));
+        throw Error(CancelSeriesInactive);
     default:
         break;
     }
     FvPrevInvDate = src.header.InvDate;
     FvPrevCancelDate = src.CancelDate;
     if (src.lines.isEmpty())
-        throw Error(tr8(kCancelNoLines));
+        throw Error(CancelNoLines);
 
     FbCancelInvo = true;
     startNew(cmd);
@@ -292,20 +268,20 @@ void TDocumentOpening::pCancelInvo(int invId, tInvCmd cmd)
     }
 
     FMyDataSendDoc = src.MyData_sendDoc;
-    FTransInvoCaption = tr8(kCancelCaption) + src.InvCode + QLatin1Char(' ') + dayText(src.header.InvDate);
+    FTransInvoCaption = CancelCaption + src.InvCode + QLatin1Char(' ') + dayText(src.header.InvDate);
 }
 
 void TDocumentOpening::checkTransformSource(const TSourceDocument& src, int aTrfSeries)
 {
     if (src.header.InvNum.value_or(0) < 1)
-        throw Error(tr8(kTransformNotPrinted));
+        throw Error(TransformNotPrinted);
     if (src.header.IsCancel)
-        throw Error(tr8(kTransformCancelled).arg(src.InvCode));
+        throw Error(TransformCancelled.arg(src.InvCode));
     switch (m_doc.CheckTransToInvoSeries(aTrfSeries)) {
     case 0:
-        throw Error(tr8(kTransformSeriesMissing));
+        throw Error(TransformSeriesMissing);
     case 1:
-        throw Error(tr8(kTransformSeriesInactive));
+        throw Error(TransformSeriesInactive);
     default:
         break;
     }
@@ -314,11 +290,11 @@ void TDocumentOpening::checkTransformSource(const TSourceDocument& src, int aTrf
 void TDocumentOpening::pTransformToInvo(int invId, int aTrfSeries, tInvCmd cmd)
 {
     if (invId < 1)
-        throw Error(tr8(kSelectToTransform));
+        throw Error(SelectToTransform);
     const TSourceDocument src = requireSource(invId);
     checkTransformSource(src, aTrfSeries);
     if (src.lines.isEmpty())
-        throw Error(tr8(kTransformNoLines));
+        throw Error(TransformNoLines);
 
     FbCancelInvo = true;
     startNew(cmd);
@@ -377,7 +353,7 @@ void TDocumentOpening::pTransformToInvo(int invId, int aTrfSeries, tInvCmd cmd)
         m_doc.setDiscPerc(s.DiscPerc);
     }
     FMyDataSendDoc = src.MyData_sendDoc;
-    FTransInvoCaption = tr8(kTransformCaption) + src.InvCode + QLatin1Char(' ') + dayText(s.InvDate);
+    FTransInvoCaption = TransformCaption + src.InvCode + QLatin1Char(' ') + dayText(s.InvDate);
 }
 
 void TDocumentOpening::pTransformDaToInvo(int aTrfSeries, tInvCmd cmd)
@@ -437,7 +413,7 @@ void TDocumentOpening::pTransformDaToInvo(int aTrfSeries, tInvCmd cmd)
     }
     if (m_doc.series())
         FMyDataSendDoc = m_doc.series()->MyData_sendDoc;
-    FTransInvoCaption = tr8(kTransformNotesCaption);
+    FTransInvoCaption = TransformNotesCaption;
 }
 
 void TDocumentOpening::NewAcmdnTaxInvo(int aFromINVID)

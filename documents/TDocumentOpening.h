@@ -59,6 +59,40 @@ public:
     std::optional<int> pMyDataSendDoc() const { return FMyDataSendDoc; }
     bool pniRepeatedInv() const { return FniRepeatedInv; }
 
+    // The texts it raises or writes.
+    static inline const QString NotFound = QStringLiteral("Το παραστατικό δεν βρέθηκε.");
+    static inline const QString SelectToCopy =
+        QStringLiteral("Πρέπει να επιλέξετε κάποιο παραστατικό\r\nγια να κάνετε αντιγραφή.");
+    static inline const QString NoCopyOfCancellation = QStringLiteral("Δεν επιτρέπεται η αντιγραφή ακυρωτικού.");
+    static inline const QString CopyNoLines = QStringLiteral("To παραστατικό που αντιγράφετε\r\nδεν έχει γραμμές.");
+    static inline const QString SelectToCancel =
+        QStringLiteral("Πρέπει να επιλέξετε κάποιο παραστατικό\r\nγια να κάνετε ακύρωση.");
+    static inline const QString CancelNotPrinted =
+        QStringLiteral("To παραστατικό που επιλέξατε για ακύρωση\r\nδεν έχει εκτυπωθεί.");
+    static inline const QString AlreadyCancelled =
+        QStringLiteral("To παραστατικό %1 που επιλέξατε για ακύρωση\r\nέχει ήδη ακυρωθεί.");
+    static inline const QString NoCancelSeries = QStringLiteral("Δεν έχει οριστεί σειρά ακύρωσης.");
+    static inline const QString CancelSeriesMissing = QStringLiteral("Η σειρά ακύρωσης που έχει οριστεί δεν υπάρχει!");
+    static inline const QString CancelSeriesInactive =
+        QStringLiteral("Η σειρά ακύρωσης που έχει οριστεί δεν είναι ενεργή!");
+    static inline const QString CancelNoLines = QStringLiteral("To παραστατικό που ακυρώνετε\r\nδεν έχει γραμμές.");
+    static inline const QString SelectToTransform =
+        QStringLiteral("Πρέπει να επιλέξετε κάποιο παραστατικό\r\nγια να κάνετε μετασχηματισμό.");
+    static inline const QString TransformNotPrinted =
+        QStringLiteral("To παραστατικό που επιλέξατε για μετασχηματισμό\r\nδεν έχει εκτυπωθεί.");
+    static inline const QString TransformCancelled =
+        QStringLiteral("To παραστατικό %1 που επιλέξατε για μετασχηματισμό\r\nέχει ακυρωθεί.");
+    static inline const QString TransformSeriesMissing =
+        QStringLiteral("Η σειρά μετασχηματισμού που έχει οριστεί δεν υπάρχει!");
+    static inline const QString TransformSeriesInactive =
+        QStringLiteral("Η σειρά μετασχηματισμού που έχει οριστεί δεν είναι ενεργή!");
+    static inline const QString TransformNoLines =
+        QStringLiteral("To παραστατικό που μετασχηματίζεται\r\nδεν έχει γραμμές.");
+    static inline const QString TheirPremises = QStringLiteral("Έδρα τους");
+    static inline const QString CancelCaption = QStringLiteral("Ακύρωση παραστατικού ");
+    static inline const QString TransformCaption = QStringLiteral("Μετασχηματισμός παραστατικού ");
+    static inline const QString TransformNotesCaption = QStringLiteral("Μετασχηματισμός παραστατικών");
+
 private:
     void startNew(tInvCmd cmd);
     void clear();

@@ -12,12 +12,6 @@ namespace qv {
 
 namespace {
 
-const QString kInsertion = QStringLiteral("Εισαγωγή");
-const QString kModification = QStringLiteral("Μεταβολή");
-const QString kDeletion = QStringLiteral("Διαγραφή");
-// The record a modification or deletion was meant for is no longer there.
-const QString kRowGone = QStringLiteral("Record not found or changed by another user");
-
 // INVOICES as the header holds it, with the customer columns its reads join in.
 const ColumnMap<TInvHeader>& invoices()
 {
@@ -402,17 +396,17 @@ void TInvoiceRepository::saveHeader(const TInvHeader& h, const std::optional<TIn
 {
     const QString dataset = QStringLiteral("Invoices");
     if (!stored) {
-        run(m_db, kInsertion, dataset, invoices().insert(h));
+        run(m_db, TInvoiceRepository::Insertion, dataset, invoices().insert(h));
         return;
     }
     // Only the fields that changed are written, so what others wrote to the
     // row meanwhile (transmission results, the cancellation mark) stays. The
     // row is found by its key and by the exemption category it was read with.
-    QSqlQuery q = run(m_db, kModification, dataset,
+    QSqlQuery q = run(m_db, TInvoiceRepository::Modification, dataset,
                       invoices().update(h, *stored, QStringLiteral("MyData_vatExemptionCategory IS NOT DISTINCT FROM ?"),
                                         {dbv::num(stored->MyData_vatExemptionCategory)}));
     if (q.numRowsAffected() < 1)
-        throw TReconcileError(kModification, dataset, kRowGone);
+        throw TReconcileError(TInvoiceRepository::Modification, dataset, TInvoiceRepository::RowGone);
 }
 
 void TInvoiceRepository::saveLines(const TInvDocument& doc, const TStoredDocument& stored)
@@ -424,18 +418,18 @@ void TInvoiceRepository::saveLines(const TInvDocument& doc, const TStoredDocumen
     for (auto it = stored.lines.cbegin(); it != stored.lines.cend(); ++it) {
         if (present.contains(it.key()))
             continue;
-        QSqlQuery q = run(m_db, kDeletion, dataset, invLines().remove(*it));
+        QSqlQuery q = run(m_db, TInvoiceRepository::Deletion, dataset, invLines().remove(*it));
         if (q.numRowsAffected() < 1)
-            throw TReconcileError(kDeletion, dataset, kRowGone);
+            throw TReconcileError(TInvoiceRepository::Deletion, dataset, TInvoiceRepository::RowGone);
     }
     for (const TInvLine& l : doc.lines) {
         const auto old = stored.lines.constFind(l.InvLineID);
         if (old == stored.lines.cend()) {
-            run(m_db, kInsertion, dataset, invLines().insert(l));
+            run(m_db, TInvoiceRepository::Insertion, dataset, invLines().insert(l));
         } else if (!invLines().sameStored(l, *old)) {
-            QSqlQuery q = run(m_db, kModification, dataset, invLines().update(l, *old));
+            QSqlQuery q = run(m_db, TInvoiceRepository::Modification, dataset, invLines().update(l, *old));
             if (q.numRowsAffected() < 1)
-                throw TReconcileError(kModification, dataset, kRowGone);
+                throw TReconcileError(TInvoiceRepository::Modification, dataset, TInvoiceRepository::RowGone);
         }
     }
 }
@@ -451,9 +445,9 @@ void TInvoiceRepository::saveCharges(const TInvDocument& doc, const TStoredDocum
         return;
     const QString dataset = QStringLiteral("ExpAnal");
     if (!stored.charges.isEmpty())
-        run(m_db, kDeletion, dataset, {QStringLiteral("DELETE FROM EXPENSESANAL WHERE InvId = ?"), {doc.header.InvID}});
+        run(m_db, TInvoiceRepository::Deletion, dataset, {QStringLiteral("DELETE FROM EXPENSESANAL WHERE InvId = ?"), {doc.header.InvID}});
     for (const TInvCharge& c : doc.charges)
-        run(m_db, kInsertion, dataset, chargeRows().insert(c));
+        run(m_db, TInvoiceRepository::Insertion, dataset, chargeRows().insert(c));
 }
 
 void TInvoiceRepository::saveMarks(const TInvDocument& doc, const TStoredDocument& stored)
@@ -464,13 +458,13 @@ void TInvoiceRepository::saveMarks(const TInvDocument& doc, const TStoredDocumen
         present.insert(m.MARK);
     for (qint64 mark : stored.marks) {
         if (!present.contains(mark))
-            run(m_db, kDeletion, dataset,
+            run(m_db, TInvoiceRepository::Deletion, dataset,
                 {QStringLiteral("DELETE FROM InvCorrelatedInvoices WHERE InvID = ? AND MARK = ?"), {doc.header.InvID, mark}});
     }
     // A mark may have been added meanwhile by a card prepayment: it is kept.
     for (qint64 mark : present) {
         if (!stored.marks.contains(mark))
-            run(m_db, kInsertion, dataset,
+            run(m_db, TInvoiceRepository::Insertion, dataset,
                 {QStringLiteral("INSERT INTO InvCorrelatedInvoices (InvID, MARK) SELECT CAST(? AS INTEGER), "
                                 "CAST(? AS BIGINT) WHERE NOT EXISTS "
                                 "(SELECT 1 FROM InvCorrelatedInvoices WHERE InvID = ? AND MARK = ?)"),
@@ -481,11 +475,11 @@ void TInvoiceRepository::saveMarks(const TInvDocument& doc, const TStoredDocumen
 void TInvoiceRepository::Delete(int invId)
 {
     const QString dataset = QStringLiteral("Invoices");
-    run(m_db, kDeletion, QStringLiteral("InvCorrelated"),
+    run(m_db, TInvoiceRepository::Deletion, QStringLiteral("InvCorrelated"),
         {QStringLiteral("DELETE FROM InvCorrelatedInvoices WHERE InvID = ?"), {invId}});
-    QSqlQuery q = run(m_db, kDeletion, dataset, {QStringLiteral("DELETE FROM INVOICES WHERE InvID = ?"), {invId}});
+    QSqlQuery q = run(m_db, TInvoiceRepository::Deletion, dataset, {QStringLiteral("DELETE FROM INVOICES WHERE InvID = ?"), {invId}});
     if (q.numRowsAffected() < 1)
-        throw TReconcileError(kDeletion, dataset, kRowGone);
+        throw TReconcileError(TInvoiceRepository::Deletion, dataset, TInvoiceRepository::RowGone);
 }
 
 } // namespace qv

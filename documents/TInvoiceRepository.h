@@ -115,6 +115,12 @@ public:
     int PaymentIdOf(int methodType, const QString& name);
     QList<TCompanyBranch> CompanyBranches(int company);
 
+    // The kinds of change a refused record names, and the reason when the row is gone.
+    static inline const QString Insertion = QStringLiteral("Εισαγωγή");
+    static inline const QString Modification = QStringLiteral("Μεταβολή");
+    static inline const QString Deletion = QStringLiteral("Διαγραφή");
+    static inline const QString RowGone = QStringLiteral("Record not found or changed by another user");
+
 private:
     void saveHeader(const TInvHeader& h, const std::optional<TInvHeader>& stored);
     void saveLines(const TInvDocument& doc, const TStoredDocument& stored);

@@ -16,28 +16,14 @@
 #include "shell/security/SecretBox.h"
 
 #include <QSqlQuery>
-#include <atomic>
 
 namespace qv {
 
 namespace {
 
-std::atomic<TDmMain*> g_dmMain{nullptr};
-
 bool truthy(const QVariant& v) { return !v.isNull() && v.toInt() != 0; }
 
 } // namespace
-
-TDmMain& DmMain()
-{
-    TDmMain* m = g_dmMain.load();
-    if (!m)
-        throw Error(QStringLiteral("Δεν υπάρχει σύνδεση με την βάση δεδομένων"));
-    return *m;
-}
-
-bool HasDmMain() { return g_dmMain.load() != nullptr; }
-void SetDmMain(TDmMain* module) { g_dmMain.store(module); }
 
 TDmMain::TDmMain(Database& db, int programType, int cloud, QString databaseName, EpsilonSessionFactory epsilonSessions)
     : m_db(db), m_programType(programType), m_cloud(cloud), m_databaseName(std::move(databaseName)),
@@ -45,11 +31,7 @@ TDmMain::TDmMain(Database& db, int programType, int cloud, QString databaseName,
 {
 }
 
-TDmMain::~TDmMain()
-{
-    if (g_dmMain.load() == this)
-        g_dmMain.store(nullptr);
-}
+TDmMain::~TDmMain() = default;
 
 // ---- start-up ----------------------------------------------------------------
 

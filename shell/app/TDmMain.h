@@ -97,9 +97,4 @@ private:
     std::unique_ptr<EpsilonSession> FEpsilonConnection;
 };
 
-// The program's shared data module.
-TDmMain& DmMain();
-bool HasDmMain();
-void SetDmMain(TDmMain* module);
-
 } // namespace qv

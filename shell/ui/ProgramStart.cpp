@@ -61,7 +61,6 @@ bool TProgram::start()
     Database& db = m_uniMainModule->database();
     m_dmMain = std::make_unique<TDmMain>(db, m_uniMainModule->pProgramType(), m_uniMainModule->pvIscloud(),
                                          m_uniMainModule->MSSQLDatabase(), m_services.epsilonSessions);
-    SetDmMain(m_dmMain.get());
     try {
         if (!m_dmMain->DataModuleCreate())
             return false;
@@ -115,10 +114,7 @@ void TProgram::shutdown()
     m_updateHost.reset();
     m_serviceControl.reset();
     m_frMain.reset();
-    if (m_dmMain) {
-        SetDmMain(nullptr);
-        m_dmMain.reset();
-    }
+    m_dmMain.reset();
     m_uniMainModule.reset();
 }
 

@@ -48,7 +48,6 @@ protected:
         main->vClntSrv = 0;
         main->vClntVlSer = QStringLiteral("TESTWS");
         db().exec(QStringLiteral("UPDATE APPLPARAMS SET ClntSer = ? WHERE IsClnt = 0"), {main->vClntVlSer});
-        SetDmMain(main.get());
         lookups = std::make_unique<TDbDocumentLookups>(db(), *main);
     }
 
@@ -56,7 +55,6 @@ protected:
     {
         dm.reset();
         lookups.reset();
-        SetDmMain(nullptr);
         main.reset();
         CompanyTest::TearDown();
     }

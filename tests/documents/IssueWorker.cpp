@@ -28,7 +28,6 @@ int main(int argc, char** argv)
         TDmMain main(db, 0, 0, args[1]);
         main.vClntSrv = 0;
         main.vClntVlSer = QStringLiteral("TESTWS");
-        SetDmMain(&main);
         TDbDocumentLookups lookups(db, main);
         const int documents = args[2].toInt();
         for (int i = 0; i < documents; ++i) {
@@ -51,7 +50,6 @@ int main(int argc, char** argv)
             std::printf("%d %d\n", dm.doc().header().InvID, dm.doc().header().InvNum.value_or(0));
             std::fflush(stdout);
         }
-        SetDmMain(nullptr);
         Database::setMain(nullptr);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", errorText(e).toUtf8().constData());

@@ -1,6 +1,7 @@
 #include "shell/app/TDmMain.h"
 #include "shell/app/ProgramUpdate.h"
 #include "shell/app/TUniMainModule.h"
+#include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
 #include "shell/core/SystemInfo.h"
 #include "shell/ui/ProgramStart.h"
@@ -41,6 +42,17 @@ struct Workstation {
                      .arg(programType));
     }
 };
+
+// The program hands its shared data module to the windows only while it holds one.
+bool sharedDataModuleAlive(TProgram& program)
+{
+    try {
+        program.dmMain();
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
 
 } // namespace
 
@@ -113,14 +125,14 @@ TEST(ProgramStart, ShutdownStopsTheBackgroundJobsWhileTheModulesLive)
         program.setHooks({[&]() { order << QStringLiteral("jobs started"); }, {},
                           [&]() {
                               order << QStringLiteral("jobs stopped");
-                              if (HasDmMain() && Database::hasMain())
+                              if (sharedDataModuleAlive(program) && Database::hasMain())
                                   order << QStringLiteral("modules alive");
                           }});
         ASSERT_TRUE(program.start());
         program.mainWindow()->close();
         program.shutdown();
         order << QStringLiteral("shut down");
-        EXPECT_FALSE(HasDmMain());
+        EXPECT_FALSE(sharedDataModuleAlive(program));
         EXPECT_FALSE(Database::hasMain());
     }
     EXPECT_EQ(order, (QStringList{"jobs started", "jobs stopped", "modules alive", "shut down"}));
