@@ -235,7 +235,7 @@ TEST(ProgramStart, StartAfterAnInstalledUpdateReportsItAndCloses)
     program.update()->Timer1Timer();
     ASSERT_EQ(ws.server.peer().count("GET", "/update_installed.php"), 1);
     const QString report = ws.server.peer().last().target;
-    EXPECT_TRUE(report.contains(QStringLiteral("&isclnt=%1&clntser=%2").arg(DmMain().vClntSrv).arg(DmMain().vClntVlSer)))
+    EXPECT_TRUE(report.contains(QStringLiteral("&isclnt=%1&clntser=%2").arg(program.dmMain().vClntSrv).arg(program.dmMain().vClntVlSer)))
         << report.toStdString();
     EXPECT_FALSE(ws.wait.visible());
     EXPECT_EQ(ws.prompt.texts(), QStringList{TProgramUpdate::RestartNotice});
@@ -243,7 +243,7 @@ TEST(ProgramStart, StartAfterAnInstalledUpdateReportsItAndCloses)
     EXPECT_EQ(ReadIniInteger(QStringLiteral("MainModule"), QStringLiteral("UpdateInstalled"), SettingsFile::Workstation, -1), 0);
     EXPECT_EQ(Database::main()
                   .scalar(QStringLiteral("SELECT Sver FROM APPLPARAMS WHERE IsClnt = ? AND ClntSer = ?"),
-                          {DmMain().vClntSrv, DmMain().vClntVlSer})
+                          {program.dmMain().vClntSrv, program.dmMain().vClntVlSer})
                   .toString(),
               GetFileVersionText());
 }
