@@ -1,6 +1,6 @@
 #include "documents/TDbDocumentLookups.h"
 
-#include "shell/db/StoredValues.h"
+#include "shell/db/ColumnMap.h"
 #include "shell/app/TDmMain.h"
 #include "shell/db/Database.h"
 #include "shell/db/Numbering.h"
@@ -13,18 +13,92 @@ namespace {
 
 constexpr int kFirstCashRegisterDriver = 7;
 
-double zeroWhenEmpty(const QSqlRecord& r, const QString& name) { return dbv::field(r, name).toDouble(); }
-
-TPlaceInfo placeOf(const QSqlRecord& r, const char* branchCode, const char* address, const char* street,
-                   const char* zip, const char* city)
+// What the document computation reads of SERIES.
+const ColumnMap<TSeriesInfo>& seriesColumns()
 {
-    TPlaceInfo p;
-    p.BranchCode = dbv::toInt(dbv::field(r, branchCode));
-    p.Address = dbv::toText(dbv::field(r, address));
-    p.StreetNumber = dbv::toText(dbv::field(r, street));
-    p.Zip = dbv::toText(dbv::field(r, zip));
-    p.City = dbv::toText(dbv::field(r, city));
-    return p;
+    using S = TSeriesInfo;
+    static const ColumnMap<S> map = ColumnMap<S>(QStringLiteral("SERIES"))
+        .key("SeriesID", &S::SeriesID)
+        .column("SeriesCode", &S::SeriesCode).column("SeriesName", &S::SeriesName).column("PrintName", &S::PrintName)
+        .column("SeriesType", &S::SeriesType).column("UsePrice", &S::UsePrice)
+        .column("RetailVatMode", &S::RetailVatMode).column("SrSaleMv", &S::SrSaleMv).column("SrValMv", &S::SrValMv)
+        .column("MyData_invoiceTypeID", &S::MyData_invoiceTypeID)
+        .column("MyData_vatExemptionCategory", &S::MyData_vatExemptionCategory)
+        .column("InvSigned", &S::InvSigned).column("UseMtrlDesc2", &S::UseMtrlDesc2)
+        .column("SpecialInvoiceType", &S::SpecialInvoiceType).column("IsActive", &S::IsActive)
+        .column("CnSeries", &S::CnSeries).column("CancelDate", &S::CancelDate).column("IsManual", &S::IsManual)
+        .column("MyData_sendDoc", &S::MyData_sendDoc).column("isDeliveryNote", &S::isDeliveryNote)
+        .column("ReverseDeliveryNote", &S::ReverseDeliveryNote).column("Cseriesid", &S::Cseriesid)
+        .column("SrAcmdnTaxMtrlID", &S::SrAcmdnTaxMtrlID);
+    return map;
+}
+
+// What the line fill-in reads of MTRLS, with the unit symbol joined in; empty prices read as 0.
+ColumnMap<TMaterialInfo> makeMaterialColumns()
+{
+    using M = TMaterialInfo;
+    ColumnMap<M> map(QStringLiteral("MTRLS"));
+    map.key("MtrlID", &M::MtrlID)
+        .column("MtrlCode", &M::MtrlCode).column("MtrlDesc", &M::MtrlDesc).column("MtrlDesc2", &M::MtrlDesc2)
+        .column("Kind", &M::Kind).column("VatCat", &M::VatCat).column("Price", &M::Price)
+        .column("PriceRet", &M::PriceRet);
+    // The price zones 101 .. 112: Price01 .. Price12 and PriceRet01 .. PriceRet12.
+    for (int zone = 0; zone < 12; ++zone) {
+        const QByteArray suffix = QByteArray::number(zone + 1).rightJustified(2, '0');
+        for (auto prices : {&M::PriceZone, &M::PriceRetZone}) {
+            const QByteArray name = (prices == &M::PriceZone ? QByteArray("Price") : QByteArray("PriceRet")) + suffix;
+            map.column(
+                name.constData(), [prices, zone](const M& m) { return QVariant((m.*prices)[size_t(zone)]); },
+                [prices, zone](M& m, const QVariant& v) { (m.*prices)[size_t(zone)] = v.toDouble(); });
+        }
+    }
+    map.column("MtrType", &M::MtrType).column("ExpID", &M::ExpID).column("MtrExpVal", &M::MtrExpVal)
+        .column("IsActive", &M::IsActive)
+        .readOnly("Shortcut", &M::Shortcut);
+    // MTRLS has no cash register department yet: Cashier_DeptNum stays empty
+    // until the fiscal devices add the column.
+    return map;
+}
+
+const ColumnMap<TMaterialInfo>& materialColumns()
+{
+    static const ColumnMap<TMaterialInfo> map = makeMaterialColumns();
+    return map;
+}
+
+const ColumnMap<TChargeInfo>& chargeColumns()
+{
+    using C = TChargeInfo;
+    static const ColumnMap<C> map = ColumnMap<C>(QStringLiteral("EXPENSES"))
+        .key("ExpID", &C::ExpID)
+        .column("ExpName", &C::ExpName).column("MyData_ExpType", &C::MyData_ExpType)
+        .column("MyData_ExpCatId", &C::MyData_ExpCatId).column("ExpVatCat", &C::ExpVatCat)
+        .column("ExpVal", &C::ExpVal).column("ExpCalcMethod", &C::ExpCalcMethod).column("ExpType", &C::ExpType)
+        .column("ExpIsActive", &C::ExpIsActive).column("ExpReducesAmount", &C::ExpReducesAmount);
+    return map;
+}
+
+const ColumnMap<TCustomerInfo>& customerColumns()
+{
+    using C = TCustomerInfo;
+    static const ColumnMap<C> map = ColumnMap<C>(QStringLiteral("CUSTOMERS"))
+        .key("CustID", &C::CustID)
+        .column("CustName", &C::CustName).column("VatNum", &C::VatNum).column("CustCode", &C::CustCode)
+        .column("LowVat", &C::LowVat).column("PaymentID", &C::PaymentID).column("RcptCardNum", &C::RcptCardNum)
+        .column("MyData_vatExemptionCategory", &C::MyData_vatExemptionCategory)
+        .column("PriceCatg", &C::PriceCatg).column("CustAcnID", &C::CustAcnID)
+        .column("Address", &C::Address).column("MyData_branchCode", &C::MyData_branchCode)
+        .column("StreetNumber", &C::StreetNumber).column("Zip", &C::Zip).column("City", &C::City);
+    // CUSTOMERS has no public-sector codes yet (AAITCode, B2GPartyName,
+    // B2G_OrganizationalUnitName, B2G_OrganizationalUnitCode): they stay empty
+    // until the customer master data adds the columns.
+    return map;
+}
+
+// A place of a table whose place columns have the given names.
+TPlaceInfo placeOf(const DbRow& r, const char* branchCode)
+{
+    return TPlaceInfo{r.optInteger(branchCode), r.text("ADDRESS"), r.text("STREETNUMBER"), r.text("ZIP"), r.text("CITY")};
 }
 
 } // namespace
@@ -38,10 +112,9 @@ void TDbDocumentLookups::Refresh()
 QList<TVatRate> TDbDocumentLookups::CurrentVatRates()
 {
     QList<TVatRate> rates;
-    QSqlQuery q = m_db.exec(
-        QStringLiteral("SELECT VatID, VatPercent, VatLowPercent, EndDate FROM VAT WHERE EndDate IS NULL ORDER BY VatID"));
-    while (q.next())
-        rates.append(TVatRate{q.value(0).toInt(), q.value(1).toDouble(), q.value(2).toDouble()});
+    for (const DbRow& r : AllRows(m_db.exec(
+             QStringLiteral("SELECT VatID, VatPercent, VatLowPercent FROM VAT WHERE EndDate IS NULL ORDER BY VatID"))))
+        rates.append(TVatRate{r.integer("VatID"), r.number("VatPercent"), r.number("VatLowPercent")});
     return rates;
 }
 
@@ -50,36 +123,8 @@ std::optional<TSeriesInfo> TDbDocumentLookups::Series(int seriesId)
     const auto cached = m_series.constFind(seriesId);
     if (cached != m_series.cend())
         return *cached;
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM SERIES WHERE SeriesID = ?"), {seriesId});
-    std::optional<TSeriesInfo> found;
-    if (q.next()) {
-        const QSqlRecord r = q.record();
-        TSeriesInfo s;
-        s.SeriesID = dbv::field(r, "SeriesID").toInt();
-        s.SeriesCode = dbv::toText(dbv::field(r, "SeriesCode"));
-        s.SeriesName = dbv::toText(dbv::field(r, "SeriesName"));
-        s.PrintName = dbv::toText(dbv::field(r, "PrintName"));
-        s.SeriesType = dbv::field(r, "SeriesType").toInt();
-        s.UsePrice = dbv::field(r, "UsePrice").toInt();
-        s.RetailVatMode = dbv::field(r, "RetailVatMode").toInt();
-        s.SrSaleMv = dbv::field(r, "SrSaleMv").toInt();
-        s.SrValMv = dbv::field(r, "SrValMv").toInt();
-        s.MyData_invoiceTypeID = dbv::toInt(dbv::field(r, "MyData_invoiceTypeID"));
-        s.MyData_vatExemptionCategory = dbv::toInt(dbv::field(r, "MyData_vatExemptionCategory"));
-        s.InvSigned = dbv::toBool(dbv::field(r, "InvSigned"));
-        s.UseMtrlDesc2 = dbv::toBool(dbv::field(r, "UseMtrlDesc2"));
-        s.SpecialInvoiceType = dbv::field(r, "SpecialInvoiceType").toInt();
-        s.IsActive = dbv::toBool(dbv::field(r, "IsActive"));
-        s.CnSeries = dbv::toInt(dbv::field(r, "CnSeries"));
-        s.CancelDate = dbv::field(r, "CancelDate").toInt();
-        s.IsManual = dbv::toBool(dbv::field(r, "IsManual"));
-        s.MyData_sendDoc = dbv::field(r, "MyData_sendDoc").toInt();
-        s.isDeliveryNote = dbv::toBool(dbv::field(r, "isDeliveryNote"));
-        s.ReverseDeliveryNote = dbv::toBool(dbv::field(r, "ReverseDeliveryNote"));
-        s.Cseriesid = dbv::toInt(dbv::field(r, "Cseriesid"));
-        s.SrAcmdnTaxMtrlID = dbv::toInt(dbv::field(r, "SrAcmdnTaxMtrlID"));
-        found = s;
-    }
+    const std::optional<TSeriesInfo> found = seriesColumns().readFirst(
+        m_db.exec(QStringLiteral("SELECT %1 FROM SERIES WHERE SeriesID = ?").arg(seriesColumns().columnList()), {seriesId}));
     m_series.insert(seriesId, found);
     return found;
 }
@@ -89,38 +134,14 @@ std::optional<TMaterialInfo> TDbDocumentLookups::FindMaterial(const QString& cod
     // The code finds any material, the barcode only an active one; a code
     // wins over another material's barcode. Two reads, so that the code is
     // found through its index.
-    const QString select = QStringLiteral("SELECT m.*, u.Shortcut FROM MTRLS m "
-                                          "INNER JOIN MTRUNITS u ON u.MtrunitID = m.MtrunitID WHERE ");
-    QSqlQuery q = m_db.exec(select + QStringLiteral("m.MtrlCode = ?"), {codeOrBarcode});
-    if (!q.next()) {
-        q = m_db.exec(select + QStringLiteral("m.Barcode = ? AND m.IsActive = 1 ORDER BY m.MtrlID")
-                          + m_db.dialect().limit(1),
-                      {codeOrBarcode});
-        if (!q.next())
-            return std::nullopt;
-    }
-    const QSqlRecord r = q.record();
-    TMaterialInfo m;
-    m.MtrlID = dbv::field(r, "MtrlID").toInt();
-    m.MtrlCode = dbv::toText(dbv::field(r, "MtrlCode"));
-    m.MtrlDesc = dbv::toText(dbv::field(r, "MtrlDesc"));
-    m.MtrlDesc2 = dbv::toText(dbv::field(r, "MtrlDesc2"));
-    m.Kind = dbv::field(r, "Kind").toInt();
-    m.VatCat = dbv::field(r, "VatCat").toInt();
-    m.Shortcut = dbv::toText(dbv::field(r, "Shortcut"));
-    m.Price = zeroWhenEmpty(r, QStringLiteral("Price"));
-    m.PriceRet = zeroWhenEmpty(r, QStringLiteral("PriceRet"));
-    for (int zone = 1; zone <= 12; ++zone) {
-        const QString suffix = QStringLiteral("%1").arg(zone, 2, 10, QLatin1Char('0'));
-        m.PriceZone[size_t(zone - 1)] = zeroWhenEmpty(r, QStringLiteral("Price") + suffix);
-        m.PriceRetZone[size_t(zone - 1)] = zeroWhenEmpty(r, QStringLiteral("PriceRet") + suffix);
-    }
-    m.MtrType = dbv::field(r, "MtrType").toInt();
-    m.ExpID = dbv::toInt(dbv::field(r, "ExpID"));
-    m.MtrExpVal = zeroWhenEmpty(r, QStringLiteral("MtrExpVal"));
-    m.IsActive = dbv::toBool(dbv::field(r, "IsActive"));
-    m.Cashier_DeptNum = dbv::toInt(dbv::field(r, "Cashier_DeptNum"));
-    return m;
+    const QString select = QStringLiteral("SELECT %1, u.Shortcut FROM MTRLS m "
+                                          "INNER JOIN MTRUNITS u ON u.MtrunitID = m.MtrunitID WHERE ")
+                               .arg(materialColumns().columnList(QStringLiteral("m")));
+    if (std::optional<TMaterialInfo> byCode = materialColumns().readFirst(m_db.exec(select + QStringLiteral("m.MtrlCode = ?"), {codeOrBarcode})))
+        return byCode;
+    return materialColumns().readFirst(m_db.exec(select + QStringLiteral("m.Barcode = ? AND m.IsActive = 1 ORDER BY m.MtrlID")
+                                                      + m_db.dialect().limit(1),
+                                                  {codeOrBarcode}));
 }
 
 std::optional<TChargeInfo> TDbDocumentLookups::Charge(int expId)
@@ -128,23 +149,8 @@ std::optional<TChargeInfo> TDbDocumentLookups::Charge(int expId)
     const auto cached = m_charges.constFind(expId);
     if (cached != m_charges.cend())
         return *cached;
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM EXPENSES WHERE ExpID = ?"), {expId});
-    std::optional<TChargeInfo> found;
-    if (q.next()) {
-        const QSqlRecord r = q.record();
-        TChargeInfo c;
-        c.ExpID = dbv::field(r, "ExpID").toInt();
-        c.ExpName = dbv::toText(dbv::field(r, "ExpName"));
-        c.MyData_ExpType = dbv::toInt(dbv::field(r, "MyData_ExpType"));
-        c.MyData_ExpCatId = dbv::toInt(dbv::field(r, "MyData_ExpCatId"));
-        c.ExpVatCat = dbv::field(r, "ExpVatCat").toInt();
-        c.ExpVal = dbv::field(r, "ExpVal").toDouble();
-        c.ExpCalcMethod = dbv::field(r, "ExpCalcMethod").toInt();
-        c.ExpType = dbv::field(r, "ExpType").toInt();
-        c.ExpIsActive = dbv::toBool(dbv::field(r, "ExpIsActive"));
-        c.ExpReducesAmount = dbv::toBool(dbv::field(r, "ExpReducesAmount"));
-        found = c;
-    }
+    const std::optional<TChargeInfo> found = chargeColumns().readFirst(
+        m_db.exec(QStringLiteral("SELECT %1 FROM EXPENSES WHERE ExpID = ?").arg(chargeColumns().columnList()), {expId}));
     m_charges.insert(expId, found);
     return found;
 }
@@ -157,16 +163,9 @@ QList<TVatAnalRow> TDbDocumentLookups::StoredVatAnalysis(int invId)
                                            "SUM(PayAmount + VatAmount) AS TotAmount FROM V_InvoiceVat "
                                            "WHERE InvID = ? GROUP BY VatPerc ORDER BY VatPerc"),
                             {invId});
-    while (q.next()) {
-        TVatAnalRow row;
-        row.VatPerc = q.value(0).toDouble();
-        row.Qty = q.value(1).toDouble();
-        row.NetAmount = q.value(2).toDouble();
-        row.Amount = q.value(3).toDouble();
-        row.VatAmount = q.value(4).toDouble();
-        row.TotAmount = q.value(5).toDouble();
-        rows.append(row);
-    }
+    for (const DbRow& r : AllRows(q))
+        rows.append(TVatAnalRow{r.number("VatPerc"), r.number("Qty"), r.number("NetAmount"), r.number("Amount"),
+                                r.number("VatAmount"), r.number("TotAmount")});
     return rows;
 }
 
@@ -180,74 +179,51 @@ int TDbDocumentLookups::CashierType()
 
 std::optional<TCustomerInfo> TDbDocumentLookups::Customer(const QString& vatNum, int custId)
 {
-    QSqlQuery q = m_db.exec(
-        QStringLiteral("SELECT * FROM CUSTOMERS WHERE (VatNum = ? OR VatNum IS NOT NULL) AND CustID = ?"),
-        {vatNum, custId});
-    if (!q.next())
-        return std::nullopt;
-    const QSqlRecord r = q.record();
-    TCustomerInfo c;
-    c.CustID = dbv::field(r, "CustID").toInt();
-    c.CustName = dbv::toText(dbv::field(r, "CustName"));
-    c.VatNum = dbv::toText(dbv::field(r, "VatNum"));
-    c.CustCode = dbv::toText(dbv::field(r, "CustCode"));
-    c.LowVat = dbv::toInt(dbv::field(r, "LowVat"));
-    c.PaymentID = dbv::toInt(dbv::field(r, "PaymentID"));
-    c.RcptCardNum = dbv::toText(dbv::field(r, "RcptCardNum"));
-    c.MyData_vatExemptionCategory = dbv::toInt(dbv::field(r, "MyData_vatExemptionCategory"));
-    c.PriceCatg = dbv::toInt(dbv::field(r, "PriceCatg"));
-    c.CustAcnID = dbv::toInt(dbv::field(r, "CustAcnID"));
-    c.AAITCode = dbv::toText(dbv::field(r, "AAITCode"));
-    c.B2GPartyName = dbv::toText(dbv::field(r, "B2GPartyName"));
-    c.B2G_OrganizationalUnitName = dbv::toText(dbv::field(r, "B2G_OrganizationalUnitName"));
-    c.B2G_OrganizationalUnitCode = dbv::toText(dbv::field(r, "B2G_OrganizationalUnitCode"));
-    const TPlaceInfo place = placeOf(r, "MyData_branchCode", "Address", "StreetNumber", "Zip", "City");
-    c.Address = place.Address;
-    c.MyData_branchCode = place.BranchCode;
-    c.StreetNumber = place.StreetNumber;
-    c.Zip = place.Zip;
-    c.City = place.City;
-    return c;
+    return customerColumns().readFirst(
+        m_db.exec(QStringLiteral("SELECT %1 FROM CUSTOMERS WHERE (VatNum = ? OR VatNum IS NOT NULL) AND CustID = ?")
+                      .arg(customerColumns().columnList()),
+                  {vatNum, custId}));
 }
 
 std::optional<TPlaceInfo> TDbDocumentLookups::CompanyBranch(int branchId)
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM BRANCH WHERE BRANCHID = ? AND COMPANY = ? AND ISACTIVE = 1"),
-                            {branchId, m_main.GetMyDataRec().Company});
-    if (!q.next())
+    const DbRow r = FirstRow(m_db.exec(
+        QStringLiteral("SELECT * FROM BRANCH WHERE BRANCHID = ? AND COMPANY = ? AND ISACTIVE = 1"),
+        {branchId, m_main.GetMyDataRec().Company}));
+    if (!r.found())
         return std::nullopt;
-    return placeOf(q.record(), "MYDATA_BRANCHCODE", "ADDRESS", "STREETNUMBER", "ZIP", "CITY");
+    return placeOf(r, "MYDATA_BRANCHCODE");
 }
 
 TPlaceInfo TDbDocumentLookups::CompanyAddress()
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM COMPANY ORDER BY COMPANY") + m_db.dialect().limit(1));
-    if (!q.next())
+    const DbRow r = FirstRow(m_db.exec(QStringLiteral("SELECT * FROM COMPANY ORDER BY COMPANY") + m_db.dialect().limit(1)));
+    if (!r.found())
         return {};
-    return placeOf(q.record(), "MyData_branchCode", "ADDRESS", "STREETNUMBER", "ZIP", "CITY");
+    return placeOf(r, "MyData_branchCode");
 }
 
 std::optional<TPlaceInfo> TDbDocumentLookups::CustomerBranch(int custBranchId, int custId)
 {
-    QSqlQuery q = m_db.exec(
+    const DbRow r = FirstRow(m_db.exec(
         QStringLiteral("SELECT * FROM CUSTBRANCH WHERE CUSTBRANCHID = ? AND CUSTID = ? AND ISACTIVE = 1"),
-        {custBranchId, custId});
-    if (!q.next())
+        {custBranchId, custId}));
+    if (!r.found())
         return std::nullopt;
-    return placeOf(q.record(), "MYDATA_BRANCHCODE", "ADDRESS", "STREETNUMBER", "ZIP", "CITY");
+    return placeOf(r, "MYDATA_BRANCHCODE");
 }
 
 TWorkstationInfo TDbDocumentLookups::Workstation()
 {
-    const QSqlRecord r = m_main.Params();
+    const DbRow r = m_main.Params();
     TWorkstationInfo w;
-    w.SeriesID = dbv::toInt(dbv::field(r, "SeriesID"));
-    w.UseRcmndCustm = dbv::toBool(dbv::field(r, "UseRcmndCustm"));
-    w.RepeatedInv = dbv::toBool(dbv::field(r, "RepeatedInv"));
-    w.RepeatedInvLine = dbv::toBool(dbv::field(r, "RepeatedInvLine"));
-    w.RcmndCustmId = dbv::toInt(dbv::field(r, "RcmndCustmId"));
-    w.AcmdnTaxSeriesID = dbv::field(r, "AcmdnTaxSeriesID").toInt();
-    w.AcmdnTaxMtrlID = dbv::field(r, "AcmdnTaxMtrlID").toInt();
+    w.SeriesID = r.optInteger("SeriesID");
+    w.UseRcmndCustm = r.flag("UseRcmndCustm");
+    w.RepeatedInv = r.flag("RepeatedInv");
+    w.RepeatedInvLine = r.flag("RepeatedInvLine");
+    w.RcmndCustmId = r.optInteger("RcmndCustmId");
+    w.AcmdnTaxSeriesID = r.integer("AcmdnTaxSeriesID");
+    w.AcmdnTaxMtrlID = r.integer("AcmdnTaxMtrlID");
     return w;
 }
 

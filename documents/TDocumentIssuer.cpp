@@ -25,17 +25,16 @@ struct LedgerSource {
 
 std::optional<LedgerSource> readLedgerSource(Database& db, int invId, int invNum, int custId)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT SrValMv, TotAmount, PrintName, SeriesSr, isAutoPayment FROM V_INVOICES "
-                                         "WHERE InvID = ? AND InvNum = ? AND CustID = ?"),
-                          {invId, invNum, custId});
-    if (!q.next())
+    const DbRow r = FirstRow(db.exec(QStringLiteral("SELECT SrValMv, TotAmount, PrintName, SeriesSr, isAutoPayment "
+                                                    "FROM V_INVOICES WHERE InvID = ? AND InvNum = ? AND CustID = ?"),
+                                     {invId, invNum, custId}));
+    if (!r.found())
         return std::nullopt;
     LedgerSource s;
-    s.direction = q.value(0).toInt();
-    s.total = q.value(1).toDouble();
-    s.remark = dbv::toText(q.value(2)) + QLatin1Char(' ') + dbv::toText(q.value(3)) + QLatin1Char(' ')
-               + QString::number(invNum);
-    s.autoPayment = dbv::toBool(q.value(4));
+    s.direction = r.integer("SrValMv");
+    s.total = r.number("TotAmount");
+    s.remark = r.text("PrintName") + QLatin1Char(' ') + r.text("SeriesSr") + QLatin1Char(' ') + QString::number(invNum);
+    s.autoPayment = r.flag("isAutoPayment");
     return s;
 }
 
@@ -137,17 +136,15 @@ void TDocumentIssuer::UpdateFullyTransfDa(int invId, int custId)
     // The notes named on the document's lines, and the documents of the
     // customer whose MARK the document correlates.
     const QString sql = QStringLiteral(
-        "SELECT DISTINCT l.InvIDS FROM INVLINES l INNER JOIN INVOICES i ON i.InvID = l.InvID "
+        "SELECT DISTINCT l.InvIDS AS NoteID FROM INVLINES l INNER JOIN INVOICES i ON i.InvID = l.InvID "
         "WHERE l.InvID = ? AND i.CustID = ? AND i.InvNum IS NOT NULL AND i.TransferMode = 1 AND l.InvIDS IS NOT NULL "
         "UNION "
         "SELECT d.InvID FROM INVOICES d WHERE d.CustID = ? AND d.MyData_invoiceMark IN "
         "(SELECT CAST(c.MARK AS VARCHAR(30)) FROM InvCorrelatedInvoices c WHERE c.InvID = ?)");
     QList<int> found;
-    QSqlQuery q = m_db.exec(sql, {invId, custId, custId, invId});
-    while (q.next())
-        if (!q.value(0).isNull())
-            found << q.value(0).toInt();
-    q.finish();
+    for (const DbRow& r : AllRows(m_db.exec(sql, {invId, custId, custId, invId})))
+        if (!r.isNull("NoteID"))
+            found << r.integer("NoteID");
     if (found.isEmpty()) {
         logQuietly(sql + QStringLiteral(" INVID: %1, CustID: %2").arg(invId).arg(custId),
                    LogCategory::UpdateFullyTransfer);

@@ -147,10 +147,9 @@ std::optional<TInvDocument> TInvoiceRepository::Load(int invId)
                       .arg(chargeRows().columnList(QStringLiteral("ea"))),
                   {invId}));
 
-    QSqlQuery marks = m_db.exec(
-        QStringLiteral("SELECT InvID, MARK FROM InvCorrelatedInvoices WHERE InvID = ? ORDER BY MARK"), {invId});
-    while (marks.next())
-        doc.correlated.append(TInvCorrelated{marks.value(0).toInt(), marks.value(1).toLongLong()});
+    for (const DbRow& r : AllRows(m_db.exec(
+             QStringLiteral("SELECT InvID, MARK FROM InvCorrelatedInvoices WHERE InvID = ? ORDER BY MARK"), {invId})))
+        doc.correlated.append(TInvCorrelated{r.integer("InvID"), r.longInteger("MARK")});
     return doc;
 }
 
@@ -179,32 +178,22 @@ std::optional<TSourceDocument> TInvoiceRepository::LoadSource(int invId)
     src.MyData_sendDoc = r.integer("vSendDoc");
     src.InvoiceType = r.optInteger("vInvoiceType");
 
-    QSqlQuery lines = m_db.exec(QStringLiteral("SELECT MtrlCode, MtrlDesc, Qty, Price, discperc FROM V_MTRLINES "
-                                               "WHERE InvID = ? ORDER BY InvLineID"),
-                                {invId});
-    while (lines.next()) {
-        TSourceLine l;
-        l.MtrlCode = lines.value(0).toString();
-        l.MtrlDesc = dbv::toText(lines.value(1));
-        l.Qty = lines.value(2).toDouble();
-        l.Price = lines.value(3).toDouble();
-        l.discperc = lines.value(4).toDouble();
-        src.lines.append(l);
-    }
-    lines.finish();
-
-    QSqlQuery charges = m_db.exec(QStringLiteral("SELECT ExpAnalLineID, ExpID, ExpVal, ExpVatVal, ExpType "
-                                                 "FROM EXPENSESANAL WHERE InvId = ? ORDER BY ExpAnalLineID"),
-                                  {invId});
-    while (charges.next()) {
-        TInvCharge c;
-        c.ExpAnalLineID = charges.value(0).toInt();
-        c.InvId = invId;
-        c.ExpID = charges.value(1).toInt();
-        c.ExpVal = charges.value(2).toDouble();
-        c.ExpVatVal = charges.value(3).toDouble();
-        c.ExpType = charges.value(4).toInt();
-        src.charges.append(c);
+    for (const DbRow& l : AllRows(m_db.exec(QStringLiteral("SELECT MtrlCode, MtrlDesc, Qty, Price, discperc FROM V_MTRLINES "
+                                                         "WHERE InvID = ? ORDER BY InvLineID"),
+                                          {invId})))
+        src.lines.append(TSourceLine{l.text("MtrlCode"), l.text("MtrlDesc"), l.number("Qty"), l.number("Price"),
+                                     l.number("discperc")});
+    for (const DbRow& c : AllRows(m_db.exec(QStringLiteral("SELECT ExpAnalLineID, ExpID, ExpVal, ExpVatVal, ExpType "
+                                                         "FROM EXPENSESANAL WHERE InvId = ? ORDER BY ExpAnalLineID"),
+                                          {invId}))) {
+        TInvCharge charge;
+        charge.ExpAnalLineID = c.integer("ExpAnalLineID");
+        charge.InvId = invId;
+        charge.ExpID = c.integer("ExpID");
+        charge.ExpVal = c.number("ExpVal");
+        charge.ExpVatVal = c.number("ExpVatVal");
+        charge.ExpType = c.integer("ExpType");
+        src.charges.append(charge);
     }
     return src;
 }
@@ -247,13 +236,12 @@ QList<TSourceLine> TInvoiceRepository::CombinedLines(const QList<int>& invIds, b
     QVariantList ids;
     for (int id : invIds)
         ids << id;
-    QSqlQuery q = m_db.exec(BuildCombinedLinesSql(int(invIds.size()), keepPrices), ids);
-    while (q.next()) {
+    for (const DbRow& r : AllRows(m_db.exec(BuildCombinedLinesSql(int(invIds.size()), keepPrices), ids))) {
         TSourceLine l;
-        l.MtrlCode = q.value(0).toString();
-        l.Price = q.value(1).toDouble();
-        l.Qty = q.value(2).toDouble();
-        l.MtrlDesc = dbv::toText(q.value(4));
+        l.MtrlCode = r.text("MtrlCode");
+        l.Price = r.number("Price");
+        l.Qty = r.number("GroupedQty");
+        l.MtrlDesc = r.text("MtrlDesc");
         out.append(l);
     }
     return out;

@@ -39,8 +39,8 @@ QList<TTransformTarget> TransformTargets(Database& db, int seriesId, const QStri
                                       QStringLiteral("SeriesTrfToCode"), QStringLiteral("'-'"),
                                       QStringLiteral("SeriesTrfToName")})),
         {seriesId});
-    while (q.next())
-        targets.append(TTransformTarget{q.value(0).toInt(), q.value(1).toString()});
+    for (const DbRow& r : AllRows(q))
+        targets.append(TTransformTarget{r.integer("SeriesTrfTo"), r.text("DropDownList")});
     if (targets.isEmpty())
         throw Error(QStringLiteral("Δεν έχετε ορίσει σειρά μετασχηματισμού\r\nγια τη σειρά %1 - %2")
                         .arg(seriesId)
@@ -68,18 +68,18 @@ QList<TTransferredFrom> TransferredFrom(Database& db, int invId, int custId)
             .arg(db.dialect().concat({QStringLiteral("s.SeriesCode"), QStringLiteral("'-'"),
                                       QStringLiteral("CAST(i.InvNum AS VARCHAR(12))")})),
         {invId, custId, custId, invId});
-    while (q.next()) {
+    for (const DbRow& d : AllRows(q)) {
         TTransferredFrom r;
-        r.InvID = q.value(0).toInt();
-        r.SeriesID = q.value(1).toInt();
-        r.InvNum = q.value(2).toInt();
-        r.InvDate = dbv::toDateTime(q.value(3));
-        r.InvStTime = dbv::toDateTime(q.value(4));
-        r.CustID = q.value(5).toInt();
-        r.CustName = dbv::toText(q.value(6));
-        r.PrintName = dbv::toText(q.value(7));
-        r.InvCode = dbv::toText(q.value(8));
-        r.InvDispatchDate = dbv::toDateTime(q.value(9));
+        r.InvID = d.integer("InvID");
+        r.SeriesID = d.integer("SeriesID");
+        r.InvNum = d.integer("InvNum");
+        r.InvDate = d.dateTime("InvDate");
+        r.InvStTime = d.dateTime("InvStTime");
+        r.CustID = d.integer("CustID");
+        r.CustName = d.text("CustName");
+        r.PrintName = d.text("PrintName");
+        r.InvCode = d.text("InvCode");
+        r.InvDispatchDate = d.dateTime("InvDispatchDate");
         rows.append(r);
     }
     return rows;

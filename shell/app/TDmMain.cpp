@@ -108,14 +108,14 @@ void TDmMain::loginToProvider()
 
 // ---- workstation row -----------------------------------------------------------
 
-std::optional<QSqlRecord> TDmMain::findWorkstationRow()
+std::optional<DbRow> TDmMain::findWorkstationRow()
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM APPLPARAMS WHERE IsClnt = ? AND ClntSer = ?")
-                                + m_db.dialect().limit(1),
-                            {vClntSrv, vClntVlSer});
-    if (!q.next())
+    const DbRow row = FirstRow(m_db.exec(QStringLiteral("SELECT * FROM APPLPARAMS WHERE IsClnt = ? AND ClntSer = ?")
+                                             + m_db.dialect().limit(1),
+                                         {vClntSrv, vClntVlSer}));
+    if (!row.found())
         return std::nullopt;
-    return q.record();
+    return row;
 }
 
 void TDmMain::SetUpWorkstationRow()
@@ -151,7 +151,7 @@ void TDmMain::SetUpWorkstationRow()
               {vClntVlSer, vClntSrv});
 }
 
-QSqlRecord TDmMain::Params() { return findWorkstationRow().value_or(QSqlRecord()); }
+DbRow TDmMain::Params() { return findWorkstationRow().value_or(DbRow()); }
 
 QVariant TDmMain::Param(const QString& column) { return Params().value(column); }
 
@@ -162,33 +162,33 @@ TMyDataRec TDmMain::GetMyDataRec()
     if (FMyDataRec.Company != 0)
         return FMyDataRec;
 
-    QSqlQuery q = m_db.exec(
+    const DbRow r = FirstRow(m_db.exec(
         QStringLiteral("SELECT c.AFM, c.MyData_StartDate, c.MyData_autoSubmit, c.MyData_paroxosSubmit, c.COMPANY, "
                        "c.MyData_StartDateDiak, p.ProviderSubmitType, p.ProviderStartDate, p.ProviderSendUrl, "
                        "p.ProviderLoginUrl, p.ProviderLogin, p.ProviderPass, p.ProviderApiKey, p.ProviderId, "
                        "p.ProviderIsActive, p.ProviderSendPort "
                        "FROM COMPANY c LEFT JOIN E_PROVIDERS p ON c.ProviderId = p.ProviderId ORDER BY c.COMPANY")
-        + m_db.dialect().limit(1));
+        + m_db.dialect().limit(1)));
     TMyDataRec rec;
     rec.ParoxosStartDate = Clock::current().now().addMonths(60);
-    if (q.next()) {
-        rec.CompanyVatNum = q.value(0).toString();
-        rec.MyDataStartDate = StoredDateTime(q.value(1));
-        rec.MyDataAutoSubmit = truthy(q.value(2));
-        rec.IsParoxos = truthy(q.value(3));
-        rec.Company = q.value(4).toInt();
-        rec.MyDataStartDateDiak = StoredDateTime(q.value(5));
-        rec.ParoxosIsActive = truthy(q.value(14));
+    if (r.found()) {
+        rec.CompanyVatNum = r.text("AFM");
+        rec.MyDataStartDate = r.dateTime("MyData_StartDate");
+        rec.MyDataAutoSubmit = r.flag("MyData_autoSubmit");
+        rec.IsParoxos = r.flag("MyData_paroxosSubmit");
+        rec.Company = r.integer("COMPANY");
+        rec.MyDataStartDateDiak = r.dateTime("MyData_StartDateDiak");
+        rec.ParoxosIsActive = r.flag("ProviderIsActive");
         if (rec.ParoxosIsActive) {
-            rec.ParoxosSubmitType = q.value(6).toInt();
-            rec.ParoxosStartDate = StoredDateTime(q.value(7));
-            rec.ParoxosServerUrl = q.value(8).toString();
-            rec.ParoxosLoginUrl = q.value(9).toString();
-            rec.ParoxosLoginName = q.value(10).toString();
-            rec.ParoxosLoginPass = OpenStoredSecret(q.value(11));
-            rec.ParoxosApiKey = OpenStoredSecret(q.value(12));
-            rec.ParoxosId = q.value(13).toInt();
-            rec.ParoxosServerPort = q.value(15).isNull() ? -1 : q.value(15).toInt();
+            rec.ParoxosSubmitType = r.integer("ProviderSubmitType");
+            rec.ParoxosStartDate = r.dateTime("ProviderStartDate");
+            rec.ParoxosServerUrl = r.text("ProviderSendUrl");
+            rec.ParoxosLoginUrl = r.text("ProviderLoginUrl");
+            rec.ParoxosLoginName = r.text("ProviderLogin");
+            rec.ParoxosLoginPass = OpenStoredSecret(r.value("ProviderPass"));
+            rec.ParoxosApiKey = OpenStoredSecret(r.value("ProviderApiKey"));
+            rec.ParoxosId = r.integer("ProviderId");
+            rec.ParoxosServerPort = r.optInteger("ProviderSendPort").value_or(-1);
         }
     }
     FMyDataRec = rec;
@@ -309,10 +309,10 @@ int TDmMain::GetTaxSeriesID(int invId)
 
 void TDmMain::SetVatCompName()
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT NAME, AFM FROM COMPANY ORDER BY COMPANY") + m_db.dialect().limit(1));
-    if (q.next()) {
-        VCompName = q.value(0).toString();
-        vVatNum = q.value(1).toString();
+    const DbRow r = FirstRow(m_db.exec(QStringLiteral("SELECT NAME, AFM FROM COMPANY ORDER BY COMPANY") + m_db.dialect().limit(1)));
+    if (r.found()) {
+        VCompName = r.text("NAME");
+        vVatNum = r.text("AFM");
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "shell/app/EpsilonSession.h"
 #include "shell/app/MyDataRec.h"
+#include "shell/db/StoredValues.h"
 
 #include <QSqlRecord>
 #include <QString>
@@ -40,8 +41,9 @@ public:
 
     int vClntSrv = 0; // WorkstationRole::Server or Client, never another value
     QString vClntVlSer;
-    // The workstation's APPLPARAMS row (an empty record when there is none).
-    QSqlRecord Params();
+    // The workstation's APPLPARAMS row; when there is none it is not found and
+    // every column reads NULL. A column the table lacks is an error.
+    DbRow Params();
     QVariant Param(const QString& column);
 
     TMyDataRec GetMyDataRec();
@@ -85,7 +87,7 @@ public:
 
 private:
     bool createTablesWhenMissing();
-    std::optional<QSqlRecord> findWorkstationRow();
+    std::optional<DbRow> findWorkstationRow();
     void loginToProvider();
 
     Database& m_db;

@@ -43,15 +43,6 @@ inline std::optional<double> toDouble(const QVariant& v)
 inline bool toBool(const QVariant& v) { return !v.isNull() && v.isValid() && v.toInt() != 0; }
 inline QDateTime toDateTime(const QVariant& v) { return StoredDateTime(v); }
 
-// A column of a row by name (any case); null when the row has no such column.
-// Being replaced by DbRow, which refuses a missing column.
-inline QVariant field(const QSqlRecord& r, const QString& name)
-{
-    const int i = r.indexOf(name);
-    return i < 0 ? QVariant() : r.value(i);
-}
-inline QVariant field(const QSqlRecord& r, const char* name) { return field(r, QString::fromLatin1(name)); }
-
 } // namespace dbv
 
 // How a member of a record is stored and read back, by its type, following

@@ -90,7 +90,7 @@ TEST_P(DmMainTest, ClientFirstStartCopiesTheServerRowWithoutPrintersAndLogo)
     TDmMain dm(db(), 0, 0, QStringLiteral("demo"));
     dm.SetUpWorkstationRow();
     EXPECT_EQ(applparamsRows(), 2);
-    const QSqlRecord row = dm.Params();
+    const DbRow row = dm.Params();
     EXPECT_EQ(row.value(QStringLiteral("IsClnt")).toInt(), 1);
     EXPECT_TRUE(row.value(QStringLiteral("Printer")).isNull());
     EXPECT_TRUE(row.value(QStringLiteral("PrinterNoSig")).isNull());
