@@ -163,7 +163,7 @@ QList<TVatAnalRow> TDbDocumentLookups::StoredVatAnalysis(int invId)
                                            "SUM(PayAmount + VatAmount) AS TotAmount FROM V_InvoiceVat "
                                            "WHERE InvID = ? GROUP BY VatPerc ORDER BY VatPerc"),
                             {invId});
-    for (const DbRow& r : AllRows(q))
+    for (const DbRow& r : AllRows(std::move(q)))
         rows.append(TVatAnalRow{r.number("VatPerc"), r.number("Qty"), r.number("NetAmount"), r.number("Amount"),
                                 r.number("VatAmount"), r.number("TotAmount")});
     return rows;

@@ -39,7 +39,7 @@ QList<TTransformTarget> TransformTargets(Database& db, int seriesId, const QStri
                                       QStringLiteral("SeriesTrfToCode"), QStringLiteral("'-'"),
                                       QStringLiteral("SeriesTrfToName")})),
         {seriesId});
-    for (const DbRow& r : AllRows(q))
+    for (const DbRow& r : AllRows(std::move(q)))
         targets.append(TTransformTarget{r.integer("SeriesTrfTo"), r.text("DropDownList")});
     if (targets.isEmpty())
         throw Error(QStringLiteral("Δεν έχετε ορίσει σειρά μετασχηματισμού\r\nγια τη σειρά %1 - %2")
@@ -68,7 +68,7 @@ QList<TTransferredFrom> TransferredFrom(Database& db, int invId, int custId)
             .arg(db.dialect().concat({QStringLiteral("s.SeriesCode"), QStringLiteral("'-'"),
                                       QStringLiteral("CAST(i.InvNum AS VARCHAR(12))")})),
         {invId, custId, custId, invId});
-    for (const DbRow& d : AllRows(q)) {
+    for (const DbRow& d : AllRows(std::move(q))) {
         TTransferredFrom r;
         r.InvID = d.integer("InvID");
         r.SeriesID = d.integer("SeriesID");

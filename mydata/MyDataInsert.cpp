@@ -325,9 +325,10 @@ private:
         const SqlStatement insert = stagedHeaders().insert(h);
         QSqlQuery q = m_db.exec(
             insert.sql + QStringLiteral(" ON CONFLICT (MyData_DHInvID) DO NOTHING RETURNING MyData_DHID"), insert.values);
-        if (!q.next())
+        const DbRow staged = FirstRow(std::move(q));
+        if (!staged.found())
             return false;
-        m_dhid = q.value(0).toInt();
+        m_dhid = staged.integer("MyData_DHID");
         return true;
     }
 

@@ -1,82 +1,60 @@
 #include "mydata/MyDataListingRow.h"
 
 #include "shell/db/Database.h"
-#include "shell/db/StoredValues.h"
+#include "shell/db/ColumnMap.h"
 
 #include <QSqlQuery>
 
 namespace qv {
 
-QVariant TMyDataListingRow::value(const QString& field) const
+namespace {
+
+// The listing's columns as the row holds them.
+const ColumnMap<TMyDataListingRow>& listingColumns()
 {
-    const int i = record.indexOf(field);
-    return i < 0 ? QVariant() : record.value(i);
+    using R = TMyDataListingRow;
+    static const ColumnMap<R> map = ColumnMap<R>(QStringLiteral("MyData_DocHeader"))
+        .column("MyData_DHInvID", &R::MyData_DHInvID).column("MyData_DHMark", &R::MyData_DHMark)
+        .column("MyData_DHCustID", &R::MyData_DHCustID).column("CustName", &R::CustName)
+        .column("MyData_DHVatNum", &R::MyData_DHVatNum).column("MyData_DHissueDate", &R::MyData_DHissueDate)
+        .column("MyData_DHinvoiceTypeID", &R::MyData_DHinvoiceTypeID).column("invoiceTypeName", &R::invoiceTypeName)
+        .column("NETVALUE", &R::NETVALUE).column("VATVALUE", &R::VATVALUE).column("WITHHELDVALUE", &R::WITHHELDVALUE)
+        .column("FEESVALUE", &R::FEESVALUE).column("STAMPDUTYVALUE", &R::STAMPDUTYVALUE)
+        .column("OTHERTAXESVALUE", &R::OTHERTAXESVALUE).column("DEDUCTIONSVALUE", &R::DEDUCTIONSVALUE)
+        .column("GROSSVALUE", &R::GROSSVALUE)
+        .column(
+            "sInfo", [](const R& r) { return QVariant(r.sInfo); },
+            [](R& r, const QVariant& v) { r.sInfo = StoredAs<std::optional<int>>::from(v).value_or(2); })
+        .column("MyData_DHID", &R::MyData_DHID).column("MyData_DHinvCode", &R::MyData_DHinvCode)
+        .column("MyData_DHresponseErrors", &R::MyData_DHresponseErrors)
+        .column("MyData_DHCanceledMark", &R::MyData_DHCanceledMark)
+        .column("AcmdnTaxPrevInvID", &R::AcmdnTaxPrevInvID).column("ParoxosInvType", &R::ParoxosInvType)
+        .column("MyData_sendDoc", &R::MyData_sendDoc)
+        .column("MyData_DHauthenticationCode", &R::MyData_DHauthenticationCode)
+        .column("MyData_IsErp", &R::MyData_IsErp).column("InvIDS", &R::InvIDS)
+        .column("otherMovePurposeTitle", &R::otherMovePurposeTitle)
+        .column("StartBranchCode", &R::Start, &TPlaceInfo::BranchCode)
+        .column("StartAddress", &R::Start, &TPlaceInfo::Address)
+        .column("StartStreetNum", &R::Start, &TPlaceInfo::StreetNumber)
+        .column("StartZip", &R::Start, &TPlaceInfo::Zip).column("StartCity", &R::Start, &TPlaceInfo::City)
+        .column("DlvBranchCode", &R::Dlv, &TPlaceInfo::BranchCode)
+        .column("DlvAddress", &R::Dlv, &TPlaceInfo::Address)
+        .column("DlvStreetNum", &R::Dlv, &TPlaceInfo::StreetNumber)
+        .column("DlvZip", &R::Dlv, &TPlaceInfo::Zip).column("DlvCity", &R::Dlv, &TPlaceInfo::City)
+        .column("BRANCHID", &R::BRANCHID).column("CUSTBRANCHID", &R::CUSTBRANCHID)
+        .column("MyData_invoiceTypeType", &R::MyData_invoiceTypeType).column("isDeliveryNote", &R::isDeliveryNote)
+        .column("ReverseDeliveryNote", &R::ReverseDeliveryNote)
+        .column("ReverseDeliveryNotePurpose", &R::ReverseDeliveryNotePurpose)
+        .column("OutOfStartLoc", &R::OutOfStartLoc).column("OutOfDlvLoc", &R::OutOfDlvLoc);
+    return map;
 }
 
-TMyDataListingRow TMyDataListingRow::fromRecord(const QSqlRecord& record)
-{
-    TMyDataListingRow r;
-    r.record = record;
-    const auto raw = [&](const char* field) { return r.value(QLatin1String(field)); };
-    const auto text = [&](const char* field) {
-        const QVariant v = raw(field);
-        return v.isNull() ? QString() : v.toString();
-    };
-    const auto optional = [&](const char* field) -> std::optional<int> {
-        const QVariant v = raw(field);
-        if (v.isNull() || !v.isValid())
-            return std::nullopt;
-        return v.toInt();
-    };
-    const auto number = [&](const char* field) { return raw(field).toDouble(); };
-    const auto flag = [&](const char* field) { return raw(field).toInt() != 0; };
+} // namespace
 
-    r.MyData_DHInvID = raw("MyData_DHInvID").toInt();
-    r.MyData_DHMark = text("MyData_DHMark");
-    r.MyData_DHCustID = optional("MyData_DHCustID");
-    r.CustName = text("CustName");
-    r.MyData_DHVatNum = text("MyData_DHVatNum");
-    r.MyData_DHissueDate = StoredDateTime(raw("MyData_DHissueDate"));
-    r.MyData_DHinvoiceTypeID = optional("MyData_DHinvoiceTypeID");
-    r.invoiceTypeName = text("invoiceTypeName");
-    r.NETVALUE = number("NETVALUE");
-    r.VATVALUE = number("VATVALUE");
-    r.WITHHELDVALUE = number("WITHHELDVALUE");
-    r.FEESVALUE = number("FEESVALUE");
-    r.STAMPDUTYVALUE = number("STAMPDUTYVALUE");
-    r.OTHERTAXESVALUE = number("OTHERTAXESVALUE");
-    r.DEDUCTIONSVALUE = number("DEDUCTIONSVALUE");
-    r.GROSSVALUE = number("GROSSVALUE");
-    r.sInfo = optional("sInfo").value_or(2);
-    r.MyData_DHID = raw("MyData_DHID").toInt();
-    r.MyData_DHinvCode = text("MyData_DHinvCode");
-    r.MyData_DHresponseErrors = text("MyData_DHresponseErrors");
-    r.MyData_DHCanceledMark = text("MyData_DHCanceledMark");
-    r.AcmdnTaxPrevInvID = optional("AcmdnTaxPrevInvID");
-    r.ParoxosInvType = optional("ParoxosInvType");
-    r.MyData_sendDoc = optional("MyData_sendDoc");
-    r.MyData_DHauthenticationCode = text("MyData_DHauthenticationCode");
-    r.MyData_IsErp = optional("MyData_IsErp");
-    r.InvIDS = optional("InvIDS");
-    r.otherMovePurposeTitle = text("otherMovePurposeTitle");
-    r.Start.BranchCode = optional("StartBranchCode");
-    r.Start.Address = text("StartAddress");
-    r.Start.StreetNumber = text("StartStreetNum");
-    r.Start.Zip = text("StartZip");
-    r.Start.City = text("StartCity");
-    r.Dlv.BranchCode = optional("DlvBranchCode");
-    r.Dlv.Address = text("DlvAddress");
-    r.Dlv.StreetNumber = text("DlvStreetNum");
-    r.Dlv.Zip = text("DlvZip");
-    r.Dlv.City = text("DlvCity");
-    r.BRANCHID = optional("BRANCHID");
-    r.CUSTBRANCHID = optional("CUSTBRANCHID");
-    r.MyData_invoiceTypeType = text("MyData_invoiceTypeType");
-    r.isDeliveryNote = flag("isDeliveryNote");
-    r.ReverseDeliveryNote = flag("ReverseDeliveryNote");
-    r.ReverseDeliveryNotePurpose = optional("ReverseDeliveryNotePurpose");
-    r.OutOfStartLoc = flag("OutOfStartLoc");
-    r.OutOfDlvLoc = flag("OutOfDlvLoc");
+TMyDataListingRow TMyDataListingRow::fromRow(const DbRow& row)
+{
+    TMyDataListingRow r = listingColumns().read(row);
+    r.row = row;
     return r;
 }
 
@@ -117,10 +95,10 @@ QString MyDataListingSql(const Dialect& d)
 
 std::optional<TMyDataListingRow> ReadMyDataListingRow(Database& db, int invId)
 {
-    QSqlQuery q = db.exec(MyDataListingSql(db.dialect()) + QStringLiteral(" WHERE MyData_DHInvID = ?"), {invId});
-    if (!q.next())
+    const DbRow row = FirstRow(db.exec(MyDataListingSql(db.dialect()) + QStringLiteral(" WHERE MyData_DHInvID = ?"), {invId}));
+    if (!row.found())
         return std::nullopt;
-    return TMyDataListingRow::fromRecord(q.record());
+    return TMyDataListingRow::fromRow(row);
 }
 
 } // namespace qv

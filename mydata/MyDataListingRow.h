@@ -4,7 +4,6 @@
 #include "shell/db/StoredValues.h"
 
 #include <QDateTime>
-#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -17,7 +16,7 @@ class Dialect;
 // One staged document as the myDATA submission listing shows it: the staging
 // header with its totals and state, and the document, series and type columns
 // that the InvoicesDoc construction reads. Nullable numbers are optionals; a
-// text column that is null reads as a null QString. The raw record keeps every
+// text column that is null reads as a null QString. The raw row keeps every
 // column of the listing, also those a caller adds.
 struct TMyDataListingRow {
     int MyData_DHInvID = 0;
@@ -61,13 +60,13 @@ struct TMyDataListingRow {
     bool OutOfStartLoc = false;
     bool OutOfDlvLoc = false;
 
-    QSqlRecord record;
+    DbRow row; // every column of the listing, also those a caller adds
 
-    // A column by name (case ignored); an invalid QVariant when the listing has none.
-    QVariant value(const QString& field) const;
+    // A column by name (case ignored); a column the listing lacks is an error.
+    QVariant value(const QString& field) const { return row.value(field); }
     bool hasErrors() const { return !MyData_DHresponseErrors.isNull(); }
 
-    static TMyDataListingRow fromRecord(const QSqlRecord& record);
+    static TMyDataListingRow fromRow(const DbRow& row);
 };
 
 // The listing of staged documents: one outer select over the staging headers

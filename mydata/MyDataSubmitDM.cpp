@@ -178,17 +178,17 @@ TMyDataSubmitDM::~TMyDataSubmitDM() { WipeSecret(FmyDataSubKey); }
 
 void TMyDataSubmitDM::readCompany()
 {
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT AFM, MyData_AADE_UserId, MyData_SubscriptionKey, MyData_StartDate, "
-                                           "MyData_IsProdUrl FROM COMPANY ORDER BY COMPANY")
-                            + m_db.dialect().limit(1));
-    if (!q.next())
+    const DbRow r = FirstRow(m_db.exec(QStringLiteral("SELECT AFM, MyData_AADE_UserId, MyData_SubscriptionKey, "
+                                                      "MyData_StartDate, MyData_IsProdUrl FROM COMPANY ORDER BY COMPANY")
+                                       + m_db.dialect().limit(1)));
+    if (!r.found())
         return;
-    FCompanyVatNum = q.value(0).toString();
-    FmyDataUserId = q.value(1).toString();
+    FCompanyVatNum = r.text("AFM");
+    FmyDataUserId = r.text("MyData_AADE_UserId");
     // Kept sealed; opened only for the length of a run.
-    m_storedSubKey = q.value(2);
-    FMyData_StartDate = StoredDateTime(q.value(3));
-    FIsProdUrl = q.value(4).toInt() != 0;
+    m_storedSubKey = r.value("MyData_SubscriptionKey");
+    FMyData_StartDate = r.dateTime("MyData_StartDate");
+    FIsProdUrl = r.integer("MyData_IsProdUrl") != 0;
 }
 
 // ---- the listing ----------------------------------------------------------------------
@@ -207,7 +207,7 @@ void TMyDataSubmitDM::Open()
     QSqlQuery q = m_db.exec(sql, m_selection.values());
     std::vector<TMyDataListingRow> rows;
     while (q.next())
-        rows.push_back(TMyDataListingRow::fromRecord(q.record()));
+        rows.push_back(TMyDataListingRow::fromRow(DbRow(q.record())));
     m_fields = q.record();
     m_rows = std::move(rows);
     m_open = true;
@@ -263,8 +263,8 @@ QList<std::pair<int, QString>> TMyDataSubmitDM::InvoiceTypes() const
                                            "ORDER BY LENGTH(MyData_invoiceTypeType), MyData_invoiceTypeType")
                                 .arg(text));
     QList<std::pair<int, QString>> types;
-    while (q.next())
-        types.append({q.value(0).toInt(), q.value(1).toString()});
+    for (const DbRow& r : AllRows(std::move(q)))
+        types.append({r.integer("MyData_invoiceTypeID"), r.text("DropDownField")});
     return types;
 }
 

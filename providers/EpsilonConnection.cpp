@@ -5,6 +5,7 @@
 #include "shell/core/IniFiles.h"
 #include "shell/core/LogCategories.h"
 #include "shell/db/Database.h"
+#include "shell/db/StoredValues.h"
 #include "shell/net/HttpClient.h"
 #include "shell/net/ServiceEndpoints.h"
 #include "shell/security/SecretBox.h"
@@ -84,19 +85,18 @@ EpsilonLoginSettings EpsilonLoginSettings::load(Database& db)
     if (timeoutSec > 0)
         s.replyTimeoutMs = timeoutSec * 1000;
 
-    QSqlQuery q = db.exec(QStringLiteral("SELECT p.ProviderLoginUrl, p.ProviderApiKey, p.ProviderLogin, p.ProviderPass, "
-                                         "p.ProviderIsActive, p.ProviderId "
-                                         "FROM COMPANY c LEFT JOIN E_PROVIDERS p ON c.ProviderId = p.ProviderId")
-                          + db.dialect().limit(1));
-    if (!q.next())
+    const DbRow r = FirstRow(db.exec(QStringLiteral("SELECT p.ProviderLoginUrl, p.ProviderApiKey, p.ProviderLogin, "
+                                                    "p.ProviderPass, p.ProviderIsActive, p.ProviderId "
+                                                    "FROM COMPANY c LEFT JOIN E_PROVIDERS p ON c.ProviderId = p.ProviderId")
+                                     + db.dialect().limit(1)));
+    if (!r.found())
         return s;
-    const bool active = q.value(4).toInt() != 0;
-    if (!active || q.value(5).isNull() || q.value(5).toInt() != EpsilonProviderId)
+    if (!r.flag("ProviderIsActive") || r.optInteger("ProviderId") != EpsilonProviderId)
         return s;
-    s.loginUrl = ServiceEndpoints::url(ServiceKey::Provider2Login, q.value(0).toString());
-    s.apiKey = OpenStoredSecret(q.value(1));
-    s.loginName = q.value(2).toString();
-    s.password = OpenStoredSecret(q.value(3));
+    s.loginUrl = ServiceEndpoints::url(ServiceKey::Provider2Login, r.text("ProviderLoginUrl"));
+    s.apiKey = OpenStoredSecret(r.value("ProviderApiKey"));
+    s.loginName = r.text("ProviderLogin");
+    s.password = OpenStoredSecret(r.value("ProviderPass"));
     return s;
 }
 

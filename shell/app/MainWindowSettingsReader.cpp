@@ -10,18 +10,17 @@ namespace qv {
 TfrMainSettings ReadMainWindowSettings(Database& db, TDmMain& dm)
 {
     TfrMainSettings s;
-    QSqlQuery company =
-        db.exec(QStringLiteral("SELECT NAME, AFM, ePelatesPass FROM COMPANY ORDER BY COMPANY") + db.dialect().limit(1));
-    if (company.next()) {
-        s.CompanyName = company.value(0).toString();
-        s.VatNum = company.value(1).toString();
-        s.ClientRegisterPasswordSet = !company.value(2).toString().isEmpty();
+    const DbRow company = FirstRow(
+        db.exec(QStringLiteral("SELECT NAME, AFM, ePelatesPass FROM COMPANY ORDER BY COMPANY") + db.dialect().limit(1)));
+    if (company.found()) {
+        s.CompanyName = company.text("NAME");
+        s.VatNum = company.text("AFM");
+        s.ClientRegisterPasswordSet = !company.text("ePelatesPass").isEmpty();
     }
     if (s.ClientRegisterPasswordSet) {
-        QSqlQuery services = db.exec(QStringLiteral("SELECT SrvcID FROM COMPANYePelatesServices"));
-        while (services.next()) {
+        for (const DbRow& service : AllRows(db.exec(QStringLiteral("SELECT SrvcID FROM COMPANYePelatesServices")))) {
             bool ok = false;
-            const int id = services.value(0).toString().toInt(&ok);
+            const int id = service.text("SrvcID").toInt(&ok);
             s.ClientRegisterServices << (ok ? id : -1);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
+#include "shell/db/StoredValues.h"
 #include "shell/db/Transaction.h"
 
 namespace qv {
@@ -52,10 +53,9 @@ SeriesInitialisation::Result SeriesInitialisation::Run(Database& db, const QStri
         return Result::DocumentsPresent;
 
     QList<SeriesRow> rows;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT SeriesID, SeriesCode, SeriesName FROM SERIES ORDER BY SeriesID")
-                          + db.dialect().forUpdate());
-    while (q.next())
-        rows.append({q.value(0), q.value(1).toString(), q.value(2).toString()});
+    for (const DbRow& r : AllRows(db.exec(QStringLiteral("SELECT SeriesID, SeriesCode, SeriesName FROM SERIES ORDER BY SeriesID")
+                                          + db.dialect().forUpdate())))
+        rows.append({r.value("SeriesID"), r.text("SeriesCode"), r.text("SeriesName")});
     checkFits(rows, mark);
 
     for (const SeriesRow& row : rows)

@@ -1,4 +1,5 @@
 #include "shell/db/Numbering.h"
+#include "shell/db/StoredValues.h"
 
 #include "shell/core/Clock.h"
 #include "shell/core/Errors.h"
@@ -91,17 +92,17 @@ int NextSeriesNum(Database& db, int invId)
 {
     try {
         Transaction tx(db);
-        QSqlQuery doc = db.exec(QStringLiteral("SELECT COALESCE(s.SSeries, s.SeriesID), %1 FROM INVOICES i "
-                                               "JOIN SERIES s ON s.SeriesID = i.SeriesID WHERE i.InvID = ?")
-                                    .arg(db.dialect().year(QStringLiteral("i.InvDate"))),
-                                {invId});
-        if (!doc.next()) {
+        const DbRow doc = FirstRow(db.exec(QStringLiteral("SELECT COALESCE(s.SSeries, s.SeriesID) AS CounterSeries, "
+                                                          "%1 AS InvYear FROM INVOICES i "
+                                                          "JOIN SERIES s ON s.SeriesID = i.SeriesID WHERE i.InvID = ?")
+                                               .arg(db.dialect().year(QStringLiteral("i.InvDate"))),
+                                           {invId}));
+        if (!doc.found()) {
             tx.commit();
             return 0;
         }
-        const int counterSeries = doc.value(0).toInt();
-        const int year = doc.value(1).toInt();
-        doc.finish();
+        const int counterSeries = doc.integer("CounterSeries");
+        const int year = doc.integer("InvYear");
 
         const QVariant drawn = db.scalar(QStringLiteral("UPDATE SERIES SET SeriesNum = SeriesNum + 1 "
                                                         "WHERE SeriesID = ? RETURNING SeriesNum"),
