@@ -131,6 +131,9 @@ HttpResponse TEpsilonJWT::post(const QString& path, const nlohmann::ordered_json
     // Neither call carries Authorization or X-Version.
     HttpRequest request = HttpRequest::json("POST", base + path, body, JsonChars::AsciiEscaped);
     request.totalTimeoutMs = m_replyTimeoutMs;
+    // The body carries the subscription key and the password, or the refresh token.
+    request.service = ServiceKey::Provider2Login;
+    request.carriesCredential = true;
     return HttpClient().send(request);
 }
 

@@ -50,11 +50,24 @@ QByteArray JsonText(const Json& value, JsonChars chars = JsonChars::Utf8)
 }
 
 struct HttpRequest {
+    // A reply body kept in HttpResponse::body above maxReplyBytes is not read:
+    // the call fails as a broken exchange that may have reached the peer.
+    static constexpr qint64 DefaultMaxReplyBytes = 64LL * 1024 * 1024;
+
     QByteArray method = "GET";
     QString url;
     HttpHeaders headers;
     QByteArray body;
     std::optional<HttpBasicAuth> basicAuth;
+    // The outside service called (a ServiceKey name): the administrator allows
+    // plain HTTP per service.
+    QString service;
+    // The request carries a login, key or token in a header or its body.
+    // Such a request never goes over plain http:// unless the host is this
+    // computer or cSr.dat [PlainHttp] <service>=1 allows it. basicAuth and an
+    // Authorization header count as credentials by themselves.
+    bool carriesCredential = false;
+    qint64 maxReplyBytes = DefaultMaxReplyBytes;
     // Milliseconds; unset (or not above 0) takes the client's default. There
     // is no way to wait without limit.
     std::optional<int> connectTimeoutMs;

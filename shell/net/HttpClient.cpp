@@ -5,6 +5,7 @@
 #include "shell/net/TrustStore.h"
 
 #include <QDir>
+#include <QHostAddress>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
@@ -146,6 +147,7 @@ struct Received {
     HttpResponse response;
     const HttpRequest* request = nullptr;
     bool cancelled = false;
+    bool tooLarge = false;
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user)
@@ -158,6 +160,13 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
             return 0;
         }
         return n;
+    }
+    const qint64 limit =
+        r->request->maxReplyBytes > 0 ? r->request->maxReplyBytes : HttpRequest::DefaultMaxReplyBytes;
+    if (r->response.body.size() + qint64(n) > limit) {
+        // Taking less than was handed over makes libcurl end the call.
+        r->tooLarge = true;
+        return 0;
     }
     r->response.body.append(data, qsizetype(n));
     return n;
@@ -279,6 +288,25 @@ QString failureText(HttpTransportError::Kind kind, const QString& peer)
     return QStringLiteral("Η επικοινωνία με τον διακομιστή %1 απέτυχε.").arg(peer);
 }
 
+bool isLoopback(const QString& host)
+{
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+void refuseCredentialsInTheClear(const HttpRequest& request)
+{
+    if (!SendsCredentialsInTheClear(request))
+        return;
+    throw HttpTransportError(HttpTransportError::Kind::InvalidAddress,
+                             QStringLiteral("Η διεύθυνση %1 δεν είναι ασφαλής (http): τα στοιχεία σύνδεσης στέλνονται "
+                                            "μόνο μέσω https.")
+                                 .arg(HttpPeerName(request.url)),
+                             false);
+}
+
 int positiveOr(const std::optional<int>& value, int fallback)
 {
     if (value && *value > 0)
@@ -287,6 +315,18 @@ int positiveOr(const std::optional<int>& value, int fallback)
 }
 
 } // namespace
+
+bool SendsCredentialsInTheClear(const HttpRequest& request)
+{
+    const bool credential = request.carriesCredential || request.basicAuth || request.headers.contains("Authorization");
+    if (!credential)
+        return false;
+    const QUrl url(request.url.trimmed());
+    if (url.scheme().compare(QStringLiteral("http"), Qt::CaseInsensitive) != 0 || isLoopback(url.host()))
+        return false;
+    return request.service.isEmpty()
+           || IniFile(SettingsFile::Connection).readInteger(QStringLiteral("PlainHttp"), request.service, 0) != 1;
+}
 
 QString HttpPeerName(const QString& url)
 {
@@ -330,6 +370,7 @@ HttpResponse HttpClient::send(const HttpRequest& request) const
     if (method.isEmpty() || !validHeaderName(method))
         throw Error(QStringLiteral("Μη έγκυρη μέθοδος HTTP."));
     const QByteArray url = request.url.trimmed().toUtf8();
+    refuseCredentialsInTheClear(request);
 
     CurlHandle c;
     if (!c.h)
@@ -406,6 +447,13 @@ HttpResponse HttpClient::send(const HttpRequest& request) const
     user.fill('\0');
     password.fill('\0');
 
+    if (received.tooLarge)
+        throw HttpTransportError(HttpTransportError::Kind::Receive,
+                                 QStringLiteral("Η απάντηση του διακομιστή %1 ξεπερνά τα %2 bytes και δεν διαβάστηκε.")
+                                     .arg(HttpPeerName(request.url))
+                                     .arg(request.maxReplyBytes > 0 ? request.maxReplyBytes
+                                                                    : HttpRequest::DefaultMaxReplyBytes),
+                                 true);
     if (code != CURLE_OK) {
         long requestSize = 0;
         curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &requestSize);

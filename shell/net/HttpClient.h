@@ -58,6 +58,13 @@ private:
     HttpHeaders m_headers;
 };
 
+// A login, key or token travels over TLS only: true for a request that carries
+// one (HttpRequest::carriesCredential, basicAuth, an Authorization header) to a
+// plain http:// address of another computer that cSr.dat [PlainHttp]
+// <service>=1 does not allow. send() refuses such a request before connecting
+// (HttpTransportError of kind InvalidAddress, never arrived).
+bool SendsCredentialsInTheClear(const HttpRequest& request);
+
 // The host and port of a URL for messages ("127.0.0.1:8443"): never the path,
 // query or user part, which may carry what should not be shown.
 QString HttpPeerName(const QString& url);

@@ -404,6 +404,87 @@ TEST(TrustStore, AReplacedCaFileIsTrustedAtOnceWhateverItsSizeAndTime)
     EXPECT_THROW(client.get(peer.url(QStringLiteral("/ping"))), HttpTransportError);
 }
 
+// Logins, keys and tokens go over TLS only; this computer, and a service for
+// which the administrator allowed plain HTTP, are the exceptions.
+TEST(HttpClient, CredentialsNeverTravelInTheClearToAnotherComputer)
+{
+    test::TestHome home;
+    home.write(QStringLiteral("cSr.dat"), QStringLiteral("[PlainHttp]\nProvider1=1\nMyDataTest=0\n"));
+    struct Case {
+        const char* name;
+        QString url;
+        QString service;
+        bool flag, basic, bearer;
+        bool refused;
+    } cases[] = {
+        {"key over http", QStringLiteral("http://mydata.example/SendInvoices"), ServiceKey::MyDataTest, true, false, false, true},
+        {"key over HTTP in capitals", QStringLiteral("HTTP://mydata.example/x"), ServiceKey::MyDataTest, true, false, false, true},
+        {"basic login over http", QStringLiteral("http://10.1.2.3:8080/sendInvoice"), QString(), false, true, false, true},
+        {"bearer token over http", QStringLiteral("http://10.1.2.3/api/send"), QString(), false, false, true, true},
+        {"key over https", QStringLiteral("https://mydata.example/SendInvoices"), ServiceKey::MyDataTest, true, false, false, false},
+        {"no scheme is https", QStringLiteral("mydata.example/SendInvoices"), ServiceKey::MyDataTest, true, false, false, false},
+        {"nothing secret over http", QStringLiteral("http://10.1.2.3/version"), QString(), false, false, false, false},
+        {"loopback", QStringLiteral("http://127.0.0.1:8080/x"), ServiceKey::MyDataTest, true, true, true, false},
+        {"loopback by name", QStringLiteral("http://localhost/x"), QString(), false, true, false, false},
+        {"IPv6 loopback", QStringLiteral("http://[::1]:8080/x"), QString(), false, true, false, false},
+        {"allowed for the service", QStringLiteral("http://10.1.2.3:8080/sendInvoice"), ServiceKey::Provider1, false, true, false, false},
+        {"allowed for another service", QStringLiteral("http://10.1.2.3:8080/x"), ServiceKey::Provider2Login, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        HttpRequest r;
+        r.url = c.url;
+        r.service = c.service;
+        r.carriesCredential = c.flag;
+        if (c.basic)
+            r.basicAuth = HttpBasicAuth{QStringLiteral("user"), QStringLiteral("secret")};
+        if (c.bearer)
+            r.headers.set("Authorization", "Bearer abc");
+        EXPECT_EQ(SendsCredentialsInTheClear(r), c.refused) << c.name;
+    }
+
+    // Refused before anything is sent: no connection is even tried.
+    HttpRequest key;
+    key.method = "POST";
+    key.url = QStringLiteral("http://10.255.255.1/SendInvoices");
+    key.carriesCredential = true;
+    key.headers.set("Ocp-Apim-Subscription-Key", "k3y");
+    try {
+        HttpClient().send(key);
+        ADD_FAILURE() << "a key went out over plain HTTP";
+    } catch (const HttpTransportError& e) {
+        EXPECT_EQ(e.kind(), HttpTransportError::Kind::InvalidAddress);
+        EXPECT_FALSE(e.requestMayHaveArrived());
+        EXPECT_FALSE(e.message().contains(QStringLiteral("k3y")));
+    }
+
+    // To this computer it goes.
+    FakePeer plain(FakePeer::plainHttp());
+    plain.on(QStringLiteral("POST"), QStringLiteral("/SendInvoices"), FakeReply::text(200, "ok"));
+    key.url = plain.url(QStringLiteral("/SendInvoices"));
+    EXPECT_EQ(HttpClient().send(key).body, QByteArray("ok"));
+}
+
+// A reply is read up to the request's limit; a longer one ends the call as an
+// exchange that may have reached the peer.
+TEST(HttpClient, AReplyAboveItsLimitIsNotRead)
+{
+    FakePeer peer;
+    peer.on(QStringLiteral("GET"), QStringLiteral("/big"), FakeReply::text(200, QByteArray(2 * 1024 * 1024, 'x')));
+    HttpRequest r;
+    r.url = peer.url(QStringLiteral("/big"));
+    r.maxReplyBytes = 1024 * 1024;
+    try {
+        HttpClient().send(r);
+        ADD_FAILURE() << "a reply above the limit was read";
+    } catch (const HttpTransportError& e) {
+        EXPECT_EQ(e.kind(), HttpTransportError::Kind::Receive);
+        EXPECT_TRUE(e.requestMayHaveArrived());
+    }
+    r.maxReplyBytes = 3 * 1024 * 1024;
+    EXPECT_EQ(HttpClient().send(r).body.size(), 2 * 1024 * 1024);
+    EXPECT_EQ(HttpRequest().maxReplyBytes, HttpRequest::DefaultMaxReplyBytes);
+}
+
 TEST(ServiceEndpoints, AnAddressIsFoundInOnePlaceInOrder)
 {
     test::TestHome home;
