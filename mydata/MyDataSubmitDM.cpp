@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 
+#include "mydata/InvoiceUid.h"
 #include "mydata/InvoicesDocCheck.h"
 #include "mydata/MyDataInsert.h"
 #include "shell/core/AppHome.h"
@@ -154,6 +155,15 @@ QString errorsText(const mydata::TXMLResponseType& response, bool zeroValueRule)
     return TMyDataSubmitDM::ErrorsHeading + lines;
 }
 
+QStringList errorCodes(const mydata::TXMLResponseType& response)
+{
+    QStringList codes;
+    const mydata::TXMLResponseType_errors errors = response.errors();
+    for (int i = 0; i < errors.count(); ++i)
+        codes << errors.item(i).code();
+    return codes;
+}
+
 QString cutToColumn(const QString& text) { return text.left(TMyDataSubmitDM::ResponseErrorsLength); }
 
 // An empty text is stored as null, so "no code" stays recognisable.
@@ -174,7 +184,7 @@ TMyDataSubmitDM::TMyDataSubmitDM(Database& db, InvoiceBuilder builder, QObject* 
     readCompany();
 }
 
-TMyDataSubmitDM::~TMyDataSubmitDM() { WipeSecret(FmyDataSubKey); }
+TMyDataSubmitDM::~TMyDataSubmitDM() = default;
 
 void TMyDataSubmitDM::readCompany()
 {
@@ -209,6 +219,9 @@ void TMyDataSubmitDM::Open()
     while (q.next())
         rows.push_back(TMyDataListingRow::fromRow(DbRow(q.record())));
     m_fields = q.record();
+    // Nothing of the listing stays open on the connection while the windows
+    // that hear of it read what they show.
+    q.finish();
     m_rows = std::move(rows);
     m_open = true;
     sortRows();
@@ -293,14 +306,18 @@ void TMyDataSubmitDM::aSendTo_myDATA()
         }
         WriteDailyLog(FCompanyVatNum + QStringLiteral(" After filter Count: ") + QString::number(pending.size()),
                       LogCategory::MyDataSubmissions);
+        // What is recorded before each post must be durable at once, not
+        // undone with a caller's transaction.
+        if (!pending.empty() && Transaction::active(m_db))
+            throw Error(InsideTransaction);
         if (!pending.empty())
-            openSubscriptionKey();
+            FmyDataSubKey.open(m_storedSubKey);
         for (const TMyDataListingRow& row : pending)
             sendDocument(row);
-        WipeSecret(FmyDataSubKey);
+        FmyDataSubKey.close();
         showSummary(RunKind::Send);
     } catch (...) {
-        WipeSecret(FmyDataSubKey);
+        FmyDataSubKey.close();
         endAfterFailure(std::current_exception());
     }
 }
@@ -312,6 +329,12 @@ void TMyDataSubmitDM::sendDocument(const TMyDataListingRow& row)
     const int state = currentState(row);
     if (state != 1 && state != 2)
         return;
+
+    // An earlier post that was never confirmed may have reached myDATA: the
+    // document goes again with its transmission-failure mark, and a reply
+    // that it was received already gives its MARK.
+    if (hasUnconfirmedAttempt(row))
+        SetTransmissionFailure(row);
 
     log(QStringLiteral(" StartXML: "), row);
     QElapsedTimer building;
@@ -331,7 +354,8 @@ void TMyDataSubmitDM::sendDocument(const TMyDataListingRow& row)
     for (const QStringList& invoiceProblems : mydata::CheckInvoicesDocBeforeSend(request))
         problems += invoiceProblems;
     if (!problems.isEmpty()) {
-        storeRefusal(row, ErrorsHeading + problems.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        storeRefusal(row, ErrorsHeading + problems.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"),
+                     AttemptAnswered::No);
         ++FFailedDocs;
         return;
     }
@@ -345,8 +369,36 @@ void TMyDataSubmitDM::sendDocument(const TMyDataListingRow& row)
     const QByteArray body = mydata::FormatXMLData(request.xml());
     FSendInvFileName = archive(FSendInvFileName, ArchiveDeclaration + body, Renumber::AfterTime);
     log(QStringLiteral(" EndXML: "), row);
+    recordAttempt(row, mydata::InvoiceUid(request.item(0)));
     m_timings.buildNs += building.nsecsElapsed();
     aSubmitData(row, body);
+}
+
+bool TMyDataSubmitDM::hasUnconfirmedAttempt(const TMyDataListingRow& row) const
+{
+    return !m_db
+                .scalar(QStringLiteral("SELECT MyData_DHSendAttemptDate FROM MyData_DocHeader WHERE MyData_DHID = ? "
+                                       "AND COALESCE(MyData_DHMark, '') = ''"),
+                        {row.MyData_DHID})
+                .isNull();
+}
+
+void TMyDataSubmitDM::recordAttempt(const TMyDataListingRow& row, const QString& uid)
+{
+    // Committed before the post: if the program ends before the reply is
+    // stored, the next run knows that myDATA may hold the document.
+    Transaction tx(m_db);
+    m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHSendAttemptDate = ?, MyData_DHSendAttemptUid = ? "
+                             "WHERE MyData_DHID = ? AND MyData_DHInvID = ?"),
+              {Clock::current().now(), uid, row.MyData_DHID, row.MyData_DHInvID});
+    tx.commit();
+}
+
+QString TMyDataSubmitDM::attemptUid(const TMyDataListingRow& row) const
+{
+    return m_db.scalar(QStringLiteral("SELECT MyData_DHSendAttemptUid FROM MyData_DocHeader WHERE MyData_DHID = ?"),
+                       {row.MyData_DHID})
+        .toString();
 }
 
 void TMyDataSubmitDM::aSubmitData(const TMyDataListingRow& row, const QByteArray& body)
@@ -388,17 +440,33 @@ void TMyDataSubmitDM::aSubmitData(const TMyDataListingRow& row, const QByteArray
 void TMyDataSubmitDM::processSendReply(const TMyDataListingRow& row, const HttpResponse& reply)
 {
     mydata::TXMLDocument replyDoc;
+    std::optional<mydata::TXMLResponseDoc> response;
     try {
-        replyDoc.loadXml(reply.body, QStringLiteral("Η απάντηση του myDATA"));
-    } catch (...) {
-        // Kept as it came, so that what myDATA answered can still be read.
+        response = mydata::LoadResponseDoc(replyDoc, reply.body);
+        if (response->count() == 0)
+            throw Error(QStringLiteral("Η απάντηση του myDATA δεν έχει στοιχείο response."));
+    } catch (const Error& e) {
+        // Kept as it came, so that what myDATA answered can still be read;
+        // nothing of it is stored, and the document counts as not confirmed.
         FRespFileName = archive(FRespFileName, reply.body, Renumber::AfterTime);
-        throw;
+        storeNotConfirmed(row, e.message());
+        return;
     }
     const QByteArray formatted = formattedRoot(replyDoc);
     FRespFileName = archive(FRespFileName, ArchiveDeclaration + formatted, Renumber::AfterTime);
-    const mydata::TXMLResponseDoc response = mydata::GetResponseDoc(replyDoc);
-    ProcessResponse(row, response, QString::fromUtf8(formatted));
+    ProcessResponse(row, *response, QString::fromUtf8(formatted));
+}
+
+void TMyDataSubmitDM::storeNotConfirmed(const TMyDataListingRow& row, const QString& reason)
+{
+    // myDATA may hold the document: it goes again later with its
+    // transmission-failure mark, and the reason is shown in the listing.
+    const QDateTime now = Clock::current().now();
+    m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHtransmissionFailure = 3, MyData_DHtransFailureDate = ?, "
+                             "MyData_DHresponseErrors = ?, MyData_DHUpdDate = ? WHERE MyData_DHID = ? AND MyData_DHInvID = ?"),
+              {now, cutToColumn(ErrorsHeading + NotConfirmed + reason + QStringLiteral("\r\n")), now, row.MyData_DHID,
+               row.MyData_DHInvID});
+    ++FFailedDocs;
 }
 
 void TMyDataSubmitDM::SetTransmissionFailure(const TMyDataListingRow& row)
@@ -428,15 +496,15 @@ void TMyDataSubmitDM::aCancel_myDATA()
     // Each cancellation fails alone: its failure is shown and the next one goes.
     for (const TMyDataListingRow& row : pending) {
         try {
-            if (FmyDataSubKey.isEmpty())
-                openSubscriptionKey();
+            if (!FmyDataSubKey.isOpen())
+                FmyDataSubKey.open(m_storedSubKey);
             cancelDocument(row);
         } catch (...) {
             showRunError(std::current_exception());
         }
         FInvMARK.clear();
     }
-    WipeSecret(FmyDataSubKey);
+    FmyDataSubKey.close();
     try {
         showSummary(RunKind::Cancel);
     } catch (...) {
@@ -500,34 +568,60 @@ void TMyDataSubmitDM::ProcessResponse(const TMyDataListingRow& row, const mydata
     log(QStringLiteral(" ProcessResponse: "), row);
     const mydata::TXMLResponseType first = response.item(0);
     if (first.isSuccess()) {
-        const QString uid = first.invoiceUid();
-        const QString mark = QString::number(first.invoiceMark());
-        const QString qrUrl = first.qrUrl();
-        const QVariant authenticationCode = textOrNull(first.authenticationCode());
-        const QDateTime now = Clock::current().now();
-        // All or nothing: a document with a MARK on the header but not on
-        // the document (or the other way round) would be sent twice.
-        Transaction tx(m_db);
-        m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHUID = ?, MyData_DHMark = ?, "
-                                 "MyData_DHresponseErrors = NULL, MyData_DHUpdDate = ?, MyData_DHqrCodeUrl = ?, "
-                                 "MyData_invXmlResponse = ?, "
-                                 "MyData_DHauthenticationCode = COALESCE(?, MyData_DHauthenticationCode) "
-                                 "WHERE MyData_DHID = ? AND MyData_DHInvID = ?"),
-                  {uid, mark, now, qrUrl, replyXml, authenticationCode, row.MyData_DHID, row.MyData_DHInvID});
-        m_db.exec(QStringLiteral("UPDATE MyData_DocClass SET MyData_DCclassificationMark = ? WHERE MyData_DHID = ?"),
-                  {mark, row.MyData_DHID});
-        m_db.exec(QStringLiteral("UPDATE INVOICES SET MyData_invoiceUid = ?, MyData_invoiceMark = ?, MyData_qrCodeUrl = ?, "
-                                 "MyData_IsErp = 1, MyData_authenticationCode = COALESCE(?, MyData_authenticationCode) "
-                                 "WHERE InvID = ?"),
-                  {uid, mark, qrUrl, authenticationCode, row.MyData_DHInvID});
-        tx.commit();
-        ++FSubmittedDocs;
+        // Only a MARK above 0 and a UID confirm the document.
+        const QString mark = first.readText("invoiceMark").trimmed();
+        bool numeric = false;
+        const qint64 markValue = mark.toLongLong(&numeric);
+        const QString uid = first.invoiceUid().trimmed();
+        if (!numeric || markValue <= 0)
+            storeNotConfirmed(row, QStringLiteral("Η επιτυχής απάντηση δεν έχει έγκυρο ΜΑΡΚ («%1»).").arg(mark.left(40)));
+        else if (uid.isEmpty())
+            storeNotConfirmed(row, QStringLiteral("Η επιτυχής απάντηση δεν έχει UID."));
+        else
+            storeAcceptance(row, {uid, QString::number(markValue), first.qrUrl(), first.authenticationCode()}, replyXml);
+    } else if (const auto received = mydata::AlreadyReceived(first)) {
+        // Sent before by a post whose reply was never stored: the MARK myDATA
+        // gave then is the document's, under the UID this post was made with.
+        const QString uid = attemptUid(row);
+        if (uid.isEmpty())
+            storeNotConfirmed(row, errorsText(first, false));
+        else
+            storeAcceptance(row, {uid, QString::number(received->mark), QString(), received->authenticationCode},
+                            replyXml);
+    } else if (std::ranges::any_of(errorCodes(first), mydata::IsAlreadyReceivedCode)) {
+        // Received already, but the message names no MARK: still not confirmed.
+        storeNotConfirmed(row, errorsText(first, false));
     } else {
         const bool zeroValueRule = row.GROSSVALUE == 0.0 && !ZeroValueInvoiceTypes.contains(row.MyData_invoiceTypeType);
-        storeRefusal(row, errorsText(first, zeroValueRule));
+        storeRefusal(row, errorsText(first, zeroValueRule), AttemptAnswered::Yes);
         ++FFailedDocs;
     }
     log(QStringLiteral(" InvoiceSubmissionEND: "), row);
+}
+
+void TMyDataSubmitDM::storeAcceptance(const TMyDataListingRow& row, const Acceptance& a, const QString& replyXml)
+{
+    const QVariant authenticationCode = textOrNull(a.authenticationCode);
+    const QVariant qrUrl = textOrNull(a.qrUrl);
+    const QDateTime now = Clock::current().now();
+    // All or nothing: a document with a MARK on the header but not on the
+    // document (or the other way round) would be sent twice.
+    Transaction tx(m_db);
+    m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHUID = ?, MyData_DHMark = ?, "
+                             "MyData_DHresponseErrors = NULL, MyData_DHUpdDate = ?, MyData_DHqrCodeUrl = ?, "
+                             "MyData_invXmlResponse = ?, "
+                             "MyData_DHauthenticationCode = COALESCE(?, MyData_DHauthenticationCode), "
+                             "MyData_DHSendAttemptDate = NULL, MyData_DHSendAttemptUid = NULL "
+                             "WHERE MyData_DHID = ? AND MyData_DHInvID = ?"),
+              {a.uid, a.mark, now, qrUrl, replyXml, authenticationCode, row.MyData_DHID, row.MyData_DHInvID});
+    m_db.exec(QStringLiteral("UPDATE MyData_DocClass SET MyData_DCclassificationMark = ? WHERE MyData_DHID = ?"),
+              {a.mark, row.MyData_DHID});
+    m_db.exec(QStringLiteral("UPDATE INVOICES SET MyData_invoiceUid = ?, MyData_invoiceMark = ?, MyData_qrCodeUrl = ?, "
+                             "MyData_IsErp = 1, MyData_authenticationCode = COALESCE(?, MyData_authenticationCode) "
+                             "WHERE InvID = ?"),
+              {a.uid, a.mark, qrUrl, authenticationCode, row.MyData_DHInvID});
+    tx.commit();
+    ++FSubmittedDocs;
 }
 
 void TMyDataSubmitDM::ProcessCancelResponse(const TMyDataListingRow& row, const mydata::TXMLResponseDoc& response,
@@ -557,11 +651,16 @@ void TMyDataSubmitDM::ProcessCancelResponse(const TMyDataListingRow& row, const 
     log(QStringLiteral(" CancelSubmissionEND: "), row);
 }
 
-void TMyDataSubmitDM::storeRefusal(const TMyDataListingRow& row, const QString& errorsText)
+void TMyDataSubmitDM::storeRefusal(const TMyDataListingRow& row, const QString& errorsText, AttemptAnswered answered)
 {
-    // The column holds 4000 characters; a longer list is cut, not refused.
-    m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHresponseErrors = ?, MyData_DHUpdDate = ? "
-                             "WHERE MyData_DHID = ? AND MyData_DHInvID = ?"),
+    // The column holds 4000 characters; a longer list is cut, not refused. A
+    // refusal in reply to the post answers it: myDATA did not keep that post
+    // (an earlier one not confirmed has left its transmission-failure mark).
+    m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHresponseErrors = ?, MyData_DHUpdDate = ?%1 "
+                             "WHERE MyData_DHID = ? AND MyData_DHInvID = ?")
+                  .arg(answered == AttemptAnswered::Yes
+                           ? QStringLiteral(", MyData_DHSendAttemptDate = NULL, MyData_DHSendAttemptUid = NULL")
+                           : QString()),
               {cutToColumn(errorsText), Clock::current().now(), row.MyData_DHID, row.MyData_DHInvID});
 }
 
@@ -607,8 +706,6 @@ int TMyDataSubmitDM::currentState(const TMyDataListingRow& row) const
     return m_db.scalar(QStringLiteral("SELECT fnCheckmyDataInfo(?)"), {row.MyData_DHID}).toInt();
 }
 
-void TMyDataSubmitDM::openSubscriptionKey() { FmyDataSubKey = OpenStoredSecret(m_storedSubKey); }
-
 QString TMyDataSubmitDM::serviceUrl(const QString& call) const
 {
     QString base = ServiceEndpoints::require(FIsProdUrl ? ServiceKey::MyDataProduction : ServiceKey::MyDataTest);
@@ -625,7 +722,10 @@ HttpResponse TMyDataSubmitDM::post(const QString& url, const QByteArray& body) c
     request.url = url;
     request.body = body;
     request.headers.set("aade-user-id", FmyDataUserId.toUtf8());
-    request.headers.set("Ocp-Apim-Subscription-Key", FmyDataSubKey.toUtf8());
+    request.headers.set("Ocp-Apim-Subscription-Key", FmyDataSubKey.text().toUtf8());
+    request.service = FIsProdUrl ? ServiceKey::MyDataProduction : ServiceKey::MyDataTest;
+    request.carriesCredential = true;
+    request.maxReplyBytes = MaxReplyBytes;
     request.headers.set("Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
     request.headers.set("User-Agent", "Mozilla/4.0 (compatible; Windows)");
     if (!body.isEmpty())

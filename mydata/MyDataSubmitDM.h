@@ -5,6 +5,7 @@
 #include "mydata/MyDataListingRow.h"
 #include "mydata/responsev1012.h"
 #include "shell/db/SqlFilter.h"
+#include "shell/security/SecretBox.h"
 
 #include <QDateTime>
 #include <QList>
@@ -109,6 +110,8 @@ public:
 
     static constexpr int DefaultHttpTimeoutMs = 60000;
     static constexpr int ResponseErrorsLength = 4000;
+    // A reply to one invoice is a few kilobytes; anything near this is not myDATA's.
+    static constexpr qint64 MaxReplyBytes = 1024 * 1024;
 
     static inline const QString& MissingInvCode = mydata::TInvoicesDocBuilder::MissingInvCode;
     static inline const QString Status400 = QStringLiteral(
@@ -122,6 +125,10 @@ public:
     static inline const QString ErrorsHeading = QStringLiteral("Λάθη Αποστολής myDATA:\r\n");
     static inline const QString ZeroValueRefused = QStringLiteral(
         "Τιμολόγια με μηδενική αξία δεν μπορούν να διαβιβαστούν σε πάροχο ή στο MyData. - ");
+    static inline const QString NotConfirmed =
+        QStringLiteral("Η διαβίβαση δεν επιβεβαιώθηκε και θα επαναληφθεί με την ένδειξη αδυναμίας επικοινωνίας: ");
+    static inline const QString InsideTransaction =
+        QStringLiteral("Η διαβίβαση στο myDATA δεν μπορεί να γίνει μέσα σε ανοιχτή συναλλαγή της βάσης δεδομένων.");
     static inline const QString NoBuilder =
         QStringLiteral("Δεν είναι διαθέσιμη η δημιουργία του παραστατικού για το myDATA.");
 
@@ -137,13 +144,21 @@ private:
     void sendDocument(const TMyDataListingRow& row);
     void aSubmitData(const TMyDataListingRow& row, const QByteArray& body);
     void processSendReply(const TMyDataListingRow& row, const HttpResponse& reply);
+    bool hasUnconfirmedAttempt(const TMyDataListingRow& row) const;
+    void recordAttempt(const TMyDataListingRow& row, const QString& uid);
+    QString attemptUid(const TMyDataListingRow& row) const;
+    struct Acceptance {
+        QString uid, mark, qrUrl, authenticationCode;
+    };
+    void storeAcceptance(const TMyDataListingRow& row, const Acceptance& accepted, const QString& replyXml);
+    void storeNotConfirmed(const TMyDataListingRow& row, const QString& reason);
+    enum class AttemptAnswered { No, Yes };
     void cancelDocument(const TMyDataListingRow& row);
     void SetTransmissionFailure(const TMyDataListingRow& row);
-    void storeRefusal(const TMyDataListingRow& row, const QString& errorsText);
+    void storeRefusal(const TMyDataListingRow& row, const QString& errorsText, AttemptAnswered answered);
     void showSummary(RunKind kind);
     void endAfterFailure(const std::exception_ptr& error);
     int currentState(const TMyDataListingRow& row) const;
-    void openSubscriptionKey();
     QString serviceUrl(const QString& call) const;
     HttpResponse post(const QString& url, const QByteArray& body) const;
     void log(const QString& tag, const TMyDataListingRow& row) const;
@@ -161,7 +176,7 @@ private:
     QString FCompanyVatNum;
     QString FmyDataUserId;
     QVariant m_storedSubKey;
-    QString FmyDataSubKey; // opened for a run only
+    OpenSecret FmyDataSubKey; // opened for a run only
     QDateTime FMyData_StartDate;
     bool FIsProdUrl = true;
     bool FAutoSubmit = false;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 namespace qv::mydata {
@@ -17,6 +18,17 @@ namespace {
 QString fromUtf8(const char* text) { return QString::fromUtf8(text); }
 
 std::string toUtf8(const QString& text) { return text.toStdString(); }
+
+// An element's text: all of its text and CDATA children together, so that a
+// comment or processing instruction inside it does not cut it short.
+QString elementText(pugi::xml_node element)
+{
+    QByteArray text;
+    for (pugi::xml_node c = element.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+            text += c.value();
+    return QString::fromUtf8(text);
+}
 
 // The plain decimal form of a finite value with at most 15 significant digits:
 // built from the digits of the scientific form so that no exponent and no
@@ -127,19 +139,55 @@ QString BooleanToXml(bool value) { return value ? QStringLiteral("true") : QStri
 TXMLDocument::TXMLDocument() = default;
 TXMLDocument::~TXMLDocument() = default;
 
+namespace {
+
+// Why a text is refused as an XML document of ours, or nothing: it must be
+// UTF-8 (valid, and so declared when it declares anything) and hold exactly
+// one root element with nothing but comments and blanks beside it.
+std::optional<QString> strictnessProblem(const QByteArray& text, const pugi::xml_document& parsed)
+{
+    QByteArrayView body(text);
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body = body.sliced(3);
+    if (!QUtf8StringView(body).isValidUtf8())
+        return QStringLiteral("δεν είναι έγκυρο UTF-8");
+    const pugi::xml_node declaration = parsed.first_child();
+    if (declaration.type() == pugi::node_declaration) {
+        const QString encoding = fromUtf8(declaration.attribute("encoding").value()).trimmed();
+        if (!encoding.isEmpty() && encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0
+            && encoding.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) != 0)
+            return QStringLiteral("κωδικοποίηση %1 αντί για UTF-8").arg(encoding.left(40));
+    }
+    int roots = 0;
+    for (pugi::xml_node n = parsed.first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_element)
+            ++roots;
+        else if ((n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
+                 && !fromUtf8(n.value()).trimmed().isEmpty())
+            return QStringLiteral("κείμενο έξω από το στοιχείο ρίζας");
+    }
+    if (roots == 0)
+        return QStringLiteral("δεν υπάρχει στοιχείο ρίζας");
+    if (roots > 1)
+        return QStringLiteral("%1 στοιχεία ρίζας").arg(roots);
+    return std::nullopt;
+}
+
+} // namespace
+
 void TXMLDocument::loadXml(const QByteArray& text, const QString& whatFor)
 {
+    // As a fragment, so that text beside the root element is kept and seen.
     pugi::xml_document parsed;
-    const pugi::xml_parse_result result = parsed.load_buffer(text.constData(), size_t(text.size()),
-                                                             pugi::parse_default | pugi::parse_declaration,
-                                                             pugi::encoding_utf8);
-    if (!result || parsed.document_element().empty()) {
-        const QString reason = result ? QStringLiteral("δεν υπάρχει στοιχείο ρίζας")
-                                      : QStringLiteral("%1, θέση %2")
-                                            .arg(fromUtf8(result.description()))
-                                            .arg(qint64(result.offset));
+    const pugi::xml_parse_result result = parsed.load_buffer(
+        text.constData(), size_t(text.size()), pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment,
+        pugi::encoding_utf8);
+    const std::optional<QString> problem =
+        result ? strictnessProblem(text, parsed)
+               : QStringLiteral("%1, θέση %2").arg(fromUtf8(result.description())).arg(qint64(result.offset));
+    if (problem) {
         const QString what = whatFor.isEmpty() ? QStringLiteral("Το κείμενο") : whatFor;
-        throw Error(QStringLiteral("%1 δεν είναι έγκυρο XML (%2).").arg(what, reason));
+        throw Error(QStringLiteral("%1 δεν είναι έγκυρο XML (%2).").arg(what, *problem));
     }
     m_doc.reset(parsed);
     const pugi::xml_node decl = m_doc.first_child();
@@ -337,7 +385,7 @@ pugi::xml_node TXMLNode::insertChild(const char* name, int position)
 
 QString TXMLNode::readText(const char* name) const
 {
-    return fromUtf8(child(name).child_value());
+    return elementText(child(name));
 }
 
 void TXMLNode::writeText(const char* name, const QString& value)
@@ -348,7 +396,7 @@ void TXMLNode::writeText(const char* name, const QString& value)
 
 qint64 ElementToInteger(pugi::xml_node element, const char* name)
 {
-    const QString text = fromUtf8(element.child_value()).trimmed();
+    const QString text = elementText(element).trimmed();
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
     if (!ok) {
@@ -372,7 +420,7 @@ double TXMLNode::readDecimal(const char* name) const
     const pugi::xml_node c = child(name);
     if (c.empty())
         throw Error(QStringLiteral("Λείπει το στοιχείο «%1».").arg(fromUtf8(name)));
-    return XmlToDecimal(fromUtf8(c.child_value()));
+    return XmlToDecimal(elementText(c));
 }
 
 void TXMLNode::writeAmount(const char* name, double value) { writeText(name, AmountToXml(value)); }
@@ -385,7 +433,7 @@ void TXMLNode::writeDecimal(const char* name, double value, int maxDecimals)
 bool TXMLNode::readBoolean(const char* name) const
 {
     const pugi::xml_node c = child(name);
-    const QString text = fromUtf8(c.child_value()).trimmed();
+    const QString text = elementText(c).trimmed();
     if (text == QLatin1String("true") || text == QLatin1String("1"))
         return true;
     if (text == QLatin1String("false") || text == QLatin1String("0"))
@@ -449,7 +497,7 @@ QString TXMLTextCollection::item(int index) const
     const auto items = children(itemTag());
     if (index < 0 || index >= int(items.size()))
         RaiseListIndexError(itemTag(), index, int(items.size()));
-    return fromUtf8(items[size_t(index)].child_value());
+    return elementText(items[size_t(index)]);
 }
 
 void TXMLTextCollection::add(const QString& value)

@@ -65,8 +65,9 @@ public:
     TXMLDocument(const TXMLDocument&) = delete;
     TXMLDocument& operator=(const TXMLDocument&) = delete;
 
-    // Replaces the tree with the parsed text; text that is not well-formed XML
-    // raises qv::Error naming what the parser found and where.
+    // Replaces the tree with the parsed text. Text that is not well-formed XML,
+    // not valid UTF-8, declared in another encoding, or without exactly one root
+    // element raises qv::Error naming what was found, and the tree stays as it was.
     void loadXml(const QByteArray& text, const QString& whatFor = QString());
     // The XML declaration written in front of the text ("" leaves it out).
     void setDeclaration(const QString& version, const QString& encoding);

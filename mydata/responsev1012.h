@@ -6,6 +6,8 @@
 
 #include "mydata/XmlAccessors.h"
 
+#include <optional>
+
 namespace qv::mydata {
 
 class TXMLErrorType : public TXMLNode {
@@ -63,6 +65,18 @@ TXMLResponseDoc GetResponseDoc(TXMLDocument& document);
 // Loads the text of a reply into the document and binds its root. A text that
 // is not XML, or XML that is not a ResponseDoc, raises qv::Error saying so.
 TXMLResponseDoc LoadResponseDoc(TXMLDocument& document, const QByteArray& replyText);
+
+// A refusal that says the invoice was received already (error 228 or 233):
+// myDATA names the MARK and the authentication code it gave the first time in
+// the error's message. Nothing when the response says no such thing or its
+// message names no MARK above 0.
+struct TAlreadyReceived {
+    qint64 mark = 0;
+    QString authenticationCode; // empty when the message names none
+};
+std::optional<TAlreadyReceived> AlreadyReceived(const TXMLResponseType& response);
+// The codes of that refusal.
+bool IsAlreadyReceivedCode(const QString& code);
 
 using IXMLResponseDoc = TXMLResponseDoc;
 using IXMLResponseType = TXMLResponseType;

@@ -142,4 +142,22 @@ void WipeSecret(QString& secret)
     secret.clear();
 }
 
+void OpenSecret::open(const QVariant& stored)
+{
+    close();
+    m_noDump.emplace();
+    try {
+        m_text = OpenStoredSecret(stored);
+    } catch (...) {
+        m_noDump.reset();
+        throw;
+    }
+}
+
+void OpenSecret::close()
+{
+    WipeSecret(m_text);
+    m_noDump.reset();
+}
+
 } // namespace qv

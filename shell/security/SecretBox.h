@@ -1,8 +1,11 @@
 #pragma once
 
+#include "shell/security/NoCoreDump.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 namespace qv {
 
@@ -37,5 +40,26 @@ QVariant SealForStorage(const QString& plainText);
 
 // Overwrites a secret held in memory before it is released.
 void WipeSecret(QString& secret);
+
+// A stored secret opened for a while (the length of a run of transmissions):
+// while it is open the process cannot be dumped, and closing it (or the end
+// of the object) wipes it.
+class OpenSecret {
+public:
+    OpenSecret() = default;
+    ~OpenSecret() { close(); }
+    OpenSecret(const OpenSecret&) = delete;
+    OpenSecret& operator=(const OpenSecret&) = delete;
+
+    // OpenStoredSecret of the stored value; raises as it does.
+    void open(const QVariant& stored);
+    void close();
+    bool isOpen() const { return m_noDump.has_value(); }
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+    std::optional<NoCoreDumpScope> m_noDump;
+};
 
 } // namespace qv

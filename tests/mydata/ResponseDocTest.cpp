@@ -148,3 +148,105 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// A reply is read only when it is one UTF-8 document with one root element:
+// anything else is refused before a byte of it is stored.
+TEST_F(Reply, OnlyOneUtf8DocumentWithOneRootIsRead)
+{
+    const QByteArray ok = "<ResponseDoc><response><statusCode>Success</statusCode></response></ResponseDoc>";
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool read;
+    } cases[] = {
+        {"plain", ok, true},
+        {"declared UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + ok, true},
+        {"declared utf-8 with a byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>" + ok, true},
+        {"Greek text", "<ResponseDoc><response><errors><error><message>Λάθος</message><code>1</code></error></errors>"
+                       "</response></ResponseDoc>", true},
+        {"a comment after the root", ok + "<!-- end -->\n", true},
+        {"two roots", ok + ok, false},
+        {"text after the root", ok + "trailing", false},
+        {"declared ISO-8859-7", "<?xml version=\"1.0\" encoding=\"ISO-8859-7\"?>" + ok, false},
+        {"invalid UTF-8", "<ResponseDoc><response><errors><error><message>\xC1\xE8</message><code>1</code></error>"
+                          "</errors></response></ResponseDoc>", false},
+        {"cut in the middle of a character", "<ResponseDoc><response><statusCode>\xCE</statusCode></response></ResponseDoc>",
+         false},
+        {"empty", QByteArray(), false},
+    };
+    for (const Case& c : cases) {
+        TXMLDocument doc;
+        if (c.read)
+            EXPECT_NO_THROW(LoadResponseDoc(doc, c.text)) << c.name;
+        else
+            EXPECT_THROW(LoadResponseDoc(doc, c.text), Error) << c.name;
+    }
+}
+
+namespace {
+
+QByteArray refusal(const QByteArray& code, const QByteArray& message)
+{
+    return "<ResponseDoc><response><errors><error><message>" + message + "</message><code>" + code
+           + "</code></error></errors><statusCode>ValidationError</statusCode></response></ResponseDoc>";
+}
+
+} // namespace
+
+// myDATA answers a repeated invoice with error 228 or 233, naming in the
+// message the MARK and authentication code it gave the first time.
+TEST_F(Reply, AnInvoiceReceivedAlreadyGivesTheMarkOfTheFirstTime)
+{
+    struct Case {
+        const char* name;
+        QByteArray reply;
+        qint64 mark;          // 0: not taken as received
+        const char* code;
+    } cases[] = {
+        {"228 in English",
+         refusal("228", "Duplicate invoice: already transmitted with mark 400001000000123 and authentication code "
+                        "A1B2C3D4E5F6 (uid 9F8E7D6C5B4A39281706)"),
+         400001000000123LL, "A1B2C3D4E5F6"},
+        {"233, mark with a colon",
+         refusal("233", "An invoice with the same uid exists. Mark: 400001000000456, authenticationCode: ABCDEF0123"),
+         400001000000456LL, "ABCDEF0123"},
+        {"228 in Greek", refusal("228", "Το παραστατικό έχει ήδη διαβιβαστεί με ΜΑΡΚ 400001000000789 και κωδικό "
+                                        "αυθεντικοποίησης 00FFAA11"),
+         400001000000789LL, "00FFAA11"},
+        {"a number without its name", refusal("228", "already exists: 400001000000999"), 400001000000999LL, ""},
+        {"another error among them",
+         "<ResponseDoc><response><errors><error><message>vatCategory</message><code>101</code></error><error><message>"
+         "mark 400001000000321</message><code>228</code></error></errors><statusCode>ValidationError</statusCode>"
+         "</response></ResponseDoc>",
+         400001000000321LL, ""},
+        {"228 without a MARK", refusal("228", "Invoice with the same series and number already exists"), 0, ""},
+        {"MARK 0", refusal("228", "already transmitted with mark 0"), 0, ""},
+        {"another code", refusal("101", "mark 400001000000123"), 0, ""},
+        {"digits of a UID only", refusal("228", "uid 4000010000001239ABCDEF already exists"), 0, ""},
+    };
+    for (const Case& c : cases) {
+        TXMLDocument doc;
+        const auto received = AlreadyReceived(LoadResponseDoc(doc, c.reply).item(0));
+        EXPECT_EQ(received.has_value(), c.mark != 0) << c.name;
+        if (received && c.mark != 0) {
+            EXPECT_EQ(received->mark, c.mark) << c.name;
+            EXPECT_EQ(received->authenticationCode, QLatin1String(c.code)) << c.name;
+        }
+    }
+}
+
+// A comment or processing instruction inside an element does not cut its text
+// short: it reads as the archived copy of the reply does (found by fuzzing).
+TEST_F(Reply, TextSplitByACommentReadsWhole)
+{
+    const TXMLResponseType r =
+        LoadResponseDoc(document, "<ResponseDoc><response><invoiceUid>AB<!-- x -->CD</invoiceUid><invoiceMark>4000"
+                                  "<?pi x?>01</invoiceMark><errors><error><message>a<![CDATA[<b>]]>c</message>"
+                                  "<code>1</code></error></errors><statusCode>Succ<!---->ess</statusCode></response>"
+                                  "</ResponseDoc>")
+            .item(0);
+    EXPECT_EQ(r.invoiceUid(), QLatin1String("ABCD"));
+    EXPECT_EQ(r.invoiceMark(), 400001LL);
+    EXPECT_EQ(r.errors().item(0).message(), QLatin1String("a<b>c"));
+    EXPECT_TRUE(r.isSuccess());
+}

@@ -81,12 +81,13 @@ TEST_P(SubmitReplyTest, RepliesAreStoredAsTheyCame)
     stageInvoice(102);
     stageInvoice(103);
 
-    // Accepted in capitals, without UID and QR URL: empty texts are stored.
-    process(101, replyOf("<response><invoiceMark>400001000000777</invoiceMark><statusCode>SUCCESS</statusCode></response>"));
+    // Accepted in capitals, without QR URL and authentication code: nothing is stored for them.
+    process(101, replyOf("<response><invoiceUid>0A1B</invoiceUid><invoiceMark>400001000000777</invoiceMark>"
+                         "<statusCode>SUCCESS</statusCode></response>"));
     EXPECT_EQ(submitted, 1);
     const QVariantMap accepted = header(101);
     EXPECT_EQ(accepted.value("mydata_dhmark").toString(), QStringLiteral("400001000000777"));
-    EXPECT_EQ(accepted.value("mydata_dhuid").toString(), QString());
+    EXPECT_EQ(accepted.value("mydata_dhuid").toString(), QStringLiteral("0A1B"));
     EXPECT_EQ(accepted.value("mydata_dhqrcodeurl").toString(), QString());
     EXPECT_TRUE(accepted.value("mydata_dhauthenticationcode").isNull());
 
@@ -101,6 +102,39 @@ TEST_P(SubmitReplyTest, RepliesAreStoredAsTheyCame)
 
     // A reply without any response is an error of the run.
     EXPECT_THROW(process(103, replyOf("")), Error);
+}
+
+// Only a MARK above 0 and a UID confirm a document: any other "success"
+// leaves it not confirmed, to be sent again with its transmission-failure mark.
+TEST_P(SubmitReplyTest, ASuccessWithoutAValidMarkAndUidIsNotConfirmed)
+{
+    struct Case {
+        const char* name;
+        QByteArray response;
+    } cases[] = {
+        {"negative MARK", "<invoiceUid>0A1B</invoiceUid><invoiceMark>-5</invoiceMark>"},
+        {"MARK 0", "<invoiceUid>0A1B</invoiceUid><invoiceMark>0</invoiceMark>"},
+        {"MARK not a number", "<invoiceUid>0A1B</invoiceUid><invoiceMark>4000x1</invoiceMark>"},
+        {"no MARK", "<invoiceUid>0A1B</invoiceUid>"},
+        {"no UID", "<invoiceMark>400001000000777</invoiceMark>"},
+        {"blank UID", "<invoiceUid>  </invoiceUid><invoiceMark>400001000000777</invoiceMark>"},
+    };
+    int invId = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stageInvoice(++invId);
+        process(invId, replyOf("<response>" + c.response + "<statusCode>Success</statusCode></response>"));
+        EXPECT_EQ(submitted, 0);
+        EXPECT_EQ(failed, 1);
+        const QVariantMap h = header(invId);
+        EXPECT_TRUE(h.value("mydata_dhmark").isNull());
+        EXPECT_TRUE(h.value("mydata_dhuid").isNull());
+        EXPECT_EQ(h.value("mydata_dhtransmissionfailure").toInt(), 3);
+        EXPECT_TRUE(errorsOf(invId).startsWith(TMyDataSubmitDM::ErrorsHeading + TMyDataSubmitDM::NotConfirmed))
+            << errorsOf(invId).toStdString();
+        EXPECT_TRUE(db().scalar(QStringLiteral("SELECT MyData_invoiceMark FROM INVOICES WHERE InvID = ?"), {invId}).isNull());
+        EXPECT_EQ(state(invId), 1);
+    }
 }
 
 TEST_P(SubmitReplyTest, ACancellationReplyChangesOnlyTheDocumentItNames)

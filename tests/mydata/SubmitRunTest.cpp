@@ -4,6 +4,9 @@
 #include "shell/core/Errors.h"
 #include "shell/net/ServiceEndpoints.h"
 #include "tests/mydata/SubmitFixture.h"
+#include "shell/db/StoredValues.h"
+#include "shell/db/Transaction.h"
+#include "shell/security/NoCoreDump.h"
 #include "tests/mydata/XmlTestSupport.h"
 
 #include <QCryptographicHash>
@@ -17,11 +20,6 @@ using test::SubmitTest;
 namespace {
 
 const QString Declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
-
-QString uidOf(qint64 mark)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(QByteArray::number(mark), QCryptographicHash::Sha1).toHex().toUpper());
-}
 
 int countOf(const QSignalSpy& spy, int messageId)
 {
@@ -54,7 +52,8 @@ TEST_P(SubmitRunTest, AcceptedSummariesAreArchivedAndStoredOnHeaderClassesAndDoc
     for (int i : {0, 1}) {
         const int invId = 101 + i;
         const qint64 mark = 400001000000101LL + i;
-        const QString uid = uidOf(mark);
+        const QString uid = mydata->acceptedWithMark(mark).value_or(FakeMyData::Accepted{}).uid;
+        ASSERT_FALSE(uid.isEmpty());
         SCOPED_TRACE(invId);
         const QVariantMap h = header(invId);
         EXPECT_EQ(h.value("mydata_dhmark").toString(), QString::number(mark));
@@ -225,6 +224,140 @@ TEST_P(SubmitRunTest, WithoutReplyTheDocumentIsMarkedNotConfirmedAndSentAgainLat
     EXPECT_EQ(mydata->invalidDocuments(), 0);
     EXPECT_EQ(state(101), 0);
     EXPECT_EQ(state(103), 0);
+}
+
+// Before a document is posted its attempt (when, and its UID) is committed,
+// so that a post whose reply is never stored is known at the next run.
+TEST_P(SubmitRunTest, TheAttemptIsCommittedBeforeThePost)
+{
+    stageInvoice(101);
+    auto other = testDb().openAnother(); // another workstation looking on
+    QVariantList seen;
+    mydata->setOnSendInvoices([&](int) {
+        const DbRow h = FirstRow(other->exec(QStringLiteral("SELECT MyData_DHSendAttemptDate, MyData_DHSendAttemptUid "
+                                                            "FROM MyData_DocHeader WHERE MyData_DHInvID = 101")));
+        seen = {h.value("MyData_DHSendAttemptDate"), h.value("MyData_DHSendAttemptUid")};
+    });
+    module()->aSendTo_myDATA();
+
+    ASSERT_EQ(seen.size(), 2);
+    test::ExpectValue(seen[0], QDate(2024, 3, 10), "attempt date");
+    ASSERT_EQ(mydata->accepted().size(), 1);
+    EXPECT_EQ(seen[1].toString(), mydata->accepted()[0].uid);
+    // Confirmed: the attempt is over.
+    EXPECT_TRUE(header(101).value("mydata_dhsendattemptdate").isNull());
+    EXPECT_TRUE(header(101).value("mydata_dhsendattemptuid").isNull());
+    EXPECT_TRUE(header(101).value("mydata_dhtransmissionfailure").isNull());
+}
+
+// myDATA kept the first post but its reply never came: the document goes
+// again with its transmission-failure mark, and the answer that it was
+// received already is stored as its acceptance, with the MARK of the first post.
+TEST_P(SubmitRunTest, ADocumentWhoseReplyWasLostIsStoredWithTheMarkOfItsFirstPost)
+{
+    stageInvoice(101);
+    stageInvoice(102);
+    mydata->setFirstMark(400001000000501LL);
+    mydata->next(FakeMyData::Answer::AcceptUnanswered);
+    {
+        auto dm = module();
+        dm->setHttpTimeoutMs(300);
+        dm->aSendTo_myDATA();
+    }
+    EXPECT_EQ(state(101), 1);
+    EXPECT_EQ(header(101).value("mydata_dhtransmissionfailure").toInt(), 3);
+    EXPECT_FALSE(header(101).value("mydata_dhsendattemptuid").isNull());
+    EXPECT_EQ(state(102), 0);
+
+    prompt->clear();
+    module()->aSendTo_myDATA();
+
+    const auto first = mydata->acceptedWithMark(400001000000501LL);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->posts, 2);
+    EXPECT_EQ(mydata->accepted().size(), 2); // each document kept once
+    EXPECT_TRUE(mydata->received().last().body.contains("<transmissionFailure>3</transmissionFailure>"));
+    const QVariantMap h = header(101);
+    EXPECT_EQ(h.value("mydata_dhmark").toString(), QStringLiteral("400001000000501"));
+    EXPECT_EQ(h.value("mydata_dhuid").toString(), first->uid);
+    EXPECT_EQ(h.value("mydata_dhauthenticationcode").toString(), first->authenticationCode);
+    EXPECT_TRUE(h.value("mydata_dhresponseerrors").isNull());
+    EXPECT_TRUE(h.value("mydata_dhsendattemptuid").isNull());
+    const auto doc = rowsOf(QStringLiteral("SELECT MyData_invoiceUid, MyData_invoiceMark, MyData_authenticationCode, "
+                                           "MyData_IsErp FROM INVOICES WHERE InvID = ?"),
+                                {101})
+                         .front();
+    EXPECT_EQ(doc.value("mydata_invoicemark").toString(), QStringLiteral("400001000000501"));
+    EXPECT_EQ(doc.value("mydata_invoiceuid").toString(), first->uid);
+    EXPECT_EQ(doc.value("mydata_authenticationcode").toString(), first->authenticationCode);
+    EXPECT_EQ(doc.value("mydata_iserp").toInt(), 1);
+    EXPECT_EQ(state(101), 0);
+    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Διαβιβάστηκαν 1 συνόψεις παραστατικών στο MyData.")});
+}
+
+// A reply that cannot be read, or a success that names no MARK, leaves that
+// document not confirmed and the run goes on with the next one.
+TEST_P(SubmitRunTest, AnUnreadableReplyLeavesItsDocumentNotConfirmedAndTheRunGoesOn)
+{
+    struct Case {
+        const char* name;
+        QByteArray body;
+    } cases[] = {
+        {"two roots", "<ResponseDoc><response><statusCode>Success</statusCode></response></ResponseDoc><ResponseDoc/>"},
+        {"another encoding", "<?xml version=\"1.0\" encoding=\"windows-1253\"?><ResponseDoc><response><invoiceUid>A</invoiceUid>"
+                             "<invoiceMark>400001000000001</invoiceMark><statusCode>Success</statusCode></response></ResponseDoc>"},
+        {"no response", "<ResponseDoc/>"},
+        {"success without MARK", "<ResponseDoc><response><invoiceUid>A</invoiceUid><statusCode>Success</statusCode>"
+                                 "</response></ResponseDoc>"},
+    };
+    int invId = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int broken = ++invId, next = ++invId;
+        stageInvoice(broken);
+        stageInvoice(next);
+        const QByteArray accepted = "<ResponseDoc><response><invoiceUid>B" + QByteArray::number(next)
+                                    + "</invoiceUid><invoiceMark>4000010000007" + QByteArray::number(next)
+                                    + "</invoiceMark><statusCode>Success</statusCode></response></ResponseDoc>";
+        mydata->peer().script(QStringLiteral("POST"), QStringLiteral("/SendInvoices"),
+                              {test::FakeReply::text(200, c.body, "application/xml"),
+                               test::FakeReply::text(200, accepted, "application/xml")});
+        prompt->clear();
+        module({broken, next})->aSendTo_myDATA();
+        EXPECT_EQ(state(next), 0);
+        EXPECT_EQ(state(broken), 1);
+        const QVariantMap h = header(broken);
+        EXPECT_EQ(h.value("mydata_dhtransmissionfailure").toInt(), 3);
+        EXPECT_TRUE(h.value("mydata_dhresponseerrors").toString().contains(TMyDataSubmitDM::NotConfirmed));
+        EXPECT_FALSE(h.value("mydata_dhsendattemptuid").isNull());
+        EXPECT_TRUE(h.value("mydata_invxmlresponse").isNull());
+        EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Διαβιβάστηκαν 1 συνόψεις παραστατικών στο MyData.\r\n"
+                                                              "Απέτυχε η διαβίβαση 1 συνόψεων παραστατικών στο MyData.")});
+    }
+}
+
+// While the subscription key is open the process cannot be dumped; a run
+// inside an open transaction (whose rollback would take the MARKs and the
+// attempts with it) is refused before anything is posted.
+TEST_P(SubmitRunTest, TheKeyIsOpenOnlyInAProcessThatCannotBeDumpedAndNeverInsideATransaction)
+{
+    stageInvoice(101);
+    const bool dumpableBefore = NoCoreDumpScope::processIsDumpable();
+    std::optional<bool> dumpableWhilePosting;
+    mydata->setOnSendInvoices([&](int) { dumpableWhilePosting = NoCoreDumpScope::processIsDumpable(); });
+    {
+        Transaction tx(db());
+        module()->aSendTo_myDATA();
+    }
+    EXPECT_FALSE(dumpableWhilePosting.has_value());
+    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Exception\r\n") + TMyDataSubmitDM::InsideTransaction});
+    EXPECT_EQ(state(101), 1);
+
+    module()->aSendTo_myDATA();
+    ASSERT_TRUE(dumpableWhilePosting.has_value());
+    EXPECT_FALSE(*dumpableWhilePosting);
+    EXPECT_EQ(NoCoreDumpScope::processIsDumpable(), dumpableBefore);
+    EXPECT_EQ(state(101), 0);
 }
 
 TEST_P(SubmitRunTest, NoRecordToSubmitIsFiredOnlyForAListingWithNothingToSend)

@@ -4,9 +4,12 @@
 #include "tests/support/SchemaValidation.h"
 
 #include <QCryptographicHash>
+#include <QMap>
+#include <QStringEncoder>
 #include <QUrlQuery>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <optional>
 
 namespace qv::test {
@@ -17,14 +20,43 @@ constexpr int HeldBackMs = 600000;
 
 QByteArray escaped(const QString& text) { return text.toHtmlEscaped().toUtf8(); }
 
-int invoiceCount(const QByteArray& body)
+// The UID of each invoice of a request, as the service computes it: the
+// SHA-1 of issuer VAT number, issue date, branch, type, series and number
+// joined by "-", in ISO-8859-7, in upper-case hexadecimal.
+QStringList invoiceUids(const QByteArray& body)
 {
-    int count = 0;
+    QStringList uids;
+    QMap<QString, QString> fields;
+    QString party;
     QXmlStreamReader xml(body);
-    while (!xml.atEnd())
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("invoice"))
-            ++count;
-    return count;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        const QString name = xml.name().toString();
+        if (token == QXmlStreamReader::StartElement) {
+            if (name == QLatin1String("invoice"))
+                fields.clear();
+            else if (name == QLatin1String("issuer") || name == QLatin1String("counterpart"))
+                party = name;
+            else if (party == QLatin1String("issuer") && (name == QLatin1String("vatNumber") || name == QLatin1String("branch")))
+                fields[name] = xml.readElementText();
+            else if (name == QLatin1String("series") || name == QLatin1String("aa") || name == QLatin1String("issueDate")
+                     || name == QLatin1String("invoiceType"))
+                fields[name] = xml.readElementText();
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (name == QLatin1String("issuer") || name == QLatin1String("counterpart"))
+                party.clear();
+            else if (name == QLatin1String("invoice")) {
+                const QString text = QStringList{fields.value(QStringLiteral("vatNumber")), fields.value(QStringLiteral("issueDate")),
+                                                 fields.value(QStringLiteral("branch")), fields.value(QStringLiteral("invoiceType")),
+                                                 fields.value(QStringLiteral("series")), fields.value(QStringLiteral("aa"))}
+                                         .join(QLatin1Char('-'));
+                QStringEncoder greek("ISO-8859-7");
+                uids << QString::fromLatin1(
+                    QCryptographicHash::hash(QByteArray(greek.encode(text)), QCryptographicHash::Sha1).toHex().toUpper());
+            }
+        }
+    }
+    return uids;
 }
 
 QByteArray responseDoc(const QByteArray& responses)
@@ -56,6 +88,8 @@ std::optional<FakeReply> statusReply(FakeMyData::Answer answer)
     case FakeMyData::Answer::ServerError:
         return FakeReply::text(500, "Internal server error");
     case FakeMyData::Answer::NeverAnswers:
+        return FakeReply::text(200, QByteArray()).delayed(HeldBackMs);
+    case FakeMyData::Answer::AcceptUnanswered:
         return FakeReply::text(200, QByteArray()).delayed(HeldBackMs);
     default:
         return std::nullopt;
@@ -122,6 +156,27 @@ int FakeMyData::cancellations() const
     return m_cancellations;
 }
 
+QList<FakeMyData::Accepted> FakeMyData::accepted() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_accepted;
+}
+
+std::optional<FakeMyData::Accepted> FakeMyData::acceptedWithMark(qint64 mark) const
+{
+    QMutexLocker lock(&m_mutex);
+    for (const Accepted& a : m_accepted)
+        if (a.mark == mark)
+            return a;
+    return std::nullopt;
+}
+
+void FakeMyData::setOnSendInvoices(std::function<void(int)> hook)
+{
+    QMutexLocker lock(&m_mutex);
+    m_onSendInvoices = std::move(hook);
+}
+
 FakeMyData::Answer FakeMyData::take()
 {
     QMutexLocker lock(&m_mutex);
@@ -134,51 +189,64 @@ bool FakeMyData::authorised(const FakeRequest& request) const
            && QString::fromUtf8(request.header("Ocp-Apim-Subscription-Key")) == m_subscriptionKey;
 }
 
-QByteArray FakeMyData::acceptedReply(int invoices, qint64 firstMark)
-{
-    QByteArray responses;
-    for (int i = 1; i <= invoices; ++i) {
-        const qint64 mark = firstMark + i - 1;
-        const QByteArray uid =
-            QCryptographicHash::hash(QByteArray::number(mark), QCryptographicHash::Sha1).toHex().toUpper();
-        responses += "<response><index>" + QByteArray::number(i) + "</index><invoiceUid>" + uid
-                     + "</invoiceUid><invoiceMark>" + QByteArray::number(mark)
-                     + "</invoiceMark><qrUrl>https://mydataapidev.aade.gr/TimologioQR/QRInfo?q=" + uid
-                     + "</qrUrl><authenticationCode>" + uid.left(32)
-                     + "</authenticationCode><statusCode>Success</statusCode></response>";
-    }
-    return responseDoc(responses);
-}
-
 FakeReply FakeMyData::sendInvoices(const FakeRequest& request)
 {
     if (!authorised(request))
         return FakeReply::text(401, QByteArray());
     const QString schemaErrors = ValidateInvoicesDoc(request.body);
     const Answer answer = take();
-    qint64 firstMark = 0;
+    QStringList uids = invoiceUids(request.body);
+    if (uids.isEmpty())
+        uids << QString();
+
+    // The service's books first: what it accepts is kept, whether or not its
+    // reply reaches the client.
+    QByteArray responses;
+    std::function<void(int)> hook;
+    int requests = 0;
     {
         QMutexLocker lock(&m_mutex);
         m_received.append({request.body, schemaErrors});
-        firstMark = m_nextMark;
+        requests = int(m_received.size());
+        hook = m_onSendInvoices;
+        const bool accepting = schemaErrors.isEmpty() && (answer == Answer::Accept || answer == Answer::AcceptUnanswered);
+        for (int i = 0; i < uids.size() && accepting; ++i) {
+            const QString& uid = uids[i];
+            auto known = std::find_if(m_accepted.begin(), m_accepted.end(), [&](const Accepted& a) { return a.uid == uid; });
+            if (known != m_accepted.end()) {
+                ++known->posts;
+                responses += errorResponse(i + 1, QStringLiteral("ValidationError"),
+                                           {{QStringLiteral("Duplicate invoice: already transmitted with mark %1 and "
+                                                            "authentication code %2 (uid %3)")
+                                                 .arg(known->mark)
+                                                 .arg(known->authenticationCode, uid),
+                                             228}});
+                continue;
+            }
+            const Accepted a{uid, m_nextMark++, uid.left(32), 1};
+            m_accepted.append(a);
+            responses += "<response><index>" + QByteArray::number(i + 1) + "</index><invoiceUid>" + uid.toLatin1()
+                         + "</invoiceUid><invoiceMark>" + QByteArray::number(a.mark)
+                         + "</invoiceMark><qrUrl>https://mydataapidev.aade.gr/TimologioQR/QRInfo?q=" + uid.toLatin1()
+                         + "</qrUrl><authenticationCode>" + a.authenticationCode.toLatin1()
+                         + "</authenticationCode><statusCode>Success</statusCode></response>";
+        }
     }
-    const int invoices = std::max(1, invoiceCount(request.body));
+    if (hook)
+        hook(requests);
+
     if (!schemaErrors.isEmpty())
         return xmlReply(responseDoc(errorResponse(1, QStringLiteral("XMLSyntaxError"), {{schemaErrors.left(500), 101}})));
-
     switch (answer) {
-    case Answer::Accept: {
-        QMutexLocker lock(&m_mutex);
-        m_nextMark += invoices;
-        return xmlReply(acceptedReply(invoices, firstMark));
-    }
-    case Answer::Reject: {
-        QByteArray responses;
-        for (int i = 1; i <= invoices; ++i)
-            responses += errorResponse(i, QStringLiteral("ValidationError"),
-                                       {{QStringLiteral("Το ΑΦΜ του λήπτη δεν είναι έγκυρο"), 102},
-                                        {QStringLiteral("Invalid 'quoted' <value> & more"), 203}});
+    case Answer::Accept:
         return xmlReply(responseDoc(responses));
+    case Answer::Reject: {
+        QByteArray refused;
+        for (int i = 1; i <= uids.size(); ++i)
+            refused += errorResponse(i, QStringLiteral("ValidationError"),
+                                     {{QStringLiteral("Το ΑΦΜ του λήπτη δεν είναι έγκυρο"), 102},
+                                      {QStringLiteral("Invalid 'quoted' <value> & more"), 203}});
+        return xmlReply(responseDoc(refused));
     }
     case Answer::TechnicalError:
         return xmlReply(responseDoc(errorResponse(1, QStringLiteral("TechnicalError"),

@@ -5,6 +5,9 @@
 #include <QMutex>
 #include <QQueue>
 
+#include <functional>
+#include <optional>
+
 namespace qv::test {
 
 // The tax authority's myDATA REST service played on 127.0.0.1: SendInvoices
@@ -18,7 +21,10 @@ namespace qv::test {
 //     mydata.serve();                       // both myDATA hosts point here
 //     mydata.next(FakeMyData::Answer::Reject);
 //
-// Accepted invoices get MARKs counting up from firstMark.
+// Accepted invoices get MARKs counting up from firstMark. Like the service, it
+// knows every invoice it accepted by its UID (issuer, date, branch, type,
+// series and number): the same invoice sent again is refused with error 228,
+// whose message names the MARK and authentication code of the first time.
 class FakeMyData {
 public:
     enum class Answer {
@@ -30,6 +36,15 @@ public:
         TooManyRequests, // 429
         ServerError,     // 500
         NeverAnswers,    // the reply is held back far longer than any client waits
+        AcceptUnanswered // accepted as Accept is, but the reply is held back as NeverAnswers
+    };
+
+    // An invoice the service keeps, and how many times it was posted.
+    struct Accepted {
+        QString uid;
+        qint64 mark = 0;
+        QString authenticationCode;
+        int posts = 0;
     };
 
     struct Received {
@@ -55,7 +70,13 @@ public:
     int invalidDocuments() const;
     int cancellations() const;
 
-    static QByteArray acceptedReply(int invoices, qint64 firstMark);
+    // In the order they were first accepted.
+    QList<Accepted> accepted() const;
+    std::optional<Accepted> acceptedWithMark(qint64 mark) const;
+    // Called with the number of SendInvoices requests so far once a request
+    // is in the service's books, before its reply goes out (a test may end
+    // the sending process there).
+    void setOnSendInvoices(std::function<void(int requests)> hook);
 
 private:
     FakeReply sendInvoices(const FakeRequest& request);
@@ -72,6 +93,8 @@ private:
     Answer m_cancelAnswer = Answer::Accept;
     qint64 m_nextMark = 400001000000001LL;
     QList<Received> m_received;
+    QList<Accepted> m_accepted;
+    std::function<void(int)> m_onSendInvoices;
     int m_cancellations = 0;
 };
 
