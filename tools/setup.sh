@@ -12,6 +12,7 @@ QV_PACKAGES=(
   fonts-dejavu-core poppler-utils libzbar-dev
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils libxml2-dev
   postgresql
+  clang libclang-rt-dev
 )
 
 qv_install_missing() {
@@ -37,6 +38,21 @@ qv_build() {
     cmake -S "$QV_ROOT" -B "$QV_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
   fi
   cmake --build "$QV_BUILD" -j "$jobs"
+}
+
+# The fuzz targets of tests/fuzz, built with clang's libFuzzer into
+# build/fuzz (a project of their own); tools/fuzz runs them on demand.
+qv_build_fuzz() {
+  if ! command -v clang++ >/dev/null; then
+    echo "clang++ is missing: the fuzz targets are not built"
+    return 0
+  fi
+  local dir="$QV_BUILD/fuzz"
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    CXX=clang++ cmake -S "$QV_ROOT/tests/fuzz" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+  fi
+  cmake --build "$dir" -j "${QV_JOBS:-$(nproc)}"
 }
 
 qv_setup() {
