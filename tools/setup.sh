@@ -10,7 +10,7 @@ QV_PACKAGES=(
   libsqlite3-dev libpugixml-dev nlohmann-json3-dev libsodium-dev
   libcurl4-openssl-dev libssl-dev openssl libqrencode-dev libxlsxwriter-dev libzip-dev
   fonts-dejavu-core poppler-utils libzbar-dev
-  libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils libxml2-dev
+  libcpp-httplib-dev libgmime-3.0-dev libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils libxml2-dev
   postgresql
   clang libclang-rt-dev
 )
