@@ -89,6 +89,7 @@ bool TMailer::SendDocumentMail(int invId, const QString& recipient, const QStrin
                                const QString& extraCc, const QString& extraBcc)
 {
     m_refused.clear();
+    m_lastError.clear();
     const TSendMailParams params = requireSettings();
     if (!test && !QFileInfo(pdfFile).isFile())
         throw Error(NoDocumentPdf + pdfFile);
@@ -115,6 +116,7 @@ bool TMailer::SendReceiptMail(int custId, const QString& recipient, const QStrin
                               const QString& extraBcc)
 {
     m_refused.clear();
+    m_lastError.clear();
     const TSendMailParams params = requireSettings();
     if (!QFileInfo(pdfFile).isFile())
         throw Error(NoReceiptPdf + pdfFile);
@@ -167,6 +169,7 @@ bool TMailer::send(const TSendMailParams& params, const Outgoing& out)
     WipeSecret(server.password);
 
     m_refused = result.refused;
+    m_lastError = result.error;
     for (const QString& line : result.serverReply)
         log(line);
     if (!result.sent) {

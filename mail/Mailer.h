@@ -35,6 +35,8 @@ public:
 
     // The recipients the server refused on the last send; empty when it took them all.
     const QStringList& refusedRecipients() const { return m_refused; }
+    // Why the last send answered false.
+    const QString& lastError() const { return m_lastError; }
     const QString& bodyText() const { return m_bodyText; }
     void setBodyText(const QString& text) { m_bodyText = text; }
 
@@ -59,6 +61,7 @@ private:
     Database& m_db;
     QString m_bodyText;
     QStringList m_refused;
+    QString m_lastError;
 };
 
 // "a.pdf" -> "a_copy1.pdf": the first printed copy, which the send dialog mails.

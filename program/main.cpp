@@ -1,3 +1,5 @@
+#include "dbtools/ui/DbToolsModule.h"
+#include "mail/ui/MailModule.h"
 #include "masterdata/ui/MasterDataModule.h"
 #include "mydata/ui/MyDataModule.h"
 #include "printing/ui/QtReportOutput.h"
@@ -30,7 +32,9 @@ int main(int argc, char** argv)
     qv::ProvidersModule providers;
     qv::MasterDataModule masterdata;
     qv::MyDataModule mydata;
-    const std::array<qv::SubsystemModule*, 3> modules{&providers, &masterdata, &mydata};
+    qv::MailModule mail;
+    qv::DbToolsModule dbtools;
+    const std::array<qv::SubsystemModule*, 5> modules{&providers, &masterdata, &mydata, &mail, &dbtools};
 
     qv::ProgramServices services;
     for (qv::SubsystemModule* module : modules)

@@ -2,6 +2,8 @@
 
 #include "shell/app/EpsilonSession.h"
 
+#include <functional>
+
 namespace qv {
 
 class Database;
@@ -15,6 +17,9 @@ struct ProgramServices {
     // The login session of e-invoicing provider 2 (the providers' library),
     // made and logged in at start when that provider is active.
     EpsilonSessionFactory epsilonSessions;
+    // What the main window runs at close when cfg.dat asks for the automatic
+    // backup (the database tools).
+    std::function<void()> autoBackup;
 };
 
 // What the program opened at start, for the windows of every subsystem:

@@ -47,6 +47,8 @@ public:
     QVariant Param(const QString& column);
 
     TMyDataRec GetMyDataRec();
+    // The next GetMyDataRec() reads the company again (after a restore).
+    void ForgetMyDataRec() { FMyDataRec = TMyDataRec(); }
     const TMyDataRec& MyDataRec() { GetMyDataRec(); return FMyDataRec; }
     EpsilonSession* EpsilonConnection() const { return FEpsilonConnection.get(); }
 

@@ -37,11 +37,6 @@ void splitServer(const QString& server, QString& host, int& port)
     }
 }
 
-QString quotedIdentifier(const QString& name)
-{
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
 // One file per company in the home folder's data/ folder.
 class SqliteCompanyDatabases final : public CompanyDatabases {
 public:
@@ -95,7 +90,7 @@ protected:
     {
         Database server(maintenance(company));
         server.execRaw(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'")
-                           .arg(quotedIdentifier(company.database)));
+                           .arg(QuotedIdentifier(company.database)));
     }
 
 private:

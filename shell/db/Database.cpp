@@ -193,6 +193,17 @@ void Database::execRaw(const QString& sql)
     runRaw(db, sql);
 }
 
+int Database::execBatch(const QString& sql)
+{
+    QSqlDatabase db = connection();
+    if (engine() == Engine::SQLite)
+        return RunSqliteBatch(db, sql);
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw errorOf(q.lastError());
+    return q.numRowsAffected();
+}
+
 bool Database::tableExists(const QString& table)
 {
     return !scalar(m_dialect->tableExistsQuery(), {table}).isNull();

@@ -40,6 +40,10 @@ public:
     QVariant scalar(const QString& sql, const QVariantList& values = {});
     // Runs a statement without placeholders as it stands (DDL, PRAGMA).
     void execRaw(const QString& sql);
+    // Runs a batch of statements without placeholders, separated by ";", as
+    // one command, and answers the rows the last one changed (the support
+    // tool's scripts). Raises qv::DbError at the first that fails.
+    int execBatch(const QString& sql);
 
     bool tableExists(const QString& table);
     bool columnExists(const QString& table, const QString& column);

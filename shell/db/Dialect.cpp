@@ -28,6 +28,11 @@ QString CheckedIdentifier(const QString& name)
     return name;
 }
 
+QString QuotedIdentifier(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
 QString Dialect::limit(int rows) const { return QStringLiteral(" LIMIT %1").arg(rows); }
 
 QString Dialect::concat(const QStringList& parts) const

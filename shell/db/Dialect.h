@@ -86,4 +86,8 @@ public:
 // plain name; raises qv::DbError otherwise.
 QString CheckedIdentifier(const QString& name);
 
+// Any name as a quoted SQL identifier ("a""b"), for names that come from the
+// settings rather than from the program (a database's name).
+QString QuotedIdentifier(const QString& name);
+
 } // namespace qv

@@ -117,3 +117,39 @@ void ReleaseSqliteExtensions(QSqlDatabase& db)
 }
 
 } // namespace qv
+
+namespace qv {
+
+int RunSqliteBatch(QSqlDatabase& db, const QString& sql)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DbError(QStringLiteral("Not an SQLite connection"));
+    sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
+    const QByteArray text = sql.toUtf8();
+    const char* next = text.constData();
+    const char* end = next + text.size();
+    int changes = 0;
+    while (next < end) {
+        sqlite3_stmt* statement = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(h, next, int(end - next), &statement, &tail) != SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(h)), QString::number(sqlite3_extended_errcode(h)));
+        next = tail;
+        if (!statement) // blanks or a comment after the last statement
+            continue;
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            const DbError error(QString::fromUtf8(sqlite3_errmsg(h)), QString::number(sqlite3_extended_errcode(h)));
+            sqlite3_finalize(statement);
+            throw error;
+        }
+        changes = sqlite3_stmt_readonly(statement) ? 0 : sqlite3_changes(h);
+        sqlite3_finalize(statement);
+    }
+    return changes;
+}
+
+} // namespace qv

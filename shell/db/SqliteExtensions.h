@@ -16,4 +16,9 @@ void RegisterSqliteExtensions(QSqlDatabase& db);
 // Does nothing on a connection that is not an open SQLite one.
 void ReleaseSqliteExtensions(QSqlDatabase& db);
 
+// Runs every statement of a text in turn (Qt's driver would run the first one
+// only) and answers how many rows the last one changed. Raises qv::DbError
+// with SQLite's text at the first statement that fails.
+int RunSqliteBatch(QSqlDatabase& db, const QString& sql);
+
 } // namespace qv

@@ -70,7 +70,10 @@ bool TProgram::start()
 
     m_frMain = std::make_unique<TfrMain>(m_registry);
     TWaitForm::setAnchor(m_frMain.get());
-    m_frMain->setHooks(m_hooks);
+    TfrMainHooks hooks = m_hooks;
+    if (!hooks.autoBackup)
+        hooks.autoBackup = m_services.autoBackup;
+    m_frMain->setHooks(hooks);
     m_frMain->setMailSenderNotifier(m_mailSender);
     m_uniMainModule->IsSucessConnection();
     if (m_uniMainModule->terminateRequested())

@@ -28,7 +28,8 @@ public:
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;
 
-    // Hooks the main window runs (background jobs, automatic backup).
+    // Hooks the main window runs (background jobs, automatic backup); an
+    // automatic backup not given here is the one the services offer.
     void setHooks(TfrMainHooks hooks) { m_hooks = std::move(hooks); }
     void setMailSenderNotifier(MailSenderNotifier* notifier) { m_mailSender = notifier; }
 

@@ -2,9 +2,12 @@
 
 #include "shell/core/Errors.h"
 
+#include "tests/support/ErrorOf.h"
+
 #include <gtest/gtest.h>
 
 using namespace qv;
+using test::errorOf;
 using test::FakeSmtpServer;
 using test::MailTest;
 using test::ParseMail;
@@ -25,16 +28,6 @@ SmtpError::Kind smtpFailure(F&& f)
     return SmtpError::Kind::Other;
 }
 
-template <class F>
-QString errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return errorText(e);
-    }
-    return QStringLiteral("<no error>");
-}
 
 } // namespace
 

@@ -1,0 +1,69 @@
+#include "dbtools/DatabaseBackup.h"
+
+#include "dbtools/DatabaseArchive.h"
+#include "shell/app/SchemaUpgrade.h"
+#include "shell/app/TDmMain.h"
+#include "shell/core/Errors.h"
+#include "shell/db/Database.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace qv {
+
+namespace {
+
+// A company's tables, brought to the schema this program expects.
+void checkStaged(DatabaseArchive& archive, const ConnectionSettings& settings)
+{
+    Database staged(settings);
+    archive.verify(staged);
+    if (!staged.tableExists(QStringLiteral("SERIES")) || !staged.tableExists(QStringLiteral("DBVersion")))
+        throw Error(TDatabaseBackup::NotACompany);
+    const QList<TDbUpdateCommand> commands = ReadDbUpdateFile(InstallDbUpdateFile(), staged.engine());
+    if (!TSchemaUpgrade(staged).applyCommands(commands))
+        throw Error(TDatabaseBackup::UpgradeFailed);
+}
+
+} // namespace
+
+QString TDatabaseBackup::backup(const QString& folder, const QString& fileName)
+{
+    if (!QDir().mkpath(folder))
+        throw Error(BackupFailed + QStringLiteral("\r\n") + folder);
+    const QString file = QDir(folder).filePath(fileName);
+    try {
+        DatabaseArchive::forCompany(m_company.settings())->backup(file);
+    } catch (const Error& e) {
+        throw Error(BackupFailed + QStringLiteral("\r\n") + e.message());
+    }
+    if (!QFileInfo(file).isFile())
+        throw Error(BackupFailed);
+    return file;
+}
+
+void TDatabaseBackup::restore(const QString& file)
+{
+    const std::unique_ptr<DatabaseArchive> archive = DatabaseArchive::forCompany(m_company.settings());
+    const ConnectionSettings staged = archive->stage(file);
+    try {
+        checkStaged(*archive, staged);
+        archive->replace(m_company, staged);
+    } catch (...) {
+        archive->discard(staged);
+        throw;
+    }
+    try {
+        if (!m_company.tableExists(QStringLiteral("SERIES")))
+            throw Error(NotACompany);
+    } catch (...) {
+        archive->rollBack(m_company);
+        throw;
+    }
+    archive->dropOld();
+    // The company's settings are read again from the restored data.
+    if (HasDmMain())
+        DmMain().ForgetMyDataRec();
+}
+
+} // namespace qv
