@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "dbtools/ui/TDbToolDialog.h"
 
 class QLabel;
-class QLineEdit;
-class QPushButton;
 
 namespace qv {
 
@@ -14,7 +12,7 @@ class Database;
 // folder. Only the server workstation may run it (the buttons stay disabled
 // elsewhere); a hosted database does not open it at all (see
 // DbToolsModule).
-class TfrBackupDB : public QDialog {
+class TfrBackupDB : public TDbToolDialog {
     Q_OBJECT
 public:
     TfrBackupDB(Database& company, QString databaseName, QWidget* parent = nullptr);
@@ -23,7 +21,7 @@ public:
     void ExecuteClick();
 
     QString fileName() const { return m_fileName; }
-    QLineEdit* folderField() const { return m_folder; }
+    QLineEdit* folderField() const { return m_path; }
 
     static inline const QString ClientText =
         QStringLiteral("Παρακαλώ εκτελέστε την εργασία Backup\r\nαπό τον κεντρικό υπολογιστή.");
@@ -32,14 +30,14 @@ public:
     static inline const QString NoFolder = QStringLiteral("Πρέπει να επιλέξετε το φάκελλο προορισμού.");
     static inline const QString Done = QStringLiteral("Το αντίγραφο ασφαλείας δημιουργήθηκε επιτυχώς.");
 
+protected:
+    void chooseClicked() override { ChooseFolderClick(); }
+    void executeClicked() override { ExecuteClick(); }
+
 private:
     Database& m_company;
     QString m_databaseName;
     QString m_fileName;
-    QLineEdit* m_folder;
-    QLabel* m_file;
-    QPushButton* m_choose;
-    QPushButton* m_execute;
 };
 
 } // namespace qv

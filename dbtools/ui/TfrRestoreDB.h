@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QDialog>
-
-class QLineEdit;
-class QPushButton;
+#include "dbtools/ui/TDbToolDialog.h"
 
 namespace qv {
 
@@ -12,14 +9,14 @@ class Database;
 // "Επαναφορά Βάσης Δεδομένων": puts a backup in the company's place. The
 // file is restored into a new database and checked first; a file that is
 // not a backup of this company's kind is refused and nothing changes.
-class TfrRestoreDB : public QDialog {
+class TfrRestoreDB : public TDbToolDialog {
     Q_OBJECT
 public:
     explicit TfrRestoreDB(Database& company, QWidget* parent = nullptr);
 
     void ChooseFileClick();
     void ExecuteClick();
-    QLineEdit* fileField() const { return m_file; }
+    QLineEdit* fileField() const { return m_path; }
 
     static inline const QString ClientText =
         QStringLiteral("Παρακαλώ εκτελέστε την εργασία της Επαναφοράς\r\nαπό τον κεντρικό υπολογιστή.");
@@ -29,11 +26,12 @@ public:
         QStringLiteral("Πρέπει να επιλέξετε το αντίγραφο αφαλείας \r\nπου θέλετε να επαναφέρετε.");
     static inline const QString Done = QStringLiteral("Η επαναφορά της βάσης ολοκληρώθηκε.");
 
+protected:
+    void chooseClicked() override { ChooseFileClick(); }
+    void executeClicked() override { ExecuteClick(); }
+
 private:
     Database& m_company;
-    QLineEdit* m_file;
-    QPushButton* m_choose;
-    QPushButton* m_execute;
 };
 
 } // namespace qv

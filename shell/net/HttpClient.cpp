@@ -401,14 +401,8 @@ HttpResponse HttpClient::send(const HttpRequest& request) const
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(positiveOr(request.connectTimeoutMs, m_settings.connectTimeoutMs)));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(positiveOr(request.totalTimeoutMs, m_settings.totalTimeoutMs)));
 
-    curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     QByteArray bundleFile;
-    if (!m_settings.extraCaFile.isEmpty()) {
-        bundleFile = QFile::encodeName(CombinedCaBundleFile(m_settings.extraCaFile));
-        curl_easy_setopt(h, CURLOPT_CAINFO, bundleFile.constData());
-    }
+    detail::SetVerifiedTls(h, m_settings.extraCaFile, bundleFile);
 
     QByteArray user, password;
     if (request.basicAuth) {

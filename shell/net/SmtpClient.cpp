@@ -3,7 +3,6 @@
 #include "shell/core/Clock.h"
 #include "shell/net/TrustStore.h"
 
-#include <QFile>
 #include <QHostAddress>
 #include <QLocale>
 #include <QRandomGenerator>
@@ -414,14 +413,8 @@ SmtpResult SmtpClient::send(const SmtpServer& server, const MailMessage& m) cons
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(m_network.totalTimeoutMs));
     curl_easy_setopt(h, CURLOPT_USE_SSL,
                      long(server.security == SmtpSecurity::None ? CURLUSESSL_NONE : CURLUSESSL_ALL));
-    curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     QByteArray bundleFile;
-    if (!m_network.extraCaFile.isEmpty()) {
-        bundleFile = QFile::encodeName(CombinedCaBundleFile(m_network.extraCaFile));
-        curl_easy_setopt(h, CURLOPT_CAINFO, bundleFile.constData());
-    }
+    detail::SetVerifiedTls(h, m_network.extraCaFile, bundleFile);
     if (!user.isEmpty()) {
         curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());

@@ -29,6 +29,18 @@ void EnsureCurl()
     });
 }
 
+void SetVerifiedTls(void* curlHandle, const QString& extraCaFile, QByteArray& bundleFile)
+{
+    CURL* h = static_cast<CURL*>(curlHandle);
+    curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!extraCaFile.isEmpty()) {
+        bundleFile = QFile::encodeName(CombinedCaBundleFile(extraCaFile));
+        curl_easy_setopt(h, CURLOPT_CAINFO, bundleFile.constData());
+    }
+}
+
 } // namespace detail
 
 namespace {

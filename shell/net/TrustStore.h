@@ -25,6 +25,10 @@ QString CombinedCaBundleFile(const QString& extraCaFile);
 namespace detail {
 // curl_global_init, once per process, whichever thread comes first.
 void EnsureCurl();
+// TLS 1.2 or later with the peer's certificate and host name verified, and
+// the extra CA file trusted beside the system's. bundleFile keeps the file
+// name libcurl points at: it must live until the transfer ends.
+void SetVerifiedTls(void* curlHandle, const QString& extraCaFile, QByteArray& bundleFile);
 } // namespace detail
 
 } // namespace qv

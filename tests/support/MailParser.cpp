@@ -64,18 +64,24 @@ void collect(GMimeObject*, GMimeObject* object, gpointer user)
     }
 }
 
-} // namespace
-
-ParsedMail ParseMail(const QByteArray& raw)
+GMimeMessage* parsed(const QByteArray& raw)
 {
     ensureGMime();
-    ParsedMail mail;
-    mail.raw = raw;
     GMimeStream* stream = g_mime_stream_mem_new_with_buffer(raw.constData(), size_t(raw.size()));
     GMimeParser* parser = g_mime_parser_new_with_stream(stream);
     GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
     g_object_unref(parser);
     g_object_unref(stream);
+    return message;
+}
+
+} // namespace
+
+ParsedMail ParseMail(const QByteArray& raw)
+{
+    ParsedMail mail;
+    mail.raw = raw;
+    GMimeMessage* message = parsed(raw);
     if (!message)
         return mail;
     mail.valid = true;
@@ -90,12 +96,7 @@ ParsedMail ParseMail(const QByteArray& raw)
 
 QString ParsedMail::header(const char* name) const
 {
-    ensureGMime();
-    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(raw.constData(), size_t(raw.size()));
-    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
-    GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
-    g_object_unref(parser);
-    g_object_unref(stream);
+    GMimeMessage* message = parsed(raw);
     if (!message)
         return {};
     const QString value = fromUtf8(g_mime_object_get_header(GMIME_OBJECT(message), name));
