@@ -1,6 +1,6 @@
 #include "dbtools/BackupSettings.h"
 
-#include "shell/app/WorkstationRole.h"
+#include "shell/core/WorkstationRole.h"
 #include "shell/core/AppHome.h"
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"

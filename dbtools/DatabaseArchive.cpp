@@ -24,7 +24,6 @@ QString PartFileName(const QString& file) { return file + QStringLiteral(".part"
 
 void PublishBackupFile(const QString& temporary, const QString& file)
 {
-    QFile::setPermissions(temporary, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // link() fails when the name is taken, so a backup never replaces another.
     const QByteArray from = QFile::encodeName(temporary);
     const QByteArray to = QFile::encodeName(file);

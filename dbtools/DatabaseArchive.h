@@ -52,8 +52,9 @@ public:
 };
 
 namespace detail {
-// Moves a finished temporary file to its name, refusing to replace a file
-// (0600, as every file that holds company data). Raises qv::Error.
+// Moves a finished temporary file (made private from the start, as every
+// file that holds company data) to its name, refusing to replace a file.
+// Raises qv::Error.
 void PublishBackupFile(const QString& temporary, const QString& file);
 // A name for the work file of a backup, in the same folder.
 QString PartFileName(const QString& file);

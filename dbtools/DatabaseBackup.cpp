@@ -4,6 +4,7 @@
 #include "shell/app/SchemaUpgrade.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/Errors.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/db/Database.h"
 
 #include <QDir>
@@ -29,7 +30,7 @@ void checkStaged(DatabaseArchive& archive, const ConnectionSettings& settings)
 
 QString TDatabaseBackup::backup(const QString& folder, const QString& fileName)
 {
-    if (!QDir().mkpath(folder))
+    if (!MakeFolder(folder))
         throw Error(BackupFailed + QStringLiteral("\r\n") + folder);
     const QString file = QDir(folder).filePath(fileName);
     try {

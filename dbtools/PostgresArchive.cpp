@@ -2,6 +2,7 @@
 
 #include "shell/core/Clock.h"
 #include "shell/core/Errors.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/db/Database.h"
 #include "shell/db/Dialect.h"
 
@@ -110,6 +111,9 @@ void PostgresArchive::backup(const QString& file)
         throw Error(BackupExists + file);
     const QString part = detail::PartFileName(file);
     QFile::remove(part);
+    // Made the user's alone before the dump is written into it.
+    if (!CreatePrivateFile(part))
+        throw Error(QStringLiteral("Δεν ήταν δυνατή η δημιουργία του αρχείου:\r\n") + part);
     try {
         runTool(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
                                             QStringLiteral("--file=") + part,

@@ -2,6 +2,7 @@
 
 #include "shell/core/Clock.h"
 #include "shell/core/Errors.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/db/Database.h"
 
 #include <QDir>
@@ -72,6 +73,9 @@ void removeDatabaseFiles(const QString& file)
 void copyToNewFile(const QString& from, int fromFlags, const QString& to)
 {
     removeDatabaseFiles(to);
+    // Made the user's alone before anything is written into it.
+    if (!CreatePrivateFile(to))
+        throw Error(QStringLiteral("Δεν ήταν δυνατή η δημιουργία του αρχείου:\r\n") + to);
     {
         Connection source, target;
         open(source, from, fromFlags);
@@ -79,7 +83,6 @@ void copyToNewFile(const QString& from, int fromFlags, const QString& to)
         copyPages(source, target);
         exec(target, "PRAGMA journal_mode=DELETE");
     }
-    QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace

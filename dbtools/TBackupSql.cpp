@@ -2,10 +2,11 @@
 
 #include "dbtools/BackupSettings.h"
 #include "dbtools/DatabaseBackup.h"
-#include "shell/app/WorkstationRole.h"
+#include "shell/core/WorkstationRole.h"
 #include "shell/core/Clock.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/core/LogCategories.h"
 #include "shell/core/WaitMessage.h"
 #include "shell/db/Database.h"
@@ -24,7 +25,7 @@ void TBackupSql::PrepareBackup()
 {
     vDBver = BackupVersionText();
     vBackupPath = BackupSettings::folder();
-    QDir().mkpath(vBackupPath);
+    MakeFolder(vBackupPath);
     vBckFileName = AutomaticBackupFileName(vDbName, vDBver, Clock::current().now());
     IsABackup = IsServerWorkstation() && BackupSettings::autoBackupOn();
 }
