@@ -177,15 +177,11 @@ TEST_P(BackupTest, TheAutomaticBackupRunsOnlyWhenAskedOnTheServerWorkstationOfAL
         {"[Config]\nAutoBackup=1\n", "[MainModule]\nTClnt=1\n", ""},
         {"[Config]\nAutoBackup=1\n", "[MainModule]\nTClnt=0\n", "CLOUD=1\n"},
     };
-    int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.cfg) + c.rgrw + c.csrExtra);
-        // Each file a size of its own: the settings reader keeps a file it saw
-        // with the same size and time.
-        const QString lines = QStringLiteral("\n").repeated(++n);
-        home.write(QStringLiteral("cfg.dat"), lines + QString::fromUtf8(c.cfg));
-        home.write(QStringLiteral("RgRw.dat"), lines + QString::fromUtf8(c.rgrw));
-        home.write(QStringLiteral("cSr.dat"), lines + QStringLiteral("[DbConnect]\nDATABASE=%1\n%2")
+        home.write(QStringLiteral("cfg.dat"), QString::fromUtf8(c.cfg));
+        home.write(QStringLiteral("RgRw.dat"), QString::fromUtf8(c.rgrw));
+        home.write(QStringLiteral("cSr.dat"), QStringLiteral("[DbConnect]\nDATABASE=%1\n%2")
                                                   .arg(databaseName(), *c.csrExtra ? QString::fromUtf8(c.csrExtra)
                                                                                    : QStringLiteral("CLOUD=0\n")));
         RunAutomaticBackup(db(), databaseName());
@@ -227,13 +223,9 @@ TEST(BackupNames, OnlyTheServerWorkstationOfALocalDatabaseMayBackUp)
         {"[DbConnect]\nCLOUD=1\n", "[MainModule]\nTClnt=0\n", BackupAccess::Hosted},
         {"[DbConnect]\nCLOUD=1\n", "[MainModule]\nTClnt=1\n", BackupAccess::Hosted},
     };
-    int n = 0;
     for (const auto& c : cases) {
-        // Each file a size of its own: the settings reader keeps a file it saw
-        // with the same size and time.
-        const QString lines = QStringLiteral("\n").repeated(++n);
-        home.write(QStringLiteral("cSr.dat"), lines + QString::fromUtf8(c.csr));
-        home.write(QStringLiteral("RgRw.dat"), lines + QString::fromUtf8(c.rgrw));
+        home.write(QStringLiteral("cSr.dat"), QString::fromUtf8(c.csr));
+        home.write(QStringLiteral("RgRw.dat"), QString::fromUtf8(c.rgrw));
         EXPECT_EQ(CheckBackupAccess(), c.access) << c.csr << c.rgrw;
     }
     // A folder saved by a Windows installation stands for the home's backup folder.
