@@ -2,7 +2,6 @@
 
 #include "dbtools/DatabaseArchive.h"
 #include "shell/app/SchemaUpgrade.h"
-#include "shell/app/TDmMain.h"
 #include "shell/core/Errors.h"
 #include "shell/core/PrivateFiles.h"
 #include "shell/db/Database.h"
@@ -62,9 +61,6 @@ void TDatabaseBackup::restore(const QString& file)
         throw;
     }
     archive->dropOld();
-    // The company's settings are read again from the restored data.
-    if (HasDmMain())
-        DmMain().ForgetMyDataRec();
 }
 
 } // namespace qv

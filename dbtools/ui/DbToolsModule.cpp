@@ -6,6 +6,7 @@
 #include "dbtools/ui/TfrExecSql.h"
 #include "dbtools/ui/TfrRestoreDB.h"
 #include "dbtools/ui/TfrSetAutoBackup.h"
+#include "shell/app/TDmMain.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
 #include "shell/ui/TAdminPassDlg.h"
@@ -39,7 +40,7 @@ void DbToolsModule::registerWindows(WindowRegistry& registry, SharedModules& sha
     registry.registerDialog(QStringLiteral("TfrRestoreDB"), [&shared](QWidget* parent) {
         if (refusedWhenHosted(TfrRestoreDB::HostedText))
             return;
-        TfrRestoreDB window(shared.database(), parent);
+        TfrRestoreDB window(shared.database(), parent, [&shared] { shared.dmMain().ForgetMyDataRec(); });
         window.exec();
     });
     registry.registerDialog(QStringLiteral("TfrSetAutoBackup"), [](QWidget* parent) {

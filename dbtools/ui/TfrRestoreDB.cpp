@@ -11,11 +11,11 @@
 
 namespace qv {
 
-TfrRestoreDB::TfrRestoreDB(Database& company, QWidget* parent)
+TfrRestoreDB::TfrRestoreDB(Database& company, QWidget* parent, std::function<void()> afterRestore)
     : TDbToolDialog({"frRestoreDB", QStringLiteral("Επαναφορά Βάσης Δεδομένων"), QStringLiteral("Αντίγραφο ασφαλείας:"),
                      "edFile", QStringLiteral("Επιλογή αρχείου"), "btnChooseFile"},
                     parent),
-      m_company(company)
+      m_company(company), m_afterRestore(std::move(afterRestore))
 {
     lockOnClientWorkstation(ClientText);
 }
@@ -43,6 +43,8 @@ void TfrRestoreDB::ExecuteClick()
         UserPrompt::current().error(errorText(e));
         return;
     }
+    if (m_afterRestore)
+        m_afterRestore();
     UserPrompt::current().inform(Done);
     accept();
 }

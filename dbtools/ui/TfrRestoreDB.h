@@ -2,6 +2,8 @@
 
 #include "dbtools/ui/TDbToolDialog.h"
 
+#include <functional>
+
 namespace qv {
 
 class Database;
@@ -12,7 +14,9 @@ class Database;
 class TfrRestoreDB : public TDbToolDialog {
     Q_OBJECT
 public:
-    explicit TfrRestoreDB(Database& company, QWidget* parent = nullptr);
+    // afterRestore runs once the restored company is in place (the program's
+    // shared data module reads the company's settings again).
+    explicit TfrRestoreDB(Database& company, QWidget* parent = nullptr, std::function<void()> afterRestore = {});
 
     void ChooseFileClick();
     void ExecuteClick();
@@ -32,6 +36,7 @@ protected:
 
 private:
     Database& m_company;
+    std::function<void()> m_afterRestore;
 };
 
 } // namespace qv
