@@ -60,7 +60,8 @@ void TUniMainModule::readSettings()
     FMSSQLDatabase = PairValue(pairs, QStringLiteral("DATABASE"));
     FProgramType = csr.readInteger(QStringLiteral("ProgramScheme"), QStringLiteral("ProgramType"), -1);
 
-    const CompanyDatabases& companies = Dialect::create(engineFromName(PairValue(pairs, QStringLiteral("ENGINE"))))->companyDatabases();
+    const Engine engine = engineFromName(PairValue(pairs, QStringLiteral("ENGINE")));
+    const CompanyDatabases& companies = Dialect::create(engine)->companyDatabases();
     m_companies = &companies;
     QString server;
     if (companies.onServer()) {
