@@ -23,7 +23,12 @@ QStringList joinedAddresses(const QString& fixed, const QString& extra)
     QString list = fixed.trimmed();
     if (!extra.trimmed().isEmpty())
         list = list.isEmpty() ? extra.trimmed() : list + QLatin1Char(';') + extra.trimmed();
-    return SplitMailAddresses(list);
+    // A queued mail carries the settings' copies again: each address once.
+    QStringList unique;
+    for (const QString& address : SplitMailAddresses(list))
+        if (!unique.contains(address, Qt::CaseInsensitive))
+            unique << address;
+    return unique;
 }
 
 QString html(const QString& text) { return text.toHtmlEscaped(); }

@@ -1,8 +1,13 @@
 #include "documents/print/TSignatureDevice.h"
+#include "mail/MailQueueSender.h"
+#include "mail/Mailer.h"
 #include "printing/ReportPainter.h"
 #include "shell/core/Errors.h"
 #include "shell/db/StoredValues.h"
 #include "tests/documents/PrintFixture.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/support/FakeSmtpServer.h"
+#include "tests/support/MailParser.h"
 
 #include <QFile>
 #include <fcntl.h>
@@ -13,16 +18,6 @@ namespace qv::test {
 namespace {
 
 class Printing : public PrintDbTest {};
-
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return {};
-}
 
 TEST_P(Printing, AnInvoiceShowsItsBlocksAndTheQrCodeReadsBackAsTheAddress)
 {
@@ -216,6 +211,40 @@ TEST_P(Printing, EmailModeQueuesTheDocumentOnceAndPrintsLaterCopiesOnPaper)
     EXPECT_TRUE(output.entries.empty()); // the loop stops at once
 }
 
+TEST_P(Printing, AQueuedDocumentReachesTheMailServerWithItsPdf)
+{
+    const int custId = addCustomer(QStringLiteral("Πελάτης Email"), QStringLiteral("090000045"), 1000,
+                                   QStringLiteral("logistirio@example.gr"));
+    const int invId = issued(kInvoice, custId, {{QStringLiteral("000004"), 1}});
+    FakeSmtpServer smtp;
+    TSendMailParams p = TSendMailParams::defaults();
+    p.SenderName = QStringLiteral("Εταιρεία");
+    p.SenderMail = QStringLiteral("info@example.gr");
+    p.SMTPServer = QStringLiteral("127.0.0.1");
+    p.SMTPPort = smtp.port();
+    p.UseTLS = 3;
+    p.SMTPUsername = QStringLiteral("mailer@example.test");
+    TSendMailParamsRepository(db()).save(p, QStringLiteral("s3cret-Ω"));
+
+    print->setSendEmail(true);
+    printDoc(invId);
+    const QString queuedPdf = QDir(pdfFolder()).filePath(QFileInfo(print->pPdfFileName()).fileName());
+    QFile file(queuedPdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+
+    TMailer mailer(db());
+    EXPECT_EQ(TMailQueueSender(db(), mailer).SendPending().sent, 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT SendStatus FROM SENDMAIL WHERE InvID = ?"), {invId}).toInt(),
+              TMailQueueSender::Sent);
+    ASSERT_EQ(smtp.messages().size(), 1);
+    EXPECT_EQ(smtp.messages().at(0).recipients, QStringList{QStringLiteral("logistirio@example.gr")});
+    const ParsedMail mail = ParseMail(smtp.messages().at(0).data);
+    ASSERT_EQ(mail.attachments.size(), 1);
+    EXPECT_EQ(mail.attachments.at(0).fileName, QFileInfo(queuedPdf).fileName());
+    EXPECT_EQ(mail.attachments.at(0).data, bytes);
+}
+
 TEST_P(Printing, ADocumentWithoutAnAddressIsStillQueued)
 {
     const int invId = issued(kInvoice, kRetailCustomer, {{QStringLiteral("000004"), 1}});
@@ -238,7 +267,7 @@ TEST_P(Printing, RefusalsAndRoutesThatPrintNothing)
     // A signed series on a workstation with an unknown device prints nothing and says nothing.
     const int receipt = issued(kRetail, kRetailCustomer, {{QStringLiteral("000004"), 1}});
     setParams(QStringLiteral("PrintForm = 'A4P', DriverB = 8"));
-    EXPECT_EQ(errorOf([&] { printDoc(receipt); }), QString());
+    EXPECT_NO_THROW(printDoc(receipt));
     EXPECT_TRUE(output.entries.empty());
 }
 
