@@ -134,9 +134,10 @@ std::optional<TMaterialInfo> TDbDocumentLookups::FindMaterial(const QString& cod
     // The code finds any material, the barcode only an active one; a code
     // wins over another material's barcode. Two reads, so that the code is
     // found through its index.
-    const QString select = QStringLiteral("SELECT %1, u.Shortcut FROM MTRLS m "
-                                          "INNER JOIN MTRUNITS u ON u.MtrunitID = m.MtrunitID WHERE ")
-                               .arg(materialColumns().columnList(QStringLiteral("m")));
+    // Every column of the material: a shorter statement for the server to
+    // parse than the list of the map, which reads what it needs by name.
+    const QString select = QStringLiteral("SELECT m.*, u.Shortcut FROM MTRLS m "
+                                          "INNER JOIN MTRUNITS u ON u.MtrunitID = m.MtrunitID WHERE ");
     if (std::optional<TMaterialInfo> byCode = materialColumns().readFirst(m_db.exec(select + QStringLiteral("m.MtrlCode = ?"), {codeOrBarcode})))
         return byCode;
     return materialColumns().readFirst(m_db.exec(select + QStringLiteral("m.Barcode = ? AND m.IsActive = 1 ORDER BY m.MtrlID")
