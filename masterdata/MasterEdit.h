@@ -197,13 +197,14 @@ protected:
     virtual QString noSelectionText() const { return {}; }
 
     // The row of a key: the map's key column equals the first key value (and
-    // the further condition holds).
+    // the further condition holds); the map's read-only columns are the
+    // table's own ones the window shows but never writes.
     virtual std::optional<Record> read(const ListKey& key)
     {
         QVariantList values{key.value(0)};
         values << rowConditionValues(key);
         return map().readFirst(m_db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?%4")
-                                             .arg(map().columnList(), map().table(), map().keyName(), andRowCondition()),
+                                             .arg(map().allColumnList(), map().table(), map().keyName(), andRowCondition()),
                                          values));
     }
     // A further condition that names the row beside the key column (VAT: the

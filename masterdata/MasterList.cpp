@@ -129,18 +129,19 @@ bool MasterList::sortBy(const QString& field)
 
 std::optional<int> MasterList::indexOf(const ListKey& key)
 {
-    if (!m_open || key.size() != m_spec.keyFields.size())
+    if (!m_open || key.isEmpty() || key.size() > m_spec.keyFields.size())
         return std::nullopt;
     QStringList keyExpressions;
     QStringList match;
     for (const QString& field : m_spec.keyFields) {
         keyExpressions << m_spec.column(field)->sqlExpression() + QStringLiteral(" AS ") + field;
-        match << field + QStringLiteral(" = ?");
+        if (match.size() < key.size())
+            match << field + QStringLiteral(" = ?");
     }
     QVariantList values = m_filter.values();
     values << key;
     const QVariant position = m_db.scalar(
-        QStringLiteral("SELECT RowPos FROM (SELECT %1, ROW_NUMBER() OVER (ORDER BY %2) AS RowPos FROM %3%4) ranked "
+        QStringLiteral("SELECT MIN(RowPos) FROM (SELECT %1, ROW_NUMBER() OVER (ORDER BY %2) AS RowPos FROM %3%4) ranked "
                        "WHERE %5")
             .arg(keyExpressions.join(QStringLiteral(", ")), orderBy(), m_spec.from, whereClause(),
                  match.join(QStringLiteral(" AND "))),

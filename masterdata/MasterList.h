@@ -93,7 +93,8 @@ public:
     bool sortDescending() const { return m_descending; }
 
     // The position of the row with this key in the current order; nothing
-    // when it is not in the list.
+    // when it is not in the list. A key of fewer values than the key fields
+    // finds the first row whose leading key fields hold them.
     std::optional<int> indexOf(const ListKey& key);
 
     int currentRow() const { return m_current; }

@@ -4,6 +4,7 @@
 #include "mydata/ui/MyDataModule.h"
 #include "printing/ui/QtReportOutput.h"
 #include "providers/ProvidersModule.h"
+#include "providers/ui/ProviderWindowsModule.h"
 #include "shell/core/WaitMessage.h"
 #include "shell/ui/ProgramStart.h"
 #include "shell/ui/QtUserPrompt.h"
@@ -31,10 +32,11 @@ int main(int argc, char** argv)
 
     qv::ProvidersModule providers;
     qv::MasterDataModule masterdata;
+    qv::ProviderWindowsModule providerWindows;
     qv::MyDataModule mydata;
     qv::MailModule mail;
     qv::DbToolsModule dbtools;
-    const std::array<qv::SubsystemModule*, 5> modules{&providers, &masterdata, &mydata, &mail, &dbtools};
+    const std::array<qv::SubsystemModule*, 6> modules{&providers, &providerWindows, &masterdata, &mydata, &mail, &dbtools};
 
     qv::ProgramServices services;
     for (qv::SubsystemModule* module : modules)

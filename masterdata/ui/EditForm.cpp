@@ -24,6 +24,7 @@ W* EditForm::add(const char* label, W* widget)
     m_last->addWidget(widget, 1);
     auto* caption = new QLabel(QString::fromUtf8(label), m_page);
     caption->setBuddy(widget);
+    m_lastCaption = caption;
     m_layout->addRow(caption, m_last);
     return widget;
 }

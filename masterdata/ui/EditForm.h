@@ -7,6 +7,7 @@ class QComboBox;
 class QDateEdit;
 class QFormLayout;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
@@ -25,6 +26,8 @@ public:
     QPlainTextEdit* memo(const char* label);
     // Puts a control (a button, a link) beside the last field.
     void besideLast(QWidget* widget);
+    // The caption of the last field (a member may make it a link).
+    QLabel* lastCaption() const { return m_lastCaption; }
 
 private:
     template <class W>
@@ -33,6 +36,7 @@ private:
     QWidget* m_page;
     QFormLayout* m_layout;
     QHBoxLayout* m_last = nullptr;
+    QLabel* m_lastCaption = nullptr;
 };
 
 } // namespace qv

@@ -1,6 +1,8 @@
 #include "masterdata/ui/MasterDataModule.h"
 
+#include "masterdata/ui/CarrierWindows.h"
 #include "masterdata/ui/MtrlUnitWindows.h"
+#include "masterdata/ui/SmallMasterWindows.h"
 #include "shell/ui/WindowRegistry.h"
 
 namespace qv {
@@ -19,6 +21,11 @@ TMasterListWindow* createUnits(Database& db) { return new TfrMtrlUnits(db); }
 void MasterDataModule::registerWindows(WindowRegistry& registry, SharedModules& shared)
 {
     registerList(registry, shared, "TfrMtrlUnits", &createUnits);
+    registerList(registry, shared, "TfrPayment", &CreatePaymentList);
+    registerList(registry, shared, "TfrShipKinds", &CreateShipKindList);
+    registerList(registry, shared, "TfrVatCategs", &CreateVatCategList);
+    registerList(registry, shared, "TfrVatExemptions", &CreateVatExemptionList);
+    registerList(registry, shared, "TfrCarriers", &CreateCarrierList);
 }
 
 } // namespace qv

@@ -197,7 +197,9 @@ void TMasterListWindow::refresh()
 
 void TMasterListWindow::reopen(bool keepOrder)
 {
-    const std::optional<ListKey> noted = m_list->currentKey();
+    std::optional<ListKey> noted = m_list->currentKey();
+    if (noted && m_config.refreshFindsFirstKeyField)
+        noted = noted->mid(0, 1);
     m_model->reset([&] {
         if (keepOrder) {
             m_list->open();

@@ -45,6 +45,7 @@ struct ListWindowConfig {
     ListKey emptyKey{0};         // the current key of a closed or empty list
     bool refreshInPlace = false; // the message re-reads keeping the order and the row
     bool refreshAfterEditor = false; // the list refreshes itself when an edit window closes
+    bool refreshFindsFirstKeyField = false; // a refresh returns to the first row of the noted first key value
     bool numberedRows = false;   // an "A/A" numbering column
     QString nothingToExport;     // refusal of an export of an empty list; empty: nothing happens
     ExportLayout excelLayout;
@@ -126,6 +127,22 @@ private:
     QAction* m_refresh = nullptr;
     QAction* m_excel = nullptr;
     QAction* m_csv = nullptr;
+};
+
+// A list window whose edit window is EditWindow(db, mode, key, parent).
+template <class EditWindow>
+class TMasterListOf : public TMasterListWindow {
+public:
+    TMasterListOf(Database& db, ListSpec spec, ListWindowConfig config, QWidget* parent = nullptr)
+        : TMasterListWindow(db, std::move(spec), std::move(config), parent), m_db(db)
+    {
+    }
+
+protected:
+    QDialog* createEditor(OpenMode mode, const ListKey& key) override { return new EditWindow(m_db, mode, key, this); }
+
+private:
+    Database& m_db;
 };
 
 } // namespace qv

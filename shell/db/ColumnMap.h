@@ -109,6 +109,16 @@ public:
             out << prefix + name;
         return out.join(QStringLiteral(", "));
     }
+    // "a.Col1, a.Col2, ..." of every column of the map, read-only ones too: a
+    // SELECT of the table itself when the map reads columns it never writes.
+    QString allColumnList(const QString& alias = {}) const
+    {
+        const QString prefix = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+        QStringList out;
+        for (const Column& c : m_columns)
+            out << prefix + c.name;
+        return out.join(QStringLiteral(", "));
+    }
     // The stored values of the written columns, in the order of names().
     QVariantList values(const Record& r) const
     {

@@ -116,6 +116,8 @@ TEST_P(ColumnMapTest, TheColumnListIsTheWrittenColumnsKeyFirst)
                                                "Created", "Street", "City"}));
     EXPECT_EQ(contacts().columnList(QStringLiteral("c")).left(24), QStringLiteral("c.ContactID, c.Name, c.Z"));
     EXPECT_EQ(contacts().values(sample()).size(), contacts().names().size());
+    // Every column, read-only ones too, for a SELECT of the table itself.
+    EXPECT_TRUE(contacts().allColumnList(QStringLiteral("c")).endsWith(QStringLiteral("c.City, c.GroupName")));
 }
 
 TEST_P(ColumnMapTest, AnUpdateWritesOnlyWhatChangedAndKeepsWhatOthersWrote)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "masterdata/Carriers.h"
+#include "masterdata/ui/TMasterEditWindow.h"
+#include "masterdata/ui/TMasterListWindow.h"
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+
+namespace qv {
+
+// "Μεταφορείς": a carrier with its address and contacts; the e-mail and web
+// links open in the desktop's programs.
+class TfrNewCarrier : public TMasterEditWindow {
+    Q_OBJECT
+public:
+    TfrNewCarrier(Database& db, OpenMode mode, const ListKey& key, QWidget* parent = nullptr);
+    TNewCarrierDM& Data() { return m_data; }
+    QTabWidget* tabs() const { return m_tabs; }
+
+    void aSendEmail1Execute();
+    void aSendEmail2Execute();
+    void aViewWebpageExecute();
+
+private:
+    TNewCarrierDM m_data;
+    QTabWidget* m_tabs = nullptr;
+};
+
+TMasterListWindow* CreateCarrierList(Database& db);
+
+} // namespace qv
