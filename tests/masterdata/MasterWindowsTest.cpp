@@ -1,7 +1,7 @@
 #include "masterdata/ui/MasterListModel.h"
 #include "masterdata/ui/MtrlUnitWindows.h"
-#include "shell/core/AppHome.h"
 #include "shell/ui/ExternalLinks.h"
+#include "tests/masterdata/MasterWindowsTestKit.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
@@ -13,7 +13,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPointer>
 #include <QTableView>
 #include <QTest>
 #include <QWheelEvent>
@@ -29,22 +28,12 @@ protected:
     void SetUp() override
     {
         test::CompanyTest::SetUp();
-        if (IsSkipped())
-            return;
-        AppHome::setOverride(home.path());
-        TMasterListWindow::setModalRunner([this](QDialog* d) { editors << d; });
-        TMasterListWindow::setFileChooser([this](QWidget*, const QString& title, const QString& filter, const QString& name) {
-            chosen << title + QLatin1Char('|') + filter + QLatin1Char('|') + name;
-            return exportPath;
-        });
+        if (!IsSkipped())
+            windows.emplace(home.path());
     }
     void TearDown() override
     {
-        for (const QPointer<QDialog>& d : editors)
-            delete d.data();
-        TMasterListWindow::setModalRunner(nullptr);
-        TMasterListWindow::setFileChooser(nullptr);
-        AppHome::setOverride(QString());
+        windows.reset();
         test::CompanyTest::TearDown();
     }
 
@@ -83,9 +72,7 @@ protected:
 
     test::TestHome home;
     test::RecordingUserPrompt prompt;
-    QList<QPointer<QDialog>> editors; // children of the list that opened them
-    QStringList chosen;
-    QString exportPath;
+    std::optional<test::MasterWindowsScope> windows;
 };
 
 } // namespace
@@ -260,20 +247,20 @@ TEST_P(MasterWindowsTest, GridOpensTheCurrentRowAndCommandsGiveTheirKeys)
     w->selectRow(3);
     w->grid()->setFocus();
     QTest::keyClick(w->grid(), Qt::Key_Return);
-    ASSERT_EQ(editors.size(), 1);
-    auto* unit = qobject_cast<TfrNewUnit*>(editors.last().data());
+    ASSERT_EQ(windows->editors.size(), 1);
+    auto* unit = qobject_cast<TfrNewUnit*>(windows->editors.last().data());
     ASSERT_NE(unit, nullptr);
     EXPECT_EQ(unit->Data().record().MtrunitID, 4);
     w->copyCurrent();
-    ASSERT_EQ(editors.size(), 2);
-    EXPECT_EQ(editors.last()->windowTitle(), QStringLiteral("Νέα μονάδα μέτρησης"));
-    EXPECT_EQ(qobject_cast<TfrNewUnit*>(editors.last().data())->Data().record().Shortcut, QStringLiteral("ΤΟΝ"));
+    ASSERT_EQ(windows->editors.size(), 2);
+    EXPECT_EQ(windows->editors.last()->windowTitle(), QStringLiteral("Νέα μονάδα μέτρησης"));
+    EXPECT_EQ(qobject_cast<TfrNewUnit*>(windows->editors.last().data())->Data().record().Shortcut, QStringLiteral("ΤΟΝ"));
 
     db().exec(QStringLiteral("DELETE FROM MTRUNITS"));
     w->refresh();
     w->copyCurrent();
     w->editCurrent();
-    EXPECT_EQ(editors.size(), 2);
+    EXPECT_EQ(windows->editors.size(), 2);
     EXPECT_EQ(prompt.texts(), (QStringList{QStringLiteral("Πρέπει να επιλέξετε κάποια μονάδα μέτρησης\r\nγια να κάνετε αντιγραφή."),
                                            QStringLiteral("Η μονάδα μέτρησης 0 δεν βρέθηκε.")}));
 }
@@ -291,23 +278,23 @@ TEST_P(MasterWindowsTest, TheGridLayoutIsKeptBetweenRuns)
 TEST_P(MasterWindowsTest, ExportsGoWhereTheUserChoseAndACancelWritesNothing)
 {
     auto w = openList();
-    exportPath = home.file(QStringLiteral("μονάδες"));
+    windows->exportPath = home.file(QStringLiteral("μονάδες"));
     w->exportToCsv();
-    ASSERT_EQ(chosen.size(), 1);
-    EXPECT_EQ(chosen.first(), QStringLiteral("Επιλογή αρχείου|CSV files (*.csv)|Μονάδες Μέτρησης.csv"));
-    EXPECT_TRUE(QFile::exists(exportPath + QStringLiteral(".csv")));
-    exportPath = home.file(QStringLiteral("units.xlsx"));
+    ASSERT_EQ(windows->chosen.size(), 1);
+    EXPECT_EQ(windows->chosen.first(), QStringLiteral("Επιλογή αρχείου|CSV files (*.csv)|Μονάδες Μέτρησης.csv"));
+    EXPECT_TRUE(QFile::exists(windows->exportPath + QStringLiteral(".csv")));
+    windows->exportPath = home.file(QStringLiteral("units.xlsx"));
     w->exportToExcel();
-    EXPECT_TRUE(QFile::exists(exportPath));
-    exportPath.clear();
+    EXPECT_TRUE(QFile::exists(windows->exportPath));
+    windows->exportPath.clear();
     w->exportToCsv();
-    EXPECT_EQ(chosen.size(), 3);
+    EXPECT_EQ(windows->chosen.size(), 3);
     EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("*.csv"), QStringLiteral("*.xlsx")}, QDir::Files).size(), 2);
 
     db().exec(QStringLiteral("DELETE FROM MTRUNITS"));
     w->refresh();
     w->exportToExcel(); // nothing to export: nothing asked
-    EXPECT_EQ(chosen.size(), 3);
+    EXPECT_EQ(windows->chosen.size(), 3);
     EXPECT_TRUE(prompt.texts().isEmpty());
 }
 

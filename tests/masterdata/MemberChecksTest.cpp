@@ -5,6 +5,7 @@
 #include "masterdata/VatCategories.h"
 #include "masterdata/VatExemptions.h"
 #include "shell/core/DataChangedBus.h"
+#include "tests/masterdata/MasterTestKit.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 
@@ -18,21 +19,6 @@ namespace {
 class MemberChecksTest : public test::CompanyTest {
 protected:
     int count(const char* sql) { return db().scalar(QString::fromUtf8(sql)).toInt(); }
-
-    // Saves and answers the refusal: the field and its message, or the
-    // message of any other refusal with an empty field.
-    template <class Dm>
-    std::pair<QString, QString> refusal(Dm& dm)
-    {
-        try {
-            dm.save();
-        } catch (const FieldError& e) {
-            return {e.field(), e.message()};
-        } catch (const Error& e) {
-            return {QString(), e.message()};
-        }
-        return {};
-    }
 };
 
 } // namespace
@@ -68,7 +54,7 @@ TEST_P(MemberChecksTest, UnitFieldChecksInOrder)
         dm.open(c.mode, {c.key});
         c.fill(dm.record());
         dm.fieldChanged();
-        const auto [field, message] = refusal(dm);
+        const auto [field, message] = test::SaveRefusal(dm);
         EXPECT_EQ(field, QLatin1String(c.field)) << c.name;
         EXPECT_EQ(message, QString::fromUtf8(c.message)) << c.name;
     }
@@ -138,7 +124,7 @@ TEST_P(MemberChecksTest, UnitChangesOnlyWhatWasChangedAndTellsTheLists)
     dm.record().Name = QStringLiteral("x");
     dm.fieldChanged();
     db().exec(QStringLiteral("DELETE FROM MTRUNITS WHERE MtrunitID = 3"));
-    const auto [field, message] = refusal(dm);
+    const auto [field, message] = test::SaveRefusal(dm);
     EXPECT_EQ(message, QStringLiteral("Η μονάδα μέτρησης 3 δεν βρέθηκε."));
 }
 
@@ -218,7 +204,7 @@ TEST_P(MemberChecksTest, PaymentFieldChecksInOrder)
         EXPECT_FALSE(dm.record().PaymentID.has_value());
         c.fill(dm.record());
         dm.fieldChanged();
-        const auto [field, message] = refusal(dm);
+        const auto [field, message] = test::SaveRefusal(dm);
         EXPECT_EQ(field, QLatin1String(c.field)) << c.name;
         EXPECT_EQ(message, QString::fromUtf8(c.message)) << c.name;
     }
@@ -306,12 +292,7 @@ TEST_P(MemberChecksTest, PaymentCodeInUseIsNotRetyped)
         dm.open(OpenMode::Edit, {c.from});
         dm.record().PaymentID = c.to;
         dm.fieldChanged();
-        QString field, message;
-        try {
-            dm.save();
-        } catch (const FieldError& e) {
-            field = e.field(), message = e.message();
-        }
+        const auto [field, message] = test::SaveRefusal(dm);
         EXPECT_EQ(message, QString::fromUtf8(c.message)) << c.from;
         EXPECT_EQ(field, message.isEmpty() ? QString() : QStringLiteral("PaymentID")) << c.from;
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT WHERE PaymentID = ?"), {c.from}).toInt(),
@@ -353,7 +334,7 @@ TEST_P(MemberChecksTest, ShipKindChecksKeysAndCopies)
         dm.open(c.mode, {c.key});
         c.fill(dm.record());
         dm.fieldChanged();
-        const auto [field, message] = refusal(dm);
+        const auto [field, message] = test::SaveRefusal(dm);
         EXPECT_EQ(field, QLatin1String(c.field)) << c.name;
         EXPECT_EQ(message, QString::fromUtf8(c.message)) << c.name;
     }
@@ -486,7 +467,7 @@ TEST_P(MemberChecksTest, CarrierChecksDefaultsCopiesAndUse)
         dm.open(OpenMode::Edit, {-1});
         c.fill(dm.record());
         dm.fieldChanged();
-        const auto [field, message] = refusal(dm);
+        const auto [field, message] = test::SaveRefusal(dm);
         EXPECT_EQ(field, QLatin1String(c.field)) << c.name;
         EXPECT_EQ(message, QString::fromUtf8(c.message)) << c.name;
     }

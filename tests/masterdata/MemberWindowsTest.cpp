@@ -2,10 +2,10 @@
 #include "masterdata/ui/MasterDataModule.h"
 #include "masterdata/ui/MasterListModel.h"
 #include "masterdata/ui/SmallMasterWindows.h"
-#include "shell/core/AppHome.h"
 #include "shell/ui/ExternalLinks.h"
 #include "shell/ui/TfrMain.h"
 #include "shell/ui/WindowRegistry.h"
+#include "tests/masterdata/MasterWindowsTestKit.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
@@ -18,7 +18,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QTabWidget>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -33,19 +32,12 @@ protected:
     void SetUp() override
     {
         test::CompanyTest::SetUp();
-        if (IsSkipped())
-            return;
-        AppHome::setOverride(home.path());
-        TMasterListWindow::setModalRunner([this](QDialog* d) { editors << d; });
-        TMasterListWindow::setFileChooser([this](QWidget*, const QString&, const QString&, const QString&) { return exportPath; });
+        if (!IsSkipped())
+            windows.emplace(home.path());
     }
     void TearDown() override
     {
-        for (const QPointer<QDialog>& d : editors)
-            delete d.data();
-        TMasterListWindow::setModalRunner(nullptr);
-        TMasterListWindow::setFileChooser(nullptr);
-        AppHome::setOverride(QString());
+        windows.reset();
         test::CompanyTest::TearDown();
     }
     std::unique_ptr<TMasterListWindow> list(TMasterListWindow* created)
@@ -62,16 +54,10 @@ protected:
                 out << a->text();
         return out;
     }
-    template <class W>
-    W* lastEditor()
-    {
-        return editors.isEmpty() ? nullptr : qobject_cast<W*>(editors.last().data());
-    }
 
     test::TestHome home;
     test::RecordingUserPrompt prompt;
-    QList<QPointer<QDialog>> editors;
-    QString exportPath;
+    std::optional<test::MasterWindowsScope> windows;
 };
 
 } // namespace
@@ -168,7 +154,7 @@ TEST_P(MemberWindowsTest, ShipKindsOpenANewPurposeOnAnEmptyListAndRefreshAfterTh
     db().exec(QStringLiteral("DELETE FROM SHIPKINDS"));
     w->refresh();
     w->editCurrent();
-    auto* editor = lastEditor<TfrNewShipKind>();
+    auto* editor = windows->lastEditor<TfrNewShipKind>();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Νέος σκοπός διακίνησης"));
     EXPECT_EQ(editor->Data().record().ShipKindId, 1);
@@ -188,7 +174,7 @@ TEST_P(MemberWindowsTest, VatCategoriesOfferOnlyEditAndRefreshAndPastRatesAreRea
     ASSERT_GE(row, 0);
     w->selectRow(row);
     w->editCurrent();
-    auto* past = lastEditor<TfrNewVatCateg>();
+    auto* past = windows->lastEditor<TfrNewVatCateg>();
     ASSERT_NE(past, nullptr);
     EXPECT_TRUE(past->findChild<QLineEdit*>(QStringLiteral("edACNESEX"))->isReadOnly());
 
@@ -239,13 +225,13 @@ TEST_P(MemberWindowsTest, CarriersSortAscendingOnlyExportTheirFieldsAndOpenLinks
     auto w = list(CreateCarrierList(db()));
     EXPECT_EQ(w->model().headerData(1, Qt::Horizontal).toString(), QStringLiteral("Επωνυμία"));
     EXPECT_TRUE(w->grid()->verticalHeader()->isVisible()); // the numbering column
-    exportPath = home.file(QStringLiteral("carriers.csv"));
+    windows->exportPath = home.file(QStringLiteral("carriers.csv"));
     w->csvAction()->trigger();
     w->excelAction()->trigger();
     EXPECT_EQ(prompt.texts(), QStringList(2, QStringLiteral("Δεν βρέθηκαν εγγραφές για εξαγωγή!")));
-    EXPECT_FALSE(QFile::exists(exportPath));
+    EXPECT_FALSE(QFile::exists(windows->exportPath));
     w->editCurrent(); // an empty list opens a new carrier
-    auto* editor = lastEditor<TfrNewCarrier>();
+    auto* editor = windows->lastEditor<TfrNewCarrier>();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Νέος μεταφορέας"));
     EXPECT_EQ(editor->tabs()->currentIndex(), 0);
@@ -263,7 +249,7 @@ TEST_P(MemberWindowsTest, CarriersSortAscendingOnlyExportTheirFieldsAndOpenLinks
     EXPECT_EQ(w->model().data(w->model().index(0, 1)).toString(), QStringLiteral("Α Μεταφορική"));
     prompt.clear();
     w->csvAction()->trigger();
-    QFile csv(exportPath);
+    QFile csv(windows->exportPath);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     // Every field of the list, the names as titles, in the order the list reads them.
     EXPECT_EQ(QString::fromUtf8(csv.readLine()).remove(QChar(0xFEFF)).trimmed(),

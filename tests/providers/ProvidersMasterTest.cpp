@@ -2,10 +2,11 @@
 #include "providers/ProvidersMaster.h"
 #include "providers/ui/ProviderWindows.h"
 #include "providers/ui/ProviderWindowsModule.h"
-#include "shell/core/AppHome.h"
 #include "shell/security/SecretBox.h"
 #include "shell/ui/TfrMain.h"
 #include "shell/ui/WindowRegistry.h"
+#include "tests/masterdata/MasterTestKit.h"
+#include "tests/masterdata/MasterWindowsTestKit.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
@@ -16,7 +17,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QPointer>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -28,17 +28,12 @@ protected:
     void SetUp() override
     {
         test::CompanyTest::SetUp();
-        if (IsSkipped())
-            return;
-        AppHome::setOverride(home.path());
-        TMasterListWindow::setModalRunner([this](QDialog* d) { editors << d; });
+        if (!IsSkipped())
+            windows.emplace(home.path());
     }
     void TearDown() override
     {
-        for (const QPointer<QDialog>& d : editors)
-            delete d.data();
-        TMasterListWindow::setModalRunner(nullptr);
-        AppHome::setOverride(QString());
+        windows.reset();
         test::CompanyTest::TearDown();
     }
 
@@ -55,11 +50,6 @@ protected:
         return db().scalar(QStringLiteral("SELECT %1 FROM E_PROVIDERS WHERE ProviderId = ?").arg(QLatin1String(column)), {id});
     }
     int count(const char* sql) { return db().scalar(QString::fromUtf8(sql)).toInt(); }
-    template <class W>
-    W* lastEditor()
-    {
-        return editors.isEmpty() ? nullptr : qobject_cast<W*>(editors.last().data());
-    }
     static void type(QLineEdit* edit, const QString& text)
     {
         edit->setText(text);
@@ -68,8 +58,8 @@ protected:
 
     test::TestHome home;
     test::RecordingUserPrompt prompt;
+    std::optional<test::MasterWindowsScope> windows;
     test::FakeClock clock{QDateTime(QDate(2026, 12, 14), QTime(10, 0))};
-    QList<QPointer<QDialog>> editors;
 };
 
 } // namespace
@@ -91,7 +81,7 @@ TEST_P(ProvidersMasterTest, FieldChecksInOrder)
          "ProviderSendUrl", "Παρακαλώ καταχωρήστε τον server Παροχου\r\nγια τον πάροχο ORVELIK!"},
         {"no start date, also inactive", [](TProvider& p) { p.ProviderStartDate = {}, p.ProviderIsActive = false; },
          "ProviderStartDate", "Εχετε ενεργοποιήσει τον πάροχο αλλά\r\nδεν επιλέξατε ημερομηνία έναρξης!"},
-        {"no documents chosen", [](TProvider& p) { p.ProviderSubmitType.reset(); }, "ProviderSubmitType",
+        {"no documents windows->chosen", [](TProvider& p) { p.ProviderSubmitType.reset(); }, "ProviderSubmitType",
          "Δεν επιλέξατε τα παραστατικά\r\nπου θα διαβιβάζονται μέσω παρόχου!"},
         {"the maker's provider inactive", [](TProvider& p) { p.ProviderName = QStringLiteral("ORVELIK"), p.ProviderIsActive = false; },
          "", ""},
@@ -108,12 +98,7 @@ TEST_P(ProvidersMasterTest, FieldChecksInOrder)
         fill(dm.record());
         c.change(dm.record());
         dm.fieldChanged();
-        QString field, message;
-        try {
-            dm.save();
-        } catch (const FieldError& e) {
-            field = e.field(), message = e.message();
-        }
+        const auto [field, message] = test::SaveRefusal(dm);
         EXPECT_EQ(field, QLatin1String(c.field)) << c.name;
         EXPECT_EQ(message, QString::fromUtf8(c.message)) << c.name;
     }
@@ -187,8 +172,8 @@ TEST_P(ProvidersMasterTest, TheListOpensANewProviderWhenEmptyAndASaveClosesThePr
 
     int closes = 0;
     w.editCurrent(); // an empty list: a new provider
-    ASSERT_NE(lastEditor<TfrNewProvider>(), nullptr);
-    EXPECT_EQ(lastEditor<TfrNewProvider>()->windowTitle(), QStringLiteral("Νέος πάροχος ηλεκτρ. τιμολόγησης (ΥΠΑΗΕΣ)"));
+    ASSERT_NE(windows->lastEditor<TfrNewProvider>(), nullptr);
+    EXPECT_EQ(windows->lastEditor<TfrNewProvider>()->windowTitle(), QStringLiteral("Νέος πάροχος ηλεκτρ. τιμολόγησης (ΥΠΑΗΕΣ)"));
 
     TfrNewProvider editor(db(), OpenMode::Edit, {-1}, nullptr, [&closes] { ++closes; });
     editor.show();
@@ -254,7 +239,7 @@ TEST_P(ProvidersMasterTest, TheMainWindowsEntryOpensTheListAndASaveClosesIt)
     auto* list = dynamic_cast<TfrProvidersList*>(main.workWindows().first());
     ASSERT_NE(list, nullptr);
     list->editCurrent();
-    auto* editor = lastEditor<TfrNewProvider>();
+    auto* editor = windows->lastEditor<TfrNewProvider>();
     ASSERT_NE(editor, nullptr);
     editor->show();
     type(editor->findChild<QLineEdit*>(QStringLiteral("edProviderWebsite")), QStringLiteral("www.b.example"));
