@@ -126,7 +126,13 @@ TMasterListWindow::TMasterListWindow(Database& db, ListSpec spec, ListWindowConf
     m_grid->setFocus();
 }
 
-TMasterListWindow::~TMasterListWindow() = default;
+TMasterListWindow::~TMasterListWindow()
+{
+    // The model reads the list, which goes with this object's members; the
+    // base's destructor still hides the grid, whose header would ask the
+    // model. The grid falls back to an empty model when this one goes.
+    delete m_model;
+}
 
 QAction* TMasterListWindow::addCommand(const char* name, const ListCommand& command, int icon,
                                        void (TMasterListWindow::*handler)())
