@@ -301,8 +301,14 @@ void TMasterListWindow::saveLayout() const
 void TMasterListWindow::restoreLayout()
 {
     QFile file(layoutFile());
-    if (file.open(QIODevice::ReadOnly))
+    if (file.open(QIODevice::ReadOnly)) {
         m_grid->horizontalHeader()->restoreState(QByteArray::fromBase64(file.read(64 * 1024)));
+        return;
+    }
+    // No kept layout: the columns fit their titles and the first page of rows
+    // (no further page is read for it).
+    m_grid->horizontalHeader()->setResizeContentsPrecision(MasterList::PageSize);
+    m_grid->resizeColumnsToContents();
 }
 
 void TMasterListWindow::closeEvent(QCloseEvent* event)

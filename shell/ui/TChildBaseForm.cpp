@@ -12,6 +12,8 @@ namespace qv {
 namespace {
 // The main grids of the customers, materials, documents and series lists
 // keep Enter for themselves.
+const QSize InitialClientArea(1017, 294);
+
 bool isMainGrid(const QWidget* w)
 {
     static const QStringList names{QStringLiteral("dbgCustm"), QStringLiteral("dbgMtrls"),
@@ -24,10 +26,12 @@ TChildBaseForm::TChildBaseForm(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
-    resize(1017, 294);
+    resize(InitialClientArea);
     qApp->installEventFilter(this);
     connect(&DataChangedBus::current(), &DataChangedBus::dataChanged, this, &TChildBaseForm::onDataChanged);
 }
+
+QSize TChildBaseForm::sizeHint() const { return QWidget::sizeHint().expandedTo(InitialClientArea); }
 
 void TChildBaseForm::onDataChanged(int) {}
 

@@ -12,6 +12,9 @@ class TChildBaseForm : public QWidget {
     Q_OBJECT
 public:
     explicit TChildBaseForm(QWidget* parent = nullptr);
+    // The main window's frame sizes a new work window by its hint: at least
+    // the initial client area.
+    QSize sizeHint() const override;
 
 protected:
     // A data-changed message (see BroadcastFormMessage); nothing by default.
