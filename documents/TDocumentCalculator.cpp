@@ -6,6 +6,7 @@
 #include "shell/core/Rounding.h"
 
 #include <QLocale>
+#include <map>
 
 namespace qv {
 
@@ -394,28 +395,39 @@ void TDocumentCalculator::SetVatPercents()
 
 void TDocumentCalculator::SumLineTotals()
 {
+    // The document discount and the VAT are reckoned once per VAT category,
+    // on the sums of its lines, as the stored document, its ledger rows and
+    // its transmission count them: never line by line, which may differ by
+    // cents.
+    struct CategorySums {
+        double net = 0;       // the lines' amounts
+        double fAmount = 0;   // quantity × price of each line, to the cent
+        double discvalue = 0; // each line's discount on that, to the cent
+    };
     m_lns = TLineTotals{};
-    const bool noDiscount = m_header.Discount.value_or(0) == 0 && m_header.DiscPerc.value_or(0) == 0;
-    const double percent = m_header.DiscPerc.value_or(0);
+    std::map<int, CategorySums> categories;
     for (TInvLine& line : m_lines) {
         calcLineFields(line);
-        if (noDiscount) {
-            m_lns.lnsTotNetAmnt += Round2(line.Amount);
-            m_lns.lnsTotVat += line.LnVatAmount;
-            m_lns.lnsTotAmnt += line.LnTotalAmount;
-            m_lns.lnsTotNetAmntPre += line.Amount;
-            m_lns.lnsTotAmntPre += line.LnTotalAmount;
-        } else {
-            // The document discount is spread over the lines by its percentage.
-            const double net = Round2(line.Amount) - Round2(line.Amount * percent / 100.0);
-            const double vat = Round2(line.LnVatPercent / 100.0 * net);
-            m_lns.lnsTotNetAmnt += net;
-            m_lns.lnsTotVat += vat;
-            m_lns.lnsTotAmnt += net + vat;
-            m_lns.lnsTotNetAmntPre += line.Amount;
-            m_lns.lnsTotAmntPre += line.Amount + line.LnVatAmount;
-        }
+        CategorySums& c = categories[line.VatCat];
+        const double gross = Round2(line.Qty * line.Price);
+        c.net += line.Amount;
+        c.fAmount += gross;
+        c.discvalue += Round2(gross * line.LnDiscAmount.value_or(0) / 100.0);
+        m_lns.lnsTotNetAmntPre += line.Amount;
+        m_lns.lnsTotAmntPre += line.Amount + line.LnVatAmount;
         m_lns.lnsTotQty += line.Qty;
+    }
+    const double percent = m_header.DiscPerc.value_or(0);
+    const bool vatIncluded = m_series && m_series->RetailVatMode == 1;
+    for (const auto& [vatCat, c] : categories) {
+        const double net = c.net - Round2(c.net * percent / 100.0);
+        // With VAT-inclusive prices the VAT is what remains of the gross after the net.
+        const double vat = vatIncluded
+                               ? Round2(c.fAmount - c.discvalue - Round2((c.fAmount - c.discvalue) * percent / 100.0) - net)
+                               : Round2(net * vatPercent(vatCat) / 100.0);
+        m_lns.lnsTotNetAmnt += net;
+        m_lns.lnsTotVat += vat;
+        m_lns.lnsTotAmnt += net + vat;
     }
 }
 
@@ -472,16 +484,21 @@ void TDocumentCalculator::getInvTotals()
         t.vat = t.total - t.net;
         // Charges that count in the amount due add their amount and VAT to the
         // total; the others (withholdings and the like) only show as charges.
+        // Their VAT, as the lines', is reckoned once per VAT category.
         double includedAmount = 0, includedVat = 0, otherAmount = 0;
+        std::map<int, double> withVat;
         for (const TInvCharge& row : m_charges) {
             if (row.ExpReducesAmount) {
                 includedAmount += row.ExpVal;
                 if (row.ExpVatVal > 0)
-                    includedVat += row.ExpVatVal;
+                    if (const std::optional<TChargeInfo> charge = m_lookups.Charge(row.ExpID))
+                        withVat[charge->ExpVatCat] += row.ExpVal;
             } else {
                 otherAmount += row.ExpVal;
             }
         }
+        for (const auto& [vatCat, amount] : withVat)
+            includedVat += Round2(amount * vatPercent(vatCat) / 100.0);
         t.total += includedAmount + includedVat;
         t.vat += includedVat;
         t.charges = includedAmount + otherAmount;

@@ -12,8 +12,11 @@
 #include "shell/db/Database.h"
 #include "shell/db/Transaction.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -179,6 +182,29 @@ const ColumnMap<TStagedCharge>& stagedCharges()
 }
 
 void insertRow(Database& db, const SqlStatement& insert) { db.exec(insert.sql, insert.values); }
+
+qint64 cents(double v) { return qint64(std::llround(R(v) * 100)); }
+
+// Whole cents to add to each value so that they add up to the target: one
+// cent at a time, largest value first and round again, so that a value moves
+// by one cent at most while there are fewer cents to place than values.
+std::vector<qint64> centsToTotal(const std::vector<double>& values, double target)
+{
+    std::vector<qint64> moves(values.size(), 0);
+    qint64 missing = cents(target);
+    for (double v : values)
+        missing -= cents(v);
+    if (values.empty() || missing == 0)
+        return moves;
+    std::vector<size_t> order(values.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return qAbs(values[a]) > qAbs(values[b]); });
+    const qint64 step = missing > 0 ? 1 : -1;
+    for (size_t k = 0; missing != 0; ++k, missing -= step)
+        moves[order[k % order.size()]] += step;
+    return moves;
+}
 
 // The six running totals of a document's charges.
 struct ChargeTotals {
@@ -380,6 +406,8 @@ private:
             QStringLiteral("SELECT * FROM V_INVOICES_VATANAL WHERE InvID = ? ORDER BY RowKind, InvLineID"), {m_invId}));
         int n = 0;
         int dcid = 0;
+        std::vector<WrittenLine> itemLines;
+        bool netForcedToZero = false;
         for (const DbRow& r : analysis) {
             const double amount = r.number("Amount"), expences = r.number("Expences"), taxes = r.number("Taxes");
             const double vat = r.number("VatAmount"), expVat = r.number("ExpVatAmount");
@@ -401,6 +429,7 @@ private:
                 net = R(r.number("NetAmount") + expences);
             } else if (creditNote && r.integer("SpecialInvoiceType") == 1) {
                 net = 0;
+                netForcedToZero = true;
                 m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHtotalNetValue = 0 WHERE MyData_DHID = ?"),
                           {m_dhid});
             } else {
@@ -423,6 +452,8 @@ private:
                 line.MyData_DLitemDescr = (transport ? r.text("ExpDesc") : r.text("MtrlDesc")).left(300);
             }
             insertRow(m_db, stagedLines().insert(line));
+            if (r.integer("RowKind") == 1)
+                itemLines.push_back({n, r.integer("InvLineID"), line.MyData_DLnetValue, line.MyData_DLvatAmount, 0, 0});
 
             int lineNum = 0;
             for (const DbRow& c : classificationRows(r, t == 15 || t == 16)) {
@@ -447,6 +478,75 @@ private:
                 const int charsType = GetMyDataCharsType(m_db, k, classType, d.integer("CustAcnID"), special, cAcn);
                 const double classAmount = ((creditNote && special == 3) || m_dlvType) ? 0 : R(cNet);
                 insertClass(n, dcid, lineNum, charsType, written, classAmount);
+                if (!itemLines.empty() && itemLines.back().n == n && qAbs(classAmount) > qAbs(itemLines.back().classAmount)) {
+                    itemLines.back().classAmount = classAmount;
+                    itemLines.back().classId = dcid;
+                }
+            }
+        }
+        // Lines of goods-movement documents carry no amounts, nor do the lines
+        // of a VAT-credit credit note.
+        if (!(isDlv && m_dlvType) && !netForcedToZero)
+            balanceLinesToTheirCategories(itemLines);
+    }
+
+    // A staged line of an item, with its largest classification.
+    struct WrittenLine {
+        int n;
+        int invLineId;
+        double net;
+        double vat;
+        int classId;
+        double classAmount;
+    };
+
+    // The lines carry each its own rounding of the document discount and the
+    // VAT; the document rounds them once per VAT category. The lines of each
+    // category are moved by whole cents so that they add up to the
+    // category's net and VAT, and the InvoicesDoc's summary (the document's
+    // totals) is the sum of its lines.
+    void balanceLinesToTheirCategories(std::vector<WrittenLine>& lines)
+    {
+        if (lines.empty())
+            return;
+        QHash<int, int> categoryOf;
+        for (const DbRow& l : AllRows(m_db.exec(QStringLiteral("SELECT InvLineID, VatCat FROM INVLINES WHERE InvID = ?"),
+                                                {m_invId})))
+            categoryOf.insert(l.integer("InvLineID"), l.integer("VatCat"));
+        for (const DbRow& c : AllRows(m_db.exec(
+                 QStringLiteral("SELECT VatCat, NetAmount, VatAmount, ExpVatAmount, Taxes, VatPerc FROM V_InvoiceVat "
+                                "WHERE InvID = ? AND VatCat IS NOT NULL"),
+                 {m_invId}))) {
+            std::vector<WrittenLine*> members;
+            for (WrittenLine& line : lines)
+                if (categoryOf.value(line.invLineId, -1) == c.integer("VatCat"))
+                    members.push_back(&line);
+            if (members.empty())
+                continue;
+            // The category's VAT without that of its own charge and charge lines.
+            const double linesVat = c.number("VatAmount") - c.number("ExpVatAmount")
+                                    - R(c.number("Taxes") * c.number("VatPerc") / 100);
+            std::vector<double> nets, vats;
+            for (const WrittenLine* line : members) {
+                nets.push_back(line->net);
+                vats.push_back(line->vat);
+            }
+            const std::vector<qint64> netMoves = centsToTotal(nets, c.number("NetAmount"));
+            const std::vector<qint64> vatMoves = centsToTotal(vats, linesVat);
+            for (size_t i = 0; i < members.size(); ++i) {
+                if (netMoves[i] == 0 && vatMoves[i] == 0)
+                    continue;
+                WrittenLine& line = *members[i];
+                line.net = R(line.net + double(netMoves[i]) / 100);
+                line.vat = R(line.vat + double(vatMoves[i]) / 100);
+                m_db.exec(QStringLiteral("UPDATE MyData_DocLines SET MyData_DLnetValue = ?, MyData_DLvatAmount = ? "
+                                         "WHERE MyData_DHID = ? AND MyData_DLID = ?"),
+                          {line.net, line.vat, m_dhid, line.n});
+                // The line's classification follows its net.
+                if (netMoves[i] != 0 && line.classId > 0)
+                    m_db.exec(QStringLiteral("UPDATE MyData_DocClass SET MyData_DCamount = ? WHERE MyData_DHID = ? "
+                                             "AND MyData_DCID = ?"),
+                              {R(line.classAmount + double(netMoves[i]) / 100), m_dhid, line.classId});
             }
         }
     }

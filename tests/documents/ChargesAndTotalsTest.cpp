@@ -254,6 +254,34 @@ TEST_F(Charges, LinkedChargeFollowsTheMaterialOfTheLine)
 
 class Totals : public DocumentFixture {};
 
+// The VAT and the document discount are reckoned once per VAT category, on
+// the sum of its lines, as the stored document and its ledger rows count
+// them; each line still shows its own VAT.
+TEST_F(Totals, VatAndDocumentDiscountAreReckonedOncePerCategory)
+{
+    struct Case {
+        const char* name;
+        std::optional<double> discPerc;
+        QStringList totals;
+    } cases[] = {
+        // 3 × 0.35 at 24 %: 0.084 a line would be 3 × 0.08 = 0.24; on 1.05 it is 0.252 → 0.25
+        {"without discount", std::nullopt, {"1.05", "0.25", "0.00", "1.30", "3.00"}},
+        // 10 %: 0.035 a line would be 3 × 0.04 off; on 1.05 it is 0.105 → 0.11, net 0.94, VAT 0.2256 → 0.23
+        {"with a document discount", 10.0, {"0.94", "0.23", "0.00", "1.17", "3.00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(L::kWholesale);
+        for (int i = 0; i < 3; ++i)
+            addLine("A100", 1, 0.35);
+        if (c.discPerc)
+            dm->setDiscPerc(c.discPerc);
+        EXPECT_EQ(totals(), c.totals);
+        for (const TInvLine& line : dm->lines())
+            EXPECT_NEAR(line.LnVatAmount, 0.08, kCent);
+    }
+}
+
 TEST_F(Totals, DocumentLevelChargeWithItsVat)
 {
     start(L::kWholesale);

@@ -365,4 +365,36 @@ TEST_P(StagingTableTest, RestagingReplacesTheRowsAndStagingTwiceChangesNothing)
                     {}});
 }
 
+// The lines carry each its own rounding of the document discount and of the
+// VAT; the document rounds them once per VAT category. The lines are moved by
+// whole cents, largest first, so that they add up to the document's totals.
+TEST_P(StagingTableTest, TheLinesAddUpToTheTotalsOfTheirVatCategory)
+{
+    addDocument(301, 7202, 301, QDate(2024, 3, 10), 1, 2001);
+    for (int i = 1; i <= 3; ++i)
+        addLine(3010 + i, 301, 4, 1, 0.35, 0.35, 3);
+    set(301, "DiscPerc", 10);
+    stage(301);
+
+    // 1.05 less 10 % (0.105 → 0.11) is 0.94 at 24 % (0.2256 → 0.23); line by
+    // line 3 × 0.31 and 3 × 0.07.
+    const QVariantMap h = header(301);
+    EXPECT_DOUBLE_EQ(h.value("mydata_dhtotalnetvalue").toDouble(), 0.94);
+    EXPECT_DOUBLE_EQ(h.value("mydata_dhtotalvatamount").toDouble(), 0.23);
+    QList<double> nets, vats, classes;
+    for (const QVariantMap& l : rowsOf(QStringLiteral("SELECT MyData_DLnetValue, MyData_DLvatAmount FROM MyData_DocLines "
+                                                      "WHERE MyData_DHID = ? ORDER BY MyData_DLID"),
+                                       {headerId(301)})) {
+        nets << l.value("mydata_dlnetvalue").toDouble();
+        vats << l.value("mydata_dlvatamount").toDouble();
+    }
+    for (const QVariantMap& c : rowsOf(QStringLiteral("SELECT MyData_DCamount FROM MyData_DocClass WHERE MyData_DHID = ? "
+                                                      "ORDER BY MyData_DCID"),
+                                       {headerId(301)}))
+        classes << c.value("mydata_dcamount").toDouble();
+    EXPECT_EQ(nets, (QList<double>{0.32, 0.31, 0.31}));
+    EXPECT_EQ(vats, (QList<double>{0.08, 0.08, 0.07}));
+    EXPECT_EQ(classes, nets); // each line's classification follows its net
+}
+
 QV_INSTANTIATE_ENGINES(StagingTableTest);
