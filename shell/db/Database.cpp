@@ -26,9 +26,9 @@ DbError errorOf(const QSqlError& e)
     return DbError(text, e.nativeErrorCode());
 }
 
-// Values as both engines store them: booleans as 0/1, SQLite date-times in the
-// "yyyy-MM-dd hh:mm:ss.zzz" form its date functions read.
-QVariant storedForm(const QVariant& v, Engine engine)
+} // namespace
+
+QVariant StoredForm(const QVariant& v, Engine engine)
 {
     if (v.isNull())
         return v;
@@ -45,6 +45,8 @@ QVariant storedForm(const QVariant& v, Engine engine)
         return v;
     }
 }
+
+namespace {
 
 // SQLite keeps the prepared statements of the schema's functions on the
 // connection: they go first, or the connection would not close.
@@ -175,7 +177,7 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
     if (!q.prepare(sql))
         throw errorOf(q.lastError());
     for (const QVariant& v : values)
-        q.addBindValue(storedForm(v, engine()));
+        q.addBindValue(StoredForm(v, engine()));
     if (!q.exec())
         throw errorOf(q.lastError());
     return q;

@@ -68,6 +68,10 @@ private:
     QSet<QString> m_names;
 };
 
+// A value as both engines store it: booleans as 0/1, dates as "yyyy-MM-dd",
+// SQLite date-times in the "yyyy-MM-dd HH:mm:ss.zzz" form its date functions read.
+QVariant StoredForm(const QVariant& value, Engine engine);
+
 // Opens a Qt connection for the settings under the given name (not kept by
 // any Database); used by Database itself and by probes. Raises qv::DbError.
 QSqlDatabase OpenQtConnection(const ConnectionSettings& settings, const QString& name);

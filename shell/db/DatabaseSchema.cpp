@@ -89,6 +89,10 @@ QStringList DatabaseSchema::expand(const QString& statement, const Dialect& d)
         } else if (name == QLatin1String("RESET_IDENTITY")) {
             const QStringList a = arguments(trimmed, 2);
             result << d.resetIdentity(a[0], a[1]);
+        } else if (name == QLatin1String("SCRIPT")) {
+            // A shipped script of its own (statements separated by GO lines).
+            for (const QString& part : splitStatements(resourceText(arguments(trimmed, 1)[0])))
+                result << expand(part, d);
         } else if (name == QLatin1String("COMMENT")) {
             const QStringList a = arguments(trimmed, 3);
             result << d.columnComment(a[0], a[1], a[2]);
@@ -99,7 +103,7 @@ QStringList DatabaseSchema::expand(const QString& statement, const Dialect& d)
         return result;
     }
 
-    static const QRegularExpression inlinePlaceholder(QStringLiteral("\\{(IDENTITY|TEXT|MEMO|DATETIME|BOOL|BLOB|CURRENT_DATE)(?::(\\d+))?\\}"));
+    static const QRegularExpression inlinePlaceholder(QStringLiteral("\\{(IDENTITY|TEXT|MEMO|DATETIME|BOOL|BLOB|CURRENT_DATE|CURRENT_TIMESTAMP)(?::(\\d+))?\\}"));
     QString out;
     qsizetype last = 0;
     auto it = inlinePlaceholder.globalMatch(statement);
@@ -119,6 +123,8 @@ QStringList DatabaseSchema::expand(const QString& statement, const Dialect& d)
             out += d.booleanType();
         else if (name == QLatin1String("BLOB"))
             out += d.binaryType();
+        else if (name == QLatin1String("CURRENT_TIMESTAMP"))
+            out += QLatin1Char('(') + d.currentTimestamp() + QLatin1Char(')');
         else
             out += d.currentDate();
         last = m.capturedEnd();
