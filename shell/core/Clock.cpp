@@ -1,5 +1,7 @@
 #include "shell/core/Clock.h"
 
+#include "shell/core/StopSignal.h"
+
 #include <QRandomGenerator>
 #include <QThread>
 #include <atomic>
@@ -27,5 +29,13 @@ quint32 SystemClock::randomBounded(quint32 highest)
 }
 
 void SystemClock::sleepMs(int ms) { QThread::msleep(ms); }
+
+bool Clock::pauseMs(qint64 ms, StopSignal* stop)
+{
+    if (stop)
+        return stop->waitMs(ms);
+    QThread::msleep(quint64(qMax<qint64>(ms, 0)));
+    return true;
+}
 
 } // namespace qv

@@ -5,6 +5,8 @@
 
 namespace qv {
 
+class StopSignal;
+
 // The program's sense of "now", random numbers and sleeping. Rules that depend
 // on them read them here so tests can pin the date, the draw and the wait.
 class Clock {
@@ -13,6 +15,9 @@ public:
     virtual QDateTime now() const = 0;
     virtual quint32 randomBounded(quint32 highest) = 0; // 0..highest inclusive
     virtual void sleepMs(int ms) = 0;
+    // A pause that a stop ends at once; true when the whole pause passed.
+    // Without a signal it is a plain sleep.
+    virtual bool pauseMs(qint64 ms, StopSignal* stop);
 
     static Clock& current();
     // Installs a clock (tests); nullptr restores the system clock.

@@ -80,6 +80,9 @@ struct HttpRequest {
     // (0 when unknown) as they arrive, on the calling thread. Returning false
     // ends the exchange as above.
     std::function<bool(qint64 received, qint64 total)> progress;
+    // Asks for a compressed reply (gzip, deflate) and hands back the body
+    // uncompressed.
+    bool acceptCompressed = false;
 
     // A request with a JSON body and its content type.
     template <class Json>

@@ -426,6 +426,8 @@ HttpResponse HttpClient::send(const HttpRequest& request) const
         }
     }
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, c.headers);
+    if (request.acceptCompressed)
+        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &received);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/core/Clock.h"
+#include "shell/core/StopSignal.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/core/WaitMessage.h"
 
@@ -44,6 +45,17 @@ public:
     QDateTime now() const override { return m_now; }
     quint32 randomBounded(quint32 highest) override { return m_random > highest ? highest : m_random; }
     void sleepMs(int ms) override { m_now = m_now.addMSecs(ms); m_slept += ms; }
+    // Passes at once: the time moves on, unless a stop was asked for.
+    bool pauseMs(qint64 ms, StopSignal* stop) override
+    {
+        if (stop && stop->stopRequested())
+            return false;
+        m_now = m_now.addMSecs(ms);
+        m_slept += ms;
+        m_pauses << ms;
+        return true;
+    }
+    const QList<qint64>& pauses() const { return m_pauses; }
 
     void set(const QDateTime& t) { m_now = t; }
     void advanceMs(qint64 ms) { m_now = m_now.addMSecs(ms); }
@@ -54,6 +66,7 @@ private:
     QDateTime m_now;
     quint32 m_random = 0;
     qint64 m_slept = 0;
+    QList<qint64> m_pauses;
     ScopedClock m_scope;
 };
 

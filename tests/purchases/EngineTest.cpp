@@ -1,0 +1,266 @@
+#include "purchases/SyncEngine.h"
+
+#include "shell/core/StopSignal.h"
+#include "shell/db/StoredValues.h"
+#include "tests/support/FakeMyDataDownload.h"
+#include "tests/support/RecordingUserPrompt.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestHome.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace qv::purchases {
+namespace {
+
+constexpr qint64 FirstMark = 400001000000001LL;
+
+class Download : public test::CompanyTest {
+protected:
+    void SetUp() override
+    {
+        CompanyTest::SetUp();
+        if (IsSkipped())
+            return;
+        Logger().LogToConsole = false;
+        Logger().LogPath.clear();
+        mydata.serve();
+        config.CompanyDatabase = testDb().settings();
+        config.AadeUserId = QStringLiteral("user");
+        config.SubscriptionKey = QStringLiteral("key");
+    }
+
+    TSyncResult run(TSyncMode mode = smRequestDocs, std::function<void(TSyncEngine&)> setUp = {})
+    {
+        TMyDataAPI api(config);
+        TSyncEngine engine(config, api);
+        engine.SkipSchemaSetup = true;
+        engine.OnLog = [this](TLogLevel level, const QString& message) { lines << LogLevelName(level) + QLatin1Char(' ') + message; };
+        if (setUp)
+            setUp(engine);
+        return engine.Sync(mode);
+    }
+    int count(const QString& sql) { return db().scalar(sql).toInt(); }
+    QString query(int request) { return mydata.pageRequestList().at(request).target; }
+    int linesContaining(const QString& text) const
+    {
+        return int(std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); }));
+    }
+
+    test::TestHome home;
+    test::FakeClock clock{QDateTime(QDate(2024, 5, 10), QTime(9, 0))};
+    test::FakeMyDataDownload mydata{QStringLiteral("user"), QStringLiteral("key")};
+    TConfig config;
+    QStringList lines;
+};
+
+TEST_P(Download, DownloadsEveryPageAndStoresEachDocumentOnce)
+{
+    mydata.setDocuments(FirstMark, 20000);
+    mydata.setPageSize(1000);
+    mydata.setCancellations({{FirstMark, FirstMark + 50000}});
+    const TSyncResult result = run();
+    ASSERT_TRUE(result.Success) << result.ErrorMessage.toStdString();
+    EXPECT_EQ(result.TotalPages, 20);
+    EXPECT_EQ(result.TotalInvoices, 20000);
+    EXPECT_EQ(result.TotalCancelled, 1);
+    EXPECT_EQ(result.MaxMark, FirstMark + 19999);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT Mark) FROM mdx_Invoice WHERE Source = 0")), 20000);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mdx_InvoiceDetail")), 20000);
+    EXPECT_EQ(mydata.pageRequests(), 20);
+    EXPECT_EQ(clock.pauses().size(), 19u) << "a pause between pages";
+    const DbRow state = FirstRow(db().exec(QStringLiteral("SELECT LastMark, Status, NextRowKey FROM mdx_SyncState WHERE Source = 0")));
+    EXPECT_EQ(state.longInteger("LastMark"), FirstMark + 19999);
+    EXPECT_EQ(state.text("Status"), "complete");
+    EXPECT_EQ(state.text("NextRowKey"), QString());
+    EXPECT_TRUE(query(1).contains(QStringLiteral("nextRowKey=%1").arg(FirstMark + 999))) << query(1).toStdString();
+
+    // The next run asks after the last mark and finds nothing new.
+    const TSyncResult again = run();
+    EXPECT_TRUE(again.Success);
+    EXPECT_EQ(again.TotalInvoices, 0);
+    EXPECT_TRUE(query(20).contains(QStringLiteral("mark=%1").arg(FirstMark + 19999)));
+}
+
+TEST_P(Download, AFailureInAPageStoresNoneOfItAndTheNextRunResumes)
+{
+    mydata.setDocuments(FirstMark, 30);
+    mydata.setPageSize(10);
+    const qint64 refused = FirstMark + 14; // the middle of page 2
+    if (engine() == Engine::SQLite) {
+        db().execRaw(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON mdx_Invoice WHEN NEW.Mark = %1 "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(refused));
+    } else {
+        db().execRaw(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF NEW.Mark = %1 THEN "
+                                    "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql").arg(refused));
+        db().execRaw(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON mdx_Invoice FOR EACH ROW EXECUTE FUNCTION refuse()"));
+    }
+    const TSyncResult failed = run();
+    EXPECT_FALSE(failed.Success);
+    EXPECT_TRUE(failed.ErrorMessage.contains(QStringLiteral("refused"))) << failed.ErrorMessage.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mdx_Invoice")), 10) << "page 1 only";
+    EXPECT_EQ(count(QStringLiteral("SELECT MAX(Mark) - %1 FROM mdx_Invoice").arg(FirstMark)), 9);
+    EXPECT_EQ(linesContaining(QStringLiteral("Sync failed: ")), 1);
+
+    db().execRaw(QStringLiteral("DROP TRIGGER refuse") + (engine() == Engine::SQLite ? QString() : QStringLiteral(" ON mdx_Invoice")));
+    const TSyncResult resumed = run();
+    ASSERT_TRUE(resumed.Success) << resumed.ErrorMessage.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mdx_Invoice")), 30);
+    EXPECT_TRUE(query(2).contains(QStringLiteral("nextRowKey=%1").arg(FirstMark + 9))) << "resumed from page 2";
+}
+
+TEST_P(Download, BacksOffOnRateLimitsAndRetriesServerErrors)
+{
+    mydata.setDocuments(FirstMark, 5);
+    mydata.fail(test::FakeMyDataDownload::Fault::TooManyRequests, 2);
+    const TSyncResult limited = run();
+    ASSERT_TRUE(limited.Success) << limited.ErrorMessage.toStdString();
+    EXPECT_EQ(clock.pauses(), (QList<qint64>{120000, 120000}));
+    EXPECT_EQ(linesContaining(QStringLiteral("Rate limited (429)")), 1);
+    EXPECT_EQ(mydata.pageRequests(), 3);
+
+    mydata.fail(test::FakeMyDataDownload::Fault::ServerError, 3);
+    const TSyncResult broken = run();
+    EXPECT_FALSE(broken.Success);
+    EXPECT_TRUE(broken.ErrorMessage.startsWith(QStringLiteral("Page fetch failed after 3 attempts"))) << broken.ErrorMessage.toStdString();
+    EXPECT_EQ(clock.pauses().mid(2), (QList<qint64>{1000, 2000}));
+    EXPECT_EQ(FirstRow(db().exec(QStringLiteral("SELECT Status FROM mdx_SyncState WHERE Source = 0"))).text("Status"), "error");
+}
+
+TEST_P(Download, OneAttemptWhateverTheRetrySetting)
+{
+    config.RetryCount = 0;
+    mydata.setDocuments(FirstMark, 5);
+    mydata.fail(test::FakeMyDataDownload::Fault::ServerError);
+    const TSyncResult result = run();
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(mydata.pageRequests(), 1);
+    EXPECT_TRUE(result.ErrorMessage.contains(QStringLiteral("after 1 attempts")));
+}
+
+TEST_P(Download, BrokenRepliesEndTheRunAndStoreNothing)
+{
+    mydata.setDocuments(FirstMark, 5);
+    mydata.fail(test::FakeMyDataDownload::Fault::MalformedXml);
+    const TSyncResult malformed = run();
+    EXPECT_FALSE(malformed.Success);
+    EXPECT_TRUE(malformed.ErrorMessage.startsWith(QStringLiteral("Failed to parse XML"))) << malformed.ErrorMessage.toStdString();
+    mydata.fail(test::FakeMyDataDownload::Fault::ErrorResponse);
+    const TSyncResult refused = run();
+    EXPECT_FALSE(refused.Success);
+    EXPECT_TRUE(refused.ErrorMessage.contains(QStringLiteral("102: Invalid mark"))) << refused.ErrorMessage.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mdx_Invoice")), 0);
+    EXPECT_EQ(FirstRow(db().exec(QStringLiteral("SELECT LastMark FROM mdx_SyncState WHERE Source = 0"))).longInteger("LastMark"), 0);
+}
+
+TEST_P(Download, SeedsAnEmptyStateAndFiltersAFreshDownloadByDate)
+{
+    mydata.setDocuments(FirstMark, 3);
+    const TSyncResult seeded = run(smRequestDocs, [](TSyncEngine& e) { e.InitialMark = 5; });
+    ASSERT_TRUE(seeded.Success);
+    EXPECT_TRUE(query(0).contains(QStringLiteral("mark=5")));
+    EXPECT_FALSE(query(0).contains(QStringLiteral("dateFrom")));
+    EXPECT_EQ(linesContaining(QStringLiteral("Seeded initial mark from existing data: 5")), 1);
+
+    // Transmitted documents: a fresh state, so the date filter of page 1.
+    mydata.setPageSize(2);
+    const TSyncResult fresh = run(smTransmittedDocs, [](TSyncEngine& e) { e.InitialDateFrom = QDate(2024, 1, 1); });
+    ASSERT_TRUE(fresh.Success);
+    EXPECT_TRUE(query(1).startsWith(QStringLiteral("/RequestTransmittedDocs?mark=0&dateFrom=01%2F01%2F2024&dateTo=10%2F05%2F2024")))
+        << query(1).toStdString();
+    EXPECT_FALSE(query(2).contains(QStringLiteral("dateFrom"))) << "page 1 only";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mdx_Invoice WHERE Source = 1")), 3);
+}
+
+TEST_P(Download, ExpenseModeKeepsExpenseTypesAndStillMovesTheMark)
+{
+    mydata.setDocuments(FirstMark, 6);
+    mydata.setTypeOf([](qint64 mark) { return mark % 2 ? QStringLiteral("13.1") : QStringLiteral("1.1"); });
+    const TSyncResult result = run(smExpenseDocs);
+    ASSERT_TRUE(result.Success);
+    EXPECT_EQ(result.TotalInvoices, 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mdx_Invoice WHERE Source = 2 AND InvoiceType = '13.1'")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mdx_Invoice WHERE InvoiceType = '1.1'")), 0);
+
+    // A page whose documents are all filtered out still moves the mark on.
+    mydata.setDocuments(FirstMark + 100, 2);
+    mydata.setTypeOf([](qint64) { return QStringLiteral("1.1"); });
+    db().exec(QStringLiteral("UPDATE mdx_SyncState SET LastMark = ? WHERE Source = 2"), {FirstMark + 99});
+    ASSERT_TRUE(run(smExpenseDocs).Success);
+    EXPECT_EQ(FirstRow(db().exec(QStringLiteral("SELECT LastMark FROM mdx_SyncState WHERE Source = 2"))).longInteger("LastMark"),
+              FirstMark + 101);
+}
+
+TEST_P(Download, FillsMissingItemDescriptionsFromTheDocumentsOwnCopy)
+{
+    mydata.setDocuments(FirstMark, 1, 2);
+    mydata.setLinesWithoutItems(true);
+    mydata.peer().on(QStringLiteral("GET"), QStringLiteral("/doc/%1/mydata").arg(FirstMark),
+                     test::FakeReply::text(200,
+                                           "<InvoicesDoc xmlns=\"http://www.aade.gr/myDATA/invoice/v1.0\"><invoice>"
+                                           "<invoiceDetails><lineNumber>2</lineNumber><itemCode>C2</itemCode>"
+                                           "<itemDescr>Δεύτερο</itemDescr></invoiceDetails></invoice></InvoicesDoc>",
+                                           "application/xml"));
+    ASSERT_TRUE(run().Success);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT ItemDescr FROM mdx_InvoiceDetail WHERE LineNumber = 2")).toString(),
+              QStringLiteral("Δεύτερο"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT ItemCode FROM mdx_InvoiceDetail WHERE LineNumber = 1")).toString(), QString())
+        << "a line the copy does not have stays as it came";
+    const test::FakeRequest fetched = mydata.peer().last();
+    EXPECT_TRUE(fetched.header("aade-user-id").isEmpty()) << "the copy is fetched without the credentials";
+}
+
+TEST_P(Download, ACancelDuringTheLastPageStoresItWithoutSuccess)
+{
+    mydata.setDocuments(FirstMark, 2);
+    const TSyncResult result = run(smRequestDocs, [](TSyncEngine& e) {
+        e.OnProgress = [&e](int, int, int) { e.Cancel(); };
+    });
+    EXPECT_FALSE(result.Success);
+    EXPECT_TRUE(result.ErrorMessage.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mdx_Invoice")), 2);
+    EXPECT_EQ(linesContaining(QStringLiteral("Fetched:")), 0);
+}
+
+QV_INSTANTIATE_ENGINES(Download);
+
+// A stop reaches a back-off at once: no fake clock here, the wait is real.
+class EngineStop : public test::CompanyTest {};
+
+TEST_P(EngineStop, ACancelEndsABackOffAtOnce)
+{
+    test::TestHome home;
+    Logger().LogToConsole = false;
+    test::FakeMyDataDownload mydata(QStringLiteral("user"), QStringLiteral("key"));
+    mydata.serve();
+    mydata.setDocuments(FirstMark, 5);
+    mydata.fail(test::FakeMyDataDownload::Fault::TooManyRequests, 10);
+    TConfig config;
+    config.CompanyDatabase = testDb().settings();
+    config.AadeUserId = QStringLiteral("user");
+    config.SubscriptionKey = QStringLiteral("key");
+    TMyDataAPI api(config);
+    TSyncEngine engine(config, api);
+    engine.SkipSchemaSetup = true;
+    TSyncResult result;
+    std::thread worker([&] { result = engine.Sync(smRequestDocs); });
+    QElapsedTimer waited;
+    waited.start();
+    while (mydata.pageRequests() == 0 && waited.elapsed() < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // into the 120-second back-off
+    QElapsedTimer stopping;
+    stopping.start();
+    engine.Cancel();
+    worker.join();
+    EXPECT_LT(stopping.elapsed(), 1000);
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(result.ErrorMessage, "Cancelled");
+    EXPECT_EQ(mydata.pageRequests(), 1);
+}
+
+QV_INSTANTIATE_ENGINES(EngineStop);
+
+} // namespace
+} // namespace qv::purchases
