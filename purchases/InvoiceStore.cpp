@@ -2,12 +2,12 @@
 
 #include "purchases/DownloadLogger.h"
 #include "shell/core/Clock.h"
+#include "shell/db/ColumnMap.h"
 #include "shell/db/PreparedStatement.h"
 #include "shell/db/StoredValues.h"
 
 #include <functional>
 #include <map>
-#include <span>
 
 namespace qv::purchases {
 
@@ -20,8 +20,9 @@ QVariant flag(bool b) { return b ? 1 : 0; }
 QVariant day(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(QMetaType::fromType<QDate>()); }
 QVariant stamp(const QDateTime& t) { return t.isValid() ? QVariant(t) : QVariant(QMetaType::fromType<QDateTime>()); }
 
-// A table's columns with where each value comes from: the statement is
-// written from the same list the values are bound from.
+// A table's columns with where each value comes from, written as a list and
+// kept as the table's column map: the statement is written from the same list
+// the values are bound from. Nothing reads these rows back into the records.
 template <class Row>
 struct Column {
     const char* name;
@@ -29,24 +30,12 @@ struct Column {
 };
 
 template <class Row>
-QString insertSql(const char* table, std::span<const Column<Row>> columns)
+ColumnMap<Row> columnsOf(const char* table, std::initializer_list<Column<Row>> columns)
 {
-    QStringList names, marks;
-    for (const Column<Row>& c : columns) {
-        names << QString::fromLatin1(c.name);
-        marks << QStringLiteral("?");
-    }
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(QString::fromLatin1(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-}
-
-template <class Row>
-void insertRow(PreparedStatement& st, std::span<const Column<Row>> columns, const Row& row)
-{
-    int i = 0;
+    ColumnMap<Row> map{QString::fromLatin1(table)};
     for (const Column<Row>& c : columns)
-        st.bind(i++, c.value(row));
-    st.run();
+        map.column(c.name, c.value, {});
+    return map;
 }
 
 struct HeaderRow {
@@ -76,7 +65,7 @@ const TOtherDeliveryNoteHeader& delivery(const TInvoice& i)
     return i.Header.OtherDeliveryNoteHeader.HasData ? i.Header.OtherDeliveryNoteHeader : none;
 }
 
-const Column<HeaderRow> headerColumns[] = {
+const ColumnMap<HeaderRow> headerColumns = columnsOf<HeaderRow>("mdx_Invoice", {
     QV_COL(HeaderRow, "Mark", r.i.Mark),
     QV_COL(HeaderRow, "Uid", txt(r.i.Uid)),
     QV_COL(HeaderRow, "CancelledByMark", r.i.CancelledByMark),
@@ -130,7 +119,7 @@ const Column<HeaderRow> headerColumns[] = {
     QV_COL(HeaderRow, "InvoiceDeliveryStatus", r.i.InvoiceDeliveryStatus),
     QV_COL(HeaderRow, "Source", r.source),
     QV_COL(HeaderRow, "LastUpdatedAt", stamp(r.now)),
-};
+});
 
 struct DetailRow {
     qint64 mark;
@@ -143,7 +132,7 @@ const TShipInfo& ship(const TInvoiceDetail& l)
     return l.Dienergia.HasData ? l.Dienergia : none;
 }
 
-const Column<DetailRow> detailColumns[] = {
+const ColumnMap<DetailRow> detailColumns = columnsOf<DetailRow>("mdx_InvoiceDetail", {
     QV_COL(DetailRow, "InvoiceMark", r.mark),
     QV_COL(DetailRow, "LineNumber", r.l.LineNumber),
     QV_COL(DetailRow, "RecType", r.l.RecType),
@@ -179,7 +168,7 @@ const Column<DetailRow> detailColumns[] = {
     QV_COL(DetailRow, "DiEnergiaApplicationDate", day(ship(r.l).ApplicationDate)),
     QV_COL(DetailRow, "DiEnergiaDoy", txt(ship(r.l).Doy)),
     QV_COL(DetailRow, "DiEnergiaShipId", txt(ship(r.l).ShipId)),
-};
+});
 
 // A classification of a line (its number) or of the summary (NULL); an
 // income one leaves the VAT columns NULL.
@@ -195,7 +184,7 @@ QVariant orNull(const TExpenseClassification* e, QVariant (*value)(const TExpens
     return e ? value(*e) : QVariant();
 }
 
-const Column<ClassificationRow> classificationColumns[] = {
+const ColumnMap<ClassificationRow> classificationColumns = columnsOf<ClassificationRow>("mdx_DetailClassification", {
     QV_COL(ClassificationRow, "InvoiceMark", r.mark),
     QV_COL(ClassificationRow, "LineNumber", r.lineNumber),
     QV_COL(ClassificationRow, "ClassificationType", r.income ? QStringLiteral("income") : QStringLiteral("expense")),
@@ -208,14 +197,14 @@ const Column<ClassificationRow> classificationColumns[] = {
     QV_COL(ClassificationRow, "VatExemptionCategory",
            orNull(r.expense, [](const TExpenseClassification& e) { return QVariant(e.VatExemptionCategory); })),
     QV_COL(ClassificationRow, "ClassificationId", r.income ? r.income->Id : r.expense->Id),
-};
+});
 
 struct PaymentRow {
     qint64 mark;
     const TPaymentMethodDetail& p;
 };
 
-const Column<PaymentRow> paymentColumns[] = {
+const ColumnMap<PaymentRow> paymentColumns = columnsOf<PaymentRow>("mdx_InvoicePayment", {
     QV_COL(PaymentRow, "InvoiceMark", r.mark),
     QV_COL(PaymentRow, "PaymentType", r.p.PaymentType),
     QV_COL(PaymentRow, "Amount", r.p.Amount),
@@ -228,18 +217,18 @@ const Column<PaymentRow> paymentColumns[] = {
     QV_COL(PaymentRow, "ProviderEndToEndReferenceId", txt(r.p.ProvidersSignature.EndToEndReferenceID)),
     QV_COL(PaymentRow, "ECRSigningAuthor", txt(r.p.ECRToken.SigningAuthor)),
     QV_COL(PaymentRow, "ECRSessionNumber", txt(r.p.ECRToken.SessionNumber)),
-};
+});
 
 struct TaxRow {
     qint64 mark;
     const TTaxTotal& t;
 };
 
-const Column<TaxRow> taxColumns[] = {
+const ColumnMap<TaxRow> taxColumns = columnsOf<TaxRow>("mdx_InvoiceTax", {
     QV_COL(TaxRow, "InvoiceMark", r.mark),         QV_COL(TaxRow, "TaxType", r.t.TaxType),
     QV_COL(TaxRow, "TaxCategory", r.t.TaxCategory), QV_COL(TaxRow, "UnderlyingValue", r.t.UnderlyingValue),
     QV_COL(TaxRow, "TaxAmount", r.t.TaxAmount),     QV_COL(TaxRow, "TaxId", r.t.Id),
-};
+});
 
 struct CorrelationRow {
     qint64 mark;
@@ -247,18 +236,18 @@ struct CorrelationRow {
     const char* type;
 };
 
-const Column<CorrelationRow> correlationColumns[] = {
+const ColumnMap<CorrelationRow> correlationColumns = columnsOf<CorrelationRow>("mdx_InvoiceCorrelation", {
     QV_COL(CorrelationRow, "InvoiceMark", r.mark),
     QV_COL(CorrelationRow, "CorrelatedMark", r.correlated),
     QV_COL(CorrelationRow, "CorrelationType", QString::fromLatin1(r.type)),
-};
+});
 
 struct EntityRow {
     qint64 mark;
     const TEntityInfo& e;
 };
 
-const Column<EntityRow> entityColumns[] = {
+const ColumnMap<EntityRow> entityColumns = columnsOf<EntityRow>("mdx_OtherCorrelatedEntity", {
     QV_COL(EntityRow, "InvoiceMark", r.mark),
     QV_COL(EntityRow, "EntityType", r.e.EntityType),
     QV_COL(EntityRow, "VatNumber", txt(r.e.EntityData.VatNumber)),
@@ -272,32 +261,32 @@ const Column<EntityRow> entityColumns[] = {
     QV_COL(EntityRow, "DocumentIdNo", txt(r.e.EntityData.DocumentIdNo)),
     QV_COL(EntityRow, "SupplyAccountNo", txt(r.e.EntityData.SupplyAccountNo)),
     QV_COL(EntityRow, "CountryDocumentId", txt(r.e.EntityData.CountryDocumentId)),
-};
+});
 
 struct EventRow {
     qint64 mark;
     const TDeliveryEvent& e;
 };
 
-const Column<EventRow> eventColumns[] = {
+const ColumnMap<EventRow> eventColumns = columnsOf<EventRow>("mdx_DeliveryEvent", {
     QV_COL(EventRow, "InvoiceMark", r.mark),
     QV_COL(EventRow, "EventType", txt(r.e.EventType)),
     QV_COL(EventRow, "EventTimestamp", stamp(r.e.EventTimestamp)),
     QV_COL(EventRow, "ActorVat", txt(r.e.ActorVat)),
     QV_COL(EventRow, "EventMark", r.e.Mark),
-};
+});
 
 struct PackageRow {
     qint64 mark;
     const TPackagingDetail& p;
 };
 
-const Column<PackageRow> packageColumns[] = {
+const ColumnMap<PackageRow> packageColumns = columnsOf<PackageRow>("mdx_PackingsDeclaration", {
     QV_COL(PackageRow, "InvoiceMark", r.mark),
     QV_COL(PackageRow, "PackagingType", r.p.PackagingType),
     QV_COL(PackageRow, "Quantity", r.p.Quantity),
     QV_COL(PackageRow, "OtherPackagingTypeTitle", txt(r.p.OtherPackagingTypeTitle)),
-};
+});
 
 #undef QV_PARTY
 #undef QV_COL
@@ -324,11 +313,10 @@ public:
         return *it->second;
     }
 
-    template <class Row, size_t N>
-    void insert(const char* table, const Column<Row> (&columns)[N], const Row& row)
+    template <class Row>
+    void insert(const ColumnMap<Row>& columns, const Row& row)
     {
-        const std::span<const Column<Row>> cols(columns, N);
-        insertRow(statement(QString::fromLatin1(table), [&] { return insertSql(table, cols); }), cols, row);
+        statement(columns.table(), [&] { return columns.insert(row).sql; }).run(columns.values(row));
     }
 
 private:
@@ -381,33 +369,33 @@ void TInvoiceDAO::InsertInvoice(const TInvoice& inv, int source)
     WriterScope scope(m_writer, m_db.db());
     Writer& w = writer();
     const qint64 mark = inv.Mark;
-    w.insert("mdx_Invoice", headerColumns, HeaderRow{inv, source, Clock::current().now()});
+    w.insert(headerColumns, HeaderRow{inv, source, Clock::current().now()});
     for (const TInvoiceDetail& line : inv.Details) {
-        w.insert("mdx_InvoiceDetail", detailColumns, DetailRow{mark, line});
+        w.insert(detailColumns, DetailRow{mark, line});
         for (const TIncomeClassification& c : line.IncomeClassifications)
-            w.insert("mdx_DetailClassification", classificationColumns, ClassificationRow{mark, line.LineNumber, &c, nullptr});
+            w.insert(classificationColumns, ClassificationRow{mark, line.LineNumber, &c, nullptr});
         for (const TExpenseClassification& c : line.ExpenseClassifications)
-            w.insert("mdx_DetailClassification", classificationColumns, ClassificationRow{mark, line.LineNumber, nullptr, &c});
+            w.insert(classificationColumns, ClassificationRow{mark, line.LineNumber, nullptr, &c});
     }
     for (const TIncomeClassification& c : inv.Summary.IncomeClassifications)
-        w.insert("mdx_DetailClassification", classificationColumns, ClassificationRow{mark, QVariant(), &c, nullptr});
+        w.insert(classificationColumns, ClassificationRow{mark, QVariant(), &c, nullptr});
     for (const TExpenseClassification& c : inv.Summary.ExpenseClassifications)
-        w.insert("mdx_DetailClassification", classificationColumns, ClassificationRow{mark, QVariant(), nullptr, &c});
+        w.insert(classificationColumns, ClassificationRow{mark, QVariant(), nullptr, &c});
     for (const TPaymentMethodDetail& p : inv.PaymentMethods)
-        w.insert("mdx_InvoicePayment", paymentColumns, PaymentRow{mark, p});
+        w.insert(paymentColumns, PaymentRow{mark, p});
     for (const TTaxTotal& t : inv.TaxesTotals)
-        w.insert("mdx_InvoiceTax", taxColumns, TaxRow{mark, t});
+        w.insert(taxColumns, TaxRow{mark, t});
     for (qint64 m : inv.Header.CorrelatedInvoices)
-        w.insert("mdx_InvoiceCorrelation", correlationColumns, CorrelationRow{mark, m, "correlatedInvoices"});
+        w.insert(correlationColumns, CorrelationRow{mark, m, "correlatedInvoices"});
     for (qint64 m : inv.Header.MultipleConnectedMarks)
-        w.insert("mdx_InvoiceCorrelation", correlationColumns, CorrelationRow{mark, m, "multipleConnectedMarks"});
+        w.insert(correlationColumns, CorrelationRow{mark, m, "multipleConnectedMarks"});
     for (const TEntityInfo& e : inv.Header.OtherCorrelatedEntities)
-        w.insert("mdx_OtherCorrelatedEntity", entityColumns, EntityRow{mark, e});
+        w.insert(entityColumns, EntityRow{mark, e});
     for (const TDeliveryEvent& e : inv.DeliveryLifecycle)
-        w.insert("mdx_DeliveryEvent", eventColumns, EventRow{mark, e});
+        w.insert(eventColumns, EventRow{mark, e});
     for (const TPackingsDeclaration& d : inv.PackingsDeclarations)
         for (const TPackagingDetail& p : d.Packages)
-            w.insert("mdx_PackingsDeclaration", packageColumns, PackageRow{mark, p});
+            w.insert(packageColumns, PackageRow{mark, p});
 }
 
 void TInvoiceDAO::UpsertInvoice(const TInvoice& inv, int source)
