@@ -5,6 +5,7 @@
 #include "printing/ui/QtReportOutput.h"
 #include "providers/ProvidersModule.h"
 #include "providers/ui/ProviderWindowsModule.h"
+#include "purchases/PurchasesModule.h"
 #include "shell/core/WaitMessage.h"
 #include "shell/ui/ProgramStart.h"
 #include "shell/ui/QtUserPrompt.h"
@@ -36,7 +37,11 @@ int main(int argc, char** argv)
     qv::MyDataModule mydata;
     qv::MailModule mail;
     qv::DbToolsModule dbtools;
-    const std::array<qv::SubsystemModule*, 6> modules{&providers, &providerWindows, &masterdata, &mydata, &mail, &dbtools};
+    qv::purchases::PurchasesModule purchases([](const QString& title, const QString& text, int kind, int ms) {
+        qv::TToast::Show(title, text, qv::TToastKind(kind), ms);
+    });
+    const std::array<qv::SubsystemModule*, 7> modules{&providers, &providerWindows, &masterdata, &mydata,
+                                                      &mail,      &dbtools,         &purchases};
 
     qv::ProgramServices services;
     for (qv::SubsystemModule* module : modules)

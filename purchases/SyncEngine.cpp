@@ -179,7 +179,7 @@ void TSyncEngine::fillMissingItemDescriptions(TRequestedDoc& page)
 TSyncResult TSyncEngine::Sync(TSyncMode mode)
 {
     TSyncResult result;
-    m_stop.reset();
+    // A cancellation that came before the run begins holds: an engine serves one run.
     m_api.HttpClient().SetStopSignal(&m_stop);
     const int source = SyncSource(mode);
     log(llInfo, QStringLiteral("Sync started (mode: %1)").arg(SyncModeName(mode)));

@@ -52,7 +52,7 @@ public:
 
     // Never raises for a failure of the run: Success false, ErrorMessage set.
     TSyncResult Sync(TSyncMode mode);
-    // From any thread.
+    // From any thread, also before Sync() begins; an engine serves one run.
     void Cancel();
     bool Cancelled() const { return m_stop.stopRequested(); }
 

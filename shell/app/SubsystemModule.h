@@ -7,6 +7,7 @@
 namespace qv {
 
 class Database;
+class SharedModules;
 class TDmMain;
 class WindowRegistry;
 
@@ -20,6 +21,11 @@ struct ProgramServices {
     // What the main window runs at close when cfg.dat asks for the automatic
     // backup (the database tools).
     std::function<void()> autoBackup;
+    // The background jobs (the purchases library): started by the main window
+    // once its settings are applied, stopped when it is destroyed, while the
+    // shared modules still live.
+    std::function<void(SharedModules& shared)> startBackgroundJobs;
+    std::function<void()> stopBackgroundJobs;
 };
 
 // What the program opened at start, for the windows of every subsystem:

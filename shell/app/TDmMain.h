@@ -51,6 +51,8 @@ public:
     void ForgetMyDataRec() { FMyDataRec = TMyDataRec(); }
     const TMyDataRec& MyDataRec() { GetMyDataRec(); return FMyDataRec; }
     EpsilonSession* EpsilonConnection() const { return FEpsilonConnection.get(); }
+    // cSr.dat CLOUD: 1 for a hosted company database.
+    int cloud() const { return m_cloud; }
 
     int NextVal(const QString& seqId);
     int NextSeriesNum(int invId);

@@ -110,6 +110,15 @@ public:
         return QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE lower(name) = lower(?)");
     }
     const CompanyDatabases& companyDatabases() const override { return SqliteCompanies(); }
+    QString indexExistsQuery() const override
+    {
+        return QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND lower(name) = lower(?) "
+                              "AND lower(tbl_name) = lower(?)");
+    }
+    QString minutesAgo(const QString& minutes) const override
+    {
+        return QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime', '-' || (%1) || ' minutes')").arg(minutes);
+    }
 };
 
 class PostgresDialect final : public Dialect {
@@ -204,6 +213,15 @@ public:
                               "AND lower(table_name) = lower(?) AND lower(column_name) = lower(?)");
     }
     const CompanyDatabases& companyDatabases() const override { return PostgresCompanies(); }
+    QString indexExistsQuery() const override
+    {
+        return QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() "
+                              "AND lower(indexname) = lower(?) AND lower(tablename) = lower(?)");
+    }
+    QString minutesAgo(const QString& minutes) const override
+    {
+        return QStringLiteral("(LOCALTIMESTAMP(3) - make_interval(mins => CAST(%1 AS INTEGER)))").arg(minutes);
+    }
 };
 
 } // namespace

@@ -80,6 +80,12 @@ public:
     // Where the engine keeps company databases and how it finds, makes and
     // reaches them.
     virtual const CompanyDatabases& companyDatabases() const = 0;
+    virtual QString indexExistsQuery() const = 0;  // two placeholders: index, table
+
+    // The current timestamp (as currentTimestamp() writes it) less a number
+    // of minutes given as an integer expression: the server's clock decides
+    // how old a stored time is.
+    virtual QString minutesAgo(const QString& minutes) const = 0;
 };
 
 // Splices an identifier (table or column name) into SQL only when it is a

@@ -73,6 +73,10 @@ bool TProgram::start()
     TfrMainHooks hooks = m_hooks;
     if (!hooks.autoBackup)
         hooks.autoBackup = m_services.autoBackup;
+    if (!hooks.startBackgroundJobs && m_services.startBackgroundJobs)
+        hooks.startBackgroundJobs = [this] { m_services.startBackgroundJobs(*this); };
+    if (!hooks.stopBackgroundJobs && m_services.stopBackgroundJobs)
+        hooks.stopBackgroundJobs = m_services.stopBackgroundJobs;
     m_frMain->setHooks(hooks);
     m_frMain->setMailSenderNotifier(m_mailSender);
     m_uniMainModule->IsSucessConnection();

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "purchases/DownloadConfig.h"
+#include "purchases/DownloadLogger.h"
+#include "shell/db/ConnectionSettings.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class QThread;
+
+namespace qv {
+class Database;
+}
+
+namespace qv::purchases {
+
+class TSyncWorkerThread;
+
+// One run of the bridge into purchases, made on the bridge thread's own
+// connection; its log lines come on that thread.
+class TBridgeRun {
+public:
+    virtual ~TBridgeRun() = default;
+    virtual int ProcessPendingInvoices() = 0; // documents processed
+    virtual int ProcessExpenseInvoices() = 0;
+};
+using TBridgeFactory =
+    std::function<std::unique_ptr<TBridgeRun>(Database& db, std::function<void(const QString& message)> onLog)>;
+
+// What the program gives the background jobs.
+struct TBackgroundJobsEnv {
+    Database* mainDb = nullptr;           // the program's database, used on this thread only
+    ConnectionSettings company;           // for the jobs' own connections
+    bool hosted = false;                  // a hosted company database (CLOUD=1)
+    std::function<bool()> connectionProbe; // the server answers
+    // A notice for the user: title, text, kind (0 info, 1 success, 2 error), milliseconds.
+    std::function<void(const QString&, const QString&, int, int)> toast;
+    TBridgeFactory bridge;                // none: the bridge does not run
+};
+
+// The three background jobs of the purchases side: the download of received
+// documents, the download of expense documents and the bridge into purchases.
+// Started and stopped by the main window, on its thread. Each job runs only
+// while this workstation holds the job's row of mdx_ProcessLock; the rows are
+// refreshed while the jobs run and released when they stop or fail to start.
+// Workers report through queued calls: the daily logs and toasts are written
+// here, on the main thread.
+class TBackgroundJobs : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int HeartbeatMs = 5 * 60 * 1000;
+
+    explicit TBackgroundJobs(TBackgroundJobsEnv env, QObject* parent = nullptr);
+    ~TBackgroundJobs() override;
+
+    // cSr.dat [MyData] AutoSync 0 switches the jobs off; then the integrity
+    // of Purchases, then the purchases download, the bridge, the expense download.
+    void Start();
+    // The expense download, the bridge (a run under way is awaited), the
+    // purchases download; each lock released.
+    void Stop();
+
+    bool CheckPurchasesIntegrity();
+    void StartMyDataSync();
+    void StartExpenseSync();
+    void StartBridge();
+    void StopMyDataSync();
+    void StopExpenseSync();
+    void StopBridge();
+
+    void HandleSyncLog(TLogLevel level, const QString& message);
+    void HandleExpenseSyncLog(TLogLevel level, const QString& message);
+    void HandleBridgeLogThreadSafe(const QString& message);
+    void HandleBridgeTimer();
+    // Refreshes the rows of the jobs that run here.
+    void Heartbeat();
+
+    // For the owner and the tests.
+    bool syncRunning() const { return m_syncWorker != nullptr; }
+    bool expenseRunning() const { return m_expenseWorker != nullptr; }
+    bool bridgeStarted() const { return m_bridgeTimer != nullptr; }
+    bool bridgeRunning() const { return m_bridgeRunning; }
+    QTimer* bridgeTimer() const { return m_bridgeTimer; }
+    const TConfig* syncConfig() const { return m_config.get(); }
+    // Waits for a bridge run under way and runs what it queued.
+    void waitForBridgeRun();
+
+private:
+    void dailyLog(const QString& message, const QString& category);
+    void toast(const QString& title, const QString& text, int kind, int ms);
+    bool startAllowed();
+    void stopWorker(std::unique_ptr<TSyncWorkerThread>& worker, int lockId);
+    void runBridge();
+
+    TBackgroundJobsEnv m_env;
+    std::unique_ptr<TConfig> m_config;
+    std::unique_ptr<TSyncWorkerThread> m_syncWorker;
+    std::unique_ptr<TSyncWorkerThread> m_expenseWorker;
+    QTimer* m_bridgeTimer = nullptr;
+    std::unique_ptr<QThread> m_bridgeThread;
+    bool m_bridgeRunning = false;
+    QTimer m_heartbeat;
+};
+
+} // namespace qv::purchases

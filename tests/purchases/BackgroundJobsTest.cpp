@@ -1,0 +1,312 @@
+#include "purchases/BackgroundJobs.h"
+#include "purchases/ProcessLocks.h"
+#include "purchases/SyncWorker.h"
+
+#include "shell/core/DailyLog.h"
+#include "shell/core/LogCategories.h"
+#include "shell/db/StoredValues.h"
+#include "shell/security/SecretBox.h"
+#include "tests/support/FakeMyDataDownload.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestHome.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace qv::purchases {
+namespace {
+
+constexpr qint64 FirstMark = 400001000000001LL;
+
+// Waits (pumping the queued calls) until the condition holds or 20 s pass.
+template <class F>
+bool eventually(F condition)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition() && t.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
+
+class Jobs : public test::CompanyTest {
+protected:
+    void SetUp() override
+    {
+        CompanyTest::SetUp();
+        if (IsSkipped())
+            return;
+        Logger().LogToConsole = false;
+        home.write(QStringLiteral("cSr.dat"), QStringLiteral("[DbConnect]\nSERVER=127.0.0.1\nDATABASE=company\n"));
+        db().exec(QStringLiteral("UPDATE COMPANY SET MyData_AADE_UserId = ?, MyData_SubscriptionKey = ?, MyData_IsProdUrl = 0"),
+                  {QStringLiteral("user"), SealForStorage(QStringLiteral("key"))});
+        mydata.serve();
+        mydata.setDocuments(FirstMark, 3);
+    }
+    TBackgroundJobsEnv env()
+    {
+        TBackgroundJobsEnv e;
+        e.mainDb = &db();
+        e.company = testDb().settings();
+        e.toast = [this](const QString& title, const QString& text, int kind, int ms) {
+            toasts << QStringLiteral("%1|%2|%3|%4").arg(title, text).arg(kind).arg(ms);
+        };
+        return e;
+    }
+    DbRow lockRow(int id)
+    {
+        return FirstRow(db().exec(QStringLiteral("SELECT IsRunning, LockedBy FROM mdx_ProcessLock WHERE Id = ?"), {id}));
+    }
+    QString dailyLog(const QString& category)
+    {
+        QFile f(DailyLogPath(category, QDate::currentDate()));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    test::TestHome home;
+    test::FakeMyDataDownload mydata{QStringLiteral("user"), QStringLiteral("key")};
+    QStringList toasts;
+};
+
+TEST_P(Jobs, LocksAreTakenOnceGoStaleAndFailClosed)
+{
+    TProcessLocks locks(db());
+    EXPECT_TRUE(locks.Acquire(1, 30));
+    EXPECT_FALSE(locks.Acquire(1, 30)) << "held";
+    EXPECT_EQ(lockRow(1).text("LockedBy"), TProcessLocks::Holder());
+
+    const QString ago = db().dialect().minutesAgo(QStringLiteral("?"));
+    db().exec(QStringLiteral("UPDATE mdx_ProcessLock SET LockedAt = %1 WHERE Id = 1").arg(ago), {29});
+    EXPECT_FALSE(locks.Acquire(1, 30)) << "29 minutes old";
+    db().exec(QStringLiteral("UPDATE mdx_ProcessLock SET LockedAt = %1 WHERE Id = 1").arg(ago), {31});
+    locks.Touch(1);
+    EXPECT_FALSE(locks.Acquire(1, 30)) << "a heartbeat keeps it";
+    db().exec(QStringLiteral("UPDATE mdx_ProcessLock SET LockedAt = %1 WHERE Id = 1").arg(ago), {31});
+    EXPECT_TRUE(locks.Acquire(1, 30)) << "31 minutes old: taken over";
+
+    locks.Release(1);
+    EXPECT_EQ(lockRow(1).integer("IsRunning"), 0);
+    EXPECT_TRUE(lockRow(1).isNull("LockedBy"));
+
+    db().execRaw(QStringLiteral("DROP TABLE mdx_ProcessLock"));
+    QString error;
+    EXPECT_FALSE(locks.Acquire(1, 30, &error)) << "a database error means not taken";
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_P(Jobs, TwoWorkstationsNeverBothHoldALock)
+{
+    constexpr int Workstations = 6;
+    std::vector<std::unique_ptr<Database>> others;
+    for (int i = 0; i < Workstations; ++i)
+        others.push_back(testDb().openAnother());
+    for (int round = 0; round < 10; ++round) {
+        std::atomic<int> taken{0};
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < Workstations; ++i)
+            threads.emplace_back([&, i] {
+                Database& mine = *others[size_t(i)];
+                mine.connection();
+                ++ready;
+                while (ready.load() < Workstations)
+                    std::this_thread::yield();
+                if (TProcessLocks(mine).Acquire(1, 30))
+                    ++taken;
+                mine.closeThreadConnection();
+            });
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_EQ(taken.load(), 1) << "round " << round;
+        TProcessLocks(db()).Release(1);
+    }
+}
+
+TEST_P(Jobs, AWorkerRunsACycleAndAStopEndsItsPauseAtOnce)
+{
+    TConfig config;
+    config.CompanyDatabase = testDb().settings();
+    config.AadeUserId = QStringLiteral("user");
+    config.SubscriptionKey = QStringLiteral("key");
+    TSyncWorkerThread worker(config, 20);
+    worker.SkipSchemaSetup = true;
+    QMutex mutex;
+    QStringList lines;
+    worker.OnLog = [&](TLogLevel level, const QString& message) {
+        QMutexLocker lock(&mutex);
+        lines << LogLevelName(level) + QLatin1Char(' ') + message;
+    };
+    worker.start();
+    ASSERT_TRUE(eventually([&] {
+        QMutexLocker lock(&mutex);
+        return lines.join(QLatin1Char('\n')).contains(QStringLiteral("Sync cycle finished"));
+    }));
+    QElapsedTimer stopping;
+    stopping.start();
+    worker.SignalStop();
+    ASSERT_TRUE(worker.wait(5000));
+    EXPECT_LT(stopping.elapsed(), 1000);
+    const QString all = lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("INFO Sync complete: 1 pages, 3 invoices, 0 cancelled"))) << all.toStdString();
+    EXPECT_TRUE(all.endsWith(QStringLiteral("Sync worker stopping")));
+    EXPECT_EQ(mydata.pageRequests(), 1) << "no further cycle";
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM mdx_Invoice")).toInt(), 3);
+}
+
+TEST_P(Jobs, AStopDuringABackOffEndsTheWorkerWithinASecond)
+{
+    mydata.fail(test::FakeMyDataDownload::Fault::TooManyRequests, 10);
+    TConfig config;
+    config.CompanyDatabase = testDb().settings();
+    config.AadeUserId = QStringLiteral("user");
+    config.SubscriptionKey = QStringLiteral("key");
+    TSyncWorkerThread worker(config, 20);
+    worker.SkipSchemaSetup = true;
+    std::atomic<bool> failedLogged{false};
+    worker.OnLog = [&](TLogLevel level, const QString& message) {
+        if (level == llError && message.startsWith(QStringLiteral("Sync failed: Cancelled")))
+            failedLogged = true;
+    };
+    worker.start();
+    ASSERT_TRUE(eventually([&] { return mydata.pageRequests() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // in the 120-second back-off
+    QElapsedTimer stopping;
+    stopping.start();
+    worker.SignalStop();
+    ASSERT_TRUE(worker.wait(5000));
+    EXPECT_LT(stopping.elapsed(), 1000);
+    EXPECT_TRUE(failedLogged.load());
+    EXPECT_EQ(mydata.pageRequests(), 1);
+}
+
+TEST_P(Jobs, StartedJobsReportAndReleaseTheirLocksWhenStopped)
+{
+    {
+        TBackgroundJobs jobs(env());
+        jobs.Start();
+        ASSERT_TRUE(jobs.syncRunning());
+        ASSERT_TRUE(jobs.expenseRunning());
+        EXPECT_FALSE(jobs.bridgeStarted()) << "no bridge in this program yet";
+        EXPECT_EQ(lockRow(ProcessLockId::Sync).integer("IsRunning"), 1);
+        EXPECT_EQ(lockRow(ProcessLockId::Expense).integer("IsRunning"), 1);
+        EXPECT_EQ(lockRow(ProcessLockId::Bridge).integer("IsRunning"), 0);
+        ASSERT_TRUE(eventually([&] { return toasts.contains(QStringLiteral("Αρχικός συγχρονισμός αγορών|Συγχρονισμός ολοκληρώθηκε|0|4000")); }));
+        ASSERT_TRUE(eventually([&] { return dailyLog(LogCategory::MyDataExpense).contains(QStringLiteral("Sync complete")); }));
+        jobs.Heartbeat();
+        jobs.Stop();
+    }
+    EXPECT_EQ(lockRow(ProcessLockId::Sync).integer("IsRunning"), 0);
+    EXPECT_EQ(lockRow(ProcessLockId::Expense).integer("IsRunning"), 0);
+    const QString sync = dailyLog(LogCategory::MyDataSync);
+    EXPECT_TRUE(sync.contains(QStringLiteral("myDATA sync fresh install, starting from 01/01/"))) << sync.toStdString();
+    EXPECT_TRUE(sync.contains(QStringLiteral("Sync worker stopping")));
+    EXPECT_TRUE(dailyLog(LogCategory::MyDataExpense).contains(QStringLiteral("myDATA expense sync started (dateFrom=01/01/")));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM mdx_Invoice WHERE Source = 0")).toInt(), 3);
+}
+
+TEST_P(Jobs, AJobHeldElsewhereIsSkippedAndAFailedStartFreesItsLock)
+{
+    TProcessLocks(db()).Acquire(ProcessLockId::Sync, 30); // another workstation runs the download
+    {
+        TBackgroundJobs jobs(env());
+        jobs.Start();
+        EXPECT_FALSE(jobs.syncRunning());
+        EXPECT_FALSE(jobs.expenseRunning()) << "no configuration without the purchases download";
+        jobs.Stop();
+    }
+    EXPECT_EQ(lockRow(ProcessLockId::Sync).integer("IsRunning"), 1) << "the other workstation's lock stays";
+    EXPECT_EQ(lockRow(ProcessLockId::Expense).integer("IsRunning"), 0) << "lock 3 left free";
+    EXPECT_TRUE(dailyLog(LogCategory::MyDataSync).contains(QStringLiteral("myDATA sync skipped: already running on another instance")));
+
+    TProcessLocks(db()).Release(ProcessLockId::Sync);
+    db().exec(QStringLiteral("UPDATE COMPANY SET MyData_AADE_UserId = '   '"));
+    {
+        TBackgroundJobs jobs(env());
+        jobs.Start();
+        EXPECT_FALSE(jobs.syncRunning());
+    }
+    EXPECT_EQ(lockRow(ProcessLockId::Sync).integer("IsRunning"), 0) << "released after the failed start";
+    EXPECT_TRUE(dailyLog(LogCategory::MyDataSync)
+                    .contains(QStringLiteral("myDATA sync config error: MyData_AADE_UserId is empty in COMPANY table")));
+}
+
+TEST_P(Jobs, NothingStartsWhenSwitchedOffOrPurchasesAreInDoubt)
+{
+    home.write(QStringLiteral("cSr.dat"), QStringLiteral("[DbConnect]\nDATABASE=company\n[MyData]\nAutoSync=0\n"));
+    {
+        TBackgroundJobs jobs(env());
+        jobs.Start();
+        EXPECT_FALSE(jobs.syncRunning());
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM mdx_ProcessLock WHERE IsRunning = 1")).toInt(), 0);
+
+    home.write(QStringLiteral("cSr.dat"), QStringLiteral("[DbConnect]\nDATABASE=company\n"));
+    db().execRaw(QStringLiteral("DROP INDEX UQ_Purchases_Mark"));
+    db().exec(QStringLiteral("INSERT INTO Purchases (Mark) VALUES ('1'), ('1')"));
+    TBackgroundJobs jobs(env());
+    jobs.Start();
+    EXPECT_FALSE(jobs.syncRunning());
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("myDATA|Βρέθηκαν 1 διπλότυπα Mark στις Αγορές. Ο συγχρονισμός απενεργοποιήθηκε. "
+                                                 "Επικοινωνήστε με την υποστήριξη.|2|12000")});
+    db().exec(QStringLiteral("DELETE FROM Purchases"));
+    EXPECT_FALSE(jobs.CheckPurchasesIntegrity()) << "the index is missing";
+    EXPECT_TRUE(dailyLog(LogCategory::MyDataSync).contains(QStringLiteral("UQ_Purchases_Mark index not found")));
+}
+
+class FakeBridge : public TBridgeRun {
+public:
+    explicit FakeBridge(std::function<void(const QString&)> log) : m_log(std::move(log)) {}
+    int ProcessPendingInvoices() override
+    {
+        m_log(QStringLiteral("Failed to create supplier 123"));
+        m_log(QStringLiteral("Invoice 5 error: no series"));
+        return 3;
+    }
+    int ProcessExpenseInvoices() override { return 0; }
+
+private:
+    std::function<void(const QString&)> m_log;
+};
+
+TEST_P(Jobs, TheBridgeRunsOnItsOwnThreadAndIsAwaitedAtStop)
+{
+    TBackgroundJobsEnv e = env();
+    std::atomic<bool> ownConnection{false};
+    e.bridge = [&](Database& bridgeDb, std::function<void(const QString&)> log) -> std::unique_ptr<TBridgeRun> {
+        ownConnection = &bridgeDb != &db();
+        return std::make_unique<FakeBridge>(std::move(log));
+    };
+    {
+        TBackgroundJobs jobs(std::move(e));
+        jobs.StartBridge();
+        ASSERT_TRUE(jobs.bridgeStarted());
+        EXPECT_EQ(jobs.bridgeTimer()->interval(), 180000);
+        EXPECT_EQ(lockRow(ProcessLockId::Bridge).integer("IsRunning"), 1);
+        jobs.HandleBridgeTimer();
+        EXPECT_TRUE(jobs.bridgeRunning());
+        jobs.HandleBridgeTimer(); // a tick during a run is ignored
+        jobs.waitForBridgeRun();
+        EXPECT_FALSE(jobs.bridgeRunning());
+        EXPECT_EQ(jobs.bridgeTimer()->interval(), 300000);
+        EXPECT_TRUE(jobs.bridgeTimer()->isActive());
+        EXPECT_TRUE(ownConnection.load());
+        jobs.Stop();
+    }
+    EXPECT_EQ(lockRow(ProcessLockId::Bridge).integer("IsRunning"), 0);
+    EXPECT_EQ(toasts, (QStringList{QStringLiteral("Συγχρονισμός αγορών|Σφάλμα: Invoice 5 error: no series|2|6000"),
+                                   QStringLiteral("Τελικός συγχρονισμός αγορών!|Επεξεργάστηκαν 3 τιμολόγια|1|4000")}));
+    const QString log = dailyLog(LogCategory::MyDataBridge);
+    EXPECT_TRUE(log.contains(QStringLiteral("myDATA bridge processed 3 invoices")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed to create supplier 123")));
+}
+
+QV_INSTANTIATE_ENGINES(Jobs);
+
+} // namespace
+} // namespace qv::purchases
