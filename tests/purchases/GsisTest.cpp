@@ -1,0 +1,116 @@
+#include "purchases/GsisService.h"
+
+#include "shell/net/ServiceEndpoints.h"
+#include "shell/security/SecretBox.h"
+#include "tests/support/FakePeer.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::purchases {
+namespace {
+
+QByteArray envelope(const QByteArray& body)
+{
+    return "<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"><env:Body>" + body
+           + "</env:Body></env:Envelope>";
+}
+
+QByteArray result(const QByteArray& inner)
+{
+    return envelope("<srvc:rgWsPublic2AfmMethodResponse xmlns:srvc=\"http://rgwspublic2/RgWsPublic2Service\" "
+                    "xmlns=\"http://rgwspublic2/RgWsPublic2\"><srvc:result><rg_ws_public2_result_rtType>"
+                    + inner + "</rg_ws_public2_result_rtType></srvc:result></srvc:rgWsPublic2AfmMethodResponse>");
+}
+
+class Gsis : public test::CompanyTest {
+protected:
+    void SetUp() override
+    {
+        CompanyTest::SetUp();
+        if (IsSkipped())
+            return;
+        db().exec(QStringLiteral("UPDATE COMPANY SET AFM = '094019245', CHKAFMUSRNAME = ?, CHKAFMPASSWD = ?"),
+                  {QStringLiteral("reg<user>"), SealForStorage(QStringLiteral("p&ss"))});
+        peer.serve(ServiceKey::GsisRegistry, QStringLiteral("/wsaade/RgWsPublic2/RgWsPublic2"));
+    }
+    void answer(int status, const QByteArray& body)
+    {
+        peer.on(QStringLiteral("POST"), QStringLiteral("/wsaade/RgWsPublic2/RgWsPublic2"),
+                test::FakeReply::text(status, body, "application/soap+xml; charset=utf-8"));
+    }
+    test::TestHome home;
+    test::FakePeer peer;
+};
+
+TEST_P(Gsis, AFoundCompanyWithItsFields)
+{
+    answer(200, result("<error_rec><error_code/></error_rec><basic_rec><afm>800123456</afm>"
+                       "<onomasia>ΑΛΦΑ Α.Ε.</onomasia><commer_title>ΑΛΦΑ</commer_title><postal_address>ΕΡΜΟΥ</postal_address>"
+                       "<postal_area_description>ΑΘΗΝΑ</postal_area_description><postal_zip_code>10563</postal_zip_code>"
+                       "<doy>1101</doy><doy_descr>Α' ΑΘΗΝΩΝ</doy_descr><deactivation_flag_descr>ΕΝΕΡΓΟΣ</deactivation_flag_descr>"
+                       "</basic_rec><firm_act_tab><item><firm_act_descr>ΧΟΝΔΡΕΜΠΟΡΙΟ</firm_act_descr></item>"
+                       "<item><firm_act_descr>ΑΛΛΟ</firm_act_descr></item></firm_act_tab>"));
+    TGsisService service(db());
+    const TGsisCompanyInfo info = service.LookupVat(QStringLiteral("800123456"));
+    ASSERT_TRUE(info.Success) << info.ErrorMessage.toStdString();
+    EXPECT_EQ(info.Name, QStringLiteral("ΑΛΦΑ Α.Ε."));
+    EXPECT_EQ(info.Street, QStringLiteral("ΕΡΜΟΥ")) << "no trailing blank without a number";
+    EXPECT_EQ(info.Zip, "10563");
+    EXPECT_EQ(info.DoyName, QStringLiteral("Α' ΑΘΗΝΩΝ"));
+    EXPECT_EQ(info.JobType, QStringLiteral("ΧΟΝΔΡΕΜΠΟΡΙΟ"));
+    const test::FakeRequest sent = peer.last();
+    EXPECT_EQ(sent.header("Content-Type"), "application/soap+xml; charset=utf-8");
+    EXPECT_TRUE(sent.body.contains("<ns1:Username>reg&lt;user&gt;</ns1:Username>")) << "values escaped as XML";
+    EXPECT_TRUE(sent.body.contains("<ns1:Password>p&amp;ss</ns1:Password>"));
+    EXPECT_TRUE(sent.body.contains("<ns3:afm_called_by>094019245</ns3:afm_called_by><ns3:afm_called_for>800123456</ns3:afm_called_for>"));
+    EXPECT_FALSE(sent.body.startsWith("<?xml"));
+}
+
+TEST_P(Gsis, EachFailureHasItsMessage)
+{
+    struct Case {
+        int status;
+        QByteArray body;
+        QString message;
+        bool connection;
+    } cases[] = {
+        {200, result("<error_rec><error_code>RG_WS_PUBLIC_AFM_CALLED_BY_BLOCKED</error_code><error_descr/></error_rec>"),
+         QStringLiteral("GSIS error code: RG_WS_PUBLIC_AFM_CALLED_BY_BLOCKED"), false},
+        {200, result("<error_rec><error_code>X</error_code><error_descr>Λάθος κωδικού πρόσβασης</error_descr></error_rec>"),
+         QStringLiteral("Λάθος κωδικού πρόσβασης"), true},
+        {500, envelope("<env:Fault><env:Reason><env:Text>Authentication failed</env:Text></env:Reason></env:Fault>"),
+         QStringLiteral("GSIS SOAP Fault: Authentication failed"), true},
+        {500, "", QStringLiteral("Empty response from GSIS"), false},
+        {404, "nothing here", QStringLiteral("GSIS HTTP 404"), true},
+        {200, "<broken", QString(), false},
+        {200, envelope("<x/>"), QStringLiteral("No method response element in GSIS reply"), false},
+        {200, result("<error_rec/>"), QStringLiteral("No basic_rec in GSIS response"), false},
+    };
+    for (const Case& c : cases) {
+        answer(c.status, c.body);
+        const TGsisCompanyInfo info = TGsisService(db()).LookupVat(QStringLiteral("800123456"));
+        EXPECT_FALSE(info.Success) << c.body.constData();
+        if (c.message.isEmpty())
+            EXPECT_TRUE(info.ErrorMessage.startsWith(QStringLiteral("Failed to parse GSIS XML: "))) << info.ErrorMessage.toStdString();
+        else
+            EXPECT_EQ(info.ErrorMessage, c.message) << c.body.constData();
+        EXPECT_EQ(info.IsConnectionError, c.connection) << c.body.constData();
+    }
+}
+
+TEST_P(Gsis, NoCallWithoutANumberOrCredentials)
+{
+    TGsisService service(db());
+    EXPECT_EQ(service.LookupVat(QStringLiteral("   ")).ErrorMessage, "Empty VAT number");
+    db().exec(QStringLiteral("UPDATE COMPANY SET CHKAFMUSRNAME = '   '"));
+    EXPECT_EQ(TGsisService(db()).LookupVat(QStringLiteral("800123456")).ErrorMessage,
+              "GSIS credentials not configured in COMPANY table");
+    EXPECT_TRUE(peer.requests().isEmpty());
+}
+
+QV_INSTANTIATE_ENGINES(Gsis);
+
+} // namespace
+} // namespace qv::purchases
