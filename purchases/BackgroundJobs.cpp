@@ -99,6 +99,17 @@ bool TBackgroundJobs::CheckPurchasesIntegrity()
     }
 }
 
+bool TBackgroundJobs::acquire(int lockId, int staleMinutes, const QString& job, const QString& category)
+{
+    QString error;
+    if (TProcessLocks(*m_env.mainDb).Acquire(lockId, staleMinutes, &error))
+        return true;
+    dailyLog(error.isEmpty() ? job + QStringLiteral(" skipped: already running on another instance")
+                             : job + QStringLiteral(" skipped: the job's lock could not be taken: ") + error,
+             category);
+    return false;
+}
+
 bool TBackgroundJobs::startAllowed()
 {
     return !m_env.connectionProbe || m_env.connectionProbe();
@@ -114,13 +125,8 @@ void TBackgroundJobs::StartMyDataSync()
         || ReadIniInteger(QStringLiteral("MainModule"), QStringLiteral("UpdateInstalled"), SettingsFile::Workstation, 0) > 0)
         return;
     TProcessLocks locks(*m_env.mainDb);
-    QString lockError;
-    if (!locks.Acquire(ProcessLockId::Sync, 30, &lockError)) {
-        dailyLog(lockError.isEmpty() ? QStringLiteral("myDATA sync skipped: already running on another instance")
-                                     : QStringLiteral("myDATA sync skipped: the job's lock could not be taken: ") + lockError,
-                 LogCategory::MyDataSync);
+    if (!acquire(ProcessLockId::Sync, 30, QStringLiteral("myDATA sync"), LogCategory::MyDataSync))
         return;
-    }
     try {
         TERPConfigResult loaded =
             m_env.hosted ? LoadERPConfigDirect(m_env.company, ReadCsrInteger(QStringLiteral("MyData"), QStringLiteral("SyncInterval"), 20))
@@ -165,14 +171,8 @@ void TBackgroundJobs::StartExpenseSync()
         || ReadIniInteger(QStringLiteral("MainModule"), QStringLiteral("UpdateInstalled"), SettingsFile::Workstation, 0) > 0)
         return;
     TProcessLocks locks(*m_env.mainDb);
-    QString lockError;
-    if (!locks.Acquire(ProcessLockId::Expense, 25, &lockError)) {
-        dailyLog(lockError.isEmpty()
-                     ? QStringLiteral("myDATA expense sync skipped: already running on another instance")
-                     : QStringLiteral("myDATA expense sync skipped: the job's lock could not be taken: ") + lockError,
-                 LogCategory::MyDataExpense);
+    if (!acquire(ProcessLockId::Expense, 25, QStringLiteral("myDATA expense sync"), LogCategory::MyDataExpense))
         return;
-    }
     if (!m_config) {
         locks.Release(ProcessLockId::Expense);
         return;
@@ -202,14 +202,8 @@ void TBackgroundJobs::StartBridge()
 {
     if (m_bridgeTimer || !m_env.bridge || !startAllowed())
         return;
-    TProcessLocks locks(*m_env.mainDb);
-    QString lockError;
-    if (!locks.Acquire(ProcessLockId::Bridge, 15, &lockError)) {
-        dailyLog(lockError.isEmpty() ? QStringLiteral("myDATA bridge skipped: already running on another instance")
-                                     : QStringLiteral("myDATA bridge skipped: the job's lock could not be taken: ") + lockError,
-                 LogCategory::MyDataBridge);
+    if (!acquire(ProcessLockId::Bridge, 15, QStringLiteral("myDATA bridge"), LogCategory::MyDataBridge))
         return;
-    }
     m_bridgeTimer = new QTimer(this);
     m_bridgeTimer->setInterval(180000);
     connect(m_bridgeTimer, &QTimer::timeout, this, &TBackgroundJobs::HandleBridgeTimer);

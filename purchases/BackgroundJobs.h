@@ -93,6 +93,8 @@ private:
     void dailyLog(const QString& message, const QString& category);
     void toast(const QString& title, const QString& text, int kind, int ms);
     bool startAllowed();
+    // Takes a job's lock, or writes why the job does not start here.
+    bool acquire(int lockId, int staleMinutes, const QString& job, const QString& category);
     void stopWorker(std::unique_ptr<TSyncWorkerThread>& worker, int lockId);
     void runBridge();
 

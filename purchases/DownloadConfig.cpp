@@ -3,6 +3,7 @@
 #include "purchases/DownloadLogger.h"
 #include "shell/core/AppHome.h"
 #include "shell/core/IniFiles.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
 #include "shell/net/ServiceEndpoints.h"
@@ -111,7 +112,7 @@ void TConfig::Reload()
 
 void TConfig::Save()
 {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    MakeFolder(QFileInfo(m_path).absolutePath());
     IniFile ini(m_path);
     auto put = [&ini](const char* section, const char* key, const QString& value) {
         ini.write(QString::fromLatin1(section), QString::fromLatin1(key), value);

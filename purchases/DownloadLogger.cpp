@@ -2,6 +2,7 @@
 
 #include "shell/core/Clock.h"
 #include "shell/core/Errors.h"
+#include "shell/core/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,11 +45,13 @@ void TLogger::Log(TLogLevel level, const QString& message)
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     }
     if (LogToFile && !LogPath.isEmpty()) {
-        QDir().mkpath(LogPath);
+        MakeFolder(LogPath);
         const QString path = FileFor(now.date());
         QMutexLocker lock(&m_fileLock);
         QFile file(path);
         const bool isNew = !file.exists();
+        if (isNew)
+            CreatePrivateFile(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
             throw qv::Error(QStringLiteral("Cannot open log file %1: %2").arg(path, file.errorString()));
         QByteArray bytes;
@@ -66,6 +69,16 @@ TLogger& Logger()
 {
     static TLogger logger;
     return logger;
+}
+
+void LogAndForward(TLogLevel level, const QString& message, const TLogEvent& handler)
+{
+    try {
+        Logger().Log(level, message);
+    } catch (const std::exception&) {
+    }
+    if (handler)
+        handler(level, message);
 }
 
 } // namespace qv::purchases

@@ -45,4 +45,8 @@ private:
 // The module's one logger, for every part of it.
 TLogger& Logger();
 
+// A line to the module's logger (a file that cannot be written is skipped:
+// it is not worth a download), then to a part's own handler when it has one.
+void LogAndForward(TLogLevel level, const QString& message, const TLogEvent& handler);
+
 } // namespace qv::purchases

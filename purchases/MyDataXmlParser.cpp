@@ -309,6 +309,22 @@ namespace {
 using H = TXMLHelper;
 constexpr XmlNs Inv = XmlNs::Invoice;
 
+const char* localPart(pugi::xml_node n)
+{
+    const char* name = n.name();
+    const char* colon = std::strchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+// The child elements of a local name, whatever their namespace.
+template <class F>
+void forEachOfAnyNamespace(pugi::xml_node parent, const char* name, F&& each)
+{
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && std::strcmp(localPart(c), name) == 0)
+            each(c);
+}
+
 TAddress readAddress(pugi::xml_node n)
 {
     TAddress a;
@@ -335,9 +351,11 @@ TParty readParty(pugi::xml_node n)
     return p;
 }
 
-TIncomeClassification readIncome(pugi::xml_node n, XmlNs ns)
+// What an income and an expense classification have in common.
+template <class C>
+C readClassification(pugi::xml_node n, XmlNs ns)
 {
-    TIncomeClassification c;
+    C c;
     c.ClassificationType = H::GetNodeText(n, "classificationType", ns);
     c.ClassificationCategory = H::GetNodeText(n, "classificationCategory", ns);
     c.Amount = H::GetNodeDouble(n, "amount", 0, ns);
@@ -345,16 +363,14 @@ TIncomeClassification readIncome(pugi::xml_node n, XmlNs ns)
     return c;
 }
 
+TIncomeClassification readIncome(pugi::xml_node n, XmlNs ns) { return readClassification<TIncomeClassification>(n, ns); }
+
 TExpenseClassification readExpense(pugi::xml_node n, XmlNs ns)
 {
-    TExpenseClassification c;
-    c.ClassificationType = H::GetNodeText(n, "classificationType", ns);
-    c.ClassificationCategory = H::GetNodeText(n, "classificationCategory", ns);
-    c.Amount = H::GetNodeDouble(n, "amount", 0, ns);
+    TExpenseClassification c = readClassification<TExpenseClassification>(n, ns);
     c.VatAmount = H::GetNodeDouble(n, "vatAmount", 0, ns);
     c.VatCategory = H::GetNodeInt(n, "vatCategory", 0, ns);
     c.VatExemptionCategory = H::GetNodeInt(n, "vatExemptionCategory", 0, ns);
-    c.Id = H::GetNodeInt(n, "id", 0, ns);
     return c;
 }
 
@@ -553,18 +569,14 @@ TInvoice readInvoice(pugi::xml_node n)
         inv.PackingsDeclarations.push_back(std::move(decl));
     });
     if (pugi::xml_node lc = H::FindNode(n, "deliveryLifecycle", Inv)) {
-        for (pugi::xml_node e = lc.first_child(); e; e = e.next_sibling()) {
-            const char* name = e.name();
-            const char* colon = std::strchr(name, ':');
-            if (e.type() != pugi::node_element || std::strcmp(colon ? colon + 1 : name, "deliveryEvents") != 0)
-                continue;
+        forEachOfAnyNamespace(lc, "deliveryEvents", [&](pugi::xml_node e) {
             TDeliveryEvent ev;
             ev.EventType = H::GetNodeText(e, "eventType");
             ev.EventTimestamp = H::GetNodeDateTime(e, "eventTimestamp");
             ev.ActorVat = H::GetNodeText(e, "actorVat");
             ev.Mark = H::GetNodeInt64(e, "mark");
             inv.DeliveryLifecycle.push_back(std::move(ev));
-        }
+        });
     }
     return inv;
 }
@@ -596,11 +608,7 @@ Doc readClassificationDoc(pugi::xml_node n, XmlNs ns, const char* detailsName, c
 TResponseDoc readResponseDoc(pugi::xml_node root)
 {
     TResponseDoc doc;
-    for (pugi::xml_node r = root.first_child(); r; r = r.next_sibling()) {
-        const char* name = r.name();
-        const char* colon = std::strchr(name, ':');
-        if (r.type() != pugi::node_element || std::strcmp(colon ? colon + 1 : name, "response") != 0)
-            continue;
+    forEachOfAnyNamespace(root, "response", [&](pugi::xml_node r) {
         TAPIResponse a;
         a.Index = H::GetNodeInt(r, "index");
         a.InvoiceUid = H::GetNodeText(r, "invoiceUid");
@@ -616,16 +624,11 @@ TResponseDoc readResponseDoc(pugi::xml_node root)
                 a.Errors.push_back({{}, H::GetNodeText(e, "message"), H::GetNodeText(e, "code")});
             });
         doc.Responses.push_back(std::move(a));
-    }
+    });
     return doc;
 }
 
-QString localName(pugi::xml_node n)
-{
-    const char* name = n.name();
-    const char* colon = std::strchr(name, ':');
-    return QString::fromUtf8(colon ? colon + 1 : name);
-}
+QString localName(pugi::xml_node n) { return QString::fromUtf8(localPart(n)); }
 
 QString boolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 

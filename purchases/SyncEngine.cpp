@@ -59,16 +59,7 @@ void TSyncEngine::Cancel()
     log(llInfo, QStringLiteral("Sync cancellation requested"));
 }
 
-void TSyncEngine::log(TLogLevel level, const QString& message)
-{
-    try {
-        Logger().Log(level, message);
-    } catch (const std::exception&) {
-        // A log file that cannot be written must not end the download.
-    }
-    if (OnLog)
-        OnLog(level, message);
-}
+void TSyncEngine::log(TLogLevel level, const QString& message) { LogAndForward(level, message, OnLog); }
 
 void TSyncEngine::initialise()
 {

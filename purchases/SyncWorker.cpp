@@ -24,16 +24,7 @@ void TSyncWorkerThread::SignalStop()
         m_engine->Cancel();
 }
 
-void TSyncWorkerThread::log(TLogLevel level, const QString& message)
-{
-    try {
-        Logger().Log(level, message);
-    } catch (const std::exception&) {
-        // The log file is not worth the download.
-    }
-    if (OnLog)
-        OnLog(level, message);
-}
+void TSyncWorkerThread::log(TLogLevel level, const QString& message) { LogAndForward(level, message, OnLog); }
 
 void TSyncWorkerThread::run()
 {

@@ -1,6 +1,7 @@
 #include "purchases/BackgroundJobs.h"
 #include "purchases/ProcessLocks.h"
 #include "purchases/SyncWorker.h"
+#include "tests/purchases/DownloadTestSupport.h"
 
 #include "shell/core/DailyLog.h"
 #include "shell/core/LogCategories.h"
@@ -42,7 +43,7 @@ protected:
         CompanyTest::SetUp();
         if (IsSkipped())
             return;
-        Logger().LogToConsole = false;
+        QuietDownloadLogger();
         home.write(QStringLiteral("cSr.dat"), QStringLiteral("[DbConnect]\nSERVER=127.0.0.1\nDATABASE=company\n"));
         db().exec(QStringLiteral("UPDATE COMPANY SET MyData_AADE_UserId = ?, MyData_SubscriptionKey = ?, MyData_IsProdUrl = 0"),
                   {QStringLiteral("user"), SealForStorage(QStringLiteral("key"))});
@@ -131,9 +132,7 @@ TEST_P(Jobs, TwoWorkstationsNeverBothHoldALock)
 TEST_P(Jobs, AWorkerRunsACycleAndAStopEndsItsPauseAtOnce)
 {
     TConfig config;
-    config.CompanyDatabase = testDb().settings();
-    config.AadeUserId = QStringLiteral("user");
-    config.SubscriptionKey = QStringLiteral("key");
+    UseTestDownloadService(config, testDb().settings());
     TSyncWorkerThread worker(config, 20);
     worker.SkipSchemaSetup = true;
     QMutex mutex;
@@ -163,9 +162,7 @@ TEST_P(Jobs, AStopDuringABackOffEndsTheWorkerWithinASecond)
 {
     mydata.fail(test::FakeMyDataDownload::Fault::TooManyRequests, 10);
     TConfig config;
-    config.CompanyDatabase = testDb().settings();
-    config.AadeUserId = QStringLiteral("user");
-    config.SubscriptionKey = QStringLiteral("key");
+    UseTestDownloadService(config, testDb().settings());
     TSyncWorkerThread worker(config, 20);
     worker.SkipSchemaSetup = true;
     std::atomic<bool> failedLogged{false};

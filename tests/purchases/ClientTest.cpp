@@ -4,6 +4,7 @@
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestHome.h"
 #include "purchases/DownloadLogger.h"
+#include "tests/purchases/DownloadTestSupport.h"
 #include "shell/net/ServiceEndpoints.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,9 @@ class Client : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Logger().LogToConsole = false;
-        Logger().LogPath.clear();
-        config.AadeUserId = QStringLiteral("user");
-        config.SubscriptionKey = QStringLiteral("key");
+        QuietDownloadLogger();
+        config.AadeUserId = TestUserId;
+        config.SubscriptionKey = TestSubscriptionKey;
     }
     test::TestHome home;
     test::FakeClock clock{QDateTime(QDate(2024, 5, 10), QTime(9, 0))};

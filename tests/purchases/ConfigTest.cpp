@@ -1,5 +1,6 @@
 #include "purchases/DownloadConfig.h"
 #include "purchases/DownloadLogger.h"
+#include "tests/purchases/DownloadTestSupport.h"
 
 #include "shell/core/IniFiles.h"
 #include "shell/net/ServiceEndpoints.h"
@@ -21,8 +22,7 @@ protected:
         CompanyTest::SetUp();
         if (IsSkipped())
             return;
-        Logger().LogToConsole = false;
-        Logger().LogPath.clear();
+        QuietDownloadLogger();
         home.write(QStringLiteral("cSr.dat"), QStringLiteral("[DbConnect]\nSERVER=127.0.0.1\nDATABASE=company\n"));
         setCompany(QStringLiteral(" user \t"), QStringLiteral("key"), QVariant(1));
     }

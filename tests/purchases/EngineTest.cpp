@@ -1,4 +1,5 @@
 #include "purchases/SyncEngine.h"
+#include "tests/purchases/DownloadTestSupport.h"
 
 #include "shell/core/StopSignal.h"
 #include "shell/db/StoredValues.h"
@@ -23,12 +24,9 @@ protected:
         CompanyTest::SetUp();
         if (IsSkipped())
             return;
-        Logger().LogToConsole = false;
-        Logger().LogPath.clear();
+        QuietDownloadLogger();
         mydata.serve();
-        config.CompanyDatabase = testDb().settings();
-        config.AadeUserId = QStringLiteral("user");
-        config.SubscriptionKey = QStringLiteral("key");
+        UseTestDownloadService(config, testDb().settings());
     }
 
     TSyncResult run(TSyncMode mode = smRequestDocs, std::function<void(TSyncEngine&)> setUp = {})
@@ -230,16 +228,14 @@ class EngineStop : public test::CompanyTest {};
 
 TEST_P(EngineStop, ACancelEndsABackOffAtOnce)
 {
-    test::TestHome home;
-    Logger().LogToConsole = false;
-    test::FakeMyDataDownload mydata(QStringLiteral("user"), QStringLiteral("key"));
+    qv::test::TestHome home;
+    QuietDownloadLogger();
+    qv::test::FakeMyDataDownload mydata(TestUserId, TestSubscriptionKey);
     mydata.serve();
     mydata.setDocuments(FirstMark, 5);
     mydata.fail(test::FakeMyDataDownload::Fault::TooManyRequests, 10);
     TConfig config;
-    config.CompanyDatabase = testDb().settings();
-    config.AadeUserId = QStringLiteral("user");
-    config.SubscriptionKey = QStringLiteral("key");
+    UseTestDownloadService(config, testDb().settings());
     TMyDataAPI api(config);
     TSyncEngine engine(config, api);
     engine.SkipSchemaSetup = true;
