@@ -3,21 +3,15 @@
 #include "purchases/DownloadLogger.h"
 #include "shell/core/Clock.h"
 #include "shell/core/StopSignal.h"
+#include "shell/net/ServiceEndpoints.h"
 
 #include <QStringDecoder>
-#include <QUrl>
 
 namespace qv::purchases {
 
 namespace {
 
 QString dayText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
-
-bool isLoopback(const QUrl& url)
-{
-    const QString host = url.host().toLower();
-    return host == QLatin1String("localhost") || host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1");
-}
 
 // The reply body as text: the declared character set, else UTF-8.
 QString decodeBody(const HttpResponse& r)
@@ -73,11 +67,6 @@ QString TMyHttpClient::BuildUrl(const QString& endpoint, const QStringList* para
 
 QString TMyHttpClient::Send(const QByteArray& method, const QString& url, const QString* body)
 {
-    const QUrl parsed(url);
-    if (CredentialsInHeaders && parsed.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
-        && !isLoopback(parsed))
-        throw EHttpClientException(QStringLiteral("Refusing to send credentials over plain HTTP to %1").arg(parsed.host()),
-                                   0, QString());
     const int attempts = qMax(1, RetryCount);
     QString lastError;
     for (int n = 1; n <= attempts; ++n) {
@@ -85,6 +74,11 @@ QString TMyHttpClient::Send(const QByteArray& method, const QString& url, const 
         HttpRequest request;
         request.method = method;
         request.url = url;
+        request.service = Service;
+        request.carriesCredential = CredentialsInHeaders;
+        if (SendsCredentialsInTheClear(request))
+            throw EHttpClientException(
+                QStringLiteral("Refusing to send credentials over plain HTTP to %1").arg(HttpPeerName(url)), 0, QString());
         request.totalTimeoutMs = Timeout > 0 ? Timeout : 30000;
         request.acceptCompressed = true;
         for (auto it = m_headers.cbegin(); it != m_headers.cend(); ++it)
@@ -163,6 +157,7 @@ TMyDataAPI::TMyDataAPI(const TConfig& config)
     m_http.Timeout = config.Timeout;
     m_http.RetryCount = config.RetryCount;
     m_http.CredentialsInHeaders = true;
+    m_http.Service = config.Environment == envProduction ? ServiceKey::MyDataProduction : ServiceKey::MyDataTest;
     m_http.SetHeader(QStringLiteral("aade-user-id"), config.AadeUserId);
     m_http.SetHeader(QStringLiteral("ocp-apim-subscription-key"), config.SubscriptionKey);
 }

@@ -42,9 +42,10 @@ public:
     int Timeout = 30000;   // milliseconds for a whole exchange
     int RetryCount = 3;    // attempts of one request
     int RetryDelay = 1000; // milliseconds between two attempts
-    // Refuses plain HTTP to anything but this computer: the headers carry
-    // the credentials.
+    // The headers carry the credentials: plain HTTP is refused but to this
+    // computer or where cSr.dat [PlainHttp] allows it for the service.
     bool CredentialsInHeaders = false;
+    QString Service; // a ServiceKey name
 
     void SetHeader(const QString& name, const QString& value) { m_headers.insert(name, value); }
     void ClearHeaders() { m_headers.clear(); }

@@ -148,6 +148,8 @@ TGsisCompanyInfo TGsisRegistryClient::LookupVat(const TGsisCredentials& credenti
     } catch (const std::exception& e) {
         return failure(QStringLiteral("GSIS connection error: ") + errorText(e), true);
     }
+    request.service = ServiceKey::GsisRegistry;
+    request.carriesCredential = true; // the password travels in the envelope
     request.headers.set("Content-Type", "application/soap+xml; charset=utf-8");
     request.connectTimeoutMs = ConnectTimeoutMs;
     request.totalTimeoutMs = ConnectTimeoutMs + ReplyTimeoutMs;
