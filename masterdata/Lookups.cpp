@@ -13,4 +13,12 @@ QList<LookupItem> ReadLookup(Database& db, const QString& sql, const QVariantLis
     return items;
 }
 
+QList<LookupItem> CountryLookup(Database& db)
+{
+    QList<LookupItem> items = ReadLookup(db, QStringLiteral("SELECT CountryID, CountryName FROM COUNTRY ORDER BY CountryID"));
+    for (LookupItem& item : items)
+        item.text = item.key.toString() + QStringLiteral(" - ") + item.text;
+    return items;
+}
+
 } // namespace qv

@@ -18,4 +18,7 @@ struct LookupItem {
 // The rows of a lookup query whose first column is the key and second the text.
 QList<LookupItem> ReadLookup(Database& db, const QString& sql, const QVariantList& values = {});
 
+// The countries, each shown as its code before its name ("1000 - Ελλάδα").
+QList<LookupItem> CountryLookup(Database& db);
+
 } // namespace qv

@@ -634,13 +634,6 @@ void report(const QString& text, PromptKind kind, bool showMessages)
     }
 }
 
-QString className(const std::exception& e)
-{
-    if (auto* own = dynamic_cast<const Error*>(&e))
-        return own->className();
-    return QStringLiteral("Exception");
-}
-
 } // namespace
 
 bool IsDeliveryNoteInvoiceType(const QString& invoiceTypeCode) { return DeliveryNoteInvoiceTypes.contains(invoiceTypeCode); }
@@ -723,7 +716,7 @@ void InsertInvToMyData(Database& db, int invId, bool showMessages)
             break;
         }
     } catch (const std::exception& e) {
-        message = MyDataStaging::ErrorReport.arg(className(e), errorText(e));
+        message = MyDataStaging::ErrorReport.arg(errorClassName(e), errorText(e));
         kind = PromptKind::Error;
     }
     // Shown once the transaction is over, so no lock is held while the user reads.

@@ -48,4 +48,12 @@ inline QString errorText(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
+// The kind of any exception, as reports of the form "(kind) message" name it.
+inline QString errorClassName(const std::exception& e)
+{
+    if (auto* own = dynamic_cast<const Error*>(&e))
+        return own->className();
+    return QStringLiteral("Exception");
+}
+
 } // namespace qv

@@ -12,6 +12,9 @@ namespace {
 
 constexpr char kSoap[] = "http://www.w3.org/2003/05/soap-envelope";
 constexpr char kSecurity[] = "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd";
+constexpr char kUtility[] = "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd";
+constexpr char kPasswordText[] =
+    "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0#PasswordText";
 constexpr char kService[] = "http://rgwspublic2/RgWsPublic2Service";
 constexpr char kTypes[] = "http://rgwspublic2/RgWsPublic2";
 
@@ -47,6 +50,71 @@ pugi::xml_node child(pugi::xml_node parent, const char* name, const char* ns)
 QString text(pugi::xml_node n) { return QString::fromUtf8(n.child_value()).trimmed(); }
 QString text(pugi::xml_node parent, const char* name) { return text(child(parent, name, kTypes)); }
 
+// A registry date ("2001-05-17", maybe with a time or a zone after it); null when absent.
+QDate date(pugi::xml_node parent, const char* name)
+{
+    return QDate::fromString(text(parent, name).left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+// An envelope with the service's namespaces and an empty header and body.
+struct Envelope {
+    pugi::xml_document doc;
+    pugi::xml_node header;
+    pugi::xml_node body;
+
+    Envelope()
+    {
+        pugi::xml_node env = doc.append_child("env:Envelope");
+        env.append_attribute("xmlns:env") = kSoap;
+        env.append_attribute("xmlns:ns1") = kSecurity;
+        env.append_attribute("xmlns:ns2") = kService;
+        env.append_attribute("xmlns:ns3") = kTypes;
+        env.append_attribute("xmlns:wsu") = kUtility;
+        header = env.append_child("env:Header");
+        body = env.append_child("env:Body");
+    }
+    QByteArray text() const
+    {
+        std::ostringstream out;
+        doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+        return QByteArray::fromStdString(out.str());
+    }
+};
+
+// The SOAP Body of a reply, or why there is none.
+pugi::xml_node replyBody(pugi::xml_document& doc, const QByteArray& reply, QString& error, bool& connection)
+{
+    connection = false;
+    if (reply.trimmed().isEmpty()) {
+        error = QStringLiteral("Empty response from GSIS");
+        return {};
+    }
+    const pugi::xml_parse_result parsed = doc.load_buffer(reply.constData(), size_t(reply.size()));
+    if (!parsed) {
+        error = QStringLiteral("Failed to parse GSIS XML: ") + QString::fromUtf8(parsed.description());
+        return {};
+    }
+    const pugi::xml_node root = doc.document_element();
+    if (!root) {
+        error = QStringLiteral("No root element in GSIS response");
+        return {};
+    }
+    const pugi::xml_node body = child(root, "Body", kSoap);
+    if (!body) {
+        error = QStringLiteral("No SOAP Body in GSIS response");
+        return {};
+    }
+    if (const pugi::xml_node fault = child(body, "Fault", kSoap)) {
+        std::ostringstream all;
+        for (const pugi::xpath_node& n : fault.select_nodes(".//text()"))
+            all << n.node().value() << ' ';
+        error = QStringLiteral("GSIS SOAP Fault: ") + QString::fromStdString(all.str()).simplified();
+        connection = true;
+        return {};
+    }
+    return body;
+}
+
 TGsisCompanyInfo failure(const QString& message, bool connection = false)
 {
     TGsisCompanyInfo r;
@@ -60,45 +128,64 @@ TGsisCompanyInfo failure(const QString& message, bool connection = false)
 TGsisRegistryClient::TGsisRegistryClient() = default;
 TGsisRegistryClient::TGsisRegistryClient(HttpSettings settings) : m_http(std::move(settings)) {}
 
+void TGsisRegistryClient::setTimeouts(int connectMs, int replyMs)
+{
+    m_connectTimeoutMs = connectMs;
+    m_replyTimeoutMs = replyMs;
+}
+
 QByteArray TGsisRegistryClient::BuildRequest(const TGsisCredentials& c, const QString& vatNumber)
 {
-    pugi::xml_document doc;
-    pugi::xml_node env = doc.append_child("env:Envelope");
-    env.append_attribute("xmlns:env") = kSoap;
-    env.append_attribute("xmlns:ns1") = kSecurity;
-    env.append_attribute("xmlns:ns2") = kService;
-    env.append_attribute("xmlns:ns3") = kTypes;
-    pugi::xml_node token = env.append_child("env:Header").append_child("ns1:Security").append_child("ns1:UsernameToken");
+    Envelope e;
+    pugi::xml_node security = e.header.append_child("ns1:Security");
+    security.append_attribute("env:mustUnderstand") = "true";
+    pugi::xml_node token = security.append_child("ns1:UsernameToken");
+    if (!c.TokenId.isEmpty())
+        token.append_attribute("wsu:Id") = utf8(c.TokenId).c_str();
     token.append_child("ns1:Username").text().set(utf8(c.UserName).c_str());
-    token.append_child("ns1:Password").text().set(utf8(c.Password).c_str());
-    pugi::xml_node input = env.append_child("env:Body").append_child("ns2:rgWsPublic2AfmMethod").append_child("ns2:INPUT_REC");
+    pugi::xml_node password = token.append_child("ns1:Password");
+    password.append_attribute("Type") = kPasswordText;
+    password.text().set(utf8(c.Password).c_str());
+    pugi::xml_node input = e.body.append_child("ns2:rgWsPublic2AfmMethod").append_child("ns2:INPUT_REC");
     input.append_child("ns3:afm_called_by").text().set(utf8(c.CallerVatNumber).c_str());
     input.append_child("ns3:afm_called_for").text().set(utf8(vatNumber).c_str());
-    std::ostringstream out;
-    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return QByteArray::fromStdString(out.str());
+    const QByteArray out = e.text();
+    password.text().set(""); // the document's copy of the password
+    return out;
+}
+
+QByteArray TGsisRegistryClient::BuildVersionRequest()
+{
+    Envelope e;
+    e.body.append_child("ns2:rgWsPublic2VersionInfo");
+    return e.text();
+}
+
+TGsisVersion TGsisRegistryClient::ParseVersionReply(const QByteArray& reply)
+{
+    TGsisVersion v;
+    pugi::xml_document doc;
+    bool connection = false;
+    const pugi::xml_node body = replyBody(doc, reply, v.ErrorMessage, connection);
+    if (!body)
+        return v;
+    const pugi::xml_node response = child(body, "rgWsPublic2VersionInfoResponse", kService);
+    if (!response) {
+        v.ErrorMessage = QStringLiteral("No version response element in GSIS reply");
+        return v;
+    }
+    v.Version = text(child(response, "result", kService));
+    return v;
 }
 
 TGsisCompanyInfo TGsisRegistryClient::ParseReply(const QByteArray& reply)
 {
-    if (reply.trimmed().isEmpty())
-        return failure(QStringLiteral("Empty response from GSIS"));
     pugi::xml_document doc;
-    const pugi::xml_parse_result parsed = doc.load_buffer(reply.constData(), size_t(reply.size()));
-    if (!parsed)
-        return failure(QStringLiteral("Failed to parse GSIS XML: ") + QString::fromUtf8(parsed.description()));
-    const pugi::xml_node root = doc.document_element();
-    if (!root)
-        return failure(QStringLiteral("No root element in GSIS response"));
-    const pugi::xml_node body = child(root, "Body", kSoap);
+    QString error;
+    bool connection = false;
+    const pugi::xml_node body = replyBody(doc, reply, error, connection);
     if (!body)
-        return failure(QStringLiteral("No SOAP Body in GSIS response"));
-    if (const pugi::xml_node fault = child(body, "Fault", kSoap)) {
-        std::ostringstream all;
-        for (const pugi::xpath_node& n : fault.select_nodes(".//text()"))
-            all << n.node().value() << ' ';
-        return failure(QStringLiteral("GSIS SOAP Fault: ") + QString::fromStdString(all.str()).simplified(), true);
-    }
+        return failure(error, connection);
     const pugi::xml_node method = child(body, "rgWsPublic2AfmMethodResponse", kService);
     if (!method)
         return failure(QStringLiteral("No method response element in GSIS reply"));
@@ -114,7 +201,9 @@ TGsisCompanyInfo TGsisRegistryClient::ParseReply(const QByteArray& reply)
             QString message = text(error, "error_descr");
             if (message.isEmpty())
                 message = QStringLiteral("GSIS error code: ") + code;
-            return failure(message, message.contains(QStringLiteral("κωδικού")) || message.contains(QStringLiteral("κλείδωμα")));
+            TGsisCompanyInfo r = failure(message, message.contains(QStringLiteral("κωδικού")) || message.contains(QStringLiteral("κλείδωμα")));
+            r.ErrorCode = code;
+            return r;
         }
     }
     const pugi::xml_node basic = child(rt, "basic_rec", kTypes);
@@ -132,46 +221,72 @@ TGsisCompanyInfo TGsisRegistryClient::ParseReply(const QByteArray& reply)
     info.ActiveDesc = text(basic, "deactivation_flag_descr");
     info.LegalStatus = text(basic, "legal_status_descr");
     info.FirmFlag = text(basic, "firm_flag_descr");
-    if (const pugi::xml_node activities = child(rt, "firm_act_tab", kTypes))
+    info.Afm = text(basic, "afm");
+    info.StreetName = text(basic, "postal_address");
+    info.StreetNumber = text(basic, "postal_address_no");
+    info.Deactivated = text(basic, "deactivation_flag") == QLatin1String("2");
+    info.NaturalPerson = text(basic, "i_ni_flag_descr") == QStringLiteral("ΦΠ");
+    info.RegistDate = date(basic, "regist_date");
+    info.StopDate = date(basic, "stop_date");
+    if (const pugi::xml_node activities = child(rt, "firm_act_tab", kTypes)) {
         info.JobType = text(child(activities, "item", kTypes), "firm_act_descr");
+        for (pugi::xml_node item = activities.first_child(); item; item = item.next_sibling())
+            if (item.type() == pugi::node_element && std::strcmp(localName(item), "item") == 0 && namespaceOf(item) == kTypes)
+                info.Activities << TGsisActivity{text(item, "firm_act_kind"), text(item, "firm_act_kind_descr"),
+                                                 text(item, "firm_act_code"), text(item, "firm_act_descr")};
+    }
     return info;
+}
+
+std::optional<QByteArray> TGsisRegistryClient::post(const QString& operation, QByteArray body, QString& error) const
+{
+    HttpRequest request;
+    request.method = "POST";
+    try {
+        request.url = ServiceEndpoints::require(ServiceKey::GsisRegistry);
+    } catch (const std::exception& e) {
+        error = QStringLiteral("GSIS connection error: ") + errorText(e);
+        return std::nullopt;
+    }
+    request.headers.set("Content-Type", QByteArray("application/soap+xml; charset=utf-8; action=\"") + kService + ':'
+                                            + operation.toUtf8() + '"');
+    request.connectTimeoutMs = m_connectTimeoutMs;
+    request.totalTimeoutMs = m_connectTimeoutMs + m_replyTimeoutMs;
+    request.body = std::move(body);
+    HttpResponse reply;
+    try {
+        reply = m_http.send(request);
+    } catch (const std::exception& e) {
+        request.body.fill('\0'); // it may hold the password
+        error = QStringLiteral("GSIS connection error: ") + errorText(e).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        return std::nullopt;
+    }
+    request.body.fill('\0');
+    if (reply.status == 200 || reply.status == 500)
+        return reply.body;
+    error = QStringLiteral("GSIS HTTP %1").arg(reply.status);
+    return std::nullopt;
 }
 
 TGsisCompanyInfo TGsisRegistryClient::LookupVat(const TGsisCredentials& credentials, const QString& vatNumber) const
 {
     if (vatNumber.trimmed().isEmpty())
         return failure(QStringLiteral("Empty VAT number"));
-    HttpRequest request;
-    request.method = "POST";
-    try {
-        request.url = ServiceEndpoints::require(ServiceKey::GsisRegistry);
-    } catch (const std::exception& e) {
-        return failure(QStringLiteral("GSIS connection error: ") + errorText(e), true);
-    }
-    request.service = ServiceKey::GsisRegistry;
-    request.carriesCredential = true; // the password travels in the envelope
-    request.headers.set("Content-Type", "application/soap+xml; charset=utf-8");
-    request.connectTimeoutMs = ConnectTimeoutMs;
-    request.totalTimeoutMs = ConnectTimeoutMs + ReplyTimeoutMs;
-    request.body = BuildRequest(credentials, vatNumber);
-    HttpResponse reply;
-    try {
-        reply = m_http.send(request);
-    } catch (const std::exception& e) {
-        request.body.fill('\0');
-        return failure(QStringLiteral("GSIS connection error: ") + errorText(e).replace(QStringLiteral("\r\n"), QStringLiteral(" ")),
-                       true);
-    }
-    request.body.fill('\0'); // it held the password
-    if (reply.status == 200)
-        return ParseReply(reply.body);
-    if (reply.status == 500) {
-        TGsisCompanyInfo info = ParseReply(reply.body);
-        if (!info.Success && info.ErrorMessage.isEmpty())
-            info.ErrorMessage = QStringLiteral("GSIS HTTP 500");
-        return info;
-    }
-    return failure(QStringLiteral("GSIS HTTP %1").arg(reply.status), true);
+    QString error;
+    const std::optional<QByteArray> reply = post(QStringLiteral("rgWsPublic2AfmMethod"), BuildRequest(credentials, vatNumber), error);
+    if (!reply)
+        return failure(error, true);
+    TGsisCompanyInfo info = ParseReply(*reply);
+    if (!info.Success && info.ErrorMessage.isEmpty())
+        info.ErrorMessage = QStringLiteral("GSIS HTTP 500");
+    return info;
+}
+
+TGsisVersion TGsisRegistryClient::VersionInfo() const
+{
+    TGsisVersion v;
+    const std::optional<QByteArray> reply = post(QStringLiteral("rgWsPublic2VersionInfo"), BuildVersionRequest(), v.ErrorMessage);
+    return reply ? ParseVersionReply(*reply) : v;
 }
 
 } // namespace qv

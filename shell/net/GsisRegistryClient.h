@@ -3,9 +3,20 @@
 #include "shell/net/HttpClient.h"
 
 #include <QByteArray>
+#include <QDate>
+#include <QList>
 #include <QString>
+#include <optional>
 
 namespace qv {
+
+// One activity of a registry entry (firm_act_tab item).
+struct TGsisActivity {
+    QString Kind;      // firm_act_kind: "1" for the main activity
+    QString KindDescr; // firm_act_kind_descr
+    QString Code;      // firm_act_code, as text
+    QString Descr;     // firm_act_descr
+};
 
 // The registry data of a Greek VAT number, as the tax authority's GSIS
 // registry service (RgWsPublic2) answers it.
@@ -14,6 +25,9 @@ struct TGsisCompanyInfo {
     QString ErrorMessage;
     // The failure concerns the service or the credentials, not the number.
     bool IsConnectionError = false;
+    // The registry's own error code (error_rec): it answered, and said no.
+    QString ErrorCode;
+    QString Afm;         // afm
     QString Name;        // onomasia
     QString Title;       // commer_title
     QString Street;      // postal_address and postal_address_no
@@ -25,6 +39,13 @@ struct TGsisCompanyInfo {
     QString ActiveDesc;  // deactivation_flag_descr
     QString LegalStatus; // legal_status_descr
     QString FirmFlag;    // firm_flag_descr
+    QString StreetName;   // postal_address
+    QString StreetNumber; // postal_address_no
+    bool Deactivated = false;   // deactivation_flag "2"
+    bool NaturalPerson = false; // i_ni_flag_descr "ΦΠ"
+    QDate RegistDate;           // regist_date; null when absent
+    QDate StopDate;             // stop_date; null when absent
+    QList<TGsisActivity> Activities; // in the reply's order
 };
 
 // Who asks: the company's registry user and password and its own VAT number.
@@ -32,6 +53,13 @@ struct TGsisCredentials {
     QString UserName;
     QString Password;
     QString CallerVatNumber;
+    QString TokenId; // the user name token's Id ("UsernameToken-<seconds>"); none when empty
+};
+
+// The registry's answer to the version question: the version, or why none came.
+struct TGsisVersion {
+    QString Version;
+    QString ErrorMessage;
 };
 
 // The client of the registry's VAT-number lookup (SOAP 1.2 with a WS-Security
@@ -45,15 +73,26 @@ public:
 
     // Never raises: every failure comes back in ErrorMessage.
     TGsisCompanyInfo LookupVat(const TGsisCredentials& credentials, const QString& vatNumber) const;
+    // rgWsPublic2VersionInfo, asked without credentials. Never raises.
+    TGsisVersion VersionInfo() const;
 
     static QByteArray BuildRequest(const TGsisCredentials& credentials, const QString& vatNumber);
+    static QByteArray BuildVersionRequest();
     static TGsisCompanyInfo ParseReply(const QByteArray& reply);
+    static TGsisVersion ParseVersionReply(const QByteArray& reply);
 
     static constexpr int ConnectTimeoutMs = 15000;
     static constexpr int ReplyTimeoutMs = 30000;
+    // Shorter limits (tests of a registry that never answers).
+    void setTimeouts(int connectMs, int replyMs);
 
 private:
+    // Posts one operation; the reply's body, or why none came.
+    std::optional<QByteArray> post(const QString& operation, QByteArray body, QString& error) const;
+
     HttpClient m_http;
+    int m_connectTimeoutMs = ConnectTimeoutMs;
+    int m_replyTimeoutMs = ReplyTimeoutMs;
 };
 
 } // namespace qv
