@@ -238,10 +238,13 @@ TGsisCompanyInfo TGsisRegistryClient::ParseReply(const QByteArray& reply)
     return info;
 }
 
-std::optional<QByteArray> TGsisRegistryClient::post(const QString& operation, QByteArray body, QString& error) const
+std::optional<QByteArray> TGsisRegistryClient::post(const QString& operation, QByteArray body, bool carriesLogin,
+                                                    QString& error) const
 {
     HttpRequest request;
     request.method = "POST";
+    request.service = ServiceKey::GsisRegistry;
+    request.carriesCredential = carriesLogin; // the user name token
     try {
         request.url = ServiceEndpoints::require(ServiceKey::GsisRegistry);
     } catch (const std::exception& e) {
@@ -273,7 +276,7 @@ TGsisCompanyInfo TGsisRegistryClient::LookupVat(const TGsisCredentials& credenti
     if (vatNumber.trimmed().isEmpty())
         return failure(QStringLiteral("Empty VAT number"));
     QString error;
-    const std::optional<QByteArray> reply = post(QStringLiteral("rgWsPublic2AfmMethod"), BuildRequest(credentials, vatNumber), error);
+    const std::optional<QByteArray> reply = post(QStringLiteral("rgWsPublic2AfmMethod"), BuildRequest(credentials, vatNumber), true, error);
     if (!reply)
         return failure(error, true);
     TGsisCompanyInfo info = ParseReply(*reply);
@@ -285,7 +288,7 @@ TGsisCompanyInfo TGsisRegistryClient::LookupVat(const TGsisCredentials& credenti
 TGsisVersion TGsisRegistryClient::VersionInfo() const
 {
     TGsisVersion v;
-    const std::optional<QByteArray> reply = post(QStringLiteral("rgWsPublic2VersionInfo"), BuildVersionRequest(), v.ErrorMessage);
+    const std::optional<QByteArray> reply = post(QStringLiteral("rgWsPublic2VersionInfo"), BuildVersionRequest(), false, v.ErrorMessage);
     return reply ? ParseVersionReply(*reply) : v;
 }
 

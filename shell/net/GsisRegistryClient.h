@@ -88,7 +88,7 @@ public:
 
 private:
     // Posts one operation; the reply's body, or why none came.
-    std::optional<QByteArray> post(const QString& operation, QByteArray body, QString& error) const;
+    std::optional<QByteArray> post(const QString& operation, QByteArray body, bool carriesLogin, QString& error) const;
 
     HttpClient m_http;
     int m_connectTimeoutMs = ConnectTimeoutMs;
