@@ -2,6 +2,7 @@
 
 #include "shell/core/Clock.h"
 #include "shell/core/Errors.h"
+#include "shell/core/StandardQuestions.h"
 #include "shell/core/TaxNumber.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
@@ -16,7 +17,7 @@ TGsisCredentials TAfmGsis1DM::prepare(const QString& afm) const
     if (afm.isEmpty())
         throw Error(NoAfm);
     if (!CheckAfm(afm))
-        throw Error(WrongAfm);
+        throw Error(StandardQuestions::InvalidAfm);
     const DbRow company = FirstRow(m_db.exec(QStringLiteral("SELECT AFM, CHKAFMUSRNAME, CHKAFMPASSWD FROM COMPANY ORDER BY COMPANY")
                                              + m_db.dialect().limit(1)));
     if (!company.found())

@@ -40,7 +40,6 @@ public:
     static QString copyRefusal(const TGsisCompanyInfo& info);
 
     static inline const QString NoAfm = QStringLiteral("Παρακαλώ καταχωρήστε ΑΦΜ.");
-    static inline const QString WrongAfm = QStringLiteral("Το ΑΦΜ δεν είναι σωστό.");
     static inline const QString NoCompany = QStringLiteral("Δεν βρέθηκαν τα στοιχεία της εταιρείας.");
     static inline const QString NoCredentials =
         QStringLiteral("Παρακαλώ καταχωρήστε το όνομα και τον κωδικό\r\nγια την υπηρεσία ελέγχου ΑΦΜ.");

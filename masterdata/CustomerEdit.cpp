@@ -134,12 +134,12 @@ bool TCustNewDM::VatNumberLooksWrong(const QString& vatNum)
     return !vatNum.isEmpty() && !ContainsLetter(vatNum) && !isNoVatNum(vatNum) && !CheckAfm(vatNum);
 }
 
-void TCustNewDM::applyRegistryEntry(const TGsisCompanyInfo& entry)
+void TCustNewDM::applyRegistryEntry(const QString& vatNum, const TGsisCompanyInfo& entry)
 {
     if (state() == EditState::Browse)
         fieldChanged();
     TCustomer& r = record();
-    r.VatNum = entry.Afm;
+    r.VatNum = vatNum;
     r.CustName = entry.Name;
     r.Address = entry.Street;
     r.City = entry.City;

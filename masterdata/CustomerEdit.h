@@ -40,8 +40,8 @@ public:
     void CustAcnIDChanged();
     // The RF payment code without its blanks.
     void RFPaymentCodeLeft();
-    // Copies what the registry says of a VAT number into the record.
-    void applyRegistryEntry(const TGsisCompanyInfo& entry);
+    // Copies what the registry says of the VAT number looked up into the record.
+    void applyRegistryEntry(const QString& vatNum, const TGsisCompanyInfo& entry);
 
     // 0 no movements, 0 or 1 the one kind it has, 3 both.
     int IsCustSuplier(int custId) const;
@@ -71,7 +71,6 @@ public:
     static inline const QString NoBranchCode =
         QStringLiteral("Δεν έχετε συμπληρώσει το πεδίο\r\nκωδικός υποκαταστήματος myDATA.");
     static inline const QString NoAccountCategory = QStringLiteral("Δεν έχετε συμπληρώσει το πεδίο Λογιστική Κατηγορία.");
-    static inline const QString WrongVatNum = QStringLiteral("Το ΑΦΜ δεν είναι σωστό.");
     static inline const QString CannotDelete =
         QStringLiteral("Ο πέλάτης %1 δεν μπορεί να διαγραφεί.\r\nΥπάρχουν καταχωρημένα παραστατικά.");
     static inline const QString NotFound = QStringLiteral("Ο πελάτης %1 δεν βρέθηκε.");

@@ -85,6 +85,7 @@ ListSpec CustomersListSpec()
     };
     spec.keyFields = {QStringLiteral("CustID")};
     spec.scheme = SortScheme::AlwaysAscending;
+    spec.defaultOrder = QStringLiteral("CustName");
     return spec;
 }
 

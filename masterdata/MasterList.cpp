@@ -13,7 +13,7 @@ const ListColumn* ListSpec::column(const QString& field) const
     return nullptr;
 }
 
-MasterList::MasterList(Database& db, ListSpec spec) : m_db(db), m_spec(std::move(spec)) {}
+MasterList::MasterList(Database& db, ListSpec spec) : m_db(db), m_spec(std::move(spec)), m_sortField(m_spec.defaultOrder) {}
 
 void MasterList::open()
 {
@@ -36,7 +36,7 @@ void MasterList::close()
 
 void MasterList::resetOrder()
 {
-    m_sortField.clear();
+    m_sortField = m_spec.defaultOrder;
     m_descending = false;
     open();
 }

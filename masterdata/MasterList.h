@@ -49,6 +49,7 @@ struct ListSpec {
     QList<ListColumn> columns;    // in grid order
     QStringList keyFields;        // the fields that name a row (most lists: one)
     SortScheme scheme = SortScheme::Toggle;
+    QString defaultOrder;         // the field a list is read in before any title click; empty: the key
 
     const ListColumn* column(const QString& field) const;
 };
@@ -73,7 +74,7 @@ public:
     void open();
     void close();
     bool isOpen() const { return m_open; }
-    // Drops the sort (key order) and reads again.
+    // Drops the sort (back to the default order) and reads again.
     void resetOrder();
 
     // A filter on the rows (its values bound); empty for all rows.

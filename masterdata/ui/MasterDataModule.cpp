@@ -1,6 +1,7 @@
 #include "masterdata/ui/MasterDataModule.h"
 
 #include "masterdata/ui/CarrierWindows.h"
+#include "masterdata/ui/CustomerWindows.h"
 #include "masterdata/ui/MtrlUnitWindows.h"
 #include "masterdata/ui/SmallMasterWindows.h"
 #include "shell/ui/WindowRegistry.h"
@@ -26,6 +27,9 @@ void MasterDataModule::registerWindows(WindowRegistry& registry, SharedModules& 
     registerList(registry, shared, "TfrVatCategs", &CreateVatCategList);
     registerList(registry, shared, "TfrVatExemptions", &CreateVatExemptionList);
     registerList(registry, shared, "TfrCarriers", &CreateCarrierList);
+    registry.registerWorkWindow(QStringLiteral("TfrCustomers"), [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
+        return new TfrCustomers(shared.database(), TCustomerSettings::from(shared.dmMain()));
+    });
 }
 
 } // namespace qv

@@ -4,6 +4,7 @@
 #include "masterdata/MasterList.h"
 #include "shell/db/StoredValues.h"
 
+#include <QColor>
 #include <QFont>
 
 namespace qv {
@@ -45,6 +46,13 @@ QVariant MasterListModel::data(const QModelIndex& index, int role) const
         if (column.kind != K::Check)
             return {};
         return dbv::toBool(m_list.value(index.row(), column.field)) ? Qt::Checked : Qt::Unchecked;
+    case Qt::ForegroundRole: {
+        // A negative amount is drawn in red.
+        if (column.kind != K::Number && column.kind != K::Integer)
+            return {};
+        const QVariant value = m_list.value(index.row(), column.field);
+        return !value.isNull() && value.toDouble() < 0 ? QVariant(QColor(Qt::red)) : QVariant();
+    }
     case Qt::TextAlignmentRole:
         if (column.kind == K::YesNo || column.kind == K::Check)
             return int(Qt::AlignCenter);

@@ -4,6 +4,7 @@
 #include "shell/core/UserPrompt.h"
 #include "shell/ui/FormKeys.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStyle>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -106,8 +108,15 @@ void TMasterEditWindow::setFieldReadOnly(const QString& field)
 
 void TMasterEditWindow::focusField(const QString& field)
 {
-    if (QWidget* w = fieldWidget(field))
-        w->setFocus(Qt::OtherFocusReason);
+    QWidget* w = fieldWidget(field);
+    if (!w)
+        return;
+    // Show the page of every tab the field sits on, outermost last.
+    for (QWidget* page = w; page && page != this; page = page->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr))
+            if (tabs->indexOf(page) >= 0)
+                tabs->setCurrentWidget(page);
+    w->setFocus(Qt::OtherFocusReason);
 }
 
 void TMasterEditWindow::edited(const QString& field)
@@ -213,12 +222,13 @@ void TMasterEditWindow::bindDate(QDateEdit* edit, const char* field, QDateTime& 
 }
 
 void TMasterEditWindow::bindLookup(QComboBox* box, const char* field, std::optional<int>& value,
-                                   const QList<LookupItem>& items)
+                                   const QList<LookupItem>& items, bool clearable)
 {
     for (const LookupItem& item : items)
         box->addItem(item.text, item.key);
     box->installEventFilter(this);
-    m_clearable << box;
+    if (clearable)
+        m_clearable << box;
     bind(box, field,
          [box, &value] { box->setCurrentIndex(value ? box->findData(*value) : -1); },
          [box](bool ro) { box->setEnabled(!ro); });
@@ -328,7 +338,8 @@ bool TMasterEditWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     QWidget* widget = EnterPressedIn(this, watched, event);
-    if (!widget)
+    // Enter in a grid (a detail grid) is the grid's own: it opens its row.
+    if (!widget || qobject_cast<QAbstractItemView*>(widget))
         return QDialog::eventFilter(watched, event);
     FocusNextInForm(this, widget);
     return true;

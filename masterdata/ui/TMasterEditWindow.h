@@ -55,6 +55,7 @@ protected:
     // Where the member's controls go, under the toolbar.
     QWidget* body() const { return m_body; }
     // Binds the module after the member's controls are made and loads them.
+    // Fields may be spread over the pages of tabs: a refused field's page is shown.
     void attach(MasterEditing& editing);
     // Shows the fields as they are in the record again.
     void loadFields();
@@ -69,8 +70,10 @@ protected:
     void bindReal(QLineEdit* edit, const char* field, double& value);
     void bindCheck(QCheckBox* box, const char* field, bool& value);
     void bindDate(QDateEdit* edit, const char* field, QDateTime& value);
-    // A drop-down of a code table: the empty choice is "no value"; Delete empties it.
-    void bindLookup(QComboBox* box, const char* field, std::optional<int>& value, const QList<LookupItem>& items);
+    // A drop-down of a code table: the empty choice is "no value"; Delete empties it
+    // unless it is not clearable.
+    void bindLookup(QComboBox* box, const char* field, std::optional<int>& value, const QList<LookupItem>& items,
+                    bool clearable = true);
     // A drop-down of fixed texts stored by their position (an empty choice is null).
     void bindChoice(QComboBox* box, const char* field, std::optional<int>& value, const QStringList& texts);
 

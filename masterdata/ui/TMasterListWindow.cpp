@@ -86,10 +86,15 @@ TMasterListWindow::TMasterListWindow(Database& db, ListSpec spec, ListWindowConf
     m_new = addCommand("aNew", m_config.newRecord, QStyle::SP_FileIcon, &TMasterListWindow::newRecord);
     m_edit = addCommand("aGet", m_config.edit, QStyle::SP_FileDialogDetailedView, &TMasterListWindow::editCurrent);
     m_copy = addCommand("aCopy", m_config.copy, QStyle::SP_FileLinkIcon, &TMasterListWindow::copyCurrent);
+    m_search = addCommand("aSearch", m_config.search, QStyle::SP_FileDialogContentsView, &TMasterListWindow::searchRecords);
+    m_remove = addCommand("aDelete", m_config.remove, QStyle::SP_TrashIcon, &TMasterListWindow::deleteCurrent);
     m_refresh = addCommand("aRefresh", m_config.refresh, QStyle::SP_BrowserReload, &TMasterListWindow::refresh);
     m_excel = addCommand("aExpToExcel", m_config.toExcel, QStyle::SP_DialogSaveButton, &TMasterListWindow::exportToExcel);
     m_csv = addCommand("aExpToCsv", m_config.toCsv, QStyle::SP_DriveFDIcon, &TMasterListWindow::exportToCsv);
     layout->addWidget(m_toolbar);
+    m_aboveGrid = new QVBoxLayout();
+    m_aboveGrid->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(m_aboveGrid);
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(m_config.gridName);
@@ -143,6 +148,11 @@ QAction* TMasterListWindow::addCommand(const char* name, const ListCommand& comm
     action->setStatusTip(command.hint);
     action->setVisible(command.offered);
     action->setEnabled(command.offered);
+    if (!command.shortcut.isEmpty()) {
+        action->setShortcut(command.shortcut);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action); // the key works wherever the focus is in this window
+    }
     connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
     return action;
 }
@@ -225,7 +235,20 @@ void TMasterListWindow::onDataChanged(int messageId)
 {
     if (m_config.messageId == 0 || messageId != m_config.messageId)
         return;
-    guarded([this] { reopen(m_config.refreshInPlace); });
+    guarded([this] {
+        if (m_config.refreshInPlace)
+            reopen(true);
+        else
+            refresh();
+    });
+}
+
+void TMasterListWindow::addAboveGrid(QWidget* widget) { m_aboveGrid->addWidget(widget); }
+
+void TMasterListWindow::applyFilter(SqlFilter filter)
+{
+    m_list->setFilter(std::move(filter));
+    reopen(true);
 }
 
 void TMasterListWindow::titleClick(int column)

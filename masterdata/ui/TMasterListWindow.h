@@ -5,6 +5,7 @@
 #include "masterdata/MasterList.h"
 #include "shell/ui/TChildBaseForm.h"
 
+#include <QKeySequence>
 #include <functional>
 #include <memory>
 
@@ -13,6 +14,7 @@ class QDialog;
 class QLabel;
 class QTableView;
 class QToolBar;
+class QVBoxLayout;
 
 namespace qv {
 
@@ -28,6 +30,7 @@ struct ListCommand {
     QString caption;
     QString hint;
     bool offered; // else hidden and disabled
+    QKeySequence shortcut;
 };
 
 // What a master's list window says and does beside its list.
@@ -39,6 +42,8 @@ struct ListWindowConfig {
     ListCommand edit{QStringLiteral("Επεξεργασία")};
     ListCommand copy{QStringLiteral("Αντιγραφή")};
     ListCommand refresh;
+    ListCommand search{QStringLiteral("Αναζήτηση"), {}, false};  // searchRecords()
+    ListCommand remove{QStringLiteral("Διαγραφή"), {}, false};   // deleteCurrent()
     ListCommand toExcel{QStringLiteral("Εξαγωγή σε Excel")};
     ListCommand toCsv{QStringLiteral("Εξαγωγή σε CSV")};
     int messageId = 0;           // the data-changed message it refreshes on; 0 none
@@ -72,6 +77,8 @@ public:
     QAction* editAction() const { return m_edit; }
     QAction* copyAction() const { return m_copy; }
     QAction* refreshAction() const { return m_refresh; }
+    QAction* searchAction() const { return m_search; }
+    QAction* deleteAction() const { return m_remove; }
     QAction* excelAction() const { return m_excel; }
     QAction* csvAction() const { return m_csv; }
 
@@ -79,7 +86,11 @@ public:
     void newRecord();
     void editCurrent();
     void copyCurrent();
-    void refresh();
+    // Reads the list again from its start order (a member may first reset its filter).
+    virtual void refresh();
+    // The member's search and delete commands, where it offers them.
+    virtual void searchRecords() {}
+    virtual void deleteCurrent() {}
     void exportToExcel();
     void exportToCsv();
     void titleClick(int column);
@@ -99,6 +110,10 @@ public:
     static void setFileChooser(FileChooser chooser);
 
 protected:
+    // Puts a control (a choice of what the list shows) between the toolbar and the grid.
+    void addAboveGrid(QWidget* widget);
+    // Narrows the list and reads it again, keeping the order and the current row when it stays.
+    void applyFilter(SqlFilter filter);
     // The member's edit window for a key (raises the member's refusals).
     virtual QDialog* createEditor(OpenMode mode, const ListKey& key) = 0;
     void onDataChanged(int messageId) override;
@@ -119,12 +134,15 @@ private:
     std::unique_ptr<MasterList> m_list;
     MasterListModel* m_model = nullptr;
     QToolBar* m_toolbar = nullptr;
+    QVBoxLayout* m_aboveGrid = nullptr;
     QTableView* m_grid = nullptr;
     QLabel* m_count = nullptr;
     QAction* m_new = nullptr;
     QAction* m_edit = nullptr;
     QAction* m_copy = nullptr;
     QAction* m_refresh = nullptr;
+    QAction* m_search = nullptr;
+    QAction* m_remove = nullptr;
     QAction* m_excel = nullptr;
     QAction* m_csv = nullptr;
 };

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "shell/core/WaitMessage.h"
+
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace qv {
 
@@ -47,6 +52,34 @@ public:
                     Qt::QueuedConnection);
             }
         });
+    }
+
+    // Runs a long outside call on the pool while the wait panel shows text and
+    // the windows keep painting (user input waits until the call ends), then
+    // answers its result or raises its error. The task must not touch windows
+    // or the user-interface thread's database connection.
+    template <class T>
+    static T Wait(const QString& text, std::function<T()> task)
+    {
+        WaitMessageScope wait(text);
+        std::exception_ptr failure;
+        QFutureWatcher<std::optional<T>> watcher;
+        QEventLoop loop;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(QtConcurrent::run([&task, &failure]() -> std::optional<T> {
+            try {
+                return task();
+            } catch (...) {
+                failure = std::current_exception();
+                return std::nullopt;
+            }
+        }));
+        if (!watcher.isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        watcher.waitForFinished();
+        if (failure)
+            std::rethrow_exception(failure);
+        return *watcher.future().result();
     }
 };
 

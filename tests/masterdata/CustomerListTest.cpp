@@ -71,12 +71,17 @@ protected:
 
 TEST_P(CustomerListTest, EachKindWithItsOwnBalance)
 {
-    EXPECT_EQ(rows(CounterpartyKind::Customer),
-              (QStringList{QStringLiteral("O'Neil & Σία=105.40"), QStringLiteral("ΑΛΦΑ ΕΜΠΟΡΙΚΗ=0.00"),
-                           QStringLiteral("άλφα χωρίς κινήσεις=-")}));
-    EXPECT_EQ(rows(CounterpartyKind::Supplier),
-              (QStringList{QStringLiteral("O'Neil & Σία=-999.99"), QStringLiteral("άλφα χωρίς κινήσεις=-"),
-                           QStringLiteral("Προμηθευτής_Α=-0.20")}));
+    // Compared in a fixed order: the engines' collations tie-break accents apart.
+    auto sorted = [](QStringList l) {
+        l.sort();
+        return l;
+    };
+    EXPECT_EQ(sorted(rows(CounterpartyKind::Customer)),
+              sorted({QStringLiteral("O'Neil & Σία=105.40"), QStringLiteral("ΑΛΦΑ ΕΜΠΟΡΙΚΗ=0.00"),
+                      QStringLiteral("άλφα χωρίς κινήσεις=-")}));
+    EXPECT_EQ(sorted(rows(CounterpartyKind::Supplier)),
+              sorted({QStringLiteral("O'Neil & Σία=-999.99"), QStringLiteral("άλφα χωρίς κινήσεις=-"),
+                      QStringLiteral("Προμηθευτής_Α=-0.20")}));
 }
 
 TEST_P(CustomerListTest, SearchIsBoundAndLiteral)

@@ -1,5 +1,6 @@
 #include "masterdata/AfmGsis.h"
 #include "masterdata/CustomerEdit.h"
+#include "shell/core/StandardQuestions.h"
 #include "shell/security/SecretBox.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/FakeGsis.h"
@@ -121,7 +122,7 @@ TEST_P(GsisLookupTest, FoundEntryFillsTheCustomer)
     TCustNewDM dm(db(), TCustomerSettings{});
     dm.openCustomer(1);
     const TCustomer before = dm.record();
-    dm.applyRegistryEntry(outcome.info);
+    dm.applyRegistryEntry(QStringLiteral("800123456"), outcome.info);
     const TCustomer& c = dm.record();
     EXPECT_EQ(dm.state(), EditState::Edit);
     EXPECT_EQ(c.VatNum, QStringLiteral("800123456"));
@@ -140,7 +141,7 @@ TEST_P(GsisLookupTest, FoundEntryFillsTheCustomer)
     registry.found(secondaryOnly);
     TCustNewDM fresh(db(), TCustomerSettings{});
     fresh.openCustomer(-1);
-    fresh.applyRegistryEntry(lookup(QStringLiteral("800123456")).info);
+    fresh.applyRegistryEntry(QStringLiteral("800123456"), lookup(QStringLiteral("800123456")).info);
     EXPECT_TRUE(fresh.record().JobType.isEmpty()) << "only a main activity becomes the job";
     EXPECT_EQ(fresh.state(), EditState::Insert);
 }
@@ -195,8 +196,8 @@ TEST_P(GsisLookupTest, NothingIsAskedBeforeTheChecksPass)
         QString message;
     } cases[] = {
         {"no number", QString(), nullptr, TAfmGsis1DM::NoAfm},
-        {"wrong check digit", QStringLiteral("800123451"), nullptr, TAfmGsis1DM::WrongAfm},
-        {"letters", QStringLiteral("EL8001234"), nullptr, TAfmGsis1DM::WrongAfm},
+        {"wrong check digit", QStringLiteral("800123451"), nullptr, StandardQuestions::InvalidAfm},
+        {"letters", QStringLiteral("EL8001234"), nullptr, StandardQuestions::InvalidAfm},
         {"no user", QStringLiteral("800123456"), "UPDATE COMPANY SET CHKAFMUSRNAME = NULL", TAfmGsis1DM::NoCredentials},
         {"no password", QStringLiteral("800123456"), "UPDATE COMPANY SET CHKAFMUSRNAME = 'u', CHKAFMPASSWD = NULL",
          TAfmGsis1DM::NoCredentials},
