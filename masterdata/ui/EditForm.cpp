@@ -11,6 +11,14 @@
 
 namespace qv {
 
+void SetUpDateEdit(QDateEdit* edit)
+{
+    edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    edit->setCalendarPopup(true);
+    edit->setMinimumDate(EmptyEditDate);
+    edit->setSpecialValueText(QStringLiteral(" "));
+}
+
 EditForm::EditForm(QWidget* page) : m_page(page), m_layout(new QFormLayout(page))
 {
     m_layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 class QCheckBox;
@@ -13,6 +14,11 @@ class QPlainTextEdit;
 class QWidget;
 
 namespace qv {
+
+// A date field shows this date as empty.
+inline const QDate EmptyEditDate(1899, 12, 30);
+// A date field as every window has it: dd/MM/yyyy, a calendar, the empty date blank.
+void SetUpDateEdit(QDateEdit* edit);
 
 // Lays out the labelled fields of an edit window in rows, in tab order.
 class EditForm {

@@ -6,6 +6,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHeaderView>
+#include <QTableView>
 
 namespace qv {
 
@@ -82,6 +84,31 @@ void MasterListModel::setBoldColumn(int column)
 {
     m_bold = column;
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
+}
+
+void SetUpListGrid(QTableView* grid, MasterListModel* model, bool numberedRows)
+{
+    grid->setModel(model);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setAlternatingRowColors(true);
+    grid->setSortingEnabled(false);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->verticalHeader()->setVisible(numberedRows);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+}
+
+void SelectListRow(QTableView* grid, MasterListModel& model, MasterList& list, int row)
+{
+    if (row < 0 || row >= model.rowCount()) {
+        list.setCurrentRow(-1);
+        return;
+    }
+    const QModelIndex index = model.index(row, 0);
+    grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grid->scrollTo(index);
+    list.setCurrentRow(row);
 }
 
 } // namespace qv

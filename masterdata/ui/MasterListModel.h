@@ -2,6 +2,8 @@
 
 #include <QAbstractTableModel>
 
+class QTableView;
+
 namespace qv {
 
 class MasterList;
@@ -43,5 +45,13 @@ private:
     QList<int> m_shown; // list column of each grid column
     int m_bold = -1;
 };
+
+// A read-only grid of whole rows, one current, over a master list's model;
+// rows numbered at the left when asked.
+void SetUpListGrid(QTableView* grid, MasterListModel* model, bool numberedRows);
+
+// Makes a row of a grid over a master list current (scrolled into view); a row
+// outside the list leaves the list without a current row.
+void SelectListRow(QTableView* grid, MasterListModel& model, MasterList& list, int row);
 
 } // namespace qv

@@ -1,6 +1,7 @@
 #include "masterdata/ui/TCustLedgerPanel.h"
 
 #include "masterdata/CustomerEdit.h"
+#include "masterdata/ui/EditForm.h"
 #include "shell/core/Clock.h"
 
 #include <QComboBox>
@@ -17,9 +18,6 @@
 namespace qv {
 
 namespace {
-// A date field shows this date as empty.
-const QDate EmptyDate(1899, 12, 30);
-
 QString amount(double v)
 {
     static const QLocale greek(QLocale::Greek, QLocale::Greece);
@@ -37,13 +35,6 @@ QTableWidgetItem* cell(const QString& text, bool number, double value = 0)
     return item;
 }
 
-void setupDate(QDateEdit* edit)
-{
-    edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    edit->setCalendarPopup(true);
-    edit->setMinimumDate(EmptyDate);
-    edit->setSpecialValueText(QStringLiteral(" "));
-}
 } // namespace
 
 TCustLedgerPanel::TCustLedgerPanel(TCustNewDM& data, CounterpartyKind kind, QWidget* parent)
@@ -61,8 +52,8 @@ TCustLedgerPanel::TCustLedgerPanel(TCustNewDM& data, CounterpartyKind kind, QWid
     m_toLabel = new QLabel(QStringLiteral("έως:"), this);
     m_to = new QDateEdit(this);
     m_to->setObjectName(QStringLiteral("dtTo") + suffix);
-    setupDate(m_from);
-    setupDate(m_to);
+    SetUpDateEdit(m_from);
+    SetUpDateEdit(m_to);
     m_fromLabel->setBuddy(m_from);
     m_toLabel->setBuddy(m_to);
     m_load = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Εμφάνιση"), this);
@@ -115,8 +106,8 @@ void TCustLedgerPanel::choose(LedgerPeriod period)
 {
     m_chooser->setCurrentIndex(int(period));
     const LedgerRange range = LedgerPeriodRange(period, Clock::current().now().date());
-    m_from->setDate(range.from.isValid() ? range.from : EmptyDate);
-    m_to->setDate(range.to.isValid() ? range.to : EmptyDate);
+    m_from->setDate(range.from.isValid() ? range.from : EmptyEditDate);
+    m_to->setDate(range.to.isValid() ? range.to : EmptyEditDate);
     const bool custom = period == LedgerPeriod::Custom;
     for (QWidget* w : {static_cast<QWidget*>(m_fromLabel), static_cast<QWidget*>(m_toLabel), static_cast<QWidget*>(m_to)})
         w->setVisible(range.datesShown);
@@ -127,7 +118,7 @@ void TCustLedgerPanel::choose(LedgerPeriod period)
 void TCustLedgerPanel::load()
 {
     const QDate to = m_to->date();
-    m_ledger = m_data.GetCustMoves(m_kind, to <= EmptyDate ? QDate() : to, m_from->date());
+    m_ledger = m_data.GetCustMoves(m_kind, to <= EmptyEditDate ? QDate() : to, m_from->date());
     m_grid->setRowCount(0);
     m_grid->setRowCount(int(m_ledger.rows.size()));
     for (int i = 0; i < m_ledger.rows.size(); ++i) {

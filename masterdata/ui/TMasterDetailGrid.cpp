@@ -26,13 +26,7 @@ TMasterDetailGrid::TMasterDetailGrid(Database& db, ListSpec spec, QString gridNa
     m_grid = new QTableView(this);
     m_grid->setObjectName(gridName);
     m_model = new MasterListModel(*m_list, this);
-    m_grid->setModel(m_model);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setAlternatingRowColors(true);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->verticalHeader()->setVisible(false);
+    SetUpListGrid(m_grid, m_model, false);
     m_grid->installEventFilter(this);
     layout->addWidget(m_grid, 1);
     connect(m_grid, &QTableView::doubleClicked, this, [this] {
@@ -85,16 +79,7 @@ void TMasterDetailGrid::refresh()
 
 std::optional<ListKey> TMasterDetailGrid::currentKey() { return m_list->currentKey(); }
 
-void TMasterDetailGrid::selectRow(int row)
-{
-    if (row < 0 || row >= m_model->rowCount()) {
-        m_list->setCurrentRow(-1);
-        return;
-    }
-    const QModelIndex index = m_model->index(row, 0);
-    m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_list->setCurrentRow(row);
-}
+void TMasterDetailGrid::selectRow(int row) { SelectListRow(m_grid, *m_model, *m_list, row); }
 
 bool TMasterDetailGrid::eventFilter(QObject* watched, QEvent* event)
 {

@@ -1,5 +1,6 @@
 #include "masterdata/ui/TMasterEditWindow.h"
 
+#include "masterdata/ui/EditForm.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/ui/FormKeys.h"
@@ -23,11 +24,6 @@
 #include <QWheelEvent>
 
 namespace qv {
-
-namespace {
-// A date field shows this date as empty.
-const QDate EmptyDate(1899, 12, 30);
-} // namespace
 
 TMasterEditWindow::TMasterEditWindow(EditWindowConfig config, QWidget* parent) : QDialog(parent), m_config(config)
 {
@@ -207,16 +203,13 @@ void TMasterEditWindow::bindCheck(QCheckBox* box, const char* field, bool& value
 
 void TMasterEditWindow::bindDate(QDateEdit* edit, const char* field, QDateTime& value)
 {
-    edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    edit->setCalendarPopup(true);
-    edit->setMinimumDate(EmptyDate);
-    edit->setSpecialValueText(QStringLiteral(" "));
-    bind(edit, field, [edit, &value] { edit->setDate(value.isValid() ? value.date() : EmptyDate); },
+    SetUpDateEdit(edit);
+    bind(edit, field, [edit, &value] { edit->setDate(value.isValid() ? value.date() : EmptyEditDate); },
          [edit](bool ro) { edit->setReadOnly(ro); });
     connect(edit, &QDateEdit::dateChanged, this, [this, &value, field](QDate date) {
         if (m_loading)
             return;
-        value = date <= EmptyDate ? QDateTime() : QDateTime(date, QTime(0, 0));
+        value = date <= EmptyEditDate ? QDateTime() : QDateTime(date, QTime(0, 0));
         edited(QLatin1String(field));
     });
 }

@@ -99,17 +99,9 @@ TMasterListWindow::TMasterListWindow(Database& db, ListSpec spec, ListWindowConf
     m_grid = new QTableView(this);
     m_grid->setObjectName(m_config.gridName);
     m_model = new MasterListModel(*m_list, this);
-    m_grid->setModel(m_model);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setAlternatingRowColors(true);
-    m_grid->setSortingEnabled(false);
+    SetUpListGrid(m_grid, m_model, m_config.numberedRows);
     m_grid->horizontalHeader()->setSectionsClickable(true);
     m_grid->horizontalHeader()->setSectionsMovable(true);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->verticalHeader()->setVisible(m_config.numberedRows);
-    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     layout->addWidget(m_grid, 1);
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TMasterListWindow::titleClick);
     connect(m_grid, &QTableView::doubleClicked, this, &TMasterListWindow::editCurrent);
@@ -163,17 +155,7 @@ ListKey TMasterListWindow::currentKey()
     return key ? *key : m_config.emptyKey;
 }
 
-void TMasterListWindow::selectRow(int row)
-{
-    if (row < 0 || row >= m_model->rowCount()) {
-        m_list->setCurrentRow(-1);
-        return;
-    }
-    const QModelIndex index = m_model->index(row, 0);
-    m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_grid->scrollTo(index);
-    m_list->setCurrentRow(row);
-}
+void TMasterListWindow::selectRow(int row) { SelectListRow(m_grid, *m_model, *m_list, row); }
 
 void TMasterListWindow::newRecord()
 {

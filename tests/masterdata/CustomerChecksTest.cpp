@@ -3,6 +3,7 @@
 #include "shell/core/DataChangedBus.h"
 #include "shell/db/StoredValues.h"
 #include "tests/support/ErrorOf.h"
+#include "tests/masterdata/MasterTestKit.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 
@@ -38,18 +39,6 @@ protected:
     QVariant stored(int custId, const char* column)
     {
         return db().scalar(QStringLiteral("SELECT %1 FROM CUSTOMERS WHERE CustID = ?").arg(QLatin1String(column)), {custId});
-    }
-    template <class Dm>
-    std::pair<QString, QString> refusal(Dm& dm)
-    {
-        try {
-            dm.save();
-        } catch (const FieldError& e) {
-            return {e.field(), e.message()};
-        } catch (const Error& e) {
-            return {QString(), e.message()};
-        }
-        return {};
     }
     // A new counterparty with what the window requires filled in.
     static void complete(TCustomer& c)
@@ -131,7 +120,7 @@ TEST_P(CustomerChecksTest, CounterpartyChecksInOrder)
         dm.openCustomer(c.which < 0 ? -1 : c.which == 0 ? known : withDocuments);
         c.fill(dm.record());
         dm.fieldChanged();
-        const auto [field, message] = refusal(dm);
+        const auto [field, message] = test::SaveRefusal(dm);
         EXPECT_EQ(field, QLatin1String(c.field));
         EXPECT_EQ(message, c.message);
         if (message.isEmpty())
@@ -295,7 +284,7 @@ TEST_P(CustomerChecksTest, BranchChecksInOrder)
         EXPECT_TRUE(dm.record().ISACTIVE);
         c.fill(dm.record());
         dm.fieldChanged();
-        const auto [field, message] = refusal(dm);
+        const auto [field, message] = test::SaveRefusal(dm);
         EXPECT_EQ(field, QLatin1String(c.field));
         EXPECT_EQ(message, c.message);
     }
