@@ -61,9 +61,10 @@ TEST_P(Gsis, AFoundCompanyWithItsFields)
     EXPECT_EQ(info.DoyName, QStringLiteral("Α' ΑΘΗΝΩΝ"));
     EXPECT_EQ(info.JobType, QStringLiteral("ΧΟΝΔΡΕΜΠΟΡΙΟ"));
     const test::FakeRequest sent = peer.last();
-    EXPECT_EQ(sent.header("Content-Type"), "application/soap+xml; charset=utf-8");
+    EXPECT_EQ(sent.header("Content-Type"),
+              "application/soap+xml; charset=utf-8; action=\"http://rgwspublic2/RgWsPublic2Service:rgWsPublic2AfmMethod\"");
     EXPECT_TRUE(sent.body.contains("<ns1:Username>reg&lt;user&gt;</ns1:Username>")) << "values escaped as XML";
-    EXPECT_TRUE(sent.body.contains("<ns1:Password>p&amp;ss</ns1:Password>"));
+    EXPECT_TRUE(sent.body.contains("#PasswordText\">p&amp;ss</ns1:Password>"));
     EXPECT_TRUE(sent.body.contains("<ns3:afm_called_by>094019245</ns3:afm_called_by><ns3:afm_called_for>800123456</ns3:afm_called_for>"));
     EXPECT_FALSE(sent.body.startsWith("<?xml"));
 }
