@@ -1,5 +1,7 @@
 #include "masterdata/Carriers.h"
 
+#include "shell/net/GsisRegistryClient.h"
+
 namespace qv {
 
 const ColumnMap<TCarrier>& CarrierColumns()
@@ -145,6 +147,17 @@ QUrl CarrierWebLink(const QString& page)
     if (page.startsWith(QLatin1String("http://")) || page.startsWith(QLatin1String("https://")))
         return QUrl(page);
     return QUrl(QStringLiteral("https://") + page);
+}
+
+void TNewCarrierDM::applyRegistryEntry(const QString& vatNumber, const TGsisCompanyInfo& entry)
+{
+    TCarrier& r = record();
+    r.VatNumber = vatNumber;
+    r.Name = entry.Name;
+    r.Address = entry.Street;
+    r.City = entry.City;
+    r.Zip = entry.Zip;
+    fieldChanged();
 }
 
 } // namespace qv

@@ -7,6 +7,8 @@
 
 namespace qv {
 
+struct TGsisCompanyInfo;
+
 // A row of CARRIERS.
 struct TCarrier {
     int CarrierID = 0;
@@ -45,6 +47,8 @@ public:
     int messageId() const override { return Msg::WM_REFRESH_CARRIERS; }
     // "code - name" of every country.
     QList<LookupItem> Countries();
+    // Copies what the registry says of the VAT number looked up into the record.
+    void applyRegistryEntry(const QString& vatNumber, const TGsisCompanyInfo& entry);
 
 protected:
     const ColumnMap<TCarrier>& map() const override { return CarrierColumns(); }

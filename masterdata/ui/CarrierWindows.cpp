@@ -1,6 +1,8 @@
 #include "masterdata/ui/CarrierWindows.h"
 
 #include "masterdata/ui/EditForm.h"
+#include "masterdata/ui/ModalDialogs.h"
+#include "masterdata/ui/TfrAfmGsis1.h"
 #include "shell/ui/ExternalLinks.h"
 
 #include <QCheckBox>
@@ -53,12 +55,12 @@ TfrNewCarrier::TfrNewCarrier(Database& db, OpenMode mode, const ListKey& key, QW
     EditForm g(general);
     bindText(g.line("Επωνυμία:", 100), "Name", r.Name);
     bindText(g.line("Α.Φ.Μ.:", 20), "VatNumber", r.VatNumber);
-    // The VAT-number registry lookup is not part of this build yet: the button
-    // is shown, skipped by Tab, and stays disabled until the lookup joins.
+    // The registry lookup, skipped by Tab.
     auto* gsis = new QPushButton(QStringLiteral("Ενημέρωση μέσω internet (Γ.Γ.Π.Σ.)"), general);
     gsis->setObjectName(QStringLiteral("btnGetAfmGsis"));
     gsis->setFocusPolicy(Qt::ClickFocus);
-    gsis->setEnabled(false);
+    gsis->setAutoDefault(false);
+    connect(gsis, &QPushButton::clicked, this, &TfrNewCarrier::aGetAfmGsis);
     g.besideLast(gsis);
     bindNumber(g.line("Κωδικός Υποκ/τος:"), "Branch", r.Branch);
     bindLookup(g.combo("Χώρα:"), "CountryID", r.CountryID, m_data.Countries());
@@ -101,6 +103,20 @@ TfrNewCarrier::TfrNewCarrier(Database& db, OpenMode mode, const ListKey& key, QW
 
 void TfrNewCarrier::aSendEmail1Execute() { OpenExternalLink(CarrierMailLink(m_data.record().Email1)); }
 void TfrNewCarrier::aSendEmail2Execute() { OpenExternalLink(CarrierMailLink(m_data.record().Email2)); }
+void TfrNewCarrier::aGetAfmGsis()
+{
+    TfrAfmGsis1 dialog(m_data.database(), this);
+    if (!m_data.record().VatNumber.isEmpty())
+        dialog.setCustAfm(m_data.record().VatNumber);
+    if (RunModal(dialog) == QDialog::Accepted && dialog.found()) {
+        m_data.applyRegistryEntry(dialog.afm(), *dialog.found());
+        loadFields();
+        focusField(QStringLiteral("Branch"));
+    } else if (m_data.isEditing()) {
+        focusField(QStringLiteral("VatNumber"));
+    }
+}
+
 void TfrNewCarrier::aViewWebpageExecute() { OpenExternalLink(CarrierWebLink(m_data.record().Webpage)); }
 
 } // namespace qv

@@ -22,6 +22,8 @@ public:
     void aSendEmail1Execute();
     void aSendEmail2Execute();
     void aViewWebpageExecute();
+    // "Ενημέρωση μέσω internet (Γ.Γ.Π.Σ.)": the registry lookup dialog.
+    void aGetAfmGsis();
 
 private:
     TNewCarrierDM m_data;

@@ -1,3 +1,4 @@
+#include "masterdata/ui/CarrierWindows.h"
 #include "masterdata/ui/CustomerWindows.h"
 #include "masterdata/ui/MasterListModel.h"
 #include "masterdata/ui/ModalDialogs.h"
@@ -481,6 +482,47 @@ TEST_P(CustomerWindowsTest, ASlowRegistryEndsAtTheLimitWithTheWindowAlive)
     EXPECT_EQ(prompt.texts(), QStringList{StandardQuestions::InvalidAfm});
     EXPECT_EQ(QApplication::focusWidget(), child(&dialog, QStringLiteral("eAfm")));
     EXPECT_EQ(registry.requests().size(), asked);
+}
+
+TEST_P(CustomerWindowsTest, CarrierTakesTheRegistryEntry)
+{
+    test::FakeGsis registry;
+    test::GsisEntry entry;
+    entry.onomasia = QStringLiteral("ΜΕΤΑΦΟΡΙΚΗ ΒΟΡΕΙΟΥ ΕΛΛΑΔΟΣ Α.Ε.");
+    entry.postalAddress = QStringLiteral("ΛΙΜΑΝΙ");
+    entry.postalAddressNo = QStringLiteral("6");
+    entry.postalZipCode = QStringLiteral("54625");
+    entry.postalAreaDescription = QStringLiteral("ΘΕΣΣΑΛΟΝΙΚΗ");
+    entry.activities = {{QStringLiteral("49410000"), QStringLiteral("ΟΔΙΚΕΣ ΜΕΤΑΦΟΡΕΣ"), QStringLiteral("1"), QStringLiteral("ΚΥΡΙΑ")}};
+    registry.found(entry);
+    TfrNewCarrier w(db(), OpenMode::Edit, ListKey{-1});
+    w.show();
+    type(child(&w, QStringLiteral("edVatNumber")), QStringLiteral("800123456"));
+    SetModalDialogRunner([this](QDialog& d) {
+        auto& dialog = dynamic_cast<TfrAfmGsis1&>(d);
+        EXPECT_EQ(dialog.afm(), QStringLiteral("800123456"));
+        dialog.lookup();
+        prompt.answer(PromptButton::Yes);
+        dialog.update();
+        return dialog.result();
+    });
+    QPushButton* button = child<QPushButton>(&w, QStringLiteral("btnGetAfmGsis"));
+    EXPECT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(child(&w, QStringLiteral("edName"))->text(), QStringLiteral("ΜΕΤΑΦΟΡΙΚΗ ΒΟΡΕΙΟΥ ΕΛΛΑΔΟΣ Α.Ε."));
+    EXPECT_EQ(child(&w, QStringLiteral("edAddress"))->text(), QStringLiteral("ΛΙΜΑΝΙ 6"));
+    EXPECT_EQ(child(&w, QStringLiteral("edZip"))->text(), QStringLiteral("54625"));
+    EXPECT_EQ(child(&w, QStringLiteral("edCity"))->text(), QStringLiteral("ΘΕΣΣΑΛΟΝΙΚΗ"));
+    EXPECT_EQ(w.focusWidget(), child(&w, QStringLiteral("edBranch")));
+
+    // Cancelled: the carrier keeps what was typed.
+    SetModalDialogRunner([](QDialog& d) {
+        d.reject();
+        return d.result();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(child(&w, QStringLiteral("edName"))->text(), QStringLiteral("ΜΕΤΑΦΟΡΙΚΗ ΒΟΡΕΙΟΥ ΕΛΛΑΔΟΣ Α.Ε."));
+    EXPECT_EQ(w.focusWidget(), child(&w, QStringLiteral("edVatNumber")));
 }
 
 QV_INSTANTIATE_ENGINES(CustomerWindowsTest);
