@@ -152,6 +152,17 @@ TEST_P(ShippedUpgradeTest, ApplyToANewDatabaseAndCanBeRepeated)
 
 QV_INSTANTIATE_ENGINES(ShippedUpgradeTest);
 
+// A database upgraded past a number never runs a lower one: a command that
+// lands after another branch's must take a higher number and go after it.
+TEST(ShippedUpgradeNumbers, RiseStrictlyInFileOrder)
+{
+    for (const Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
+        const QList<TDbUpdateCommand> shipped = ShippedDbUpdates(engine);
+        for (qsizetype i = 1; i < shipped.size(); ++i)
+            EXPECT_LT(shipped[i - 1].DBVersion, shipped[i].DBVersion) << "command at position " << i;
+    }
+}
+
 TEST(ScriptSplitting, CutsOnlyAtLinesHoldingGoAlone)
 {
     const QStringList pieces = DatabaseSchema::splitStatements(
