@@ -89,12 +89,8 @@ TEST_P(Issuing, IssuingTwiceChangesNothing)
 // when they cover the whole amount there is no credit row.
 TEST_P(Issuing, PrepaymentsReduceTheCredit)
 {
-    // The card-payment tables come with their own upgrade; the ledger reads
-    // only this view of them.
-    db().execRaw(QStringLiteral("CREATE TABLE TESTPREPAY (POSPmntID INTEGER, CustID INTEGER, POSPmntAmount DOUBLE PRECISION, "
-                                "IsPrepayment SMALLINT, MyData_invoiceMark BIGINT, POSTempUid VARCHAR(64), "
-                                "POSPmntDate TIMESTAMP, POSPmntCode VARCHAR(46))"));
-    db().execRaw(QStringLiteral("CREATE VIEW V_CUST_POSPAYMENTS AS SELECT * FROM TESTPREPAY"));
+    // Card prepayments of the seeded prepayment series (3), paid at the
+    // terminal and registered with their MARK.
     struct Case {
         double prepaid;
         QStringList takings;
@@ -108,8 +104,10 @@ TEST_P(Issuing, PrepaymentsReduceTheCredit)
         SCOPED_TRACE(c.prepaid);
         ++payment;
         db().exec(QStringLiteral("DELETE FROM TAKINGS"));
-        db().exec(QStringLiteral("INSERT INTO TESTPREPAY VALUES (?, 2, ?, 1, ?, 'TMP', ?, ?)"),
-                  {payment, c.prepaid, 600000000000LL + payment, clock.now(), QStringLiteral("ΑΠ-%1").arg(payment)});
+        db().exec(QStringLiteral("INSERT INTO POSPAYMENTS (POSPmntID, POSSeriesID, POSPmntNum, POSPmntDate, CustID, "
+                                 "POSPmntAmount, IsPrepayment, MyData_invoiceMark, POSTempUid) "
+                                 "VALUES (?, 3, ?, ?, ?, ?, 1, ?, 'TMP')"),
+                  {payment, payment, clock.now(), kRetailCustomer, c.prepaid, 600000000000LL + payment});
         startInvoice();
         addLine(QStringLiteral("000004"), 10);
         dm->doc().addCorrelated(600000000000LL + payment);

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "shell/db/Database.h"
+#include "shell/db/StoredValues.h"
+#include "shell/security/SecretBox.h"
+#include "tests/support/RecordingUserPrompt.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestHome.h"
+
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace qv::test {
+
+// A company database with the card-payment tables and their seeds, a home
+// folder of its own (the secret key, log/) and a clock that stands at
+// 10 May 2024 10:20:30.400. The seeded receipt series: 1 "ΑΕΙ" collections
+// (+1, myDATA type 25), 2 "ΑΕΠ" refunds (-1, type 26), 3 "ΠΡΟ" prepayments;
+// customers 1 "Πελάτης Χονδρικής" and 2 "Πελάτης Λιανικής".
+class PosDbTest : public CompanyTest {
+protected:
+    static constexpr int kWholesaleCustomer = 1;
+    static constexpr int kRetailCustomer = 2;
+    static constexpr int kCollections = 1;
+    static constexpr int kRefunds = 2;
+    static constexpr int kPrepayments = 3;
+
+    int count(const QString& table, const QString& where = {})
+    {
+        return db()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + CheckedIdentifier(table)
+                    + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where))
+            .toInt();
+    }
+    DbRow row(const QString& sql, const QVariantList& values = {}) { return FirstRow(db().exec(sql, values)); }
+
+    // A receipt as the payment window first posts it; a number when given.
+    int addPayment(int seriesId, int custId, double amount, std::optional<int> number = std::nullopt)
+    {
+        return db()
+            .scalar(QStringLiteral("INSERT INTO POSPAYMENTS (POSSeriesID, POSPmntNum, POSPmntDate, CustID, "
+                                   "POSPmntAmount) VALUES (?, ?, ?, ?, ?) RETURNING POSPmntID"),
+                    {seriesId, dbv::num(number), clock.now(), custId, amount})
+            .toInt();
+    }
+
+    // A provider's addresses, login (the password sealed) and codes, switched on.
+    void configureProvider(int providerId, const QString& base, const QString& user = QStringLiteral("merchant"),
+                           const QString& password = QStringLiteral("s3cret"))
+    {
+        db().exec(QStringLiteral("UPDATE POSProviders SET BaseURL = ?, AuthURL = ?, RedeemURL = ?, UserName = ?, "
+                                 "Pass = ?, ProviderID = '2', nspCode = 'NSP1', IsActive = 1 WHERE POSProviderId = ?"),
+                  {base, base + QStringLiteral("/auth/login"), base + QStringLiteral("/redeem"), user,
+                   SealForStorage(password), providerId});
+    }
+
+    // A terminal of a provider with its API key sealed.
+    int addTerminal(int providerId, const QString& name, const QString& terminalId, const QString& apiKey,
+                    const QString& idUrl, bool active = true)
+    {
+        return db()
+            .scalar(QStringLiteral("INSERT INTO PosTerminals (POSProviderId, IsActive, POSName, POSTerminalID, "
+                                   "POSAPIKey, POSIDURL) VALUES (?, ?, ?, ?, ?, ?) RETURNING POSID"),
+                    {providerId, active, name, terminalId, SealForStorage(apiKey), dbv::text(idUrl)})
+            .toInt();
+    }
+
+    TestHome home;
+    FakeClock clock{QDateTime(QDate(2024, 5, 10), QTime(10, 20, 30, 400))};
+};
+
+} // namespace qv::test
