@@ -2,6 +2,8 @@
 
 #include "shell/db/StoredValues.h"
 #include "shell/core/Clock.h"
+#include "shell/core/DailyLog.h"
+#include "shell/core/LogCategories.h"
 #include "shell/db/Database.h"
 #include "shell/db/Transaction.h"
 
@@ -20,8 +22,14 @@ void TExchangeLog::quietly(Work work)
         Transaction tx(m_db);
         work();
         tx.commit();
-    } catch (const std::exception&) {
-        // Rolled back by the guard; a log row never stops a payment.
+    } catch (const std::exception& e) {
+        // Rolled back by the guard; a log row never stops a payment, but the
+        // loss is written down.
+        try {
+            WriteDailyLog(QStringLiteral("An exchange of a card payment could not be logged: ") + errorText(e),
+                          LogCategory::Pos);
+        } catch (const std::exception&) {
+        }
     }
 }
 
@@ -79,10 +87,12 @@ void TExchangeLog::WritePOSResponseToDB(QObject*, const QString& aData, const QS
                                         const QString& aTransactionID, double aTipAmount, int aError)
 {
     quietly([&] {
+        // An exchange outside a payment session (a void) has none: its row
+        // is found all the same.
         m_db.exec(QStringLiteral("UPDATE PosTrans SET Response = ?, ErrorID = ?, TransactionID = ?, TipAmount = ? "
-                                 "WHERE TransID = ? AND POSTransID = ?"),
-                  {aData, aError, dbv::text(aTransactionID), aTipAmount > 0 ? aTipAmount : 0.0, aSessionID,
-                   FPOSTransDBID});
+                                 "WHERE COALESCE(TransID, '') = ? AND POSTransID = ?"),
+                  {aData, aError, dbv::text(aTransactionID), aTipAmount > 0 ? aTipAmount : 0.0,
+                   aSessionID.isNull() ? QStringLiteral("") : aSessionID, FPOSTransDBID});
     });
 }
 

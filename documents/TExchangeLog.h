@@ -11,9 +11,9 @@ class Database;
 // Records the exchanges of a card payment: every request to the e-invoicing
 // provider that signs the payment (ProviderTrans) and every request to the
 // card terminal (PosTrans), each completed later with its reply. Each write
-// runs in a transaction of its own; a row that cannot be written is dropped
-// silently, so that the log never stops a payment. An empty text counts as
-// not given.
+// runs in a transaction of its own; a row that cannot be written is noted in
+// the daily log and dropped, so that the log never stops a payment. An empty
+// text counts as not given.
 class TExchangeLog {
 public:
     explicit TExchangeLog(Database& db) : m_db(db) {}

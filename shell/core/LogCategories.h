@@ -11,6 +11,8 @@ inline const QString MyDataSync = QStringLiteral("MyDataSync");
 inline const QString MyDataExpense = QStringLiteral("MyDataExpense");
 inline const QString MyDataBridge = QStringLiteral("MyDataBridge");
 inline const QString Takings = QStringLiteral("Takings_Logs");
+// Card terminals: snapshots or log rows that could not be written.
+inline const QString Pos = QStringLiteral("POS");
 inline const QString EpsilonConnectError = QStringLiteral("epsilon_connect_error");
 inline const QString EpsilonLoginError = QStringLiteral("epsilon_login_error");
 inline const QString EpsilonRefreshError = QStringLiteral("epsilon_refresh_error");

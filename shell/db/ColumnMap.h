@@ -148,6 +148,26 @@ public:
                 values(r)};
     }
 
+    // The INSERT of a row whose key the database draws (an identity column):
+    // every written column but the key, answering the key drawn
+    // (db.scalar(statement.sql, statement.values)).
+    SqlStatement insertDrawingKey(const Record& r) const
+    {
+        const Column& key = keyColumn();
+        QStringList columns, marks;
+        QVariantList values;
+        for (const Column& c : m_columns) {
+            if (c.role != Role::Written)
+                continue;
+            columns << c.name;
+            marks << QStringLiteral("?");
+            values << c.get(r);
+        }
+        return {QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                    .arg(m_table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), key.name),
+                values};
+    }
+
     // The UPDATE of the row with now's key (and the extra condition, whose
     // values follow) that writes only the columns whose stored value differs
     // from before, so what others wrote to the other columns meanwhile stays.

@@ -110,6 +110,29 @@ TEST_P(ColumnMapTest, AnInsertedRecordReadsBackAsItWasStored)
     EXPECT_FALSE(load(8));
 }
 
+// A table whose key the database draws: the insert leaves the key to it and
+// answers the key drawn; two inserts get two keys.
+TEST_P(ColumnMapTest, AnInsertDrawingTheKeyAnswersIt)
+{
+    const Dialect& d = db().dialect();
+    db().execRaw(QStringLiteral("CREATE TABLE DRAWN (ContactID %1, Name %2, Zone INTEGER, CreditLimit DOUBLE PRECISION, "
+                                "Balance DOUBLE PRECISION, IsActive SMALLINT, Created %3, Street %2, City %2)")
+                     .arg(d.identityKey(), d.textType(60), d.dateTimeType()));
+    static const ColumnMap<TContact> drawn = ColumnMap<TContact>(QStringLiteral("DRAWN"))
+        .key("ContactID", &TContact::ContactID)
+        .column("Name", &TContact::Name)
+        .amount("Balance", &TContact::Balance);
+    TContact c = sample();
+    c.ContactID = 0;
+    const SqlStatement s = drawn.insertDrawingKey(c);
+    EXPECT_FALSE(s.sql.contains(QStringLiteral("(ContactID")));
+    const int first = db().scalar(s.sql, s.values).toInt();
+    const int second = db().scalar(s.sql, s.values).toInt();
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Balance FROM DRAWN WHERE ContactID = ?"), {second}).toDouble(), 1.01);
+}
+
 TEST_P(ColumnMapTest, TheColumnListIsTheWrittenColumnsKeyFirst)
 {
     EXPECT_EQ(contacts().names(), QStringList({"ContactID", "Name", "Zone", "CreditLimit", "Balance", "IsActive",
