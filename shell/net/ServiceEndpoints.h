@@ -15,6 +15,13 @@ inline const QString Provider1 = QStringLiteral("Provider1");
 inline const QString Provider2Login = QStringLiteral("Provider2Login");
 inline const QString ClientRegister = QStringLiteral("ClientRegister");
 inline const QString UpdateServer = QStringLiteral("UpdateServer");
+// A card-payment provider's addresses are kept with it in the database; a
+// workstation or a test redirects one by its number and kind (Base, Auth or
+// Redeem): "PosProvider4Auth".
+inline QString PosProvider(int providerId, QLatin1StringView kind)
+{
+    return QStringLiteral("PosProvider%1%2").arg(providerId).arg(kind);
+}
 } // namespace ServiceKey
 
 // The base address of every outside service, found in one place. In order:

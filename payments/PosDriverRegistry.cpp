@@ -1,0 +1,119 @@
+#include "payments/PosDriverRegistry.h"
+
+#include "shell/db/Database.h"
+#include "shell/db/StoredValues.h"
+#include "shell/net/ServiceEndpoints.h"
+#include "shell/security/SecretBox.h"
+
+namespace qv {
+
+void PosDriverRegistry::registerClass(const QString& className, PosDriverMaker maker)
+{
+    if (!m_makers.contains(className))
+        m_order << className;
+    m_makers.insert(className, std::move(maker));
+}
+
+void PosDriverRegistry::mapProvider(int providerId, const QString& className, PosArguments leftEmpty)
+{
+    m_providers.insert(providerId, Mapping{className, leftEmpty});
+}
+
+QString PosDriverRegistry::classForProvider(int providerId) const
+{
+    return m_providers.value(providerId).className;
+}
+
+std::unique_ptr<TCustomPOS> PosDriverRegistry::create(const QString& className, const TPosDriverArgs& args) const
+{
+    const auto maker = m_makers.constFind(className);
+    if (maker == m_makers.constEnd())
+        throw Error(QStringLiteral("Class %1 not found").arg(className));
+    return (*maker)(args);
+}
+
+std::unique_ptr<TCustomPOS> PosDriverRegistry::createForProvider(const TPosDriverArgs& args) const
+{
+    const auto mapping = m_providers.constFind(args.aProviderID);
+    if (mapping == m_providers.constEnd() || !m_makers.contains(mapping->className))
+        return nullptr;
+    TPosDriverArgs given = args;
+    const PosArguments empty = mapping->leftEmpty;
+    if (empty.testFlag(PosArgument::APIKey))
+        WipeSecret(given.aAPIKey);
+    if (empty.testFlag(PosArgument::IdUrl))
+        given.aIDUrl.clear();
+    if (empty.testFlag(PosArgument::Addresses)) {
+        given.aBaseURL.clear();
+        given.aAuthURL.clear();
+        given.aRedeemURL.clear();
+    }
+    if (empty.testFlag(PosArgument::Credentials)) {
+        given.aUserName.clear();
+        WipeSecret(given.aPass);
+    }
+    if (empty.testFlag(PosArgument::CompanyID))
+        given.aCompanyID.clear();
+    std::unique_ptr<TCustomPOS> driver = create(mapping->className, given);
+    WipeSecret(given.aPass);
+    WipeSecret(given.aAPIKey);
+    return driver;
+}
+
+const PosDriverRegistry& StandardPosDrivers()
+{
+    static const PosDriverRegistry registry = [] {
+        PosDriverRegistry r;
+        r.registerClass(QStringLiteral("TCRMPOS"), [](const TPosDriverArgs&) { return std::make_unique<TCRMPOS>(); });
+        r.registerClass(QStringLiteral("TTaxPOS"), [](const TPosDriverArgs&) { return std::make_unique<TTaxPOS>(); });
+        r.registerClass<TVirtualPos>(QStringLiteral("TVirtualPos"));
+        return r;
+    }();
+    return registry;
+}
+
+std::optional<TPosDriverArgs> PosDriverFactory::TerminalArgs(int posId) const
+{
+    const DbRow row = FirstRow(m_db.exec(
+        QStringLiteral("SELECT p.POSID, p.POSProviderId, p.POSName, p.POSTerminalID, p.POSAPIKey, p.POSIDURL, "
+                       "pp.BaseURL, pp.AuthURL, pp.RedeemURL, pp.UserName, pp.Pass, pp.CompanyID, pp.ProviderID, "
+                       "pp.nspCode "
+                       "FROM PosTerminals p INNER JOIN POSProviders pp ON p.POSProviderId = pp.POSProviderId "
+                       "WHERE p.IsActive = 1 AND pp.IsActive = 1 AND p.POSID = ?"),
+        {posId}));
+    if (!row.found())
+        return std::nullopt;
+    TPosDriverArgs args;
+    args.aID = row.integer("POSID");
+    args.aProviderID = row.integer("POSProviderId");
+    const auto address = [&](const char* column, QLatin1StringView kind) {
+        return ServiceEndpoints::url(ServiceKey::PosProvider(args.aProviderID, kind), row.text(column));
+    };
+    args.aBaseURL = address("BaseURL", QLatin1StringView("Base"));
+    args.aAuthURL = address("AuthURL", QLatin1StringView("Auth"));
+    args.aRedeemURL = address("RedeemURL", QLatin1StringView("Redeem"));
+    args.aUserName = row.text("UserName");
+    args.aPass = OpenStoredSecret(row.value("Pass"));
+    args.aAPIKey = OpenStoredSecret(row.value("POSAPIKey"));
+    args.aCompanyID = row.text("CompanyID");
+    args.aaadeProviderID = row.text("ProviderID");
+    args.aName = row.text("POSName");
+    args.aTerminalID = row.text("POSTerminalID");
+    args.aIDUrl = row.text("POSIDURL");
+    args.aNspCode = row.text("nspCode");
+    args.tokenCache = &m_tokens;
+    return args;
+}
+
+std::unique_ptr<TCustomPOS> PosDriverFactory::CreateForTerminal(int posId) const
+{
+    std::optional<TPosDriverArgs> args = TerminalArgs(posId);
+    if (!args)
+        return nullptr;
+    std::unique_ptr<TCustomPOS> driver = m_registry.createForProvider(*args);
+    WipeSecret(args->aPass);
+    WipeSecret(args->aAPIKey);
+    return driver;
+}
+
+} // namespace qv
