@@ -1,5 +1,7 @@
 #include "payments/PosDriverRegistry.h"
 
+#include "payments/TEDPSMiddleware.h"
+#include "payments/TMellonGroup.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
 #include "shell/net/ServiceEndpoints.h"
@@ -67,6 +69,8 @@ const PosDriverRegistry& StandardPosDrivers()
         r.registerClass(QStringLiteral("TCRMPOS"), [](const TPosDriverArgs&) { return std::make_unique<TCRMPOS>(); });
         r.registerClass(QStringLiteral("TTaxPOS"), [](const TPosDriverArgs&) { return std::make_unique<TTaxPOS>(); });
         r.registerClass<TVirtualPos>(QStringLiteral("TVirtualPos"));
+        RegisterMellonGroupDrivers(r);
+        RegisterEdpsMiddlewareDriver(r);
         return r;
     }();
     return registry;
