@@ -454,6 +454,7 @@ QString TMellonGroup::RetrieveAPIKeyWith(const QString& accessMember, int pauseM
         request.url = url;
         request.body = TPOS::IndentedJson(body).toUtf8();
         request.totalTimeoutMs = RedeemReplyTimeOutMs;
+        request.carriesCredential = true; // the login, then its token
         return client.send(request);
     };
 

@@ -6,6 +6,7 @@
 #include "shell/core/LogCategories.h"
 #include "shell/core/PrivateFiles.h"
 #include "shell/core/SafeFileName.h"
+#include "shell/net/ServiceEndpoints.h"
 
 #include <QDir>
 #include <array>
@@ -162,26 +163,36 @@ void TPOS::ApplyToken(const QString& accessToken)
     FClient.setHeader("Authorization", "Bearer " + accessToken.toUtf8());
 }
 
-HttpResponse TPOS::Send(const QByteArray& method, const QString& url, const QByteArray& body)
+HttpRequest TPOS::PrepareRequest(const QByteArray& method, const QString& url, const QByteArray& body,
+                                 QLatin1StringView address) const
 {
-    FResponse = HttpResponse();
     HttpRequest request;
     request.method = method;
     request.url = url;
     request.body = body;
     request.totalTimeoutMs = FResponseTimeOut;
-    FResponse = FClient.send(request);
+    // A login, a token or the terminal's API key goes with every request:
+    // over TLS only (plain HTTP to this computer, or where the administrator
+    // allowed it for the provider's address).
+    request.carriesCredential = true;
+    request.service = ServiceKey::PosProvider(FProviderID, address);
+    return request;
+}
+
+HttpResponse TPOS::Send(const QByteArray& method, const QString& url, const QByteArray& body)
+{
+    FResponse = HttpResponse();
+    FResponse = FClient.send(PrepareRequest(method, url, body, QLatin1StringView("Base")));
     return FResponse;
 }
 
 HttpResponse TPOS::SendLogin(const QString& url, const nlohmann::ordered_json& body)
 {
-    HttpRequest request = HttpRequest::json("POST", url, body);
-    request.body = IndentedJson(body).toUtf8();
-    request.totalTimeoutMs = FResponseTimeOut;
+    HttpRequest request = PrepareRequest("POST", url, IndentedJson(body).toUtf8(), QLatin1StringView("Auth"));
     // Only what the provider asks of a login: no token or key of an earlier one.
     HttpClient login(FClient.settings());
     login.setHeader("Accept", "*/*");
+    login.setHeader("Content-Type", "application/json");
     return login.send(request);
 }
 

@@ -93,6 +93,11 @@ protected:
     // The name on the login status line.
     virtual QString LoginLogName() const { return ClassName(); }
 
+    // A request to the provider's address of that kind ("Base", "Auth") with
+    // the driver's reply time-out; it carries credentials, so it never goes
+    // in the clear to another computer.
+    HttpRequest PrepareRequest(const QByteArray& method, const QString& url, const QByteArray& body,
+                               QLatin1StringView address) const;
     // One exchange with the provider over the driver's client and its reply
     // time-out; the reply is kept as Response(). A login goes through
     // SendLogin, whose reply (it carries tokens) is never kept.

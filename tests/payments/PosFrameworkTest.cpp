@@ -5,6 +5,7 @@
 #include "shell/core/DailyLog.h"
 #include "shell/core/LogCategories.h"
 #include "shell/core/PrivateFiles.h"
+#include "shell/net/HttpClient.h"
 #include "tests/support/FakeCloudTerminal.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestHome.h"
@@ -124,6 +125,36 @@ TEST(PosSession, IdentifierOfAPayment)
     EXPECT_EQ(pos.NewSessionID(), QStringLiteral("12345678920240305140709042000815"));
     clock.setRandom(70000);
     EXPECT_EQ(pos.NewSessionID().right(6), QStringLiteral("065534"));
+}
+
+// Every request of a driver carries a login, a token or the terminal's API
+// key: never over plain HTTP to another computer, unless the administrator
+// allowed it for that provider's address.
+TEST(PosDrivers, CredentialsTravelOverTlsOnly)
+{
+    class Probe : public TPOS {
+    public:
+        explicit Probe(const TPosDriverArgs& a) : TPOS(a) {}
+        QString ClassName() const override { return QStringLiteral("Probe"); }
+        void Initialize() override {}
+        bool inTheClear(const QString& url, const char* address) const
+        {
+            return SendsCredentialsInTheClear(PrepareRequest("POST", url, "{}", QLatin1StringView(address)));
+        }
+    };
+    TestHome home;
+    home.write(QStringLiteral("cSr.dat"), QStringLiteral("[PlainHttp]\nPosProvider3Base=1\n"));
+    TPosDriverArgs args;
+    args.aProviderID = 1;
+    const Probe mellon(args);
+    EXPECT_TRUE(mellon.inTheClear(QStringLiteral("http://10.1.2.3/terminal/t/txninit/"), "Base"));
+    EXPECT_TRUE(mellon.inTheClear(QStringLiteral("http://10.1.2.3/auth/login"), "Auth"));
+    EXPECT_FALSE(mellon.inTheClear(QStringLiteral("https://10.1.2.3/terminal/t/txninit/"), "Base"));
+    EXPECT_FALSE(mellon.inTheClear(QStringLiteral("http://127.0.0.1:8080/terminal/t/txninit/"), "Base"));
+    args.aProviderID = 3;
+    const Probe allowed(args);
+    EXPECT_FALSE(allowed.inTheClear(QStringLiteral("http://10.1.2.3/terminal/t/txninit/"), "Base"));
+    EXPECT_TRUE(allowed.inTheClear(QStringLiteral("http://10.1.2.3/auth/login"), "Auth"));
 }
 
 // Drivers of the cloud terminal group made directly against the fake
