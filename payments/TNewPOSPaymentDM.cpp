@@ -149,7 +149,7 @@ void TNewPOSPaymentDM::DoPost()
 
 std::optional<TPOSPaymentView> TNewPOSPaymentDM::ReadPayment(int aPOSPmntID)
 {
-    QSqlQuery q = m_db.exec(
+    const DbRow row = FirstRow(m_db.exec(
         QStringLiteral("SELECT %1, ps.POSSeriesCode, ps.POSSeriesName, ps.POSPrintName, ps.POSSrValMv, "
                        "ps.MyData_invoiceTypeID, it.MyData_invoiceTypeType, "
                        "COALESCE(ps.SrMyData_branchCode, (SELECT cm.MyData_branchCode FROM COMPANY cm "
@@ -160,10 +160,9 @@ std::optional<TPOSPaymentView> TNewPOSPaymentDM::ReadPayment(int aPOSPmntID)
                        "LEFT JOIN AADE_InvoiceTypes it ON it.MyData_invoiceTypeID = ps.MyData_invoiceTypeID "
                        "WHERE pp.POSPmntID = ?")
             .arg(PosPayments().columnList(QStringLiteral("pp"))),
-        {aPOSPmntID});
-    if (!q.next())
+        {aPOSPmntID}));
+    if (!row.found())
         return std::nullopt;
-    const DbRow row(q.record());
     TPOSPaymentView view;
     view.payment = PosPayments().read(row);
     view.POSSeriesCode = row.text("POSSeriesCode");

@@ -1,7 +1,6 @@
 #include "payments/PosDriverRegistry.h"
 #include "payments/PosSecrets.h"
 #include "payments/TMellonGroup.h"
-#include "payments/TNewPOSPaymentDM.h"
 #include "shell/net/ServiceEndpoints.h"
 #include "tests/payments/PosFixture.h"
 #include "tests/support/FakeCloudTerminal.h"
@@ -22,14 +21,6 @@ using json = nlohmann::ordered_json;
 // through the payment data module into PosTrans.
 class PosExchange : public PosDbTest {
 protected:
-    void SetUp() override
-    {
-        PosDbTest::SetUp();
-        if (IsSkipped())
-            return;
-        dm = std::make_unique<TNewPOSPaymentDM>(db(), TMyDataRec());
-    }
-
     // The provider number's terminal on a fake of its dialect, made by the factory.
     std::unique_ptr<TPOS> driverFor(int providerId, FakeCloudTerminal& service)
     {
@@ -69,7 +60,6 @@ protected:
     }
     void clearSnapshots() { QDir(home.path() + QStringLiteral("/log")).removeRecursively(); }
 
-    std::unique_ptr<TNewPOSPaymentDM> dm;
     PosTokenCache tokens;
 };
 
@@ -369,7 +359,8 @@ TEST_P(PosExchange, Voids)
         // The void is logged with its reply; every look at the transaction
         // list too. The last row logged ends with the result, except for a
         // refused void, whose row keeps the raw reply and its status.
-        const DbRow voidLog = row(QStringLiteral("SELECT * FROM PosTrans WHERE URL LIKE '%txnvoid%'"));
+        const DbRow voidLog = row(QStringLiteral("SELECT * FROM PosTrans ORDER BY POSTransID LIMIT 1"));
+        EXPECT_TRUE(voidLog.text("URL").endsWith(QLatin1String("/terminal/term-77/txnvoid/")));
         EXPECT_TRUE(voidLog.text("Signature").isEmpty());
         EXPECT_TRUE(voidLog.text("Response").contains(QLatin1String("void-1")));
         EXPECT_EQ(count(QStringLiteral("PosTrans")), 1 + c.looks);

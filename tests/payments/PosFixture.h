@@ -1,5 +1,6 @@
 #pragma once
 
+#include "payments/TNewPOSPaymentDM.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
 #include "shell/security/SecretBox.h"
@@ -16,9 +17,18 @@ namespace qv::test {
 // folder of its own (the secret key, log/) and a clock that stands at
 // 10 May 2024 10:20:30.400. The seeded receipt series: 1 "ΑΕΙ" collections
 // (+1, myDATA type 25), 2 "ΑΕΠ" refunds (-1, type 26), 3 "ΠΡΟ" prepayments;
-// customers 1 "Πελάτης Χονδρικής" and 2 "Πελάτης Λιανικής".
+// customers 1 "Πελάτης Χονδρικής" and 2 "Πελάτης Λιανικής"; a payment data
+// module on the database.
 class PosDbTest : public CompanyTest {
 protected:
+    void SetUp() override
+    {
+        CompanyTest::SetUp();
+        if (IsSkipped())
+            return;
+        dm = std::make_unique<TNewPOSPaymentDM>(db(), TMyDataRec());
+    }
+
     static constexpr int kWholesaleCustomer = 1;
     static constexpr int kRetailCustomer = 2;
     static constexpr int kCollections = 1;
@@ -66,6 +76,7 @@ protected:
     }
 
     TestHome home;
+    std::unique_ptr<TNewPOSPaymentDM> dm;
     FakeClock clock{QDateTime(QDate(2024, 5, 10), QTime(10, 20, 30, 400))};
 };
 

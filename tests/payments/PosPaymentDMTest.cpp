@@ -1,4 +1,3 @@
-#include "payments/TNewPOSPaymentDM.h"
 #include "shell/core/Errors.h"
 #include "shell/db/Numbering.h"
 #include "tests/payments/PosFixture.h"
@@ -9,14 +8,6 @@ using namespace qv::test;
 
 class PosPaymentDM : public PosDbTest {
 protected:
-    void SetUp() override
-    {
-        PosDbTest::SetUp();
-        if (IsSkipped())
-            return;
-        dm = std::make_unique<TNewPOSPaymentDM>(db(), TMyDataRec());
-    }
-
     // A receipt paid at the terminal (request id and temporary uid set).
     void markPaid(int id)
     {
@@ -37,8 +28,6 @@ protected:
                        .arg(r.integer("POSPmntID"));
         return out;
     }
-
-    std::unique_ptr<TNewPOSPaymentDM> dm;
 };
 
 // A new receipt is dated now and paid by card; choosing its series copies
