@@ -233,6 +233,15 @@ QList<TPOSCorrelatedDocument> TNewPOSPaymentDM::CorrelatedDocuments(int aCustID,
     return rows;
 }
 
+double TNewPOSPaymentDM::GetBalance(int aCustID, int aTypeKind)
+{
+    return RoundValue(m_db.scalar(QStringLiteral("SELECT COALESCE(SUM(TkngsDebit), 0) - COALESCE(SUM(TkngsCredit), 0) "
+                                                 "AS TotBalance FROM V_CUST_TAKINGS WHERE CustID = ? AND TypeKind = ?"),
+                                  {aCustID, aTypeKind})
+                          .toDouble(),
+                      -2);
+}
+
 int TNewPOSPaymentDM::Write(const QString& sql, const QVariantList& values)
 {
     Transaction tx(m_db);
@@ -263,7 +272,7 @@ bool TNewPOSPaymentDM::AddToPaymentsTable(int aPOSPmntID)
                                .arg(receipt.text("POSPrintName"), receipt.text("POSSeriesCode"))
                                .arg(number);
     m_db.exec(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, Remarks, "
-                             "IsInvoice, POSPmntID) VALUES (?, ?, ?, 0, ?, ?, 0, ?)"),
+                             "IsInvoice, TypeKind, POSPmntID) VALUES (?, ?, ?, 0, ?, ?, 0, 0, ?)"),
               {receipt.integer("CustID"), receipt.dateTime("POSPmntDate"), number, credit, remark, aPOSPmntID});
     tx.commit();
     return true;

@@ -55,6 +55,10 @@ public:
     // The customer's card-paid documents with a MARK correlated with the receipt.
     QList<TPOSCorrelatedDocument> CorrelatedDocuments(int aCustID, int aPOSPmntID);
 
+    // A customer's (TypeKind 0) or supplier's (1) ledger balance, debits less
+    // credits to the cent; 0 without movements.
+    double GetBalance(int aCustID, int aTypeKind);
+
     // The receipt's ledger row, once: a credit of the series' direction times
     // the amount. False when there was nothing to write (no such receipt, no
     // number yet, or the row is there already).

@@ -165,7 +165,8 @@ TEST_P(PosExchange, ApprovedReceiptDetails)
 {
     for (int provider : {1, 10}) {
         SCOPED_TRACE(provider);
-        db().exec(QStringLiteral("DELETE FROM PosTerminals"));
+        for (const char* table : {"PosTerminals", "PosTrans", "ProviderTrans"})
+            db().execRaw(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
         FakeCloudTerminal service(provider == 10 ? Api::Middleware : Api::MellonGroup);
         std::unique_ptr<TPOS> pos = driverFor(provider, service);
         ASSERT_TRUE(pos);
@@ -184,6 +185,20 @@ TEST_P(PosExchange, ApprovedReceiptDetails)
         EXPECT_EQ(x.TipAmountSt, QStringLiteral("0.50"));
         EXPECT_EQ(x.MellonPaymentType, 1);
         EXPECT_EQ(pos->PaymentType(), provider == 10 ? 1 : 0);
+
+        // The receipt's printout finds the terminal's data of the payment
+        // through the signing exchange of the same temporary uid and signature.
+        dm->WriteProviderRequestToDB(provider, QStringLiteral("https://provider/sign"), QStringLiteral("REQ-1"),
+                                     QStringLiteral("{}"));
+        dm->UpdateProviderResponseToDB(provider, QStringLiteral("REQ-1"), QStringLiteral("TMP-UID-1"),
+                                       QStringLiteral("H-SIGNATURE"));
+        const QList<TXtraPOSFields> extra = dm->XtraPOSFields(QStringLiteral("REQ-1"), QStringLiteral("TMP-UID-1"));
+        ASSERT_EQ(extra.size(), 1);
+        EXPECT_EQ(extra[0].TransactionId, QStringLiteral("TX-1"));
+        EXPECT_EQ(extra[0].POSTerminalId, QStringLiteral("T-77"));
+        EXPECT_DOUBLE_EQ(extra[0].TipAmount, 0.5);
+        EXPECT_EQ(extra[0].nspCode, QStringLiteral("NSP1"));
+        EXPECT_EQ(extra[0].Signature, QStringLiteral("H-SIGNATURE"));
     }
 }
 

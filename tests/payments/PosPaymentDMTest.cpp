@@ -105,12 +105,18 @@ TEST_P(PosPaymentDM, LedgerRowIsWrittenOnce)
                                       QStringLiteral("2/2024-05-10 10:20/3/-12.50/Από Απόδειξη Επιστροφής POS ΑΕΠ 3/%1")
                                           .arg(refund)}));
     EXPECT_EQ(row(QStringLiteral("SELECT * FROM TAKINGS WHERE POSPmntID = ?"), {collection}).integer("TkngsDebit"), 0);
+    EXPECT_EQ(row(QStringLiteral("SELECT * FROM TAKINGS WHERE POSPmntID = ?"), {refund}).integer("TypeKind"), 0);
+    // The customer's balance: the collection and the refund cancel out.
+    EXPECT_DOUBLE_EQ(dm->GetBalance(kRetailCustomer, 0), 0);
+    EXPECT_DOUBLE_EQ(dm->GetBalance(kWholesaleCustomer, 0), 0);
 
     // Another receipt with the same day, number, customer and amount (of the
     // prepayment series) is a ledger row of its own.
     const int prepayment = addPayment(kPrepayments, kRetailCustomer, 12.5, 3);
     EXPECT_TRUE(dm->AddToPaymentsTable(prepayment));
     EXPECT_EQ(count(QStringLiteral("TAKINGS")), 3);
+    EXPECT_DOUBLE_EQ(dm->GetBalance(kRetailCustomer, 0), -12.5);
+    EXPECT_DOUBLE_EQ(dm->GetBalance(kRetailCustomer, 1), 0);
 }
 
 // A delivery failure is marked once: the first code and its time stay.
