@@ -63,39 +63,45 @@ protected:
     PosTokenCache tokens;
 };
 
-// Each outcome of a start request, for each driver of the two dialects: the
-// result, the text, the transaction, the logged exchange and the snapshots.
+// Each driver the factory makes for a provider number (TMellon 1, TePay 2,
+// TNexiAlternative 8, TEDPSMiddleware 10) through a sale, a refund, a decline,
+// a busy terminal and a reply that never comes, then the outcomes that need
+// only one driver: the result, the text, the transaction, the logged exchange
+// and the snapshots.
 TEST_P(PosExchange, PaymentsOfEveryOutcome)
 {
     const QString declined = TMellonGroup::RefusalText(2);
     struct Case {
-        const char* name;
+        QString name;
         int provider;
         Outcome outcome;
         int result;
         QString description;   // "*": the transport error's own text
         QString transactionId; // and the logged one; empty: NULL
-        bool snapshots;
-    } cases[] = {
-        {"sale approved", 1, Outcome::Approve, 0, "", "TX-1", true},
-        {"sale approved without the transaction's details", 2, Outcome::ApproveBare, 0, "", "TX-2", true},
-        {"declined", 1, Outcome::Decline, 1, declined, "", true},
-        {"cancelled at the terminal", 5, Outcome::CancelledAtPos, 2, TMellonGroup::RefusalText(3), "", true},
-        {"busy terminal", 1, Outcome::Busy, 5, TMellonGroup::RefusalText(6), "", true},
-        {"unknown outcome", 6, Outcome::Unknown, 4, TMellonGroup::RefusalText(5), "", true},
-        {"a result no table places", 1, Outcome::UnplacedResult, 200, "", "", true},
-        {"reply not JSON", 3, Outcome::NotJson, -1, "Not a valid JSON response.", "", true},
-        {"server error", 1, Outcome::ServerError, 500, "Internal Server Error", "", true},
-        {"no answer in time", 1, Outcome::NoAnswer, -1024, "*", "", true},
-        {"Nexi alternative approved", 8, Outcome::Approve, 0, "", "TX-1", false},
-        {"Nexi alternative busy", 8, Outcome::Busy, 5, TMellonGroup::RefusalText(6), "", false},
-        {"middleware approved", 10, Outcome::Approve, 0, "", "TX-1", true},
-        {"middleware declined", 10, Outcome::Decline, 1, declined, "", true},
-        {"middleware busy", 10, Outcome::Busy, 5, TMellonGroup::RefusalText(6), "", true},
-        {"middleware no answer in time", 10, Outcome::NoAnswer, -1024, "*", "", true},
+        int type = 0;          // the program's transaction type: 0 sale, 1 refund
     };
+    std::vector<Case> cases;
+    for (int provider : {1, 2, 8, 10}) {
+        const QString driver = QStringLiteral("provider %1: ").arg(provider);
+        cases.push_back({driver + QStringLiteral("sale approved"), provider, Outcome::Approve, 0, "", "TX-1"});
+        cases.push_back({driver + QStringLiteral("refund approved"), provider, Outcome::Approve, 0, "", "TX-1", 1});
+        cases.push_back({driver + QStringLiteral("declined"), provider, Outcome::Decline, 1, declined, ""});
+        cases.push_back({driver + QStringLiteral("busy terminal"), provider, Outcome::Busy, 5,
+                         TMellonGroup::RefusalText(6), ""});
+        cases.push_back({driver + QStringLiteral("no answer in time"), provider, Outcome::NoAnswer, -1024, "*", ""});
+    }
+    cases.insert(cases.end(), {
+        {"sale approved without the transaction's details", 2, Outcome::ApproveBare, 0, "", "TX-2"},
+        {"cancelled at the terminal", 5, Outcome::CancelledAtPos, 2, TMellonGroup::RefusalText(3), ""},
+        {"unknown outcome", 6, Outcome::Unknown, 4, TMellonGroup::RefusalText(5), ""},
+        {"a result no table places", 1, Outcome::UnplacedResult, 200, "", ""},
+        {"reply not JSON", 3, Outcome::NotJson, -1, "Not a valid JSON response.", ""},
+        {"server error", 1, Outcome::ServerError, 500, "Internal Server Error", ""},
+        {"middleware cancelled at the terminal", 10, Outcome::CancelledAtPos, 2, TMellonGroup::RefusalText(3), ""},
+        {"middleware reply not JSON", 10, Outcome::NotJson, -1, "Not a valid JSON response.", ""},
+    });
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name.toStdString());
         db().exec(QStringLiteral("DELETE FROM PosTrans"));
         db().exec(QStringLiteral("DELETE FROM PosTerminals"));
         clearSnapshots();
@@ -105,8 +111,10 @@ TEST_P(PosExchange, PaymentsOfEveryOutcome)
         std::unique_ptr<TPOS> pos = driverFor(c.provider, service);
         ASSERT_TRUE(pos);
         ASSERT_TRUE(pos->IsReady());
-        pos->setResponseTimeOut(1500);
-        pos->setTransactionType(TPOS::GetPOSTransactionType(c.provider, 0));
+        if (c.outcome == Outcome::NoAnswer)
+            pos->setResponseTimeOut(1000); // the fake holds the reply back far longer
+        pos->setTransactionType(TPOS::GetPOSTransactionType(c.provider, c.type));
+        pos->setCorrelatedInitialTransactionID(QStringLiteral("INIT-0"));
 
         const int result = pos->DoPay();
         EXPECT_EQ(result, c.result);
@@ -128,7 +136,12 @@ TEST_P(PosExchange, PaymentsOfEveryOutcome)
         EXPECT_EQ(log.integer("ErrorID"), c.result);
         EXPECT_EQ(log.text("TransactionID"), c.transactionId);
         EXPECT_DOUBLE_EQ(log.number("TipAmount"), 0.5);
-        EXPECT_EQ(json::parse(log.text("Request").toStdString()), service.starts().at(0).json());
+        const QList<FakeRequest> starts = service.starts();
+        ASSERT_EQ(starts.size(), 1);
+        const json start = starts[0].json();
+        EXPECT_EQ(json::parse(log.text("Request").toStdString()), start);
+        EXPECT_EQ(start.at("TxnType"), c.type); // the provider's code is the program's for these two
+        EXPECT_EQ(start.contains("InitialTransaction"), c.type == 1); // the payment refunded
         const QString response = log.text("Response");
         switch (c.outcome) {
         case Outcome::NotJson:
@@ -144,15 +157,17 @@ TEST_P(PosExchange, PaymentsOfEveryOutcome)
             EXPECT_TRUE(response.startsWith(QLatin1String("{\n    \""))); // the reply, indented
         }
 
+        // The Nexi alternative keeps no snapshots.
+        const bool snapshots = c.provider != 8;
         const QString prefix = middleware ? QStringLiteral("edpsmiddleware") : QStringLiteral("mellongroup");
-        EXPECT_EQ(!snapshot(prefix + QStringLiteral("_request.txt")).isEmpty(), c.snapshots);
+        EXPECT_EQ(!snapshot(prefix + QStringLiteral("_request.txt")).isEmpty(), snapshots);
         const QByteArray raw = snapshot(middleware ? QStringLiteral("EDPSMiddleware.txt") : QStringLiteral("mellonRawResponse.txt"));
-        EXPECT_EQ(!raw.isEmpty(), c.snapshots && c.outcome != Outcome::NoAnswer);
+        EXPECT_EQ(!raw.isEmpty(), snapshots && c.outcome != Outcome::NoAnswer);
         const QByteArray formatted =
             snapshot(middleware ? QStringLiteral("edpsmiddleware_response.txt") : QStringLiteral("mellonpos_response.txt"));
         const bool jsonReply = c.outcome != Outcome::NotJson && c.outcome != Outcome::ServerError
                                && c.outcome != Outcome::NoAnswer;
-        EXPECT_EQ(!formatted.isEmpty(), c.snapshots && jsonReply);
+        EXPECT_EQ(!formatted.isEmpty(), snapshots && jsonReply);
         if (!formatted.isEmpty()) {
             EXPECT_TRUE(formatted.startsWith("\xEF\xBB\xBF{")); // with a byte-order mark
         }
@@ -333,30 +348,43 @@ TEST_P(PosExchange, PreloadedPayments)
     }
 }
 
-// A void: under way and confirmed by the transaction list, done at once,
-// refused, or never confirmed within the wait; the clock is the test's, so
-// no test waits.
+// A void, through each driver: under way and confirmed by the transaction
+// list, done at once, refused, or never confirmed within the wait. The group
+// looks for the void's RRN; the middleware reads the whole list, so another
+// transaction in the books keeps its void unconfirmed. The clock is the
+// test's, so no test waits.
 TEST_P(PosExchange, Voids)
 {
+    using Void = FakeCloudTerminal::VoidOutcome;
     struct Case {
-        const char* name;
-        FakeCloudTerminal::VoidOutcome outcome;
+        QString name;
+        int provider;
+        Void outcome;
         int result;
         QString description;
         int looks;
-    } cases[] = {
-        {"confirmed", FakeCloudTerminal::VoidOutcome::Confirmed, 0, "", 3},
-        {"completed at once", FakeCloudTerminal::VoidOutcome::Completed, 2, TMellonGroup::RefusalText(3), 0},
-        {"refused", FakeCloudTerminal::VoidOutcome::Refused, -1, "ERROR - The cancel transaction has failed to complete.", 0},
-        {"never confirmed", FakeCloudTerminal::VoidOutcome::NeverConfirmed, 1025, "Πέρας χρονικού ορίου αναμονής.", 9},
     };
+    const QString timedOut = QStringLiteral("Πέρας χρονικού ορίου αναμονής.");
+    std::vector<Case> cases;
+    for (int provider : {1, 2, 8, 10}) {
+        const QString driver = QStringLiteral("provider %1: ").arg(provider);
+        cases.push_back({driver + QStringLiteral("confirmed"), provider, Void::Confirmed, 0, "", 3});
+        cases.push_back({driver + QStringLiteral("completed at once"), provider, Void::Completed, 2,
+                         TMellonGroup::RefusalText(3), 0});
+        cases.push_back({driver + QStringLiteral("refused"), provider, Void::Refused, -1,
+                         "ERROR - The cancel transaction has failed to complete.", 0});
+        cases.push_back({driver + QStringLiteral("never confirmed"), provider, Void::NeverConfirmed, 1025, timedOut, 9});
+    }
+    cases.push_back({"another transaction in the books", 1, Void::ConfirmedBesideAnother, 0, "", 3});
+    cases.push_back({"middleware, another transaction in the books", 10, Void::ConfirmedBesideAnother, 1025, timedOut, 9});
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name.toStdString());
         db().exec(QStringLiteral("DELETE FROM PosTerminals"));
         db().exec(QStringLiteral("DELETE FROM PosTrans"));
-        FakeCloudTerminal service(Api::MellonGroup);
+        const bool middleware = c.provider == 10;
+        FakeCloudTerminal service(middleware ? Api::Middleware : Api::MellonGroup);
         service.setVoidOutcome(c.outcome);
-        std::unique_ptr<TPOS> pos = driverFor(1, service);
+        std::unique_ptr<TPOS> pos = driverFor(c.provider, service);
         ASSERT_TRUE(pos);
         pos->setWaitIntervalInSeconds(10);
         const qint64 sleptBefore = clock.slept();
@@ -365,6 +393,8 @@ TEST_P(PosExchange, Voids)
         EXPECT_EQ(service.transactionLooks(), c.looks);
         if (c.looks > 0) {
             EXPECT_GE(clock.slept() - sleptBefore, 3000);
+            EXPECT_EQ(service.peer().last().target, middleware ? QStringLiteral("/transaction/")
+                                                               : QStringLiteral("/transaction/?RRN=") + QLatin1String(FakeCloudTerminal::Rrn));
         }
         const json body = service.voids().at(0).json();
         EXPECT_EQ(body.dump(), json({{"OriginalIdentifierType", 1}, {"OriginalIdentifier", "TX-1"}, {"Timeout", 180},

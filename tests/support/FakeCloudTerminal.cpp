@@ -226,6 +226,7 @@ FakeReply FakeCloudTerminal::cancel(const FakeRequest& r)
         return reply(3, 4);
     case VoidOutcome::Confirmed:
     case VoidOutcome::NeverConfirmed:
+    case VoidOutcome::ConfirmedBesideAnother:
         return reply(1, 3);
     }
     return FakeReply::text(500, "unknown outcome");
@@ -237,9 +238,16 @@ FakeReply FakeCloudTerminal::transactions(const FakeRequest& r)
         return unauthorised();
     QMutexLocker lock(&m_mutex);
     ++m_transactionLooks;
-    const bool voided = m_voidOutcome == VoidOutcome::Confirmed && m_transactionLooks >= 3;
-    return FakeReply::json(200, {{"count", 1},
-                                 {"results", {{{"RRN", Rrn}, {"Approved", true}, {"Voided", voided}}}}});
+    const bool voided = m_voidOutcome != VoidOutcome::NeverConfirmed && m_transactionLooks >= 3;
+    json books = json::array({{{"RRN", Rrn}, {"Approved", true}, {"Voided", voided}}});
+    if (m_voidOutcome == VoidOutcome::ConfirmedBesideAnother)
+        books.push_back({{"RRN", "412345678902"}, {"Approved", true}, {"Voided", false}});
+    const std::string rrn = queryItem(r, QStringLiteral("RRN")).toStdString();
+    json results = json::array();
+    for (const json& t : books)
+        if (rrn.empty() || t.at("RRN") == rrn)
+            results.push_back(t);
+    return FakeReply::json(200, {{"count", results.size()}, {"results", results}});
 }
 
 } // namespace qv::test

@@ -43,6 +43,7 @@ public:
         Completed,      // Status 3, Result 3 at once
         Refused,        // Result 4
         NeverConfirmed, // under way, the transaction list never shows it voided
+        ConfirmedBesideAnother, // as Confirmed, with another transaction in the books that a look by RRN leaves out
     };
 
     static constexpr const char* User = "merchant";
