@@ -6,6 +6,7 @@
 #include "providers/ProvidersModule.h"
 #include "providers/ui/ProviderWindowsModule.h"
 #include "purchases/PurchasesModule.h"
+#include "settings/ui/SettingsModule.h"
 #include "shell/core/WaitMessage.h"
 #include "shell/ui/ProgramStart.h"
 #include "shell/ui/QtUserPrompt.h"
@@ -40,8 +41,9 @@ int main(int argc, char** argv)
     qv::purchases::PurchasesModule purchases([](const QString& title, const QString& text, int kind, int ms) {
         qv::TToast::Show(title, text, qv::TToastKind(kind), ms);
     });
-    const std::array<qv::SubsystemModule*, 7> modules{&providers, &providerWindows, &masterdata, &mydata,
-                                                      &mail,      &dbtools,         &purchases};
+    qv::SettingsModule settings;
+    const std::array<qv::SubsystemModule*, 8> modules{&providers, &providerWindows, &masterdata, &mydata,
+                                                      &mail,      &dbtools,         &purchases,  &settings};
 
     qv::ProgramServices services;
     for (qv::SubsystemModule* module : modules)

@@ -17,7 +17,7 @@ struct TApplParams {
     std::optional<int> SeriesID;
     QString PrinterNoSig;
     std::optional<int> PrintCopiesNoSig;
-    int DriverB = 0;
+    std::optional<int> DriverB = 0;
     bool CheckAfmExists = true;
     bool IsHotel = false;
     std::optional<int> AcmdnTaxSeriesID;

@@ -144,6 +144,13 @@ void TMasterEditWindow::bindText(QLineEdit* edit, const char* field, QString& va
     });
 }
 
+void TMasterEditWindow::bindSecret(QLineEdit* edit, const char* field, QString& entered, bool stored)
+{
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setPlaceholderText(stored ? StoredSecretHint : QString());
+    bindText(edit, field, entered);
+}
+
 void TMasterEditWindow::bindMemo(QPlainTextEdit* edit, const char* field, QString& value)
 {
     bind(edit, field, [edit, &value] { edit->setPlainText(value); }, [edit](bool ro) { edit->setReadOnly(ro); });
@@ -248,6 +255,27 @@ void TMasterEditWindow::bindChoice(QComboBox* box, const char* field, std::optio
     });
 }
 
+void TMasterEditWindow::bindCode(QComboBox* box, const char* field, QString& value, const QList<LookupItem>& items)
+{
+    for (const LookupItem& item : items)
+        box->addItem(item.text, item.key);
+    box->installEventFilter(this);
+    bind(box, field,
+         [box, &value] {
+             // A stored code the list lacks (a printer not installed here) is still shown.
+             if (!value.isEmpty() && box->findData(value) < 0)
+                 box->addItem(value, value);
+             box->setCurrentIndex(value.isEmpty() ? -1 : box->findData(value));
+         },
+         [box](bool ro) { box->setEnabled(!ro); });
+    connect(box, &QComboBox::currentIndexChanged, this, [this, box, &value, field](int index) {
+        if (m_loading)
+            return;
+        value = index < 0 ? QString() : box->itemData(index).toString();
+        edited(QLatin1String(field));
+    });
+}
+
 // ---- commands ----------------------------------------------------------------------
 
 bool TMasterEditWindow::runSave()
@@ -287,7 +315,7 @@ void TMasterEditWindow::cancelRecord()
 {
     if (!m_editing || !m_editing->isEditing() || m_editing->isReadOnly())
         return;
-    if (ConfirmSave()) {
+    if (m_config.cancelAsksToSave && ConfirmSave()) {
         runSave();
         return;
     }

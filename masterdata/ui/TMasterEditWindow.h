@@ -22,6 +22,7 @@ struct EditWindowConfig {
     bool offersDelete = false;
     bool deleteShortcut = true;  // Ctrl+D deletes
     bool closesAfterSave = true; // else it stays open with the record stored
+    bool cancelAsksToSave = true; // Esc asks whether to store the changes; else it drops them
     QString deleteHint = QStringLiteral("Διαγραφή εγγραφής");
 };
 
@@ -39,6 +40,9 @@ class TMasterEditWindow : public QDialog {
 public:
     explicit TMasterEditWindow(EditWindowConfig config, QWidget* parent = nullptr);
     ~TMasterEditWindow() override;
+
+    // Shown in an empty secret field when a secret is stored.
+    static inline const QString StoredSecretHint = QStringLiteral("(αποθηκευμένο)");
 
     QAction* saveAction() const { return m_save; }
     QAction* cancelAction() const { return m_cancel; }
@@ -64,6 +68,10 @@ protected:
     void setFieldReadOnly(const QString& field);
 
     void bindText(QLineEdit* edit, const char* field, QString& value);
+    // A secret field: masked, never showing the stored secret; what is typed
+    // goes to entered (the module seals it on saving; empty keeps the stored
+    // one). stored: a secret is stored (the field says so while empty).
+    void bindSecret(QLineEdit* edit, const char* field, QString& entered, bool stored);
     void bindMemo(QPlainTextEdit* edit, const char* field, QString& value);
     void bindNumber(QLineEdit* edit, const char* field, int& value);
     void bindNumber(QLineEdit* edit, const char* field, std::optional<int>& value);
@@ -74,6 +82,8 @@ protected:
     // unless it is not clearable.
     void bindLookup(QComboBox* box, const char* field, std::optional<int>& value, const QList<LookupItem>& items,
                     bool clearable = true);
+    // A drop-down whose choice is stored as a text code (a page layout, a printer's name).
+    void bindCode(QComboBox* box, const char* field, QString& value, const QList<LookupItem>& items);
     // A drop-down of fixed texts stored by their position (an empty choice is null).
     void bindChoice(QComboBox* box, const char* field, std::optional<int>& value, const QStringList& texts);
 

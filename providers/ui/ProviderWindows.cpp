@@ -67,14 +67,8 @@ TfrNewProvider::TfrNewProvider(Database& db, OpenMode mode, const ListKey& key, 
     bindText(form.line("Όνομα ή Email ", 50), "ProviderLogin", r.ProviderLogin);
     // Stored secrets are never shown: the fields start empty, and one left
     // empty keeps what is stored.
-    QLineEdit* pass = form.line("Κωδικός:", 50);
-    pass->setEchoMode(QLineEdit::Password);
-    bindText(pass, "EnteredPassword", m_data.enteredPassword());
-    QLineEdit* apiKey = form.line("Api Key", 100);
-    apiKey->setEchoMode(QLineEdit::Password);
-    bindText(apiKey, "EnteredApiKey", m_data.enteredApiKey());
-    pass->setPlaceholderText(r.ProviderPass.isEmpty() ? QString() : StoredSecretHint);
-    apiKey->setPlaceholderText(r.ProviderApiKey.isEmpty() ? QString() : StoredSecretHint);
+    bindSecret(form.line("Κωδικός:", 50), "EnteredPassword", m_data.enteredPassword(), !r.ProviderPass.isEmpty());
+    bindSecret(form.line("Api Key", 100), "EnteredApiKey", m_data.enteredApiKey(), !r.ProviderApiKey.isEmpty());
     bindChoice(form.combo("Διαβίβαση εσόδων μέσω παρόχου:"), "ProviderSubmitType", r.ProviderSubmitType,
                ProviderSubmitTypeTexts());
     bindCheck(form.check("Ενεργός:"), "ProviderIsActive", r.ProviderIsActive);

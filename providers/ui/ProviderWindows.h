@@ -23,8 +23,6 @@ public:
     static inline const QString RestartText =
         QStringLiteral("Η κρβαντέλα θα κλείσει μετά την καταχώρηση.\r\nΠαρακαλώ κάντε επανεκκίνηση της κορβαντέλας\r\nγια να "
                        "ισχύσουν οι αλλαγές!");
-    // Shown in an empty secret field when a secret is stored.
-    static inline const QString StoredSecretHint = QStringLiteral("(αποθηκευμένο)");
     static inline const QString FutureDateText = QStringLiteral("ΠΡΟΣΟΧΗ!!! Η ημερομηνία είναι\r\nμεγαλύτερη της σημερινής.");
 
 protected:

@@ -43,7 +43,7 @@ TProgram::~TProgram() { shutdown(); }
 
 bool TProgram::start()
 {
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    ApplyVisualStyle(StartVisualStyle);
 
     m_uniMainModule = std::make_unique<TUniMainModule>();
     try {

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "masterdata/ui/TMasterEditWindow.h"
+#include "settings/Company.h"
+#include "shell/ui/TAdminPassDlg.h"
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+
+namespace qv {
+
+class MasterList;
+class MasterListModel;
+
+// "Στοιχεία Εταιρείας": the company's settings in tabs, its branches, its
+// register services and user, and the e-invoicing provider behind the
+// administrator code. Shown as a work window: save (Ctrl+S) stores and
+// closes, Άκυρο drops the changes and closes. The company's settings are read
+// once per run, so a save, or a change of the register services, ends with
+// the request to start the program again and closes the program.
+class TfrCompany : public TMasterEditWindow {
+    Q_OBJECT
+public:
+    struct Hooks {
+        // Ends the program from the window (the module closes the main window it sits in).
+        std::function<void(QWidget* from)> closeProgram;
+        // Asks for the administrator code before the provider tab shows.
+        AdminCodeAsker askAdminCode = AdminCodeDialog();
+        // The register services dialog of the client register for a company;
+        // none: "Επιλογή Υπηρεσίας" is not offered yet.
+        std::function<void(QWidget* parent, int company)> addRegisterServices;
+    };
+
+    TfrCompany(Database& db, Hooks hooks, QWidget* parent = nullptr);
+    ~TfrCompany() override;
+    TCompanyDM& Data() { return m_data; }
+
+    QTabWidget* tabs() const { return m_tabs; }
+    // The provider tab's fields, shown only after the administrator code.
+    QWidget* providerPanel() const { return m_providerPanel; }
+    QTableView* branchesGrid() const { return m_branches; }
+    QTableWidget* servicesGrid() const { return m_services; }
+    QPushButton* registerUserButton() const { return m_registerUser; }
+    bool servicesChanged() const { return m_servicesChanged; }
+
+    // The commands of the branches and the register.
+    void NewBranchClick();
+    void EditBranchClick();
+    void AddServiceClick();
+    void DeleteServiceClick();
+    void GetRegisterUserClick();
+
+    // Tests drive the branch window in place of its modal run.
+    using DialogRunner = std::function<void(QDialog&)>;
+    static void setDialogRunner(DialogRunner runner);
+
+    static inline const int ProviderTab = 5;
+
+protected:
+    void fieldEdited(const QString& field) override;
+    void done(int result) override;
+
+private:
+    void buildGeneral(QWidget* page);
+    void buildAddress(QWidget* page);
+    void buildEnglish(QWidget* page);
+    void buildBranches(QWidget* page);
+    void buildServices(QWidget* page);
+    void buildProvider(QWidget* page);
+    void tabChanged(int index);
+    void checkAfm();
+    void showProvider();
+    void showCountryNameEng();
+    void refreshBranches();
+    void refreshServices();
+    void openBranch(int branchId);
+    void endProgram();
+
+    TCompanyDM m_data;
+    Hooks m_hooks;
+    QTabWidget* m_tabs = nullptr;
+    int m_previousTab = 0;
+    QWidget* m_providerPanel = nullptr;
+    QCheckBox* m_providerActive = nullptr;
+    QLineEdit* m_providerServer = nullptr;
+    QLineEdit* m_providerLogin = nullptr;
+    QLineEdit* m_providerWebsite = nullptr;
+    QLineEdit* m_providerStart = nullptr;
+    QLineEdit* m_providerSubmitType = nullptr;
+    QLineEdit* m_countryNameEng = nullptr;
+    std::unique_ptr<MasterList> m_branchList;
+    MasterListModel* m_branchModel = nullptr;
+    QTableView* m_branches = nullptr;
+    QTableWidget* m_services = nullptr;
+    QPushButton* m_registerUser = nullptr;
+    QString m_afmChecked;
+    bool m_saved = false;
+    bool m_servicesChanged = false;
+    bool m_ended = false;
+};
+
+} // namespace qv
