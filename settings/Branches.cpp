@@ -47,15 +47,6 @@ void TNewBranchDM::NewBranch(int aCOMPANY, int aBRANCHID)
     open(OpenMode::Edit, ListKey{aBRANCHID < 0 ? -1 : aBRANCHID});
 }
 
-QList<LookupItem> TNewBranchDM::Countries()
-{
-    QList<LookupItem> items =
-        ReadLookup(database(), QStringLiteral("SELECT CountryID, CountryName FROM COUNTRY ORDER BY CountryID"));
-    for (LookupItem& item : items)
-        item.text = QStringLiteral("%1 - %2").arg(item.key.toInt()).arg(item.text);
-    return items;
-}
-
 void TNewBranchDM::initNew(TBranch& r)
 {
     r.COMPANY = m_company;

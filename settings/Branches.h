@@ -43,7 +43,6 @@ public:
 
     int messageId() const override { return Msg::WM_REFRESH_BRANCHES; }
     bool canDelete() const override { return false; }
-    QList<LookupItem> Countries();
 
     static inline const QString NoTitle = QStringLiteral("Παρακαλώ καταχωρήστε ένα τίτλο για το υποκατάστημα.");
     static inline const QString NoBranchCode = QStringLiteral("Παρακαλώ καταχωρήστε τον αριθμό εγκατάστασης.");

@@ -96,15 +96,6 @@ QList<LookupItem> TCompanyDM::TaxOffices()
     return ReadLookup(database(), QStringLiteral("SELECT DOYDATA, DOYNAME FROM DOYDATA WHERE ISACTIVE = 1 ORDER BY DOYNAME"));
 }
 
-QList<LookupItem> TCompanyDM::Countries()
-{
-    QList<LookupItem> items = ReadLookup(
-        database(), QStringLiteral("SELECT CountryID, CountryName FROM COUNTRY ORDER BY CountryID"));
-    for (LookupItem& item : items)
-        item.text = QStringLiteral("%1 - %2").arg(item.key.toInt()).arg(item.text);
-    return items;
-}
-
 QList<LookupItem> TCompanyDM::Providers()
 {
     return ReadLookup(database(), QStringLiteral("SELECT ProviderId, ProviderName FROM E_PROVIDERS ORDER BY ProviderName"));

@@ -105,9 +105,8 @@ public:
     QString& enteredChkAfmPassword() { return m_chkAfmPassword; }
     QString& enteredSubscriptionKey() { return m_subscriptionKey; }
 
-    // Pickers: active tax offices by name, countries as "id - name", every provider.
+    // Pickers: active tax offices by name, every provider (the countries: CountryLookup).
     QList<LookupItem> TaxOffices();
-    QList<LookupItem> Countries();
     QList<LookupItem> Providers();
     // The English name of a country ("" for none).
     QString CountryNameEng(std::optional<int> countryId);

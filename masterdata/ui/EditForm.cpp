@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 
 namespace qv {
 
@@ -62,6 +63,14 @@ void EditForm::besideLast(QWidget* widget)
 {
     if (m_last)
         m_last->addWidget(widget);
+}
+
+QWidget* AddTabPage(QTabWidget* tabs, const char* name, const QString& caption)
+{
+    auto* page = new QWidget(tabs);
+    page->setObjectName(QLatin1String(name));
+    tabs->addTab(page, caption);
+    return page;
 }
 
 } // namespace qv

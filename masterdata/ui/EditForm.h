@@ -11,6 +11,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QTabWidget;
 class QWidget;
 
 namespace qv {
@@ -44,5 +45,8 @@ private:
     QHBoxLayout* m_last = nullptr;
     QLabel* m_lastCaption = nullptr;
 };
+
+// A new page of a tab widget, named and captioned, for an EditForm or a layout.
+QWidget* AddTabPage(QTabWidget* tabs, const char* name, const QString& caption);
 
 } // namespace qv

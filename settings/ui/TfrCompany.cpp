@@ -36,14 +36,6 @@ TfrCompany::DialogRunner& dialogRunner()
     return runner;
 }
 
-QWidget* page(QTabWidget* tabs, const char* name, const QString& caption)
-{
-    auto* w = new QWidget(tabs);
-    w->setObjectName(QLatin1String(name));
-    tabs->addTab(w, caption);
-    return w;
-}
-
 QLineEdit* shownOnly(QLineEdit* edit, const char* name)
 {
     edit->setObjectName(QLatin1String(name));
@@ -87,12 +79,12 @@ TfrCompany::TfrCompany(Database& db, Hooks hooks, QWidget* parent)
     m_tabs = new QTabWidget(body());
     m_tabs->setObjectName(QStringLiteral("pcCompany"));
     layout->addWidget(m_tabs);
-    buildGeneral(page(m_tabs, "tsGeneral", QStringLiteral("Γενικά στοιχεία")));
-    buildAddress(page(m_tabs, "tsAddress", QStringLiteral("Διεύθυνση / Επικοινωνία")));
-    buildEnglish(page(m_tabs, "tsEnglish", QStringLiteral("Ξενόγλωσσα στοιχεία")));
-    buildBranches(page(m_tabs, "tsBranches", QStringLiteral("Υποκαταστήματα")));
-    buildServices(page(m_tabs, "tsWebServices", QStringLiteral("Κωδικοί Web Services")));
-    buildProvider(page(m_tabs, "tsProvider", QStringLiteral("Πάροχος Ηλ.Τιμ.")));
+    buildGeneral(AddTabPage(m_tabs, "tsGeneral", QStringLiteral("Γενικά στοιχεία")));
+    buildAddress(AddTabPage(m_tabs, "tsAddress", QStringLiteral("Διεύθυνση / Επικοινωνία")));
+    buildEnglish(AddTabPage(m_tabs, "tsEnglish", QStringLiteral("Ξενόγλωσσα στοιχεία")));
+    buildBranches(AddTabPage(m_tabs, "tsBranches", QStringLiteral("Υποκαταστήματα")));
+    buildServices(AddTabPage(m_tabs, "tsWebServices", QStringLiteral("Κωδικοί Web Services")));
+    buildProvider(AddTabPage(m_tabs, "tsProvider", QStringLiteral("Πάροχος Ηλ.Τιμ.")));
 
     attach(m_data);
     const TCompany& r = m_data.record();
@@ -146,7 +138,7 @@ void TfrCompany::buildAddress(QWidget* page)
     bindText(f.line("Περιοχή:", 100), "DISTRICT", r.DISTRICT);
     bindText(f.line("Πόλη:", 30), "CITY", r.CITY);
     bindText(f.line("Τ.Κ.:", 10), "ZIP", r.ZIP);
-    bindLookup(f.combo("Χώρα:"), "CountryID", r.CountryID, m_data.Countries());
+    bindLookup(f.combo("Χώρα:"), "CountryID", r.CountryID, CountryLookup(m_data.database()));
     bindText(f.line("Τηλ.1:", 20), "PHONE1", r.PHONE1);
     bindText(f.line("Τηλ.2:", 20), "PHONE2", r.PHONE2);
     bindText(f.line("Τηλ.3:", 20), "PHONE3", r.PHONE3);

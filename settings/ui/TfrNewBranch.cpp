@@ -41,7 +41,7 @@ TfrNewBranch::TfrNewBranch(Database& db, int aCOMPANY, const QString& aCompanyNa
     bindText(f.line("Τ.Κ.:", 10), "ZIP", r.ZIP);
     bindText(f.line("Πόλη:", 50), "CITY", r.CITY);
     bindText(f.line("Τηλέφωνο:", 20), "PHONE1", r.PHONE1);
-    bindLookup(f.combo("Χώρα:"), "CountryID", r.CountryID, m_data.Countries());
+    bindLookup(f.combo("Χώρα:"), "CountryID", r.CountryID, CountryLookup(db));
     bindCheck(f.check("Αποθηκευτικός χώρος:"), "ISWHOUSE", r.ISWHOUSE);
     bindCheck(f.check("Ενεργό:"), "ISACTIVE", r.ISACTIVE);
 

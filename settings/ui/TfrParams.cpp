@@ -44,14 +44,6 @@ QList<LookupItem> printers()
     return items;
 }
 
-QWidget* page(QTabWidget* tabs, const char* name, const QString& caption)
-{
-    auto* w = new QWidget(tabs);
-    w->setObjectName(QLatin1String(name));
-    tabs->addTab(w, caption);
-    return w;
-}
-
 } // namespace
 
 void TfrParams::setLogoChooser(LogoChooser chooser) { logoChooser() = std::move(chooser); }
@@ -73,7 +65,7 @@ TfrParams::TfrParams(Database& db, TDmMain& dm, QWidget* parent)
     layout->addWidget(m_tabs);
 
     // "Γενικά στοιχεία"
-    QWidget* general = page(m_tabs, "tsGeneral", QStringLiteral("Γενικά στοιχεία"));
+    QWidget* general = AddTabPage(m_tabs, "tsGeneral", QStringLiteral("Γενικά στοιχεία"));
     auto* generalLayout = new QVBoxLayout(general);
     auto* generalFields = new QWidget(general);
     generalLayout->addWidget(generalFields);
@@ -105,7 +97,7 @@ TfrParams::TfrParams(Database& db, TDmMain& dm, QWidget* parent)
     generalLayout->addStretch();
 
     // "Εκτυπώσεις"
-    QWidget* prints = page(m_tabs, "tsPrints", QStringLiteral("Εκτυπώσεις"));
+    QWidget* prints = AddTabPage(m_tabs, "tsPrints", QStringLiteral("Εκτυπώσεις"));
     EditForm p(prints);
     QLineEdit* logo = p.line("Λογότυπο εταιρείας:", 300);
     auto* chooseLogo = new QPushButton(QStringLiteral("Επιλογή λογότυπου"), prints);
@@ -120,7 +112,7 @@ TfrParams::TfrParams(Database& db, TDmMain& dm, QWidget* parent)
     bindText(p.line("Φόρμα εκτύπωσης απόδ. είσπραξης:", 50), "CreditPrintForm", r.CreditPrintForm);
 
     // "Λογιστικά"
-    QWidget* accounts = page(m_tabs, "tsAccounts", QStringLiteral("Λογιστικά"));
+    QWidget* accounts = AddTabPage(m_tabs, "tsAccounts", QStringLiteral("Λογιστικά"));
     auto* accountsLayout = new QVBoxLayout(accounts);
     auto* plan = new QGroupBox(QStringLiteral("Παράμετροι Λογιστικού Σχεδίου"), accounts);
     accountsLayout->addWidget(plan);
@@ -133,12 +125,12 @@ TfrParams::TfrParams(Database& db, TDmMain& dm, QWidget* parent)
     bindText(separator, "EsExSepr", r.EsExSepr);
 
     // "Ξενόγλωση εκτύπωση"
-    QWidget* english = page(m_tabs, "tsEnglish", QStringLiteral("Ξενόγλωση εκτύπωση"));
+    QWidget* english = AddTabPage(m_tabs, "tsEnglish", QStringLiteral("Ξενόγλωση εκτύπωση"));
     EditForm e(english);
     bindMemo(e.memo("Κείμενο ξενόγλωσσης φόρμας:"), "FooterMessageEng", r.FooterMessageEng);
 
     // "Ρυθμίσεις Λιαν."
-    QWidget* retail = page(m_tabs, "tsRetail", QStringLiteral("Ρυθμίσεις Λιαν."));
+    QWidget* retail = AddTabPage(m_tabs, "tsRetail", QStringLiteral("Ρυθμίσεις Λιαν."));
     EditForm rt(retail);
     bindCheck(rt.check("Επαναλαμβανόμενα παραστατικά:"), "RepeatedInv", r.RepeatedInv);
     bindCheck(rt.check("Επαναλαμβανόμενες γραμμές:"), "RepeatedInvLine", r.RepeatedInvLine);

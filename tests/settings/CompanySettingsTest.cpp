@@ -155,7 +155,7 @@ TEST_P(CompanySettingsTest, PickersAndTheChosenProvider)
     const QList<LookupItem> offices = company.TaxOffices();
     EXPECT_EQ(offices.size(), count(QStringLiteral("DOYDATA"), QStringLiteral("ISACTIVE = 1")));
     EXPECT_TRUE(std::none_of(offices.begin(), offices.end(), [](const LookupItem& i) { return i.key.toInt() == 4216; }));
-    const QList<LookupItem> countries = company.Countries();
+    const QList<LookupItem> countries = CountryLookup(db());
     ASSERT_FALSE(countries.isEmpty());
     EXPECT_TRUE(countries.first().text.startsWith(countries.first().key.toString() + QStringLiteral(" - ")));
     EXPECT_FALSE(company.CountryNameEng(1000).isEmpty());
