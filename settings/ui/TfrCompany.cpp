@@ -1,15 +1,13 @@
 #include "settings/ui/TfrCompany.h"
 
-#include "masterdata/MasterList.h"
 #include "masterdata/ui/EditForm.h"
-#include "masterdata/ui/MasterListModel.h"
+#include "masterdata/ui/ModalDialogs.h"
+#include "masterdata/ui/TMasterDetailGrid.h"
 #include "settings/Branches.h"
 #include "settings/ui/TfrNewBranch.h"
-#include "shell/core/DataChangedBus.h"
 #include "shell/core/Errors.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/core/WaitMessage.h"
-#include "shell/ui/FormKeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,24 +15,16 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace qv {
 
 namespace {
-
-TfrCompany::DialogRunner& dialogRunner()
-{
-    static TfrCompany::DialogRunner runner;
-    return runner;
-}
 
 QLineEdit* shownOnly(QLineEdit* edit, const char* name)
 {
@@ -44,30 +34,7 @@ QLineEdit* shownOnly(QLineEdit* edit, const char* name)
     return edit;
 }
 
-// Enter or a double click on a grid runs its open command.
-class EnterOpens : public QObject {
-public:
-    EnterOpens(QAbstractItemView* grid, std::function<void()> open) : QObject(grid), m_open(std::move(open))
-    {
-        grid->installEventFilter(this);
-        QObject::connect(grid, &QAbstractItemView::doubleClicked, this, [this] { m_open(); });
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress && IsPlainEnter(static_cast<QKeyEvent*>(event))) {
-            m_open();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_open;
-};
-
 } // namespace
-
-void TfrCompany::setDialogRunner(DialogRunner runner) { dialogRunner() = std::move(runner); }
 
 TfrCompany::TfrCompany(Database& db, Hooks hooks, QWidget* parent)
     : TMasterEditWindow(EditWindowConfig{.cancelAsksToSave = false}, parent), m_data(db), m_hooks(std::move(hooks))
@@ -91,25 +58,12 @@ TfrCompany::TfrCompany(Database& db, Hooks hooks, QWidget* parent)
     m_afmChecked = r.AFM;
     showCountryNameEng();
     showProvider();
-    refreshBranches();
     refreshServices();
     m_registerUser->setEnabled(r.ePelatesPass.isEmpty());
     setWindowTitle(r.TITLE + QLatin1Char(' ') + r.NAME);
     m_tabs->setCurrentIndex(0);
     connect(m_tabs, &QTabWidget::currentChanged, this, &TfrCompany::tabChanged);
-    connect(&DataChangedBus::current(), &DataChangedBus::dataChanged, this, [this](int id) {
-        if (id == Msg::WM_REFRESH_BRANCHES)
-            refreshBranches();
-    });
     resize(860, 560);
-}
-
-TfrCompany::~TfrCompany()
-{
-    // The grid's model reads the list: it goes first.
-    if (m_branches)
-        m_branches->setModel(nullptr);
-    delete m_branchModel;
 }
 
 void TfrCompany::buildGeneral(QWidget* page)
@@ -167,29 +121,15 @@ void TfrCompany::buildEnglish(QWidget* page)
 void TfrCompany::buildBranches(QWidget* page)
 {
     auto* layout = new QVBoxLayout(page);
-    auto* buttons = new QHBoxLayout;
-    auto* add = new QPushButton(QStringLiteral("Νέο Υποκατάστημα"), page);
-    add->setObjectName(QStringLiteral("btnNewBranch"));
-    auto* edit = new QPushButton(QStringLiteral("Επεξεργασία Υποκ."), page);
-    edit->setObjectName(QStringLiteral("btnEditBranch"));
-    buttons->addWidget(add);
-    buttons->addWidget(edit);
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    m_branchList = std::make_unique<MasterList>(m_data.database(), BranchesListSpec());
-    m_branchModel = new MasterListModel(*m_branchList);
-    m_branches = new QTableView(page);
-    m_branches->setObjectName(QStringLiteral("dbgBranches"));
-    m_branches->setModel(m_branchModel);
-    m_branches->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_branches->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_branches->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_branches->verticalHeader()->hide();
-    m_branches->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(m_branches, 1);
-    connect(add, &QPushButton::clicked, this, &TfrCompany::NewBranchClick);
-    connect(edit, &QPushButton::clicked, this, &TfrCompany::EditBranchClick);
-    new EnterOpens(m_branches, [this] { EditBranchClick(); });
+    m_branches = new TMasterDetailGrid(m_data.database(), BranchesListSpec(), QStringLiteral("dbgBranches"),
+                                       Msg::WM_REFRESH_BRANCHES, page);
+    layout->addWidget(m_branches);
+    m_branches->addCommand("aNewBranch", ListCommand(QStringLiteral("Νέο Υποκατάστημα")), [this] { NewBranchClick(); });
+    m_branches->addCommand("aEditBranch", ListCommand(QStringLiteral("Επεξεργασία Υποκ.")), [this] { EditBranchClick(); },
+                           true);
+    SqlFilter company;
+    company.add(QStringLiteral("COMPANY = ?"), {m_data.record().COMPANY});
+    m_branches->setFilter(company);
 }
 
 void TfrCompany::buildServices(QWidget* page)
@@ -331,19 +271,6 @@ void TfrCompany::showProvider()
     m_providerSubmitType->setText(p ? ProviderSubmitTypeText(p->ProviderSubmitType) : QString());
 }
 
-void TfrCompany::refreshBranches()
-{
-    SqlFilter filter;
-    filter.add(QStringLiteral("COMPANY = ?"), {m_data.record().COMPANY});
-    const int row = m_branches->currentIndex().row();
-    m_branchModel->reset([&] {
-        m_branchList->setFilter(filter);
-        m_branchList->open();
-    });
-    if (m_branchModel->rowCount() > 0)
-        m_branches->selectRow(std::clamp(row, 0, m_branchModel->rowCount() - 1));
-}
-
 void TfrCompany::refreshServices()
 {
     const QList<TRegisterService> services = m_data.RegisterServices();
@@ -361,10 +288,7 @@ void TfrCompany::refreshServices()
 void TfrCompany::openBranch(int branchId)
 {
     TfrNewBranch window(m_data.database(), m_data.record().COMPANY, m_data.record().NAME, branchId, this);
-    if (dialogRunner())
-        dialogRunner()(window);
-    else
-        window.exec();
+    RunModal(window);
 }
 
 void TfrCompany::NewBranchClick()
@@ -379,11 +303,7 @@ void TfrCompany::NewBranchClick()
 void TfrCompany::EditBranchClick()
 {
     try {
-        const QModelIndex current = m_branches->currentIndex();
-        if (!current.isValid())
-            throw Error(TNewBranchDM::NoneSelected);
-        m_branchList->setCurrentRow(current.row());
-        const std::optional<ListKey> key = m_branchList->currentKey();
+        const std::optional<ListKey> key = m_branches->currentKey();
         if (!key)
             throw Error(TNewBranchDM::NoneSelected);
         openBranch(key->value(0).toInt());

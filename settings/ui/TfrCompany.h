@@ -5,19 +5,16 @@
 #include "shell/ui/TAdminPassDlg.h"
 
 #include <functional>
-#include <memory>
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class QTableView;
 class QTableWidget;
 
 namespace qv {
 
-class MasterList;
-class MasterListModel;
+class TMasterDetailGrid;
 
 // "Στοιχεία Εταιρείας": the company's settings in tabs, its branches, its
 // register services and user, and the e-invoicing provider behind the
@@ -39,13 +36,12 @@ public:
     };
 
     TfrCompany(Database& db, Hooks hooks, QWidget* parent = nullptr);
-    ~TfrCompany() override;
     TCompanyDM& Data() { return m_data; }
 
     QTabWidget* tabs() const { return m_tabs; }
     // The provider tab's fields, shown only after the administrator code.
     QWidget* providerPanel() const { return m_providerPanel; }
-    QTableView* branchesGrid() const { return m_branches; }
+    TMasterDetailGrid* branchesGrid() const { return m_branches; }
     QTableWidget* servicesGrid() const { return m_services; }
     QPushButton* registerUserButton() const { return m_registerUser; }
     bool servicesChanged() const { return m_servicesChanged; }
@@ -56,10 +52,6 @@ public:
     void AddServiceClick();
     void DeleteServiceClick();
     void GetRegisterUserClick();
-
-    // Tests drive the branch window in place of its modal run.
-    using DialogRunner = std::function<void(QDialog&)>;
-    static void setDialogRunner(DialogRunner runner);
 
     static inline const int ProviderTab = 5;
 
@@ -78,7 +70,6 @@ private:
     void checkAfm();
     void showProvider();
     void showCountryNameEng();
-    void refreshBranches();
     void refreshServices();
     void openBranch(int branchId);
     void endProgram();
@@ -95,9 +86,7 @@ private:
     QLineEdit* m_providerStart = nullptr;
     QLineEdit* m_providerSubmitType = nullptr;
     QLineEdit* m_countryNameEng = nullptr;
-    std::unique_ptr<MasterList> m_branchList;
-    MasterListModel* m_branchModel = nullptr;
-    QTableView* m_branches = nullptr;
+    TMasterDetailGrid* m_branches = nullptr;
     QTableWidget* m_services = nullptr;
     QPushButton* m_registerUser = nullptr;
     QString m_afmChecked;

@@ -1,4 +1,6 @@
+#include "masterdata/ui/ModalDialogs.h"
 #include "masterdata/ui/TEditWorkWindow.h"
+#include "masterdata/ui/TMasterDetailGrid.h"
 #include "settings/PrintForms.h"
 #include "settings/SeriesCounters.h"
 #include "settings/ui/SettingsModule.h"
@@ -49,7 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        TfrCompany::setDialogRunner(nullptr);
+        SetModalDialogRunner(nullptr);
         TfrParams::setLogoChooser(nullptr);
         TfrParams::setPrinterSource(nullptr);
         SetExternalLinkOpener(nullptr);
@@ -123,8 +125,8 @@ TEST_P(SettingsWindowsTest, TheCompanyWindowShowsTheCompanyInItsTabs)
     EXPECT_EQ(child<QLineEdit>(w, "edCHKAFMPASSWD")->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(w->registerUserButton()->isEnabled());
     EXPECT_FALSE(w->saveAction()->isEnabled());
-    ASSERT_EQ(w->branchesGrid()->model()->rowCount(), 1);
-    EXPECT_EQ(w->branchesGrid()->model()->index(0, 2).data().toString(), QStringLiteral("Κομνηνών 12"));
+    ASSERT_EQ(w->branchesGrid()->grid()->model()->rowCount(), 1);
+    EXPECT_EQ(w->branchesGrid()->grid()->model()->index(0, 2).data().toString(), QStringLiteral("Κομνηνών 12"));
 
     work->resize(900, 600);
     test::SaveScreenshot(work.get(), QStringLiteral("company-window"));
@@ -221,13 +223,14 @@ TEST_P(SettingsWindowsTest, BranchesAreAddedAndChangedThroughTheBranchWindow)
     w->tabs()->setCurrentIndex(3);
     QString title;
     std::function<void(TfrNewBranch&)> fill;
-    TfrCompany::setDialogRunner([&](QDialog& d) {
+    SetModalDialogRunner([&](QDialog& d) {
         auto& branch = dynamic_cast<TfrNewBranch&>(d);
         branch.show();
         QApplication::setActiveWindow(&branch);
         title = branch.windowTitle();
         fill(branch);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        return branch.result();
     });
 
     prompt.clear();
@@ -245,15 +248,15 @@ TEST_P(SettingsWindowsTest, BranchesAreAddedAndChangedThroughTheBranchWindow)
     };
     w->NewBranchClick();
     EXPECT_EQ(title, QStringLiteral("Καταχώρηση νέου υποκαταστήματος"));
-    ASSERT_EQ(w->branchesGrid()->model()->rowCount(), 1);
-    EXPECT_EQ(w->branchesGrid()->model()->index(0, 1).data().toString(), QStringLiteral("Κατάστημα Καλαμαριάς"));
-    const int id = w->branchesGrid()->model()->index(0, 0).data().toInt();
+    ASSERT_EQ(w->branchesGrid()->grid()->model()->rowCount(), 1);
+    EXPECT_EQ(w->branchesGrid()->grid()->model()->index(0, 1).data().toString(), QStringLiteral("Κατάστημα Καλαμαριάς"));
+    const int id = w->branchesGrid()->grid()->model()->index(0, 0).data().toInt();
     EXPECT_GT(id, 0);
 
     fill = [&](TfrNewBranch& b) { type(&b, "edCITY", QStringLiteral("Θεσσαλονίκη")); };
-    w->branchesGrid()->setFocus();
+    w->branchesGrid()->grid()->setFocus();
     w->branchesGrid()->selectRow(0);
-    QTest::keyClick(w->branchesGrid(), Qt::Key_Return);
+    QTest::keyClick(w->branchesGrid()->grid(), Qt::Key_Return);
     EXPECT_EQ(title, QStringLiteral("Προβολή - Μεταβολή υποκαταστήματος"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT CITY FROM BRANCH WHERE BRANCHID = ?"), {id}).toString(),
               QStringLiteral("Θεσσαλονίκη"));
