@@ -26,9 +26,12 @@ TEditWorkWindow::TEditWorkWindow(TMasterEditWindow* editor, QWidget* parent) : T
         m_editorDone = true;
         close();
     });
-    resize(editor->size());
+    m_initialSize = editor->size();
+    resize(m_initialSize);
     editor->show();
 }
+
+QSize TEditWorkWindow::sizeHint() const { return TChildBaseForm::sizeHint().expandedTo(m_initialSize); }
 
 void TEditWorkWindow::closeEvent(QCloseEvent* event)
 {

@@ -17,12 +17,15 @@ public:
     // Takes the editor over (it becomes a child of the work window).
     explicit TEditWorkWindow(TMasterEditWindow* editor, QWidget* parent = nullptr);
     TMasterEditWindow* editor() const { return m_editor; }
+    // The main window's frame opens it at least at the edit window's own size.
+    QSize sizeHint() const override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     TMasterEditWindow* m_editor;
+    QSize m_initialSize;
     bool m_editorDone = false;
 };
 

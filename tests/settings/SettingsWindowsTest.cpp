@@ -489,6 +489,7 @@ TEST_P(SettingsWindowsTest, TheMainWindowsEntriesAreEnabled)
         EXPECT_TRUE(main.action(QLatin1String(name))->isEnabled()) << name;
     TChildBaseForm* company = main.ShowChild(QStringLiteral("TfrCompany"));
     ASSERT_NE(company, nullptr);
+    EXPECT_GE(company->sizeHint().height(), 560); // opens at the company window's own size
     EXPECT_EQ(company->windowTitle(), QStringLiteral("DEMO Ο.Ε. Εταιρεία προς επίδειξη"));
     TChildBaseForm* params = main.ShowChild(QStringLiteral("TfrParams"));
     ASSERT_NE(params, nullptr);
