@@ -250,7 +250,7 @@ bool TCompanyDM::DeleteePlatesService(int srvcId, int company)
     }
 }
 
-TCompanyDM::RegisterUserResult TCompanyDM::CreateRegisterUser()
+TCompanyDM::RegisterUserResult TCompanyDM::CreateRegisterUser(const OutsideCall& runOutside)
 {
     const TCompany& c = record();
     try {
@@ -266,7 +266,10 @@ TCompanyDM::RegisterUserResult TCompanyDM::CreateRegisterUser()
             });
             superUser = RegisterSuperUser::fromSettings();
             user.password = m_subscriptionKey.isEmpty() ? OpenStoredSecret(c.MyData_SubscriptionKey) : m_subscriptionKey;
-            id = TeCustomer::CreateUser(c.ePelatesSrvUrl, superUser, user);
+            const std::function<QString()> call = [&c, &superUser, &user] {
+                return TeCustomer::CreateUser(c.ePelatesSrvUrl, superUser, user);
+            };
+            id = runOutside ? runOutside(call) : call();
         }
         if (id.isEmpty())
             return {false, RegisterUserFailed};

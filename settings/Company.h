@@ -3,6 +3,8 @@
 #include "masterdata/Lookups.h"
 #include "masterdata/MasterEdit.h"
 
+#include <functional>
+
 namespace qv {
 
 class TDmMain;
@@ -128,12 +130,16 @@ public:
     // created with the super user of the settings and the company's myDATA
     // user name and subscription key, then stored. Answers the text to show
     // and whether the user was stored (the program must then end). A failed
-    // exchange answers the exception's class and message.
+    // exchange answers the exception's class and message. The register's call
+    // runs through runOutside when given (a window runs it off its thread
+    // behind the wait panel), else on the caller's thread; it touches no
+    // database.
     struct RegisterUserResult {
         bool stored = false;
         QString message;
     };
-    RegisterUserResult CreateRegisterUser();
+    using OutsideCall = std::function<QString(std::function<QString()> call)>;
+    RegisterUserResult CreateRegisterUser(const OutsideCall& runOutside = {});
 
     static inline const QString InvalidAfm = QStringLiteral("Το ΑΦΜ δεν είναι σωστό.");
     static inline const QString NoName = QStringLiteral("Δεν έχετε συμπληρώσει το πεδίο επωνυμία.");

@@ -7,7 +7,7 @@
 #include "settings/ui/TfrNewBranch.h"
 #include "shell/core/Errors.h"
 #include "shell/core/UserPrompt.h"
-#include "shell/core/WaitMessage.h"
+#include "shell/core/Async.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -340,11 +340,8 @@ void TfrCompany::DeleteServiceClick()
 
 void TfrCompany::GetRegisterUserClick()
 {
-    TCompanyDM::RegisterUserResult result;
-    {
-        WaitMessageScope wait(QStringLiteral("Λήψη κωδικού..."));
-        result = m_data.CreateRegisterUser();
-    }
+    const TCompanyDM::RegisterUserResult result = m_data.CreateRegisterUser(
+        [](std::function<QString()> call) { return Async::Wait<QString>(RegisterUserWait, std::move(call)); });
     if (!result.stored) {
         UserPrompt::current().error(result.message);
         return;

@@ -54,6 +54,8 @@ public:
     void GetRegisterUserClick();
 
     static inline const int ProviderTab = 5;
+    // The wait panel's text while the register creates the company's user.
+    static inline const QString RegisterUserWait = QStringLiteral("Λήψη κωδικού...");
 
 protected:
     void fieldEdited(const QString& field) override;

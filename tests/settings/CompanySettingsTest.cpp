@@ -79,8 +79,9 @@ TEST_P(CompanySettingsTest, TheSeededCompanyOpensAndItsChecksRefuseInOrder)
         ASSERT_EQ(company.record().NAME, QStringLiteral("Εταιρεία προς επίδειξη"));
         c.change(company.record());
         EXPECT_EQ(saveResult(company), c.expected) << c.name;
-        if (c.expected != QLatin1String("saved"))
+        if (c.expected != QLatin1String("saved")) {
             EXPECT_TRUE(company.isEditing()) << c.name;
+        }
     }
 }
 

@@ -31,6 +31,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -261,6 +262,17 @@ TEST_P(SettingsWindowsTest, BranchesAreAddedAndChangedThroughTheBranchWindow)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT CITY FROM BRANCH WHERE BRANCHID = ?"), {id}).toString(),
               QStringLiteral("Θεσσαλονίκη"));
     EXPECT_EQ(count(QStringLiteral("BRANCH")), 1);
+
+    // A branch is never deleted: it is switched off.
+    fill = [&](TfrNewBranch& b) {
+        auto* active = child<QCheckBox>(&b, "edISACTIVE");
+        active->setFocus();
+        QTest::keyClick(active, Qt::Key_Space);
+    };
+    w->branchesGrid()->selectRow(0);
+    w->EditBranchClick();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT ISACTIVE FROM BRANCH WHERE BRANCHID = ?"), {id}).toInt(), 0);
+    EXPECT_EQ(count(QStringLiteral("BRANCH")), 1);
     // Branches are saved on their own: the company window has nothing to save.
     EXPECT_FALSE(w->saveAction()->isEnabled());
 }
@@ -328,12 +340,20 @@ TEST_P(SettingsWindowsTest, TheRegisterUserIsFetchedOnceAndEndsTheProgram)
 {
     test::FakePeer peer;
     peer.on(QStringLiteral("POST"), QStringLiteral("/int/pspel/createUser"),
-            test::FakeReply::json(200, {{"response", {{"aaedeUserId", "U-1"}}}}));
+            test::FakeReply::json(200, {{"response", {{"aaedeUserId", "U-1"}}}}).delayed(100));
     home.write(QStringLiteral("cSr.dat"), QStringLiteral("[ClientRegister]\nSuperUser=admin\nSuperUserPassword=pw\n"));
     db().exec(QStringLiteral("UPDATE COMPANY SET ePelatesSrvUrl = ?, MyData_SubscriptionKey = ?"),
               {peer.url(), SealForStorage(QStringLiteral("k"))});
     TfrCompany* w = openCompany();
+    test::RecordingWaitIndicator wait;
+    // The call runs off the window's thread: the window's events go on while
+    // the register answers, behind the wait panel.
+    std::optional<bool> waitingMeanwhile;
+    QTimer::singleShot(0, w, [&] { waitingMeanwhile = wait.visible(); });
     QTest::mouseClick(w->registerUserButton(), Qt::LeftButton);
+    EXPECT_EQ(waitingMeanwhile, std::optional<bool>(true));
+    EXPECT_EQ(wait.shown(), QStringList{TfrCompany::RegisterUserWait});
+    EXPECT_FALSE(wait.visible());
     EXPECT_FALSE(w->registerUserButton()->isEnabled());
     EXPECT_EQ(prompt.texts(), (QStringList{TCompanyDM::RegisterUserStored, TCompanyDM::RestartProgram}));
     EXPECT_EQ(programClosed, 1);
