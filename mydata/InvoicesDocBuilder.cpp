@@ -3,6 +3,7 @@
 #include "mydata/InvoiceBuilder.h"
 #include "mydata/InvoicesDocCheck.h"
 #include "mydata/MyDataInsert.h"
+#include "mydata/StagedDocumentRows.h"
 #include "shell/core/TextRoutines.h"
 #include "shell/db/StoredValues.h"
 #include "shell/core/Errors.h"
@@ -18,31 +19,13 @@ namespace qv::mydata {
 
 namespace {
 
-// ---- reading rows ------------------------------------------------------------
-
 // ---- the detail queries --------------------------------------------------------
-
-const QString kHeaderSql = QStringLiteral(
-    "SELECT h.*, i.MyData_invoiceTypeType FROM MyData_DocHeader h "
-    "INNER JOIN AADE_InvoiceTypes i ON i.MyData_invoiceTypeID = h.MyData_DHinvoiceTypeID "
-    "WHERE h.MyData_DHInvID = ?");
-
-const QString kCustomerSql = QStringLiteral(
-    "SELECT c.*, cn.CountryInterCode FROM CUSTOMERS c "
-    "INNER JOIN COUNTRY cn ON cn.CountryID = c.CountryID "
-    "WHERE c.CustID = ? AND c.VatNum = ?");
 
 const QString kLinesSql = QStringLiteral(
     "SELECT dc.*, m.MtrType, m.ExpID FROM MyData_DocLines dc "
     "LEFT JOIN MTRLS m ON m.MtrlCode = dc.MyData_DLitemCode "
     "WHERE dc.MyData_DHID = ? ORDER BY dc.MyData_DLID");
 
-const QString kTaxLinesSql = QStringLiteral(
-    "SELECT MyData_DHID, MyData_DELID, MyData_DELExpType, MyData_DELExpCatId, "
-    "SUM(MyData_DELundValue) AS MyData_DELundValueTot, SUM(MyData_DELtaxAmount) AS MyData_DELtaxAmountTot "
-    "FROM MyData_DocExpLines WHERE MyData_DHID = ? "
-    "GROUP BY MyData_DHID, MyData_DELID, MyData_DELExpType, MyData_DELExpCatId "
-    "ORDER BY MyData_DELID");
 
 // The classification rows of one line, each with its stored line number.
 const QString kLineClassesSql = QStringLiteral(
@@ -69,30 +52,14 @@ const QString kLineClassSumsSql = QStringLiteral(
     "dc.MyData_DCclassificationType, ct.MyData_CharsTypeCode) q "
     "ORDER BY MyData_DClineNum");
 
-// The document's classifications summed per type and category, rounded to
-// cents, numbered in the order their first row was staged.
-const QString kSummaryClassesSql = QStringLiteral(
-    "SELECT u.*, cc.MyData_CharsCategoryCode, ct.MyData_CharsTypeCode FROM ("
-    "SELECT q.*, CAST(ROW_NUMBER() OVER (ORDER BY q.FirstDCID) AS INTEGER) AS RowNum FROM ("
-    "SELECT MyData_DHID, MyData_DCclassificationType, MyData_DCclassificationCategory, "
-    "qv_round(SUM(MyData_DCamount), -2) AS MyData_DCamountSummary, MIN(MyData_DCID) AS FirstDCID "
-    "FROM MyData_DocClass WHERE MyData_DHID = ? "
-    "GROUP BY MyData_DHID, MyData_DCclassificationType, MyData_DCclassificationCategory) q) u "
-    "LEFT JOIN AADE_CharsCategory cc ON cc.MyData_CharsCategoryID = u.MyData_DCclassificationCategory "
-    "LEFT JOIN AADE_CharsType ct ON ct.MyData_CharsTypeID = u.MyData_DCclassificationType "
-    "ORDER BY u.RowNum");
 
 const QString kSpecialCategorySql = QStringLiteral("SELECT SpecialCharsCategoryID FROM V_INVOICES WHERE InvID = ?");
 
 // The amount paid is the document's total with VAT.
 const QString kPaymentSql = QStringLiteral("SELECT InvID, TotAmount FROM V_INVOICES WHERE InvID = ?");
 
-const QString kBranchSql = QStringLiteral("SELECT * FROM BRANCH WHERE BRANCHID = ? AND COMPANY = ? AND ISACTIVE = 1");
 
-const QString kCustBranchSql =
-    QStringLiteral("SELECT * FROM CUSTBRANCH WHERE CUSTBRANCHID = ? AND CUSTID = ? AND ISACTIVE = 1");
 
-const QString kCorrelatedSql = QStringLiteral("SELECT MARK FROM InvCorrelatedInvoices WHERE InvID = ? ORDER BY MARK");
 
 const QString kCreditedTypeSql =
     QStringLiteral("SELECT MyData_DHinvoiceTypeID FROM MyData_DocHeader WHERE MyData_DHInvID = ?");
@@ -142,8 +109,8 @@ public:
         // Goods-movement documents of a delivery-note series carry no amounts.
         const bool deliveryNoteVariant = m_row.isDeliveryNote && IsDeliveryNoteInvoiceType(m_row.MyData_invoiceTypeType);
 
-        if (m_header.integer("MyData_DHtransmissionFailure") >= 1)
-            m_invoice.setTransmissionFailure(m_header.integer("MyData_DHtransmissionFailure"));
+        if (m_rows.header.integer("MyData_DHtransmissionFailure") >= 1)
+            m_invoice.setTransmissionFailure(m_rows.header.integer("MyData_DHtransmissionFailure"));
         issuer(m_row.isDeliveryNote); // documents that move goods name the place they leave from
         if (deliveryNoteVariant) {
             fullCounterpart(m_invoice.counterpart());
@@ -159,7 +126,7 @@ public:
             summary();
         }
 
-        const QString code = m_header.text("MyData_DHinvCode");
+        const QString code = m_rows.header.text("MyData_DHinvCode");
         if (code.isEmpty())
             throw Error(TInvoicesDocBuilder::MissingInvCode);
         return code;
@@ -169,46 +136,26 @@ private:
     void openQueries()
     {
         const int invId = m_row.MyData_DHInvID;
-        m_header = FirstRow(m_db.exec(kHeaderSql, {invId}));
-        m_customer =
-            FirstRow(m_db.exec(kCustomerSql, {m_header.value("MyData_DHCustID"), m_header.value("MyData_DHVatNum")}));
-        m_lines = AllRows(m_db.exec(kLinesSql, {m_header.value("MyData_DHID")}));
+        m_rows = TStagedDocumentRows::read(m_db, m_company, invId, m_row.BRANCHID, m_row.CUSTBRANCHID);
+        m_lines = AllRows(m_db.exec(kLinesSql, {m_rows.header.value("MyData_DHID")}));
         m_specialCategory = FirstRow(m_db.exec(kSpecialCategorySql, {invId}));
         m_payment = FirstRow(m_db.exec(kPaymentSql, {invId}));
-        m_branch = FirstRow(m_db.exec(kBranchSql, {toVariant(m_row.BRANCHID), m_company.value("COMPANY")}));
-        m_custBranch =
-            FirstRow(m_db.exec(kCustBranchSql, {toVariant(m_row.CUSTBRANCHID), m_header.value("MyData_DHCustID")}));
-        for (const DbRow& mark : AllRows(m_db.exec(kCorrelatedSql, {invId})))
-            m_correlatedMarks.push_back(mark.longInteger("MARK"));
     }
-
-    static QVariant toVariant(const std::optional<int>& v) { return v ? QVariant(*v) : QVariant(); }
 
     // ---- parties ----
-
-    // The issuer's street as the movement places compare it.
-    QString issuerStreet() const
-    {
-        return m_row.BRANCHID ? m_branch.text("ADDRESS") : m_company.text("ADDRESS");
-    }
-
-    QString counterpartStreet() const
-    {
-        return m_row.CUSTBRANCHID ? m_custBranch.text("ADDRESS") : m_customer.text("Address");
-    }
 
     void issuer(bool withNameAndAddress)
     {
         TXMLPartyType p = m_invoice.issuer();
         p.setVatNumber(m_company.text("AFM"));
         p.setCountry(m_company.text("CountryInterCode"));
-        p.setBranch(m_header.integer("MyData_DHCustBranchCode"));
+        p.setBranch(m_rows.header.integer("MyData_DHCustBranchCode"));
         if (!withNameAndAddress)
             return;
         p.setName(m_company.text("NAME"));
         if (m_row.BRANCHID)
-            setAddress(p.address(), masterStreet(m_branch.text("ADDRESS")), m_branch.text("STREETNUMBER"),
-                       m_branch.text("ZIP"), m_branch.text("CITY"));
+            setAddress(p.address(), masterStreet(m_rows.branch.text("ADDRESS")), m_rows.branch.text("STREETNUMBER"),
+                       m_rows.branch.text("ZIP"), m_rows.branch.text("CITY"));
         else
             setAddress(p.address(), m_company.text("ADDRESS"), m_company.text("STREETNUMBER"), m_company.text("ZIP"),
                        m_company.text("CITY"));
@@ -216,26 +163,26 @@ private:
 
     int customerBranchCode() const
     {
-        if (m_row.CUSTBRANCHID && !m_custBranch.isNull("MYDATA_BRANCHCODE"))
-            return m_custBranch.integer("MYDATA_BRANCHCODE");
-        return m_customer.integer("MyData_branchCode");
+        if (m_row.CUSTBRANCHID && !m_rows.custBranch.isNull("MYDATA_BRANCHCODE"))
+            return m_rows.custBranch.integer("MYDATA_BRANCHCODE");
+        return m_rows.customer.integer("MyData_branchCode");
     }
 
     void customerAddress(TXMLAddressType address) const
     {
-        setAddress(address, masterStreet(m_customer.text("Address")), m_customer.text("StreetNumber"),
-                   m_customer.text("Zip"), m_customer.text("City"));
+        setAddress(address, masterStreet(m_rows.customer.text("Address")), m_rows.customer.text("StreetNumber"),
+                   m_rows.customer.text("Zip"), m_rows.customer.text("City"));
     }
 
     void fullCounterpart(TXMLPartyType p) const
     {
-        p.setVatNumber(m_customer.text("VatNum"));
-        p.setCountry(m_customer.text("CountryInterCode"));
+        p.setVatNumber(m_rows.customer.text("VatNum"));
+        p.setCountry(m_rows.customer.text("CountryInterCode"));
         p.setBranch(customerBranchCode());
-        p.setName(m_customer.text("CustName"));
+        p.setName(m_rows.customer.text("CustName"));
         if (m_row.CUSTBRANCHID)
-            setAddress(p.address(), masterStreet(m_custBranch.text("ADDRESS")), m_custBranch.text("STREETNUMBER"),
-                       m_custBranch.text("ZIP"), m_custBranch.text("CITY"));
+            setAddress(p.address(), masterStreet(m_rows.custBranch.text("ADDRESS")), m_rows.custBranch.text("STREETNUMBER"),
+                       m_rows.custBranch.text("ZIP"), m_rows.custBranch.text("CITY"));
         else
             customerAddress(p.address());
     }
@@ -250,10 +197,10 @@ private:
                 return;
             // A retail document that moves goods names its buyer, from the customer row only.
             TXMLPartyType p = m_invoice.counterpart();
-            p.setVatNumber(m_customer.text("VatNum"));
-            p.setCountry(m_customer.text("CountryInterCode"));
-            p.setBranch(m_customer.integer("MyData_branchCode"));
-            p.setName(m_customer.text("CustName"));
+            p.setVatNumber(m_rows.customer.text("VatNum"));
+            p.setCountry(m_rows.customer.text("CountryInterCode"));
+            p.setBranch(m_rows.customer.integer("MyData_branchCode"));
+            p.setName(m_rows.customer.text("CustName"));
             customerAddress(p.address());
             return;
         }
@@ -262,55 +209,51 @@ private:
             return;
         }
         TXMLPartyType p = m_invoice.counterpart();
-        p.setVatNumber(m_customer.text("VatNum"));
-        p.setCountry(m_customer.text("CountryInterCode"));
-        p.setBranch(m_customer.integer("MyData_branchCode"));
-        if (m_customer.text("CountryInterCode") != QLatin1String("GR"))
-            p.setName(m_customer.text("CustName"));
+        p.setVatNumber(m_rows.customer.text("VatNum"));
+        p.setCountry(m_rows.customer.text("CountryInterCode"));
+        p.setBranch(m_rows.customer.integer("MyData_branchCode"));
+        if (m_rows.customer.text("CountryInterCode") != QLatin1String("GR"))
+            p.setName(m_rows.customer.text("CustName"));
         TXMLAddressType a = p.address();
-        a.setPostalCode(m_customer.text("Zip"));
-        a.setCity(m_customer.text("City"));
+        a.setPostalCode(m_rows.customer.text("Zip"));
+        a.setCity(m_rows.customer.text("City"));
     }
 
     // ---- header ----
 
     void documentIdentity(TXMLInvoiceHeaderType h) const
     {
-        h.setSeries(m_header.text("MyData_DHSeriesSr"));
-        h.setAa(QString::number(m_header.longInteger("MyData_DHinvAA")));
-        h.setIssueDate(StoredDateTime(m_header.value("MyData_DHissueDate")).date());
-        h.setInvoiceType(m_header.text("MyData_invoiceTypeType"));
+        h.setSeries(m_rows.header.text("MyData_DHSeriesSr"));
+        h.setAa(QString::number(m_rows.header.longInteger("MyData_DHinvAA")));
+        h.setIssueDate(StoredDateTime(m_rows.header.value("MyData_DHissueDate")).date());
+        h.setInvoiceType(m_rows.header.text("MyData_invoiceTypeType"));
     }
 
     // Dispatch date and time, vehicle and purpose, and the two places. A missing
     // dispatch date is left out, so the pre-send check names it.
     void movement(TXMLInvoiceHeaderType h) const
     {
-        const QDateTime dispatchDate = StoredDateTime(m_header.value("MyData_DHdispatchDate"));
+        const QDateTime dispatchDate = StoredDateTime(m_rows.header.value("MyData_DHdispatchDate"));
         if (dispatchDate.isValid())
             h.setDispatchDate(dispatchDate.date());
-        if (!m_header.isNull("MyData_DHdispatchTime"))
-            h.setDispatchTime(StoredDateTime(m_header.value("MyData_DHdispatchTime")).time());
-        if (!m_header.text("MyData_DHvehicleNumber").isEmpty())
-            h.setVehicleNumber(m_header.text("MyData_DHvehicleNumber"));
-        h.setMovePurpose(m_header.integer("MyData_DHmovePurpose"));
+        if (!m_rows.header.isNull("MyData_DHdispatchTime"))
+            h.setDispatchTime(StoredDateTime(m_rows.header.value("MyData_DHdispatchTime")).time());
+        if (!m_rows.header.text("MyData_DHvehicleNumber").isEmpty())
+            h.setVehicleNumber(m_rows.header.text("MyData_DHvehicleNumber"));
+        h.setMovePurpose(m_rows.header.integer("MyData_DHmovePurpose"));
 
         TXMLOtherDeliveryNoteHeaderType places = h.otherDeliveryNoteHeader();
-        QString loading = m_row.Start.Address;
-        if (m_row.OutOfStartLoc && m_row.Start.Address != issuerStreet())
-            loading = QStringLiteral("Εκτός α/α Εγκατάστασης Εκδότη - ") + m_row.Start.Address;
-        setAddress(places.loadingAddress(), loading, m_row.Start.StreetNumber, m_row.Start.Zip, m_row.Start.City);
-        QString delivery = m_row.Dlv.Address;
-        if (m_row.OutOfDlvLoc && m_row.Dlv.Address != counterpartStreet())
-            delivery = QStringLiteral("Εκτός α/α Εγκατάστασης Λήπτη - ") + m_row.Dlv.Address;
-        setAddress(places.deliveryAddress(), delivery, m_row.Dlv.StreetNumber, m_row.Dlv.Zip, m_row.Dlv.City);
+        setAddress(places.loadingAddress(), m_rows.loadingStreet(m_company, m_row.Start, m_row.OutOfStartLoc),
+                   m_row.Start.StreetNumber, m_row.Start.Zip, m_row.Start.City);
+        setAddress(places.deliveryAddress(), m_rows.deliveryStreet(m_row.Dlv, m_row.OutOfDlvLoc), m_row.Dlv.StreetNumber,
+                   m_row.Dlv.Zip, m_row.Dlv.City);
         places.setStartShippingBranch(m_row.Start.BranchCode.value_or(0));
         places.setCompleteShippingBranch(m_row.Dlv.BranchCode.value_or(0));
     }
 
     void otherMovePurposeTitle(TXMLInvoiceHeaderType h) const
     {
-        if (m_header.integer("MyData_DHmovePurpose") == kOtherMovePurpose)
+        if (m_rows.header.integer("MyData_DHmovePurpose") == kOtherMovePurpose)
             h.setOtherMovePurposeTitle(m_row.otherMovePurposeTitle);
     }
 
@@ -318,10 +261,10 @@ private:
     {
         TXMLInvoiceHeaderType h = m_invoice.invoiceHeader();
         documentIdentity(h);
-        if (m_header.flag("MyData_DHvatPaymentSuspension"))
+        if (m_rows.header.flag("MyData_DHvatPaymentSuspension"))
             h.setVatPaymentSuspension(true);
-        h.setCurrency(m_header.text("MyData_DHcurrency"));
-        const QString correlated = m_header.text("MyData_DHcorrelatedInvoices");
+        h.setCurrency(m_rows.header.text("MyData_DHcurrency"));
+        const QString correlated = m_rows.header.text("MyData_DHcorrelatedInvoices");
         if (!correlated.isEmpty()) {
             bool ok = false;
             const qint64 mark = correlated.trimmed().toLongLong(&ok);
@@ -330,10 +273,10 @@ private:
             else // written as it stands, so the pre-send check names it and this document alone stays unsent
                 h.insertChild("correlatedInvoices").text().set(correlated.toUtf8().constData());
         }
-        if (m_header.flag("MyData_DHselfPricing"))
+        if (m_rows.header.flag("MyData_DHselfPricing"))
             h.setSelfPricing(true);
-        if (m_header.integer("MyData_DHspecialInvoiceCategory") > 0)
-            h.setSpecialInvoiceCategory(m_header.integer("MyData_DHspecialInvoiceCategory"));
+        if (m_rows.header.integer("MyData_DHspecialInvoiceCategory") > 0)
+            h.setSpecialInvoiceCategory(m_rows.header.integer("MyData_DHspecialInvoiceCategory"));
         if (m_row.isDeliveryNote) {
             movement(h);
             h.setIsDeliveryNote(true);
@@ -341,7 +284,7 @@ private:
         otherMovePurposeTitle(h);
         if (!IntInArray(m_row.MyData_DHinvoiceTypeID.value_or(0), {kSupplementarySale, kSupplementaryService, kCorrelatedCredit})) {
             TXMLLongList marks = h.multipleConnectedMarks();
-            for (qint64 mark : m_correlatedMarks)
+            for (qint64 mark : m_rows.correlatedMarks)
                 marks.add(mark);
         }
     }
@@ -353,7 +296,7 @@ private:
         movement(h);
         otherMovePurposeTitle(h);
         const std::optional<int> purpose = m_row.ReverseDeliveryNotePurpose;
-        if (m_header.text("MyData_invoiceTypeType") == QLatin1String("9.3") && m_row.ReverseDeliveryNote && purpose
+        if (m_rows.header.text("MyData_invoiceTypeType") == QLatin1String("9.3") && m_row.ReverseDeliveryNote && purpose
             && *purpose >= 1 && *purpose <= 5) {
             h.setReverseDeliveryNote(true);
             h.setReverseDeliveryNotePurpose(*purpose);
@@ -363,7 +306,7 @@ private:
     void payment()
     {
         TXMLPaymentMethodDetailType p = m_invoice.paymentMethods().add();
-        p.setType(m_header.integer("MyData_DHpaymentMethodType"));
+        p.setType(m_rows.header.integer("MyData_DHpaymentMethodType"));
         p.setAmount(m_payment.number("TotAmount"));
     }
 
@@ -374,7 +317,7 @@ private:
     {
         if (IntInArray(m_row.MyData_DHinvoiceTypeID.value_or(0), {kAcquisitionTitle, kAcquisitionRefused}))
             return true;
-        const int headerType = m_header.integer("MyData_DHinvoiceTypeID");
+        const int headerType = m_rows.header.integer("MyData_DHinvoiceTypeID");
         if (headerType != kCorrelatedCredit || !m_row.InvIDS)
             return false;
         const int credited = m_db.scalar(kCreditedTypeSql, {*m_row.InvIDS}).toInt();
@@ -412,7 +355,7 @@ private:
     {
         m_expenses = expenseClassified();
         const bool summedClasses = m_specialCategory.found() && !m_specialCategory.isNull("SpecialCharsCategoryID");
-        const QVariant dhid = m_header.value("MyData_DHID");
+        const QVariant dhid = m_rows.header.value("MyData_DHID");
         TXMLInvoiceRowTypeList rows = m_invoice.invoiceDetails();
         for (const DbRow& line : m_lines) {
             // A zero line of an item that stands for a charge travels as the charge.
@@ -444,7 +387,7 @@ private:
 
     void taxes()
     {
-        const std::vector<DbRow> rows = AllRows(m_db.exec(kTaxLinesSql, {m_header.value("MyData_DHID")}));
+        const std::vector<DbRow> rows = StagedTaxLines(m_db, m_rows.header.value("MyData_DHID"));
         if (rows.empty())
             return;
         TXMLAadeBookInvoiceType_taxesTotals totals = m_invoice.taxesTotals();
@@ -463,7 +406,7 @@ private:
 
     void totals(TXMLInvoiceSummaryType s, bool zero) const
     {
-        auto total = [&](const char* column) { return zero ? 0.0 : m_header.number(column); };
+        auto total = [&](const char* column) { return zero ? 0.0 : m_rows.header.number(column); };
         s.setTotalNetValue(total("MyData_DHtotalNetValue"));
         s.setTotalVatAmount(total("MyData_DHtotalVatAmount"));
         s.setTotalWithheldAmount(total("MyData_DHtotalWithheldAmount"));
@@ -478,7 +421,7 @@ private:
     {
         TXMLInvoiceSummaryType s = m_invoice.invoiceSummary();
         totals(s, false);
-        for (const DbRow& c : AllRows(m_db.exec(kSummaryClassesSql, {m_header.value("MyData_DHID")})))
+        for (const DbRow& c : StagedSummaryClasses(m_db, m_rows.header.value("MyData_DHID")))
             addEntry(s, c.text("MyData_CharsTypeCode"), c.text("MyData_CharsCategoryCode"),
                      c.number("MyData_DCamountSummary"), c.integer("RowNum"));
     }
@@ -511,14 +454,10 @@ private:
     const TMyDataListingRow& m_row;
     TXMLAadeBookInvoiceType m_invoice;
 
-    DbRow m_header;
-    DbRow m_customer;
+    TStagedDocumentRows m_rows;
     std::vector<DbRow> m_lines;
     DbRow m_specialCategory;
     DbRow m_payment;
-    DbRow m_branch;
-    DbRow m_custBranch;
-    std::vector<qint64> m_correlatedMarks;
     bool m_expenses = false;
 };
 
@@ -528,11 +467,9 @@ private:
 
 TInvoicesDocBuilder::TInvoicesDocBuilder(Database& db) : m_db(db)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT c.*, cn.CountryName, cn.CountryInterCode FROM COMPANY c "
-                                         "INNER JOIN COUNTRY cn ON cn.CountryID = c.CountryID ORDER BY c.COMPANY")
-                          + db.dialect().limit(1));
-    if (q.next())
-        m_company = q.record();
+    const DbRow company = ReadCompanyRow(db);
+    if (company.found())
+        m_company = company.record();
 }
 
 TXMLAadeBookInvoiceType TInvoicesDocBuilder::Build(TXMLInvoicesDoc& request, const TMyDataListingRow& row)

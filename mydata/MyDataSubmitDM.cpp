@@ -7,10 +7,12 @@
 #include "mydata/InvoiceUid.h"
 #include "mydata/InvoicesDocCheck.h"
 #include "mydata/MyDataInsert.h"
+#include "mydata/MyDataSubmitFilter.h"
 #include "shell/core/AppHome.h"
 #include "shell/core/Clock.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/DataChangedBus.h"
+#include "shell/core/ErrorKind.h"
 #include "shell/core/Errors.h"
 #include "shell/core/LogCategories.h"
 #include "shell/core/PrivateFiles.h"
@@ -37,20 +39,13 @@ namespace {
 const QString DefaultIndex = QStringLiteral("cdsSendToMyDATAIndex1");
 const QByteArray ArchiveDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
 
-QString classNameOf(const std::exception& e)
-{
-    if (auto* own = dynamic_cast<const Error*>(&e))
-        return own->className();
-    return QStringLiteral("Exception");
-}
-
 // How the runs report what ended them: the kind of failure, a line break and its text.
 void showRunError(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        UserPrompt::current().error(classNameOf(e) + QStringLiteral("\r\n") + errorText(e));
+        UserPrompt::current().error(ErrorWithKind(e));
     } catch (...) {
         UserPrompt::current().error(QStringLiteral("Exception\r\nΆγνωστο σφάλμα"));
     }
@@ -96,41 +91,6 @@ int compareValues(const QVariant& a, const QVariant& b)
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
-}
-
-// An archive name that no file of the folder has yet. Timed names get "_1",
-// "_2" ... after the time; the cancellation names count on in their own way.
-enum class Renumber { AfterTime, Numbered };
-
-QString freeArchiveName(const QDir& folder, QString name, Renumber mode)
-{
-    if (!QFileInfo::exists(folder.filePath(name)))
-        return name;
-    if (mode == Renumber::AfterTime) {
-        const QFileInfo info(name);
-        const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-        name = name.left(name.size() - suffix.size()) + QStringLiteral("_1") + suffix;
-    } else {
-        name = NextNumberedFileName(name);
-    }
-    while (QFileInfo::exists(folder.filePath(name)))
-        name = NextNumberedFileName(name);
-    return name;
-}
-
-void writeArchive(const QString& path, const QByteArray& content)
-{
-    if (!WritePrivateFile(path, content))
-        throw Error(QStringLiteral("Δεν ήταν δυνατή η εγγραφή του αρχείου %1.").arg(path));
-}
-
-// Writes one archive file under this month's folder; answers the name used.
-QString archive(QString name, const QByteArray& content, Renumber mode)
-{
-    const QDir folder(GetSubmissionFolder(Clock::current().now().date()));
-    name = freeArchiveName(folder, name, mode);
-    writeArchive(folder.filePath(name), content);
-    return name;
 }
 
 // The reply's markup, re-indented, without declaration.
@@ -268,18 +228,7 @@ void TMyDataSubmitDM::sortRows()
     });
 }
 
-QList<std::pair<int, QString>> TMyDataSubmitDM::InvoiceTypes() const
-{
-    const QString text = m_db.dialect().concat(
-        {QStringLiteral("MyData_invoiceTypeType"), QStringLiteral("' - '"), QStringLiteral("MyData_invoiceTypeName")});
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT MyData_invoiceTypeID, %1 AS DropDownField FROM AADE_InvoiceTypes "
-                                           "ORDER BY LENGTH(MyData_invoiceTypeType), MyData_invoiceTypeType")
-                                .arg(text));
-    QList<std::pair<int, QString>> types;
-    for (const DbRow& r : AllRows(std::move(q)))
-        types.append({r.integer("MyData_invoiceTypeID"), r.text("DropDownField")});
-    return types;
-}
+QList<std::pair<int, QString>> TMyDataSubmitDM::InvoiceTypes() const { return MyDataInvoiceTypes(m_db); }
 
 // ---- send run ----------------------------------------------------------------------------
 
@@ -367,7 +316,7 @@ void TMyDataSubmitDM::sendDocument(const TMyDataListingRow& row)
                     + Clock::current().now().toString(QStringLiteral("HHmmss")) + QStringLiteral(".xml");
 
     const QByteArray body = mydata::FormatXMLData(request.xml());
-    FSendInvFileName = archive(FSendInvFileName, ArchiveDeclaration + body, Renumber::AfterTime);
+    FSendInvFileName = WriteSubmissionArchive(FSendInvFileName, ArchiveDeclaration + body, ArchiveRenumber::AfterTime);
     log(QStringLiteral(" EndXML: "), row);
     recordAttempt(row, mydata::InvoiceUid(request.item(0)));
     m_timings.buildNs += building.nsecsElapsed();
@@ -448,12 +397,12 @@ void TMyDataSubmitDM::processSendReply(const TMyDataListingRow& row, const HttpR
     } catch (const Error& e) {
         // Kept as it came, so that what myDATA answered can still be read;
         // nothing of it is stored, and the document counts as not confirmed.
-        FRespFileName = archive(FRespFileName, reply.body, Renumber::AfterTime);
+        FRespFileName = WriteSubmissionArchive(FRespFileName, reply.body, ArchiveRenumber::AfterTime);
         storeNotConfirmed(row, e.message());
         return;
     }
     const QByteArray formatted = formattedRoot(replyDoc);
-    FRespFileName = archive(FRespFileName, ArchiveDeclaration + formatted, Renumber::AfterTime);
+    FRespFileName = WriteSubmissionArchive(FRespFileName, ArchiveDeclaration + formatted, ArchiveRenumber::AfterTime);
     ProcessResponse(row, *response, QString::fromUtf8(formatted));
 }
 
@@ -538,7 +487,7 @@ void TMyDataSubmitDM::cancelDocument(const TMyDataListingRow& row)
     try {
         replyDoc.loadXml(reply.body, QStringLiteral("Η απάντηση του myDATA"));
     } catch (...) {
-        FRespFileName = archive(FRespFileName, reply.body, Renumber::Numbered);
+        FRespFileName = WriteSubmissionArchive(FRespFileName, reply.body, ArchiveRenumber::Numbered);
         throw;
     }
     // The archive copy says which MARK was cancelled and when it was sent.
@@ -555,7 +504,7 @@ void TMyDataSubmitDM::cancelDocument(const TMyDataListingRow& row)
         break;
     }
     const QByteArray formatted = formattedRoot(replyDoc);
-    FRespFileName = archive(FRespFileName, ArchiveDeclaration + formatted, Renumber::Numbered);
+    FRespFileName = WriteSubmissionArchive(FRespFileName, ArchiveDeclaration + formatted, ArchiveRenumber::Numbered);
     const mydata::TXMLResponseDoc response = mydata::GetResponseDoc(replyDoc);
     ProcessCancelResponse(row, response, FInvMARK);
 }
@@ -743,37 +692,6 @@ void TMyDataSubmitDM::log(const QString& tag, const TMyDataListingRow& row) cons
 }
 
 // ---- archive file names ------------------------------------------------------------------------------
-
-void SplitNumberedFileName(const QString& fileName, QString& base, int& number, QString& extension)
-{
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const int slash = std::max(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
-    if (dot > slash) {
-        extension = fileName.mid(dot);
-        base = fileName.left(dot);
-    } else {
-        extension.clear();
-        base = fileName;
-    }
-    number = 0;
-    const int underscore = base.lastIndexOf(QLatin1Char('_'));
-    if (underscore < 0)
-        return;
-    bool ok = false;
-    const int n = base.mid(underscore + 1).toInt(&ok);
-    if (ok) {
-        number = n;
-        base = base.left(underscore);
-    }
-}
-
-QString NextNumberedFileName(const QString& fileName)
-{
-    QString base, extension;
-    int number = 0;
-    SplitNumberedFileName(fileName, base, number, extension);
-    return QStringLiteral("%1_%2%3").arg(base).arg(number + 1).arg(extension);
-}
 
 QString FormatIsoTimestamp(const QDateTime& dateTime)
 {

@@ -3,6 +3,7 @@
 #include "mydata/InvoiceBuilder.h"
 #include "mydata/InvoicesDocBuilder.h"
 #include "mydata/MyDataListingRow.h"
+#include "mydata/SubmissionArchive.h"
 #include "mydata/responsev1012.h"
 #include "shell/db/SqlFilter.h"
 #include "shell/security/SecretBox.h"
@@ -193,11 +194,6 @@ private:
 
 // ---- archive file names -----------------------------------------------------
 
-// "Response_A1_cancel_2.xml" -> base "Response_A1_cancel", number 2,
-// extension ".xml"; a name whose last "_" part is not a number has number 0.
-void SplitNumberedFileName(const QString& fileName, QString& base, int& number, QString& extension);
-// The name with its number raised by one: "X.xml" -> "X_1.xml" -> "X_2.xml".
-QString NextNumberedFileName(const QString& fileName);
 // "yyyy-MM-ddTHH:mm:ss.zzz" in local time.
 QString FormatIsoTimestamp(const QDateTime& dateTime);
 

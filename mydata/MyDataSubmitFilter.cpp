@@ -1,5 +1,8 @@
 #include "mydata/MyDataSubmitFilter.h"
 
+#include "shell/db/Database.h"
+#include "shell/db/StoredValues.h"
+
 namespace qv {
 
 namespace {
@@ -85,6 +88,19 @@ SqlFilter BuildMyDataSubmitFilter(const TMyDataSubmitCriteria& criteria, const T
     else
         filter.add(QStringLiteral("(COALESCE(isDeliveryNote, 0) <> 1)"));
     return filter;
+}
+
+QList<std::pair<int, QString>> MyDataInvoiceTypes(Database& db)
+{
+    const QString text = db.dialect().concat(
+        {QStringLiteral("MyData_invoiceTypeType"), QStringLiteral("' - '"), QStringLiteral("MyData_invoiceTypeName")});
+    QList<std::pair<int, QString>> types;
+    for (const DbRow& r : AllRows(db.exec(QStringLiteral("SELECT MyData_invoiceTypeID, %1 AS DropDownField FROM "
+                                                         "AADE_InvoiceTypes ORDER BY LENGTH(MyData_invoiceTypeType), "
+                                                         "MyData_invoiceTypeType")
+                                              .arg(text))))
+        types.append({r.integer("MyData_invoiceTypeID"), r.text("DropDownField")});
+    return types;
 }
 
 QStringList MyDataDateChoices()

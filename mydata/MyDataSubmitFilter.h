@@ -8,8 +8,11 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 namespace qv {
+
+class Database;
 
 // What the user chose in the myDATA submission window's filter.
 struct TMyDataSubmitCriteria {
@@ -31,6 +34,9 @@ SqlFilter BuildMarkFilter(const QString& from, const QString& to);
 // documents before the goods-movement start date).
 SqlFilter BuildMyDataSubmitFilter(const TMyDataSubmitCriteria& criteria, const TMyDataRec& rec,
                                   const QDateTime& myDataStartDate);
+
+// The myDATA document types for the windows' pickers: id and "code - name", in code order.
+QList<std::pair<int, QString>> MyDataInvoiceTypes(Database& db);
 
 // The period choices of the window, in their order.
 QStringList MyDataDateChoices();
