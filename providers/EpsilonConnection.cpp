@@ -1,8 +1,8 @@
 #include "providers/EpsilonConnection.h"
 
+#include "providers/ProviderExchange.h"
 #include "shell/core/Clock.h"
 #include "shell/core/DailyLog.h"
-#include "shell/core/IniFiles.h"
 #include "shell/core/LogCategories.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
@@ -80,10 +80,7 @@ void logFailedExchange(const HttpResponse& response)
 EpsilonLoginSettings EpsilonLoginSettings::load(Database& db)
 {
     EpsilonLoginSettings s;
-    const int timeoutSec =
-        IniFile(SettingsFile::Connection).readInteger(QStringLiteral("Network"), QStringLiteral("ProviderTimeout"), 0);
-    if (timeoutSec > 0)
-        s.replyTimeoutMs = timeoutSec * 1000;
+    s.replyTimeoutMs = ProviderReplyTimeoutMs();
 
     const DbRow r = FirstRow(db.exec(QStringLiteral("SELECT p.ProviderLoginUrl, p.ProviderApiKey, p.ProviderLogin, "
                                                     "p.ProviderPass, p.ProviderIsActive, p.ProviderId "

@@ -2,6 +2,7 @@
 
 #include "mydata/InvoiceBuilder.h"
 #include "shell/app/MyDataRec.h"
+#include "shell/app/ProviderHandOff.h"
 
 #include <QDate>
 #include <QString>
@@ -10,25 +11,6 @@ namespace qv {
 
 class Database;
 class TDmMain;
-
-// What a provider hand-off is asked to do with one document.
-struct TProviderSubmission {
-    int invId = 0;             // the document sent, or cancelled
-    QDate day;                 // its date
-    int group = 0;             // 0 any document, 1 wholesale (110, 130, 140), 2 retail (210, 120, 150)
-    bool cancellation = false; // cancel the document at the provider instead of sending it
-};
-
-// The e-invoicing provider's side of the road after issuing, written by the
-// providers' library: sends (or cancels) one document through the company's
-// provider (rec.ParoxosId), but only when it belongs to the group and is not
-// manually numbered. It shows its own messages (nothing to send, the
-// provider's refusals) and raises none of them.
-class ProviderHandOff {
-public:
-    virtual ~ProviderHandOff() = default;
-    virtual void SendToParoxos(const TMyDataRec& rec, const TProviderSubmission& submission) = 0;
-};
 
 // What follows issuing a sales document: its myDATA staging is rebuilt and it
 // goes to myDATA directly (TMyDataSubmitDM) or through the company's
@@ -78,7 +60,7 @@ public:
         QStringLiteral("Η ημερομηνία του τιμολογίου είναι μικρότερη\r\nαπό την ημερομηνία έναρξης του myDATA.");
     static inline const QString DeliveryStartDate = QStringLiteral(
         "Έχει επιλεγεί παραστατικο διακίνησης αλλά υπάρχει λάθος\r\nμε την ημερομηνία έναρξης διακίνησης του myDATA.");
-    static inline const QString NoProviderConnection = QStringLiteral("Δεν υπάρχει σύνδεση με τον πάροχο σας!\r\n");
+    static inline const QString& NoProviderConnection = ProviderHandOff::NoConnection;
     static inline const QString ProviderNotActive = QStringLiteral("Ο επιλεγμένος πάροχος δεν είναι ενεργός!");
     static inline const QString NoRecordsToSubmit = QStringLiteral("Δεν υπάρχουν εγγραφές για αποστολή στον Πάροχο σας.");
 

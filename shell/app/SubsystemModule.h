@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/app/EpsilonSession.h"
+#include "shell/app/ProviderHandOff.h"
 
 #include <functional>
 
@@ -18,6 +19,9 @@ struct ProgramServices {
     // The login session of e-invoicing provider 2 (the providers' library),
     // made and logged in at start when that provider is active.
     EpsilonSessionFactory epsilonSessions;
+    // What sends an issued document to the company's e-invoicing provider
+    // (the providers' library); TDocumentTransmission routes there.
+    ProviderHandOffFactory providerHandOffs;
     // What the main window runs at close when cfg.dat asks for the automatic
     // backup (the database tools).
     std::function<void()> autoBackup;
@@ -35,6 +39,9 @@ public:
     virtual ~SharedModules() = default;
     virtual Database& database() = 0;
     virtual TDmMain& dmMain() = 0;
+    // The provider hand-off the services offer, made once at the start; none
+    // when no subsystem of this build offers one.
+    virtual ProviderHandOff* providerHandOff() { return nullptr; }
 };
 
 // The one object through which a subsystem joins the program: what it offers

@@ -67,6 +67,8 @@ bool TProgram::start()
     } catch (const std::exception& e) {
         UserPrompt::current().error(errorText(e));
     }
+    if (m_services.providerHandOffs)
+        m_providerHandOff = m_services.providerHandOffs(db);
 
     m_frMain = std::make_unique<TfrMain>(m_registry);
     TWaitForm::setAnchor(m_frMain.get());
@@ -121,6 +123,7 @@ void TProgram::shutdown()
     m_updateHost.reset();
     m_serviceControl.reset();
     m_frMain.reset();
+    m_providerHandOff.reset();
     m_dmMain.reset();
     m_uniMainModule.reset();
 }

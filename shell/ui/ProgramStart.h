@@ -42,6 +42,7 @@ public:
     // Raise qv::Error before a successful start.
     Database& database() override;
     TDmMain& dmMain() override;
+    ProviderHandOff* providerHandOff() override { return m_providerHandOff.get(); }
     // Ends a running update download, then destroys the main window, the
     // shared data module and the connection module.
     void shutdown();
@@ -62,6 +63,7 @@ private:
     MailSenderNotifier* m_mailSender = nullptr;
     std::unique_ptr<TUniMainModule> m_uniMainModule;
     std::unique_ptr<TDmMain> m_dmMain;
+    std::unique_ptr<ProviderHandOff> m_providerHandOff;
     std::unique_ptr<TfrMain> m_frMain;
     std::unique_ptr<ServiceControl> m_serviceControl;
     std::unique_ptr<UpdateHost> m_updateHost;

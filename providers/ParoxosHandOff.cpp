@@ -1,0 +1,47 @@
+#include "providers/ParoxosHandOff.h"
+
+#include "providers/ProviderListing.h"
+#include "providers/QebJSONDM.h"
+#include "shell/core/UserPrompt.h"
+#include "shell/core/WaitMessage.h"
+
+namespace qv {
+
+void TParoxosHandOff::SendToParoxos(const TMyDataRec& rec, const TProviderSubmission& submission)
+{
+    switch (rec.ParoxosId) {
+    case Provider::Own:
+        sendThroughProvider1(rec, submission);
+        break;
+    default:
+        throw Error(NoConnection);
+    }
+}
+
+void TParoxosHandOff::sendThroughProvider1(const TMyDataRec& rec, const TProviderSubmission& submission)
+{
+    TProviderSelection selection;
+    selection.invId = submission.invId;
+    selection.paroxosStartDate = rec.ParoxosStartDate.date();
+    selection.fromDate = submission.day;
+    selection.toDate = submission.day.addDays(1);
+    if (const QString group = ProviderGroupCondition(submission.group); !group.isEmpty())
+        selection.conditions.add(group);
+    selection.conditions.add(QStringLiteral("(InvID = ?)"), {submission.invId});
+    selection.conditions.add(QStringLiteral("(IsManual = 0)"));
+
+    TQebJSONDM module(m_db);
+    module.setProviderSettings(rec);
+    module.setSelection(selection);
+    module.setOnNoRecordToSumbit([](TProviderModule&) { UserPrompt::current().inform(NoRecordsToSubmit); });
+    module.Open();
+    if (module.RecordCount() == 0)
+        return;
+    WaitMessageScope wait(SendingWait);
+    if (submission.cancellation)
+        module.aCancelTo_Paroxos();
+    else
+        module.aSendTo_Paroxos();
+}
+
+} // namespace qv

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "shell/app/ProviderHandOff.h"
+
+#include <QString>
+
+namespace qv {
+
+class Database;
+
+// The providers' side of the road after issuing: what the document editor and
+// the documents list hand over (through TDocumentTransmission) goes to the
+// company's provider as one run over that one document: its series group
+// (wholesale or retail, by the submit type), never a manually numbered
+// series, from the provider's start date, on its day. The run shows the wait
+// panel while it works and its own messages; "nothing to send" is said too.
+// ProvidersModule installs it as the program's hand-off.
+class TParoxosHandOff : public ProviderHandOff {
+public:
+    explicit TParoxosHandOff(Database& db) : m_db(db) {}
+
+    void SendToParoxos(const TMyDataRec& rec, const TProviderSubmission& submission) override;
+
+    static inline const QString NoRecordsToSubmit = QStringLiteral("Δεν υπάρχουν εγγραφές για αποστολή στον Πάροχο σας.");
+    static inline const QString SendingWait = QStringLiteral("Γίνεται αποστολή στον πάροχο");
+
+private:
+    void sendThroughProvider1(const TMyDataRec& rec, const TProviderSubmission& submission);
+
+    Database& m_db;
+};
+
+} // namespace qv

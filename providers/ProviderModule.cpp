@@ -1,0 +1,104 @@
+#include "providers/ProviderModule.h"
+
+#include "mydata/MyDataSubmitFilter.h"
+#include "shell/core/ErrorKind.h"
+#include "shell/core/UserPrompt.h"
+#include "shell/db/Transaction.h"
+
+#include <algorithm>
+
+namespace qv {
+
+TProviderModule::TProviderModule(Database& db, QObject* parent) : QObject(parent), m_db(db) {}
+
+TProviderModule::~TProviderModule() = default;
+
+void TProviderModule::setSelection(const TProviderSelection& selection)
+{
+    Close();
+    m_selection = selection;
+}
+
+void TProviderModule::Open()
+{
+    m_rows = ReadProviderListing(m_db, m_selection);
+    m_open = true;
+    m_current = m_rows.empty() ? -1 : std::clamp(m_current, 0, int(m_rows.size()) - 1);
+    Q_EMIT listingChanged();
+}
+
+void TProviderModule::Close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_rows.clear();
+    m_current = -1;
+    Q_EMIT listingChanged();
+}
+
+void TProviderModule::setCurrentRow(int index)
+{
+    if (index >= 0 && index < int(m_rows.size()))
+        m_current = index;
+}
+
+QList<std::pair<int, QString>> TProviderModule::InvoiceTypes() const { return MyDataInvoiceTypes(m_db); }
+
+void TProviderModule::fire()
+{
+    if (FOnNoRecordToSumbit)
+        FOnNoRecordToSumbit(*this);
+}
+
+std::optional<TProviderDocumentRow> TProviderModule::current(const TProviderDocumentRow& listed) const
+{
+    return ReadProviderDocument(m_db, m_selection, listed.InvID);
+}
+
+void TProviderModule::showFailure(const std::exception& e) { UserPrompt::current().error(ErrorWithKind(e)); }
+
+void TProviderModule::runOver(const std::function<bool(const TProviderDocumentRow&)>& wanted,
+                              const std::function<bool(const TProviderDocumentRow&)>& work,
+                              const std::function<void(const std::exception&)>& failed)
+{
+    try {
+        if (!m_open)
+            Open();
+    } catch (const std::exception& e) {
+        showFailure(e);
+        return;
+    }
+    if (m_rows.empty())
+        return;
+
+    std::vector<TProviderDocumentRow> pending;
+    for (const TProviderDocumentRow& row : m_rows)
+        if (wanted(row))
+            pending.push_back(row);
+    try {
+        if (pending.empty()) {
+            fire();
+        } else {
+            // Each post is recorded before it leaves; that record must not be
+            // undone with a caller's transaction.
+            if (Transaction::active(m_db))
+                throw Error(InsideTransaction);
+            for (const TProviderDocumentRow& row : pending)
+                if (!work(row))
+                    break;
+        }
+    } catch (const std::exception& e) {
+        if (failed)
+            failed(e);
+        showFailure(e);
+    }
+    // What was stored shows at once, also after a failure.
+    try {
+        Open();
+    } catch (const std::exception& e) {
+        showFailure(e);
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "shell/app/MyDataRec.h"
+
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace qv {
+
+class Database;
+
+// What a provider hand-off is asked to do with one document.
+struct TProviderSubmission {
+    int invId = 0;             // the document sent, or cancelled
+    QDate day;                 // its date
+    int group = 0;             // 0 any document, 1 wholesale (110, 130, 140), 2 retail (210, 120, 150)
+    bool cancellation = false; // cancel the document at the provider instead of sending it
+};
+
+// The e-invoicing provider's side of the road after issuing, written by the
+// providers' library: sends (or cancels) one document through the company's
+// provider (rec.ParoxosId), but only when it belongs to the group and is not
+// manually numbered. It shows its own messages (nothing to send, the
+// provider's refusals) and raises none of them.
+class ProviderHandOff {
+public:
+    virtual ~ProviderHandOff() = default;
+    // Raises NoConnection for a provider it cannot reach (one this build
+    // does not transmit to).
+    virtual void SendToParoxos(const TMyDataRec& rec, const TProviderSubmission& submission) = 0;
+
+    static inline const QString NoConnection = QStringLiteral("Δεν υπάρχει σύνδεση με τον πάροχο σας!\r\n");
+};
+
+// Makes the hand-off over the program's database.
+using ProviderHandOffFactory = std::function<std::unique_ptr<ProviderHandOff>(Database& db)>;
+
+} // namespace qv

@@ -1,0 +1,116 @@
+#include "providers/ParoxosHandOff.h"
+#include "providers/ProvidersModule.h"
+#include "shell/app/SubsystemModule.h"
+#include "shell/app/TDmMain.h"
+#include "tests/providers/ProviderFixture.h"
+#include "tests/support/FakeProvider.h"
+#include "transmission/DocumentTransmission.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using test::FakeProvider1;
+
+namespace {
+
+constexpr int CancellationSeries = 9405; // ΑΤΙΠ, 160, neither sends nor has a type
+
+// The road after issuing, as the program wires it: the providers' module
+// offers the hand-off, and TDocumentTransmission routes issued documents there.
+class ParoxosHandOffTest : public test::ProviderDocumentsTest {
+protected:
+    void SetUp() override
+    {
+        ProviderDocumentsTest::SetUp();
+        if (IsSkipped())
+            return;
+        provider = std::make_unique<FakeProvider1>(ProviderLogin, ProviderPassword);
+        setProviderUrl(provider->url());
+        ProgramServices services;
+        ProvidersModule().installServices(services);
+        ASSERT_TRUE(services.providerHandOffs);
+        handOff = services.providerHandOffs(db());
+    }
+    void TearDown() override
+    {
+        handOff.reset();
+        provider.reset();
+        ProviderDocumentsTest::TearDown();
+    }
+
+    void submitType(int type) { db().exec(QStringLiteral("UPDATE E_PROVIDERS SET ProviderSubmitType = ?"), {type}); }
+    void submit(int invId)
+    {
+        TDmMain dm(db(), 0, 0, QStringLiteral("demo"));
+        TDocumentTransmission(db(), dm, handOff.get()).SubmitInvoice(invId);
+    }
+
+    std::unique_ptr<FakeProvider1> provider;
+    std::unique_ptr<ProviderHandOff> handOff;
+    test::RecordingWaitIndicator wait;
+};
+
+TEST_P(ParoxosHandOffTest, AnIssuedDocumentGoesToProvider1WhileTheWaitPanelShows)
+{
+    addDomesticInvoice(301);
+    submit(301);
+    ASSERT_EQ(provider->sends().size(), 1);
+    EXPECT_EQ(state(301), 0);
+    EXPECT_EQ(wait.shown(), QStringList{TParoxosHandOff::SendingWait});
+    EXPECT_FALSE(wait.visible());
+    EXPECT_TRUE(prompt->texts().isEmpty()) << prompt->texts().join(QLatin1Char('|')).toStdString();
+}
+
+// The provider takes only its group of documents, and no manually numbered series.
+TEST_P(ParoxosHandOffTest, TheProviderTakesOnlyItsGroupAndNoManualSeries)
+{
+    submitType(2); // retail only: an invoice is not the provider's
+    addDomesticInvoice(301);
+    submit(301);
+    EXPECT_TRUE(provider->sends().isEmpty());
+    EXPECT_EQ(state(301), 1);
+    EXPECT_TRUE(wait.shown().isEmpty());
+
+    submitType(0);
+    db().exec(QStringLiteral("UPDATE SERIES SET IsManual = 1 WHERE SeriesID = ?"), {InvoiceSeries});
+    submit(301);
+    EXPECT_TRUE(provider->sends().isEmpty());
+
+    db().exec(QStringLiteral("UPDATE SERIES SET IsManual = 0 WHERE SeriesID = ?"), {InvoiceSeries});
+    submit(301);
+    EXPECT_EQ(provider->sends().size(), 1);
+}
+
+// A listed document with nothing to send says so.
+TEST_P(ParoxosHandOffTest, ADocumentWithNothingToSendSaysSo)
+{
+    addDomesticInvoice(301);
+    submit(301);
+    ASSERT_EQ(state(301), 0);
+    prompt->clear();
+    TProviderSubmission again;
+    again.invId = 301;
+    again.day = QDate(2024, 3, 10);
+    handOff->SendToParoxos(myDataRec(), again);
+    EXPECT_EQ(prompt->texts(), QStringList{TParoxosHandOff::NoRecordsToSubmit});
+    EXPECT_EQ(provider->sends().size(), 1);
+}
+
+// A cancellation not sent itself cancels the document it cancels at the provider.
+TEST_P(ParoxosHandOffTest, ACancellationGoesAsTheCancelledDocumentsCancellation)
+{
+    addDomesticInvoice(301);
+    submit(301);
+    ASSERT_EQ(state(301), 0);
+
+    addDocument(302, CancellationSeries, 302, QDate(2024, 3, 10), 1, 2001);
+    set(302, "InvIDS", 301);
+    submit(302);
+    ASSERT_EQ(provider->cancellations().size(), 1);
+    EXPECT_EQ(nlohmann::json::parse(provider->cancellations().first().body.toStdString())["mark"], provider->held().first().mark);
+    EXPECT_EQ(state(301), 4);
+}
+
+QV_INSTANTIATE_ENGINES(ParoxosHandOffTest);
+
+} // namespace

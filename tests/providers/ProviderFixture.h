@@ -1,0 +1,54 @@
+#pragma once
+
+#include "providers/ProviderListing.h"
+#include "shell/app/MyDataRec.h"
+#include "tests/mydata/StagingFixture.h"
+
+#include <QStringList>
+
+namespace qv::test {
+
+// Issued documents of the upgraded company database, staged as the providers
+// find them: the company with its address and VAT number, a wholesale
+// customer with a full address, provider 1 as the company's active provider
+// from 1 January 2024, the retail series sending, and a clock on 10 March
+// 2024, the day the documents are issued.
+class ProviderDocumentsTest : public StagingTest {
+protected:
+    void SetUp() override;
+
+    static inline const QString CompanyVat = QStringLiteral("800123456");
+    static inline const QString ProviderLogin = QStringLiteral("orvelik-user");
+    static inline const QString ProviderPassword = QStringLiteral("Κωδ1κός:με;σύμβολα");
+    static constexpr int InvoiceSeries = 7202; // ΤΙΠ, 1.1
+    static constexpr int RetailSeries = 7102;  // ΑΛΠ, 11.1
+
+    // The listing of the day the documents are issued.
+    TProviderSelection selection() const;
+    // The company's settings as the shared data module reads them.
+    TMyDataRec myDataRec();
+    // Points the provider's send address at url.
+    void setProviderUrl(const QString& url);
+
+    // 2 x 10.00 less 10 % and 3 x 3.35, stamp duty 3.6 % on 28.05, two connected MARKs.
+    void addDomesticInvoice(int invId, int invNum = 0);
+    // A retail receipt of 12.40 with VAT, of which 5.00 were prepaid by card.
+    void addPrepaidRetailReceipt(int invId);
+    // One line of 30.00 and a freight charge of 5.00 at 24 %.
+    void addInvoiceWithFreight(int invId);
+    // A card prepayment of the customer, transmitted, correlated with the document.
+    void addCardPrepayment(int paymentId, int invId, double amount, qint64 mark);
+
+    void stage(int invId);
+    int state(int invId);
+    // The INVOICES row as column (lower case) -> value.
+    QVariantMap document(int invId);
+    // Gives a transmitted document its cancellation to send (state 3).
+    void markForCancellation(int invId);
+
+    // The archive folder of the day (InvoiceSubmissions/2024/3), its files and their bytes.
+    QStringList archiveFiles() const;
+    QByteArray archived(const QString& name) const;
+};
+
+} // namespace qv::test

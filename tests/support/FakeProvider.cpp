@@ -1,0 +1,224 @@
+#include "tests/support/FakeProvider.h"
+
+#include <QMutexLocker>
+
+namespace qv::test {
+
+using Json = nlohmann::ordered_json;
+
+// ---- the kit ---------------------------------------------------------------------------------
+
+FakeProviderService::FakeProviderService(Authentication authentication, FakePeer::Options options)
+    : m_peer(options), m_authentication(std::move(authentication))
+{
+}
+
+FakeProviderService::~FakeProviderService() = default;
+
+void FakeProviderService::route(const QString& method, const QString& path, Handler handler)
+{
+    m_peer.on(method, path, [this, path, handler = std::move(handler)](const FakeRequest& request) {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!m_authentication(request)) {
+                ++m_refused;
+                return FakeReply::text(401, "Unauthorized");
+            }
+            m_received[path].append(request);
+        }
+        return handler(request);
+    });
+}
+
+QList<FakeRequest> FakeProviderService::received(const QString& path) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_received.value(path);
+}
+
+int FakeProviderService::refusedLogins() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_refused;
+}
+
+bool HasBasicAuthentication(const FakeRequest& request, const QString& login, const QString& password)
+{
+    return request.header("Authorization") == "Basic " + (login + QLatin1Char(':') + password).toUtf8().toBase64();
+}
+
+// ---- provider 1 ------------------------------------------------------------------------------
+
+namespace {
+
+Json invoiceOf(const FakeRequest& request)
+{
+    const Json body = Json::parse(request.body.toStdString());
+    return body.at("invoice").at(0);
+}
+
+QString userRequestIdOf(int n) { return QStringLiteral("{%1-ABCD-4EF0-9A12-00000000ABCD}").arg(n, 8, 10, QLatin1Char('0')); }
+
+FakeReply reply(const QString& userRequestId, const Json& response)
+{
+    return FakeReply::json(200, Json{{"userRequestID", userRequestId.toStdString()}, {"response", response}});
+}
+
+} // namespace
+
+FakeProvider1::FakeProvider1(QString login, QString password, FakePeer::Options options)
+    : FakeProviderService([login, password](const FakeRequest& r) { return HasBasicAuthentication(r, login, password); },
+                          options)
+{
+    route(QStringLiteral("POST"), QStringLiteral("/sendInvoice"), [this](const FakeRequest& r) { return send(r); });
+    route(QStringLiteral("POST"), QStringLiteral("/sendSimInvoice"), [this](const FakeRequest& r) { return send(r); });
+    route(QStringLiteral("POST"), QStringLiteral("/invoiceRequestInfo"), [this](const FakeRequest& r) { return status(r); });
+    route(QStringLiteral("POST"), QStringLiteral("/cancelDeliveryNote"), [this](const FakeRequest& r) { return cancel(r); });
+}
+
+void FakeProvider1::next(Answer answer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_script.enqueue(answer);
+}
+
+FakeProvider1::Answer FakeProvider1::take()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_script.isEmpty() ? Answer::Accept : m_script.dequeue();
+}
+
+QList<FakeRequest> FakeProvider1::sends() const
+{
+    QList<FakeRequest> all = received(QStringLiteral("/sendInvoice"));
+    all += received(QStringLiteral("/sendSimInvoice"));
+    return all;
+}
+
+QList<FakeProvider1::Held> FakeProvider1::held() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_held;
+}
+
+FakeReply FakeProvider1::transmitted(const Held& held) const
+{
+    return reply(held.userRequestId,
+                 {{"responses",
+                   {{{"index", 1},
+                     {"invoiceUid", held.uid.toStdString()},
+                     {"invoiceMark", held.mark},
+                     {"authenticationCode", "AUTH-" + std::to_string(held.mark)},
+                     {"invoiceUrl", "https://provider.example/i/" + std::to_string(held.mark)},
+                     {"statusCode", "Success"}}}}});
+}
+
+FakeReply FakeProvider1::send(const FakeRequest& request)
+{
+    const Answer answer = take();
+    switch (answer) {
+    case Answer::Unauthorized:
+        return FakeReply::text(401, "Unauthorized");
+    case Answer::NotFound:
+        return FakeReply::text(404, "Η σελίδα δεν βρέθηκε", "text/html; charset=utf-8");
+    case Answer::ServerError:
+        return FakeReply::text(522, "Connection timed out");
+    case Answer::NeverAnswers:
+        return FakeReply::text(504, "late").delayed(NeverMs);
+    default:
+        break;
+    }
+
+    const Json invoice = invoiceOf(request);
+    const QString series = QString::fromStdString(invoice.at("invoiceHeader").at("series").get<std::string>());
+    const QString aa = QString::fromStdString(invoice.at("invoiceHeader").at("aa").get<std::string>());
+    QMutexLocker lock(&m_mutex);
+    for (Held& h : m_held) {
+        if (h.series == series && h.aa == aa) {
+            ++h.posts;
+            return reply(userRequestIdOf(int(m_held.size()) + 100),
+                         {{"paroxosError",
+                           {{"code", 603}, {"description", "Το παραστατικό έχει ήδη σταλεί"}, {"details", "UID:" + h.uid.toStdString()}}}});
+        }
+    }
+    const QString userRequestId = userRequestIdOf(int(m_held.size()) + 1);
+    switch (answer) {
+    case Answer::MyDataErrors:
+        return reply(userRequestId,
+                     {{"errors",
+                       {{{"code", "101"}, {"message", "Λάθος ΑΦΜ αντισυμβαλλόμενου"}},
+                        {{"code", "203"}, {"message", "Άκυρη κατηγορία ΦΠΑ"}}}}});
+    case Answer::ProviderError:
+        return reply(userRequestId,
+                     {{"paroxosError", {{"code", 110}, {"description", ErrorDescription.toStdString()}, {"details", ""}}}});
+    default:
+        break;
+    }
+    Held h;
+    h.series = series;
+    h.aa = aa;
+    h.uid = QStringLiteral("UID%1%2").arg(series, aa);
+    h.userRequestId = userRequestId;
+    h.posts = 1;
+    if (answer == Answer::ProviderFailure) {
+        h.transmitted = false;
+        m_held.append(h);
+        return reply(userRequestId,
+                     {{"paroxosError",
+                       {{"code", 701}, {"description", FailureDescription.toStdString()}, {"details", "timeout"}}}});
+    }
+    h.mark = m_nextMark++;
+    m_held.append(h);
+    FakeReply answered = transmitted(h);
+    if (answer == Answer::AcceptUnanswered)
+        answered.delayed(NeverMs);
+    return answered;
+}
+
+FakeReply FakeProvider1::status(const FakeRequest& request)
+{
+    const Json body = Json::parse(request.body.toStdString());
+    const QString uid = QString::fromStdString(body.value("uid", std::string()));
+    const QString requestId = QString::fromStdString(body.value("userRequestId", std::string()));
+    QMutexLocker lock(&m_mutex);
+    for (Held& h : m_held) {
+        const bool byId = !requestId.isEmpty()
+                          && h.userRequestId.mid(1, 36).compare(requestId, Qt::CaseInsensitive) == 0;
+        if (h.uid != uid && !byId)
+            continue;
+        if (!h.transmitted) {
+            // Reached myDATA meanwhile.
+            h.transmitted = true;
+            h.mark = m_nextMark++;
+        }
+        FakeReply r = transmitted(h);
+        Json answer = Json::parse(r.body.toStdString());
+        answer["response"] = {{"records", answer["response"]["responses"]}};
+        return FakeReply::json(200, answer);
+    }
+    return reply(QString(), {{"paroxosError", {{"code", 404}, {"description", "Δεν βρέθηκε"}}}});
+}
+
+FakeReply FakeProvider1::cancel(const FakeRequest& request)
+{
+    const Answer answer = take();
+    if (answer == Answer::Unauthorized)
+        return FakeReply::text(401, "Unauthorized");
+    if (answer == Answer::ServerError)
+        return FakeReply::text(522, "Connection timed out");
+    const Json body = Json::parse(request.body.toStdString());
+    const qint64 mark = body.at("mark").get<qint64>();
+    QMutexLocker lock(&m_mutex);
+    const QString userRequestId = userRequestIdOf(int(m_held.size()) + 500);
+    if (answer == Answer::MyDataErrors)
+        return reply(userRequestId, {{"errors", {{{"code", "301"}, {"message", "Το παραστατικό έχει ήδη ακυρωθεί"}}}}});
+    if (answer == Answer::ProviderFailure)
+        return reply(userRequestId,
+                     {{"paroxosError", {{"code", 701}, {"description", FailureDescription.toStdString()}}}});
+    for (Held& h : m_held)
+        if (h.mark == mark)
+            h.cancellationMark = m_nextMark;
+    return reply(userRequestId, {{"mark", m_nextMark++}});
+}
+
+} // namespace qv::test

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "tests/support/FakePeer.h"
+
+#include <QMutex>
+#include <QQueue>
+
+#include <functional>
+#include <optional>
+
+namespace qv::test {
+
+// What every fake e-invoicing provider shares: a FakePeer on 127.0.0.1 whose
+// routes first check the request's authentication (a refused one gets 401 and
+// is counted) and then answer from the provider's own handler; the bodies it
+// took, per path. A provider's fake derives from it, says how it
+// authenticates and what it answers, and adds its own script.
+class FakeProviderService {
+public:
+    using Authentication = std::function<bool(const FakeRequest&)>;
+    using Handler = std::function<FakeReply(const FakeRequest&)>;
+
+    explicit FakeProviderService(Authentication authentication, FakePeer::Options options = {});
+    virtual ~FakeProviderService();
+
+    // The provider's base address ("https://127.0.0.1:<port>").
+    QString url() const { return m_peer.url(); }
+    FakePeer& peer() { return m_peer; }
+
+    // The requests of a path that passed the authentication check, in order.
+    QList<FakeRequest> received(const QString& path) const;
+    int refusedLogins() const;
+
+    // Holds every answer back far longer than any client waits (the answer
+    // "never comes").
+    static constexpr int NeverMs = 60000;
+
+protected:
+    void route(const QString& method, const QString& path, Handler handler);
+    mutable QMutex m_mutex;
+
+private:
+    FakePeer m_peer;
+    Authentication m_authentication;
+    QHash<QString, QList<FakeRequest>> m_received;
+    int m_refused = 0;
+};
+
+// Basic authentication as a fake checks it: "Basic " and base64 of "login:password".
+bool HasBasicAuthentication(const FakeRequest& request, const QString& login, const QString& password);
+
+// E-invoicing provider 1: /sendInvoice and /sendSimInvoice, /invoiceRequestInfo
+// and /cancelDeliveryNote with basic authentication. Like the provider, it
+// knows every document it took by its issuer, series and number: a document
+// sent again is answered with code 603 and "UID:<uid>" in the details, and a
+// status request names it by UID or by the request id it was given. Sends
+// and cancellations are answered from a script (Accept when it is empty):
+//
+//     test::FakeProvider1 provider(QStringLiteral("user"), QStringLiteral("pass"));
+//     provider.next(FakeProvider1::Answer::ProviderFailure);
+//     setProviderUrl(provider.url());
+class FakeProvider1 : public FakeProviderService {
+public:
+    enum class Answer {
+        Accept,           // the document transmitted: UID, MARK, authentication code and URL
+        MyDataErrors,     // myDATA refused it: two errors
+        ProviderFailure,  // the provider could not reach myDATA (code 701); it keeps the document
+        ProviderError,    // a provider error of another code (110)
+        Unauthorized,     // 401, as for a wrong login
+        NotFound,         // 404 with a body of the provider's own
+        ServerError,      // 522
+        NeverAnswers,     // the answer is held back (nothing taken)
+        AcceptUnanswered, // taken as Accept is, but the answer is held back
+    };
+
+    // A document the provider holds.
+    struct Held {
+        QString series;
+        QString aa;
+        QString uid;
+        qint64 mark = 0;
+        QString userRequestId; // "{XXXXXXXX-...}", as the provider gives it
+        int posts = 0;
+        bool transmitted = true; // false while the provider could not reach myDATA
+        qint64 cancellationMark = 0;
+    };
+
+    FakeProvider1(QString login, QString password, FakePeer::Options options = {});
+
+    void next(Answer answer);
+
+    // The documents posted (send bodies, both paths), status requests and cancellations.
+    QList<FakeRequest> sends() const;
+    QList<FakeRequest> statusRequests() const { return received(QStringLiteral("/invoiceRequestInfo")); }
+    QList<FakeRequest> cancellations() const { return received(QStringLiteral("/cancelDeliveryNote")); }
+    QList<Held> held() const;
+
+    static inline const QString ErrorDescription = QStringLiteral("Σφάλμα παρόχου: λάθος στοιχεία παραστατικού");
+    static inline const QString FailureDescription = QStringLiteral("Αδυναμία σύνδεσης με το myDATA");
+
+private:
+    FakeReply send(const FakeRequest& request);
+    FakeReply status(const FakeRequest& request);
+    FakeReply cancel(const FakeRequest& request);
+    Answer take();
+    FakeReply transmitted(const Held& held) const;
+
+    QQueue<Answer> m_script;
+    QList<Held> m_held;
+    qint64 m_nextMark = 400001000000001LL;
+};
+
+} // namespace qv::test
