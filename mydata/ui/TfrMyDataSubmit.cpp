@@ -11,6 +11,7 @@
 #include "shell/core/UserPrompt.h"
 #include "shell/core/WaitMessage.h"
 #include "shell/db/Database.h"
+#include "shell/ui/CheckComboBox.h"
 #include "shell/ui/FormKeys.h"
 
 #include <QAction>
@@ -27,7 +28,6 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
@@ -148,22 +148,8 @@ void TfrMyDataSubmit::build()
     eMarkIDFrom->setObjectName(QStringLiteral("eMarkIDFrom"));
     eMarkIDTo = new QLineEdit(Panel3);
     eMarkIDTo->setObjectName(QStringLiteral("eMarkIDTo"));
-    ccbInvoiceType = new QComboBox(Panel3);
+    ccbInvoiceType = new TCheckComboBox(Panel3);
     ccbInvoiceType->setObjectName(QStringLiteral("ccbInvoiceType"));
-    m_invoiceTypes = new QStandardItemModel(ccbInvoiceType);
-    ccbInvoiceType->setModel(m_invoiceTypes);
-    // The box shows the ticked types; a click in the list ticks or unticks
-    // one and leaves the list open, so several can be ticked.
-    ccbInvoiceType->setEditable(true);
-    ccbInvoiceType->lineEdit()->setReadOnly(true);
-    ccbInvoiceType->view()->viewport()->installEventFilter(this);
-    connect(m_invoiceTypes, &QStandardItemModel::itemChanged, this, &TfrMyDataSubmit::showCheckedInvoiceTypes);
-    // Chosen from the keyboard: the same tick.
-    connect(ccbInvoiceType, &QComboBox::activated, this, [this](int row) {
-        if (QStandardItem* item = m_invoiceTypes->item(row))
-            item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-        showCheckedInvoiceTypes();
-    });
     cbsInfo = new QComboBox(Panel3);
     cbsInfo->setObjectName(QStringLiteral("cbsInfo"));
     cbsInfo->addItems({QStringLiteral("0.Καμία (Πλήρης διαβίβαση)"), QStringLiteral("1.Διαβίβαση σύνοψης"),
@@ -215,26 +201,10 @@ void TfrMyDataSubmit::build()
     connect(cbDateSelect, &QComboBox::currentIndexChanged, this, &TfrMyDataSubmit::cbDateSelectChange);
 }
 
-void TfrMyDataSubmit::showCheckedInvoiceTypes()
-{
-    QStringList texts;
-    for (int r = 0; r < m_invoiceTypes->rowCount(); ++r)
-        if (m_invoiceTypes->item(r)->checkState() == Qt::Checked)
-            texts << m_invoiceTypes->item(r)->text();
-    ccbInvoiceType->setCurrentIndex(-1);
-    ccbInvoiceType->lineEdit()->setText(texts.join(QStringLiteral(", ")));
-}
-
 void TfrMyDataSubmit::FormCreate()
 {
-    for (const auto& [id, text] : m_data->InvoiceTypes()) {
-        auto* item = new QStandardItem(text);
-        item->setData(id, Qt::UserRole);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-        m_invoiceTypes->appendRow(item);
-    }
-    showCheckedInvoiceTypes();
+    for (const auto& [id, text] : m_data->InvoiceTypes())
+        ccbInvoiceType->addCheckItem(text, id);
 }
 
 bool TfrMyDataSubmit::filterPanelShown() const { return !plmyDATAFilter->isHidden(); }
@@ -243,20 +213,11 @@ bool TfrMyDataSubmit::resultPanelShown() const { return !plmyDATAGrid->isHidden(
 bool TfrMyDataSubmit::dateIsEmpty(const QDateEdit* edit) const { return edit->date() <= EmptyDate; }
 void TfrMyDataSubmit::clearDate(QDateEdit* edit) { edit->setDate(EmptyDate); }
 
-QList<int> TfrMyDataSubmit::checkedInvoiceTypes() const
-{
-    QList<int> ids;
-    for (int r = 0; r < m_invoiceTypes->rowCount(); ++r)
-        if (m_invoiceTypes->item(r)->checkState() == Qt::Checked)
-            ids << m_invoiceTypes->item(r)->data(Qt::UserRole).toInt();
-    return ids;
-}
+QList<int> TfrMyDataSubmit::checkedInvoiceTypes() const { return ccbInvoiceType->checkedIds(); }
 
 void TfrMyDataSubmit::setInvoiceTypeChecked(int invoiceTypeId, bool checked)
 {
-    for (int r = 0; r < m_invoiceTypes->rowCount(); ++r)
-        if (m_invoiceTypes->item(r)->data(Qt::UserRole).toInt() == invoiceTypeId)
-            m_invoiceTypes->item(r)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    ccbInvoiceType->setChecked(invoiceTypeId, checked);
 }
 
 // ---- handlers ---------------------------------------------------------------------
@@ -378,12 +339,6 @@ void TfrMyDataSubmit::closeEvent(QCloseEvent* event)
 
 bool TfrMyDataSubmit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ccbInvoiceType->view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        const QModelIndex index = ccbInvoiceType->view()->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        if (QStandardItem* item = m_invoiceTypes->itemFromIndex(index))
-            item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-        return true;
-    }
     // Enter moves to the next control and goes no further.
     QWidget* widget = EnterPressedIn(this, watched, event);
     if (!widget || qobject_cast<QPushButton*>(widget))

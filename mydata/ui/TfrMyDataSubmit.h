@@ -13,7 +13,6 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStandardItemModel;
 class QTableView;
 class QToolBar;
 
@@ -21,6 +20,7 @@ namespace qv {
 
 class Database;
 class MyDataSubmitModel;
+class TCheckComboBox;
 class TMyDataSubmitDM;
 class TDmMain;
 
@@ -66,7 +66,6 @@ protected:
 private:
     void build();
     void FormCreate();
-    void showCheckedInvoiceTypes();
     void runOnListing(bool cancel);
     void ResetTitleFonts();
     bool dateIsEmpty(const QDateEdit* edit) const;
@@ -94,8 +93,7 @@ private:
     QFrame* Panel3 = nullptr;
     QLineEdit* eMarkIDFrom = nullptr;
     QLineEdit* eMarkIDTo = nullptr;
-    QComboBox* ccbInvoiceType = nullptr;
-    QStandardItemModel* m_invoiceTypes = nullptr;
+    TCheckComboBox* ccbInvoiceType = nullptr;
     QComboBox* cbsInfo = nullptr;
     QFrame* plmyDATAGrid = nullptr;
     QTableView* dbgSendToMyDATA = nullptr;

@@ -4,8 +4,8 @@
 
 namespace qv {
 
-// The providers' windows: the list of e-invoicing providers that the main
-// window opens. (What the providers offer the other subsystems is
+// The providers' windows: the list of e-invoicing providers and the batch
+// window of provider 1 that the main window opens. (What the providers offer the other subsystems is
 // ProvidersModule's, in the logic library.)
 class ProviderWindowsModule : public SubsystemModule {
 public:

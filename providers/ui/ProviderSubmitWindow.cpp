@@ -1,0 +1,312 @@
+#include "providers/ui/ProviderSubmitWindow.h"
+
+#include "masterdata/ui/EditForm.h"
+#include "mydata/MyDataSubmitFilter.h"
+#include "providers/ProviderListing.h"
+#include "providers/ProviderModule.h"
+#include "providers/QebJSONDM.h"
+#include "providers/ui/ProviderSubmitModel.h"
+#include "shell/app/TDmMain.h"
+#include "shell/core/Async.h"
+#include "shell/core/Clock.h"
+#include "shell/core/DataChangedBus.h"
+#include "shell/core/Errors.h"
+#include "shell/core/UserPrompt.h"
+#include "shell/core/WaitMessage.h"
+#include "shell/ui/CheckComboBox.h"
+#include "shell/ui/FormKeys.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+QString named(const char* prefix, const QString& part, const char* suffix = "")
+{
+    return QLatin1String(prefix) + part + QLatin1String(suffix);
+}
+
+} // namespace
+
+TfrProviderSubmitBase::TfrProviderSubmitBase(QWidget* parent, TDmMain& dm, std::unique_ptr<TProviderModule> data,
+                                             const TProviderSubmitForm& form)
+    : QDialog(parent), m_data(std::move(data)), lMyDataRec(dm.GetMyDataRec())
+{
+    if (!lMyDataRec.IsParoxos)
+        throw Error(NotActivated);
+    setObjectName(form.objectName);
+    build(form);
+    FormCreate();
+    qApp->installEventFilter(this);
+}
+
+TfrProviderSubmitBase::~TfrProviderSubmitBase()
+{
+    qApp->removeEventFilter(this);
+    // The grid's model goes with the window before the module it shows.
+    if (dbgSendToParoxos)
+        dbgSendToParoxos->setModel(nullptr);
+}
+
+void TfrProviderSubmitBase::build(const TProviderSubmitForm& form)
+{
+    setWindowTitle(form.caption);
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    resize(ClientWidth, ClientHeight);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    tbParoxos = new QToolBar(this);
+    tbParoxos->setObjectName(named("tb", form.namePart));
+    tbParoxos->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tlbSearch = tbParoxos->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Ευρετήριο"));
+    tlbSearch->setObjectName(QStringLiteral("tlbSearch"));
+    tlbEdit = tbParoxos->addAction(QString());
+    tlbEdit->setObjectName(QStringLiteral("tlbEdit"));
+    tlbEdit->setEnabled(false);
+    tlbSend = tbParoxos->addAction(style()->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("Διαβίβαση συνόψεων"));
+    tlbSend->setObjectName(QStringLiteral("tlbSend"));
+    tlbCancel =
+        tbParoxos->addAction(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Διαβίβαση ακυρωτικών"));
+    tlbCancel->setObjectName(QStringLiteral("tlbCancel"));
+    layout->addWidget(tbParoxos);
+    connect(tlbSearch, &QAction::triggered, this, &TfrProviderSubmitBase::tlbSearchClick);
+    connect(tlbSend, &QAction::triggered, this, &TfrProviderSubmitBase::tlbSendClick);
+    connect(tlbCancel, &QAction::triggered, this, &TfrProviderSubmitBase::tlbCancelClick);
+
+    // The filter panel: the period and the document types.
+    plParoxosFilter = new QFrame(this);
+    plParoxosFilter->setObjectName(named("pl", form.namePart, "Filter"));
+    auto* filter = new QGridLayout(plParoxosFilter);
+    lbInfo = new QLabel(form.info, plParoxosFilter);
+    lbInfo->setObjectName(QStringLiteral("lbInfo"));
+    lbInfo->setWordWrap(true);
+    filter->addWidget(lbInfo, 0, 0, 1, 2);
+
+    auto* lbDateSel = new QLabel(QStringLiteral("Ημερομηνία:"), plParoxosFilter);
+    lbDateSel->setObjectName(QStringLiteral("lbDateSel"));
+    cbDateSelect = new QComboBox(plParoxosFilter);
+    cbDateSelect->setObjectName(QStringLiteral("cbDateSelect"));
+    cbDateSelect->addItems(MyDataDateChoices());
+    lbDateFrom = new QLabel(QStringLiteral("από:"), plParoxosFilter);
+    lbDateFrom->setObjectName(QStringLiteral("lbDateFrom"));
+    dpExpDateFrom = new QDateEdit(plParoxosFilter);
+    dpExpDateFrom->setObjectName(QStringLiteral("dpExpDateFrom"));
+    SetUpDateEdit(dpExpDateFrom);
+    lbDateTo = new QLabel(QStringLiteral("έως:"), plParoxosFilter);
+    lbDateTo->setObjectName(QStringLiteral("lbDateTo"));
+    dpExpDateTo = new QDateEdit(plParoxosFilter);
+    dpExpDateTo->setObjectName(QStringLiteral("dpExpDateTo"));
+    SetUpDateEdit(dpExpDateTo);
+    auto* dates = new QHBoxLayout();
+    for (QWidget* w : std::initializer_list<QWidget*>{lbDateSel, cbDateSelect, lbDateFrom, dpExpDateFrom, lbDateTo, dpExpDateTo})
+        dates->addWidget(w);
+    dates->addStretch(1);
+    filter->addLayout(dates, 1, 0, 1, 2);
+
+    auto* lbInvoiceType = new QLabel(QStringLiteral("Είδος παραστατικού:"), plParoxosFilter);
+    lbInvoiceType->setObjectName(QStringLiteral("lbInvoiceType"));
+    ccbInvoiceType = new TCheckComboBox(plParoxosFilter);
+    ccbInvoiceType->setObjectName(QStringLiteral("ccbInvoiceType"));
+    ccbInvoiceType->setMinimumWidth(420);
+    auto* types = new QHBoxLayout();
+    types->addWidget(lbInvoiceType);
+    types->addWidget(ccbInvoiceType, 1);
+    types->addStretch(1);
+    filter->addLayout(types, 2, 0, 1, 2);
+    filter->setRowStretch(3, 1);
+    layout->addWidget(plParoxosFilter, 1);
+
+    // The result panel: the listed documents.
+    plParoxosGrid = new QFrame(this);
+    plParoxosGrid->setObjectName(named("pl", form.namePart, "Grid"));
+    auto* gridLayout = new QVBoxLayout(plParoxosGrid);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    dbgSendToParoxos = new QTableView(plParoxosGrid);
+    dbgSendToParoxos->setObjectName(named("dbgSendTo", form.namePart));
+    m_model = new ProviderSubmitModel(m_data.get(), this);
+    dbgSendToParoxos->setModel(m_model);
+    dbgSendToParoxos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgSendToParoxos->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgSendToParoxos->setSelectionMode(QAbstractItemView::SingleSelection);
+    dbgSendToParoxos->setSortingEnabled(false);
+    dbgSendToParoxos->horizontalHeader()->setSectionsClickable(false);
+    for (int c = 0; c < ProviderSubmitModel::Columns().size(); ++c) {
+        const int width = ProviderSubmitModel::Columns()[c].width;
+        if (width > 0)
+            dbgSendToParoxos->setColumnWidth(c, width);
+        else
+            dbgSendToParoxos->resizeColumnToContents(c);
+    }
+    dbgSendToParoxos->horizontalHeader()->setStretchLastSection(true);
+    gridLayout->addWidget(dbgSendToParoxos);
+    plParoxosGrid->hide();
+    layout->addWidget(plParoxosGrid, 1);
+
+    // The first choice (today) is fixed; the to-date is not used.
+    dpExpDateFrom->setDate(Clock::current().now().date());
+    dpExpDateFrom->setReadOnly(true);
+    clearDate(dpExpDateTo);
+    dpExpDateTo->hide();
+    lbDateFrom->hide();
+    lbDateTo->hide();
+    connect(cbDateSelect, &QComboBox::currentIndexChanged, this, &TfrProviderSubmitBase::cbDateSelectChange);
+}
+
+void TfrProviderSubmitBase::FormCreate()
+{
+    for (const auto& [id, text] : m_data->InvoiceTypes())
+        ccbInvoiceType->addCheckItem(text, id);
+}
+
+bool TfrProviderSubmitBase::filterPanelShown() const { return !plParoxosFilter->isHidden(); }
+bool TfrProviderSubmitBase::resultPanelShown() const { return !plParoxosGrid->isHidden(); }
+
+bool TfrProviderSubmitBase::dateIsEmpty(const QDateEdit* edit) const { return edit->date() <= EmptyEditDate; }
+void TfrProviderSubmitBase::clearDate(QDateEdit* edit) { edit->setDate(EmptyEditDate); }
+
+QList<int> TfrProviderSubmitBase::checkedInvoiceTypes() const { return ccbInvoiceType->checkedIds(); }
+
+void TfrProviderSubmitBase::setInvoiceTypeChecked(int invoiceTypeId, bool checked)
+{
+    ccbInvoiceType->setChecked(invoiceTypeId, checked);
+}
+
+// ---- handlers ------------------------------------------------------------------------
+
+void TfrProviderSubmitBase::cbDateSelectChange()
+{
+    const TMyDataDateRange range = MyDataDateRange(cbDateSelect->currentIndex(), Clock::current().now().date());
+    if (range.from.isValid())
+        dpExpDateFrom->setDate(range.from);
+    else
+        clearDate(dpExpDateFrom);
+    if (range.to.isValid())
+        dpExpDateTo->setDate(range.to);
+    else
+        clearDate(dpExpDateTo);
+    dpExpDateTo->setVisible(range.toShown);
+    lbDateFrom->setVisible(range.toShown);
+    lbDateTo->setVisible(range.toShown);
+    dpExpDateFrom->setReadOnly(!range.editable);
+    dpExpDateTo->setReadOnly(!range.editable);
+}
+
+void TfrProviderSubmitBase::tlbSearchClick()
+{
+    try {
+        SearchDocuments();
+    } catch (...) {
+        ReportUnhandledException(std::current_exception());
+    }
+}
+
+void TfrProviderSubmitBase::SearchDocuments()
+{
+    if (filterPanelShown()) {
+        tlbSearch->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+        plParoxosFilter->hide();
+
+        TProviderSearch search;
+        search.dateFrom = dpExpDateFrom->date();
+        if (!dateIsEmpty(dpExpDateTo))
+            search.dateTo = dpExpDateTo->date();
+        search.invoiceTypeIds = checkedInvoiceTypes();
+        search.submitType = lMyDataRec.ParoxosSubmitType;
+        search.goodsMovementStart = lMyDataRec.MyDataStartDateDiak.date();
+        m_data->setSelection(BuildProviderSearch(search, lMyDataRec.ParoxosStartDate.date()));
+        m_data->Open();
+        FIsFiltered = true;
+        plParoxosGrid->show();
+        dbgSendToParoxos->setFocus();
+        return;
+    }
+    // Back to the filter, also after a search that failed left both panels hidden.
+    plParoxosFilter->show();
+    tlbSearch->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    FIsFiltered = false;
+    cbDateSelect->setFocus();
+    plParoxosGrid->hide();
+    m_data->Close();
+}
+
+void TfrProviderSubmitBase::tlbSendClick() { runOnListing(false); }
+void TfrProviderSubmitBase::tlbCancelClick() { runOnListing(true); }
+
+void TfrProviderSubmitBase::runOnListing(bool cancel)
+{
+    if (!resultPanelShown() || !FIsFiltered)
+        return;
+    try {
+        if (!lMyDataRec.ParoxosIsActive)
+            throw Error(NotActive);
+        checkBeforeRun();
+        m_data->setOnNoRecordToSumbit([this, cancel](TProviderModule&) { cancel ? NoCancelToSubmit() : NoRecordToSubmit(); });
+        const int count = m_data->RecordCount();
+        for (int i = 1; i <= count; ++i) {
+            Clock::current().sleepMs(100);
+            HideWaitMessage();
+            ShowWaitMessage((cancel ? CancelStep : SendStep) + QString::number(i));
+            if (i < count)
+                continue;
+            ShowWaitMessage(FinalStep);
+            m_data->setProviderSettings(lMyDataRec);
+            if (cancel)
+                m_data->aCancelTo_Paroxos();
+            else
+                m_data->aSendTo_Paroxos();
+        }
+    } catch (...) {
+        HideWaitMessage();
+        ReportUnhandledException(std::current_exception());
+        return;
+    }
+    HideWaitMessage();
+    BroadcastFormMessage(Msg::WM_REFRESH_INVOICES);
+}
+
+void TfrProviderSubmitBase::NoRecordToSubmit() { UserPrompt::current().inform(NoRecordsText); }
+void TfrProviderSubmitBase::NoCancelToSubmit() { UserPrompt::current().inform(NoCancelsText); }
+
+bool TfrProviderSubmitBase::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter moves to the next control and goes no further.
+    QWidget* widget = EnterPressedIn(this, watched, event);
+    if (!widget || qobject_cast<QPushButton*>(widget))
+        return QDialog::eventFilter(watched, event);
+    FocusNextInForm(this, widget);
+    return true;
+}
+
+// ---- provider 1 -----------------------------------------------------------------------
+
+TProviderSubmitForm TfrParoxosSubmit::Form()
+{
+    return {QStringLiteral("frParoxosSubmit"), QStringLiteral("Αποστολή δεδομένων σε ΥΠΑΗΕΣ ORVELIK"),
+            QStringLiteral("Επιλέγουμε ημερομηνία και μετά πατάμε ευρετήριο. Στη συνέχια πατάμε διαβίβαση συνόψεων. "
+                           "Η διαβίβαση ακυρωτικών αφορά μόνο Δελτία Αποστολής!"),
+            QStringLiteral("Paroxos")};
+}
+
+TfrParoxosSubmit::TfrParoxosSubmit(QWidget* parent, bool, Database& db, TDmMain& dm)
+    : TfrProviderSubmitBase(parent, dm, std::make_unique<TQebJSONDM>(db), Form())
+{
+}
+
+} // namespace qv
