@@ -1,5 +1,6 @@
 #include "purchases/PurchasesModule.h"
 
+#include "purchases/Bridge.h"
 #include "shell/app/TDmMain.h"
 #include "shell/db/Database.h"
 
@@ -25,6 +26,7 @@ void PurchasesModule::StartBackgroundJobs(SharedModules& shared)
         return Database::probe(probe).isEmpty();
     };
     env.toast = m_toast;
+    env.bridge = MyDataBridgeFactory();
     m_jobs = std::make_unique<TBackgroundJobs>(std::move(env));
     m_jobs->Start();
 }

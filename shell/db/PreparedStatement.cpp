@@ -56,4 +56,12 @@ QSqlQuery& PreparedStatement::run(const QVariantList& values)
     return run();
 }
 
+QVariant PreparedStatement::scalar(const QVariantList& values)
+{
+    QSqlQuery& q = run(values);
+    const QVariant v = q.next() ? q.value(0) : QVariant();
+    q.finish();
+    return v;
+}
+
 } // namespace qv

@@ -24,6 +24,9 @@ public:
     // Binding one by one, for long rows, then run().
     PreparedStatement& bind(int position, const QVariant& value);
     QSqlQuery& run();
+    // Runs and answers the first column of the first row (null when no row),
+    // leaving the connection free for the next statement.
+    QVariant scalar(const QVariantList& values);
 
     QSqlQuery& query() { return m_query; }
     const QString& sql() const { return m_sql; }

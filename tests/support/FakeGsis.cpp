@@ -75,12 +75,32 @@ QByteArray FakeGsis::entryReply(const GsisEntry& e)
 void FakeGsis::answerLookups(FakeReply reply)
 {
     m_lookup = std::move(reply);
-    const FakeReply lookup = m_lookup;
+    answerLookups([lookup = m_lookup](const FakeRequest&) { return lookup; });
+}
+
+void FakeGsis::answerLookups(std::function<FakeReply(const FakeRequest&)> lookup)
+{
     const bool versionEmpty = m_versionEmpty;
     m_peer.on(QStringLiteral("POST"), Path, [lookup, versionEmpty](const FakeRequest& r) {
         if (r.body.contains("rgWsPublic2VersionInfo"))
             return soap(200, versionReply(versionEmpty ? QString() : QStringLiteral("2.0.1")));
-        return lookup;
+        return lookup(r);
+    });
+}
+
+void FakeGsis::registry(const QList<GsisEntry>& entries)
+{
+    const FakeReply notFound = soap(200, lookupReply("<error_rec>" + element("error_code", NotFoundCode)
+                                                     + element("error_descr", NotFoundText) + "</error_rec>"));
+    answerLookups([entries, notFound](const FakeRequest& r) {
+        const QByteArray open = "afm_called_for>";
+        const qsizetype at = r.body.indexOf(open);
+        const QByteArray asked =
+            at < 0 ? QByteArray() : r.body.mid(at + open.size(), r.body.indexOf('<', at + open.size()) - at - open.size());
+        for (const GsisEntry& e : entries)
+            if (e.afm.toUtf8() == asked)
+                return soap(200, entryReply(e));
+        return notFound;
     });
 }
 

@@ -52,6 +52,9 @@ public:
 
     // What the next lookups get.
     void found(const GsisEntry& entry);
+    // Each lookup gets the entry of the VAT number asked for, not-found for
+    // a number without one.
+    void registry(const QList<GsisEntry>& entries);
     void notFound() { registryError(NotFoundCode, NotFoundText); }
     void notAuthenticated() { registryError(NotAuthenticatedCode, NotAuthenticatedText); }
     void registryError(const QString& code, const QString& description);
@@ -69,6 +72,7 @@ public:
 
 private:
     void answerLookups(FakeReply reply);
+    void answerLookups(std::function<FakeReply(const FakeRequest&)> lookup);
 
     FakePeer m_peer;
     FakeReply m_lookup;

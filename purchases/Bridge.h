@@ -1,0 +1,97 @@
+#pragma once
+
+#include "purchases/BackgroundJobs.h"
+#include "purchases/GsisService.h"
+#include "masterdata/Customers.h"
+#include "shell/db/PreparedStatement.h"
+
+#include <QHash>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qv::purchases {
+
+struct TPendingDocument;
+class TPurchaseWriter;
+class TSupplierWriter;
+
+// Turns the documents the download stored in mdx_Invoice into the company's
+// own records: for each pending document the supplier (found, or created from
+// the registry's entry of its VAT number or from the document's issuer data),
+// the purchase, the supplier's ledger movement and the processed mark.
+//
+// Each document's new supplier, purchase, movement and processed mark are
+// written in one transaction, so a failure leaves none of them and the
+// document pending; the registry is asked before that transaction opens, so
+// no lock is held while the service answers. A call moves past
+// the documents it cannot turn into purchases (supplier unknown, a failure),
+// so newer documents are not held up behind them; they are taken again, in
+// order of MARK, by the next call.
+class TMyDataBridgeService : public TBridgeRun {
+public:
+    using SupplierCreated = std::function<void(const QString& vatNumber, int custId)>;
+    using Log = std::function<void(const QString& message)>;
+
+    explicit TMyDataBridgeService(Database& db);
+    ~TMyDataBridgeService() override;
+
+    // Received documents (download source 0); unknown suppliers are looked up
+    // at the registry. Answers how many became purchases.
+    int ProcessPendingInvoices() override;
+    // Expense documents (source 2); unknown suppliers come from the issuer data.
+    int ProcessExpenseInvoices() override;
+    // The call under way stops before its next document (any thread).
+    void Cancel() { m_cancelled = true; }
+
+    // Most documents a call takes (made purchases or found stored already).
+    int BatchSize = 100;
+    SupplierCreated OnSupplierCreated;
+    Log OnLog;
+
+private:
+    enum class Outcome { Taken, Skipped, Left };
+    using Handler = std::function<Outcome(const TPendingDocument&)>;
+
+    // Reads the pending documents of a source in pages after the last MARK
+    // seen and hands each to the handler until BatchSize were taken.
+    // Answers whether there was any.
+    bool scan(int source, const Handler& handle, const QString& foundText);
+    void log(const QString& message);
+    Outcome receivedDocument(const TPendingDocument& doc);
+    Outcome expenseDocument(const TPendingDocument& doc);
+    // The supplier of an expense document: the generic retail one for "13."
+    // types, else found by VAT number or made from the issuer data.
+    std::optional<int> expenseSupplier(const TPendingDocument& doc, std::optional<TCustomer>& newSupplier);
+    // The supplier of a received document, created from the registry when
+    // unknown; 0 when it cannot be had in this call (logged).
+    int receivedSupplier(const TPendingDocument& doc, std::optional<TCustomer>& newSupplier);
+    // Writes the new supplier (when one is given, its CustID set), the
+    // purchase, its movement and the processed mark in one transaction;
+    // answers the purchase's InvID.
+    int writePurchase(const TPendingDocument& doc, int custId, TCustomer* newSupplier, int sign);
+    void markProcessed(qint64 mark);
+    bool alreadyStored(const TPendingDocument& doc);
+    void resetCall();
+
+    Database& m_db;
+    TGsisService m_gsis;
+    QHash<QString, QString> m_failedVatCache;
+    bool m_gsisBroken = false;
+    QString m_gsisBrokenMsg;
+    int m_genericRetailSupplier = 0;
+    int m_processed = 0;
+    int m_skipped = 0;
+    std::atomic<bool> m_cancelled{false};
+    std::unique_ptr<TPurchaseWriter> m_purchases;
+    std::unique_ptr<TSupplierWriter> m_suppliers;
+    std::unique_ptr<PreparedStatement> m_firstLineExemption;
+    std::unique_ptr<PreparedStatement> m_markProcessed;
+};
+
+// The bridge as the background jobs make it: one service per run on the
+// run's connection, BatchSize 1000.
+TBridgeFactory MyDataBridgeFactory();
+
+} // namespace qv::purchases

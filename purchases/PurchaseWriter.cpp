@@ -1,0 +1,84 @@
+#include "purchases/PurchaseWriter.h"
+
+#include "shell/core/Rounding.h"
+
+namespace qv::purchases {
+
+const ColumnMap<TPurchase>& PurchaseColumns()
+{
+    using P = TPurchase;
+    static const ColumnMap<P> map = ColumnMap<P>(QStringLiteral("Purchases"))
+                                        .key("InvID", &P::InvID)
+                                        .column("uid", &P::uid)
+                                        .column("Mark", &P::Mark)
+                                        .column("Series", &P::Series)
+                                        .column("InvNum", &P::InvNum)
+                                        .column("CustID", &P::CustID)
+                                        .column("issuer_vatNumber", &P::issuer_vatNumber)
+                                        .column("PaymentID", &P::PaymentID)
+                                        .column("MyData_invoiceTypeID", &P::MyData_invoiceTypeID)
+                                        .column("MyData_vatExemptionCategory", &P::MyData_vatExemptionCategory)
+                                        .amount("totalNetValue", &P::totalNetValue)
+                                        .amount("totalVatAmount", &P::totalVatAmount)
+                                        .amount("totalWithheldAmount", &P::totalWithheldAmount)
+                                        .amount("totalFeesAmount", &P::totalFeesAmount)
+                                        .amount("totalStampDutyAmount", &P::totalStampDutyAmount)
+                                        .amount("totalOtherTaxesAmount", &P::totalOtherTaxesAmount)
+                                        .amount("totalDeductionsAmount", &P::totalDeductionsAmount)
+                                        .amount("totalGrossValue", &P::totalGrossValue)
+                                        .column("InvDate", &P::InvDate);
+    return map;
+}
+
+TPurchaseWriter::TPurchaseWriter(Database& db)
+    : m_db(db),
+      m_markStored(db, QStringLiteral("SELECT 1 AS Found FROM Purchases WHERE Mark = ?")),
+      m_typeId(db, QStringLiteral("SELECT MyData_invoiceTypeID FROM AADE_InvoiceTypes WHERE MyData_invoiceTypeType = ?")),
+      m_supplier(db, QStringLiteral("SELECT CustID FROM CUSTOMERS WHERE VatNum = ? ORDER BY CustID") + db.dialect().limit(1)),
+      m_insertPurchase(db, PurchaseColumns().insertDrawingKey(TPurchase{}).sql),
+      m_insertTaking(db, TakingColumns().insertDrawingKey(TTaking{}).sql)
+{
+}
+
+bool TPurchaseWriter::MarkStored(const QString& mark) { return !m_markStored.scalar({mark}).isNull(); }
+
+int TPurchaseWriter::InvoiceTypeId(const QString& typeCode) { return m_typeId.scalar({typeCode}).toInt(); }
+
+int TPurchaseWriter::SupplierByVat(const QString& vatNumber) { return m_supplier.scalar({vatNumber}).toInt(); }
+
+void TPurchaseWriter::SetTotals(TPurchase& p, const TDocumentTotals& t, int sign)
+{
+    p.totalNetValue = sign * t.Net;
+    p.totalVatAmount = sign * t.Vat;
+    p.totalWithheldAmount = sign * t.Withheld;
+    p.totalFeesAmount = sign * t.Fees;
+    p.totalStampDutyAmount = sign * t.StampDuty;
+    p.totalOtherTaxesAmount = sign * t.OtherTaxes;
+    p.totalDeductionsAmount = sign * t.Deductions;
+    p.totalGrossValue = sign * t.Gross;
+}
+
+TTaking TPurchaseWriter::SupplierMovement(const TPurchase& p)
+{
+    TTaking t;
+    t.CustID = p.CustID;
+    t.TakingsDate = p.InvDate;
+    bool ok = false;
+    const int number = p.InvNum.trimmed().toInt(&ok);
+    t.TakingsNum = ok ? number : 0;
+    t.TkngsDebit = 0;
+    t.TkngsCredit = RoundValue(p.totalGrossValue, -2);
+    t.Remarks = (t.TkngsCredit >= 0 ? PurchaseText : ReturnText) + QLatin1Char(' ') + p.Series + QLatin1Char(' ') + p.InvNum;
+    t.IsInvoice = true;
+    t.TypeKind = int(AccountKind::Supplier);
+    return t;
+}
+
+void TPurchaseWriter::Write(TPurchase& p)
+{
+    const SqlStatement purchase = PurchaseColumns().insertDrawingKey(p);
+    p.InvID = m_insertPurchase.scalar(purchase.values).toInt();
+    m_insertTaking.scalar(TakingColumns().insertDrawingKey(SupplierMovement(p)).values);
+}
+
+} // namespace qv::purchases
