@@ -1,6 +1,7 @@
 #include "mydata/InvoicesDocBuilder.h"
 
 #include "mydata/InvoiceBuilder.h"
+#include "mydata/InvoiceTypeIds.h"
 #include "mydata/InvoicesDocCheck.h"
 #include "mydata/MyDataInsert.h"
 #include "mydata/StagedDocumentRows.h"
@@ -63,21 +64,6 @@ const QString kPaymentSql = QStringLiteral("SELECT InvID, TotAmount FROM V_INVOI
 
 const QString kCreditedTypeSql =
     QStringLiteral("SELECT MyData_DHinvoiceTypeID FROM MyData_DocHeader WHERE MyData_DHInvID = ?");
-
-// ---- the document types the rules name --------------------------------------------
-
-constexpr int kSupplementarySale = 6;     // 1.6
-constexpr int kSupplementaryService = 10; // 2.4
-constexpr int kAcquisitionTitle = 11;     // 3.1
-constexpr int kAcquisitionRefused = 12;   // 3.2
-constexpr int kCorrelatedCredit = 13;     // 5.1
-constexpr int kRetailSale = 20;           // 11.1
-constexpr int kRetailService = 21;        // 11.2
-constexpr int kSimplifiedInvoice = 22;    // 11.3
-constexpr int kRetailCredit = 23;         // 11.4
-constexpr int kRetailThirdParty = 24;     // 11.5
-constexpr int kOtherMovePurpose = 19;
-constexpr int kNotVat195Account = 995;
 
 const QString kCategory3 = QStringLiteral("category3");
 
@@ -190,9 +176,10 @@ private:
     void counterpart()
     {
         const int type = m_row.MyData_DHinvoiceTypeID.value_or(0);
-        if (IntInArray(type, {kRetailService, kSimplifiedInvoice}))
+        if (IntInArray(type, {InvoiceTypeId::RetailService, InvoiceTypeId::SimplifiedInvoice}))
             return;
-        if (IntInArray(type, {kRetailSale, kRetailCredit, kRetailThirdParty})) {
+        if (IntInArray(type,
+                       {InvoiceTypeId::RetailSale, InvoiceTypeId::RetailCredit, InvoiceTypeId::RetailThirdParty})) {
             if (!m_row.isDeliveryNote)
                 return;
             // A retail document that moves goods names its buyer, from the customer row only.
@@ -253,7 +240,7 @@ private:
 
     void otherMovePurposeTitle(TXMLInvoiceHeaderType h) const
     {
-        if (m_rows.header.integer("MyData_DHmovePurpose") == kOtherMovePurpose)
+        if (m_rows.header.integer("MyData_DHmovePurpose") == OtherMovePurpose)
             h.setOtherMovePurposeTitle(m_row.otherMovePurposeTitle);
     }
 
@@ -282,7 +269,9 @@ private:
             h.setIsDeliveryNote(true);
         }
         otherMovePurposeTitle(h);
-        if (!IntInArray(m_row.MyData_DHinvoiceTypeID.value_or(0), {kSupplementarySale, kSupplementaryService, kCorrelatedCredit})) {
+        if (!IntInArray(m_row.MyData_DHinvoiceTypeID.value_or(0), {InvoiceTypeId::SupplementarySale,
+                                                                   InvoiceTypeId::SupplementaryService,
+                                                                   InvoiceTypeId::CorrelatedCredit})) {
             TXMLLongList marks = h.multipleConnectedMarks();
             for (qint64 mark : m_rows.correlatedMarks)
                 marks.add(mark);
@@ -315,13 +304,14 @@ private:
     // Acquisition titles, and credits of them, are classified as expenses.
     bool expenseClassified() const
     {
-        if (IntInArray(m_row.MyData_DHinvoiceTypeID.value_or(0), {kAcquisitionTitle, kAcquisitionRefused}))
+        if (IntInArray(m_row.MyData_DHinvoiceTypeID.value_or(0),
+                       {InvoiceTypeId::AcquisitionTitle, InvoiceTypeId::AcquisitionRefused}))
             return true;
         const int headerType = m_rows.header.integer("MyData_DHinvoiceTypeID");
-        if (headerType != kCorrelatedCredit || !m_row.InvIDS)
+        if (headerType != InvoiceTypeId::CorrelatedCredit || !m_row.InvIDS)
             return false;
         const int credited = m_db.scalar(kCreditedTypeSql, {*m_row.InvIDS}).toInt();
-        return credited == kAcquisitionTitle || credited == kAcquisitionRefused;
+        return credited == InvoiceTypeId::AcquisitionTitle || credited == InvoiceTypeId::AcquisitionRefused;
     }
 
     template <class Entry>
@@ -379,7 +369,7 @@ private:
                 addEntry(d, c.text("MyData_CharsTypeCode"), category, c.number("MyData_DCamount"),
                          c.integer("MyData_DClineNum"));
                 if (category.compare(QLatin1String("category1_95"), Qt::CaseInsensitive) == 0
-                    && line.integer("MyData_MtrlAcnID") == kNotVat195Account)
+                    && line.integer("MyData_MtrlAcnID") == NotVat195Account)
                     d.setNotVAT195(true);
             }
         }

@@ -1,5 +1,6 @@
 #include "providers/OrvelikInvoiceBuilder.h"
 
+#include "mydata/InvoiceTypeIds.h"
 #include "mydata/MyDataInsert.h"
 #include "mydata/StagedDocumentRows.h"
 #include "providers/ProviderListing.h"
@@ -69,21 +70,13 @@ const QString kMovePurposeNameSql =
 
 // ---- the document types the rules name ----------------------------------------------
 
-const QList<int> RetailInvoiceTypeIds = {20, 21, 22, 23, 24};           // 11.1 to 11.5
-const QList<int> RetailCounterpartInvoiceTypeIds = {20, 23, 24};        // 11.1, 11.4, 11.5
-const QList<int> ServiceInvoiceTypeIds = {7, 8, 9, 10, 21};             // 2.1 to 2.4, 11.2
-constexpr int SupplementarySale = 6;     // 1.6
-constexpr int SupplementaryService = 10; // 2.4
-constexpr int AcquisitionTitle = 11;     // 3.1
-constexpr int AcquisitionRefused = 12;   // 3.2
-constexpr int CorrelatedCredit = 13;     // 5.1
-constexpr int UncorrelatedCredit = 14;   // 5.2
-constexpr int SelfSupply = 19;           // 8.2
-constexpr int OtherMovePurpose = 19;
+using namespace InvoiceTypeId;
+
+const QList<int> RetailCounterpartInvoiceTypeIds = {RetailSale, RetailCredit, RetailThirdParty};
+const QList<int> ServiceInvoiceTypeIds = {7, 8, 9, SupplementaryService, RetailService}; // 2.1 to 2.4, 11.2
 constexpr int FreightAccount = 901;
 constexpr int TaxRowAccount = -1;
 constexpr int NotVat195Category = 1095;
-constexpr int NotVat195Account = 995;
 
 const QString Category3 = QStringLiteral("category3");
 
@@ -344,7 +337,7 @@ private:
     void counterpart()
     {
         TCounterpartDT& p = m_invoice.Counterpart;
-        if (IntInArray(m_typeKey, RetailInvoiceTypeIds)) {
+        if (IntInArray(m_typeKey, Retail)) {
             if (!IntInArray(m_typeKey, RetailCounterpartInvoiceTypeIds) || !m_deliveryNote)
                 return;
             // A retail document that moves goods names its buyer, from the customer row only.

@@ -3,6 +3,7 @@
 #include "mydata/MyDataSubmitDM.h"
 #include "mydata/MyDataSubmitFilter.h"
 #include "mydata/ui/MyDataSubmitModel.h"
+#include "mydata/ui/PeriodPicker.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/Async.h"
 #include "shell/core/Clock.h"
@@ -17,7 +18,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,8 +25,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
@@ -40,20 +38,6 @@ namespace {
 // The grid column whose title was clicked last, for every instance of the
 // window and for the life of the program.
 int LastSortedColumn = -1;
-
-// The date pickers show this date as empty.
-const QDate EmptyDate(1899, 12, 30);
-
-QDateEdit* datePicker(QWidget* parent, const char* name)
-{
-    auto* edit = new QDateEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    edit->setCalendarPopup(true);
-    edit->setMinimumDate(EmptyDate);
-    edit->setSpecialValueText(QStringLiteral(" "));
-    return edit;
-}
 
 } // namespace
 
@@ -115,22 +99,8 @@ void TfrMyDataSubmit::build()
     lbInfo->setWordWrap(true);
     filter->addWidget(lbInfo, 0, 0, 1, 6);
 
-    auto* lbDateSel = new QLabel(QStringLiteral("Ημερομηνία:"), plmyDATAFilter);
-    lbDateSel->setObjectName(QStringLiteral("lbDateSel"));
-    cbDateSelect = new QComboBox(plmyDATAFilter);
-    cbDateSelect->setObjectName(QStringLiteral("cbDateSelect"));
-    cbDateSelect->addItems(MyDataDateChoices());
-    lbDateFrom = new QLabel(QStringLiteral("από:"), plmyDATAFilter);
-    lbDateFrom->setObjectName(QStringLiteral("lbDateFrom"));
-    dpExpDateFrom = datePicker(plmyDATAFilter, "dpExpDateFrom");
-    lbDateTo = new QLabel(QStringLiteral("έως:"), plmyDATAFilter);
-    lbDateTo->setObjectName(QStringLiteral("lbDateTo"));
-    dpExpDateTo = datePicker(plmyDATAFilter, "dpExpDateTo");
-    auto* dates = new QHBoxLayout();
-    for (QWidget* w : std::initializer_list<QWidget*>{lbDateSel, cbDateSelect, lbDateFrom, dpExpDateFrom, lbDateTo, dpExpDateTo})
-        dates->addWidget(w);
-    dates->addStretch(1);
-    filter->addLayout(dates, 1, 0, 1, 6);
+    m_period = new TPeriodPicker(plmyDATAFilter);
+    filter->addWidget(m_period, 1, 0, 1, 6);
 
     Panel4 = new QPushButton(QStringLiteral("Για Προχωρημένους"), plmyDATAFilter);
     Panel4->setObjectName(QStringLiteral("Panel4"));
@@ -190,15 +160,6 @@ void TfrMyDataSubmit::build()
     gridLayout->addWidget(dbgSendToMyDATA);
     plmyDATAGrid->hide();
     layout->addWidget(plmyDATAGrid, 1);
-
-    // The first choice (today) is fixed; the to-date is not used.
-    dpExpDateFrom->setDate(Clock::current().now().date());
-    dpExpDateFrom->setReadOnly(true);
-    clearDate(dpExpDateTo);
-    dpExpDateTo->hide();
-    lbDateFrom->hide();
-    lbDateTo->hide();
-    connect(cbDateSelect, &QComboBox::currentIndexChanged, this, &TfrMyDataSubmit::cbDateSelectChange);
 }
 
 void TfrMyDataSubmit::FormCreate()
@@ -210,9 +171,6 @@ void TfrMyDataSubmit::FormCreate()
 bool TfrMyDataSubmit::filterPanelShown() const { return !plmyDATAFilter->isHidden(); }
 bool TfrMyDataSubmit::resultPanelShown() const { return !plmyDATAGrid->isHidden(); }
 
-bool TfrMyDataSubmit::dateIsEmpty(const QDateEdit* edit) const { return edit->date() <= EmptyDate; }
-void TfrMyDataSubmit::clearDate(QDateEdit* edit) { edit->setDate(EmptyDate); }
-
 QList<int> TfrMyDataSubmit::checkedInvoiceTypes() const { return ccbInvoiceType->checkedIds(); }
 
 void TfrMyDataSubmit::setInvoiceTypeChecked(int invoiceTypeId, bool checked)
@@ -221,24 +179,6 @@ void TfrMyDataSubmit::setInvoiceTypeChecked(int invoiceTypeId, bool checked)
 }
 
 // ---- handlers ---------------------------------------------------------------------
-
-void TfrMyDataSubmit::cbDateSelectChange()
-{
-    const TMyDataDateRange range = MyDataDateRange(cbDateSelect->currentIndex(), Clock::current().now().date());
-    if (range.from.isValid())
-        dpExpDateFrom->setDate(range.from);
-    else
-        clearDate(dpExpDateFrom);
-    if (range.to.isValid())
-        dpExpDateTo->setDate(range.to);
-    else
-        clearDate(dpExpDateTo);
-    dpExpDateTo->setVisible(range.toShown);
-    lbDateFrom->setVisible(range.toShown);
-    lbDateTo->setVisible(range.toShown);
-    dpExpDateFrom->setReadOnly(!range.editable);
-    dpExpDateTo->setReadOnly(!range.editable);
-}
 
 void TfrMyDataSubmit::Panel4Click() { Panel3->setVisible(Panel3->isHidden()); }
 
@@ -261,10 +201,8 @@ void TfrMyDataSubmit::SearchDocuments()
         TMyDataSubmitCriteria criteria;
         criteria.markFrom = eMarkIDFrom->text();
         criteria.markTo = eMarkIDTo->text();
-        if (!dateIsEmpty(dpExpDateFrom))
-            criteria.dateFrom = dpExpDateFrom->date();
-        if (!dateIsEmpty(dpExpDateTo))
-            criteria.dateTo = dpExpDateTo->date();
+        criteria.dateFrom = m_period->from();
+        criteria.dateTo = m_period->to();
         criteria.invoiceTypeIds = checkedInvoiceTypes();
         if (cbsInfo->currentIndex() >= 0)
             criteria.sInfo = cbsInfo->currentIndex();
@@ -279,7 +217,7 @@ void TfrMyDataSubmit::SearchDocuments()
     plmyDATAFilter->show();
     tlbSearch->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     FIsFiltered = false;
-    cbDateSelect->setFocus();
+    m_period->choice()->setFocus();
     plmyDATAGrid->hide();
     m_data->Close();
 }

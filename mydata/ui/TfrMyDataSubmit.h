@@ -8,7 +8,6 @@
 
 class QAction;
 class QComboBox;
-class QDateEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -22,6 +21,7 @@ class Database;
 class MyDataSubmitModel;
 class TCheckComboBox;
 class TMyDataSubmitDM;
+class TPeriodPicker;
 class TDmMain;
 
 // The window in which the user picks staged documents by period and further
@@ -46,7 +46,6 @@ public:
     void tlbSearchClick();
     void tlbSendClick();
     void tlbCancelClick();
-    void cbDateSelectChange();
     void Panel4Click();
     void dbgSendToMyDATATitleClick(int column);
     void NoRecordToSubmit();
@@ -68,8 +67,6 @@ private:
     void FormCreate();
     void runOnListing(bool cancel);
     void ResetTitleFonts();
-    bool dateIsEmpty(const QDateEdit* edit) const;
-    void clearDate(QDateEdit* edit);
 
     std::unique_ptr<TMyDataSubmitDM> m_data;
     MyDataSubmitModel* m_model = nullptr;
@@ -84,11 +81,7 @@ private:
     QAction* tlbCancel = nullptr;
     QFrame* plmyDATAFilter = nullptr;
     QLabel* lbInfo = nullptr;
-    QComboBox* cbDateSelect = nullptr;
-    QLabel* lbDateFrom = nullptr;
-    QDateEdit* dpExpDateFrom = nullptr;
-    QLabel* lbDateTo = nullptr;
-    QDateEdit* dpExpDateTo = nullptr;
+    TPeriodPicker* m_period = nullptr;
     QPushButton* Panel4 = nullptr;
     QFrame* Panel3 = nullptr;
     QLineEdit* eMarkIDFrom = nullptr;

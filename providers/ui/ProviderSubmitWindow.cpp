@@ -1,7 +1,7 @@
 #include "providers/ui/ProviderSubmitWindow.h"
 
 #include "masterdata/ui/EditForm.h"
-#include "mydata/MyDataSubmitFilter.h"
+#include "mydata/ui/PeriodPicker.h"
 #include "providers/ProviderListing.h"
 #include "providers/ProviderModule.h"
 #include "providers/QebJSONDM.h"
@@ -18,8 +18,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
-#include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -99,26 +97,8 @@ void TfrProviderSubmitBase::build(const TProviderSubmitForm& form)
     lbInfo->setWordWrap(true);
     filter->addWidget(lbInfo, 0, 0, 1, 2);
 
-    auto* lbDateSel = new QLabel(QStringLiteral("Ημερομηνία:"), plParoxosFilter);
-    lbDateSel->setObjectName(QStringLiteral("lbDateSel"));
-    cbDateSelect = new QComboBox(plParoxosFilter);
-    cbDateSelect->setObjectName(QStringLiteral("cbDateSelect"));
-    cbDateSelect->addItems(MyDataDateChoices());
-    lbDateFrom = new QLabel(QStringLiteral("από:"), plParoxosFilter);
-    lbDateFrom->setObjectName(QStringLiteral("lbDateFrom"));
-    dpExpDateFrom = new QDateEdit(plParoxosFilter);
-    dpExpDateFrom->setObjectName(QStringLiteral("dpExpDateFrom"));
-    SetUpDateEdit(dpExpDateFrom);
-    lbDateTo = new QLabel(QStringLiteral("έως:"), plParoxosFilter);
-    lbDateTo->setObjectName(QStringLiteral("lbDateTo"));
-    dpExpDateTo = new QDateEdit(plParoxosFilter);
-    dpExpDateTo->setObjectName(QStringLiteral("dpExpDateTo"));
-    SetUpDateEdit(dpExpDateTo);
-    auto* dates = new QHBoxLayout();
-    for (QWidget* w : std::initializer_list<QWidget*>{lbDateSel, cbDateSelect, lbDateFrom, dpExpDateFrom, lbDateTo, dpExpDateTo})
-        dates->addWidget(w);
-    dates->addStretch(1);
-    filter->addLayout(dates, 1, 0, 1, 2);
+    m_period = new TPeriodPicker(plParoxosFilter);
+    filter->addWidget(m_period, 1, 0, 1, 2);
 
     auto* lbInvoiceType = new QLabel(QStringLiteral("Είδος παραστατικού:"), plParoxosFilter);
     lbInvoiceType->setObjectName(QStringLiteral("lbInvoiceType"));
@@ -158,15 +138,6 @@ void TfrProviderSubmitBase::build(const TProviderSubmitForm& form)
     gridLayout->addWidget(dbgSendToParoxos);
     plParoxosGrid->hide();
     layout->addWidget(plParoxosGrid, 1);
-
-    // The first choice (today) is fixed; the to-date is not used.
-    dpExpDateFrom->setDate(Clock::current().now().date());
-    dpExpDateFrom->setReadOnly(true);
-    clearDate(dpExpDateTo);
-    dpExpDateTo->hide();
-    lbDateFrom->hide();
-    lbDateTo->hide();
-    connect(cbDateSelect, &QComboBox::currentIndexChanged, this, &TfrProviderSubmitBase::cbDateSelectChange);
 }
 
 void TfrProviderSubmitBase::FormCreate()
@@ -178,9 +149,6 @@ void TfrProviderSubmitBase::FormCreate()
 bool TfrProviderSubmitBase::filterPanelShown() const { return !plParoxosFilter->isHidden(); }
 bool TfrProviderSubmitBase::resultPanelShown() const { return !plParoxosGrid->isHidden(); }
 
-bool TfrProviderSubmitBase::dateIsEmpty(const QDateEdit* edit) const { return edit->date() <= EmptyEditDate; }
-void TfrProviderSubmitBase::clearDate(QDateEdit* edit) { edit->setDate(EmptyEditDate); }
-
 QList<int> TfrProviderSubmitBase::checkedInvoiceTypes() const { return ccbInvoiceType->checkedIds(); }
 
 void TfrProviderSubmitBase::setInvoiceTypeChecked(int invoiceTypeId, bool checked)
@@ -189,24 +157,6 @@ void TfrProviderSubmitBase::setInvoiceTypeChecked(int invoiceTypeId, bool checke
 }
 
 // ---- handlers ------------------------------------------------------------------------
-
-void TfrProviderSubmitBase::cbDateSelectChange()
-{
-    const TMyDataDateRange range = MyDataDateRange(cbDateSelect->currentIndex(), Clock::current().now().date());
-    if (range.from.isValid())
-        dpExpDateFrom->setDate(range.from);
-    else
-        clearDate(dpExpDateFrom);
-    if (range.to.isValid())
-        dpExpDateTo->setDate(range.to);
-    else
-        clearDate(dpExpDateTo);
-    dpExpDateTo->setVisible(range.toShown);
-    lbDateFrom->setVisible(range.toShown);
-    lbDateTo->setVisible(range.toShown);
-    dpExpDateFrom->setReadOnly(!range.editable);
-    dpExpDateTo->setReadOnly(!range.editable);
-}
 
 void TfrProviderSubmitBase::tlbSearchClick()
 {
@@ -224,9 +174,9 @@ void TfrProviderSubmitBase::SearchDocuments()
         plParoxosFilter->hide();
 
         TProviderSearch search;
-        search.dateFrom = dpExpDateFrom->date();
-        if (!dateIsEmpty(dpExpDateTo))
-            search.dateTo = dpExpDateTo->date();
+        // An empty from-date is the empty date, before every document.
+        search.dateFrom = m_period->from().isValid() ? m_period->from() : EmptyEditDate;
+        search.dateTo = m_period->to();
         search.invoiceTypeIds = checkedInvoiceTypes();
         search.submitType = lMyDataRec.ParoxosSubmitType;
         search.goodsMovementStart = lMyDataRec.MyDataStartDateDiak.date();
@@ -241,7 +191,7 @@ void TfrProviderSubmitBase::SearchDocuments()
     plParoxosFilter->show();
     tlbSearch->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     FIsFiltered = false;
-    cbDateSelect->setFocus();
+    m_period->choice()->setFocus();
     plParoxosGrid->hide();
     m_data->Close();
 }

@@ -6,8 +6,6 @@
 #include <memory>
 
 class QAction;
-class QComboBox;
-class QDateEdit;
 class QFrame;
 class QLabel;
 class QTableView;
@@ -19,6 +17,7 @@ class Database;
 class ProviderSubmitModel;
 class TCheckComboBox;
 class TDmMain;
+class TPeriodPicker;
 class TProviderModule;
 
 // What differs between the batch windows of the e-invoicing providers.
@@ -54,7 +53,6 @@ public:
     void tlbSearchClick();
     void tlbSendClick();
     void tlbCancelClick();
-    void cbDateSelectChange();
     void NoRecordToSubmit();
     void NoCancelToSubmit();
 
@@ -88,8 +86,6 @@ private:
     void build(const TProviderSubmitForm& form);
     void FormCreate();
     void runOnListing(bool cancel);
-    bool dateIsEmpty(const QDateEdit* edit) const;
-    void clearDate(QDateEdit* edit);
 
     std::unique_ptr<TProviderModule> m_data;
     ProviderSubmitModel* m_model = nullptr;
@@ -103,11 +99,7 @@ private:
     QAction* tlbCancel = nullptr;
     QFrame* plParoxosFilter = nullptr;
     QLabel* lbInfo = nullptr;
-    QComboBox* cbDateSelect = nullptr;
-    QLabel* lbDateFrom = nullptr;
-    QDateEdit* dpExpDateFrom = nullptr;
-    QLabel* lbDateTo = nullptr;
-    QDateEdit* dpExpDateTo = nullptr;
+    TPeriodPicker* m_period = nullptr;
     TCheckComboBox* ccbInvoiceType = nullptr;
     QFrame* plParoxosGrid = nullptr;
     QTableView* dbgSendToParoxos = nullptr;
