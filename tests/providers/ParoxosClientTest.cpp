@@ -17,21 +17,15 @@ namespace {
 
 const QByteArray Bom = "\xEF\xBB\xBF";
 
-class ParoxosClientTest : public test::ProviderDocumentsTest {
+class ParoxosClientTest : public test::Provider1DocumentsTest {
 protected:
     void SetUp() override
     {
-        ProviderDocumentsTest::SetUp();
+        Provider1DocumentsTest::SetUp();
         if (IsSkipped())
             return;
-        provider = std::make_unique<FakeProvider1>(ProviderLogin, ProviderPassword);
         // The module takes one trailing "/" off the address.
         setProviderUrl(provider->url() + QLatin1Char('/'));
-    }
-    void TearDown() override
-    {
-        provider.reset();
-        ProviderDocumentsTest::TearDown();
     }
 
     // A module over the given documents, set up as the batch window sets it.
@@ -60,8 +54,6 @@ protected:
         return document(invId).value(QString::fromLatin1(column).toLower()).toString();
     }
     QStringList archivedWith(const QString& prefix) const { return archiveFiles().filter(QRegularExpression(QLatin1Char('^') + prefix)); }
-
-    std::unique_ptr<FakeProvider1> provider;
 };
 
 // How each answer to one document is stored and shown.

@@ -17,15 +17,13 @@ constexpr int CancellationSeries = 9405; // ΑΤΙΠ, 160, neither sends nor has
 
 // The road after issuing, as the program wires it: the providers' module
 // offers the hand-off, and TDocumentTransmission routes issued documents there.
-class ParoxosHandOffTest : public test::ProviderDocumentsTest {
+class ParoxosHandOffTest : public test::Provider1DocumentsTest {
 protected:
     void SetUp() override
     {
-        ProviderDocumentsTest::SetUp();
+        Provider1DocumentsTest::SetUp();
         if (IsSkipped())
             return;
-        provider = std::make_unique<FakeProvider1>(ProviderLogin, ProviderPassword);
-        setProviderUrl(provider->url());
         ProgramServices services;
         ProvidersModule().installServices(services);
         ASSERT_TRUE(services.providerHandOffs);
@@ -34,8 +32,7 @@ protected:
     void TearDown() override
     {
         handOff.reset();
-        provider.reset();
-        ProviderDocumentsTest::TearDown();
+        Provider1DocumentsTest::TearDown();
     }
 
     void submitType(int type) { db().exec(QStringLiteral("UPDATE E_PROVIDERS SET ProviderSubmitType = ?"), {type}); }
@@ -45,7 +42,6 @@ protected:
         TDocumentTransmission(db(), dm, handOff.get()).SubmitInvoice(invId);
     }
 
-    std::unique_ptr<FakeProvider1> provider;
     std::unique_ptr<ProviderHandOff> handOff;
     test::RecordingWaitIndicator wait;
 };

@@ -29,15 +29,13 @@ using test::FakeProvider1;
 
 namespace {
 
-class ParoxosSubmitWindowTest : public test::ProviderDocumentsTest {
+class ParoxosSubmitWindowTest : public test::Provider1DocumentsTest {
 protected:
     void SetUp() override
     {
-        ProviderDocumentsTest::SetUp();
+        Provider1DocumentsTest::SetUp();
         if (IsSkipped())
             return;
-        provider = std::make_unique<FakeProvider1>(ProviderLogin, ProviderPassword);
-        setProviderUrl(provider->url());
         wait = std::make_unique<test::RecordingWaitIndicator>();
     }
     void TearDown() override
@@ -45,8 +43,7 @@ protected:
         window.reset();
         dmMain.reset();
         wait.reset();
-        provider.reset();
-        ProviderDocumentsTest::TearDown();
+        Provider1DocumentsTest::TearDown();
     }
 
     TfrParoxosSubmit& open()
@@ -78,7 +75,6 @@ protected:
         return {};
     }
 
-    std::unique_ptr<FakeProvider1> provider;
     std::unique_ptr<test::RecordingWaitIndicator> wait;
     std::unique_ptr<TDmMain> dmMain;
     std::unique_ptr<TfrParoxosSubmit> window;

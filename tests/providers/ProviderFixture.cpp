@@ -142,4 +142,19 @@ QByteArray ProviderDocumentsTest::archived(const QString& name) const
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+void Provider1DocumentsTest::SetUp()
+{
+    ProviderDocumentsTest::SetUp();
+    if (IsSkipped())
+        return;
+    provider = std::make_unique<FakeProvider1>(ProviderLogin, ProviderPassword);
+    setProviderUrl(provider->url());
+}
+
+void Provider1DocumentsTest::TearDown()
+{
+    provider.reset();
+    ProviderDocumentsTest::TearDown();
+}
+
 } // namespace qv::test

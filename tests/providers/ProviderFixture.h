@@ -3,8 +3,10 @@
 #include "providers/ProviderListing.h"
 #include "shell/app/MyDataRec.h"
 #include "tests/mydata/StagingFixture.h"
+#include "tests/support/FakeProvider.h"
 
 #include <QStringList>
+#include <memory>
 
 namespace qv::test {
 
@@ -49,6 +51,16 @@ protected:
     // The archive folder of the day (InvoiceSubmissions/2024/3), its files and their bytes.
     QStringList archiveFiles() const;
     QByteArray archived(const QString& name) const;
+};
+
+// The same documents with a fake provider 1 on 127.0.0.1 as the company's
+// provider, expecting the company's login.
+class Provider1DocumentsTest : public ProviderDocumentsTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<FakeProvider1> provider;
 };
 
 } // namespace qv::test
