@@ -53,10 +53,8 @@ ColumnMap<TMaterialInfo> makeMaterialColumns()
         }
     }
     map.column("MtrType", &M::MtrType).column("ExpID", &M::ExpID).column("MtrExpVal", &M::MtrExpVal)
-        .column("IsActive", &M::IsActive)
+        .column("IsActive", &M::IsActive).column("Cashier_DeptNum", &M::Cashier_DeptNum)
         .readOnly("Shortcut", &M::Shortcut);
-    // MTRLS has no cash register department yet: Cashier_DeptNum stays empty
-    // until the fiscal devices add the column.
     return map;
 }
 

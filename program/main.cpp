@@ -1,4 +1,5 @@
 #include "dbtools/ui/DbToolsModule.h"
+#include "devices/DevicesModule.h"
 #include "mail/ui/MailModule.h"
 #include "masterdata/ui/MasterDataModule.h"
 #include "mydata/ui/MyDataModule.h"
@@ -38,12 +39,13 @@ int main(int argc, char** argv)
     qv::MyDataModule mydata;
     qv::MailModule mail;
     qv::DbToolsModule dbtools;
+    qv::DevicesModule devices;
     qv::purchases::PurchasesModule purchases([](const QString& title, const QString& text, int kind, int ms) {
         qv::TToast::Show(title, text, qv::TToastKind(kind), ms);
     });
     qv::SettingsModule settings;
-    const std::array<qv::SubsystemModule*, 8> modules{&providers, &providerWindows, &masterdata, &mydata,
-                                                      &mail,      &dbtools,         &purchases,  &settings};
+    const std::array<qv::SubsystemModule*, 9> modules{&providers, &providerWindows, &masterdata, &mydata, &mail,
+                                                      &dbtools,   &purchases,       &settings,   &devices};
 
     qv::ProgramServices services;
     for (qv::SubsystemModule* module : modules)

@@ -1,6 +1,7 @@
 #include "documents/print/TPrintInvDM.h"
 
-#include "documents/print/TSignatureDevice.h"
+#include "devices/FiscalReports.h"
+#include "devices/TSignatureDevice.h"
 #include "printing/ReportLayout.h"
 #include "printing/ReportPainter.h"
 #include "printing/ReportTemplates.h"
@@ -420,8 +421,7 @@ void TPrintInvDM::PrintDriverB(int invId, bool rePrint)
         const PreparedReport unsignedCopy = Prepare();
 
         signSbox = m_device->SboxExecute(TSignatureDevice::Command::Status, QString(), false, resultFile);
-        if (signSbox.value(QStringLiteral("Command")) != QLatin1String("?")
-            || signSbox.value(QStringLiteral("ReturnCode")).trimmed() != QLatin1String("0"))
+        if (!DeviceReady(signSbox))
             continue; // the device is not ready: this copy is skipped
         Print(unsignedCopy, m_data.parameterText(QStringLiteral("Printer")), 1);
         WaitForCapture(capture, waited, true);

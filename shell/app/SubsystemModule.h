@@ -12,6 +12,9 @@ class SharedModules;
 class TDmMain;
 class WindowRegistry;
 
+// The daily reports of the fiscal signature device that the main window offers.
+enum class FiscalReport { X, Z };
+
 // What the subsystems hand the shell before the program starts. Each field
 // is filled by the subsystem that offers it; an empty one means that no
 // subsystem of this build offers it.
@@ -30,6 +33,9 @@ struct ProgramServices {
     // shared modules still live.
     std::function<void(SharedModules& shared)> startBackgroundJobs;
     std::function<void()> stopBackgroundJobs;
+    // The X or Z report of the fiscal signature device (the devices' library);
+    // its failures raise, for the main window's error box.
+    std::function<void(FiscalReport report)> fiscalReport;
 };
 
 // What the program opened at start, for the windows of every subsystem:

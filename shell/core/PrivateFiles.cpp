@@ -49,6 +49,27 @@ bool MakeFolder(const QString& path)
     return QDir().mkpath(path);
 }
 
+bool MakePrivateFolder(const QString& path)
+{
+    const QString target = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (QFileInfo(target).isDir())
+        return true;
+    if (insideHome(target) && !makeHome())
+        return false;
+    // The missing levels from the top down, each made with its final rights.
+    QStringList missing;
+    for (QString at = target; !QFileInfo(at).exists(); at = QFileInfo(at).absolutePath()) {
+        missing.prepend(at);
+        if (QFileInfo(at).absolutePath() == at)
+            break;
+    }
+    for (const QString& folder : missing) {
+        if (!QDir().mkdir(folder, OwnerOnlyFolder) && !QFileInfo(folder).isDir())
+            return false;
+    }
+    return QFileInfo(target).isDir();
+}
+
 bool WritePrivateFile(const QString& path, const QByteArray& content)
 {
     if (!MakeFolder(QFileInfo(path).absolutePath()))

@@ -14,6 +14,12 @@ namespace qv {
 // to be made on the way, it is made 0700. False when the folder cannot be made.
 bool MakeFolder(const QString& path);
 
+// Creates a folder and its missing parents readable by the user only (0700),
+// for folders in the home that only the user and the programs the user runs
+// may see (the device exchange folders). Folders that exist keep their
+// rights. False when the folder cannot be made.
+bool MakePrivateFolder(const QString& path);
+
 // Replaces a whole file at once (a reader sees the old or the new content,
 // never half), readable and writable by the user only. The folder is made
 // when missing. False when the file cannot be written.

@@ -79,6 +79,8 @@ bool TProgram::start()
         hooks.startBackgroundJobs = [this] { m_services.startBackgroundJobs(*this); };
     if (!hooks.stopBackgroundJobs && m_services.stopBackgroundJobs)
         hooks.stopBackgroundJobs = m_services.stopBackgroundJobs;
+    if (!hooks.fiscalReport)
+        hooks.fiscalReport = m_services.fiscalReport;
     m_frMain->setHooks(hooks);
     m_frMain->setMailSenderNotifier(m_mailSender);
     m_uniMainModule->IsSucessConnection();

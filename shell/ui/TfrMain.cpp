@@ -7,6 +7,7 @@
 #include "shell/core/MailSenderNotifier.h"
 #include "shell/app/SeriesInitialisation.h"
 #include "shell/core/UserPrompt.h"
+#include "shell/core/WaitMessage.h"
 #include "shell/db/Database.h"
 #include "shell/ui/TChildBaseForm.h"
 #include "shell/ui/TGroupBar.h"
@@ -205,12 +206,12 @@ void TfrMain::createActions()
     createAction("ekdosiZ", T("Έκδοση Ζ"), Opens::Own);
     createAction("aExit", T("Έξοδος"), Opens::Own);
 
-    // Declared hidden and disabled, and nothing enables them.
-    for (const char* name : {"ekdosiX", "ekdosiZ", "aShowShipKinds"}) {
-        QAction* a = action(QLatin1String(name));
-        a->setVisible(false);
-        m_info[a].neverEnabled = true;
-    }
+    // The fiscal reports show with the signature device's menu (mode 2).
+    for (const char* name : {"ekdosiX", "ekdosiZ"})
+        action(QLatin1String(name))->setVisible(false);
+    // Declared hidden and disabled, and nothing enables it.
+    action(QStringLiteral("aShowShipKinds"))->setVisible(false);
+    m_info[action(QStringLiteral("aShowShipKinds"))].neverEnabled = true;
     // Offered only in the doctors' edition.
     action(QStringLiteral("showDctrInvoices"))->setVisible(false);
 }
@@ -343,6 +344,8 @@ void TfrMain::updateActionStates()
             enabled = m_registry.hasDialog(ParoxosSubmitClass) || m_registry.hasDialog(ParoxosEpsilonSubmitClass);
         else if (a->objectName() == QLatin1String("aSetSeriesSr"))
             enabled = m_registry.hasSeriesMarkPrompt();
+        else if (a->objectName() == QLatin1String("ekdosiX") || a->objectName() == QLatin1String("ekdosiZ"))
+            enabled = bool(m_hooks.fiscalReport);
         else if (info.opens == Opens::Dialog)
             enabled = m_registry.hasDialog(info.className);
         else
@@ -368,7 +371,10 @@ void TfrMain::applySettings(const TfrMainSettings& settings)
     if (settings.DriverB) {
         if (const auto text = FiscalModeText(*settings.DriverB)) {
             setStatus2Text(*text);
-            m_fiscalMenu->menuAction()->setVisible(FiscalMenuShown(*settings.DriverB));
+            const bool shown = FiscalMenuShown(*settings.DriverB);
+            m_fiscalMenu->menuAction()->setVisible(shown);
+            action(QStringLiteral("ekdosiX"))->setVisible(shown);
+            action(QStringLiteral("ekdosiZ"))->setVisible(shown);
         }
     }
 
@@ -441,6 +447,10 @@ void TfrMain::runAction(QAction* action)
         openProviderSubmission();
     } else if (name == QLatin1String("aSetSeriesSr")) {
         initialiseSeries();
+    } else if (name == QLatin1String("ekdosiX")) {
+        issueFiscalReport(FiscalReport::X);
+    } else if (name == QLatin1String("ekdosiZ")) {
+        issueFiscalReport(FiscalReport::Z);
     } else if (info.className == VehiclesClass) {
         ShowVehiclesForm(info.tag);
     } else if (info.opens == Opens::WorkWindow) {
@@ -524,6 +534,23 @@ void TfrMain::initialiseSeries()
         return;
     if (SeriesInitialisation::Run(Database::main(), *mark) == SeriesInitialisation::Result::DocumentsPresent)
         UserPrompt::current().inform(SeriesInitialisation::DocumentsPresent);
+}
+
+// The device answers nothing that is shown: a report that was not sent
+// because the device was not ready passes silently, a failure reaches the
+// error box.
+void TfrMain::issueFiscalReport(FiscalReport report)
+{
+    if (!m_hooks.fiscalReport)
+        return;
+    WaitMessageScope wait(report == FiscalReport::X ? T("Έκδοση Χ") : T("Έκδοση Ζ"));
+    m_hooks.fiscalReport(report);
+}
+
+void TfrMain::setHooks(TfrMainHooks hooks)
+{
+    m_hooks = std::move(hooks);
+    updateActionStates();
 }
 
 QList<TChildBaseForm*> TfrMain::workWindows() const

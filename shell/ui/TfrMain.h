@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/app/SubsystemModule.h"
 #include "shell/core/MainWindowSettings.h"
 
 #include <QHash>
@@ -28,6 +29,7 @@ struct TfrMainHooks {
     std::function<void()> startBackgroundJobs; // at the end of applying the settings
     std::function<void()> autoBackup;          // at close, when cfg.dat asks for it
     std::function<void()> stopBackgroundJobs;  // when the window is destroyed
+    std::function<void(FiscalReport)> fiscalReport; // "Έκδοση Χ", "Έκδοση Ζ"
 };
 
 // The program's main window: the MDI frame whose menus and side bar open
@@ -42,7 +44,7 @@ public:
     explicit TfrMain(WindowRegistry& registry, QWidget* parent = nullptr);
     ~TfrMain() override;
 
-    void setHooks(TfrMainHooks hooks) { m_hooks = std::move(hooks); }
+    void setHooks(TfrMainHooks hooks);
     // Not owned; nullptr tells nobody.
     void setMailSenderNotifier(MailSenderNotifier* notifier) { m_mailSender = notifier; }
 
@@ -112,6 +114,7 @@ private:
     void openAccountStatement(int kind);
     void openProviderSubmission();
     void initialiseSeries();
+    void issueFiscalReport(FiscalReport report);
     bool closeWorkWindows();
     void fillWindowMenu();
     void tile(Qt::Orientation orientation);

@@ -1,4 +1,4 @@
-#include "documents/print/TSignatureDevice.h"
+#include "devices/TSignatureDevice.h"
 #include "mail/MailQueueSender.h"
 #include "mail/Mailer.h"
 #include "printing/ReportPainter.h"

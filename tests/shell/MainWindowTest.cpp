@@ -199,7 +199,10 @@ TEST_F(MainWindowTest, EveryActionHasItsCaptionAndShortcutAndWaitsForItsWindow)
 
     // Declared hidden and disabled, and registering does not change that.
     registerFake(QStringLiteral("TfrShipKinds"));
-    for (const char* name : {"ekdosiX", "ekdosiZ", "aShowShipKinds"}) {
+    EXPECT_FALSE(action("aShowShipKinds")->isEnabled());
+    EXPECT_FALSE(action("aShowShipKinds")->isVisible());
+    // The fiscal reports wait for the signature device's mode and for a device.
+    for (const char* name : {"ekdosiX", "ekdosiZ"}) {
         EXPECT_FALSE(action(name)->isEnabled()) << name;
         EXPECT_FALSE(action(name)->isVisible()) << name;
     }

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QQueue>
+#include <functional>
 
 namespace qv::test {
 
@@ -44,7 +45,16 @@ public:
     explicit FakeClock(QDateTime start) : m_now(std::move(start)), m_scope(*this) {}
     QDateTime now() const override { return m_now; }
     quint32 randomBounded(quint32 highest) override { return m_random > highest ? highest : m_random; }
-    void sleepMs(int ms) override { m_now = m_now.addMSecs(ms); m_slept += ms; }
+    void sleepMs(int ms) override
+    {
+        m_now = m_now.addMSecs(ms);
+        m_slept += ms;
+        if (m_onSleep)
+            m_onSleep(ms);
+    }
+    // Runs after every sleep, as if another program worked meanwhile (the
+    // fake device drivers answer there).
+    void setOnSleep(std::function<void(int ms)> onSleep) { m_onSleep = std::move(onSleep); }
     // Passes at once: the time moves on, unless a stop was asked for.
     bool pauseMs(qint64 ms, StopSignal* stop) override
     {
@@ -67,6 +77,7 @@ private:
     quint32 m_random = 0;
     qint64 m_slept = 0;
     QList<qint64> m_pauses;
+    std::function<void(int)> m_onSleep;
     ScopedClock m_scope;
 };
 

@@ -7,8 +7,9 @@ namespace qv {
 
 // The exchange with the driver program of the fiscal signature device of
 // type B through its folder (command file, result file of name=value lines).
-// The device subsystem provides it; the print module asks for the status and
-// for the signature of a captured print.
+// TSboxDevice (devices/TSboxDevice.h) is the program's; the print module asks
+// it for the status and for the signature of a captured print, the main
+// window for the X and Z reports.
 class TSignatureDevice {
 public:
     enum class Command { ZReport = 0, XReport = 1, Sign = 2, Status = 3 };
