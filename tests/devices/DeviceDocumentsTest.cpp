@@ -7,11 +7,15 @@
 #include "printing/ReportPainter.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/LogCategories.h"
+#include "shell/core/PrivateFiles.h"
 #include "tests/documents/PrintFixture.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/FakeFiscalDevices.h"
 
 #include <QFile>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 namespace qv::test {
@@ -218,6 +222,29 @@ TEST_P(CashRegister, ARegisterThatNeverAnswersEndsAtTheLimitOfThePaymentType)
     EXPECT_EQ(clock.slept() - before, TDatecsCashier::kCardLimitMs);
     EXPECT_EQ(stored(cash), QStringLiteral("-/-/-"));
     EXPECT_EQ(stored(card), QStringLiteral("-/-/-"));
+}
+
+TEST_P(CashRegister, AnOldAnswerIsClearedFirstAndOneHeldForeverEndsAtTheLimit)
+{
+    const int invId = receipt();
+    MakePrivateFolder(devices::CashRegisterFolder());
+    TDatecsCashier cashier(db(), QStringLiteral("result.res"), false);
+    QFile old(cashier.resultFile());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("1\r\n99\r\nOld failure\r\nS|x\r\n");
+    old.close();
+    PrintToCashier(db(), invId, false);
+    EXPECT_EQ(stored(invId), QStringLiteral("37/1/") + FakeCashRegisterDriver::qrAddressOf(37, 1));
+
+    // The driver never lets go of the last answer: nothing is sent.
+    const int fd = ::open(QFile::encodeName(cashier.resultFile()).constData(), O_RDWR);
+    ::flock(fd, LOCK_EX);
+    const qint64 before = clock.slept();
+    const size_t sent = driver.taken().size();
+    EXPECT_EQ(errorOf([&] { PrintToCashier(db(), receipt(), false); }), TDatecsCashier::NoAccess);
+    EXPECT_EQ(clock.slept() - before, TDatecsCashier::kReleaseLimitMs);
+    EXPECT_EQ(driver.taken().size(), sent);
+    ::close(fd);
 }
 
 TEST_P(CashRegister, WhatCannotGoToTheRegisterIsRefusedBeforeAnythingIsWritten)

@@ -9,8 +9,10 @@
 #include "tests/support/TestHome.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -71,6 +73,19 @@ TEST_F(FiscalMenuTest, TheXAndZReportsAreOfferedOnlyWithTheSignatureDevice)
     for (const char* name : {"ekdosiX", "ekdosiZ"}) {
         EXPECT_TRUE(action(name)->isVisible()) << name;
         EXPECT_TRUE(action(name)->isEnabled()) << name;
+    }
+    // The picture of docs/: the window with the fiscal menu open.
+    const QString pictures = qEnvironmentVariable("QV_SCREENSHOTS");
+    if (!pictures.isEmpty()) {
+        window->show();
+        const QRect title = window->menuBar()->actionGeometry(menu->menuAction());
+        menu->popup(window->menuBar()->mapToGlobal(title.bottomLeft()));
+        QImage picture = window->grab().toImage();
+        QPainter painter(&picture);
+        painter.drawPixmap(window->menuBar()->mapTo(window.get(), title.bottomLeft()), menu->grab());
+        painter.end();
+        picture.save(QDir(pictures).filePath(QStringLiteral("fiscal-menu.png")));
+        menu->hide();
     }
     // The side bar's settings group offers them as well.
     TGroupBarGroup* settings = window->groupBar()->findChild<TGroupBarGroup*>(QStringLiteral("RzGroup3"));
