@@ -5,6 +5,7 @@
 #include "documents/TDocumentCalculator.h"
 #include "printing/QrMatrix.h"
 #include "printing/ReportPainter.h"
+#include "shell/core/Clock.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/LogCategories.h"
 #include "shell/core/PrivateFiles.h"
@@ -12,6 +13,7 @@
 #include "tests/support/ErrorOf.h"
 #include "tests/support/FakeFiscalDevices.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -245,6 +247,26 @@ TEST_P(CashRegister, AnOldAnswerIsClearedFirstAndOneHeldForeverEndsAtTheLimit)
     EXPECT_EQ(clock.slept() - before, TDatecsCashier::kReleaseLimitMs);
     EXPECT_EQ(driver.taken().size(), sent);
     ::close(fd);
+}
+
+// The real limit of a cash payment, with no driver at all: thirty seconds of
+// the real clock, so it runs only when asked (QV_REAL_DEVICE_LIMITS=1).
+TEST_P(CashRegister, ASilentRegisterEndsAtTheRealLimit)
+{
+    if (qEnvironmentVariableIntValue("QV_REAL_DEVICE_LIMITS") != 1)
+        GTEST_SKIP() << "set QV_REAL_DEVICE_LIMITS=1 to wait the real thirty seconds";
+    const int invId = receipt();
+    Clock::install(nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    const QString error = errorOf([&] { PrintToCashier(db(), invId, false); });
+    const qint64 elapsed = timer.elapsed();
+    Clock::install(&clock);
+    std::printf("cash register limit reached after %lld ms\n", static_cast<long long>(elapsed));
+    EXPECT_EQ(error, TDatecsCashier::NoAccess);
+    EXPECT_GE(elapsed, TDatecsCashier::kLimitMs);
+    EXPECT_LT(elapsed, TDatecsCashier::kLimitMs + 5000);
+    EXPECT_EQ(stored(invId), QStringLiteral("-/-/-"));
 }
 
 TEST_P(CashRegister, WhatCannotGoToTheRegisterIsRefusedBeforeAnythingIsWritten)
