@@ -226,6 +226,7 @@ public:
         const std::vector<int> at = positions(query.record());
         Record r{};
         readAt(query, at, r);
+        query.finish(); // the rest is not read
         return r;
     }
     // Every row of an executed query; the columns are looked up once.

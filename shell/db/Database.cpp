@@ -5,11 +5,13 @@
 #include "shell/db/SqliteExtensions.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QDir>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QThread>
 #include <atomic>
+#include <optional>
 
 namespace qv {
 
@@ -55,6 +57,51 @@ void closeConnection(QSqlDatabase& db)
     ReleaseSqliteExtensions(db);
     db.close();
 }
+
+// How many QSqlQuery objects share one statement. QSqlQuery is one pointer
+// to its shared part, whose first member is the count of its holders; the
+// check below makes sure of that once, and without it statements are not kept.
+int holdersOf(const QSqlQuery& q)
+{
+    static_assert(sizeof(QSqlQuery) == sizeof(void*));
+    struct Shared {
+        QAtomicInt ref;
+    };
+    const Shared* shared = *reinterpret_cast<const Shared* const*>(&q);
+    return shared->ref.loadRelaxed();
+}
+
+// Whether holdersOf() reads what it should, tried once on a statement of a
+// connection (queries without one share a common empty part).
+std::atomic<int> g_holdersCounted{-1};
+
+bool holdersCanBeCounted(const QSqlQuery& fresh)
+{
+    const int known = g_holdersCounted.load();
+    if (known >= 0)
+        return known == 1;
+    bool ok = holdersOf(fresh) == 1;
+    if (ok) {
+        std::optional<QSqlQuery> copy(fresh);
+        ok = holdersOf(fresh) == 2;
+        copy.reset();
+        ok = ok && holdersOf(fresh) == 1;
+    }
+    g_holdersCounted = ok ? 1 : 0;
+    return ok;
+}
+
+// Statements that change the schema.
+bool changesSchema(const QString& sql)
+{
+    const QStringView text = QStringView(sql).trimmed();
+    for (const char* word : {"CREATE", "ALTER", "DROP"})
+        if (text.startsWith(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+constexpr int kKeptStatements = 400;
 
 void runRaw(QSqlDatabase& db, const QString& sql)
 {
@@ -111,6 +158,36 @@ QSqlDatabase OpenQtConnection(const ConnectionSettings& s, const QString& name)
     return db;
 }
 
+// A thread's connection and the statements kept on it by their text.
+struct Database::ThreadConnection {
+    QSqlDatabase db;
+    QHash<QString, QSqlQuery> statements;
+    // Kept statements handed out while they had rows to read: once no caller
+    // holds one any more, it is finished before the next statement runs, so
+    // that an answer left half read holds neither rows on the server nor
+    // SQLite's snapshot (nor, for a write with RETURNING, its lock).
+    QSet<QString> handedOut;
+    // The tables and views found so far (until the schema changes).
+    QHash<QString, bool> tables;
+    quint64 generation = 0;
+
+    void finishAbandoned()
+    {
+        for (auto it = handedOut.begin(); it != handedOut.end();) {
+            const auto kept = statements.find(*it);
+            if (kept == statements.end()) {
+                it = handedOut.erase(it);
+            } else if (holdersOf(*kept) == 1) { // no caller holds it
+                if (kept->isActive())
+                    kept->finish();
+                it = handedOut.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+};
+
 Database::Database(ConnectionSettings settings)
     : m_settings(std::move(settings)), m_dialect(Dialect::create(m_settings.engine)), m_serial(g_nextSerial++)
 {
@@ -121,14 +198,20 @@ Database::~Database()
     if (g_main.load() == this)
         g_main.store(nullptr);
     QMutexLocker lock(&m_namesMutex);
-    for (const QString& name : std::as_const(m_names)) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            if (db.isOpen())
-                closeConnection(db);
-        }
+    for (auto& [name, c] : m_connections) {
+        forgetStatements(*c);
+        if (c->db.isOpen())
+            closeConnection(c->db);
+        c->db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
     }
+}
+
+void Database::forgetStatements(ThreadConnection& c)
+{
+    c.handedOut.clear();
+    c.statements.clear();
+    c.tables.clear();
 }
 
 QString Database::connectionName() const
@@ -136,71 +219,157 @@ QString Database::connectionName() const
     return QStringLiteral("qv%1_%2").arg(m_serial).arg(quintptr(QThread::currentThread()), 0, 16);
 }
 
-QSqlDatabase Database::connection()
+Database::ThreadConnection& Database::threadConnection()
 {
     const QString name = connectionName();
-    if (QSqlDatabase::contains(name)) {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen())
-            return db;
-        QSqlDatabase::removeDatabase(name);
+    {
+        QMutexLocker lock(&m_namesMutex);
+        const auto it = m_connections.find(name);
+        if (it != m_connections.end() && it->second->db.isOpen()) {
+            ThreadConnection& c = *it->second;
+            if (c.generation != m_schemaGeneration.load()) {
+                forgetStatements(c);
+                c.generation = m_schemaGeneration.load();
+            }
+            return c;
+        }
+        if (it != m_connections.end()) {
+            forgetStatements(*it->second);
+            m_connections.erase(it);
+        }
     }
-    QSqlDatabase db = OpenQtConnection(m_settings, name);
+    if (QSqlDatabase::contains(name))
+        QSqlDatabase::removeDatabase(name);
+    auto c = std::make_unique<ThreadConnection>();
+    c->db = OpenQtConnection(m_settings, name);
+    c->generation = m_schemaGeneration.load();
     QMutexLocker lock(&m_namesMutex);
-    m_names.insert(name);
-    return db;
+    ThreadConnection& made = *c;
+    m_connections[name] = std::move(c);
+    return made;
 }
+
+QSqlDatabase Database::connection() { return threadConnection().db; }
 
 void Database::closeThreadConnection()
 {
     const QString name = connectionName();
+    std::unique_ptr<ThreadConnection> c;
     {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isValid())
-            closeConnection(db);
+        QMutexLocker lock(&m_namesMutex);
+        const auto it = m_connections.find(name);
+        if (it != m_connections.end()) {
+            c = std::move(it->second);
+            m_connections.erase(it);
+        }
+    }
+    if (c) {
+        forgetStatements(*c);
+        if (c->db.isValid())
+            closeConnection(c->db);
+        c->db = QSqlDatabase();
     }
     QSqlDatabase::removeDatabase(name);
-    QMutexLocker lock(&m_namesMutex);
-    m_names.remove(name);
+}
+
+void Database::countStatements(bool on)
+{
+    m_executed = 0;
+    m_prepared = 0;
+    m_commits = 0;
+    m_counting = on;
+}
+
+Database::StatementCounts Database::statementCounts() const
+{
+    return StatementCounts{m_executed.load(), m_prepared.load(), m_commits.load()};
+}
+
+void Database::counted(const QString& sql)
+{
+    if (!m_counting.load(std::memory_order_relaxed))
+        return;
+    ++m_executed;
+    if (sql.startsWith(QLatin1String("COMMIT")))
+        ++m_commits;
+}
+
+QSqlQuery Database::prepared(ThreadConnection& c, const QString& sql)
+{
+    if (g_holdersCounted.load() == 1) {
+        const auto kept = c.statements.constFind(sql);
+        if (kept != c.statements.cend() && holdersOf(*kept) == 1)
+            return *kept;
+    }
+    QSqlQuery q(c.db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw errorOf(q.lastError());
+    if (m_counting.load(std::memory_order_relaxed))
+        ++m_prepared;
+    if (holdersCanBeCounted(q)) {
+        if (c.statements.size() >= kKeptStatements) {
+            c.finishAbandoned();
+            c.statements.removeIf([](const auto& kept) { return holdersOf(kept.value()) == 1; });
+        }
+        // A text whose kept statement a caller still reads gets this one kept in its place.
+        c.statements.insert(sql, q);
+    }
+    return q;
 }
 
 QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
 {
-    QSqlDatabase db = connection();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
+    counted(sql);
+    ThreadConnection& c = threadConnection();
+    c.finishAbandoned();
     if (values.isEmpty()) {
+        QSqlQuery q(c.db);
+        q.setForwardOnly(true);
         if (!q.exec(sql))
             throw errorOf(q.lastError());
+        if (changesSchema(sql))
+            ++m_schemaGeneration;
         return q;
     }
-    if (!q.prepare(sql))
-        throw errorOf(q.lastError());
-    for (const QVariant& v : values)
-        q.addBindValue(StoredForm(v, engine()));
+    QSqlQuery q = prepared(c, sql);
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, StoredForm(values[i], engine()));
     if (!q.exec())
         throw errorOf(q.lastError());
+    if (q.isSelect())
+        c.handedOut.insert(sql);
     return q;
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& values)
 {
     QSqlQuery q = exec(sql, values);
-    return q.next() ? q.value(0) : QVariant();
+    const QVariant value = q.next() ? q.value(0) : QVariant();
+    q.finish(); // the rest is not read
+    return value;
 }
 
 void Database::execRaw(const QString& sql)
 {
-    QSqlDatabase db = connection();
-    runRaw(db, sql);
+    counted(sql);
+    ThreadConnection& c = threadConnection();
+    c.finishAbandoned();
+    runRaw(c.db, sql);
+    if (changesSchema(sql))
+        ++m_schemaGeneration;
 }
 
 int Database::execBatch(const QString& sql)
 {
-    QSqlDatabase db = connection();
+    counted(sql);
+    ThreadConnection& c = threadConnection();
+    c.finishAbandoned();
+    // A batch may change the schema anywhere in it.
+    ++m_schemaGeneration;
     if (engine() == Engine::SQLite)
-        return RunSqliteBatch(db, sql);
-    QSqlQuery q(db);
+        return RunSqliteBatch(c.db, sql);
+    QSqlQuery q(c.db);
     if (!q.exec(sql))
         throw errorOf(q.lastError());
     return q.numRowsAffected();
@@ -208,7 +377,13 @@ int Database::execBatch(const QString& sql)
 
 bool Database::tableExists(const QString& table)
 {
-    return !scalar(m_dialect->tableExistsQuery(), {table}).isNull();
+    ThreadConnection& c = threadConnection();
+    const auto known = c.tables.constFind(table);
+    if (known != c.tables.cend())
+        return *known;
+    const bool exists = !scalar(m_dialect->tableExistsQuery(), {table}).isNull();
+    c.tables.insert(table, exists);
+    return exists;
 }
 
 bool Database::columnExists(const QString& table, const QString& column)

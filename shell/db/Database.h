@@ -4,11 +4,12 @@
 #include "shell/db/Dialect.h"
 
 #include <QMutex>
-#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
+#include <atomic>
 #include <memory>
+#include <unordered_map>
 
 namespace qv {
 
@@ -35,6 +36,11 @@ public:
 
     // Prepares and runs sql with its values bound in order ("?" placeholders);
     // the answer is positioned before the first row. Raises qv::DbError.
+    // A statement with values is prepared once per connection and kept by its
+    // text: the next run of the same text binds the new values to it (on
+    // PostgreSQL one round trip, and the server keeps its plan). A statement
+    // whose answer a caller still holds is never run again underneath it: the
+    // same text then gets a statement of its own.
     QSqlQuery exec(const QString& sql, const QVariantList& values = {});
     // The first column of the first row, or a null QVariant when no row.
     QVariant scalar(const QString& sql, const QVariantList& values = {});
@@ -45,6 +51,18 @@ public:
     // tool's scripts). Raises qv::DbError at the first that fails.
     int execBatch(const QString& sql);
 
+    // What reached the server, counted while counting is on (the benchmarks
+    // switch it on): statements run, of which prepared afresh, and commits.
+    struct StatementCounts {
+        quint64 executed = 0;
+        quint64 prepared = 0;
+        quint64 commits = 0;
+    };
+    // Starts (from zero) or stops counting.
+    void countStatements(bool on);
+    StatementCounts statementCounts() const;
+
+    // Remembered per connection until a statement of this object changes the schema.
     bool tableExists(const QString& table);
     bool columnExists(const QString& table, const QString& column);
 
@@ -58,14 +76,29 @@ public:
     static void setMain(Database* db);
 
 private:
+    struct ThreadConnection;
+
     QString connectionName() const;
     void openConnection(QSqlDatabase& db) const;
+    // This thread's connection with its kept statements.
+    ThreadConnection& threadConnection();
+    QSqlQuery prepared(ThreadConnection& c, const QString& sql);
+    void forgetStatements(ThreadConnection& c);
 
     ConnectionSettings m_settings;
     std::unique_ptr<Dialect> m_dialect;
     const quint64 m_serial;
+    void counted(const QString& sql);
+
+    std::atomic<bool> m_counting{false};
+    std::atomic<quint64> m_executed{0};
+    std::atomic<quint64> m_prepared{0};
+    std::atomic<quint64> m_commits{0};
+    // A statement that changes the schema makes every connection's kept
+    // statements stale (PostgreSQL refuses a plan whose columns changed).
+    std::atomic<quint64> m_schemaGeneration{0};
     QMutex m_namesMutex;
-    QSet<QString> m_names;
+    std::unordered_map<QString, std::unique_ptr<ThreadConnection>> m_connections;
 };
 
 // A value as both engines store it: booleans as 0/1, dates as "yyyy-MM-dd",

@@ -49,7 +49,14 @@ QVariant DbRow::value(const QString& column) const
     return m_record.value(i);
 }
 
-DbRow FirstRow(QSqlQuery query) { return query.next() ? DbRow(query.record()) : DbRow(); }
+DbRow FirstRow(QSqlQuery query)
+{
+    DbRow row = query.next() ? DbRow(query.record()) : DbRow();
+    // The rest is not read: the statement lets go of its rows (and of
+    // SQLite's snapshot) at once, not only when the statement is run again.
+    query.finish();
+    return row;
+}
 
 std::vector<DbRow> AllRows(QSqlQuery query)
 {

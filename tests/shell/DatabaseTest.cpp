@@ -168,6 +168,72 @@ TEST_P(DatabaseTest, EachThreadUsesItsOwnConnection)
     EXPECT_EQ(count(), 2);
 }
 
+// A statement with values is prepared once per connection and bound afresh;
+// a caller still reading an answer keeps it while the same text runs again.
+TEST_P(DatabaseTest, StatementsArePreparedOncePerConnection)
+{
+    const QString insert = QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (?, ?)");
+    const QString byId = QStringLiteral("SELECT Name FROM NAMES WHERE Id >= ? ORDER BY Id");
+    db().countStatements(true);
+    for (int id = 1; id <= 5; ++id)
+        db().exec(insert, {id, QStringLiteral("Όνομα %1").arg(id)});
+    EXPECT_EQ(db().statementCounts().executed, 5u);
+    EXPECT_EQ(db().statementCounts().prepared, 1u);
+
+    // Nested reads of one text (SQLite keeps an answer half read while the
+    // connection runs another statement; PostgreSQL throws its rest away, so
+    // the program reads an answer whole first there): the outer answer goes
+    // on undisturbed.
+    if (engine() == Engine::SQLite) {
+        QStringList pairs;
+        QSqlQuery outer = db().exec(byId, {4});
+        while (outer.next()) {
+            QSqlQuery inner = db().exec(byId, {5});
+            while (inner.next())
+                pairs << outer.value(0).toString() + QLatin1Char('/') + inner.value(0).toString();
+        }
+        EXPECT_EQ(pairs, (QStringList{QStringLiteral("Όνομα 4/Όνομα 5"), QStringLiteral("Όνομα 5/Όνομα 5")}));
+    } else {
+        // An answer read to its end and still held: the same text runs on another statement.
+        QSqlQuery outer = db().exec(byId, {4});
+        while (outer.next()) {
+        }
+        EXPECT_EQ(db().scalar(byId, {5}).toString(), QStringLiteral("Όνομα 5"));
+    }
+    EXPECT_EQ(db().scalar(byId, {2}).toString(), QStringLiteral("Όνομα 2"));
+    EXPECT_EQ(db().statementCounts().prepared, 3u); // the insert, the outer read and the inner one
+    db().countStatements(false);
+
+    // A schema change makes the kept statements stale: they are prepared again.
+    db().execRaw(QStringLiteral("ALTER TABLE NAMES ADD COLUMN Code INTEGER"));
+    db().countStatements(true);
+    EXPECT_EQ(db().scalar(byId, {3}).toString(), QStringLiteral("Όνομα 3"));
+    EXPECT_EQ(db().statementCounts().prepared, 1u);
+    db().countStatements(false);
+}
+
+// An answer left half read by a caller that let it go does not hold the
+// connection's snapshot: the next statement sees what another connection wrote.
+TEST_P(DatabaseTest, AnAnswerLeftHalfReadLetsGoOfItsRows)
+{
+    for (int id = 1; id <= 3; ++id)
+        db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (?, 'x')"), {id});
+    {
+        QSqlQuery q = db().exec(QStringLiteral("SELECT Id FROM NAMES WHERE Id >= ? ORDER BY Id"), {1});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1);
+    }
+    Database other(testDb().settings());
+    other.exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (?, 'y')"), {4});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM NAMES WHERE Id > ?"), {0}).toInt(), 4);
+    // ...and the same text read again starts from its first row.
+    QSqlQuery again = db().exec(QStringLiteral("SELECT Id FROM NAMES WHERE Id >= ? ORDER BY Id"), {2});
+    ASSERT_TRUE(again.next());
+    EXPECT_EQ(again.value(0).toInt(), 2);
+    again.finish();
+    other.closeThreadConnection();
+}
+
 TEST_P(DatabaseTest, SchemaQuestionsAndIdentifiers)
 {
     EXPECT_TRUE(db().tableExists(QStringLiteral("names")));
