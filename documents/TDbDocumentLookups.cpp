@@ -2,6 +2,7 @@
 
 #include "shell/db/ColumnMap.h"
 #include "shell/app/TDmMain.h"
+#include "shell/core/DataChangedBus.h"
 #include "shell/db/Database.h"
 #include "shell/db/Numbering.h"
 
@@ -101,18 +102,73 @@ TPlaceInfo placeOf(const DbRow& r, const char* branchCode)
 
 } // namespace
 
+TDbDocumentLookups::TDbDocumentLookups(Database& db, TDmMain& main)
+    : m_db(db), m_main(main), m_listener(std::make_unique<QObject>())
+{
+    QObject::connect(&DataChangedBus::current(), &DataChangedBus::dataChanged, m_listener.get(),
+                     [this](int messageId) { forget(messageId); });
+}
+
+TDbDocumentLookups::~TDbDocumentLookups() = default;
+
 void TDbDocumentLookups::Refresh()
 {
     m_series.clear();
     m_charges.clear();
+    m_vatRates.reset();
+    m_materials.clear();
+    m_customers.clear();
+    m_workstation.reset();
+    m_companyAddress.reset();
+}
+
+void TDbDocumentLookups::forget(int messageId)
+{
+    switch (messageId) {
+    case Msg::WM_REFRESH_SERIES:
+        m_series.clear();
+        break;
+    case Msg::WM_REFRESH_EXPENSES:
+        m_charges.clear();
+        m_materials.clear(); // a material names its charge
+        break;
+    case Msg::WM_REFRESH_VATCATEGS:
+        m_vatRates.reset();
+        break;
+    case Msg::WM_SEARCH_MATERIALS:
+    case Msg::WM_REFRESH_UNITS:
+        m_materials.clear();
+        break;
+    case Msg::WM_REFRESH_CUSTOMERS:
+        m_customers.clear();
+        break;
+    case Msg::WM_REFRESH_APPLPARAMS:
+        m_workstation.reset();
+        break;
+    case Msg::WM_REFRESH_COMPANY:
+        m_companyAddress.reset();
+        break;
+    default:
+        break;
+    }
+}
+
+const DbRow& TDbDocumentLookups::workstationRow()
+{
+    if (!m_workstation)
+        m_workstation = m_main.Params();
+    return *m_workstation;
 }
 
 QList<TVatRate> TDbDocumentLookups::CurrentVatRates()
 {
+    if (m_vatRates)
+        return *m_vatRates;
     QList<TVatRate> rates;
     for (const DbRow& r : AllRows(m_db.exec(
              QStringLiteral("SELECT VatID, VatPercent, VatLowPercent FROM VAT WHERE EndDate IS NULL ORDER BY VatID"))))
         rates.append(TVatRate{r.integer("VatID"), r.number("VatPercent"), r.number("VatLowPercent")});
+    m_vatRates = rates;
     return rates;
 }
 
@@ -129,6 +185,9 @@ std::optional<TSeriesInfo> TDbDocumentLookups::Series(int seriesId)
 
 std::optional<TMaterialInfo> TDbDocumentLookups::FindMaterial(const QString& codeOrBarcode)
 {
+    const auto cached = m_materials.constFind(codeOrBarcode);
+    if (cached != m_materials.cend())
+        return *cached;
     // The code finds any material, the barcode only an active one; a code
     // wins over another material's barcode. Two reads, so that the code is
     // found through its index.
@@ -136,11 +195,14 @@ std::optional<TMaterialInfo> TDbDocumentLookups::FindMaterial(const QString& cod
     // parse than the list of the map, which reads what it needs by name.
     const QString select = QStringLiteral("SELECT m.*, u.Shortcut FROM MTRLS m "
                                           "INNER JOIN MTRUNITS u ON u.MtrunitID = m.MtrunitID WHERE ");
-    if (std::optional<TMaterialInfo> byCode = materialColumns().readFirst(m_db.exec(select + QStringLiteral("m.MtrlCode = ?"), {codeOrBarcode})))
-        return byCode;
-    return materialColumns().readFirst(m_db.exec(select + QStringLiteral("m.Barcode = ? AND m.IsActive = 1 ORDER BY m.MtrlID")
-                                                      + m_db.dialect().limit(1),
-                                                  {codeOrBarcode}));
+    std::optional<TMaterialInfo> found =
+        materialColumns().readFirst(m_db.exec(select + QStringLiteral("m.MtrlCode = ?"), {codeOrBarcode}));
+    if (!found)
+        found = materialColumns().readFirst(m_db.exec(
+            select + QStringLiteral("m.Barcode = ? AND m.IsActive = 1 ORDER BY m.MtrlID") + m_db.dialect().limit(1),
+            {codeOrBarcode}));
+    m_materials.insert(codeOrBarcode, found);
+    return found;
 }
 
 std::optional<TChargeInfo> TDbDocumentLookups::Charge(int expId)
@@ -168,20 +230,26 @@ QList<TVatAnalRow> TDbDocumentLookups::StoredVatAnalysis(int invId)
     return rows;
 }
 
-bool TDbDocumentLookups::IsHotelWorkstation() { return dbv::toBool(m_main.Param(QStringLiteral("IsHotel"))); }
+bool TDbDocumentLookups::IsHotelWorkstation() { return workstationRow().flag("IsHotel"); }
 
 int TDbDocumentLookups::CashierType()
 {
-    const int driver = m_main.Param(QStringLiteral("DriverB")).toInt();
+    const int driver = workstationRow().integer("DriverB");
     return driver >= kFirstCashRegisterDriver ? driver : -1;
 }
 
 std::optional<TCustomerInfo> TDbDocumentLookups::Customer(const QString& vatNum, int custId)
 {
-    return customerColumns().readFirst(
+    const QPair<QString, int> key(vatNum, custId);
+    const auto cached = m_customers.constFind(key);
+    if (cached != m_customers.cend())
+        return *cached;
+    const std::optional<TCustomerInfo> found = customerColumns().readFirst(
         m_db.exec(QStringLiteral("SELECT %1 FROM CUSTOMERS WHERE (VatNum = ? OR VatNum IS NOT NULL) AND CustID = ?")
                       .arg(customerColumns().columnList()),
                   {vatNum, custId}));
+    m_customers.insert(key, found);
+    return found;
 }
 
 std::optional<TPlaceInfo> TDbDocumentLookups::CompanyBranch(int branchId)
@@ -196,10 +264,11 @@ std::optional<TPlaceInfo> TDbDocumentLookups::CompanyBranch(int branchId)
 
 TPlaceInfo TDbDocumentLookups::CompanyAddress()
 {
-    const DbRow r = FirstRow(m_db.exec(QStringLiteral("SELECT * FROM COMPANY ORDER BY COMPANY") + m_db.dialect().limit(1)));
-    if (!r.found())
-        return {};
-    return placeOf(r, "MyData_branchCode");
+    if (!m_companyAddress) {
+        const DbRow r = FirstRow(m_db.exec(QStringLiteral("SELECT * FROM COMPANY ORDER BY COMPANY") + m_db.dialect().limit(1)));
+        m_companyAddress = r.found() ? placeOf(r, "MyData_branchCode") : TPlaceInfo{};
+    }
+    return *m_companyAddress;
 }
 
 std::optional<TPlaceInfo> TDbDocumentLookups::CustomerBranch(int custBranchId, int custId)
@@ -214,7 +283,7 @@ std::optional<TPlaceInfo> TDbDocumentLookups::CustomerBranch(int custBranchId, i
 
 TWorkstationInfo TDbDocumentLookups::Workstation()
 {
-    const DbRow r = m_main.Params();
+    const DbRow& r = workstationRow();
     TWorkstationInfo w;
     w.SeriesID = r.optInteger("SeriesID");
     w.UseRcmndCustm = r.flag("UseRcmndCustm");

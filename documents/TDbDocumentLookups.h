@@ -2,7 +2,11 @@
 
 #include "documents/IDocumentLookups.h"
 
+#include "shell/db/StoredValues.h"
+
 #include <QHash>
+#include <QObject>
+#include <memory>
 
 namespace qv {
 
@@ -10,12 +14,15 @@ class Database;
 class TDmMain;
 
 // The document computation's reads from the company database. The workstation
-// settings come through the shared data module's workstation row. Series and
-// charges are read once for the life of the object, as the document's open
-// lists hold them; Refresh() reads them again.
+// settings come through the shared data module's workstation row. What the
+// editor looks up again and again (series, charges, VAT rates, materials,
+// customers, the workstation's row and the company's seat) is read once for
+// the life of the object and read again after the data-changed message of
+// its window (or Refresh()).
 class TDbDocumentLookups : public IDocumentLookups {
 public:
-    TDbDocumentLookups(Database& db, TDmMain& main) : m_db(db), m_main(main) {}
+    TDbDocumentLookups(Database& db, TDmMain& main);
+    ~TDbDocumentLookups() override;
 
     void Refresh();
 
@@ -41,10 +48,19 @@ public:
     bool MyDataCoversDate(const QDateTime& invDate) override;
 
 private:
+    void forget(int messageId);
+    const DbRow& workstationRow();
+
     Database& m_db;
     TDmMain& m_main;
     QHash<int, std::optional<TSeriesInfo>> m_series;
     QHash<int, std::optional<TChargeInfo>> m_charges;
+    std::optional<QList<TVatRate>> m_vatRates;
+    QHash<QString, std::optional<TMaterialInfo>> m_materials;
+    QHash<QPair<QString, int>, std::optional<TCustomerInfo>> m_customers;
+    std::optional<DbRow> m_workstation;
+    std::optional<TPlaceInfo> m_companyAddress;
+    std::unique_ptr<QObject> m_listener; // receives the data-changed messages
 };
 
 } // namespace qv

@@ -26,6 +26,8 @@ constexpr int WM_REFRESH_POSPAYMENTS = WM_USER + 116;  // 1140
 constexpr int WM_REFRESH_BRANCHES = WM_USER + 117;     // 1141
 constexpr int WM_REFRESH_CUSTBRANCHES = WM_USER + 118; // 1142
 constexpr int WM_REFRESH_CARRIERS = WM_USER + 119;     // 1143
+constexpr int WM_REFRESH_APPLPARAMS = WM_USER + 120;   // 1144: the workstation's parameters
+constexpr int WM_REFRESH_COMPANY = WM_USER + 121;      // 1145: the company's settings
 } // namespace Msg
 
 // The program-wide notice board through which a window (or a data module)

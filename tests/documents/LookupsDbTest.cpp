@@ -1,3 +1,4 @@
+#include "shell/core/DataChangedBus.h"
 #include "tests/documents/DocumentDbFixture.h"
 
 using namespace qv;
@@ -114,12 +115,14 @@ TEST_P(DbLookups, WorkstationCompanyAndBranches)
     EXPECT_EQ(lookups->CashierType(), -1);
     db().exec(QStringLiteral("UPDATE APPLPARAMS SET IsHotel = 1, DriverB = 7, AcmdnTaxSeriesID = 7107, "
                              "AcmdnTaxMtrlID = 5, RepeatedInv = 1"));
+    BroadcastFormMessage(Msg::WM_REFRESH_APPLPARAMS); // as the parameters window does after saving
     EXPECT_TRUE(lookups->IsHotelWorkstation());
     EXPECT_EQ(lookups->CashierType(), 7);
     EXPECT_EQ(lookups->Workstation().AcmdnTaxSeriesID, 7107);
     EXPECT_EQ(lookups->Workstation().AcmdnTaxMtrlID, 5);
     EXPECT_TRUE(lookups->Workstation().RepeatedInv);
     db().exec(QStringLiteral("UPDATE APPLPARAMS SET DriverB = 6"));
+    BroadcastFormMessage(Msg::WM_REFRESH_APPLPARAMS);
     EXPECT_EQ(lookups->CashierType(), -1);
 
     const TPlaceInfo seat = lookups->CompanyAddress();
