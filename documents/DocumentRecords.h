@@ -108,6 +108,11 @@ struct TInvHeader {
     std::optional<int> TransferMode;
     std::optional<int> CarrierID;
     std::optional<int> ReverseDeliveryNotePurpose;
+    // The totals as the document's views compute them, stored at every save
+    // so that lists need not add up lines: NetAmount, VatAmount, TotAmount.
+    double DocNetAmount = 0;
+    double DocVatAmount = 0;
+    double DocTotAmount = 0;
     bool OutOfStartLoc = false;
     bool OutOfDlvLoc = false;
 };

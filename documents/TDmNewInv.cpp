@@ -45,6 +45,12 @@ template <class Work>
 void TDmNewInv::inTransaction(Work work)
 {
     try {
+        if (FIsPrinting) {
+            // The issue's own transaction holds the save: no savepoint, a
+            // failure ends the whole issue.
+            work();
+            return;
+        }
         Transaction tx(m_db);
         work();
         tx.commit();
@@ -69,7 +75,12 @@ void TDmNewInv::applyInvoicesUpdates()
 {
     if (m_doc.ChangeCount() == 0)
         return;
-    const TInvDocument written = m_doc.currentDocument();
+    TInvDocument written = m_doc.currentDocument();
+    // The totals go with the header, so that lists need not add up lines.
+    const TStoredTotals totals = m_doc.storedTotals();
+    written.header.DocNetAmount = totals.net;
+    written.header.DocVatAmount = totals.vat;
+    written.header.DocTotAmount = totals.total;
     inTransaction([&] { m_repo.Save(written, m_stored); });
     m_doc.markSaved(written);
     m_stored = StoredOf(written);
@@ -150,11 +161,15 @@ bool TDmNewInv::printInvoice()
         edited.InvNum = number;
         edited.InvStTime = QDateTime(edited.InvDate.date(), Clock::current().now().time());
         m_doc.postHeader();
-        doPost(true);
+        doPost(true); // a header that is not written raises: the number is stored once this returns
         const TInvHeader& h = m_doc.header();
-        issued = number >= 1 && number == m_repo.StoredInvNum(h.InvID);
-        if (series && series->SrValMv != 0)
-            m_issuer.WriteInvoiceTakings(h.InvID, number, h.InvDate, h.CustID.value_or(0));
+        issued = number >= 1;
+        if (series && series->SrValMv != 0) {
+            // The ledger takes the document's own total, the one just stored.
+            if (const std::optional<TDocumentIssuer::LedgerEntry> entry = m_issuer.LedgerEntryOf(
+                    h.InvID, h.SeriesID.value_or(0), h.PaymentID.value_or(0), number, m_doc.storedTotals().total))
+                m_issuer.WriteInvoiceTakings(*entry, h.InvID, number, h.InvDate, h.CustID.value_or(0));
+        }
         if (m_opening.bCancelInvo() && series && series->SrSaleMv == 160 && h.InvIDS)
             m_issuer.MarkCancelled(*h.InvIDS);
         tx.commit();

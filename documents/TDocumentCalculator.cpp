@@ -473,6 +473,11 @@ void TDocumentCalculator::getInvTotals()
         return;
     }
 
+    publishTotals(totalsOfLines());
+}
+
+TInvTotals TDocumentCalculator::totalsOfLines()
+{
     SumLineTotals();
     TInvTotals t;
     t.net = m_lns.lnsTotNetAmnt;
@@ -520,7 +525,59 @@ void TDocumentCalculator::getInvTotals()
         t.total += t.charges + chargesVat;
         t.vat += chargesVat;
     }
-    publishTotals(t);
+    return t;
+}
+
+TStoredTotals TDocumentCalculator::storedTotals()
+{
+    struct Category {
+        double net = 0;       // the lines' amounts
+        double fAmount = 0;   // quantity × price of each line, to the cent
+        double discvalue = 0; // each line's discount on that, to the cent
+        double taxes = 0;     // the charge rows
+        double withheld = 0;  // of them, those that do not count in the amount due
+        double expences = 0;  // the document's own charge
+    };
+    std::map<std::optional<int>, Category> categories; // none: a charge without VAT category
+    for (const TInvLine& line : m_lines) {
+        Category& c = categories[line.VatCat];
+        const double gross = Round2(line.Qty * line.Price);
+        c.net += line.Amount;
+        c.fAmount += gross;
+        c.discvalue += Round2(gross * line.LnDiscAmount.value_or(0) / 100.0);
+    }
+    for (const TInvCharge& row : m_charges) {
+        const std::optional<TChargeInfo> charge = m_lookups.Charge(row.ExpID);
+        Category& c = categories[charge ? std::optional<int>(charge->ExpVatCat) : std::nullopt];
+        c.taxes += row.ExpVal;
+        if (!row.ExpReducesAmount)
+            c.withheld += row.ExpVal;
+    }
+    if (m_header.Expences.value_or(0) != 0)
+        categories[m_header.ExpVatCat].expences += *m_header.Expences;
+
+    const double percent = m_header.DiscPerc.value_or(0);
+    const bool vatIncluded = m_series && m_series->RetailVatMode == 1;
+    TStoredTotals t;
+    for (const auto& [vatCat, c] : categories) {
+        const double discount = Round2(c.net * percent / 100.0);
+        const double net = c.net - discount;
+        const double payable = c.net + c.taxes + c.expences - discount - c.withheld;
+        const double rate = vatCat ? vatPercent(*vatCat) : 0;
+        const double chargesVat = Round2(c.expences * rate / 100.0) + Round2(c.taxes * rate / 100.0);
+        const double vat = vatIncluded
+                               ? Round2(c.fAmount - c.discvalue - Round2((c.fAmount - c.discvalue) * percent / 100.0) - net
+                                        + Round2(c.expences * rate / 100.0))
+                                     + Round2(c.taxes * rate / 100.0)
+                               : Round2(net * rate / 100.0) + chargesVat;
+        t.net += net;
+        t.vat += vat;
+        t.total += payable + vat;
+    }
+    t.net = Round2(t.net);
+    t.vat = Round2(t.vat);
+    t.total = Round2(t.total);
+    return t;
 }
 
 void TDocumentCalculator::getVatAnal() { m_vatAnal = m_lookups.StoredVatAnalysis(m_header.InvID); }

@@ -29,6 +29,16 @@ struct TInvTotals {
     double qty = 0;
 };
 
+// The totals a document stores on its header, added up as the documents'
+// views add them: per VAT category the lines, the charge rows and the
+// document's own charge, the document discount on the lines, and the VAT of
+// each part rounded apart.
+struct TStoredTotals {
+    double net = 0;   // the views' NetAmount: the lines after the document discount
+    double vat = 0;   // VatAmount
+    double total = 0; // TotAmount: what is due (lines, charge rows but withholdings, the document's charge) + VatAmount
+};
+
 // One sales document in memory (header, lines, charge rows, correlated marks)
 // and the computation of its lines, VAT and totals. Every change goes through
 // the operations below, which run the rules a change triggers and announce the
@@ -182,6 +192,9 @@ public:
     QList<TVatAnalRow> vatAnal() const { return m_vatAnal.value_or(QList<TVatAnalRow>{}); }
     const TLineTotals& lineTotals() const { return m_lns; }
     const TInvTotals& totals() const { return m_totals; }
+    // The totals the document stores, as its views compute them (lists and
+    // reports read these instead of adding up lines).
+    TStoredTotals storedTotals();
 
     QString pInvNetAmnt() const { return FInvNetAmnt; }
     QString pInvVatAmnt() const { return FInvVatAmnt; }
@@ -256,6 +269,7 @@ private:
     void CalcLineAmount(TInvLine& line);
     void applyLineDiscount(TInvLine& line);
     void SumLineTotals();
+    TInvTotals totalsOfLines();
     void SumStoredTotals();
     void publishTotals(const TInvTotals& t);
 

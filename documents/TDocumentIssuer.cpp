@@ -15,14 +15,9 @@ namespace qv {
 
 namespace {
 
-// What the ledger needs of an issued document, as the views compute it.
-struct LedgerSource {
-    int direction = 0;
-    double total = 0;
-    QString remark;
-    bool autoPayment = false;
-};
+using LedgerSource = TDocumentIssuer::LedgerEntry;
 
+// What the ledger needs of a stored document, as the views compute it.
 std::optional<LedgerSource> readLedgerSource(Database& db, int invId, int invNum, int custId)
 {
     const DbRow r = FirstRow(db.exec(QStringLiteral("SELECT SrValMv, TotAmount, PrintName, SeriesSr, isAutoPayment "
@@ -59,15 +54,14 @@ void logQuietly(const QString& message, const QString& category)
     }
 }
 
+// Inside the issue's transaction: a failure ends the issue and takes the row with it.
 void insertTaking(Database& db, int custId, const QDateTime& date, int num, double debit, double credit,
                   const QString& remark, const char* side)
 {
     try {
-        Transaction tx(db);
         db.exec(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, Remarks, "
                                "IsInvoice) VALUES (?, ?, ?, ?, ?, ?, 1)"),
                 {custId, date, num, debit, credit, remark.left(255)});
-        tx.commit();
     } catch (const Error& e) {
         logQuietly(QStringLiteral("Error in insert %1 to Takings table - %2 - %3\n\r%4")
                        .arg(QLatin1String(side), e.className(), e.message(),
@@ -81,11 +75,30 @@ void insertTaking(Database& db, int custId, const QDateTime& date, int num, doub
 
 int TDocumentIssuer::NextNumber(int invId) { return NextSeriesNum(m_db, invId); }
 
-void TDocumentIssuer::WriteInvoiceTakings(int invId, int invNum, const QDateTime& invDate, int custId)
+std::optional<TDocumentIssuer::LedgerEntry> TDocumentIssuer::LedgerEntryOf(int invId, int seriesId, int paymentId,
+                                                                          int invNum, double total)
 {
-    const std::optional<LedgerSource> s = readLedgerSource(m_db, invId, invNum, custId);
-    if (!s)
-        return;
+    // The series letters as the documents' view gives them: the old ones for
+    // documents before the new myDATA series.
+    const DbRow r = FirstRow(m_db.exec(
+        QStringLiteral("SELECT s.SrValMv, s.PrintName, p.isAutoPayment, CASE WHEN ? <= (SELECT MAX(n.LastInvID) "
+                       "FROM NewMyDataSeries n) THEN NULLIF(s.SeriesSr, '') ELSE s.SeriesCode END AS SeriesSr "
+                       "FROM SERIES s JOIN PAYMENT p ON p.PaymentID = ? WHERE s.SeriesID = ?"),
+        {invId, paymentId, seriesId}));
+    if (!r.found())
+        return std::nullopt;
+    LedgerEntry e;
+    e.direction = r.integer("SrValMv");
+    e.total = total;
+    e.remark = r.text("PrintName") + QLatin1Char(' ') + r.text("SeriesSr") + QLatin1Char(' ') + QString::number(invNum);
+    e.autoPayment = r.flag("isAutoPayment");
+    return e;
+}
+
+void TDocumentIssuer::WriteInvoiceTakings(const LedgerEntry& entry, int invId, int invNum, const QDateTime& invDate,
+                                          int custId)
+{
+    const LedgerEntry* s = &entry;
     const double debit = RoundValue(s->direction * s->total, -2);
     insertTaking(m_db, custId, invDate, invNum, debit, 0, s->remark, "debit");
     if (!s->autoPayment)

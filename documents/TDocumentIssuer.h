@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 namespace qv {
 
@@ -18,11 +19,26 @@ public:
     // inside the caller's transaction, so that the draw is undone with it.
     int NextNumber(int invId);
 
+    // What the ledger rows of a document say: its series' direction, its
+    // total, the remark (print name, series letters, number) and whether its
+    // payment method settles itself.
+    struct LedgerEntry {
+        int direction = 0;
+        double total = 0;
+        QString remark;
+        bool autoPayment = false;
+    };
+    // The ledger entry of a document being issued, from the document's own
+    // total and its series and payment method (read by key, not through the
+    // documents' view); nothing when the series or the payment method is
+    // missing, as the view would not list the document then.
+    std::optional<LedgerEntry> LedgerEntryOf(int invId, int seriesId, int paymentId, int invNum, double total);
+
     // The ledger rows of an issued document, inside the caller's transaction:
     // a debit of direction × total and, for a payment method that settles
     // itself, a credit of what the correlated card prepayments left. A row
     // that cannot be written is logged and the failure reaches the caller.
-    void WriteInvoiceTakings(int invId, int invNum, const QDateTime& invDate, int custId);
+    void WriteInvoiceTakings(const LedgerEntry& entry, int invId, int invNum, const QDateTime& invDate, int custId);
 
     // Writes the ledger rows of a manually numbered document again: the old
     // rows go and the debit (and, for a self-settling method, an equal credit)

@@ -60,6 +60,8 @@ const ColumnMap<TInvHeader>& invoices()
         .column("FullyTransfer", &H::FullyTransfer).column("TransferMode", &H::TransferMode)
         .column("CarrierID", &H::CarrierID).column("ReverseDeliveryNotePurpose", &H::ReverseDeliveryNotePurpose)
         .column("OutOfStartLoc", &H::OutOfStartLoc).column("OutOfDlvLoc", &H::OutOfDlvLoc)
+        .amount("DocNetAmount", &H::DocNetAmount).amount("DocVatAmount", &H::DocVatAmount)
+        .amount("DocTotAmount", &H::DocTotAmount)
         .readOnly("CustName", &H::CustName).readOnly("VatNum", &H::VatNum).readOnly("CustCode", &H::CustCode);
     return map;
 }

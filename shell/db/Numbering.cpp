@@ -7,6 +7,7 @@
 #include "shell/db/Transaction.h"
 
 #include <QDate>
+#include <optional>
 
 namespace qv {
 
@@ -79,38 +80,47 @@ public:
 
 int NextVal(Database& db, const QString& seqId)
 {
-    Transaction tx(db);
-    const QVariant value = db.scalar(QStringLiteral("INSERT INTO SQNS (SEQID, SEQVAL) VALUES (?, 1) "
-                                                    "ON CONFLICT (SEQID) DO UPDATE SET SEQVAL = SQNS.SEQVAL + 1 "
-                                                    "RETURNING SEQVAL"),
-                                     {seqId.left(kSeqIdLength)});
-    tx.commit();
-    return value.toInt();
+    // One statement: atomic by itself, in the caller's transaction or alone.
+    return db.scalar(QStringLiteral("INSERT INTO SQNS (SEQID, SEQVAL) VALUES (?, 1) "
+                                    "ON CONFLICT (SEQID) DO UPDATE SET SEQVAL = SQNS.SEQVAL + 1 "
+                                    "RETURNING SEQVAL"),
+                     {seqId.left(kSeqIdLength)})
+        .toInt();
 }
 
 int NextSeriesNum(Database& db, int invId)
 {
+    // Inside the caller's transaction the draw needs no savepoint of its own:
+    // a refusal puts the counter back itself, and any other failure ends the
+    // caller's transaction (PostgreSQL refuses to go on in it).
+    std::optional<Transaction> own;
+    if (!Transaction::active(db))
+        own.emplace(db);
+    int counterSeries = 0;
+    bool drawnHere = false;
     try {
-        Transaction tx(db);
         const DbRow doc = FirstRow(db.exec(QStringLiteral("SELECT COALESCE(s.SSeries, s.SeriesID) AS CounterSeries, "
                                                           "%1 AS InvYear FROM INVOICES i "
                                                           "JOIN SERIES s ON s.SeriesID = i.SeriesID WHERE i.InvID = ?")
                                                .arg(db.dialect().year(QStringLiteral("i.InvDate"))),
                                            {invId}));
         if (!doc.found()) {
-            tx.commit();
+            if (own)
+                own->commit();
             return 0;
         }
-        const int counterSeries = doc.integer("CounterSeries");
+        counterSeries = doc.integer("CounterSeries");
         const int year = doc.integer("InvYear");
 
         const QVariant drawn = db.scalar(QStringLiteral("UPDATE SERIES SET SeriesNum = SeriesNum + 1 "
                                                         "WHERE SeriesID = ? RETURNING SeriesNum"),
                                          {counterSeries});
         if (drawn.isNull()) {
-            tx.commit();
+            if (own)
+                own->commit();
             return 0;
         }
+        drawnHere = true;
         const int number = drawn.toInt();
 
         // Every series that draws from this counter shares its numbers, within
@@ -125,9 +135,19 @@ int NextSeriesNum(Database& db, int invId)
             throw DuplicateNumber(QStringLiteral("Υπάρχει καταχωρημένο παραστατικό για τη σειρά %1 με αριθμό %2")
                                       .arg(counterSeries)
                                       .arg(number));
-        tx.commit();
+        if (own)
+            own->commit();
         return number;
     } catch (const Error& e) {
+        if (!own && drawnHere) {
+            // The caller's transaction goes on: the counter keeps its value.
+            try {
+                db.exec(QStringLiteral("UPDATE SERIES SET SeriesNum = SeriesNum - 1 WHERE SeriesID = ?"), {counterSeries});
+            } catch (const std::exception&) {
+                // The caller's transaction is lost anyway and takes the draw with it.
+            }
+        }
+        own.reset(); // rolled back before the error row is written
         const bool refusal = dynamic_cast<const DuplicateNumber*>(&e) != nullptr;
         const ErrorRecord record = recordOf(db, e, refusal);
         Transaction::afterOutermost(db, [&db, record]() { writeErrorRow(db, record); });
