@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -49,10 +50,10 @@ struct BenchDatabase {
     }
 };
 
-void saveAndIssue(BenchDatabase& b, benchmark::State& state)
+// One document of five lines saved and issued as the editor does it.
+void issueOne(BenchDatabase& b)
 {
-    Database::setMain(b.db.get());
-    for (auto _ : state) {
+    {
         TDbDocumentLookups lookups(*b.db, *b.main);
         TDmNewInv dm(lookups, *b.db);
         dm.initializeVars();
@@ -72,74 +73,144 @@ void saveAndIssue(BenchDatabase& b, benchmark::State& state)
         dm.doc().postHeader();
         dm.doPost(true);
         if (!dm.printInvoice())
-            state.SkipWithError("a document was not issued");
+            throw std::runtime_error("a document was not issued");
     }
+}
+
+void saveAndIssue(BenchDatabase& b, benchmark::State& state)
+{
+    Database::setMain(b.db.get());
+    for (auto _ : state)
+        issueOne(b);
     state.counters["docs/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+// The same rows written by plain prepared inserts, one transaction per document.
+class PlainWriter {
+public:
+    explicit PlainWriter(BenchDatabase& b)
+        : m_b(b), m_db(*b.db), m_header(m_db.connection()), m_line(m_db.connection()), m_taking(m_db.connection())
+    {
+        m_header.prepare(QStringLiteral(
+            "INSERT INTO INVOICES (InvID, SeriesID, InvNum, InvDate, InvStTime, CustID, PaymentID, LowVat, FromLoc, "
+            "DestLoc, Shipment, MyData_movePerpose, MyData_invoiceTypeID, ExternalSystemId, FullyTransfer) "
+            "VALUES (?, ?, ?, ?, ?, ?, 1000, 0, ?, ?, ?, 1, 1, ?, 0)"));
+        m_line.prepare(QStringLiteral("INSERT INTO INVLINES (InvLineID, InvID, MtrlID, Qty, Price, Amount, MtrlDesc, "
+                                      "VatCat, MtrType) VALUES (?, ?, 4, ?, 10, ?, 'ΕΜΠΟΡΕΥΜΑ 24%', 3, 0)"));
+        m_taking.prepare(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, "
+                                        "Remarks, IsInvoice) VALUES (?, ?, ?, ?, ?, ?, 1)"));
+    }
+
+    void writeOne()
+    {
+        const int id = ++m_b.nextPlainId;
+        const int number = ++m_number;
+        const QVariant now = when(QDateTime::currentDateTime());
+        Transaction tx(m_db);
+        run(m_header, {id, kPlainSeries, number, now, now, kRetailCustomer,
+                       QStringLiteral("ΓΡ. ΛΑΜΠΡΑΚΗ 150,12345,ΘΕΣΣΑΛΟΝΙΚΗ"), QStringLiteral("Έδρα τους"),
+                       QStringLiteral("Οδικώς"), QStringLiteral("%1.bench").arg(id)});
+        for (int l = 1; l <= 5; ++l)
+            run(m_line, {id * 10 + l, id, double(l), 10.0 * l});
+        const QString remark = QStringLiteral("Τιμολόγιο - Δ.Αποστολής ΤΔΑ %1").arg(number);
+        run(m_taking, {kRetailCustomer, now, number, 186.0, 0.0, remark});
+        run(m_taking, {kRetailCustomer, now, number, 0.0, 186.0, QStringLiteral("Από ") + remark});
+        tx.commit();
+    }
+    // Statements this writer ran itself (the transaction's go through the database).
+    quint64 statements() const { return m_statements; }
+
+private:
+    void run(QSqlQuery& q, const QVariantList& values)
+    {
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        ++m_statements;
+        if (!q.exec())
+            throw std::runtime_error(q.lastError().text().toStdString());
+    }
+    QVariant when(const QDateTime& t) const
+    {
+        return m_db.engine() == Engine::SQLite ? QVariant(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")))
+                                               : QVariant(t);
+    }
+
+    BenchDatabase& m_b;
+    Database& m_db;
+    QSqlQuery m_header, m_line, m_taking;
+    int m_number = 0;
+    quint64 m_statements = 0;
+};
 
 void plainInserts(BenchDatabase& b, benchmark::State& state)
 {
-    Database& db = *b.db;
-    QSqlDatabase connection = db.connection();
-    QSqlQuery header(connection), line(connection), taking(connection);
-    header.prepare(QStringLiteral(
-        "INSERT INTO INVOICES (InvID, SeriesID, InvNum, InvDate, InvStTime, CustID, PaymentID, LowVat, FromLoc, DestLoc, "
-        "Shipment, MyData_movePerpose, MyData_invoiceTypeID, ExternalSystemId, FullyTransfer) "
-        "VALUES (?, ?, ?, ?, ?, ?, 1000, 0, ?, ?, ?, 1, 1, ?, 0)"));
-    line.prepare(QStringLiteral("INSERT INTO INVLINES (InvLineID, InvID, MtrlID, Qty, Price, Amount, MtrlDesc, VatCat, "
-                                "MtrType) VALUES (?, ?, 4, ?, 10, ?, 'ΕΜΠΟΡΕΥΜΑ 24%', 3, 0)"));
-    taking.prepare(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, Remarks, "
-                                  "IsInvoice) VALUES (?, ?, ?, ?, ?, ?, 1)"));
-    auto run = [](QSqlQuery& q, const QVariantList& values) {
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
-        if (!q.exec())
-            throw std::runtime_error(q.lastError().text().toStdString());
-    };
-    const bool sqlite = db.engine() == Engine::SQLite;
-    auto when = [sqlite](const QDateTime& t) {
-        return sqlite ? QVariant(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))) : QVariant(t);
-    };
-    int number = 0;
-    for (auto _ : state) {
-        const int id = ++b.nextPlainId;
-        ++number;
-        const QDateTime now = QDateTime::currentDateTime();
-        Transaction tx(db);
-        run(header, {id, kPlainSeries, number, when(now), when(now), kRetailCustomer,
-                     QStringLiteral("ΓΡ. ΛΑΜΠΡΑΚΗ 150,12345,ΘΕΣΣΑΛΟΝΙΚΗ"), QStringLiteral("Έδρα τους"),
-                     QStringLiteral("Οδικώς"), QStringLiteral("%1.bench").arg(id)});
-        for (int l = 1; l <= 5; ++l)
-            run(line, {id * 10 + l, id, double(l), 10.0 * l});
-        const QString remark = QStringLiteral("Τιμολόγιο - Δ.Αποστολής ΤΔΑ %1").arg(number);
-        run(taking, {kRetailCustomer, when(now), number, 186.0, 0.0, remark});
-        run(taking, {kRetailCustomer, when(now), number, 0.0, 186.0, QStringLiteral("Από ") + remark});
-        tx.commit();
-    }
+    PlainWriter writer(b);
+    for (auto _ : state)
+        writer.writeOne();
     state.counters["docs/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// Shows the runs as usual and keeps each one's documents per second.
+// Statements, of them prepared afresh, and commits of one document (the
+// second of two, so that what is read once per editor is not counted).
+Database::StatementCounts countedModule(BenchDatabase& b)
+{
+    Database::setMain(b.db.get());
+    issueOne(b);
+    b.db->countStatements(true);
+    issueOne(b);
+    const Database::StatementCounts c = b.db->statementCounts();
+    b.db->countStatements(false);
+    return c;
+}
+
+Database::StatementCounts countedPlain(BenchDatabase& b)
+{
+    PlainWriter writer(b);
+    b.db->countStatements(true);
+    writer.writeOne();
+    Database::StatementCounts c = b.db->statementCounts();
+    b.db->countStatements(false);
+    c.executed += writer.statements();
+    return c;
+}
+
+// Shows the runs as usual and keeps every repetition's documents per second.
 class RateReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration)
+                continue;
             const auto it = r.counters.find("docs/s");
             if (it != r.counters.end())
-                rates[r.run_name.function_name] = it->second.value;
+                rates[r.run_name.function_name].push_back(it->second.value);
         }
     }
-    std::map<std::string, double> rates;
+    std::map<std::string, std::vector<double>> rates;
 };
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of the module and of the plain writer take turns, so that
+    // a busy neighbour on the machine weighs on both sides of a ratio.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.push_back(interleave.data());
+    int argCount = int(args.size());
+    benchmark::Initialize(&argCount, args.data());
     QTemporaryDir home;
     AppHome::setOverride(home.path());
 
@@ -169,29 +240,47 @@ int main(int argc, char** argv)
         databases.push_back(std::move(pg));
     }
 
+    const int repetitions = std::max(1, qEnvironmentVariableIntValue("QV_BENCH_REPEATS") ?: 5);
     for (auto& b : databases) {
         BenchDatabase* raw = b.get();
         benchmark::RegisterBenchmark(("SaveAndIssue/" + raw->name.toStdString()).c_str(),
                                      [raw](benchmark::State& s) { saveAndIssue(*raw, s); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->MinTime(2.0);
+            ->MinTime(1.0)
+            ->Repetitions(repetitions);
         benchmark::RegisterBenchmark(("PlainInserts/" + raw->name.toStdString()).c_str(),
                                      [raw](benchmark::State& s) { plainInserts(*raw, s); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
-            ->MinTime(2.0);
+            ->MinTime(1.0)
+            ->Repetitions(repetitions);
     }
     RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nDocuments of 5 lines per second:\n");
+
+    std::printf("\nDocuments of 5 lines per second, median of %d repetitions [range]:\n", repetitions);
     for (auto& b : databases) {
         const std::string engine = b->name.toStdString();
-        const double model = reporter.rates["SaveAndIssue/" + engine];
-        const double plain = reporter.rates["PlainInserts/" + engine];
-        std::printf("  %-10s save and issue %9.1f   plain inserts %9.1f   plain/module %6.1f\n", engine.c_str(), model,
-                    plain, model > 0 ? plain / model : 0.0);
+        const std::vector<double>& model = reporter.rates["SaveAndIssue/" + engine];
+        const std::vector<double>& plain = reporter.rates["PlainInserts/" + engine];
+        std::vector<double> ratios;
+        for (size_t i = 0; i < std::min(model.size(), plain.size()); ++i)
+            ratios.push_back(model[i] > 0 ? plain[i] / model[i] : 0.0);
+        auto [rlo, rhi] = std::minmax_element(ratios.begin(), ratios.end());
+        std::printf("  %-10s save and issue %9.1f   plain inserts %9.1f   module/plain time %6.2fx [%.2f .. %.2f]\n",
+                    engine.c_str(), median(model), median(plain), median(ratios),
+                    ratios.empty() ? 0.0 : *rlo, ratios.empty() ? 0.0 : *rhi);
+    }
+    std::printf("\nStatements per document (executed / prepared afresh / commits):\n");
+    for (auto& b : databases) {
+        const Database::StatementCounts m = countedModule(*b);
+        const Database::StatementCounts p = countedPlain(*b);
+        std::printf("  %-10s save and issue %4llu / %4llu / %2llu   plain inserts %4llu / %4llu / %2llu\n",
+                    b->name.toStdString().c_str(), (unsigned long long)m.executed, (unsigned long long)m.prepared,
+                    (unsigned long long)m.commits, (unsigned long long)p.executed, (unsigned long long)p.prepared,
+                    (unsigned long long)p.commits);
     }
 
     Database::setMain(nullptr);

@@ -1,0 +1,261 @@
+// The hot paths beside their raw baselines, on SQLite and, with QV_TEST_PG,
+// on PostgreSQL, each figure the median of several rounds with its range (the
+// machine may be shared: read the range too):
+//   - staging QV_BENCH_DOCS documents (10,000) for myDATA, in rounds of a
+//     fifth of them, with the statements per staged document;
+//   - building their InvoicesDoc (one request per document, serialised), with
+//     the statements per built document, beside pugixml alone building and
+//     serialising the same trees;
+//   - the documents list over QV_BENCH_LIST_DOCS documents (1,000,000)
+//     generated with SQL: the first screen of a month and a customer search,
+//     through the documents' view and through the base tables with the
+//     stored totals.
+//     build/benchmarks/hotpaths_bench [--gtest_filter=*List*]
+#include "benchmarks/BenchDocuments.h"
+#include "mydata/InvoicesDocBuilder.h"
+#include "mydata/InvoicesDocv1012.h"
+#include "mydata/MyDataInsert.h"
+#include "mydata/MyDataListingRow.h"
+#include "shell/db/StoredValues.h"
+#include "tests/mydata/StagingFixture.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+#include <sstream>
+
+using namespace qv;
+
+namespace {
+
+constexpr int kFirstInvId = 1000;
+constexpr int kRounds = 5;
+
+int envInt(const char* name, int fallback)
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue(name, &ok);
+    return ok && n > 0 ? n : fallback;
+}
+
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+
+Spread spreadOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    Spread s;
+    s.low = v.front();
+    s.high = v.back();
+    s.median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    return s;
+}
+
+// Runs work(i) for i in [from, to) in kRounds rounds; items per second of each round.
+std::vector<double> ratesOf(int from, int to, const std::function<void(int)>& work)
+{
+    std::vector<double> rates;
+    const int per = std::max(1, (to - from) / kRounds);
+    for (int start = from; start < to; start += per) {
+        const int end = std::min(to, start + per);
+        QElapsedTimer t;
+        t.start();
+        for (int i = start; i < end; ++i)
+            work(i);
+        rates.push_back(double(end - start) / (double(t.nsecsElapsed()) / 1e9));
+    }
+    return rates;
+}
+
+// Copies a tree node by node, as a builder that knows its values would.
+void copyInto(pugi::xml_node to, pugi::xml_node from)
+{
+    for (pugi::xml_attribute a : from.attributes())
+        to.append_attribute(a.name()).set_value(a.value());
+    for (pugi::xml_node c : from.children()) {
+        if (c.type() == pugi::node_pcdata) {
+            to.append_child(pugi::node_pcdata).set_value(c.value());
+        } else if (c.type() == pugi::node_element) {
+            copyInto(to.append_child(c.name()), c);
+        }
+    }
+}
+
+struct StringWriter : pugi::xml_writer {
+    std::string out;
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+} // namespace
+
+class HotPathsBench : public test::StagingTest {
+protected:
+    void SetUp() override
+    {
+        StagingTest::SetUp();
+        if (IsSkipped())
+            return;
+        testDb().makeMain();
+        bench::AddBenchCharges(db());
+    }
+
+    const char* engineName() const { return GetParam() == Engine::PostgreSQL ? "PostgreSQL" : "SQLite"; }
+
+    void show(const char* what, const Spread& s, const char* unit)
+    {
+        std::printf("  %-58s %10.1f %s  [%.1f .. %.1f]\n", what, s.median, unit, s.low, s.high);
+    }
+
+    double perItem(quint64 statements, int items) { return items ? double(statements) / items : 0; }
+};
+
+TEST_P(HotPathsBench, StagingAndBuilding)
+{
+    const int documents = envInt("QV_BENCH_DOCS", 10000);
+    QElapsedTimer t;
+    t.start();
+    bench::FillBenchDocuments(db(), documents, kFirstInvId);
+    if (GetParam() == Engine::PostgreSQL)
+        db().execRaw(QStringLiteral("ANALYZE"));
+    std::printf("\n%s, %d documents (entered in %.1f s), %d rounds each\n", engineName(), documents,
+                double(t.nsecsElapsed()) / 1e9, kRounds);
+
+    db().countStatements(true);
+    const std::vector<double> staging =
+        ratesOf(kFirstInvId, kFirstInvId + documents, [&](int invId) { InsertInvToMyData(db(), invId, false); });
+    const Database::StatementCounts staged = db().statementCounts();
+    db().countStatements(false);
+    ASSERT_EQ(count(QStringLiteral("MyData_DocHeader")), documents)
+        << prompt->texts().join(QLatin1Char('\n')).toStdString();
+    show("staging (InsertInvToMyData)", spreadOf(staging), "docs/s");
+    std::printf("    statements per staged document %.1f (prepared afresh %.1f, commits %.2f)\n",
+                perItem(staged.executed, documents), perItem(staged.prepared, documents),
+                perItem(staged.commits, documents));
+
+    // The listing as the send run reads it, then one request per document.
+    std::vector<TMyDataListingRow> rows;
+    for (const DbRow& r : AllRows(db().exec(MyDataListingSql(db().dialect())
+                                                 + QStringLiteral(" WHERE MyData_DHInvID >= ? ORDER BY MyData_DHInvID"),
+                                             {kFirstInvId})))
+        rows.push_back(TMyDataListingRow::fromRow(r));
+    ASSERT_EQ(int(rows.size()), documents);
+    std::vector<QByteArray> built(rows.size());
+    mydata::TInvoicesDocBuilder builder(db());
+    db().countStatements(true);
+    const std::vector<double> building = ratesOf(0, int(rows.size()), [&](int i) {
+        mydata::TXMLDocument request;
+        mydata::TXMLInvoicesDoc root = mydata::GetInvoicesDoc(request);
+        builder.BuildForSend(root, rows[size_t(i)]);
+        built[size_t(i)] = request.xml();
+    });
+    const Database::StatementCounts buildCounts = db().statementCounts();
+    db().countStatements(false);
+    show("building and serialising InvoicesDoc (BuildForSend)", spreadOf(building), "docs/s");
+    std::printf("    statements per built document %.1f (prepared afresh %.1f)\n",
+                perItem(buildCounts.executed, documents), perItem(buildCounts.prepared, documents));
+
+    // pugixml alone: the same trees built node by node and serialised.
+    std::vector<pugi::xml_document> parsed(built.size());
+    for (size_t i = 0; i < built.size(); ++i)
+        ASSERT_TRUE(parsed[i].load_buffer(built[i].constData(), size_t(built[i].size())));
+    size_t bytes = 0;
+    const std::vector<double> raw = ratesOf(0, int(parsed.size()), [&](int i) {
+        pugi::xml_document copy;
+        copy.append_child(pugi::node_declaration).append_attribute("version").set_value("1.0");
+        copyInto(copy, parsed[size_t(i)]);
+        StringWriter w;
+        copy.save(w, "", pugi::format_raw);
+        bytes += w.out.size();
+    });
+    const Spread b = spreadOf(building), r = spreadOf(raw);
+    show("pugixml alone building and serialising the same trees", r, "docs/s");
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(building.size(), raw.size()); ++i)
+        ratios.push_back(raw[i] / building[i]);
+    const Spread q = spreadOf(ratios);
+    std::printf("    builder / pugixml time %.1fx [%.1f .. %.1f]   (%zu bytes a request)\n\n", q.median, q.low, q.high,
+                bytes / std::max<size_t>(1, parsed.size() * kRounds / kRounds));
+    (void)b;
+}
+
+TEST_P(HotPathsBench, DocumentsListAtAMillion)
+{
+    const int documents = envInt("QV_BENCH_LIST_DOCS", 1000000);
+    const int customers = 10000;
+    const bool pg = GetParam() == Engine::PostgreSQL;
+    QElapsedTimer t;
+    t.start();
+    // Customers ΠΕΛΑΤΗΣ 1 .. 10000, and documents from 2016 on, 300 a day,
+    // each with two lines (24 % and 13 %) and its stored totals.
+    const QString numbers = QStringLiteral("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) ");
+    db().exec(numbers.arg(customers)
+              + QStringLiteral("INSERT INTO CUSTOMERS (CustID, CustName, VatNum, LowVat, PaymentID) "
+                               "SELECT 100000 + k, 'ΠΕΛΑΤΗΣ ' || CAST(k AS VARCHAR(10)), "
+                               "CAST(100000000 + k AS VARCHAR(12)), 0, 1000 FROM n"));
+    const QString day = pg ? QStringLiteral("(DATE '2016-01-01' + (k / 300))::timestamp")
+                           : QStringLiteral("date('2016-01-01', (k / 300) || ' days') || ' 00:00:00.000'");
+    db().exec(numbers.arg(documents)
+              + QStringLiteral("INSERT INTO INVOICES (InvID, SeriesID, InvNum, InvDate, CustID, PaymentID, LowVat, "
+                               "DocNetAmount, DocVatAmount, DocTotAmount) "
+                               "SELECT 10000000 + k, 7202, k, %1, 100001 + (k * 7919) % %2, 1000, 0, "
+                               "15.00 + k % 100, 3.05 + 0.24 * (k % 100), 18.05 + 1.24 * (k % 100) FROM n")
+                    .arg(day)
+                    .arg(customers));
+    for (const auto& [offset, vatCat, amount] :
+         {std::tuple{0, 3, QStringLiteral("10.00 + k % 100")}, std::tuple{1, 2, QStringLiteral("5.00")}})
+        db().exec(numbers.arg(documents)
+                  + QStringLiteral("INSERT INTO INVLINES (InvLineID, InvID, MtrlID, Qty, Price, Amount, VatCat, MtrType) "
+                                   "SELECT 20000000 + 2 * k + %1, 10000000 + k, 4, 1, %3, %3, %2, 0 FROM n")
+                        .arg(offset)
+                        .arg(vatCat)
+                        .arg(amount));
+    db().execRaw(QStringLiteral("ANALYZE"));
+    std::printf("\n%s, %d documents of %d customers generated in %.1f s\n", engineName(), documents, customers,
+                double(t.nsecsElapsed()) / 1e9);
+
+    const int screen = 50;
+    const QVariantList month{QDate(2020, 3, 1), QDate(2020, 4, 1)};
+    const QString byView = QStringLiteral("SELECT * FROM V_INVOICES WHERE InvDate >= ? AND InvDate < ? "
+                                          "ORDER BY InvDate DESC, InvNum DESC") + db().dialect().limit(screen);
+    // The list over the base tables: the stored totals, signed by the series' direction.
+    const QString columns = QStringLiteral(
+        "SELECT i.InvID, i.InvDate, i.InvNum, s.SeriesCode || '-' || CAST(i.InvNum AS VARCHAR(12)) AS InvCode, "
+        "c.CustName, c.VatNum, c.City, c.Address, i.DestLoc, i.TruckNo, p.Name AS PaymentName, i.MyData_invoiceMark, "
+        "i.DocNetAmount * s.SrValMv AS ExportNetAmount, i.DocVatAmount * s.SrValMv AS ExportVatAmount, "
+        "i.DocTotAmount * s.SrValMv AS ExportTotAmount, h.MyData_DHMark, h.MyData_DHIsCancel "
+        "FROM INVOICES i JOIN SERIES s ON s.SeriesID = i.SeriesID JOIN CUSTOMERS c ON c.CustID = i.CustID "
+        "JOIN PAYMENT p ON p.PaymentID = i.PaymentID LEFT JOIN MyData_DocHeader h ON h.MyData_DHInvID = i.InvID ");
+    const QString byTables = columns + QStringLiteral("WHERE i.InvDate >= ? AND i.InvDate < ? "
+                                                      "ORDER BY i.InvDate DESC, i.InvNum DESC")
+                             + db().dialect().limit(screen);
+    const QString search = columns + QStringLiteral("WHERE i.CustID IN (SELECT CustID FROM CUSTOMERS WHERE ")
+                           + db().dialect().likeInsensitive(QStringLiteral("CustName"))
+                           + QStringLiteral(") ORDER BY i.InvDate DESC, i.InvNum DESC") + db().dialect().limit(screen);
+
+    auto timeMs = [&](const QString& sql, const QVariantList& values, int repeats) {
+        std::vector<double> ms;
+        int rows = 0;
+        for (int i = 0; i < repeats; ++i) {
+            QElapsedTimer q;
+            q.start();
+            rows = int(AllRows(db().exec(sql, values)).size());
+            ms.push_back(double(q.nsecsElapsed()) / 1e6);
+        }
+        EXPECT_EQ(rows, screen);
+        return spreadOf(ms);
+    };
+    show("first screen of a month, base tables and stored totals", timeMs(byTables, month, kRounds), "ms");
+    show("customer search 'ΠΕΛΑΤΗΣ 4711', first screen", timeMs(search, {QStringLiteral("%ΠΕΛΑΤΗΣ 4711%")}, kRounds),
+         "ms");
+    show("customer search 'ΠΕΛΑΤΗΣ 47' (111 customers), first screen",
+         timeMs(search, {QStringLiteral("%ΠΕΛΑΤΗΣ 47%")}, kRounds), "ms");
+    if (qEnvironmentVariableIsEmpty("QV_BENCH_SKIP_VIEW"))
+        show("first screen of a month through V_INVOICES", timeMs(byView, month, 3), "ms");
+    std::printf("\n");
+}
+
+QV_INSTANTIATE_ENGINES(HotPathsBench);
