@@ -342,6 +342,12 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
     return q;
 }
 
+void Database::beforeOwnStatement(const QString& sql)
+{
+    counted(sql);
+    threadConnection().finishAbandoned();
+}
+
 QVariant Database::scalar(const QString& sql, const QVariantList& values)
 {
     QSqlQuery q = exec(sql, values);

@@ -42,6 +42,10 @@ public:
     // whose answer a caller still holds is never run again underneath it: the
     // same text then gets a statement of its own.
     QSqlQuery exec(const QString& sql, const QVariantList& values = {});
+    // For a statement run on this thread's connection outside exec (a
+    // PreparedStatement): counts it and first finishes the kept statements
+    // whose answers callers let go half read.
+    void beforeOwnStatement(const QString& sql);
     // The first column of the first row, or a null QVariant when no row.
     QVariant scalar(const QString& sql, const QVariantList& values = {});
     // Runs a statement without placeholders as it stands (DDL, PRAGMA).

@@ -21,7 +21,7 @@ DbError errorOf(const QSqlError& e, const QString& sql)
 } // namespace
 
 PreparedStatement::PreparedStatement(Database& db, const QString& sql)
-    : m_engine(db.engine()), m_sql(sql), m_query(db.connection())
+    : m_db(db), m_engine(db.engine()), m_sql(sql), m_query(db.connection())
 {
     m_query.setForwardOnly(true);
     if (!m_query.prepare(sql))
@@ -36,6 +36,7 @@ PreparedStatement& PreparedStatement::bind(int position, const QVariant& value)
 
 QSqlQuery& PreparedStatement::run()
 {
+    m_db.beforeOwnStatement(m_sql);
     if (!m_query.exec())
         throw errorOf(m_query.lastError(), m_sql);
     return m_query;

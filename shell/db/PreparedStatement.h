@@ -32,6 +32,7 @@ public:
     const QString& sql() const { return m_sql; }
 
 private:
+    Database& m_db;
     Engine m_engine;
     QString m_sql;
     QSqlQuery m_query;
