@@ -53,14 +53,10 @@ const QString kLineClassSumsSql = QStringLiteral(
     "dc.MyData_DCclassificationType, ct.MyData_CharsTypeCode) q "
     "ORDER BY MyData_DClineNum");
 
-
-const QString kSpecialCategorySql = QStringLiteral("SELECT SpecialCharsCategoryID FROM V_INVOICES WHERE InvID = ?");
-
-// The amount paid is the document's total with VAT.
-const QString kPaymentSql = QStringLiteral("SELECT InvID, TotAmount FROM V_INVOICES WHERE InvID = ?");
-
-
-
+// The series' classification category, and the amount paid: the document's
+// total with VAT (one read of the documents' view).
+const QString kDocumentSql =
+    QStringLiteral("SELECT InvID, SpecialCharsCategoryID, TotAmount FROM V_INVOICES WHERE InvID = ?");
 
 const QString kCreditedTypeSql =
     QStringLiteral("SELECT MyData_DHinvoiceTypeID FROM MyData_DocHeader WHERE MyData_DHInvID = ?");
@@ -124,8 +120,7 @@ private:
         const int invId = m_row.MyData_DHInvID;
         m_rows = TStagedDocumentRows::read(m_db, m_company, invId, m_row.BRANCHID, m_row.CUSTBRANCHID);
         m_lines = AllRows(m_db.exec(kLinesSql, {m_rows.header.value("MyData_DHID")}));
-        m_specialCategory = FirstRow(m_db.exec(kSpecialCategorySql, {invId}));
-        m_payment = FirstRow(m_db.exec(kPaymentSql, {invId}));
+        m_document = FirstRow(m_db.exec(kDocumentSql, {invId}));
     }
 
     // ---- parties ----
@@ -296,7 +291,7 @@ private:
     {
         TXMLPaymentMethodDetailType p = m_invoice.paymentMethods().add();
         p.setType(m_rows.header.integer("MyData_DHpaymentMethodType"));
-        p.setAmount(m_payment.number("TotAmount"));
+        p.setAmount(m_document.number("TotAmount"));
     }
 
     // ---- lines, taxes, summary ----
@@ -344,7 +339,7 @@ private:
     void lines()
     {
         m_expenses = expenseClassified();
-        const bool summedClasses = m_specialCategory.found() && !m_specialCategory.isNull("SpecialCharsCategoryID");
+        const bool summedClasses = m_document.found() && !m_document.isNull("SpecialCharsCategoryID");
         const QVariant dhid = m_rows.header.value("MyData_DHID");
         TXMLInvoiceRowTypeList rows = m_invoice.invoiceDetails();
         for (const DbRow& line : m_lines) {
@@ -446,8 +441,7 @@ private:
 
     TStagedDocumentRows m_rows;
     std::vector<DbRow> m_lines;
-    DbRow m_specialCategory;
-    DbRow m_payment;
+    DbRow m_document; // SpecialCharsCategoryID, TotAmount
     bool m_expenses = false;
 };
 

@@ -17,7 +17,9 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <cmath>
+#include <array>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -441,8 +443,7 @@ private:
             line.MyData_DLvatAmount = (expVatCat > 0 && expences > 0 && expVat > 0) ? R(vat + expVat) : R(vat);
             if (!vatCategory.isNull() && IntInArray(vatCategory.toInt(), {7, 8}))
                 line.MyData_DLvatExemptionCategory = d.value("MyData_vatExemptionCategory");
-            const QVariant mtrlAcn = m_db.scalar(
-                QStringLiteral("SELECT MtrlAcnID FROM V_MTRLINES WHERE InvID = ? AND InvLineID = ?"), {m_invId, r.value("InvLineID")});
+            const QVariant mtrlAcn = materialAccountOf(r.value("InvLineID"));
             if (!mtrlAcn.isNull() && mtrlAcn.toInt() > 0)
                 line.MyData_MtrlAcnID = mtrlAcn.toInt();
             if (!r.isNull("MyData_discountOption"))
@@ -470,12 +471,12 @@ private:
                 int written, k;
                 if (!d.isNull("SpecialCharsCategoryID")) {
                     written = d.integer("SpecialCharsCategoryID");
-                    k = GetMyDataCharsCategory(m_db, t, cAcn);
+                    k = charsCategory(t, cAcn);
                 } else {
-                    k = written = GetMyDataCharsCategory(m_db, classType, cAcn);
+                    k = written = charsCategory(classType, cAcn);
                 }
                 const int special = c.integer("MtrlSpecialType");
-                const int charsType = GetMyDataCharsType(m_db, k, classType, d.integer("CustAcnID"), special, cAcn);
+                const int charsType = charsTypeOf(k, classType, d.integer("CustAcnID"), special, cAcn);
                 const double classAmount = ((creditNote && special == 3) || m_dlvType) ? 0 : R(cNet);
                 insertClass(n, dcid, lineNum, charsType, written, classAmount);
                 if (!itemLines.empty() && itemLines.back().n == n && qAbs(classAmount) > qAbs(itemLines.back().classAmount)) {
@@ -585,7 +586,7 @@ private:
                 if (cExpences > 0 && cNet == 0 && cAcn == -1)
                     insertClass(n, dcid, lineNum, 1562000, 1005, R(cExpences));
                 else
-                    insertClass(n, dcid, lineNum, QVariant(), GetMyDataCharsCategory(m_db, 19, cAcn), R(cTaxes));
+                    insertClass(n, dcid, lineNum, QVariant(), charsCategory(19, cAcn), R(cTaxes));
             }
         }
     }
@@ -614,12 +615,47 @@ private:
         }
     }
 
+    // The material account of a line of the document; the lines are read once.
+    QVariant materialAccountOf(const QVariant& invLineId)
+    {
+        if (!m_materialAccounts) {
+            m_materialAccounts.emplace();
+            for (const DbRow& l : AllRows(m_db.exec(
+                     QStringLiteral("SELECT InvLineID, MtrlAcnID FROM V_MTRLINES WHERE InvID = ?"), {m_invId})))
+                if (!m_materialAccounts->contains(l.integer("InvLineID")))
+                    m_materialAccounts->insert(l.integer("InvLineID"), l.value("MtrlAcnID"));
+        }
+        return invLineId.isNull() ? QVariant() : m_materialAccounts->value(invLineId.toInt());
+    }
+
+    // The classification rules asked once per document for the same question.
+    int charsCategory(int invoiceTypeId, int mtrlAcnId)
+    {
+        const std::pair<int, int> key(invoiceTypeId, mtrlAcnId);
+        const auto found = m_charsCategories.find(key);
+        if (found != m_charsCategories.end())
+            return found->second;
+        return m_charsCategories[key] = GetMyDataCharsCategory(m_db, invoiceTypeId, mtrlAcnId);
+    }
+    int charsTypeOf(int charsCategoryId, int invoiceTypeId, int custAcnId, int mtrlSpecialType, int mtrlAcnId)
+    {
+        const std::array<int, 5> key{charsCategoryId, invoiceTypeId, custAcnId, mtrlSpecialType, mtrlAcnId};
+        const auto found = m_charsTypes.find(key);
+        if (found != m_charsTypes.end())
+            return found->second;
+        return m_charsTypes[key] =
+                   GetMyDataCharsType(m_db, charsCategoryId, invoiceTypeId, custAcnId, mtrlSpecialType, mtrlAcnId);
+    }
+
     Database& m_db;
     int m_invId;
     DbRow m_doc;
     bool m_dlvType = false;
     std::vector<DbRow> m_charges;
     int m_dhid = 0;
+    std::optional<QHash<int, QVariant>> m_materialAccounts;
+    std::map<std::pair<int, int>, int> m_charsCategories;
+    std::map<std::array<int, 5>, int> m_charsTypes;
 };
 
 void report(const QString& text, PromptKind kind, bool showMessages)
