@@ -3,8 +3,10 @@
 #include "shell/core/Errors.h"
 #include "shell/core/PrivateFiles.h"
 #include "shell/db/SqliteExtensions.h"
+#include "shell/db/Transaction.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QDir>
 #include <QSqlDriver>
@@ -18,6 +20,21 @@ namespace qv {
 namespace {
 
 std::atomic<quint64> g_nextSerial{1};
+
+// Every thread's own number, never reused: a connection (and the statements
+// kept on it) is never handed to a later thread that happens to get the
+// address of one that ended.
+std::atomic<quint64> g_nextThread{1};
+quint64 threadNumber()
+{
+    thread_local const quint64 number = g_nextThread++;
+    return number;
+}
+
+// A statement that changes the schema, through any Database of the process,
+// makes every connection's kept statements stale (PostgreSQL refuses a plan
+// whose columns changed) and its remembered tables with them.
+std::atomic<quint64> g_schemaGeneration{0};
 std::atomic<Database*> g_main{nullptr};
 
 DbError errorOf(const QSqlError& e)
@@ -99,6 +116,17 @@ bool changesSchema(const QString& sql)
         if (text.startsWith(QLatin1String(word), Qt::CaseInsensitive))
             return true;
     return false;
+}
+
+// Statements whose columns a schema change can alter (a star in the select
+// list). SQLite prepares a statement again by itself after another connection
+// changed the schema, and Qt's driver does not survive a changed column count
+// then: such statements are never kept there.
+bool columnsMayChange(const QString& sql)
+{
+    static const QRegularExpression star(QStringLiteral(R"(\bSELECT\s+(DISTINCT\s+)?\*|,\s*\*|\w\.\*)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return star.match(sql).hasMatch();
 }
 
 constexpr int kKeptStatements = 400;
@@ -216,23 +244,35 @@ void Database::forgetStatements(ThreadConnection& c)
 
 QString Database::connectionName() const
 {
-    return QStringLiteral("qv%1_%2").arg(m_serial).arg(quintptr(QThread::currentThread()), 0, 16);
+    return QStringLiteral("qv%1_%2").arg(m_serial).arg(threadNumber());
 }
 
 Database::ThreadConnection& Database::threadConnection()
 {
     const QString name = connectionName();
+    ThreadConnection* stale = nullptr;
     {
         QMutexLocker lock(&m_namesMutex);
         const auto it = m_connections.find(name);
         if (it != m_connections.end() && it->second->db.isOpen()) {
             ThreadConnection& c = *it->second;
-            if (c.generation != m_schemaGeneration.load()) {
-                forgetStatements(c);
-                c.generation = m_schemaGeneration.load();
-            }
-            return c;
+            if (c.generation == g_schemaGeneration.load())
+                return c;
+            forgetStatements(c);
+            c.generation = g_schemaGeneration.load();
+            stale = &c;
         }
+    }
+    if (stale) {
+        // SQLite prepares against the schema the connection last read: one
+        // statement that reads the schema brings it up to date first.
+        if (engine() == Engine::SQLite)
+            runRaw(stale->db, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+        return *stale;
+    }
+    {
+        QMutexLocker lock(&m_namesMutex);
+        const auto it = m_connections.find(name);
         if (it != m_connections.end()) {
             forgetStatements(*it->second);
             m_connections.erase(it);
@@ -242,7 +282,7 @@ Database::ThreadConnection& Database::threadConnection()
         QSqlDatabase::removeDatabase(name);
     auto c = std::make_unique<ThreadConnection>();
     c->db = OpenQtConnection(m_settings, name);
-    c->generation = m_schemaGeneration.load();
+    c->generation = g_schemaGeneration.load();
     QMutexLocker lock(&m_namesMutex);
     ThreadConnection& made = *c;
     m_connections[name] = std::move(c);
@@ -294,12 +334,19 @@ void Database::counted(const QString& sql)
         ++m_commits;
 }
 
-QSqlQuery Database::prepared(ThreadConnection& c, const QString& sql)
+QSqlQuery Database::prepared(ThreadConnection& c, const QString& sql, bool& reused)
 {
+    reused = false;
     if (g_holdersCounted.load() == 1) {
         const auto kept = c.statements.constFind(sql);
-        if (kept != c.statements.cend() && holdersOf(*kept) == 1)
+        if (kept != c.statements.cend() && holdersOf(*kept) == 1) {
+            reused = true;
+            // Shared on purpose: the copy is how holdersOf() sees a caller still holding it.
+            QT_WARNING_PUSH
+            QT_WARNING_DISABLE_DEPRECATED
             return *kept;
+            QT_WARNING_POP
+        }
     }
     QSqlQuery q(c.db);
     q.setForwardOnly(true);
@@ -307,7 +354,7 @@ QSqlQuery Database::prepared(ThreadConnection& c, const QString& sql)
         throw errorOf(q.lastError());
     if (m_counting.load(std::memory_order_relaxed))
         ++m_prepared;
-    if (holdersCanBeCounted(q)) {
+    if (holdersCanBeCounted(q) && !(engine() == Engine::SQLite && columnsMayChange(sql))) {
         if (c.statements.size() >= kKeptStatements) {
             c.finishAbandoned();
             c.statements.removeIf([](const auto& kept) { return holdersOf(kept.value()) == 1; });
@@ -329,14 +376,31 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
         if (!q.exec(sql))
             throw errorOf(q.lastError());
         if (changesSchema(sql))
-            ++m_schemaGeneration;
+            ++g_schemaGeneration;
         return q;
     }
-    QSqlQuery q = prepared(c, sql);
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, StoredForm(values[i], engine()));
-    if (!q.exec())
-        throw errorOf(q.lastError());
+    const auto run = [&](QSqlQuery& q) {
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, StoredForm(values[i], engine()));
+        return q.exec();
+    };
+    bool reused = false;
+    QSqlQuery q = prepared(c, sql, reused);
+    if (!run(q)) {
+        const DbError error = errorOf(q.lastError());
+        if (!reused)
+            throw error;
+        // A kept statement that fails is not kept: another program may have
+        // changed the schema under it (PostgreSQL then refuses its plan).
+        c.statements.remove(sql);
+        // Alone, a statement that failed changed nothing: it is tried once
+        // more, prepared afresh. Inside a transaction the caller's work ends.
+        if (Transaction::active(*this) || engine() != Engine::PostgreSQL)
+            throw error;
+        q = prepared(c, sql, reused);
+        if (!run(q))
+            throw errorOf(q.lastError());
+    }
     if (q.isSelect())
         c.handedOut.insert(sql);
     return q;
@@ -363,7 +427,7 @@ void Database::execRaw(const QString& sql)
     c.finishAbandoned();
     runRaw(c.db, sql);
     if (changesSchema(sql))
-        ++m_schemaGeneration;
+        ++g_schemaGeneration;
 }
 
 int Database::execBatch(const QString& sql)
@@ -372,7 +436,7 @@ int Database::execBatch(const QString& sql)
     ThreadConnection& c = threadConnection();
     c.finishAbandoned();
     // A batch may change the schema anywhere in it.
-    ++m_schemaGeneration;
+    ++g_schemaGeneration;
     if (engine() == Engine::SQLite)
         return RunSqliteBatch(c.db, sql);
     QSqlQuery q(c.db);

@@ -66,7 +66,7 @@ public:
     void countStatements(bool on);
     StatementCounts statementCounts() const;
 
-    // Remembered per connection until a statement of this object changes the schema.
+    // Remembered per connection until a statement changes the schema.
     bool tableExists(const QString& table);
     bool columnExists(const QString& table, const QString& column);
 
@@ -86,7 +86,8 @@ private:
     void openConnection(QSqlDatabase& db) const;
     // This thread's connection with its kept statements.
     ThreadConnection& threadConnection();
-    QSqlQuery prepared(ThreadConnection& c, const QString& sql);
+    // The kept statement of sql when no caller holds it (reused), else a fresh one.
+    QSqlQuery prepared(ThreadConnection& c, const QString& sql, bool& reused);
     void forgetStatements(ThreadConnection& c);
 
     ConnectionSettings m_settings;
@@ -98,9 +99,6 @@ private:
     std::atomic<quint64> m_executed{0};
     std::atomic<quint64> m_prepared{0};
     std::atomic<quint64> m_commits{0};
-    // A statement that changes the schema makes every connection's kept
-    // statements stale (PostgreSQL refuses a plan whose columns changed).
-    std::atomic<quint64> m_schemaGeneration{0};
     QMutex m_namesMutex;
     std::unordered_map<QString, std::unique_ptr<ThreadConnection>> m_connections;
 };

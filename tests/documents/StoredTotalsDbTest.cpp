@@ -5,6 +5,7 @@
 #include "tests/documents/RandomDocuments.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <random>
 
 using namespace qv;
@@ -131,9 +132,16 @@ TEST_P(StoredTotals, EqualTheViewsForEveryKindOfDocument)
     EXPECT_EQ(differences().join(QLatin1Char('\n')).toStdString(), "");
 
     // Documents saved before the totals were kept get them from the upgrade.
+    // The database is put back to just before the command that adds them,
+    // whatever number that command carries.
+    const QList<TDbUpdateCommand> shipped = ShippedDbUpdates(db().engine());
+    const auto adding = std::find_if(shipped.begin(), shipped.end(), [](const TDbUpdateCommand& c) {
+        return c.SQLCmd.contains(QStringLiteral("ADD COLUMN DocTotAmount"));
+    });
+    ASSERT_NE(adding, shipped.end());
     db().exec(QStringLiteral("UPDATE INVOICES SET DocNetAmount = NULL, DocVatAmount = NULL, DocTotAmount = NULL"));
-    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = 59"));
-    TSchemaUpgrade(db()).applyCommands(ShippedDbUpdates(db().engine()));
+    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {adding->DBVersion - 1});
+    TSchemaUpgrade(db()).applyCommands(shipped);
     EXPECT_EQ(count(QStringLiteral("INVOICES"), QStringLiteral("DocTotAmount IS NULL")), 0);
     EXPECT_EQ(differences().join(QLatin1Char('\n')).toStdString(), "");
 }

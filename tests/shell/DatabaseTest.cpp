@@ -1,6 +1,7 @@
 #include "shell/core/Errors.h"
 #include "shell/db/GreekText.h"
 #include "shell/db/SqlFilter.h"
+#include "shell/db/StoredValues.h"
 #include "shell/db/Transaction.h"
 #include "tests/support/TestDatabase.h"
 
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
@@ -210,6 +212,76 @@ TEST_P(DatabaseTest, StatementsArePreparedOncePerConnection)
     EXPECT_EQ(db().scalar(byId, {3}).toString(), QStringLiteral("Όνομα 3"));
     EXPECT_EQ(db().statementCounts().prepared, 1u);
     db().countStatements(false);
+}
+
+// A schema change made through another Database of the program (an upgrade,
+// a tool) makes this one's kept statements stale too: a statement reading
+// every column is prepared again and sees the new one, and a table found
+// missing before is looked for again.
+TEST_P(DatabaseTest, ASchemaChangeElsewhereInTheProgramDropsTheKeptStatements)
+{
+    const QString all = QStringLiteral("SELECT * FROM NAMES WHERE Id = ?");
+    db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (?, ?)"), {1, QStringLiteral("α")});
+    EXPECT_EQ(FirstRow(db().exec(all, {1})).text("Name"), QStringLiteral("α"));
+    EXPECT_FALSE(db().tableExists(QStringLiteral("EXTRA")));
+    {
+        Database other(testDb().settings());
+        other.execRaw(QStringLiteral("ALTER TABLE NAMES ADD COLUMN Code INTEGER"));
+        other.execRaw(QStringLiteral("CREATE TABLE EXTRA (Id INTEGER)"));
+        other.closeThreadConnection();
+    }
+    const DbRow row = FirstRow(db().exec(all, {1}));
+    EXPECT_EQ(row.text("Name"), QStringLiteral("α"));
+    EXPECT_TRUE(row.record().contains(QStringLiteral("Code")));
+    EXPECT_TRUE(db().tableExists(QStringLiteral("EXTRA")));
+}
+
+// Another program changing the schema (seen here as a change this program's
+// Database objects do not make): a kept statement PostgreSQL refuses is
+// prepared afresh, alone at once, and is not kept after it failed in a transaction.
+TEST_P(DatabaseTest, ASchemaChangeByAnotherProgramCostsAtMostOneFailure)
+{
+    if (engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite prepares again by itself; Qt's driver then needs the statement's columns unchanged";
+    const QString all = QStringLiteral("SELECT * FROM NAMES WHERE Id = ?");
+    db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (?, ?)"), {1, QStringLiteral("α")});
+    EXPECT_EQ(FirstRow(db().exec(all, {1})).text("Name"), QStringLiteral("α"));
+    Database other(testDb().settings());
+    const auto changeElsewhere = [&](const QString& ddl) {
+        QSqlQuery raw(other.connection());
+        ASSERT_TRUE(raw.exec(ddl)) << raw.lastError().text().toStdString();
+    };
+    changeElsewhere(QStringLiteral("ALTER TABLE NAMES ADD COLUMN Code INTEGER"));
+    const DbRow alone = FirstRow(db().exec(all, {1}));
+    EXPECT_EQ(alone.text("Name"), QStringLiteral("α"));
+    EXPECT_TRUE(alone.record().contains(QStringLiteral("Code")));
+
+    changeElsewhere(QStringLiteral("ALTER TABLE NAMES ADD COLUMN Extra INTEGER"));
+    {
+        Transaction tx(db());
+        EXPECT_THROW(db().exec(all, {1}), DbError);
+    }
+    EXPECT_TRUE(FirstRow(db().exec(all, {1})).record().contains(QStringLiteral("Extra")));
+    other.closeThreadConnection();
+}
+
+// A thread that ends leaves its connection behind: a later thread gets one of
+// its own even when it takes the ended thread's place in memory.
+TEST_P(DatabaseTest, ALaterThreadNeverTakesAnEndedThreadsConnection)
+{
+    QStringList names;
+    for (int i = 0; i < 3; ++i) {
+        QThread* worker = QThread::create([&]() {
+            names << db().connection().connectionName();
+            db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (?, 'w')"), {i + 1});
+        });
+        worker->start();
+        worker->wait();
+        delete worker;
+    }
+    names.removeDuplicates();
+    EXPECT_EQ(names.size(), 3);
+    EXPECT_EQ(count(), 3);
 }
 
 // An answer left half read by a caller that let it go does not hold the
