@@ -4,6 +4,7 @@
 #include "mydata/MyDataInsert.h"
 #include "mydata/StagedDocumentRows.h"
 #include "providers/ProviderListing.h"
+#include "providers/ProviderLookups.h"
 #include "shell/core/Errors.h"
 #include "shell/core/TextRoutines.h"
 #include "shell/db/Database.h"
@@ -15,10 +16,6 @@ using namespace orvelik;
 namespace {
 
 // ---- what the builder reads besides the staging rows ----------------------------
-
-// The lines of the document: items, charge lines and the document's own charge.
-const QString kLinesSql = QStringLiteral(
-    "SELECT * FROM V_INVOICELINES_PAROXOS WHERE InvID = ? ORDER BY Expences, Taxes, RowKind, InvLineID");
 
 // The charge lines with their VAT category and rate; parameters: the
 // document's type, date, reduced-VAT mode (twice) and id.
@@ -47,23 +44,6 @@ const QString kTaxVatAnalysisSql = QStringLiteral(
     "FROM (SELECT f.*, CASE WHEN f.ExpVatCat = 4 THEN 0 ELSE 1 END AS IsVAT, VatPercent(f.ExpVatCat, ?, ?) AS VatPerc "
     "FROM (SELECT InvID, ExpVatCat, SUM(ExpVal) AS TotExpAmount, SUM(ExpVatVal) AS TotExpVatAmount "
     "FROM V_EXPENSESANAL WHERE InvID = ? GROUP BY InvID, ExpVatCat) f) g ORDER BY g.ExpVatCat");
-
-// The terminal data of the card payment the provider signed for the document.
-const QString kXtraPosFieldsSql = QStringLiteral(
-    "SELECT pt.Signature, pp.nspCode, p.TransactionId, p.POSTerminalId, p.TipAmount FROM ProviderTrans pt "
-    "LEFT JOIN POSProviders pp ON pp.POSProviderId = pt.ProviderId "
-    "LEFT JOIN PosTrans p ON p.POSTempUid = pt.POSTempUid AND p.Signature = pt.Signature "
-    "WHERE pt.UniqueRequestID = ? AND pt.POSTempUid = ? AND p.TransactionId IS NOT NULL");
-
-// The card prepayments correlated with the document, for its customer.
-const QString kPrepaidSql = QStringLiteral(
-    "SELECT COALESCE(SUM(cp.POSPmntAmount), 0) FROM V_CUST_POSPAYMENTS cp "
-    "INNER JOIN InvCorrelatedInvoices c ON c.MARK = cp.MyData_invoiceMark "
-    "WHERE cp.IsPrepayment = 1 AND cp.MyData_invoiceMark IS NOT NULL AND cp.MyData_invoiceUid IS NOT NULL "
-    "AND cp.POSTempUid IS NOT NULL AND cp.CustID = ? AND c.InvID = ?");
-
-const QString kCreditedTypeSql =
-    QStringLiteral("SELECT MyData_DHinvoiceTypeID FROM MyData_DocHeader WHERE MyData_DHInvID = ?");
 
 const QString kMovePurposeNameSql =
     QStringLiteral("SELECT MyData_movePerposeName FROM AADE_MovePerpose WHERE MyData_movePerpose = ?");
@@ -132,9 +112,9 @@ private:
         m_company = ReadCompanyRow(m_db);
         m_rows = TStagedDocumentRows::read(m_db, m_company, invId, m_row.optInteger("BRANCHID"),
                                           m_row.optInteger("CUSTBRANCHID"));
-        m_lines = AllRows(m_db.exec(kLinesSql, {invId}));
+        m_lines = m_lookups.DocumentLines(invId);
         if (m_doc.IsSimInvoice)
-            m_xtraPos = FirstRow(m_db.exec(kXtraPosFieldsSql, {m_doc.ExternalSystemId, m_doc.POSTempUid}));
+            m_xtraPos = m_lookups.XtraPosFields(m_doc.ExternalSystemId, m_doc.POSTempUid);
 
         m_typeKey = header().integer("MyData_DHinvoiceTypeID");
         m_typeCode = header().text("MyData_invoiceTypeType");
@@ -143,7 +123,7 @@ private:
         m_deliveryNote = m_row.flag("isDeliveryNote");
         m_deliveryNoteShape = m_deliveryNote && IsDeliveryNoteInvoiceType(m_typeCode);
         if (m_typeKey == CorrelatedCredit && !m_row.isNull("InvIDS")) {
-            m_creditedTypeId = m_db.scalar(kCreditedTypeSql, {m_row.value("InvIDS")}).toInt();
+            m_creditedTypeId = m_lookups.StagedInvoiceTypeOf(m_row.value("InvIDS"));
             m_creditOfAcquisition = m_creditedTypeId == AcquisitionTitle || m_creditedTypeId == AcquisitionRefused;
         }
     }
@@ -165,18 +145,7 @@ private:
     }
 
     // R9: the counterpart's branch of a document that moves goods.
-    int movementCounterpartBranch() const
-    {
-        if (m_rows.hasCustBranch && !m_rows.custBranch.isNull("CODE")) {
-            const QString code = m_rows.custBranch.text("CODE").trimmed();
-            bool ok = false;
-            const int value = code.toInt(&ok);
-            if (!ok)
-                throw Error(TOrvelikInvoiceBuilder::BadCustomerBranchCode.arg(code));
-            return value;
-        }
-        return customer().integer("MyData_branchCode");
-    }
+    int movementCounterpartBranch() const { return TProviderLookups::CounterpartBranch(m_rows); }
 
     bool expensesClassified() const
     {
@@ -419,13 +388,8 @@ private:
             h.MovePurpose = header().integer("MyData_DHmovePurpose");
         h.Currency = header().text("MyData_DHcurrency");
         const QString correlated = header().text("MyData_DHcorrelatedInvoices");
-        if (!correlated.isEmpty()) {
-            bool ok = false;
-            const qint64 mark = correlated.trimmed().toLongLong(&ok);
-            if (!ok)
-                throw Error(TOrvelikInvoiceBuilder::BadCorrelatedMark.arg(correlated));
-            h.CorrelatedInvoices.push_back(mark);
-        }
+        if (!correlated.isEmpty())
+            h.CorrelatedInvoices.push_back(TProviderLookups::CorrelatedMark(correlated));
         if (!service && header().integer("MyData_DHmovePurpose") == OtherMovePurpose)
             h.OtherMovePurposeTitle = m_row.text("otherMovePurposeTitle");
         if (header().integer("MyData_DHspecialInvoiceCategory") > 0)
@@ -571,27 +535,12 @@ private:
     // what an earlier one set.
     void publicSectorLine(TInvoiceDetailsDT& d, const DbRow& line) const
     {
-        const int lowVat = m_row.integer("LowVat");
-        const std::optional<int> exemption = m_row.optInteger("MyData_vatExemptionCategory");
-        const int custAcn = m_row.integer("CustAcnID");
-        if ((lowVat == 0 || lowVat == 1) && d.VatCategory != 7 && d.VatCategory != 8)
-            d.UblVatCategory = QStringLiteral("S");
-        if ((lowVat == 0 || lowVat == 2) && d.VatCategory == 7) {
-            if (exemption == 8 && custAcn == 1104)
-                d.UblVatCategory = QStringLiteral("G");
-            else if (exemption == 14 && custAcn == 1103)
-                d.UblVatCategory = QStringLiteral("K");
-            else if (exemption)
-                d.UblVatCategory = QStringLiteral("E");
-        }
-        if (!exemption && d.VatCategory == 8)
-            d.UblVatCategory = QStringLiteral("Z");
-        if (line.isNull("MeasurementUnitUbl"))
-            throw Error(TOrvelikInvoiceBuilder::NoPeppolCode + line.text("Shortcut"));
-        d.UblMeasurementUnit = line.text("MeasurementUnitUbl");
-        if (line.isNull("CPVCode"))
-            throw Error(TOrvelikInvoiceBuilder::NoCpvCode + line.text("MtrlDesc"));
-        d.UblCpvCode = line.text("CPVCode");
+        const QString ubl = UblItemVatCategory(m_row.integer("LowVat"), d.VatCategory,
+                                               m_row.optInteger("MyData_vatExemptionCategory"), m_row.integer("CustAcnID"));
+        if (!ubl.isEmpty())
+            d.UblVatCategory = ubl;
+        d.UblMeasurementUnit = TProviderLookups::PeppolUnit(line);
+        d.UblCpvCode = TProviderLookups::CpvCode(line);
     }
 
     void taxes()
@@ -787,8 +736,6 @@ private:
     TInvoiceDT m_invoice;
 };
 
-int intOrMinusOne(const QVariant& v) { return v.isNull() ? -1 : v.toInt(); }
-
 } // namespace
 
 TRootDT TOrvelikInvoiceBuilder::Build(const TProviderDocumentRow& document)
@@ -801,38 +748,6 @@ TRootDT TOrvelikInvoiceBuilder::Build(const TProviderDocumentRow& document)
 QByteArray TOrvelikInvoiceBuilder::BuildInvoiceJson(const TProviderDocumentRow& document)
 {
     return DocumentText(Build(document));
-}
-
-int TOrvelikInvoiceBuilder::GetCharsCategory(int invoiceTypeId, int mtrlAcnId)
-{
-    return intOrMinusOne(m_db.scalar(QStringLiteral("SELECT fnGetmyDataCharsCategory(?, ?)"), {invoiceTypeId, mtrlAcnId}));
-}
-
-QString TOrvelikInvoiceBuilder::GetCharsCategoryCode(int categoryId)
-{
-    return m_db
-        .scalar(QStringLiteral("SELECT MyData_CharsCategoryCode FROM AADE_CharsCategory WHERE MyData_CharsCategoryID = ?"),
-                {categoryId})
-        .toString();
-}
-
-int TOrvelikInvoiceBuilder::GetCharsType(int categoryId, int invoiceTypeId, int custAcnId, int mtrlSpecialType,
-                                         int mtrlAcnId)
-{
-    return intOrMinusOne(m_db.scalar(QStringLiteral("SELECT fnGetmyDataCharsType(?, ?, ?, ?, ?)"),
-                                     {categoryId, invoiceTypeId, custAcnId, mtrlSpecialType, mtrlAcnId}));
-}
-
-QString TOrvelikInvoiceBuilder::GetCharsTypeCode(int typeId)
-{
-    return m_db
-        .scalar(QStringLiteral("SELECT MyData_CharsTypeCode FROM AADE_CharsType WHERE MyData_CharsTypeID = ?"), {typeId})
-        .toString();
-}
-
-double TOrvelikInvoiceBuilder::GetPOSCorrelatedAmount(int invId, const QVariant& custId)
-{
-    return m_db.scalar(kPrepaidSql, {custId, invId}).toDouble();
 }
 
 } // namespace qv

@@ -93,6 +93,39 @@ void ProviderDocumentsTest::addInvoiceWithFreight(int invId)
     addLine(invId * 10 + 1, invId, 5, 1, 30.00, 30.00, 3);
 }
 
+void ProviderDocumentsTest::addDeliveryNote(int invId)
+{
+    db().exec(QStringLiteral("INSERT INTO BRANCH (BRANCHID, COMPANY, TITLE, MYDATA_BRANCHCODE, ADDRESS, ZIP, CITY, "
+                             "ISWHOUSE, ISACTIVE) VALUES (1, 1, 'Αποθήκη Καλοχωρίου', 2, 'Οδός Αποθήκης', '57009', "
+                             "'Καλοχώρι', 1, 1) ON CONFLICT (BRANCHID) DO NOTHING"));
+    addDocument(invId, 7201, invId, QDate(2024, 3, 10), 1, 2001);
+    set(invId, "MyData_invoiceTypeID", 28);
+    set(invId, "TruckNo", QStringLiteral("ΝΑΒ1234"));
+    set(invId, "MyData_movePerpose", 1);
+    set(invId, "InvDispatchDate", QDate(2024, 3, 11));
+    set(invId, "BRANCHID", 1);
+    set(invId, "StartBranchCode", 2);
+    set(invId, "StartAddress", QStringLiteral("Οδός Αποθήκης"));
+    set(invId, "StartZip", QStringLiteral("57009"));
+    set(invId, "StartCity", QStringLiteral("Καλοχώρι"));
+    set(invId, "DlvAddress", QStringLiteral("Εργοταξίου"));
+    set(invId, "DlvStreetNum", QStringLiteral("7"));
+    set(invId, "DlvZip", QStringLiteral("41500"));
+    set(invId, "DlvCity", QStringLiteral("Λάρισα"));
+    set(invId, "OutOfDlvLoc", 1);
+    addLine(invId * 10 + 1, invId, 4, 5, 10.00, 50.00, 3);
+    addLine(invId * 10 + 2, invId, 3, 2, 0, 0, 2);
+}
+
+void ProviderDocumentsTest::addCreditNote(int invId, int credited, qint64 creditedMark)
+{
+    addDocument(invId, 7303, invId, QDate(2024, 3, 10), 1, 2001);
+    set(invId, "MyData_invoiceTypeID", 13);
+    set(invId, "InvIDS", credited);
+    set(invId, "MyData_DHcorrelatedInvoices", QString::number(creditedMark));
+    addLine(invId * 10 + 1, invId, 4, 1, 10.00, 10.00, 3);
+}
+
 void ProviderDocumentsTest::addCardPrepayment(int paymentId, int invId, double amount, qint64 mark)
 {
     const QVariant custId = db().scalar(QStringLiteral("SELECT CustID FROM INVOICES WHERE InvID = ?"), {invId});

@@ -38,6 +38,12 @@ protected:
     void addPrepaidRetailReceipt(int invId);
     // One line of 30.00 and a freight charge of 5.00 at 24 %.
     void addInvoiceWithFreight(int invId);
+    // A delivery note (9.3) from the warehouse branch, outside the issuer's
+    // site, to a building site, by truck: 5 x 10.00 and 2 of no value.
+    void addDeliveryNote(int invId);
+    // A credit note (5.1) of 1 x 10.00 at 24 % crediting the document credited,
+    // with that document's MARK staged as its correlated MARK.
+    void addCreditNote(int invId, int credited, qint64 creditedMark);
     // A card prepayment of the customer, transmitted, correlated with the document.
     void addCardPrepayment(int paymentId, int invId, double amount, qint64 mark);
 
