@@ -2,6 +2,7 @@
 
 #include "payments/TEDPSMiddleware.h"
 #include "payments/TMellonGroup.h"
+#include "payments/TViva.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
 #include "shell/net/ServiceEndpoints.h"
@@ -69,6 +70,7 @@ const PosDriverRegistry& StandardPosDrivers()
         r.registerClass(QStringLiteral("TCRMPOS"), [](const TPosDriverArgs&) { return std::make_unique<TCRMPOS>(); });
         r.registerClass(QStringLiteral("TTaxPOS"), [](const TPosDriverArgs&) { return std::make_unique<TTaxPOS>(); });
         r.registerClass<TVirtualPos>(QStringLiteral("TVirtualPos"));
+        RegisterVivaDriver(r);
         RegisterMellonGroupDrivers(r);
         RegisterEdpsMiddlewareDriver(r);
         return r;

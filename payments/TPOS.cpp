@@ -145,7 +145,8 @@ void TPOS::InitializeWithTokenCache(qint64 lifetimeSecs, const std::function<Htt
         try {
             if (reply->status == 200) {
                 TPOSProviderData token = readToken(*reply);
-                token.ExpiresAt = Clock::current().now().addSecs(lifetimeSecs);
+                if (!token.ExpiresAt.isValid())
+                    token.ExpiresAt = Clock::current().now().addSecs(lifetimeSecs);
                 FIsReady = token.IsReady;
                 cache.store(FID, token);
                 ApplyToken(token.AccessToken);
@@ -188,7 +189,11 @@ HttpResponse TPOS::Send(const QByteArray& method, const QString& url, const QByt
 
 HttpResponse TPOS::SendLogin(const QString& url, const nlohmann::ordered_json& body)
 {
-    HttpRequest request = PrepareRequest("POST", url, IndentedJson(body).toUtf8(), QLatin1StringView("Auth"));
+    return SendLogin(PrepareRequest("POST", url, IndentedJson(body).toUtf8(), QLatin1StringView("Auth")));
+}
+
+HttpResponse TPOS::SendLogin(const HttpRequest& request)
+{
     // Only what the provider asks of a login: no token or key of an earlier one.
     HttpClient login(FClient.settings());
     login.setHeader("Accept", "*/*");
@@ -245,6 +250,11 @@ QString PosJsonText(const nlohmann::ordered_json& value)
 bool PosHas(const nlohmann::ordered_json& object, const char* member)
 {
     return object.is_object() && object.contains(member);
+}
+
+QString PosOptionalText(const nlohmann::ordered_json& object, const char* member)
+{
+    return PosHas(object, member) ? PosJsonText(object.at(member)) : QString();
 }
 
 QString PosRequiredText(const nlohmann::ordered_json& object, const char* member)

@@ -82,7 +82,8 @@ protected:
     // of the terminal is valid its token is used; otherwise IsReady goes
     // false, sendLogin() asks the provider and, on status 200, readToken()
     // takes the token (raising for a missing member), which is kept for
-    // lifetimeSecs. The status line and any error go to the diagnostic list;
+    // lifetimeSecs (unless readToken set ExpiresAt itself, from a lifetime
+    // the provider announced). The status line and any error go to the diagnostic list;
     // an error leaves the driver not ready. With sendErrorsEscape a failure to
     // reach the provider reaches the caller instead.
     void InitializeWithTokenCache(qint64 lifetimeSecs, const std::function<HttpResponse()>& sendLogin,
@@ -103,6 +104,9 @@ protected:
     // SendLogin, whose reply (it carries tokens) is never kept.
     HttpResponse Send(const QByteArray& method, const QString& url, const QByteArray& body = {});
     HttpResponse SendLogin(const QString& url, const nlohmann::ordered_json& body);
+    // A login of another form (a form body, basic authentication), made
+    // with PrepareRequest(..., "Auth").
+    HttpResponse SendLogin(const HttpRequest& request);
     HttpClient& Client() { return FClient; }
 
     // Snapshots of the last exchange under AppPath's log/ folder, each
@@ -154,6 +158,8 @@ public:
 // an object holds a member.
 QString PosJsonText(const nlohmann::ordered_json& value);
 bool PosHas(const nlohmann::ordered_json& object, const char* member);
+// The member as text; empty when it is missing.
+QString PosOptionalText(const nlohmann::ordered_json& object, const char* member);
 // The member as text; raises qv::Error naming the member when it is missing.
 QString PosRequiredText(const nlohmann::ordered_json& object, const char* member);
 // The member as an integer (a number or a numeric text); raises when missing.

@@ -5,9 +5,6 @@
 #include "tests/payments/PosFixture.h"
 #include "tests/support/FakeCloudTerminal.h"
 
-#include <QDir>
-#include <QFile>
-
 using namespace qv;
 using namespace qv::test;
 
@@ -29,36 +26,8 @@ protected:
         const int posId = addTerminal(providerId, QStringLiteral("Ταμείο 1"), QLatin1String(FakeCloudTerminal::TerminalId),
                                       QLatin1String(FakeCloudTerminal::ApiKey),
                                       QLatin1String(FakeCloudTerminal::TerminalPath));
-        std::unique_ptr<TCustomPOS> made = PosDriverFactory(db(), StandardPosDrivers(), tokens).CreateForTerminal(posId);
-        auto* pos = dynamic_cast<TPOS*>(made.get());
-        if (!pos)
-            return nullptr;
-        made.release();
-        std::unique_ptr<TPOS> driver(pos);
-        driver->setAppPath(home.path() + QLatin1Char('/'));
-        driver->SetAFM(QStringLiteral("123456789"));
-        driver->setWriteRequestToDB(dm->RequestLogger());
-        driver->setWriteResponseToDB(dm->ResponseLogger());
-        // As the payment run fills them from the provider's signature.
-        driver->setUID(QStringLiteral("TMP-UID-1"));
-        driver->setSignature(QStringLiteral("SIGNATURE"));
-        driver->setHSignature(QStringLiteral("H-SIGNATURE"));
-        driver->setSignatureTimestamp(QStringLiteral("2024-05-10T10:20:31"));
-        driver->setaadeProviderSignatureData(QStringLiteral("data"));
-        driver->setNetAmount(PosAmount::fromDouble(10));
-        driver->setVatAmount(PosAmount::fromDouble(2.40));
-        driver->setTotalAmount(PosAmount::fromDouble(12.40));
-        driver->setAmount(PosAmount::fromDouble(12.40));
-        driver->setTipAmount(PosAmount::fromDouble(0.50));
-        return driver;
+        return paymentDriver(posId, tokens);
     }
-
-    QByteArray snapshot(const QString& name)
-    {
-        QFile f(QDir(home.path()).filePath(QStringLiteral("log/") + name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    void clearSnapshots() { QDir(home.path() + QStringLiteral("/log")).removeRecursively(); }
 
     PosTokenCache tokens;
 };
@@ -506,10 +475,10 @@ TEST_P(PosExchange, FactoryChoosesTheTerminal)
     db().exec(QStringLiteral("UPDATE POSProviders SET IsActive = 0 WHERE POSProviderId = 1"));
     EXPECT_EQ(factory.CreateForTerminal(active), nullptr);
     // A provider without a driver in this build.
-    configureProvider(4, QStringLiteral("https://viva.invalid"));
-    const int viva = addTerminal(4, QStringLiteral("Viva 1"), QStringLiteral("V-1"), QString(), QString());
-    EXPECT_TRUE(factory.TerminalArgs(viva));
-    EXPECT_EQ(factory.CreateForTerminal(viva), nullptr);
+    db().exec(QStringLiteral("INSERT INTO POSProviders (POSProviderId, Name, IsActive) VALUES (11, 'Άλλος', 1)"));
+    const int other = addTerminal(11, QStringLiteral("Άλλο 1"), QStringLiteral("O-1"), QString(), QString());
+    EXPECT_TRUE(factory.TerminalArgs(other));
+    EXPECT_EQ(factory.CreateForTerminal(other), nullptr);
 }
 
 QV_INSTANTIATE_ENGINES(PosExchange);

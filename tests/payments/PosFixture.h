@@ -1,5 +1,6 @@
 #pragma once
 
+#include "payments/PosDriverRegistry.h"
 #include "payments/TNewPOSPaymentDM.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
@@ -8,6 +9,8 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -74,6 +77,44 @@ protected:
                     {providerId, active, name, terminalId, SealForStorage(apiKey), dbv::text(idUrl)})
             .toInt();
     }
+
+    // The terminal's driver made by the factory as the payment run makes it:
+    // snapshots under the home's log/, the company's VAT number, the data
+    // module's logs hooked, the provider's signature and a payment of 12.40
+    // with a tip of 0.50. Nothing when no driver serves the terminal.
+    std::unique_ptr<TPOS> paymentDriver(int posId, PosTokenCache& tokens)
+    {
+        std::unique_ptr<TCustomPOS> made = PosDriverFactory(db(), StandardPosDrivers(), tokens).CreateForTerminal(posId);
+        auto* pos = dynamic_cast<TPOS*>(made.get());
+        if (!pos)
+            return nullptr;
+        made.release();
+        std::unique_ptr<TPOS> driver(pos);
+        driver->setAppPath(home.path() + QLatin1Char('/'));
+        driver->SetAFM(QStringLiteral("123456789"));
+        driver->setWriteRequestToDB(dm->RequestLogger());
+        driver->setWriteResponseToDB(dm->ResponseLogger());
+        // As the payment run fills them from the provider's signature.
+        driver->setUID(QStringLiteral("TMP-UID-1"));
+        driver->setSignature(QStringLiteral("SIGNATURE"));
+        driver->setHSignature(QStringLiteral("H-SIGNATURE"));
+        driver->setSignatureTimestamp(QStringLiteral("2024-05-10T10:20:31"));
+        driver->setaadeProviderSignatureData(QStringLiteral("data"));
+        driver->setNetAmount(PosAmount::fromDouble(10));
+        driver->setVatAmount(PosAmount::fromDouble(2.40));
+        driver->setTotalAmount(PosAmount::fromDouble(12.40));
+        driver->setAmount(PosAmount::fromDouble(12.40));
+        driver->setTipAmount(PosAmount::fromDouble(0.50));
+        return driver;
+    }
+
+    // A file the drivers wrote under the home's log/; empty when there is none.
+    QByteArray snapshot(const QString& name)
+    {
+        QFile f(QDir(home.path()).filePath(QStringLiteral("log/") + name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void clearSnapshots() { QDir(home.path() + QStringLiteral("/log")).removeRecursively(); }
 
     TestHome home;
     std::unique_ptr<TNewPOSPaymentDM> dm;
