@@ -1,5 +1,6 @@
 #include "payments/PosDriverRegistry.h"
 
+#include "payments/TCooperativeBanks.h"
 #include "payments/TEDPSMiddleware.h"
 #include "payments/TMellonGroup.h"
 #include "payments/TViva.h"
@@ -72,6 +73,7 @@ const PosDriverRegistry& StandardPosDrivers()
         r.registerClass<TVirtualPos>(QStringLiteral("TVirtualPos"));
         RegisterVivaDriver(r);
         RegisterMellonGroupDrivers(r);
+        RegisterCooperativeBankDrivers(r);
         RegisterEdpsMiddlewareDriver(r);
         return r;
     }();

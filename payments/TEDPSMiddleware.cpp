@@ -58,7 +58,7 @@ void TEDPSMiddleware::ReadApproved(const json& reply)
 
 QString TEDPSMiddleware::ErrorReport(const QString& message)
 {
-    return message + QLatin1Char(' ') + FResponse.text();
+    return MessageWithLastReply(message);
 }
 
 QString TEDPSMiddleware::RetrieveAPIKey(const QString& aUserName, const QString& aPass, const QString& aAuthURL,

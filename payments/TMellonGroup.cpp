@@ -80,16 +80,19 @@ void TMellonGroup::Initialize()
         [this] {
             return SendLogin(FAuthURL, json{{"username", FUserName.toStdString()}, {"password", FPass.toStdString()}});
         },
-        [&a](const HttpResponse& reply) {
-            const std::optional<json> body = PosParse(reply.body);
-            if (!body)
-                throw Error(PosText::NotJson);
-            TPOSProviderData token;
-            token.AccessToken = PosRequiredText(*body, a.accessMember.toLatin1().constData());
-            token.RefreshToken = PosRequiredText(*body, a.refreshMember.toLatin1().constData());
-            token.IsReady = !token.AccessToken.isEmpty() && !token.RefreshToken.isEmpty();
-            return token;
-        });
+        [&a](const HttpResponse& reply) { return ReadTokens(reply, a); });
+}
+
+TPOSProviderData TMellonGroup::ReadTokens(const HttpResponse& reply, const Api& a)
+{
+    const std::optional<json> body = PosParse(reply.body);
+    if (!body)
+        throw Error(PosText::NotJson);
+    TPOSProviderData token;
+    token.AccessToken = PosRequiredText(*body, a.accessMember.toLatin1().constData());
+    token.RefreshToken = PosRequiredText(*body, a.refreshMember.toLatin1().constData());
+    token.IsReady = !token.AccessToken.isEmpty() && !token.RefreshToken.isEmpty();
+    return token;
 }
 
 void TMellonGroup::SetAPIKey(const QString& Value)
@@ -122,8 +125,7 @@ QStringList TMellonGroup::GetActiveTerminalsList()
         return lines;
     for (const json& t : *terminals)
         if (PosHas(t, "IsEnabled") && PosJsonText(t.at("IsEnabled")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-            lines << QStringLiteral("%1|%2").arg(PosHas(t, "Id") ? PosJsonText(t.at("Id")) : QString(),
-                                                 PosHas(t, "TerminalID") ? PosJsonText(t.at("TerminalID")) : QString());
+            lines << QStringLiteral("%1|%2").arg(PosOptionalText(t, "Id"), PosOptionalText(t, "TerminalID"));
     return lines;
 }
 
@@ -254,6 +256,11 @@ void TMellonGroup::ReadApproved(const json& reply)
 }
 
 QString TMellonGroup::ErrorReport(const QString& message) { return message; }
+
+QString TMellonGroup::MessageWithLastReply(const QString& message) const
+{
+    return message + QLatin1Char(' ') + FResponse.text();
+}
 
 int TMellonGroup::ResultOfOutcome(const json& reply)
 {
@@ -388,11 +395,9 @@ int TMellonGroup::DoCancel(int aCancelType, const QString& aOriginalIdentifier)
             result = PosResult::NotJson;
         } else {
             const json& r = *parsed;
-            FUniqueIdentifierID = PosHas(r, "id") ? PosJsonText(r.at("id")) : QString();
+            FUniqueIdentifierID = PosOptionalText(r, "id");
             FTransactionID.clear();
-            FRRN = PosHas(r, "Transaction") && PosHas(r.at("Transaction"), "RRN")
-                       ? PosJsonText(r.at("Transaction").at("RRN"))
-                       : QString();
+            FRRN = PosHas(r, "Transaction") ? PosOptionalText(r.at("Transaction"), "RRN") : QString();
             FExtraPOSData.Status = int(PosRequiredInt(r, "Status"));
             FExtraPOSData.Result = int(PosRequiredInt(r, "Result"));
             if (FExtraPOSData.Result != 3) {
@@ -510,10 +515,7 @@ const TMellonGroup::Api& TNexiAlternative::api() const
 
 json TNexiAlternative::StartRequest()
 {
-    bool numeric = false;
-    const int providerId = FaadeProviderID.trimmed().toInt(&numeric);
-    if (!numeric)
-        throw Error(QStringLiteral("'%1' is not a valid integer value").arg(FaadeProviderID));
+    const int providerId = PosWholeNumber(FaadeProviderID);
     json body = TMellonGroup::StartRequest();
     json data;
     data["Uid"] = FUID.toStdString();

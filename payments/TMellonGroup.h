@@ -73,6 +73,11 @@ protected:
     virtual void ReadApproved(const nlohmann::ordered_json& reply);
     // The text reported when the exchange raised an error.
     virtual QString ErrorReport(const QString& message);
+    // The error's message, a blank and the last reply's text.
+    QString MessageWithLastReply(const QString& message) const;
+    // The access and refresh tokens of a login's reply, under the API's
+    // member names; ready when both are there.
+    static TPOSProviderData ReadTokens(const HttpResponse& reply, const Api& a);
 
     // Reads a transaction's receipt members in order; false when one was
     // missing, which ends the reading.

@@ -278,6 +278,15 @@ qint64 PosRequiredInt(const nlohmann::ordered_json& object, const char* member)
     return n;
 }
 
+int PosWholeNumber(const QString& text)
+{
+    bool numeric = false;
+    const int n = text.trimmed().toInt(&numeric);
+    if (!numeric)
+        throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return n;
+}
+
 std::optional<nlohmann::ordered_json> PosParse(const QByteArray& body)
 {
     nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(body.constData(), body.constData() + body.size(),

@@ -164,6 +164,9 @@ QString PosOptionalText(const nlohmann::ordered_json& object, const char* member
 QString PosRequiredText(const nlohmann::ordered_json& object, const char* member);
 // The member as an integer (a number or a numeric text); raises when missing.
 qint64 PosRequiredInt(const nlohmann::ordered_json& object, const char* member);
+// A whole number the provider wants as a JSON integer (the e-invoicing
+// provider's id); raises qv::Error for any other text.
+int PosWholeNumber(const QString& text);
 // The reply body parsed as JSON; nothing when it is not JSON.
 std::optional<nlohmann::ordered_json> PosParse(const QByteArray& body);
 

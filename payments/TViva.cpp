@@ -258,7 +258,7 @@ int TViva::ResultOfOutcome(const HttpResponse& reply, const Session& session)
         return PosResult::NotJson;
     }
     const json& outcome = *body;
-    FTransactionID = PosRequiredText(outcome, "transactionId");
+    FTransactionID = PosOptionalText(outcome, "transactionId");
     const QString success = PosRequiredText(outcome, "success");
     if (success.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
         if (session.sale)
