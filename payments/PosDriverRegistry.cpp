@@ -1,6 +1,7 @@
 #include "payments/PosDriverRegistry.h"
 
 #include "payments/TCooperativeBanks.h"
+#include "payments/TEDPS.h"
 #include "payments/TEDPSMiddleware.h"
 #include "payments/TMellonGroup.h"
 #include "payments/TViva.h"
@@ -10,6 +11,27 @@
 #include "shell/security/SecretBox.h"
 
 namespace qv {
+
+namespace {
+
+// Wipes the secrets of a driver's arguments once they served, however the
+// making ended (a driver whose making raises included).
+class WipedWhenDone {
+public:
+    explicit WipedWhenDone(TPosDriverArgs& args) : m_args(args) {}
+    ~WipedWhenDone()
+    {
+        WipeSecret(m_args.aPass);
+        WipeSecret(m_args.aAPIKey);
+    }
+    WipedWhenDone(const WipedWhenDone&) = delete;
+    WipedWhenDone& operator=(const WipedWhenDone&) = delete;
+
+private:
+    TPosDriverArgs& m_args;
+};
+
+} // namespace
 
 void PosDriverRegistry::registerClass(const QString& className, PosDriverMaker maker)
 {
@@ -42,6 +64,7 @@ std::unique_ptr<TCustomPOS> PosDriverRegistry::createForProvider(const TPosDrive
     if (mapping == m_providers.constEnd() || !m_makers.contains(mapping->className))
         return nullptr;
     TPosDriverArgs given = args;
+    const WipedWhenDone wipe(given);
     const PosArguments empty = mapping->leftEmpty;
     if (empty.testFlag(PosArgument::APIKey))
         WipeSecret(given.aAPIKey);
@@ -58,10 +81,7 @@ std::unique_ptr<TCustomPOS> PosDriverRegistry::createForProvider(const TPosDrive
     }
     if (empty.testFlag(PosArgument::CompanyID))
         given.aCompanyID.clear();
-    std::unique_ptr<TCustomPOS> driver = create(mapping->className, given);
-    WipeSecret(given.aPass);
-    WipeSecret(given.aAPIKey);
-    return driver;
+    return create(mapping->className, given);
 }
 
 const PosDriverRegistry& StandardPosDrivers()
@@ -73,6 +93,7 @@ const PosDriverRegistry& StandardPosDrivers()
         r.registerClass<TVirtualPos>(QStringLiteral("TVirtualPos"));
         RegisterVivaDriver(r);
         RegisterMellonGroupDrivers(r);
+        RegisterEdpsDriver(r);
         RegisterCooperativeBankDrivers(r);
         RegisterEdpsMiddlewareDriver(r);
         return r;
@@ -118,10 +139,8 @@ std::unique_ptr<TCustomPOS> PosDriverFactory::CreateForTerminal(int posId) const
     std::optional<TPosDriverArgs> args = TerminalArgs(posId);
     if (!args)
         return nullptr;
-    std::unique_ptr<TCustomPOS> driver = m_registry.createForProvider(*args);
-    WipeSecret(args->aPass);
-    WipeSecret(args->aAPIKey);
-    return driver;
+    const WipedWhenDone wipe(*args);
+    return m_registry.createForProvider(*args);
 }
 
 } // namespace qv

@@ -59,15 +59,15 @@ TEST(PosTransactionTypes, EachProviderHasItsCodes)
 TEST(PosDriverRegistry, ClassesAndProviders)
 {
     const PosDriverRegistry& registry = StandardPosDrivers();
-    for (const char* name : {"TCRMPOS", "TTaxPOS", "TVirtualPos", "TMellon", "TePay", "TNexi", "TCardLink", "TEuroNet",
-                             "TMyPOS", "TNexiAlternative", "TEDPSMiddleware"})
+    for (const char* name : {"TCRMPOS", "TTaxPOS", "TVirtualPos", "TViva", "TMellon", "TePay", "TNexi", "TCardLink",
+                             "TEuroNet", "TEDPS", "TMyPOS", "TNexiAlternative", "TEpirus", "TEDPSMiddleware"})
         EXPECT_TRUE(registry.knows(QLatin1String(name))) << name;
-    const QStringList byProvider = {registry.classForProvider(1), registry.classForProvider(2),
-                                    registry.classForProvider(3), registry.classForProvider(5),
-                                    registry.classForProvider(6), registry.classForProvider(8),
-                                    registry.classForProvider(10), registry.classForProvider(11)};
-    EXPECT_EQ(byProvider, QStringList({"TMellon", "TePay", "TePay", "TePay", "TePay", "TNexiAlternative",
-                                       "TEDPSMiddleware", ""}));
+    EXPECT_EQ(registry.classNames().size(), 14);
+    QStringList byProvider;
+    for (int provider = 0; provider <= 11; ++provider)
+        byProvider << registry.classForProvider(provider);
+    EXPECT_EQ(byProvider, QStringList({"", "TMellon", "TePay", "TePay", "TViva", "TePay", "TePay", "TEDPS",
+                                       "TNexiAlternative", "TEpirus", "TEDPSMiddleware", ""}));
 
     TPosDriverArgs args;
     args.aProviderID = 11;
