@@ -331,8 +331,17 @@ int TMellonGroup::DoPay()
     FUniqueIdentifierID.clear();
     FInitialTransactionID.clear();
     const Api& a = api();
-    // Built before the exchange: a request that cannot be built leaves DoPay.
-    const QString request = IndentedJson(StartRequest());
+    // A request that cannot be built fails the payment with a result like any
+    // other error after the provider signed it, so the caller cancels the
+    // signature.
+    QString request;
+    try {
+        request = IndentedJson(StartRequest());
+    } catch (const std::exception& e) {
+        FErrorDescription = errorText(e);
+        ReportResponse(ErrorReport(FErrorDescription), PosResult::ExchangeError);
+        return PosResult::ExchangeError;
+    }
     const QString url = FBaseURL + a.startPath.arg(FTerminalURL);
 
     int result = PosResult::ExchangeError;

@@ -247,14 +247,16 @@ TEST_P(PosExchange, StartRequests)
                     {"NetAmount", 1000}, {"VatAmount", 240}, {"TotalAmount", 1240}, {"ProviderId", 2},
                     {"Signature", "SIGNATURE"}, {"TID", "T-77"}})
                   .dump());
-    // An e-invoicing provider id that is not a number cannot be sent.
+    // An e-invoicing provider id that is not a number cannot be sent: the
+    // payment fails with a result, so the caller cancels the signature.
     db().exec(QStringLiteral("DELETE FROM PosTerminals"));
     configureProvider(8, nexi.baseUrl(), QLatin1String(FakeCloudTerminal::User), QLatin1String(FakeCloudTerminal::Password));
     db().exec(QStringLiteral("UPDATE POSProviders SET ProviderID = 'X2' WHERE POSProviderId = 8"));
     const int posId = addTerminal(8, QStringLiteral("Ταμείο 2"), QLatin1String(FakeCloudTerminal::TerminalId),
                                   QLatin1String(FakeCloudTerminal::ApiKey), QLatin1String(FakeCloudTerminal::TerminalPath));
     std::unique_ptr<TCustomPOS> bad = PosDriverFactory(db(), StandardPosDrivers(), tokens).CreateForTerminal(posId);
-    EXPECT_THROW(dynamic_cast<TPOS&>(*bad).DoPay(), Error);
+    EXPECT_EQ(dynamic_cast<TPOS&>(*bad).DoPay(), PosResult::ExchangeError);
+    EXPECT_EQ(bad->ErrorDescription(), QStringLiteral("'X2' is not a valid integer value"));
     EXPECT_EQ(nexi.starts().size(), 1);
 
     db().exec(QStringLiteral("DELETE FROM PosTerminals"));
