@@ -110,15 +110,10 @@ int TCooperativeBanks::DoPay()
 
 int TCooperativeBanks::ResultOfReply(const HttpResponse& reply)
 {
-    if (reply.status != 200) {
-        FErrorDescription = reply.text();
-        return reply.status;
-    }
-    const std::optional<json> body = PosParse(reply.body);
-    if (!body || !body->is_object()) {
-        FErrorDescription = PosText::NotJson;
-        return PosResult::NotJson;
-    }
+    int refused = PosResult::ExchangeError;
+    const std::optional<json> body = OutcomeObject(reply, refused);
+    if (!body)
+        return refused;
     const json& r = *body;
     const int code = int(PosRequiredInt(r, "ResponseCode"));
     FExtraPOSData.Result = code;

@@ -289,17 +289,28 @@ int TMellonGroup::ResultOfOutcome(const json& reply)
     }
 }
 
-int TMellonGroup::ResultOfStartReply(const HttpResponse& reply)
+std::optional<json> TMellonGroup::OutcomeObject(const HttpResponse& reply, int& result)
 {
     if (reply.status != 200) {
         FErrorDescription = reply.text();
-        return reply.status;
+        result = reply.status;
+        return std::nullopt;
     }
-    const std::optional<json> body = PosParse(reply.body);
+    std::optional<json> body = PosParse(reply.body);
     if (!body || !body->is_object()) {
         FErrorDescription = PosText::NotJson;
-        return PosResult::NotJson;
+        result = PosResult::NotJson;
+        return std::nullopt;
     }
+    return body;
+}
+
+int TMellonGroup::ResultOfStartReply(const HttpResponse& reply)
+{
+    int refused = PosResult::ExchangeError;
+    const std::optional<json> body = OutcomeObject(reply, refused);
+    if (!body)
+        return refused;
     FUniqueIdentifierID = PosRequiredText(*body, api().replyIdMember.toLatin1().constData());
     FExtraPOSData.Status = int(PosRequiredInt(*body, "Status"));
     FExtraPOSData.Result = int(PosRequiredInt(*body, "Result"));

@@ -75,6 +75,10 @@ protected:
     virtual QString ErrorReport(const QString& message);
     // The error's message, a blank and the last reply's text.
     QString MessageWithLastReply(const QString& message) const;
+    // The JSON object of a reply that carries the outcome; nothing, with the
+    // result and its text set, for a refused request (its HTTP status and
+    // body) or a reply that is not a JSON object.
+    std::optional<nlohmann::ordered_json> OutcomeObject(const HttpResponse& reply, int& result);
     // The access and refresh tokens of a login's reply, under the API's
     // member names; ready when both are there.
     static TPOSProviderData ReadTokens(const HttpResponse& reply, const Api& a);

@@ -71,10 +71,7 @@ TEST_P(PosCooperativeBank, PaymentsOfEveryOutcome)
 
         const int result = pos->DoPay();
         EXPECT_EQ(result, c.result);
-        if (c.description == QLatin1String("*"))
-            EXPECT_FALSE(pos->ErrorDescription().isEmpty());
-        else
-            EXPECT_EQ(pos->ErrorDescription(), c.description);
+        ExpectErrorDescription(*pos, c.description);
         const QString transactionId = result == 0 ? QLatin1String(FakeCooperativeBank::TransactionId) : QString();
         EXPECT_EQ(pos->TransactionID(), transactionId);
         EXPECT_EQ(pos->SessionID(), QStringLiteral("12345678920240510102030400000000"));

@@ -87,10 +87,7 @@ TEST_P(PosExchange, PaymentsOfEveryOutcome)
 
         const int result = pos->DoPay();
         EXPECT_EQ(result, c.result);
-        if (c.description == QLatin1String("*"))
-            EXPECT_FALSE(pos->ErrorDescription().isEmpty());
-        else
-            EXPECT_EQ(pos->ErrorDescription(), c.description);
+        ExpectErrorDescription(*pos, c.description);
         EXPECT_EQ(pos->TransactionID(), c.transactionId);
         EXPECT_EQ(pos->SessionID(), QStringLiteral("12345678920240510102030400000000"));
 

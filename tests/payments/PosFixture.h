@@ -16,6 +16,16 @@
 
 namespace qv::test {
 
+// The driver's error text: exactly the one expected, or any text for "*" (a
+// transport error's own words).
+inline void ExpectErrorDescription(const TCustomPOS& pos, const QString& expected)
+{
+    if (expected == QLatin1String("*"))
+        EXPECT_FALSE(pos.ErrorDescription().isEmpty());
+    else
+        EXPECT_EQ(pos.ErrorDescription(), expected);
+}
+
 // A company database with the card-payment tables and their seeds, a home
 // folder of its own (the secret key, log/) and a clock that stands at
 // 10 May 2024 10:20:30.400. The seeded receipt series: 1 "ΑΕΙ" collections
