@@ -49,6 +49,8 @@ QString ListDisplayText(const ListColumn& column, const QVariant& value)
         return dbv::toBool(value) ? QStringLiteral("Ναι") : QStringLiteral("Όχι");
     case ListColumn::Kind::Check:
         return dbv::toBool(value) ? QStringLiteral("true") : QStringLiteral("false");
+    case ListColumn::Kind::Choice:
+        return column.texts.value(int(value.toLongLong()));
     case ListColumn::Kind::Text:
         break;
     }
@@ -77,9 +79,11 @@ ExportTable ExportRows(MasterList& list, const ExportLayout& layout)
         for (int i : taken) {
             const QVariant value = i < row.size() ? row[i] : QVariant();
             const bool number = columns[i].kind == ListColumn::Kind::Integer || columns[i].kind == ListColumn::Kind::Number;
-            ExportTable::Cell cell{ListDisplayText(columns[i], value), std::nullopt};
-            if (number && !value.isNull())
+            ExportTable::Cell cell{ListDisplayText(columns[i], value), std::nullopt, false};
+            if (number && !value.isNull()) {
                 cell.number = value.toDouble();
+                cell.decimal = columns[i].kind == ListColumn::Kind::Number;
+            }
             cells << cell;
         }
         table.rows << cells;
@@ -96,6 +100,11 @@ void WriteXlsx(const ExportTable& table, const QString& path, const QString& she
     lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.toUtf8().constData());
     lxw_format* bold = workbook_add_format(book);
     format_set_bold(bold);
+    lxw_format* decimal = nullptr;
+    if (!table.numberFormat.isEmpty()) {
+        decimal = workbook_add_format(book);
+        format_set_num_format(decimal, table.numberFormat.toUtf8().constData());
+    }
     QList<int> widths;
     for (int c = 0; c < table.titles.size(); ++c) {
         worksheet_write_string(sheet, 0, lxw_col_t(c), table.titles[c].toUtf8().constData(), bold);
@@ -110,7 +119,7 @@ void WriteXlsx(const ExportTable& table, const QString& path, const QString& she
             if (cell.text.isEmpty())
                 continue;
             if (cell.number)
-                worksheet_write_number(sheet, row, col, *cell.number, nullptr);
+                worksheet_write_number(sheet, row, col, *cell.number, cell.decimal ? decimal : nullptr);
             else
                 worksheet_write_string(sheet, row, col, cell.text.toUtf8().constData(), nullptr);
             if (c < widths.size())

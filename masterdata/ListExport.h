@@ -12,8 +12,10 @@ struct ExportTable {
     struct Cell {
         QString text;
         std::optional<double> number; // written as a number
+        bool decimal = false;         // a number of a decimal column: takes the number format
     };
     QStringList titles;
+    QString numberFormat; // of the decimal numbers in a workbook ("#,###,##0.00"); empty: as stored
     QList<QList<Cell>> rows;
 };
 

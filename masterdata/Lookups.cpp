@@ -1,6 +1,7 @@
 #include "masterdata/Lookups.h"
 
 #include "shell/db/Database.h"
+#include "shell/db/StoredValues.h"
 
 namespace qv {
 
@@ -19,6 +20,14 @@ QList<LookupItem> CountryLookup(Database& db)
     for (LookupItem& item : items)
         item.text = item.key.toString() + QStringLiteral(" - ") + item.text;
     return items;
+}
+
+QStringList CurrentVatNames(Database& db)
+{
+    QStringList names;
+    for (const DbRow& r : AllRows(db.exec(QStringLiteral("SELECT VatName FROM VAT WHERE EndDate IS NULL ORDER BY VatID"))))
+        names << r.text("VatName");
+    return names;
 }
 
 } // namespace qv

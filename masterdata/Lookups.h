@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace qv {
@@ -20,5 +21,9 @@ QList<LookupItem> ReadLookup(Database& db, const QString& sql, const QVariantLis
 
 // The countries, each shown as its code before its name ("1000 - Ελλάδα").
 QList<LookupItem> CountryLookup(Database& db);
+
+// The names of the current VAT categories in key order: a material's or a
+// charge's VAT category is a position in this list.
+QStringList CurrentVatNames(Database& db);
 
 } // namespace qv

@@ -17,7 +17,7 @@ class Database;
 // expression that gives it (the name itself unless a join needs a prefix), the
 // grid title, and how it is shown.
 struct ListColumn {
-    enum class Kind { Text, Integer, Number, Date, Check, YesNo };
+    enum class Kind { Text, Integer, Number, Date, Check, YesNo, Choice };
 
     ListColumn(QString field, QString title, Kind kind = Kind::Text)
         : field(std::move(field)), title(std::move(title)), kind(kind)
@@ -28,6 +28,8 @@ struct ListColumn {
     // Given by an SQL expression of the list's source (a joined column).
     ListColumn& from(QString sql) { expression = std::move(sql); return *this; }
     ListColumn& withDecimals(int n) { decimals = n; return *this; }
+    // A stored position shown as its text (Kind::Choice; a flag is 0 or 1).
+    ListColumn& withTexts(QStringList t) { kind = Kind::Choice; texts = std::move(t); return *this; }
 
     QString field;
     QString title;
@@ -35,6 +37,7 @@ struct ListColumn {
     bool shown = true;
     QString expression;     // empty: the field itself
     int decimals = -1;      // Number: fixed decimals, -1 as stored
+    QStringList texts;      // Choice: the text of each stored position
 
     QString sqlExpression() const { return expression.isEmpty() ? field : expression; }
 };
@@ -50,6 +53,7 @@ struct ListSpec {
     QStringList keyFields;        // the fields that name a row (most lists: one)
     SortScheme scheme = SortScheme::Toggle;
     QString defaultOrder;         // the field a list is read in before any title click; empty: the key
+    QString activeField;          // a row whose flag here is false is shown grey; empty: none
 
     const ListColumn* column(const QString& field) const;
 };

@@ -4,11 +4,13 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QRadioButton>
 
 namespace qv {
 
@@ -71,6 +73,38 @@ QWidget* AddTabPage(QTabWidget* tabs, const char* name, const QString& caption)
     page->setObjectName(QLatin1String(name));
     tabs->addTab(page, caption);
     return page;
+}
+
+EditForm EditForm::group(const QString& caption)
+{
+    auto* box = new QGroupBox(caption, m_page);
+    m_layout->addRow(box);
+    m_last = nullptr;
+    m_lastCaption = nullptr;
+    return EditForm(box);
+}
+
+QGroupBox* EditForm::radios(const QString& caption, const QStringList& texts)
+{
+    auto* box = new QGroupBox(caption, m_page);
+    auto* row = new QHBoxLayout(box);
+    for (const QString& text : texts)
+        row->addWidget(new QRadioButton(text, box));
+    row->addStretch(1);
+    m_layout->addRow(box);
+    m_last = nullptr;
+    m_lastCaption = nullptr;
+    return box;
+}
+
+QLabel* EditForm::link(const QString& text)
+{
+    auto* label = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), m_page);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    m_layout->addRow(QString(), label);
+    m_last = nullptr;
+    m_lastCaption = nullptr;
+    return label;
 }
 
 } // namespace qv

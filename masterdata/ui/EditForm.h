@@ -7,6 +7,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QFormLayout;
+class QGroupBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -35,6 +36,13 @@ public:
     void besideLast(QWidget* widget);
     // The caption of the last field (a member may make it a link).
     QLabel* lastCaption() const { return m_lastCaption; }
+    // A framed group of fields across the form; its fields go to the form answered.
+    EditForm group(const QString& caption);
+    // A framed row of choices, one radio button per text, across the form.
+    QGroupBox* radios(const QString& caption, const QStringList& texts);
+    // A link across the form (its click is the member's).
+    QLabel* link(const QString& text);
+    QWidget* page() const { return m_page; }
 
 private:
     template <class W>

@@ -2,8 +2,10 @@
 
 #include "masterdata/ui/CarrierWindows.h"
 #include "masterdata/ui/CustomerWindows.h"
+#include "masterdata/ui/MaterialWindows.h"
 #include "masterdata/ui/MtrlUnitWindows.h"
 #include "masterdata/ui/SmallMasterWindows.h"
+#include "shell/app/TDmMain.h"
 #include "shell/ui/WindowRegistry.h"
 
 namespace qv {
@@ -17,6 +19,9 @@ void registerList(WindowRegistry& registry, SharedModules& shared, const char* c
 }
 
 TMasterListWindow* createUnits(Database& db) { return new TfrMtrlUnits(db); }
+
+// The edition of this workstation's row: 1 the doctors', else the normal one.
+int WorkstationProgramType(TDmMain& dm) { return dm.Param(QStringLiteral("ProgramType")).toInt(); }
 } // namespace
 
 void MasterDataModule::registerWindows(WindowRegistry& registry, SharedModules& shared)
@@ -29,6 +34,9 @@ void MasterDataModule::registerWindows(WindowRegistry& registry, SharedModules& 
     registerList(registry, shared, "TfrCarriers", &CreateCarrierList);
     registry.registerWorkWindow(QStringLiteral("TfrCustomers"), [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
         return new TfrCustomers(shared.database(), TCustomerSettings::from(shared.dmMain()));
+    });
+    registry.registerWorkWindow(QStringLiteral("TfrMtrls"), [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
+        return new TfrMtrls(shared.database(), WorkstationProgramType(shared.dmMain()));
     });
 }
 

@@ -49,7 +49,10 @@ QVariant MasterListModel::data(const QModelIndex& index, int role) const
             return {};
         return dbv::toBool(m_list.value(index.row(), column.field)) ? Qt::Checked : Qt::Unchecked;
     case Qt::ForegroundRole: {
-        // A negative amount is drawn in red.
+        // An inactive row is drawn grey, a negative amount red.
+        const QString& active = m_list.spec().activeField;
+        if (!active.isEmpty() && !dbv::toBool(m_list.value(index.row(), active)))
+            return QColor(131, 131, 131);
         if (column.kind != K::Number && column.kind != K::Integer)
             return {};
         const QVariant value = m_list.value(index.row(), column.field);

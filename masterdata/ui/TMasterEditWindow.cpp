@@ -14,9 +14,11 @@
 #include <QDateEdit>
 #include <QIntValidator>
 #include <QDoubleValidator>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
@@ -94,12 +96,29 @@ void TMasterEditWindow::loadFields()
     updateCommands();
 }
 
-void TMasterEditWindow::setFieldReadOnly(const QString& field)
+QWidget* TMasterEditWindow::addTab(const QString& caption)
 {
-    m_fixed << field;
+    if (!m_tabs) {
+        auto* layout = new QVBoxLayout(m_body);
+        layout->setContentsMargins(4, 4, 4, 4);
+        m_tabs = new QTabWidget(m_body);
+        m_tabs->setObjectName(QStringLiteral("pcMain"));
+        layout->addWidget(m_tabs);
+    }
+    auto* page = new QWidget(m_tabs);
+    m_tabs->addTab(page, caption);
+    return page;
+}
+
+void TMasterEditWindow::setFieldReadOnly(const QString& field, bool readOnly)
+{
+    m_fixed.removeAll(field);
+    if (readOnly)
+        m_fixed << field;
+    const bool recordReadOnly = m_editing && m_editing->isReadOnly();
     for (const Binding& b : m_bindings)
         if (b.field == field)
-            b.setReadOnly(true);
+            b.setReadOnly(readOnly || recordReadOnly);
 }
 
 void TMasterEditWindow::focusField(const QString& field)
@@ -186,13 +205,37 @@ void TMasterEditWindow::bindNumber(QLineEdit* edit, const char* field, std::opti
     });
 }
 
-void TMasterEditWindow::bindReal(QLineEdit* edit, const char* field, double& value)
+namespace {
+const QLocale& greekNumbers()
 {
     static const QLocale greek(QLocale::Greek, QLocale::Greece);
-    bind(edit, field, [edit, &value] { edit->setText(greek.toString(value, 'f', 2)); },
+    return greek;
+}
+QString realText(double value, int decimals)
+{
+    return decimals < 0 ? greekNumbers().toString(value, 'f', QLocale::FloatingPointShortest)
+                        : greekNumbers().toString(value, 'f', decimals);
+}
+} // namespace
+
+void TMasterEditWindow::bindReal(QLineEdit* edit, const char* field, double& value, int decimals)
+{
+    bind(edit, field, [edit, &value, decimals] { edit->setText(realText(value, decimals)); },
          [edit](bool ro) { edit->setReadOnly(ro); });
     connect(edit, &QLineEdit::textEdited, this, [this, &value, field](const QString& text) {
-        value = greek.toDouble(text);
+        value = greekNumbers().toDouble(text);
+        edited(QLatin1String(field));
+    });
+}
+
+void TMasterEditWindow::bindReal(QLineEdit* edit, const char* field, std::optional<double>& value, int decimals)
+{
+    bind(edit, field, [edit, &value, decimals] { edit->setText(value ? realText(*value, decimals) : QString()); },
+         [edit](bool ro) { edit->setReadOnly(ro); });
+    connect(edit, &QLineEdit::textEdited, this, [this, &value, field](const QString& text) {
+        bool ok = false;
+        const double number = greekNumbers().toDouble(text.trimmed(), &ok);
+        value = ok ? std::optional<double>(number) : std::nullopt;
         edited(QLatin1String(field));
     });
 }
@@ -274,6 +317,45 @@ void TMasterEditWindow::bindCode(QComboBox* box, const char* field, QString& val
         value = index < 0 ? QString() : box->itemData(index).toString();
         edited(QLatin1String(field));
     });
+}
+
+void TMasterEditWindow::bindRadio(QGroupBox* group, const char* field, int& value, const QList<int>& values)
+{
+    const QList<QRadioButton*> buttons = group->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly);
+    bind(group, field,
+         [buttons, values, &value] {
+             for (int i = 0; i < buttons.size() && i < values.size(); ++i)
+                 buttons[i]->setChecked(values[i] == value);
+         },
+         [buttons](bool ro) {
+             for (QRadioButton* b : buttons)
+                 b->setEnabled(!ro);
+         });
+    for (int i = 0; i < buttons.size() && i < values.size(); ++i) {
+        const int stored = values[i];
+        connect(buttons[i], &QRadioButton::toggled, this, [this, &value, stored, field](bool on) {
+            if (m_loading || !on)
+                return;
+            value = stored;
+            edited(QLatin1String(field));
+        });
+    }
+}
+
+void TMasterEditWindow::setLookupItems(const QString& field, const QList<LookupItem>& items)
+{
+    for (const Binding& b : m_bindings) {
+        auto* box = qobject_cast<QComboBox*>(b.widget);
+        if (b.field != field || !box)
+            continue;
+        const bool wasLoading = m_loading;
+        m_loading = true;
+        box->clear();
+        for (const LookupItem& item : items)
+            box->addItem(item.text, item.key);
+        b.load();
+        m_loading = wasLoading;
+    }
 }
 
 // ---- commands ----------------------------------------------------------------------

@@ -11,8 +11,10 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QFormLayout;
+class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QTabWidget;
 class QToolBar;
 
 namespace qv {
@@ -58,14 +60,17 @@ public:
 protected:
     // Where the member's controls go, under the toolbar.
     QWidget* body() const { return m_body; }
+    // A new tab page of the body (the first call makes the tabs).
+    QWidget* addTab(const QString& caption);
+    QTabWidget* tabs() const { return m_tabs; }
     // Binds the module after the member's controls are made and loads them.
     // Fields may be spread over the pages of tabs: a refused field's page is shown.
     void attach(MasterEditing& editing);
     // Shows the fields as they are in the record again.
     void loadFields();
     void focusField(const QString& field);
-    // A field that never changes (shown only).
-    void setFieldReadOnly(const QString& field);
+    // A field that never changes (shown only), or that may change again.
+    void setFieldReadOnly(const QString& field, bool readOnly = true);
 
     void bindText(QLineEdit* edit, const char* field, QString& value);
     // A secret field: masked, never showing the stored secret; what is typed
@@ -75,7 +80,10 @@ protected:
     void bindMemo(QPlainTextEdit* edit, const char* field, QString& value);
     void bindNumber(QLineEdit* edit, const char* field, int& value);
     void bindNumber(QLineEdit* edit, const char* field, std::optional<int>& value);
-    void bindReal(QLineEdit* edit, const char* field, double& value);
+    // A decimal number in the Greek form; decimals -1 shows it as stored.
+    void bindReal(QLineEdit* edit, const char* field, double& value, int decimals = 2);
+    // The same where an empty field is no value.
+    void bindReal(QLineEdit* edit, const char* field, std::optional<double>& value, int decimals = 2);
     void bindCheck(QCheckBox* box, const char* field, bool& value);
     void bindDate(QDateEdit* edit, const char* field, QDateTime& value);
     // A drop-down of a code table: the empty choice is "no value"; Delete empties it
@@ -86,6 +94,11 @@ protected:
     void bindCode(QComboBox* box, const char* field, QString& value, const QList<LookupItem>& items);
     // A drop-down of fixed texts stored by their position (an empty choice is null).
     void bindChoice(QComboBox* box, const char* field, std::optional<int>& value, const QStringList& texts);
+    // The radio buttons of a group (EditForm::radios), each storing its value.
+    void bindRadio(QGroupBox* group, const char* field, int& value, const QList<int>& values);
+    // Gives a lookup other choices (a filter that follows another field); the
+    // stored value stays, shown empty while it is not among them.
+    void setLookupItems(const QString& field, const QList<LookupItem>& items);
 
     // A field was changed by the user (after the record took the value).
     virtual void fieldEdited(const QString& field) { (void)field; }
@@ -111,6 +124,7 @@ private:
     MasterEditing* m_editing = nullptr;
     QToolBar* m_toolbar = nullptr;
     QWidget* m_body = nullptr;
+    QTabWidget* m_tabs = nullptr;
     QAction* m_save = nullptr;
     QAction* m_cancel = nullptr;
     QAction* m_delete = nullptr;

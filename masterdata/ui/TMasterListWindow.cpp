@@ -20,7 +20,9 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
+#include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -100,6 +102,8 @@ TMasterListWindow::TMasterListWindow(Database& db, ListSpec spec, ListWindowConf
     m_grid->setObjectName(m_config.gridName);
     m_model = new MasterListModel(*m_list, this);
     SetUpListGrid(m_grid, m_model, m_config.numberedRows);
+    if (m_config.multiSelect)
+        m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->horizontalHeader()->setSectionsClickable(true);
     m_grid->horizontalHeader()->setSectionsMovable(true);
     layout->addWidget(m_grid, 1);
@@ -134,7 +138,14 @@ TMasterListWindow::~TMasterListWindow()
 QAction* TMasterListWindow::addCommand(const char* name, const ListCommand& command, int icon,
                                        void (TMasterListWindow::*handler)())
 {
-    QAction* action = m_toolbar->addAction(style()->standardIcon(QStyle::StandardPixmap(icon)), command.caption);
+    return addListCommand(name, command, icon, [this, handler] { (this->*handler)(); });
+}
+
+QAction* TMasterListWindow::addListCommand(const char* name, const ListCommand& command, int icon,
+                                           std::function<void()> handler, QAction* before)
+{
+    auto* action = new QAction(style()->standardIcon(QStyle::StandardPixmap(icon)), command.caption, this);
+    m_toolbar->insertAction(before, action);
     action->setObjectName(QLatin1String(name));
     action->setToolTip(command.hint.isEmpty() ? command.caption : command.hint);
     action->setStatusTip(command.hint);
@@ -145,8 +156,42 @@ QAction* TMasterListWindow::addCommand(const char* name, const ListCommand& comm
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action); // the key works wherever the focus is in this window
     }
-    connect(action, &QAction::triggered, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
+    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { guarded(handler); });
     return action;
+}
+
+QToolButton* TMasterListWindow::groupCommands(const char* name, const QString& caption, const QList<QAction*>& commands)
+{
+    auto* menu = new QMenu(this);
+    for (QAction* a : commands) {
+        m_toolbar->removeAction(a);
+        addAction(a); // its shortcut keeps working
+        menu->addAction(a);
+    }
+    auto* button = new QToolButton(m_toolbar);
+    button->setObjectName(QLatin1String(name));
+    button->setText(caption);
+    button->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setMenu(menu);
+    m_toolbar->addWidget(button);
+    return button;
+}
+
+QList<ListKey> TMasterListWindow::selectedKeys()
+{
+    QList<int> rows;
+    for (const QModelIndex& index : m_grid->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QList<ListKey> keys;
+    for (int row : rows)
+        keys << m_list->keyAt(row);
+    if (keys.isEmpty())
+        if (const std::optional<ListKey> current = m_list->currentKey())
+            keys << *current;
+    return keys;
 }
 
 ListKey TMasterListWindow::currentKey()
@@ -250,16 +295,20 @@ void TMasterListWindow::titleClick(int column)
 void TMasterListWindow::exportToExcel()
 {
     exportTo(QStringLiteral("Excel files (*.xlsx)"), QStringLiteral("xlsx"), m_config.excelLayout,
-             [](const ExportTable& table, const QString& path) { WriteXlsx(table, path); });
+             [this](ExportTable& table, const QString& path) {
+                 table.numberFormat = m_config.xlsxNumberFormat;
+                 WriteXlsx(table, path);
+             });
 }
 
 void TMasterListWindow::exportToCsv()
 {
-    exportTo(QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"), m_config.csvLayout, &WriteCsv);
+    exportTo(QStringLiteral("CSV files (*.csv)"), QStringLiteral("csv"), m_config.csvLayout,
+             [](ExportTable& table, const QString& path) { WriteCsv(table, path); });
 }
 
 void TMasterListWindow::exportTo(const QString& filter, const QString& extension, const ExportLayout& layout,
-                                 void (*write)(const ExportTable&, const QString&))
+                                 const std::function<void(ExportTable&, const QString&)>& write)
 {
     if (!m_list->isExportReady()) {
         if (!m_config.nothingToExport.isEmpty())
@@ -271,7 +320,8 @@ void TMasterListWindow::exportTo(const QString& filter, const QString& extension
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + extension;
-    write(ExportRows(*m_list, layout), path);
+    ExportTable table = ExportRows(*m_list, layout);
+    write(table, path);
 }
 
 void TMasterListWindow::showCount()

@@ -12,9 +12,11 @@
 class QAction;
 class QDialog;
 class QLabel;
+class QKeySequence;
 class QTableView;
 class QToolBar;
 class QVBoxLayout;
+class QToolButton;
 
 namespace qv {
 
@@ -52,8 +54,10 @@ struct ListWindowConfig {
     bool refreshAfterEditor = false; // the list refreshes itself when an edit window closes
     bool refreshFindsFirstKeyField = false; // a refresh returns to the first row of the noted first key value
     bool numberedRows = false;   // an "A/A" numbering column
+    bool multiSelect = false;    // rows can be selected together (selectedKeys)
     QString nothingToExport;     // refusal of an export of an empty list; empty: nothing happens
     ExportLayout excelLayout;
+    QString xlsxNumberFormat;    // of the decimal numbers in a workbook; empty: as stored
     ExportLayout csvLayout;
 };
 
@@ -94,6 +98,9 @@ public:
     void exportToExcel();
     void exportToCsv();
     void titleClick(int column);
+    // The keys of the selected rows, in list order (the current one when
+    // rows are not selected together).
+    QList<ListKey> selectedKeys();
 
     // The key of the grid's current row, or the list's empty key.
     ListKey currentKey();
@@ -116,6 +123,12 @@ protected:
     void applyFilter(SqlFilter filter);
     // The member's edit window for a key (raises the member's refusals).
     virtual QDialog* createEditor(OpenMode mode, const ListKey& key) = 0;
+    // A further command of the member on the toolbar (before another one, or
+    // last); a refusal it raises is shown.
+    QAction* addListCommand(const char* name, const ListCommand& command, int icon, std::function<void()> handler,
+                            QAction* before = nullptr);
+    // Moves commands into the drop-down menu of one toolbar button.
+    QToolButton* groupCommands(const char* name, const QString& caption, const QList<QAction*>& commands);
     void onDataChanged(int messageId) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -125,7 +138,7 @@ private:
     void runEditor(OpenMode mode, const ListKey& key);
     void reopen(bool keepOrder);
     void exportTo(const QString& filter, const QString& extension, const ExportLayout& layout,
-                  void (*write)(const ExportTable&, const QString&));
+                  const std::function<void(ExportTable&, const QString&)>& write);
     void showCount();
     void saveLayout() const;
     void restoreLayout();

@@ -325,9 +325,11 @@ bool TDmMain::Existsexp()
            == 1;
 }
 
-int TDmMain::MaxNumericMaterialCode()
+int TDmMain::MaxNumericMaterialCode() { return MaxNumericMaterialCode(m_db); }
+
+int TDmMain::MaxNumericMaterialCode(Database& db)
 {
-    return m_db.scalar(QStringLiteral("SELECT COALESCE(MAX(TryConvertInt(MtrlCode)), 0) FROM MTRLS")).toInt();
+    return db.scalar(QStringLiteral("SELECT COALESCE(MAX(TryConvertInt(MtrlCode)), 0) FROM MTRLS")).toInt();
 }
 
 } // namespace qv

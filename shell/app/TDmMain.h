@@ -76,6 +76,7 @@ public:
     bool Existsexp();
     // The largest material code that is a whole number, 0 when none.
     int MaxNumericMaterialCode();
+    static int MaxNumericMaterialCode(Database& db);
 
     QString vVatNum;
     QString VCompName;

@@ -1,5 +1,6 @@
 #include "shell/core/DataChangedBus.h"
 #include "tests/documents/DocumentDbFixture.h"
+#include "tests/support/ErrorOf.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -142,3 +143,35 @@ TEST_P(DbLookups, WorkstationCompanyAndBranches)
 }
 
 QV_INSTANTIATE_ENGINES(DbLookups);
+
+// A workstation with a cash register sells through a signed retail series only
+// the materials that name the register's department; read over the real lookups.
+TEST_P(DbLookups, CashRegisterSellsMaterialsWithTheirDepartment)
+{
+    addMaterial(QStringLiteral("ΜΕ-ΤΜΗΜΑ"), 1, 3, 10, 12.40);
+    addMaterial(QStringLiteral("ΧΩΡΙΣ-ΤΜΗΜΑ"), 1, 3, 10, 12.40);
+    db().exec(QStringLiteral("UPDATE MTRLS SET Cashier_DeptNum = 2 WHERE MtrlCode = 'ΜΕ-ΤΜΗΜΑ'"));
+    const std::optional<TMaterialInfo> found = lookups->FindMaterial(QStringLiteral("ΜΕ-ΤΜΗΜΑ"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Cashier_DeptNum, 2);
+
+    const QString accepted = QStringLiteral("(no error)");
+    const struct {
+        int driver;
+        int series;
+        const char* code;
+        QString error;
+    } cases[] = {
+        {7, kRetail, "ΜΕ-ΤΜΗΜΑ", accepted},
+        {7, kRetail, "ΧΩΡΙΣ-ΤΜΗΜΑ", TDocumentCalculator::NoCashierDept},
+        {7, kInvoice, "ΧΩΡΙΣ-ΤΜΗΜΑ", accepted}, // not a signed retail series
+        {0, kRetail, "ΧΩΡΙΣ-ΤΜΗΜΑ", accepted},  // no cash register
+    };
+    for (const auto& c : cases) {
+        db().exec(QStringLiteral("UPDATE APPLPARAMS SET DriverB = ? WHERE ClntSer = ?"), {c.driver, main->vClntVlSer});
+        startNew(c.series, kRetailCustomer, QStringLiteral("000000000"));
+        dm->doc().appendLine();
+        EXPECT_EQ(errorOf([&] { dm->doc().setLineMtrlCode(QString::fromUtf8(c.code)); }), c.error)
+            << c.driver << " " << c.series << " " << c.code;
+    }
+}
