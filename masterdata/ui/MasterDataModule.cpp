@@ -1,6 +1,7 @@
 #include "masterdata/ui/MasterDataModule.h"
 
 #include "masterdata/ui/CarrierWindows.h"
+#include "masterdata/ui/ChargeWindows.h"
 #include "masterdata/ui/CustomerWindows.h"
 #include "masterdata/ui/MaterialWindows.h"
 #include "masterdata/ui/MtrlUnitWindows.h"
@@ -35,6 +36,7 @@ void MasterDataModule::registerWindows(WindowRegistry& registry, SharedModules& 
     registry.registerWorkWindow(QStringLiteral("TfrCustomers"), [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
         return new TfrCustomers(shared.database(), TCustomerSettings::from(shared.dmMain()));
     });
+    registerList(registry, shared, "TfrExpns", &CreateExpenseList);
     registry.registerWorkWindow(QStringLiteral("TfrMtrls"), [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
         return new TfrMtrls(shared.database(), WorkstationProgramType(shared.dmMain()));
     });

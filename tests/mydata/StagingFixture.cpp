@@ -16,6 +16,8 @@ void StagingTest::SetUp()
     // 4: customer of another EU country, exempt under article 28.
     d.exec(QStringLiteral("INSERT INTO CUSTOMERS (CustID, CustName, VatNum, LowVat, CustAcnID, MyData_vatExemptionCategory) "
                           "VALUES (3, 'Πελάτης χωρίς ΑΦΜ', NULL, 0, 1901, 1), (4, 'Πελάτης ΕΕ', 'DE123456789', 0, 1103, 14)"));
+    // The company's charges, its own credit-VAT charge (3) in place of the schema's.
+    d.exec(QStringLiteral("DELETE FROM EXPENSES WHERE ExpType = 9999"));
     d.exec(QStringLiteral(
         "INSERT INTO EXPENSES (ExpID, ExpName, MyData_ExpType, MyData_ExpCatId, ExpVatCat, ExpVal, ExpCalcMethod, ExpType, "
         "ExpIsActive) VALUES "

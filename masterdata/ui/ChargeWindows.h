@@ -1,0 +1,29 @@
+#pragma once
+
+#include "masterdata/Charges.h"
+#include "masterdata/ui/TMasterEditWindow.h"
+#include "masterdata/ui/TMasterListWindow.h"
+
+namespace qv {
+
+// "Επιβαρύνσεις": the list of charges.
+TMasterListWindow* CreateExpenseList(Database& db);
+
+// A charge: new, changed or copied. The categories follow the myDATA type;
+// a charge on documents keeps its type and kind.
+class TfrNewExpn : public TMasterEditWindow {
+    Q_OBJECT
+public:
+    TfrNewExpn(Database& db, OpenMode mode, const ListKey& key, QWidget* parent = nullptr);
+    TNewExpnDM& Data() { return m_data; }
+
+protected:
+    void fieldEdited(const QString& field) override;
+
+private:
+    void lockWhatDocumentsUse();
+
+    TNewExpnDM m_data;
+};
+
+} // namespace qv
