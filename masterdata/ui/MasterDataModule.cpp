@@ -3,6 +3,7 @@
 #include "masterdata/ui/CarrierWindows.h"
 #include "masterdata/ui/ChargeWindows.h"
 #include "masterdata/ui/CustomerWindows.h"
+#include "masterdata/ui/FeeSetupWindows.h"
 #include "masterdata/ui/MaterialWindows.h"
 #include "masterdata/ui/MtrlUnitWindows.h"
 #include "masterdata/ui/SmallMasterWindows.h"
@@ -21,6 +22,16 @@ void registerList(WindowRegistry& registry, SharedModules& shared, const char* c
 
 TMasterListWindow* createUnits(Database& db) { return new TfrMtrlUnits(db); }
 
+// A modal window over the program's database, shown and freed.
+template <class Window>
+void registerDialog(WindowRegistry& registry, SharedModules& shared, const char* className)
+{
+    registry.registerDialog(QLatin1String(className), [&shared](QWidget* parent) {
+        Window window(shared.database(), parent);
+        window.exec();
+    });
+}
+
 // The edition of this workstation's row: 1 the doctors', else the normal one.
 int WorkstationProgramType(TDmMain& dm) { return dm.Param(QStringLiteral("ProgramType")).toInt(); }
 } // namespace
@@ -37,6 +48,9 @@ void MasterDataModule::registerWindows(WindowRegistry& registry, SharedModules& 
         return new TfrCustomers(shared.database(), TCustomerSettings::from(shared.dmMain()));
     });
     registerList(registry, shared, "TfrExpns", &CreateExpenseList);
+    registerDialog<TfrSetBagTax>(registry, shared, "TfrSetBagTax");
+    registerDialog<TfrSetAcmdnTax>(registry, shared, "TfrSetAcmdnTax");
+    registerDialog<TfrSetCreditVatItems>(registry, shared, "TfrSetCreditVatItems");
     registry.registerWorkWindow(QStringLiteral("TfrMtrls"), [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
         return new TfrMtrls(shared.database(), WorkstationProgramType(shared.dmMain()));
     });
