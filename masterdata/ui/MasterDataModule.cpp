@@ -6,6 +6,7 @@
 #include "masterdata/ui/FeeSetupWindows.h"
 #include "masterdata/ui/MaterialWindows.h"
 #include "masterdata/ui/MtrlUnitWindows.h"
+#include "masterdata/ui/SeriesWindows.h"
 #include "masterdata/ui/SmallMasterWindows.h"
 #include "shell/app/TDmMain.h"
 #include "shell/ui/WindowRegistry.h"
@@ -51,6 +52,10 @@ void MasterDataModule::registerWindows(WindowRegistry& registry, SharedModules& 
     registerDialog<TfrSetBagTax>(registry, shared, "TfrSetBagTax");
     registerDialog<TfrSetAcmdnTax>(registry, shared, "TfrSetAcmdnTax");
     registerDialog<TfrSetCreditVatItems>(registry, shared, "TfrSetCreditVatItems");
+    registry.registerWorkWindow(QStringLiteral("TfrSeriesList"), [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
+        return new TfrSeriesList(shared.database(), AdminCodeDialog());
+    });
+    registry.registerSeriesMarkPrompt(&AskSeriesMark);
     registry.registerWorkWindow(QStringLiteral("TfrMtrls"), [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
         return new TfrMtrls(shared.database(), WorkstationProgramType(shared.dmMain()));
     });

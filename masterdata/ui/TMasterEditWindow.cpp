@@ -365,6 +365,7 @@ bool TMasterEditWindow::runSave()
     try {
         m_editing->save();
     } catch (const FieldError& e) {
+        loadFields(); // a check may have set a field back to its stored value
         focusField(e.field());
         UserPrompt::current().error(e.message());
         return false;
