@@ -105,9 +105,7 @@ QWidget* TMasterEditWindow::addTab(const QString& caption)
         m_tabs->setObjectName(QStringLiteral("pcMain"));
         layout->addWidget(m_tabs);
     }
-    auto* page = new QWidget(m_tabs);
-    m_tabs->addTab(page, caption);
-    return page;
+    return AddTabPage(m_tabs, "", caption);
 }
 
 void TMasterEditWindow::setFieldReadOnly(const QString& field, bool readOnly)
