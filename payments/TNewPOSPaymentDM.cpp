@@ -1,6 +1,7 @@
 #include "payments/TNewPOSPaymentDM.h"
 
 #include "documents/TInvoiceRepository.h"
+#include "shell/app/AccountBalance.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Rounding.h"
 #include "shell/db/Database.h"
@@ -233,14 +234,7 @@ QList<TPOSCorrelatedDocument> TNewPOSPaymentDM::CorrelatedDocuments(int aCustID,
     return rows;
 }
 
-double TNewPOSPaymentDM::GetBalance(int aCustID, int aTypeKind)
-{
-    return RoundValue(m_db.scalar(QStringLiteral("SELECT COALESCE(SUM(TkngsDebit), 0) - COALESCE(SUM(TkngsCredit), 0) "
-                                                 "AS TotBalance FROM V_CUST_TAKINGS WHERE CustID = ? AND TypeKind = ?"),
-                                  {aCustID, aTypeKind})
-                          .toDouble(),
-                      -2);
-}
+double TNewPOSPaymentDM::GetBalance(int aCustID, int aTypeKind) { return AccountBalance(m_db, aCustID, aTypeKind); }
 
 int TNewPOSPaymentDM::Write(const QString& sql, const QVariantList& values)
 {
