@@ -13,7 +13,10 @@ const ListColumn* ListSpec::column(const QString& field) const
     return nullptr;
 }
 
-MasterList::MasterList(Database& db, ListSpec spec) : m_db(db), m_spec(std::move(spec)), m_sortField(m_spec.defaultOrder) {}
+MasterList::MasterList(Database& db, ListSpec spec)
+    : m_db(db), m_spec(std::move(spec)), m_sortField(m_spec.defaultOrder), m_descending(m_spec.defaultDescending)
+{
+}
 
 void MasterList::open()
 {
@@ -37,7 +40,7 @@ void MasterList::close()
 void MasterList::resetOrder()
 {
     m_sortField = m_spec.defaultOrder;
-    m_descending = false;
+    m_descending = m_spec.defaultDescending;
     open();
 }
 

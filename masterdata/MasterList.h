@@ -54,6 +54,7 @@ struct ListSpec {
     SortScheme scheme = SortScheme::Toggle;
     QString defaultOrder;         // the field a list is read in before any title click; empty: the key
     QString activeField;          // a row whose flag here is false is shown grey; empty: none
+    bool defaultDescending = false; // that field newest or largest first
 
     const ListColumn* column(const QString& field) const;
 };

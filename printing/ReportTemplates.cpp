@@ -31,4 +31,14 @@ ReportTemplate ReportTemplates::load(const QString& fileName, const QString& rep
     return ReportTemplate::load(path(fileName, reportsFolder));
 }
 
+ReportObject* PointLogo(ReportTemplate& layout, const QString& logoPath, const QString& rootPath)
+{
+    ReportObject* o = layout.findObject(QStringLiteral("InvLogo"));
+    if (o && !o->holdsPicture())
+        o->fileLink = ReportText::parse(
+            QString(logoPath.isEmpty() ? QDir(rootPath).filePath(QStringLiteral("Reports/ORVELIK-Logo.jpg")) : logoPath)
+                .replace(QLatin1Char('['), QLatin1String("[[")));
+    return o;
+}
+
 } // namespace qv

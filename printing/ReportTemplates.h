@@ -22,4 +22,10 @@ public:
     static ReportTemplate load(const QString& fileName, const QString& reportsFolder = folder());
 };
 
+// Points the template's logo picture ("InvLogo"), when the template holds no
+// picture of its own there, at the workstation's logo file, or at the shipped
+// one (<rootPath>/Reports/ORVELIK-Logo.jpg) when none is set. Answers the
+// object, nullptr when the template has none.
+ReportObject* PointLogo(ReportTemplate& layout, const QString& logoPath, const QString& rootPath);
+
 } // namespace qv

@@ -7,6 +7,7 @@
 #include "providers/ProvidersModule.h"
 #include "providers/ui/ProviderWindowsModule.h"
 #include "purchases/PurchasesModule.h"
+#include "purchases/ui/PurchaseWindowsModule.h"
 #include "settings/ui/SettingsModule.h"
 #include "shell/core/WaitMessage.h"
 #include "shell/ui/ProgramStart.h"
@@ -44,8 +45,9 @@ int main(int argc, char** argv)
         qv::TToast::Show(title, text, qv::TToastKind(kind), ms);
     });
     qv::SettingsModule settings;
-    const std::array<qv::SubsystemModule*, 9> modules{&providers, &providerWindows, &masterdata, &mydata, &mail,
-                                                      &dbtools,   &purchases,       &settings,   &devices};
+    qv::purchases::PurchaseWindowsModule purchaseWindows;
+    const std::array<qv::SubsystemModule*, 10> modules{&providers, &providerWindows, &masterdata, &mydata,  &mail,
+                                                       &dbtools,   &purchases,       &settings,   &devices, &purchaseWindows};
 
     qv::ProgramServices services;
     for (qv::SubsystemModule* module : modules)

@@ -179,16 +179,8 @@ void TPrintInvDM::SetFooterNote()
 
 void TPrintInvDM::SetLogo(bool visible)
 {
-    ReportObject* o = m_template.findObject(QStringLiteral("InvLogo"));
-    if (!o)
-        return;
-    if (!o->holdsPicture()) {
-        const QString logo = m_data.parameterText(QStringLiteral("LogoPath"));
-        o->fileLink = ReportText::parse(QString(logo.isEmpty() ? QDir(FRootPath).filePath(QStringLiteral("Reports/ORVELIK-Logo.jpg"))
-                                                               : logo)
-                                            .replace(QLatin1Char('['), QLatin1String("[[")));
-    }
-    o->hidden = !visible;
+    if (ReportObject* o = PointLogo(m_template, m_data.parameterText(QStringLiteral("LogoPath")), FRootPath))
+        o->hidden = !visible;
 }
 
 void TPrintInvDM::SetBalanceMemos()

@@ -67,10 +67,13 @@ void FakeMyDataDownload::appendDocument(QByteArray& out, qint64 mark) const
                "<ecls:classificationCategory>category2_1</ecls:classificationCategory><ecls:amount>100.00</ecls:amount>"
                "</expensesClassification></invoiceDetails>";
     }
-    out += "<invoiceSummary><totalNetValue>100.00</totalNetValue><totalVatAmount>24.00</totalVatAmount>"
+    // The summary adds up the lines.
+    out += "<invoiceSummary><totalNetValue>" + QByteArray::number(100 * m_lines) + ".00</totalNetValue><totalVatAmount>"
+           + QByteArray::number(24 * m_lines) + ".00</totalVatAmount>"
            "<totalWithheldAmount>0</totalWithheldAmount><totalFeesAmount>0</totalFeesAmount>"
            "<totalStampDutyAmount>0</totalStampDutyAmount><totalOtherTaxesAmount>0</totalOtherTaxesAmount>"
-           "<totalDeductionsAmount>0</totalDeductionsAmount><totalGrossValue>124.00</totalGrossValue></invoiceSummary>";
+           "<totalDeductionsAmount>0</totalDeductionsAmount><totalGrossValue>"
+           + QByteArray::number(124 * m_lines) + ".00</totalGrossValue></invoiceSummary>";
     if (m_withoutItems)
         out += "<downloadingInvoiceUrl>" + m_peer.url(QStringLiteral("/doc/") + QString::number(mark)).toUtf8()
                + "</downloadingInvoiceUrl>";

@@ -349,6 +349,49 @@ def roll_template(name, t):
             'right="3" bottom="6"/>\n%s\n</report>\n' % (name, '\n'.join(out)))
 
 
+def receipt_template(name):
+    """The receipt of a collection or a supplier payment (the ledger entry window)."""
+    L = Layout(190, 1, 0)
+    amount = '[Money(NewCredit.TkngsCredit + NewCredit.TkngsDebit)]'
+    title = "[IIf(NewCredit.TypeKind = 1, 'ΑΠΟΔΕΙΞΗ ΠΛΗΡΩΜΗΣ', 'ΑΠΟΔΕΙΞΗ ΕΙΣΠΡΑΞΗΣ')]"
+    party = "[IIf(NewCredit.TypeKind = 1, 'ΠΡΟΜΗΘΕΥΤΗΣ', 'ΠΕΛΑΤΗΣ')]"
+    o = ['<image name="InvLogo" x="0" y="0" w="34" h="22"/>',
+         L.text('[MCCompany.NAME]', 36, 0, 100, 5.5, size=11, bold=True),
+         L.text('[MCCompany.TITLE]', 36, 5.5, 100, 4, size=8),
+         L.text('[MCCompany.ACTIVITY]', 36, 9.5, 100, 4, size=7.5),
+         L.text('[MCCompany.ADDRESS] [MCCompany.ZIP] [MCCompany.CITY]', 36, 13.5, 100, 4, size=7.5),
+         L.text('Α.Φ.Μ.: [MCCompany.AFM]   Δ.Ο.Υ.: [MCCompany.DOYNAME]', 36, 17.5, 100, 4, size=7.5, bold=True),
+         L.rect(138, 0, 52, 22, width=0.35),
+         L.text(title, 138, 1, 52, 6, size=9.5, name='ReceiptTitle', bold=True, align='center'),
+         L.text('Αριθμός', 140, 8, 20, 4, size=7),
+         L.text('[NewCredit.TakingsNum]', 160, 8, 28, 4, size=8.5, name='ReceiptNumber', bold=True, align='right'),
+         L.text('Ημερομηνία', 140, 13, 20, 4, size=7),
+         L.text('[Date(NewCredit.TakingsDate)]', 160, 13, 28, 4, size=8.5, name='ReceiptDate', bold=True, align='right'),
+         L.line(0, 26, 190, 26, width=0.35),
+         L.text(party, 0, 29, 40, 4.5, size=7.5, bold=True),
+         L.text('[Customer.CustName]', 0, 34, 120, 4.5, size=9, name='ReceiptParty', bold=True),
+         L.text('[Customer.Address] [Customer.Zip] [Customer.City]', 0, 38.5, 120, 4, size=8),
+         L.text('Α.Φ.Μ.: [Customer.VatNum]   Δ.Ο.Υ.: [Customer.DOYNAME]', 0, 42.5, 120, 4, size=8),
+         L.text('Τύπος: [prncreditType]', 0, 48, 120, 4, size=8, name='ReceiptType'),
+         L.text('Αιτιολογία: [NewCredit.Remarks]', 0, 52.5, 190, 4, size=8, name='ReceiptReason'),
+         L.text('[NewCredit.Comments]', 0, 57, 190, 8, size=7.5, grow=True),
+         L.rect(120, 29, 70, 18, width=0.25),
+         L.text('ΠΟΣΟ', 122, 30, 30, 4.5, size=7.5, bold=True),
+         L.text(amount, 122, 36, 66, 8, size=14, name='ReceiptAmount', bold=True, align='right'),
+         L.text('Προηγούμενο υπόλοιπο', 0, 68, 50, 4, size=7.5),
+         L.text('[Money(prnprevBalance)]', 50, 68, 30, 4, size=8, name='PrevBalance', align='right'),
+         L.text('Νέο υπόλοιπο', 0, 72.5, 50, 4, size=7.5),
+         L.text('[Money(prnnewBalance)]', 50, 72.5, 30, 4, size=8, name='NewBalance', bold=True, align='right'),
+         L.line(120, 88, 190, 88),
+         L.text('Υπογραφή', 120, 89, 70, 4, size=7, align='center')]
+    body = band('band', 95, o)
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<!-- The receipt of a collection or a supplier payment. Written by tools/reports/make-templates.py. -->\n'
+            '<report name=%s font="DejaVu Sans" size="8">\n'
+            '  <page width="210" height="297" left="10" top="10" right="10" bottom="10"/>\n'
+            '%s\n</report>\n') % (quoteattr(name), body)
+
+
 def write(name, text):
     with open(os.path.join(OUT, name), 'w', encoding='utf-8') as f:
         f.write(text)
@@ -366,6 +409,7 @@ def main():
     write('A4P_seng_drA.xml', page_template('A4P_seng_drA', ENGLISH, **a4))
     for special in ('_80mm', '_80mmTim'):
         write('A4P%s_drA.xml' % special, roll_template('A4P%s_drA' % special, GREEK))
+    write('CustmPayment.xml', receipt_template('CustmPayment'))
 
 
 if __name__ == '__main__':

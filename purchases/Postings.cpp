@@ -1,0 +1,142 @@
+#include "purchases/Postings.h"
+
+#include "masterdata/MasterEdit.h"
+#include "shell/app/AccountBalance.h"
+#include "shell/app/TDmMain.h"
+#include "shell/core/Clock.h"
+#include "shell/core/DataChangedBus.h"
+#include "shell/core/Rounding.h"
+#include "shell/db/Database.h"
+#include "shell/db/Numbering.h"
+#include "shell/db/Transaction.h"
+
+namespace qv::purchases {
+
+TReceiptSettings TReceiptSettings::from(TDmMain& dm)
+{
+    const DbRow params = dm.Params();
+    return {params.text("CreditPrintForm"), params.text("LogoPath")};
+}
+
+TNewCreditDM::TNewCreditDM(Database& db, AccountKind kind) : m_db(db), m_kind(kind) {}
+
+void TNewCreditDM::open(int takingsId)
+{
+    Amount.reset();
+    if (takingsId < 0) {
+        m_row = TTaking{};
+        m_row.TakingsDate = QDateTime(Clock::current().now().date(), QTime(0, 0));
+        m_row.TypeKind = int(m_kind);
+        m_row.Remarks = QStringLiteral("");
+        if (const QList<TTakingType>& types = Types(); !types.isEmpty())
+            m_row.TKTypeID = types.first().TKTypeID;
+        m_loaded = m_row;
+        prevBalance = newBalance = 0;
+        return;
+    }
+    const std::optional<TTaking> stored = TakingColumns().readFirst(m_db.exec(
+        QStringLiteral("SELECT %1 FROM TAKINGS WHERE TakingsId = ?").arg(TakingColumns().columnList()), {takingsId}));
+    if (!stored)
+        throw Error(NothingToPrint);
+    m_row = m_loaded = *stored;
+    Amount = m_kind == AccountKind::Customer ? m_row.TkngsCredit : m_row.TkngsDebit;
+    computeBalances();
+}
+
+QList<LookupItem> TNewCreditDM::Customers()
+{
+    return ReadLookup(m_db, QStringLiteral("SELECT CustID, CustName || ' (' || COALESCE(Address, '') || ')' AS SelCustm "
+                                           "FROM CUSTOMERS ORDER BY CustName, CustID"));
+}
+
+const QList<TTakingType>& TNewCreditDM::Types()
+{
+    if (!m_types) {
+        QList<TTakingType> types;
+        for (const DbRow& r : AllRows(m_db.exec(QStringLiteral("SELECT TKTypeID, TKTypeName, TKTypeSrValMv FROM TAKINGSTYPES "
+                                                               "WHERE IsActive = 1 AND Kind = ? ORDER BY TKTypeID"),
+                                                {int(m_kind)})))
+            types << TTakingType{r.integer("TKTypeID"), r.text("TKTypeName"), r.integer("TKTypeSrValMv")};
+        m_types = types;
+    }
+    return *m_types;
+}
+
+QString TNewCreditDM::TypeName() const
+{
+    if (m_types)
+        for (const TTakingType& t : *m_types)
+            if (m_row.TKTypeID && t.TKTypeID == *m_row.TKTypeID)
+                return t.TKTypeName;
+    if (!m_row.TKTypeID)
+        return {};
+    return m_db.scalar(QStringLiteral("SELECT TKTypeName FROM TAKINGSTYPES WHERE TKTypeID = ?"), {*m_row.TKTypeID}).toString();
+}
+
+void TNewCreditDM::setCustomer(int custId)
+{
+    m_row.CustID = custId;
+    computeBalances();
+}
+
+void TNewCreditDM::computeBalances()
+{
+    newBalance = m_row.CustID > 0 ? AccountBalance(m_db, m_row.CustID, m_row.TypeKind) : 0;
+    prevBalance = RoundValue(newBalance + m_row.TkngsCredit - m_row.TkngsDebit, -2);
+}
+
+void TNewCreditDM::post()
+{
+    if (m_row.CustID <= 0)
+        throw FieldError(QStringLiteral("CustID"), NoCustomer);
+    if (!Amount)
+        throw FieldError(QStringLiteral("Amount"), NoAmount);
+    TTaking r = m_row;
+    if (m_kind == AccountKind::Customer) {
+        r.TkngsCredit = *Amount;
+        r.TkngsDebit = 0;
+        if (r.TKTypeID && r.TkngsCredit > 0)
+            for (const TTakingType& t : Types())
+                if (t.TKTypeID == *r.TKTypeID && t.TKTypeSrValMv < 0)
+                    r.TkngsCredit = t.TKTypeSrValMv * r.TkngsCredit;
+    } else {
+        r.TkngsDebit = *Amount;
+        r.TkngsCredit = 0;
+    }
+    if (r.Remarks.isNull())
+        r.Remarks = QStringLiteral("");
+    {
+        Transaction tx(m_db);
+        r.TakingsNum = NextVal(m_db, NumberCounter);
+        if (r.TakingsId < 0) {
+            const SqlStatement insert = TakingColumns().insertDrawingKey(r);
+            r.TakingsId = m_db.scalar(insert.sql, insert.values).toInt();
+        } else {
+            const SqlStatement update = TakingColumns().update(r, m_loaded);
+            if (m_db.exec(update.sql, update.values).numRowsAffected() == 0)
+                throw Error(NothingToPrint);
+        }
+        tx.commit();
+    }
+    m_row = m_loaded = r;
+    Amount = m_kind == AccountKind::Customer ? r.TkngsCredit : r.TkngsDebit;
+    BroadcastFormMessage(Msg::WM_REFRESH_TAKINGS);
+    computeBalances();
+}
+
+void TNewCreditDM::checkPrintable() const
+{
+    if (m_row.TakingsId < 0)
+        throw Error(NotSaved);
+    if (m_row.CustID <= 0)
+        throw Error(NothingToPrint);
+    if (m_row.IsInvoice.value_or(false))
+        throw Error(FromDocument);
+}
+
+QString TNewCreditDM::ProposedPdfName() const
+{
+    return QStringLiteral("apodeixi_%1_%2").arg(m_row.TakingsNum).arg(m_row.TakingsDate.date().toString(QStringLiteral("dd-MM-yyyy")));
+}
+
+} // namespace qv::purchases

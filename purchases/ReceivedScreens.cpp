@@ -1,0 +1,188 @@
+#include "purchases/ReceivedScreens.h"
+
+#include "shell/db/Database.h"
+#include "shell/db/StoredValues.h"
+
+namespace qv::purchases {
+
+namespace {
+
+const QString PurchasesFrom = QStringLiteral(
+    "Purchases p "
+    "LEFT JOIN CUSTOMERS c ON c.CustID = p.CustID "
+    "LEFT JOIN AADE_InvoiceTypes t ON t.MyData_invoiceTypeID = p.MyData_invoiceTypeID "
+    "LEFT JOIN AADE_VatExemptionCategory e ON e.MyData_vatExemptionCategory = p.MyData_vatExemptionCategory "
+    "LEFT JOIN mdx_Invoice m ON m.Mark = CAST(p.Mark AS BIGINT)");
+
+// Expense documents have types of their own that no sales document uses; they
+// are listed under the code the download kept.
+const QString TypeName = QStringLiteral("COALESCE(t.MyData_invoiceTypeName, m.InvoiceType)");
+
+} // namespace
+
+ListSpec ReceivedPurchasesSpec()
+{
+    using K = ListColumn::Kind;
+    auto money = [](const char* field, const char* title) {
+        return ListColumn(QString::fromLatin1(field), QString::fromUtf8(title), K::Number).from(QStringLiteral("p.") + QLatin1String(field)).withDecimals(2);
+    };
+    auto text = [](const char* field, const char* title, const QString& expression) {
+        return ListColumn(QString::fromLatin1(field), QString::fromUtf8(title)).from(expression);
+    };
+    // A whole number the download keeps of the document (mdx_Invoice).
+    auto number = [](const char* field, const char* title) {
+        return ListColumn(QString::fromLatin1(field), QString::fromUtf8(title), K::Integer).from(QStringLiteral("m.") + QLatin1String(field));
+    };
+    ListSpec spec;
+    spec.from = PurchasesFrom;
+    spec.columns = {
+        text("issuer_vatNumber", "ΑΦΜ", "p.issuer_vatNumber"),
+        text("CustName", "Προμηθευτής", "c.CustName"),
+        ListColumn(QStringLiteral("InvDate"), QStringLiteral("Ημ/νια"), K::Date).from(QStringLiteral("p.InvDate")),
+        text("Mark", "Mark", "p.Mark"),
+        text("Series", "Σειρά", "p.Series"),
+        text("InvNum", "Αριθμός", "p.InvNum"),
+        text("MyData_invoiceTypeName", "Τύπος", TypeName),
+        money("totalNetValue", "ΚαΘ. Αξία"),
+        money("totalVatAmount", "Αξία ΦΠΑ"),
+        money("totalGrossValue", "Συν Αξία"),
+        money("totalWithheldAmount", "Αξία Παρακρ"),
+        money("totalFeesAmount", "Τέλη"),
+        money("totalStampDutyAmount", "Χαρτόσημα"),
+        money("totalOtherTaxesAmount", "Λοιπά"),
+        money("totalDeductionsAmount", "Κρατήσεις"),
+        text("MyData_vatExemptionCategoryName", "Δ. Απαλαγής", "e.MyData_vatExemptionCategoryName"),
+        ListColumn(QStringLiteral("DispatchDate"), QStringLiteral("Ημ. Αποστολής"), K::Date).from(QStringLiteral("m.DispatchDate")),
+        text("VehicleNumber", "Αρ. Οχήματος", "m.VehicleNumber"),
+        number("IsDeliveryNote", "Δελτίο Αποστ."),
+        text("DownloadingInvoiceUrl", "URL Λήψης", "m.DownloadingInvoiceUrl"),
+        number("CounterpartBranch", "Υπο/στημα"),
+        text("DispatchTime", "Ώρα Αποστολής", "m.DispatchTime").hidden(),
+        number("MovePurpose", "Σκοπός Διακ.").hidden(),
+        number("ReverseDeliveryNote", "Αντίστρ. Δελτ.").hidden(),
+        number("ReverseDeliveryNotePurpose", "Σκοπός Αντ. Δελ.").hidden(),
+        number("ToWeigh", "Προς Ζύγιση").hidden(),
+        text("LoadingStreet", "Οδός Φόρτωσης", "m.LoadingStreet").hidden(),
+        text("LoadingNumber", "Αριθμός Φόρτ.", "m.LoadingNumber").hidden(),
+        text("LoadingPostalCode", "ΤΚ Φόρτ.", "m.LoadingPostalCode").hidden(),
+        text("LoadingCity", "Πόλη Φόρτ.", "m.LoadingCity").hidden(),
+        text("DeliveryStreet", "Οδός Παράδοσης", "m.DeliveryStreet").hidden(),
+        text("DeliveryNumber", "Αριθμός Παράδ.", "m.DeliveryNumber").hidden(),
+        text("DeliveryPostalCode", "ΤΚ Παράδ.", "m.DeliveryPostalCode").hidden(),
+        text("DeliveryCity", "Πόλη Παράδ.", "m.DeliveryCity").hidden(),
+        number("StartShippingBranch", "Παράρτ. Αποστ.").hidden(),
+        number("CompleteShippingBranch", "Παράρτ. Παράδ.").hidden(),
+        ListColumn(QStringLiteral("InvID"), QStringLiteral("InvID"), K::Integer).from(QStringLiteral("p.InvID")).hidden(),
+    };
+    spec.keyFields = {QStringLiteral("InvID")};
+    spec.defaultOrder = QStringLiteral("InvDate");
+    spec.defaultDescending = true;
+    return spec;
+}
+
+SqlFilter TPurchasesFilter::filter(const Database& db) const
+{
+    SqlFilter f;
+    const std::pair<QString, QString> fields[] = {
+        {QStringLiteral("c.CustName"), CustName}, {QStringLiteral("p.issuer_vatNumber"), issuer_vatNumber},
+        {QStringLiteral("p.Mark"), Mark},        {QStringLiteral("p.Series"), Series},
+        {QStringLiteral("p.InvNum"), InvNum},    {TypeName, MyData_invoiceTypeName}};
+    for (const auto& [column, text] : fields)
+        if (!text.trimmed().isEmpty())
+            f.add(ContainsText(db, column, text.trimmed()));
+    return f;
+}
+
+TPurchasesTotals PurchasesTotals(Database& db, const SqlFilter& filter)
+{
+    const DbRow r = FirstRow(db.exec(QStringLiteral("SELECT COALESCE(SUM(p.totalNetValue), 0) AS Net, COALESCE(SUM(p.totalVatAmount), 0) AS Vat, "
+                                                    "COALESCE(SUM(p.totalGrossValue), 0) AS Gross, "
+                                                    "COALESCE(SUM(p.totalWithheldAmount), 0) AS Withheld FROM ")
+                                         + PurchasesFrom + (filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter.where()),
+                                     filter.values()));
+    return {r.number("Net"), r.number("Vat"), r.number("Gross"), r.number("Withheld")};
+}
+
+const QList<TDetailTab>& DetailTabs()
+{
+    static const QList<TDetailTab> tabs = {
+        {QStringLiteral("Πληρωμές"), QStringLiteral("mdx_InvoicePayment"),
+         {{"PaymentType", "Τύπος"}, {"Amount", "Ποσό"}, {"PaymentMethodInfo", "Πληροφορίες"}, {"TipAmount", "Φιλοδώρημα"},
+          {"TransactionId", "Transaction ID"}, {"Tid", "TID"}, {"ProviderSigningAuthor", "Εκδ.Υπογρ."},
+          {"ProviderSignature", "Υπογραφή"}, {"ProviderEndToEndReferenceId", "Ref.ID"}, {"ECRSigningAuthor", "Εκδ.ΗΤΑ"},
+          {"ECRSessionNumber", "Συνεδρία ΗΤΑ"}}},
+        {QStringLiteral("Ταξινομήσεις"), QStringLiteral("mdx_DetailClassification"),
+         {{"LineNumber", "Α/Α Γρ."}, {"ClassificationType", "Τύπος"}, {"ClassificationCode", "Κωδικός"},
+          {"ClassificationCategory", "Κατηγορία"}, {"Amount", "Ποσό"}, {"VatAmount", "ΦΠΑ"}, {"VatCategory", "Κατ.ΦΠΑ"},
+          {"VatExemptionCategory", "Απαλλαγή"}, {"ClassificationId", "ID"}}},
+        {QStringLiteral("Φόροι"), QStringLiteral("mdx_InvoiceTax"),
+         {{"TaxType", "Τύπος Φόρου"}, {"TaxCategory", "Κατηγορία"}, {"UnderlyingValue", "Βάση"}, {"TaxAmount", "Ποσό Φόρου"}, {"TaxId", "ID"}}},
+        {QStringLiteral("Συσχετισμοί"), QStringLiteral("mdx_InvoiceCorrelation"),
+         {{"CorrelatedMark", "Συσχ. MARK"}, {"CorrelationType", "Τύπος Συσχ."}}},
+        {QStringLiteral("Οντότητες"), QStringLiteral("mdx_OtherCorrelatedEntity"),
+         {{"EntityType", "Τύπος"}, {"VatNumber", "ΑΦΜ"}, {"Country", "Χώρα"}, {"Branch", "Παράρτημα"}, {"Name", "Επωνυμία"},
+          {"Street", "Οδός"}, {"Number", "Αριθμός"}, {"PostalCode", "ΤΚ"}, {"City", "Πόλη"}, {"DocumentIdNo", "Αρ.Εγγρ."},
+          {"SupplyAccountNo", "Λογ.Παρ."}, {"CountryDocumentId", "Εγγρ.Χώρας"}}},
+        {QStringLiteral("Ακύρωση"), QStringLiteral("mdx_CancelledInvoice"),
+         {{"CancellationMark", "MARK Ακύρωσης"}, {"CancellationDate", "Ημ. Ακύρωσης"}, {"CreatedAt", "Ημ. Εγγραφής"}}},
+        {QStringLiteral("Παράδοση"), QStringLiteral("mdx_DeliveryEvent"),
+         {{"EventType", "Τύπος Γεγ."}, {"EventTimestamp", "Ημ/Ωρα"}, {"ActorVat", "ΑΦΜ Δρώντος"}, {"EventMark", "MARK Γεγ."}}},
+        {QStringLiteral("Συσκευασία"), QStringLiteral("mdx_PackingsDeclaration"),
+         {{"PackagingType", "Τύπος"}, {"Quantity", "Ποσότητα"}, {"OtherPackagingTypeTitle", "Άλλος Τύπος"}}},
+    };
+    return tabs;
+}
+
+const QList<std::pair<QString, QString>>& LineColumns()
+{
+    static const QList<std::pair<QString, QString>> columns = {
+        {"LineNumber", "Α/Α"}, {"ItemCode", "Κωδ. Είδους"}, {"ItemDescr", "Περιγραφή"}, {"Quantity", "Ποσότητα"},
+        {"MeasurementUnitName", "Μονάδα Μέτρησης"}, {"NetValue", "Καθ. Αξία"}, {"VatCategoryName", "Κατηγορία ΦΠΑ"},
+        {"VatAmount", "Αξία ΦΠΑ"}, {"VatExemptionCategoryName", "Αιτία Απαλλαγής"}, {"DiscountOption", "Έκπτωση"},
+        {"WithheldAmount", "Παρακρ."}, {"WithheldPercentCategory", "% Παρακ."}, {"FeesAmount", "Τέλη"},
+        {"FeesPercentCategory", "% Τέλη"}, {"StampDutyAmount", "Χαρτ."}, {"StampDutyPercentCategory", "% Χαρτ."},
+        {"OtherTaxesAmount", "Λοιποί Φόροι"}, {"OtherTaxesPercentCategory", "% Λ.Φ."}, {"DeductionsAmount", "Κρατήσεις"},
+        {"LineComments", "Σχόλια"}, {"RecType", "Τύπος Γρ."}, {"TaricNo", "Taric"}, {"FuelCode", "Κωδ. Καυσ."},
+        {"InvoiceDetailType", "Τύπος"}, {"Quantity15", "Ποσ. 15"}, {"OtherMeasurementUnitQuantity", "Άλλη Ποσ."},
+        {"OtherMeasurementUnitTitle", "Άλλη Μον."}, {"NotVAT195", "Μη ΦΠΑ 195"}, {"MovePurposeLineName", "Σκοπός Διακίνησης"},
+        {"OtherMovePurposeLineTitle", "Τίτλ. Σκοπ."}, {"DiEnergiaApplicationId", "ΔιΕνέρ. Αρ."},
+        {"DiEnergiaApplicationDate", "ΔιΕνέρ. Ημ."}, {"DiEnergiaDoy", "ΔιΕνέρ. ΔΟΥ"}, {"DiEnergiaShipId", "ΔιΕνέρ. Πλοίο"}};
+    return columns;
+}
+
+std::vector<DbRow> TMdataDetail::Lines()
+{
+    return AllRows(m_db.exec(
+        QStringLiteral("SELECT d.*, CASE WHEN COALESCE(d.ItemDescr, '') = '' THEN ? ELSE d.ItemDescr END AS ItemDescrShown, "
+                       "u.MyData_measurementUnitName AS MeasurementUnitName, v.MyData_VatCategName AS VatCategoryName, "
+                       "v.MyData_VatCategPercent AS VatCategoryPercent, "
+                       "e.MyData_vatExemptionCategoryName AS VatExemptionCategoryName, "
+                       "mp.MyData_movePerposeName AS MovePurposeLineName "
+                       "FROM mdx_InvoiceDetail d "
+                       "LEFT JOIN AADE_MeasurmentUnit u ON u.MyData_measurementUnit = d.MeasurementUnit "
+                       "LEFT JOIN AADE_VatCategories v ON v.MyData_VatCategID = d.VatCategory "
+                       "LEFT JOIN AADE_VatExemptionCategory e ON e.MyData_vatExemptionCategory = d.VatExemptionCategory "
+                       "LEFT JOIN AADE_MovePerpose mp ON mp.MyData_movePerpose = d.MovePurposeLine "
+                       "WHERE d.InvoiceMark = ? ORDER BY d.LineNumber"),
+        {NoDescription, m_mark}));
+}
+
+std::vector<DbRow> TMdataDetail::Rows(const TDetailTab& tab)
+{
+    // The table's name is one of the program's own (DetailTabs), never typed.
+    return AllRows(m_db.exec(QStringLiteral("SELECT * FROM %1 WHERE InvoiceMark = ? ORDER BY Id").arg(tab.table), {m_mark}));
+}
+
+DbRow TMdataDetail::Header()
+{
+    const ListSpec spec = ReceivedPurchasesSpec();
+    QStringList select;
+    for (const ListColumn& c : spec.columns)
+        select << c.sqlExpression() + QStringLiteral(" AS ") + c.field;
+    return FirstRow(m_db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE p.Mark = ?").arg(select.join(QStringLiteral(", ")), spec.from),
+                              {QString::number(m_mark)}));
+}
+
+QString TMdataDetail::Caption() const { return QStringLiteral("Τιμολόγιο My Data  [Mark: %1]").arg(m_mark); }
+
+} // namespace qv::purchases

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "masterdata/MasterList.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace qv {
+class DbRow;
+}
+
+namespace qv::purchases {
+
+// The purchases list of the received-documents window: every purchase with
+// its supplier, type, exemption and the transport details the download keeps.
+ListSpec ReceivedPurchasesSpec();
+
+// What the list's filter asks for: each filled text is looked for anywhere in
+// its column (values bound, Greek case ignored).
+struct TPurchasesFilter {
+    QString CustName;
+    QString issuer_vatNumber;
+    QString Mark;
+    QString Series;
+    QString InvNum;
+    QString MyData_invoiceTypeName;
+    SqlFilter filter(const Database& db) const;
+};
+
+// The sums of the list's footer over the rows of a filter.
+struct TPurchasesTotals {
+    double Net = 0;
+    double Vat = 0;
+    double Gross = 0;
+    double Withheld = 0;
+};
+TPurchasesTotals PurchasesTotals(Database& db, const SqlFilter& filter);
+
+// One table of a document's detail tabs: its caption, the table, and the
+// captions of its columns (a column the table lacks is left out).
+struct TDetailTab {
+    QString caption;
+    QString table;
+    QList<std::pair<QString, QString>> columns; // column, caption
+};
+const QList<TDetailTab>& DetailTabs();
+// The line columns with their captions, in grid order.
+const QList<std::pair<QString, QString>>& LineColumns();
+
+// What the detail window reads for a MARK.
+class TMdataDetail {
+public:
+    TMdataDetail(Database& db, qint64 mark) : m_db(db), m_mark(mark) {}
+    std::vector<DbRow> Lines();
+    std::vector<DbRow> Rows(const TDetailTab& tab);
+    // The purchase's header row (not found when it is not a purchase).
+    DbRow Header();
+    QString Caption() const;
+    static inline const QString NoDescription = QStringLiteral("(Χωρίς περιγραφή myDATA)");
+
+private:
+    Database& m_db;
+    qint64 m_mark;
+};
+
+} // namespace qv::purchases

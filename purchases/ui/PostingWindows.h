@@ -1,0 +1,205 @@
+#pragma once
+
+#include "masterdata/ui/TMasterListWindow.h"
+#include "purchases/PostingLists.h"
+#include "purchases/Postings.h"
+#include "shell/ui/TfrBaseSearchForm.h"
+
+#include <QDialog>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTableWidget;
+class QToolButton;
+
+namespace qv::purchases {
+
+class TReceiptPrint;
+
+// Picks a counterparty among those whose name (or VAT number) holds the typed
+// text; closes itself with Cancel when none does.
+class TfrPickCounterparty : public TfrBaseSearchForm {
+    Q_OBJECT
+public:
+    TfrPickCounterparty(Database& db, const QString& text, bool byVat, QWidget* parent = nullptr);
+    int rowCount() const;
+    void pick(int row);       // selects and accepts
+    int pickedId() const { return m_picked; }
+    QString pickedName() const { return m_pickedName; }
+    QString pickedVat() const { return m_pickedVat; }
+    // Shows the picker modally; QDialog::Rejected when nothing matched.
+    int run();
+
+private:
+    QTableWidget* m_grid;
+    int m_picked = -1;
+    QString m_pickedName;
+    QString m_pickedVat;
+};
+
+// "Αναζήτηση Πελάτη": a name or VAT search whose chosen counterparty is xSCreditCustID.
+class TfrCreditCustSearch : public TfrBaseSearchForm {
+    Q_OBJECT
+public:
+    explicit TfrCreditCustSearch(Database& db, QWidget* parent = nullptr);
+    int xSCreditCustID = -1;
+    QLineEdit* nameEdit() const { return m_name; }
+    QLineEdit* vatEdit() const { return m_vat; }
+    void searchByName();
+    void searchByVat();
+
+    static inline const QString NoName = QStringLiteral("Παρακαλώ συμπληρώστε την επωνυμία πελάτη.");
+    static inline const QString NoVat = QStringLiteral("Παρακαλώ συμπληρώστε το Α.Φ.Μ. πελάτη.");
+    static inline const QString NotFound = QStringLiteral("Ο πελάτης δεν βρέθηκε.");
+
+protected:
+    // The credit list's search fills only the searched edit and says when nothing was found.
+    virtual void picked(TfrPickCounterparty& picker, bool byVat);
+    virtual void notPicked(int result, bool byVat);
+    void search(bool byVat);
+
+    Database& m_db;
+    QLineEdit* m_name;
+    QLineEdit* m_vat;
+};
+
+// "Nέα Είσπραξη" / "Nέα Πλήρωμη": one collection or supplier payment, its
+// balances, and its receipt on paper, as PDF or by e-mail.
+class TfrNewCredit : public QDialog {
+    Q_OBJECT
+public:
+    TfrNewCredit(Database& db, AccountKind kind, int takingsId, TReceiptSettings settings, QWidget* parent = nullptr);
+    ~TfrNewCredit() override;
+
+    TNewCreditDM& data() { return m_dm; }
+    QDateEdit* dateEdit() const { return m_date; }
+    QComboBox* customerBox() const { return m_customer; }
+    QComboBox* typeBox() const { return m_type; }
+    QLineEdit* amountEdit() const { return m_amount; }
+    QLineEdit* reasonEdit() const { return m_reason; }
+    QPlainTextEdit* notesEdit() const { return m_notes; }
+    QLabel* prevBalanceLabel() const { return m_prev; }
+    QLabel* newBalanceLabel() const { return m_new; }
+    QToolButton* searchButton() const { return m_search; }
+    QAction* postAction() const { return m_post; }
+    QAction* printAction() const { return m_print; }
+    QAction* pdfAction() const { return m_pdf; }
+    QAction* emailAction() const { return m_email; }
+    QString emailPdfFileName() const { return m_emailPdf; }
+
+    // The actions.
+    bool aPostRecord();
+    void aCancel();
+    void aPrintTaking();
+    void aPrintTakingToPdf();
+    void aPrintTakingToEmail();
+    void aSearchCustm();
+
+    // A save dialog for the PDF (tests answer it): proposed name, answers the path or empty.
+    using PdfChooser = std::function<QString(QWidget*, const QString& proposed)>;
+    static void setPdfChooser(PdfChooser chooser);
+    // The e-mail dialog shown modally (tests drive it).
+    using MailRunner = std::function<void(QDialog&)>;
+    static void setMailRunner(MailRunner runner);
+
+    static inline const QString OnlyNumbers = QStringLiteral("Μονο αριθμητικοί χαρακτήρες παρακαλώ!");
+    static inline const QString MinusOnlyFirst = QStringLiteral("Ο χαρακτήρας %1\r\nεπιτρέπεται μόνο στην αρχή του αριθμού.");
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override { aCancel(); }
+
+private:
+    void showBalances();
+    void fillFromRow();
+    void readIntoRow();
+    bool modified();
+    void guarded(const std::function<void()>& work);
+    void customerChosen(int custId);
+
+    Database& m_db;
+    TNewCreditDM m_dm;
+    std::unique_ptr<TReceiptPrint> m_printer;
+    bool m_emailMode = false;
+    bool m_closing = false;
+    QString m_emailPdf;
+    QDateEdit* m_date;
+    QComboBox* m_customer;
+    QToolButton* m_search;
+    QLabel* m_typeLabel;
+    QComboBox* m_type;
+    QLineEdit* m_amount;
+    QLineEdit* m_reason;
+    QPlainTextEdit* m_notes;
+    QLabel* m_prev;
+    QLabel* m_new;
+    QAction* m_post;
+    QAction* m_cancel;
+    QAction* m_print;
+    QAction* m_pdf;
+    QAction* m_email;
+};
+
+// "Αναζήτηση Είσπραξης": a period and, optionally, a counterparty.
+class TfrCreditSearch : public TfrCreditCustSearch {
+    Q_OBJECT
+public:
+    explicit TfrCreditSearch(Database& db, QWidget* parent = nullptr);
+    QComboBox* periodBox() const { return m_period; }
+    QDateEdit* fromEdit() const { return m_from; }
+    QDateEdit* toEdit() const { return m_to; }
+    void choosePeriod(int index);
+    // The period chosen (to invalid: the from day alone).
+    LedgerRange period() const;
+    int chosenCustomer() const { return xSCreditCustID; }
+
+protected:
+    void picked(TfrPickCounterparty& picker, bool byVat) override;
+    void notPicked(int result, bool byVat) override;
+
+private:
+    QComboBox* m_period;
+    QDateEdit* m_from;
+    QDateEdit* m_to;
+    QLabel* m_toLabel;
+    bool m_toEmpty = true;
+};
+
+// "Εισπράξεις Πελατών" and "Πληρωμές Προμηθευτών": the current week's
+// entries of a kind, newest first, their sum, search, delete and the editor.
+class TfrCreditList : public TMasterListWindow {
+    Q_OBJECT
+public:
+    TfrCreditList(Database& db, AccountKind kind, TReceiptSettings settings, QWidget* parent = nullptr);
+    AccountKind kind() const { return m_kind; }
+    QLabel* totalLabel() const { return m_total; }
+    // Back to the current week (F5).
+    void refresh() override;
+    void searchRecords() override;
+    void deleteCurrent() override;
+    // The search dialog shown modally (tests fill it): answers whether it was accepted.
+    using SearchRunner = std::function<bool(TfrCreditSearch&)>;
+    static void setSearchRunner(SearchRunner runner);
+
+protected:
+    QDialog* createEditor(OpenMode mode, const ListKey& key) override;
+    void onDataChanged(int messageId) override;
+
+private:
+    void load(const SqlFilter& filter);
+    void showTotal();
+
+    Database& m_db;
+    AccountKind m_kind;
+    TReceiptSettings m_settings;
+    SqlFilter m_current;
+    QLabel* m_total = nullptr;
+};
+
+} // namespace qv::purchases

@@ -1,0 +1,304 @@
+#include "purchases/PostingLists.h"
+#include "purchases/Postings.h"
+#include "purchases/ReceivedDocs.h"
+
+#include "masterdata/MasterEdit.h"
+#include "shell/db/Numbering.h"
+#include "shell/db/StoredValues.h"
+#include "shell/security/SecretBox.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/support/FakeGsis.h"
+#include "tests/support/FakeMyDataDownload.h"
+#include "tests/support/RecordingUserPrompt.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::purchases {
+namespace {
+
+class Postings : public test::CompanyTest {
+protected:
+    void SetUp() override
+    {
+        CompanyTest::SetUp();
+        if (IsSkipped())
+            return;
+        customer = db().scalar(QStringLiteral("INSERT INTO CUSTOMERS (CustName, VatNum, Address, LowVat) "
+                                              "VALUES ('ΠΕΛΑΤΗΣ Α', '800000001', 'ΟΔΟΣ 1', 0) RETURNING CustID"))
+                       .toInt();
+    }
+    // A document's ledger row of the customer (what a sales document writes).
+    void documentRow(double debit)
+    {
+        db().exec(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, Remarks, "
+                                 "IsInvoice, TypeKind) VALUES (?, ?, 1, ?, 0, 'Τιμολόγιο', 1, 0)"),
+                  {customer, QDateTime(QDate(2025, 3, 1), QTime(0, 0)), debit});
+    }
+    int post(AccountKind kind, double amount, std::optional<int> type = std::nullopt, const QString& reason = {})
+    {
+        TNewCreditDM dm(db(), kind);
+        dm.open(-1);
+        dm.setCustomer(customer);
+        if (type)
+            dm.row().TKTypeID = *type;
+        dm.row().Remarks = reason;
+        dm.Amount = amount;
+        dm.post();
+        return dm.row().TakingsId;
+    }
+    DbRow row(int id) { return FirstRow(db().exec(QStringLiteral("SELECT * FROM TAKINGS WHERE TakingsId = ?"), {id})); }
+    int counter()
+    {
+        return db().scalar(QStringLiteral("SELECT SEQVAL FROM SQNS WHERE SEQID = ?"), {TNewCreditDM::NumberCounter}).toInt();
+    }
+
+    test::TestHome home;
+    test::FakeClock clock{QDateTime(QDate(2025, 3, 5), QTime(10, 0))};
+    int customer = 0;
+};
+
+TEST_P(Postings, AmountsFollowTheKindAndTheType)
+{
+    struct Case {
+        AccountKind kind;
+        std::optional<int> type;
+        double amount;
+        double credit;
+        double debit;
+    } cases[] = {
+        {AccountKind::Customer, 1010, 50, -50, 0}, // a return type turns a collection negative
+        {AccountKind::Customer, 1000, 50, 50, 0},
+        {AccountKind::Supplier, 2000, 80, 0, 80},
+    };
+    for (const Case& c : cases) {
+        const DbRow r = row(post(c.kind, c.amount, c.type));
+        EXPECT_DOUBLE_EQ(r.number("TkngsCredit"), c.credit);
+        EXPECT_DOUBLE_EQ(r.number("TkngsDebit"), c.debit);
+        EXPECT_EQ(r.integer("TypeKind"), int(c.kind));
+        EXPECT_TRUE(r.isNull("IsInvoice"));
+        EXPECT_FALSE(r.isNull("Remarks")) << "an empty reason is an empty text";
+        EXPECT_EQ(r.dateTime("TakingsDate").date(), QDate(2025, 3, 5));
+    }
+}
+
+TEST_P(Postings, BalancesBeforeAndAfterAnEntry)
+{
+    documentRow(300);
+    TNewCreditDM dm(db(), AccountKind::Customer);
+    dm.open(-1);
+    dm.setCustomer(customer);
+    EXPECT_DOUBLE_EQ(dm.newBalance, 300);
+    dm.Amount = 100;
+    dm.post();
+    EXPECT_DOUBLE_EQ(dm.prevBalance, 300);
+    EXPECT_DOUBLE_EQ(dm.newBalance, 200);
+
+    TNewCreditDM payment(db(), AccountKind::Supplier);
+    payment.open(-1);
+    payment.setCustomer(customer);
+    payment.Amount = 80;
+    payment.post();
+    EXPECT_DOUBLE_EQ(payment.newBalance, 80) << "a supplier's balance is its own kind's";
+    EXPECT_DOUBLE_EQ(payment.prevBalance, payment.newBalance - 80);
+
+    // An existing entry opens with its balances.
+    TNewCreditDM again(db(), AccountKind::Customer);
+    again.open(dm.row().TakingsId);
+    EXPECT_DOUBLE_EQ(again.prevBalance, 300);
+    EXPECT_DOUBLE_EQ(*again.Amount, 100);
+}
+
+TEST_P(Postings, ChecksAndTheNumberOfEverySave)
+{
+    TNewCreditDM dm(db(), AccountKind::Customer);
+    dm.open(-1);
+    dm.Amount = 10;
+    EXPECT_EQ(test::errorOf([&] { dm.post(); }), TNewCreditDM::NoCustomer);
+    dm.setCustomer(customer);
+    dm.Amount.reset();
+    EXPECT_EQ(test::errorOf([&] { dm.post(); }), TNewCreditDM::NoAmount);
+    EXPECT_EQ(test::errorOf([&] { dm.checkPrintable(); }), TNewCreditDM::NotSaved);
+
+    dm.Amount = 10;
+    dm.post();
+    const int first = dm.row().TakingsNum;
+    dm.row().Remarks = QStringLiteral("άλλη αιτιολογία");
+    dm.post();
+    EXPECT_EQ(dm.row().TakingsNum, first + 1) << "saving again takes the next number";
+    EXPECT_EQ(row(dm.row().TakingsId).text("Remarks"), QStringLiteral("άλλη αιτιολογία"));
+    EXPECT_EQ(dm.ProposedPdfName(), QStringLiteral("apodeixi_%1_05-03-2025").arg(first + 1));
+
+    documentRow(5);
+    const int docRow = db().scalar(QStringLiteral("SELECT TakingsId FROM TAKINGS WHERE IsInvoice = 1")).toInt();
+    TNewCreditDM doc(db(), AccountKind::Customer);
+    doc.open(docRow);
+    EXPECT_EQ(test::errorOf([&] { doc.checkPrintable(); }), TNewCreditDM::FromDocument);
+}
+
+TEST_P(Postings, DeleteGivesBackOnlyTheLastNumberAndNeverTwice)
+{
+    const int older = post(AccountKind::Customer, 10);
+    const int last = post(AccountKind::Customer, 20);
+    const int lastNumber = row(last).integer("TakingsNum");
+    ASSERT_EQ(counter(), lastNumber);
+
+    EXPECT_TRUE(DeletePosting(db(), older));
+    EXPECT_EQ(counter(), lastNumber) << "an older number is not given back";
+    EXPECT_TRUE(DeletePosting(db(), last));
+    EXPECT_EQ(counter(), lastNumber - 1) << "the last number is given back";
+    EXPECT_EQ(row(post(AccountKind::Customer, 30)).integer("TakingsNum"), lastNumber);
+
+    // Another workstation took a number after this row's: nothing is given back.
+    const int mine = post(AccountKind::Customer, 40);
+    const int mineNumber = row(mine).integer("TakingsNum");
+    std::unique_ptr<Database> other = testDb().openAnother();
+    EXPECT_EQ(NextVal(*other, TNewCreditDM::NumberCounter), mineNumber + 1);
+    other->closeThreadConnection();
+    EXPECT_TRUE(DeletePosting(db(), mine));
+    EXPECT_EQ(counter(), mineNumber + 1);
+
+    documentRow(5);
+    const int docRow = db().scalar(QStringLiteral("SELECT TakingsId FROM TAKINGS WHERE IsInvoice = 1")).toInt();
+    EXPECT_EQ(test::errorOf([&] { DeletePosting(db(), docRow); }), FromDocumentNoDelete);
+    EXPECT_FALSE(DeletePosting(db(), 999999)) << "a row another user removed";
+}
+
+TEST_P(Postings, ListsShowTheirKindsRowsOfAPeriod)
+{
+    post(AccountKind::Customer, 10);
+    post(AccountKind::Customer, 15, std::nullopt, QStringLiteral("με αιτιολογία"));
+    post(AccountKind::Supplier, 80);
+    documentRow(300); // a debit: not a collection
+    db().exec(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, TypeKind) "
+                             "VALUES (?, ?, 9, 0, 7, 0)"),
+              {customer, QDateTime(QDate(2025, 3, 5), QTime(0, 0))}); // no reason at all: not listed
+
+    const LedgerRange week = CurrentWeek();
+    EXPECT_EQ(week.from, QDate(2025, 3, 3));
+    EXPECT_EQ(week.to, QDate(2025, 3, 9));
+    EXPECT_DOUBLE_EQ(PostingsTotal(db(), AccountKind::Customer, PostingListFilter(AccountKind::Customer, week)), 25);
+    EXPECT_DOUBLE_EQ(PostingsTotal(db(), AccountKind::Supplier, PostingListFilter(AccountKind::Supplier, week)), 80);
+    EXPECT_DOUBLE_EQ(PostingsTotal(db(), AccountKind::Customer,
+                                   PostingListFilter(AccountKind::Customer, {QDate(2025, 3, 6), {}})),
+                     0)
+        << "one day";
+    EXPECT_DOUBLE_EQ(PostingsTotal(db(), AccountKind::Customer,
+                                   PostingListFilter(AccountKind::Customer, {QDate(2025, 3, 5), {}})),
+                     25)
+        << "today: from today 00:00 up to, not including, tomorrow 00:00";
+    EXPECT_DOUBLE_EQ(PostingsTotal(db(), AccountKind::Customer, PostingListFilter(AccountKind::Customer, week, customer + 1)), 0);
+
+    MasterList list(db(), PostingListSpec(AccountKind::Customer));
+    list.setFilter(PostingListFilter(AccountKind::Customer, week));
+    list.open();
+    ASSERT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(list.value(0, QStringLiteral("CustName")).toString(), QStringLiteral("ΠΕΛΑΤΗΣ Α (ΟΔΟΣ 1)"));
+}
+
+// ---- the interactive download ----
+
+class ReceivedDownload : public test::CompanyTest {
+protected:
+    void SetUp() override
+    {
+        CompanyTest::SetUp();
+        if (IsSkipped())
+            return;
+        db().exec(QStringLiteral("UPDATE COMPANY SET MyData_AADE_UserId = 'user', MyData_SubscriptionKey = ?, "
+                                 "MyData_IsProdUrl = 0, AFM = '123456783', CHKAFMUSRNAME = 'reg', CHKAFMPASSWD = ?"),
+                  {SealForStorage(QStringLiteral("key")), SealForStorage(QStringLiteral("pass"))});
+        mydata.serve();
+        test::GsisEntry issuer;
+        issuer.afm = QStringLiteral("094019245");
+        issuer.onomasia = QStringLiteral("ΠΡΟΜΗΘΕΥΤΗΣ Α.Ε.");
+        issuer.postalAreaDescription = QStringLiteral("ΠΑΤΡΑ");
+        issuer.activities = {{QStringLiteral("1"), QStringLiteral("ΕΜΠΟΡΙΟ"), QStringLiteral("1"), QStringLiteral("ΚΥΡΙΑ")}};
+        gsis.registry({issuer});
+    }
+    void run(TDMMydReq& dm)
+    {
+        dm.GetRequestDocs();
+        ASSERT_EQ(dm.PMessInt, 0) << dm.PMessError.toStdString();
+        dm.FillClientDataset();
+        dm.InsToMdataReq();
+        dm.CheckInsSupliers();
+        dm.InstoPurch();
+    }
+    int count(const QString& table) { return db().scalar(QStringLiteral("SELECT COUNT(*) AS N FROM ") + table).toInt(); }
+
+    test::TestHome home;
+    test::FakeMyDataDownload mydata{QStringLiteral("user"), QStringLiteral("key")};
+    test::FakeGsis gsis;
+    static constexpr qint64 FirstMark = 400001000000001LL;
+};
+
+TEST_P(ReceivedDownload, ADocumentOfThreeLinesIsStoredWithItsSummary)
+{
+    mydata.setDocuments(FirstMark, 1, 3);
+    TDMMydReq dm(db());
+    ASSERT_TRUE(dm.IsUserCredsEdit());
+    run(dm);
+    EXPECT_EQ(dm.PMydataRec, 3);
+    EXPECT_EQ(count(QStringLiteral("MDataReqDocs")), 3);
+    EXPECT_TRUE(mydata.pageRequestList().first().target.contains(QStringLiteral("mark=1"))) << "nothing kept: from 1";
+
+    const DbRow p = FirstRow(db().exec(QStringLiteral("SELECT * FROM Purchases")));
+    ASSERT_TRUE(p.found());
+    EXPECT_DOUBLE_EQ(p.number("totalNetValue"), 300) << "the summary's net, not the first line's";
+    EXPECT_DOUBLE_EQ(p.number("totalVatAmount"), 72);
+    EXPECT_DOUBLE_EQ(p.number("totalGrossValue"), 372);
+    const DbRow supplier = FirstRow(db().exec(QStringLiteral("SELECT * FROM CUSTOMERS WHERE VatNum = '094019245'")));
+    ASSERT_TRUE(supplier.found()) << "the issuer came from the registry";
+    EXPECT_EQ(supplier.text("CustName"), QStringLiteral("ΠΡΟΜΗΘΕΥΤΗΣ Α.Ε."));
+    EXPECT_EQ(p.integer("CustID"), supplier.integer("CustID"));
+    const DbRow movement = FirstRow(db().exec(QStringLiteral("SELECT * FROM TAKINGS WHERE CustID = ?"), {p.integer("CustID")}));
+    EXPECT_DOUBLE_EQ(movement.number("TkngsCredit"), 372);
+    EXPECT_EQ(movement.integer("TypeKind"), 1);
+
+    // The next request asks after the greatest MARK kept; nothing is kept twice.
+    mydata.setDocuments(FirstMark, 2, 1);
+    TDMMydReq again(db());
+    run(again);
+    EXPECT_TRUE(mydata.pageRequestList().last().target.contains(QStringLiteral("mark=%1").arg(FirstMark)));
+    EXPECT_EQ(count(QStringLiteral("Purchases")), 2);
+    EXPECT_EQ(count(QStringLiteral("CUSTOMERS WHERE VatNum = '094019245'")), 1) << "a known issuer is not created again";
+}
+
+TEST_P(ReceivedDownload, RefusalsLeaveTheTablesAsTheyWere)
+{
+    mydata.setDocuments(FirstMark, 1);
+    db().exec(QStringLiteral("UPDATE COMPANY SET MyData_SubscriptionKey = ?"), {SealForStorage(QStringLiteral("wrong"))});
+    TDMMydReq dm(db());
+    dm.GetRequestDocs();
+    EXPECT_EQ(dm.PMessInt, 1);
+    EXPECT_EQ(dm.PMessError, TDMMydReq::RequestFailed.arg(401));
+    EXPECT_EQ(count(QStringLiteral("MDataReqDocs")), 0);
+
+    db().exec(QStringLiteral("UPDATE COMPANY SET MyData_SubscriptionKey = NULL"));
+    TDMMydReq none(db());
+    const int before = mydata.pageRequests();
+    none.GetRequestDocs();
+    EXPECT_EQ(none.PMessInt, 1);
+    EXPECT_EQ(none.PMessError, TDMMydReq::NoMyDataCredentials) << "no built-in credentials";
+    EXPECT_EQ(mydata.pageRequests(), before);
+}
+
+TEST_P(ReceivedDownload, AnIssuerTheRegistryDoesNotKnowIsLeftOut)
+{
+    gsis.registry({});
+    mydata.setDocuments(FirstMark, 1);
+    TDMMydReq dm(db());
+    run(dm);
+    EXPECT_EQ(dm.UnresolvedIssuers, QStringList{QStringLiteral("094019245")});
+    EXPECT_EQ(dm.LeftOut, QStringList{QString::number(FirstMark)});
+    EXPECT_EQ(count(QStringLiteral("Purchases")), 0) << "no purchase without its supplier";
+    EXPECT_EQ(count(QStringLiteral("TAKINGS")), 0);
+}
+
+QV_INSTANTIATE_ENGINES(Postings);
+QV_INSTANTIATE_ENGINES(ReceivedDownload);
+
+} // namespace
+} // namespace qv::purchases
