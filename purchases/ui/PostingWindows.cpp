@@ -131,14 +131,7 @@ TfrCreditCustSearch::TfrCreditCustSearch(Database& db, QWidget* parent)
     };
     form->addRow(QStringLiteral("Επωνυμία:"), row(m_name, &TfrCreditCustSearch::searchByName));
     form->addRow(QStringLiteral("Α.Φ.Μ.:"), row(m_vat, &TfrCreditCustSearch::searchByVat));
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Επιλογή"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Άκυρο"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
+    layOutWithChoice(form);
 }
 
 void TfrCreditCustSearch::searchByName() { search(false); }
@@ -240,6 +233,11 @@ TfrNewCredit::TfrNewCredit(Database& db, AccountKind kind, int takingsId, TRecei
     form->addRow(QStringLiteral("Αξία:"), m_amount);
     form->addRow(QStringLiteral("Αιτιολογία:"), m_reason);
     form->addRow(QStringLiteral("Παρατηρήσεις:"), m_notes);
+    // Room for any balance, so the labels do not jump as they change.
+    for (QLabel* balance : {m_prev, m_new}) {
+        balance->setMinimumWidth(balance->fontMetrics().horizontalAdvance(balanceText(-99999999.99)) + 8);
+        balance->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
     auto* balances = new QHBoxLayout;
     balances->addWidget(new QLabel(QStringLiteral("Προήγ. Υπολ."), this));
     balances->addWidget(m_prev);

@@ -66,6 +66,7 @@ QTableWidget* newGrid(QWidget* parent)
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setAlternatingRowColors(true);
+    grid->verticalHeader()->hide();
     return grid;
 }
 
@@ -104,14 +105,7 @@ TfrPurchasesFilter::TfrPurchasesFilter(Database& db, const TPurchasesFilter& cur
         m_fields[i] = new QLineEdit(values[i], this);
         form->addRow(captions[i], m_fields[i]);
     }
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("Επιλογή"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Άκυρο"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
+    layOutWithChoice(form);
 }
 
 TPurchasesFilter TfrPurchasesFilter::value() const

@@ -4,8 +4,10 @@
 #include "shell/ui/FormKeys.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace qv {
 
@@ -42,6 +44,18 @@ bool TfrBaseSearchForm::eventFilter(QObject* watched, QEvent* event)
         return false; // a focused button is pressed by Enter
     FocusNextInForm(this, widget);
     return false; // the key goes on to the control, as it always did
+}
+
+void TfrBaseSearchForm::layOutWithChoice(QLayout* fields)
+{
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("Επιλογή"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Άκυρο"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addWidget(buttons);
 }
 
 } // namespace qv

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+class QLayout;
+
 namespace qv {
 
 // Base of the small modal dialogs (searches, small editors, tools): Enter
@@ -21,6 +23,9 @@ public:
     QVariantList whereValues() const { return searchFilter().values(); }
 
 protected:
+    // The form's fields above the buttons "Επιλογή" (accepts) and "Άκυρο"
+    // (rejects), as the dialog's whole layout.
+    void layOutWithChoice(QLayout* fields);
     virtual QString conditionJoiner() const { return QStringLiteral(" AND "); }
     virtual void onDataChanged(int messageId);
     bool eventFilter(QObject* watched, QEvent* event) override;
