@@ -3,6 +3,7 @@
 #include "shell/core/AppHome.h"
 #include "tests/masterdata/MasterWindowsTestKit.h"
 #include "tests/support/RecordingUserPrompt.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Typing.h"
@@ -93,10 +94,12 @@ TEST_P(ChargeWindowsTest, NewChargeWithItsCategoriesAndTheListRefreshed)
     EXPECT_EQ(editor->Data().record().MyData_ExpCatId, 41);
     pick(type, QStringLiteral("Χαρτόσημο"));
     EXPECT_EQ(category->currentText(), QStringLiteral("Συντελεστής 3,6 %"));
+    test::SaveScreenshot(editor, QStringLiteral("charge-edit"));
     QTest::keyClick(value, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(editor->isVisible());
     ASSERT_EQ(list->model().rowCount(), 3); // the seeded one, the system's credit VAT and this
+    test::SaveScreenshot(list.get(), QStringLiteral("charges-list"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT ExpVal FROM EXPENSES WHERE ExpName = 'Χαρτόσημο 3,6%' AND MyData_ExpCatId = 41 "
                                          "AND ExpCalcMethod = 2 AND ExpType = 3 AND ExpReducesAmount = 1"))
                   .toDouble(),

@@ -1,6 +1,7 @@
 #include "masterdata/ui/FeeSetupWindows.h"
 #include "shell/app/TDmMain.h"
 #include "tests/support/RecordingUserPrompt.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QComboBox>
@@ -37,6 +38,7 @@ TEST_P(FeeSetupWindowsTest, BagFeeWindow)
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Εισαγωγή Περιβαλλοντικού Τέλους"));
         EXPECT_TRUE(window.findChild<QPlainTextEdit*>()->toPlainText().endsWith(
             QStringLiteral("ΠΡΟΣΟΧΗ!!! Η ΕΡΓΑΣΙΑ ΠΡΕΠΕΙ ΝΑ ΕΚΤΕΛΕΣΤΕΙ ΜΟΝΟ\nΜΙΑ ΦΟΡΑ.")));
+        test::SaveScreenshot(&window, QStringLiteral("bag-fee-window"));
         button(&window, "btnImportMtrl")->click();
         EXPECT_EQ(prompt.texts(), QStringList{TFeeSetup::ChargeFirst});
         EXPECT_TRUE(button(&window, "btnImportMtrl")->isVisible());
@@ -65,6 +67,7 @@ TEST_P(FeeSetupWindowsTest, AccommodationFeeWindow)
     EXPECT_EQ(category->currentIndex(), -1);
     button(&window, "btnImportExpn")->click();
     pick(category, QStringLiteral("(ΘΕΡ) Ξενοδοχεία 1-2 αστέρων 1,50€ (ανά Δωμ./Διαμ.)"));
+    test::SaveScreenshot(&window, QStringLiteral("accommodation-fee-window"));
     button(&window, "btnImportExpn")->click();
     pick(category, QStringLiteral("(ΘΕΡ) Ξενοδοχεία 3 αστέρων 3,00€ (ανά Δωμ./Διαμ.)"));
     button(&window, "btnImportMtrl")->click();

@@ -300,6 +300,7 @@ TEST_P(MaterialWindowsTest, ExportThenImportThroughTheWindows)
         importPath = exportPath;
         import.findChild<QPushButton*>(QStringLiteral("bSelectBckFile"))->click();
         EXPECT_EQ(import.findChild<QLineEdit*>(QStringLiteral("edFileName"))->text(), exportPath);
+        test::SaveScreenshot(&import, QStringLiteral("material-import"));
         import.findChild<QPushButton*>(QStringLiteral("btnImp"))->click();
         EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("0 νέες εγγραφές\r\n\r\n6 εγγραφές ενημερώθηκαν")});
         EXPECT_FALSE(import.isVisible());
