@@ -20,20 +20,8 @@ using namespace qv;
 namespace {
 
 // The charges' windows driven as a user would.
-class ChargeWindowsTest : public test::CompanyTest {
+class ChargeWindowsTest : public test::MasterWindowsFixture {
 protected:
-    void SetUp() override
-    {
-        test::CompanyTest::SetUp();
-        if (IsSkipped())
-            return;
-        windows.emplace(home.path());
-    }
-    void TearDown() override
-    {
-        windows.reset();
-        test::CompanyTest::TearDown();
-    }
     static QStringList items(QComboBox* box)
     {
         QStringList out;
@@ -47,9 +35,6 @@ protected:
         box->setCurrentIndex(box->findText(text));
     }
 
-    test::TestHome home;
-    test::RecordingUserPrompt prompt;
-    std::optional<test::MasterWindowsScope> windows;
 };
 
 } // namespace

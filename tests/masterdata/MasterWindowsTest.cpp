@@ -23,20 +23,8 @@ using namespace qv;
 namespace {
 
 // The pattern's windows, driven as a user would, with the measurement units.
-class MasterWindowsTest : public test::CompanyTest {
+class MasterWindowsTest : public test::MasterWindowsFixture {
 protected:
-    void SetUp() override
-    {
-        test::CompanyTest::SetUp();
-        if (!IsSkipped())
-            windows.emplace(home.path());
-    }
-    void TearDown() override
-    {
-        windows.reset();
-        test::CompanyTest::TearDown();
-    }
-
     std::unique_ptr<TfrMtrlUnits> openList()
     {
         auto w = std::make_unique<TfrMtrlUnits>(db());
@@ -70,9 +58,6 @@ protected:
         return w.model().headerData(column, Qt::Horizontal, Qt::FontRole).value<QFont>().bold();
     }
 
-    test::TestHome home;
-    test::RecordingUserPrompt prompt;
-    std::optional<test::MasterWindowsScope> windows;
 };
 
 } // namespace

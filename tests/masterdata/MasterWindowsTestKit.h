@@ -2,11 +2,15 @@
 
 #include "masterdata/ui/TMasterListWindow.h"
 #include "shell/core/AppHome.h"
+#include "tests/support/RecordingUserPrompt.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestHome.h"
 
 #include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
+#include <optional>
 
 namespace qv::test {
 
@@ -46,6 +50,27 @@ public:
     QList<QPointer<QDialog>> editors; // children of the list that opened them
     QStringList chosen;
     QString exportPath;
+};
+
+// A company's database with what master windows under test replace: the
+// home folder, the user's answers and the modal runs.
+class MasterWindowsFixture : public CompanyTest {
+protected:
+    void SetUp() override
+    {
+        CompanyTest::SetUp();
+        if (!IsSkipped())
+            windows.emplace(home.path());
+    }
+    void TearDown() override
+    {
+        windows.reset();
+        CompanyTest::TearDown();
+    }
+
+    TestHome home;
+    RecordingUserPrompt prompt;
+    std::optional<MasterWindowsScope> windows;
 };
 
 } // namespace qv::test

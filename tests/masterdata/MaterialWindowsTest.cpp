@@ -31,14 +31,13 @@ using namespace qv;
 namespace {
 
 // The materials' windows driven as a user would.
-class MaterialWindowsTest : public test::CompanyTest {
+class MaterialWindowsTest : public test::MasterWindowsFixture {
 protected:
     void SetUp() override
     {
-        test::CompanyTest::SetUp();
+        MasterWindowsFixture::SetUp();
         if (IsSkipped())
             return;
-        windows.emplace(home.path());
         TfrExcelImp::setFileChooser([this](QWidget*, const QString&, const QString&) { return importPath; });
         db().exec(QStringLiteral("INSERT INTO MTRLS (Kind, MtrlCode, MtrlDesc, VatCat, MtrunitID, Price, PriceRet, MtrType, "
                                  "ExpID, IsActive, Barcode) VALUES (1, 'ΣΑΚ-01', 'Σακούλα μεταφοράς', 3, 1, 0, 0, 1, 1, 0, "
@@ -46,10 +45,9 @@ protected:
     }
     void TearDown() override
     {
-        windows.reset();
         SetModalDialogRunner(nullptr);
         TfrExcelImp::setFileChooser(nullptr);
-        test::CompanyTest::TearDown();
+        MasterWindowsFixture::TearDown();
     }
 
     std::unique_ptr<TfrMtrls> openList(int programType = 0)
@@ -95,9 +93,6 @@ protected:
         return db().scalar(QStringLiteral("SELECT %1 FROM MTRLS WHERE MtrlCode = ?").arg(QLatin1String(column)), {code}).toString();
     }
 
-    test::TestHome home;
-    test::RecordingUserPrompt prompt;
-    std::optional<test::MasterWindowsScope> windows;
     QString importPath;
 };
 

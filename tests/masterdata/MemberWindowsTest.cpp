@@ -27,19 +27,8 @@ using namespace qv;
 namespace {
 
 // Each member on the pattern: its list, commands and edit window.
-class MemberWindowsTest : public test::CompanyTest {
+class MemberWindowsTest : public test::MasterWindowsFixture {
 protected:
-    void SetUp() override
-    {
-        test::CompanyTest::SetUp();
-        if (!IsSkipped())
-            windows.emplace(home.path());
-    }
-    void TearDown() override
-    {
-        windows.reset();
-        test::CompanyTest::TearDown();
-    }
     std::unique_ptr<TMasterListWindow> list(TMasterListWindow* created)
     {
         created->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -55,9 +44,6 @@ protected:
         return out;
     }
 
-    test::TestHome home;
-    test::RecordingUserPrompt prompt;
-    std::optional<test::MasterWindowsScope> windows;
 };
 
 } // namespace

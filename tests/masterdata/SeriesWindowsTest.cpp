@@ -26,20 +26,8 @@ using namespace qv;
 namespace {
 
 // The series' windows driven as a user would.
-class SeriesWindowsTest : public test::CompanyTest {
+class SeriesWindowsTest : public test::MasterWindowsFixture {
 protected:
-    void SetUp() override
-    {
-        test::CompanyTest::SetUp();
-        if (IsSkipped())
-            return;
-        windows.emplace(home.path());
-    }
-    void TearDown() override
-    {
-        windows.reset();
-        test::CompanyTest::TearDown();
-    }
     std::unique_ptr<TfrSeriesList> openList()
     {
         auto w = std::make_unique<TfrSeriesList>(db(), asker());
@@ -65,9 +53,6 @@ protected:
         return db().scalar(QStringLiteral("SELECT %1 FROM SERIES WHERE SeriesID = ?").arg(QLatin1String(column)), {seriesId});
     }
 
-    test::TestHome home;
-    test::RecordingUserPrompt prompt;
-    std::optional<test::MasterWindowsScope> windows;
     QList<std::optional<QString>> codes;
     int codeAsked = 0;
 };
