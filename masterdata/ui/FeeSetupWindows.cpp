@@ -1,6 +1,6 @@
 #include "masterdata/ui/FeeSetupWindows.h"
 
-#include "shell/core/Errors.h"
+#include "shell/core/Async.h"
 #include "shell/core/UserPrompt.h"
 
 #include <QCloseEvent>
@@ -13,19 +13,6 @@
 #include <QVBoxLayout>
 
 namespace qv {
-
-namespace {
-// Runs a step and shows its refusal.
-template <class Work>
-void shown(Work&& work)
-{
-    try {
-        work();
-    } catch (const std::exception& e) {
-        UserPrompt::current().error(errorText(e));
-    }
-}
-} // namespace
 
 TfrFeeSetupBase::TfrFeeSetupBase(Database& db, const QString& caption, const QStringList& text, QWidget* parent)
     : TfrBaseSearchForm(parent), m_fees(db), m_steps(new QVBoxLayout)
@@ -60,7 +47,7 @@ QPushButton* TfrFeeSetupBase::addStep(const char* name, const QString& number, c
     row->addWidget(label);
     row->addWidget(button, 1);
     m_steps->addLayout(row);
-    connect(button, &QPushButton::clicked, this, [run = std::move(run)] { shown(run); });
+    connect(button, &QPushButton::clicked, this, [run = std::move(run)] { RunReportingErrors(run); });
     return button;
 }
 
@@ -73,7 +60,7 @@ void TfrFeeSetupBase::done(QPushButton* button)
 bool TfrFeeSetupBase::event(QEvent* event)
 {
     if (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate)
-        shown([this] { showMissingRows(); });
+        RunReportingErrors([this] { showMissingRows(); });
     return TfrBaseSearchForm::event(event);
 }
 

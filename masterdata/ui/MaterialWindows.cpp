@@ -3,6 +3,7 @@
 #include "masterdata/ui/EditForm.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "shell/core/AppHome.h"
+#include "shell/core/Async.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/core/WaitMessage.h"
@@ -333,13 +334,12 @@ void TfrExcelImp::btnImpClick()
         UserPrompt::current().warn(OnlyXlsx);
         return;
     }
-    try {
+    const bool read = RunReportingErrors([&] {
         WaitMessageScope wait(QStringLiteral("Εισαγωγή ειδών από Excel"));
         m_report = TMaterialImport(m_db).run(path);
-    } catch (const std::exception& e) {
-        UserPrompt::current().error(errorText(e));
+    });
+    if (!read)
         return;
-    }
     m_import->setEnabled(false);
     UserPrompt::current().inform(m_report.summary());
     accept();

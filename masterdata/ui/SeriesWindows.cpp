@@ -1,7 +1,7 @@
 #include "masterdata/ui/SeriesWindows.h"
 
 #include "masterdata/ui/EditForm.h"
-#include "shell/core/Errors.h"
+#include "shell/core/Async.h"
 #include "shell/core/UserPrompt.h"
 
 #include <QAction>
@@ -41,16 +41,6 @@ ListWindowConfig seriesConfig()
     return c;
 }
 
-// Runs a command of a window and shows its refusal.
-template <class Work>
-void shown(Work&& work)
-{
-    try {
-        work();
-    } catch (const std::exception& e) {
-        UserPrompt::current().error(errorText(e));
-    }
-}
 
 bool askOk(const QString& text)
 {
@@ -277,7 +267,7 @@ void TfrNewSeries::loadTargets()
 
 void TfrNewSeries::btnAddTrfClick()
 {
-    shown([this] {
+    RunReportingErrors([this] {
         const std::optional<int> target = m_candidates->currentIndex() < 0
                                               ? std::nullopt
                                               : std::optional<int>(m_candidates->currentData().toInt());
@@ -291,7 +281,7 @@ void TfrNewSeries::deleteTargetRow()
     const int row = m_targets->currentRow();
     if (row < 0)
         return;
-    shown([&] { m_data.DeleteTrfToSeries(m_targets->item(row, 0)->text().toInt()); });
+    RunReportingErrors([&] { m_data.DeleteTrfToSeries(m_targets->item(row, 0)->text().toInt()); });
     loadTargets();
 }
 

@@ -56,16 +56,6 @@ QHash<QString, int>& boldColumns()
     return columns;
 }
 
-template <class Work>
-void guarded(Work&& work)
-{
-    try {
-        work();
-    } catch (...) {
-        ReportUnhandledException(std::current_exception());
-    }
-}
-
 } // namespace
 
 void TMasterListWindow::setModalRunner(ModalRunner runner) { modalRunner() = std::move(runner); }
@@ -156,7 +146,7 @@ QAction* TMasterListWindow::addListCommand(const char* name, const ListCommand& 
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action); // the key works wherever the focus is in this window
     }
-    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { guarded(handler); });
+    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { RunReportingErrors(handler); });
     return action;
 }
 
@@ -222,7 +212,7 @@ void TMasterListWindow::copyCurrent()
 
 void TMasterListWindow::runEditor(OpenMode mode, const ListKey& key)
 {
-    guarded([&] {
+    RunReportingErrors([&] {
         std::unique_ptr<QDialog> editor(createEditor(mode, key));
         if (modalRunner())
             modalRunner()(editor.release());
@@ -230,7 +220,7 @@ void TMasterListWindow::runEditor(OpenMode mode, const ListKey& key)
             editor->exec();
     });
     if (m_config.refreshAfterEditor)
-        guarded([this] { refresh(); });
+        RunReportingErrors([this] { refresh(); });
 }
 
 void TMasterListWindow::refresh()
@@ -262,7 +252,7 @@ void TMasterListWindow::onDataChanged(int messageId)
 {
     if (m_config.messageId == 0 || messageId != m_config.messageId)
         return;
-    guarded([this] {
+    RunReportingErrors([this] {
         if (m_config.refreshInPlace)
             reopen(true);
         else
@@ -286,7 +276,7 @@ void TMasterListWindow::titleClick(int column)
     const std::optional<ListKey> noted = m_list->currentKey();
     m_model->setBoldColumn(column);
     boldColumns()[m_config.className] = column;
-    guarded([&] {
+    RunReportingErrors([&] {
         m_model->reset([&] { m_list->sortBy(field); });
         selectRow(noted ? m_list->indexOf(*noted).value_or(0) : 0);
     });

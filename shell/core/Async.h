@@ -20,6 +20,20 @@ using AsyncErrorCallback = std::function<void(std::exception_ptr)>;
 // error box (through UserPrompt). Must run on the user-interface thread.
 void ReportUnhandledException(std::exception_ptr error);
 
+// Runs work on the user-interface thread and shows what it raises as the
+// handler above does; true when it ended without an exception.
+template <class Work>
+bool RunReportingErrors(Work&& work)
+{
+    try {
+        work();
+        return true;
+    } catch (...) {
+        ReportUnhandledException(std::current_exception());
+        return false;
+    }
+}
+
 // Runs a function on the shared thread pool and hands its result or its error
 // back to the user-interface thread, in the order the results arrive, after the
 // caller's current handler has returned. The task must not touch windows or the
