@@ -1,3 +1,4 @@
+#include "clientregister/ui/ClientRegisterModule.h"
 #include "dbtools/ui/DbToolsModule.h"
 #include "devices/DevicesModule.h"
 #include "mail/ui/MailModule.h"
@@ -46,8 +47,11 @@ int main(int argc, char** argv)
     });
     qv::SettingsModule settings;
     qv::purchases::PurchaseWindowsModule purchaseWindows;
-    const std::array<qv::SubsystemModule*, 10> modules{&providers, &providerWindows, &masterdata, &mydata,  &mail,
-                                                       &dbtools,   &purchases,       &settings,   &devices, &purchaseWindows};
+    // The register's clients of the run, for the document windows.
+    qv::ClientRegisterModule clientRegister;
+    const std::array<qv::SubsystemModule*, 11> modules{&providers, &providerWindows, &masterdata, &mydata,
+                                                       &mail,      &dbtools,         &purchases,  &settings,
+                                                       &devices,   &purchaseWindows, &clientRegister};
 
     qv::ProgramServices services;
     for (qv::SubsystemModule* module : modules)

@@ -190,15 +190,7 @@ QString TCompanyDM::notFoundText(const ListKey& key) const
     return QStringLiteral("Η εταιρεία με κωδικό %1 δεν βρέθηκε.").arg(key.value(0).toInt());
 }
 
-QList<TRegisterService> TCompanyDM::RegisterServices()
-{
-    QList<TRegisterService> services;
-    for (const DbRow& r : AllRows(database().exec(
-             QStringLiteral("SELECT SrvcID, SrvcName FROM COMPANYePelatesServices WHERE COMPANY = ? ORDER BY SrvcID"),
-             {record().COMPANY})))
-        services << TRegisterService{r.integer("SrvcID"), r.text("SrvcName")};
-    return services;
-}
+QList<TRegisterService> TCompanyDM::RegisterServices() { return CompanyRegisterServices(database(), record().COMPANY); }
 
 namespace {
 QString failureText(const std::exception& e)

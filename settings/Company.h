@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clientregister/RegisterServices.h"
 #include "masterdata/Lookups.h"
 #include "masterdata/MasterEdit.h"
 
@@ -80,12 +81,6 @@ struct TProviderInfo {
 
 // "Σύνολο εσόδων", "Μόνο χονδρική", "Μόνο λιανική" by ProviderSubmitType.
 QString ProviderSubmitTypeText(int submitType);
-
-// A service of the company at the digital client register (COMPANYePelatesServices).
-struct TRegisterService {
-    int SrvcID = 0;
-    QString SrvcName;
-};
 
 // The company's settings (TCompanyDM): the one COMPANY row with its checks,
 // the secrets sealed when stored (a secret field left empty keeps the stored

@@ -1,12 +1,11 @@
 #include "masterdata/ui/TMasterListWindow.h"
 
 #include "masterdata/ui/MasterListModel.h"
-#include "shell/core/AppHome.h"
 #include "shell/core/Async.h"
-#include "shell/core/SafeFileName.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
 #include "shell/ui/FormKeys.h"
+#include "shell/ui/HeaderLayout.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -15,7 +14,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
@@ -329,27 +327,16 @@ bool TMasterListWindow::eventFilter(QObject* watched, QEvent* event)
     return TChildBaseForm::eventFilter(watched, event);
 }
 
-QString TMasterListWindow::layoutFile() const
-{
-    return AppHome::filePath(SafeFileName(m_config.className + QLatin1Char('_') + m_config.gridName + QStringLiteral(".dat")));
-}
+QString TMasterListWindow::layoutName() const { return m_config.className + QLatin1Char('_') + m_config.gridName; }
 
-void TMasterListWindow::saveLayout() const
-{
-    QSaveFile file(layoutFile());
-    if (!file.open(QIODevice::WriteOnly))
-        return; // a layout that cannot be kept is no reason to keep the window open
-    file.write(m_grid->horizontalHeader()->saveState().toBase64());
-    file.commit();
-}
+QString TMasterListWindow::layoutFile() const { return HeaderLayoutFile(layoutName()); }
+
+void TMasterListWindow::saveLayout() const { SaveHeaderLayout(m_grid->horizontalHeader(), layoutName()); }
 
 void TMasterListWindow::restoreLayout()
 {
-    QFile file(layoutFile());
-    if (file.open(QIODevice::ReadOnly)) {
-        m_grid->horizontalHeader()->restoreState(QByteArray::fromBase64(file.read(64 * 1024)));
+    if (RestoreHeaderLayout(m_grid->horizontalHeader(), layoutName()))
         return;
-    }
     // No kept layout: the columns fit their titles and the first page of rows
     // (no further page is read for it).
     m_grid->horizontalHeader()->setResizeContentsPrecision(MasterList::PageSize);

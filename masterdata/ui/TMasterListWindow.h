@@ -108,6 +108,7 @@ public:
 
     // The file layout of the grid, kept between runs.
     QString layoutFile() const;
+    QString layoutName() const;
 
     // Shows an edit window modally and frees it (tests look at it instead).
     using ModalRunner = std::function<void(QDialog*)>;

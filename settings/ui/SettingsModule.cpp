@@ -1,5 +1,6 @@
 #include "settings/ui/SettingsModule.h"
 
+#include "clientregister/ui/ClientRegisterModule.h"
 #include "masterdata/ui/TEditWorkWindow.h"
 #include "settings/ui/SmallSettingsWindows.h"
 #include "settings/ui/TfrCompany.h"
@@ -34,6 +35,9 @@ void SettingsModule::registerWindows(WindowRegistry& registry, SharedModules& sh
     registry.registerWorkWindow(QStringLiteral("TfrCompany"), [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
         TfrCompany::Hooks hooks;
         hooks.closeProgram = [&shared](QWidget* from) { CloseProgramFrom(shared, from); };
+        hooks.addRegisterServices = [&shared](QWidget* parent, int company) {
+            AddRegisterServices(shared.database(), parent, company);
+        };
         return new TEditWorkWindow(new TfrCompany(shared.database(), std::move(hooks)));
     });
     registry.registerWorkWindow(QStringLiteral("TfrParams"), [&shared](const WorkWindowRequest&) -> TChildBaseForm* {

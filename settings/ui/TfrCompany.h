@@ -30,8 +30,8 @@ public:
         std::function<void(QWidget* from)> closeProgram;
         // Asks for the administrator code before the provider tab shows.
         AdminCodeAsker askAdminCode = AdminCodeDialog();
-        // The register services dialog of the client register for a company;
-        // none: "Επιλογή Υπηρεσίας" is not offered yet.
+        // The register services dialog of the client register for a company
+        // (AddRegisterServices); none: "Επιλογή Υπηρεσίας" is not offered.
         std::function<void(QWidget* parent, int company)> addRegisterServices;
     };
 

@@ -6,6 +6,7 @@
 #include "shell/net/ServiceEndpoints.h"
 #include "shell/security/SecretBox.h"
 #include "tests/settings/SettingsFixture.h"
+#include "tests/support/FakeClientRegister.h"
 #include "tests/support/FakePeer.h"
 #include "tests/support/FakeSmtpServer.h"
 
@@ -196,10 +197,9 @@ TEST_P(CompanySettingsTest, RegisterServicesAreListedAndDeletedOneByOne)
                                              "EDatabaseError - ")));
 }
 
-// The register's user creation against a fake register on 127.0.0.1.
+// The register's user creation against the fake register middleware on 127.0.0.1.
 class RegisterUserTest : public CompanySettingsTest {
 protected:
-    static inline const QString SuperPassword = QStringLiteral("super-secret-20chars");
     static inline const QString SubscriptionKey = QStringLiteral("κλειδί-συνδρομής");
 
     void SetUp() override
@@ -207,11 +207,10 @@ protected:
         CompanySettingsTest::SetUp();
         if (IsSkipped())
             return;
-        home.write(QStringLiteral("cSr.dat"), QStringLiteral("[ClientRegister]\nSuperUser=pspel-admin\nSuperUserPassword=%1\n")
-                                                  .arg(SecretBox::fromHome().seal(SuperPassword)));
+        home.write(QStringLiteral("cSr.dat"), test::FakeClientRegister::superUserSettings());
         db().exec(QStringLiteral("UPDATE COMPANY SET AFM = '094014201', MyData_AADE_UserId = 'demo-user', "
                                  "MyData_SubscriptionKey = ?, ePelatesSrvUrl = ?"),
-                  {SealForStorage(SubscriptionKey), peer.url(QStringLiteral("/"))});
+                  {SealForStorage(SubscriptionKey), reg.url() + QStringLiteral("/")});
     }
     TCompanyDM::RegisterUserResult createUser()
     {
@@ -220,20 +219,18 @@ protected:
         return company.CreateRegisterUser();
     }
 
-    test::FakePeer peer;
+    test::FakeClientRegister reg;
 };
 
 TEST_P(RegisterUserTest, TheUserIdIsStoredSealedAndItsReplyKeptMasked)
 {
-    peer.on(QStringLiteral("POST"), QStringLiteral("/int/pspel/createUser"),
-            test::FakeReply::json(200, {{"response", {{"aaedeUserId", "U-7781"}}}}));
     const TCompanyDM::RegisterUserResult result = createUser();
     EXPECT_TRUE(result.stored);
     EXPECT_EQ(result.message, TCompanyDM::RegisterUserStored);
 
-    const test::FakeRequest request = peer.last();
+    const test::FakeRequest request = reg.requests(test::FakeClientRegister::CreateUser).last();
     EXPECT_EQ(request.header("Authorization"),
-              "Basic " + QByteArray("pspel-admin:" + SuperPassword.toUtf8()).toBase64());
+              "Basic " + (QByteArray(test::FakeClientRegister::SuperUser) + ':' + test::FakeClientRegister::SuperPassword).toBase64());
     EXPECT_EQ(request.header("Content-Type"), "application/json");
     const auto body = request.json();
     EXPECT_EQ(body["username"], "demo-user");
@@ -242,10 +239,10 @@ TEST_P(RegisterUserTest, TheUserIdIsStoredSealedAndItsReplyKeptMasked)
 
     const QString held = stored("ePelatesPass").toString();
     EXPECT_TRUE(SecretBox::isSealed(held));
-    EXPECT_EQ(OpenStoredSecret(held), QStringLiteral("U-7781"));
-    const QString reply = home.read(QStringLiteral("094014201 UserData Response.json"));
+    EXPECT_EQ(OpenStoredSecret(held), QLatin1String(test::FakeClientRegister::UserId));
+    const QString reply = home.read(QStringLiteral("log/094014201 UserData Response.json"));
     EXPECT_TRUE(reply.contains(QStringLiteral("aaedeUserId")));
-    EXPECT_FALSE(reply.contains(QStringLiteral("U-7781")));
+    EXPECT_FALSE(reply.contains(QLatin1String(test::FakeClientRegister::UserId)));
 }
 
 TEST_P(RegisterUserTest, ARefusalStoresNothing)
@@ -260,12 +257,21 @@ TEST_P(RegisterUserTest, ARefusalStoresNothing)
         {"not JSON", test::FakeReply::text(200, "<html/>")},
     };
     for (const auto& c : cases) {
-        peer.on(QStringLiteral("POST"), QStringLiteral("/int/pspel/createUser"), c.reply);
+        reg.failNext(test::FakeClientRegister::CreateUser, c.reply);
         const TCompanyDM::RegisterUserResult result = createUser();
         EXPECT_FALSE(result.stored) << c.name;
         EXPECT_EQ(result.message, TCompanyDM::RegisterUserFailed) << c.name;
         EXPECT_TRUE(stored("ePelatesPass").isNull()) << c.name;
     }
+}
+
+TEST_P(RegisterUserTest, AVatNumberThatIsNotDigitsNamesNoFile)
+{
+    db().exec(QStringLiteral("UPDATE COMPANY SET AFM = '../../x'"));
+    const TCompanyDM::RegisterUserResult result = createUser();
+    EXPECT_FALSE(result.stored);
+    EXPECT_EQ(result.message, TCompanyDM::ErrorPrefix + QStringLiteral("Exception - ") + TeCustomer::InvalidAfm);
+    EXPECT_TRUE(reg.peer().requests().isEmpty());
 }
 
 TEST_P(RegisterUserTest, WithoutTheSuperUserSettingNothingIsSent)
@@ -275,7 +281,7 @@ TEST_P(RegisterUserTest, WithoutTheSuperUserSettingNothingIsSent)
     EXPECT_FALSE(result.stored);
     EXPECT_EQ(result.message,
               TCompanyDM::ErrorPrefix + QStringLiteral("Exception - ") + RegisterSuperUser::NotConfigured);
-    EXPECT_TRUE(peer.requests().isEmpty());
+    EXPECT_TRUE(reg.peer().requests().isEmpty());
 }
 
 TEST_P(RegisterUserTest, AnUnreachableRegisterShowsTheFailure)

@@ -16,6 +16,7 @@
 #include "shell/ui/VisualStyle.h"
 #include "shell/ui/WindowRegistry.h"
 #include "tests/settings/SettingsFixture.h"
+#include "tests/support/FakeClientRegister.h"
 #include "tests/support/FakePeer.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/Typing.h"
@@ -338,12 +339,12 @@ TEST_P(SettingsWindowsTest, OnlyASaveOrAChangeOfTheServicesEndsTheProgram)
 
 TEST_P(SettingsWindowsTest, TheRegisterUserIsFetchedOnceAndEndsTheProgram)
 {
-    test::FakePeer peer;
-    peer.on(QStringLiteral("POST"), QStringLiteral("/int/pspel/createUser"),
-            test::FakeReply::json(200, {{"response", {{"aaedeUserId", "U-1"}}}}).delayed(100));
-    home.write(QStringLiteral("cSr.dat"), QStringLiteral("[ClientRegister]\nSuperUser=admin\nSuperUserPassword=pw\n"));
+    test::FakeClientRegister reg;
+    reg.failNext(test::FakeClientRegister::CreateUser,
+                 test::FakeReply::json(200, {{"response", {{"aaedeUserId", "U-1"}}}}).delayed(100));
+    home.write(QStringLiteral("cSr.dat"), test::FakeClientRegister::superUserSettings());
     db().exec(QStringLiteral("UPDATE COMPANY SET ePelatesSrvUrl = ?, MyData_SubscriptionKey = ?"),
-              {peer.url(), SealForStorage(QStringLiteral("k"))});
+              {reg.url(), SealForStorage(QStringLiteral("k"))});
     TfrCompany* w = openCompany();
     test::RecordingWaitIndicator wait;
     // The call runs off the window's thread: the window's events go on while

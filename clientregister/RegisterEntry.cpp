@@ -1,0 +1,171 @@
+#include "clientregister/RegisterEntry.h"
+
+namespace qv {
+
+namespace {
+
+const RegisterJson& Member(const RegisterJson& object, const char* name)
+{
+    static const RegisterJson none;
+    if (!object.is_object())
+        return none;
+    const auto it = object.find(name);
+    return it == object.end() ? none : *it;
+}
+
+const RegisterJson& FirstUpdate(const RegisterJson& entry)
+{
+    static const RegisterJson none;
+    const RegisterJson& updates = Member(entry, "updates");
+    return updates.is_array() && !updates.empty() ? updates.front() : none;
+}
+
+} // namespace
+
+std::optional<qint64> RegisterJsonInteger(const RegisterJson& value)
+{
+    if (value.is_number_integer())
+        return value.get<qint64>();
+    if (value.is_string()) {
+        bool ok = false;
+        const qint64 n = QString::fromStdString(value.get<std::string>()).trimmed().toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    return std::nullopt;
+}
+
+QString RegisterJsonText(const RegisterJson& value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    if (value.is_null())
+        return {};
+    return QString::fromStdString(value.dump());
+}
+
+std::optional<quint64> RegisterEntryId(const RegisterJson& entry)
+{
+    const RegisterJson& id = Member(entry, "idDcl");
+    if (id.is_number_unsigned())
+        return id.get<quint64>();
+    const std::optional<qint64> n = RegisterJsonInteger(id);
+    if (n && *n >= 0)
+        return quint64(*n);
+    return std::nullopt;
+}
+
+int RegisterEntryState(const RegisterJson& entry)
+{
+    return int(RegisterJsonInteger(Member(entry, "state")).value_or(0));
+}
+
+QString RegisterEntryPlate(const RegisterJson& entry, const QString& dataTypeSt)
+{
+    const RegisterJson& data = Member(entry, dataTypeSt.toLatin1().constData());
+    const QString plate = RegisterJsonText(Member(data, "vehicleRegistrationNumber"));
+    return plate.isEmpty() ? RegisterJsonText(Member(data, "foreignVehicleRegistrationNumber")) : plate;
+}
+
+QDateTime RegisterEntryTime(const RegisterJson& entry, const char* member)
+{
+    const QString text = RegisterJsonText(Member(entry, member));
+    QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!t.isValid())
+        t = QDateTime::fromString(text, Qt::ISODate);
+    // A time with its zone is shown in local time; one without is local already.
+    return t.isValid() ? t.toLocalTime() : QDateTime();
+}
+
+QString RegisterStateText(int state, int internalServiceType)
+{
+    const bool rental = internalServiceType == 10;
+    switch (state) {
+    case 1: return QStringLiteral("Εκκρεμεί ενημέρωση");
+    case 2: return QStringLiteral("Εκκρεμεί παραστατικό");
+    case 3: return rental ? QStringLiteral("Εκκρεμεί παραστατικό και είσοδος") : QStringLiteral("Εκκρεμεί παραστατικό και έξοδος");
+    case 4: return rental ? QStringLiteral("Εκκρεμεί είσοδος") : QStringLiteral("Εκκρεμεί έξοδος");
+    case 5: return QStringLiteral("Ολοκληρώθηκε");
+    case 6: return QStringLiteral("Ακυρώθηκε");
+    default: return QStringLiteral("-");
+    }
+}
+
+int RegisterDocumentKind(const RegisterJson& entry)
+{
+    const RegisterJson& first = FirstUpdate(entry);
+    if (!first.is_object() || Member(first, "nonIssueInvoice") == true)
+        return -1;
+    return int(RegisterJsonInteger(Member(first, "invoiceKindId")).value_or(0));
+}
+
+bool DocumentFitsKind(int kind, int invoiceTypeId)
+{
+    static const QList<int> retail{20, 21, 22, 23};
+    static const QList<int> invoices{1, 2, 3, 6, 7, 8, 9, 10, 13, 14};
+    switch (kind) {
+    case 1: return retail.contains(invoiceTypeId);
+    case 2: return invoices.contains(invoiceTypeId);
+    default: return true;
+    }
+}
+
+TRegisterListRow TRegisterListRow::of(const RegisterJson& entry, const TeCustomer& client, bool exitForDocumentPending)
+{
+    TRegisterListRow row;
+    row.entry = entry;
+    row.plate = RegisterEntryPlate(entry, client.ServiceJSONDataTypeSt());
+    row.state = RegisterEntryState(entry);
+    row.stateText = RegisterStateText(row.state, client.InternalServiceType());
+    row.enteredAt = RegisterEntryTime(entry, "creationDateTime");
+    if (row.state == 5 || (exitForDocumentPending && row.state == 2))
+        row.exitedAt = RegisterEntryTime(entry, "completionDateTime");
+    row.id = RegisterEntryId(entry).value_or(0);
+    return row;
+}
+
+TChargeType TChargeType::of(const RegisterJson& category)
+{
+    TChargeType t;
+    t.InitialData = category;
+    t.ID = int(RegisterJsonInteger(Member(category, "id")).value_or(0));
+    t.ServiceType = int(RegisterJsonInteger(Member(category, "service_type")).value_or(0));
+    // The register writes the flag as a number or as a boolean.
+    const RegisterJson& nonIssue = Member(category, "nonIssueInvoice");
+    t.ChargeType = nonIssue.is_boolean() ? int(nonIssue.get<bool>()) : int(RegisterJsonInteger(nonIssue).value_or(0));
+    t.Description = RegisterJsonText(Member(category, "description"));
+    return t;
+}
+
+TVehicle TVehicle::of(const RegisterJson& entry)
+{
+    TVehicle v;
+    v.Data = entry;
+    v.ID = RegisterEntryId(entry).value_or(0);
+    v.ServiceTypeID = int(RegisterJsonInteger(Member(entry, "clientServiceTypeId")).value_or(0));
+    v.EntryDate = RegisterEntryTime(entry, "creationDateTime");
+    if (v.ServiceTypeID == 2) {
+        const RegisterJson& data = Member(entry, "parkingCarWashType");
+        v.IsForeign = !Member(data, "foreignVehicleRegistrationNumber").is_null()
+                      && Member(data, "vehicleRegistrationNumber").is_null();
+        v.PlateNumber = RegisterJsonText(
+            Member(data, v.IsForeign ? "foreignVehicleRegistrationNumber" : "vehicleRegistrationNumber"));
+        v.Category = RegisterJsonText(Member(data, "vehicleCategory"));
+        v.Factory = RegisterJsonText(Member(data, "vehicleFactory"));
+    }
+    return v;
+}
+
+TVehicle TVehicle::as(int serviceTypeId, bool isForeign, const QString& serviceTypeDescription,
+                      const QString& factoryName, const QString& categoryName)
+{
+    TVehicle v;
+    v.ServiceTypeID = serviceTypeId;
+    v.IsForeign = isForeign;
+    v.ServiceTypeDescription = serviceTypeDescription;
+    v.Factory = factoryName;
+    v.Category = categoryName;
+    return v;
+}
+
+} // namespace qv

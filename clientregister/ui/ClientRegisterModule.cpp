@@ -1,0 +1,38 @@
+#include "clientregister/ui/ClientRegisterModule.h"
+
+#include "clientregister/ui/RegisterServiceWindows.h"
+#include "clientregister/ui/VehicleMarkWindows.h"
+#include "masterdata/ui/ModalDialogs.h"
+#include "shell/core/Errors.h"
+
+namespace qv {
+
+void AddRegisterServices(Database& db, QWidget* parent, int company)
+{
+    TfrAddePelatesServices dialog(db, company, parent);
+    RunModal(dialog);
+}
+
+void CorrelateDocumentWithRegister(QWidget* parent, Database& db, TRegisterClients& clients, int invId)
+{
+    const TRegisterCorrelationStart start = TRegisterCorrelationStart::ofDocument(db, invId);
+    int serviceType = start.services.first().SrvcID;
+    if (start.services.size() > 1) {
+        TAllServicesForm picker(parent);
+        picker.SvcsList(RegisterServiceLines(start.services));
+        if (RunModal(picker) != QDialog::Accepted)
+            throw Error(RegisterServiceTexts::MustChoose);
+        serviceType = picker.ServiceType();
+        if (serviceType <= 0)
+            return;
+    }
+    // A stored service type without a client of its own cannot be correlated.
+    TeCustomer* client = clients.GetCustomer(serviceType, start.account, BehindWaitPanel());
+    if (!client)
+        throw Error(TRegisterCorrelationStart::NoService);
+    client->SetBranches(CompanyBranches(db, start.account.company)["Branches"]);
+    TVehicleMarkForm form(db, *client, start.document, parent);
+    RunModal(form);
+}
+
+} // namespace qv

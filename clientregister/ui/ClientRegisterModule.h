@@ -1,0 +1,31 @@
+#pragma once
+
+#include "clientregister/RegisterClients.h"
+#include "shell/app/SubsystemModule.h"
+
+class QWidget;
+
+namespace qv {
+
+// The digital client register in the program: the register's clients of the
+// run (one per service type, kept until the program ends), which the windows
+// of the documents take through the composition root.
+class ClientRegisterModule : public SubsystemModule {
+public:
+    TRegisterClients& clients() { return m_clients; }
+
+private:
+    TRegisterClients m_clients;
+};
+
+// The company window's "Επιλογή Υπηρεσίας": the dialog that adds register
+// service types to the company, shown modally.
+void AddRegisterServices(Database& db, QWidget* parent, int company);
+
+// The documents list's "Συσχέτιση ψηφ.πελατ. με παραστατικό" for an issued
+// document: the checks of TRegisterCorrelationStart (raised), the service
+// (the company's only one, else picked; no pick raises MustChoose), the
+// service's client with the company's branches, then the correlation dialog.
+void CorrelateDocumentWithRegister(QWidget* parent, Database& db, TRegisterClients& clients, int invId);
+
+} // namespace qv
