@@ -19,7 +19,7 @@ namespace qv {
 
 TfrAddePelatesServices::TfrAddePelatesServices(Database& db, int company, QWidget* parent)
     : TfrBaseSearchForm(parent), m_db(db), m_company(company), m_choice(new QComboBox(this)),
-      m_insert(new QPushButton(QStringLiteral("Εισαγωγή"), this)), m_grid(new QTableWidget(0, 2, this))
+      m_insert(new QPushButton(QStringLiteral("Εισαγωγή"), this)), m_grid(new QTableWidget(0, 3, this))
 {
     setObjectName(QStringLiteral("frAddePelatesServices"));
     setWindowTitle(QStringLiteral("Επιλογή Υπηρεσίας"));
@@ -32,14 +32,13 @@ TfrAddePelatesServices::TfrAddePelatesServices(Database& db, int company, QWidge
     m_insert->setDefault(true);
 
     m_grid->setObjectName(QStringLiteral("grServices"));
-    m_grid->setHorizontalHeaderLabels({QStringLiteral("Κωδ.Υπηρεσίας"), QStringLiteral("Υπηρεσία")});
+    m_grid->setHorizontalHeaderLabels({QStringLiteral("A/A"), QStringLiteral("Κωδ.Υπηρεσίας"), QStringLiteral("Υπηρεσία")});
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setAlternatingRowColors(true);
     m_grid->horizontalHeader()->setStretchLastSection(true);
-    // The row numbers are the grid's "A/A".
-    m_grid->setVerticalHeaderLabels({});
-    m_grid->verticalHeader()->setVisible(true);
+    m_grid->verticalHeader()->setVisible(false);
+    m_grid->setColumnWidth(0, 40);
 
     auto* top = new QHBoxLayout;
     auto* label = new QLabel(QStringLiteral("Υπηρεσία:"), this);
@@ -76,13 +75,11 @@ void TfrAddePelatesServices::refresh()
 {
     const QList<TRegisterService> services = AllRegisterServices(m_db);
     m_grid->setRowCount(int(services.size()));
-    QStringList numbers;
     for (int i = 0; i < services.size(); ++i) {
-        m_grid->setItem(i, 0, new QTableWidgetItem(QString::number(services[i].SrvcID)));
-        m_grid->setItem(i, 1, new QTableWidgetItem(services[i].SrvcName));
-        numbers << QString::number(i + 1);
+        m_grid->setItem(i, 0, new QTableWidgetItem(QString::number(i + 1)));
+        m_grid->setItem(i, 1, new QTableWidgetItem(QString::number(services[i].SrvcID)));
+        m_grid->setItem(i, 2, new QTableWidgetItem(services[i].SrvcName));
     }
-    m_grid->setVerticalHeaderLabels(numbers);
 }
 
 TAllServicesForm::TAllServicesForm(QWidget* parent) : QDialog(parent), m_list(new QListWidget(this))

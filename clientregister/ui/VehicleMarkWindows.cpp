@@ -157,7 +157,7 @@ void TVehicleMarkForm::showRows()
         m_grid->setItem(i, 4, NumberItem(qint64(r.id)));
     }
     m_grid->setSortingEnabled(true);
-    m_count->setText(QString::number(rows.size()));
+    m_count->setText(QStringLiteral("Εγγραφές: %1").arg(rows.size()));
     m_mark->setEnabled(!rows.isEmpty());
 }
 

@@ -62,17 +62,13 @@ bool TableFits(const json& entry, const QString& table)
 
 // A text compared as the register's database compares it: "like" with % for
 // any text, without regard to case.
-bool PlateMatches(const QString& plate, const QString& op, const QString& literal)
+QRegularExpression PlatePattern(const QString& op, const QString& literal)
 {
-    if (plate.isEmpty())
-        return false;
-    if (op == QLatin1String("="))
-        return plate.compare(literal, Qt::CaseInsensitive) == 0;
-    QStringList parts = literal.split(QLatin1Char('%'));
+    QStringList parts = op == QLatin1String("=") ? QStringList{literal} : literal.split(QLatin1Char('%'));
     for (QString& part : parts)
         part = QRegularExpression::escape(part);
-    const QString pattern = QRegularExpression::anchoredPattern(parts.join(QStringLiteral(".*")));
-    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption).match(plate).hasMatch();
+    return QRegularExpression(QRegularExpression::anchoredPattern(parts.join(QStringLiteral(".*"))),
+                              QRegularExpression::CaseInsensitiveOption);
 }
 
 using Test = std::function<bool(const json&)>;
@@ -126,11 +122,12 @@ std::optional<QList<Test>> ParseWhere(const QString& where)
                       const QString table = m.captured(1), op = m.captured(2), literal = m.captured(3);
                       if (m.captured(4) != table || m.captured(5) != op || m.captured(6) != literal)
                           return {};
-                      return Test([table, op, literal](const json& e) {
+                      const QRegularExpression pattern = PlatePattern(op, literal);
+                      return Test([table, pattern](const json& e) {
                           if (!TableFits(e, table))
                               return false;
                           for (const QString& plate : Plates(e))
-                              if (PlateMatches(plate, op, literal))
+                              if (!plate.isEmpty() && pattern.match(plate).hasMatch())
                                   return true;
                           return false;
                       });
@@ -385,18 +382,14 @@ FakeReply FakeClientRegister::search(const json& body)
     const std::optional<QList<Test>> tests = ParseWhere(Text(body, "WhereClause"));
     if (!tests)
         return apiError(400, QStringLiteral("Μη έγκυρο κριτήριο αναζήτησης."));
-    json found = json::array();
-    for (const json& e : m_entries) {
-        bool keep = true;
-        for (const Test& t : *tests)
-            keep = keep && t(e);
-        if (keep)
-            found.push_back(e);
-    }
+    QList<const json*> found;
+    for (const json& e : std::as_const(m_entries))
+        if (std::all_of(tests->begin(), tests->end(), [&e](const Test& t) { return t(e); }))
+            found << &e;
     const qint64 total = qint64(found.size());
     json results = json::array();
     for (qint64 i = (*page - 1) * *size; i < std::min(total, *page * *size); ++i)
-        results.push_back(found[size_t(i)]);
+        results.push_back(*found[i]);
     json response = json::object();
     response["totalRecords"] = total;
     response["totalPages"] = (total + *size - 1) / *size;
