@@ -217,25 +217,19 @@ std::unique_ptr<TeCustomer> TeCustomer::CreateCustomer(int serviceType, const QS
     return client;
 }
 
-const RegisterJson& TeCustomer::AvailableServices() const
+const RegisterJson& TeCustomer::predefinedList(const char* name) const
 {
     static const RegisterJson empty = RegisterJson::array();
     const auto r = m_predefines.find("response");
     if (r == m_predefines.end() || !r->is_object())
         return empty;
-    const auto a = r->find("providedCategoryServiceTypes");
+    const auto a = r->find(name);
     return a != r->end() && a->is_array() ? *a : empty;
 }
 
-const RegisterJson& TeCustomer::InvoiceTypes() const
-{
-    static const RegisterJson empty = RegisterJson::array();
-    const auto r = m_predefines.find("response");
-    if (r == m_predefines.end() || !r->is_object())
-        return empty;
-    const auto a = r->find("invoiceTypes");
-    return a != r->end() && a->is_array() ? *a : empty;
-}
+const RegisterJson& TeCustomer::AvailableServices() const { return predefinedList("providedCategoryServiceTypes"); }
+
+const RegisterJson& TeCustomer::InvoiceTypes() const { return predefinedList("invoiceTypes"); }
 
 void TeCustomer::LoadPredefines()
 {

@@ -182,6 +182,8 @@ protected:
 
 private:
     struct Reply;
+    // An array of the predefined values' "response"; empty when there is none.
+    const RegisterJson& predefinedList(const char* name) const;
     Reply post(const char* path, RegisterJson body) const;
     Reply clientDocInfo(const QString& where, int page, int pageSize) const;
     std::optional<RegisterJson> firstEntry(const QString& where) const;
