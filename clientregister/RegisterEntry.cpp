@@ -110,13 +110,14 @@ bool DocumentFitsKind(int kind, int invoiceTypeId)
     }
 }
 
-TRegisterListRow TRegisterListRow::of(const RegisterJson& entry, const TeCustomer& client, bool exitForDocumentPending)
+TRegisterListRow TRegisterListRow::of(const RegisterJson& entry, const RegisterServiceProfile& service,
+                                      bool exitForDocumentPending)
 {
     TRegisterListRow row;
     row.entry = entry;
-    row.plate = RegisterEntryPlate(entry, client.ServiceJSONDataTypeSt());
+    row.plate = RegisterEntryPlate(entry, QString::fromLatin1(service.jsonDataTypeSt));
     row.state = RegisterEntryState(entry);
-    row.stateText = RegisterStateText(row.state, client.InternalServiceType());
+    row.stateText = RegisterStateText(row.state, service.internalType);
     row.enteredAt = RegisterEntryTime(entry, "creationDateTime");
     if (row.state == 5 || (exitForDocumentPending && row.state == 2))
         row.exitedAt = RegisterEntryTime(entry, "completionDateTime");

@@ -55,7 +55,7 @@ struct TRegisterListRow {
 
     // exitForDocumentPending: the exit column also shows the completion of an
     // entry in state 2 (the correlation dialog), not only of state 5.
-    static TRegisterListRow of(const RegisterJson& entry, const TeCustomer& client, bool exitForDocumentPending);
+    static TRegisterListRow of(const RegisterJson& entry, const RegisterServiceProfile& service, bool exitForDocumentPending);
     static inline const QStringList Titles{QStringLiteral("Αρ. Αυτοκινήτου"), QStringLiteral("Κατάσταση"),
                                            QStringLiteral("Είσοδος"), QStringLiteral("Έξοδος"), QStringLiteral("ID")};
 };

@@ -57,7 +57,7 @@ void TVehicleMarkDM::Search(const QString& plate)
         return;
     }
     for (const RegisterJson& entry : *found)
-        m_rows << TRegisterListRow::of(entry, m_client, true);
+        m_rows << TRegisterListRow::of(entry, m_client.profile(), true);
     if (m_rows.isEmpty())
         UserPrompt::current().inform(NothingToCorrelate);
 }

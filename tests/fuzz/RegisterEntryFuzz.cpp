@@ -29,6 +29,7 @@ void readEntry(const RegisterJson& entry)
     const int kind = RegisterDocumentKind(entry);
     for (int type : {1, 13, 20, 99})
         DocumentFitsKind(kind, type);
+    TRegisterListRow::of(entry, RegisterServiceProfile{20, 2, "parking_car_wash_types", {}, "parkingCarWash", "parkingCarWashType"}, true);
     const TVehicle vehicle = TVehicle::of(entry);
     require(vehicle.ServiceTypeID == 2 || vehicle.PlateNumber.isEmpty());
     TChargeType::of(entry);
