@@ -183,6 +183,18 @@ bool TDmNewInv::printInvoice()
     return issued;
 }
 
+void TDmNewInv::RefreshHeader()
+{
+    const int invId = m_doc.header().InvID;
+    if (invId <= 0)
+        return;
+    const std::optional<TInvDocument> stored = m_repo.Load(invId);
+    if (!stored)
+        return;
+    m_doc.restoreHeader({stored->header, TRecordState::Browse, 0});
+    m_stored.header = stored->header;
+}
+
 void TDmNewInv::ProcessInvPaymentManual(int AInvId, int AInvNum, int ACustId, const QDateTime& AInvDate)
 {
     m_issuer.ProcessInvPaymentManual(AInvId, AInvNum, ACustId, AInvDate);
@@ -203,6 +215,12 @@ int TDmNewInv::GetCashierType() { return m_lookups.CashierType(); }
 bool TDmNewInv::CheckIsHotel() { return m_lookups.IsHotelWorkstation(); }
 
 bool TDmNewInv::HasActivePOS() { return m_repo.HasActivePosTerminal(); }
+
+int TDmNewInv::PaymentMethodType()
+{
+    const std::optional<int> payment = m_doc.header().PaymentID;
+    return payment ? m_repo.PaymentMethodType(*payment) : 0;
+}
 
 int TDmNewInv::GetPOSPaymentId() { return m_repo.PaymentIdOf(kCardMethod, QStringLiteral("Πιστωτική Κάρτα")); }
 

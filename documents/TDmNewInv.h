@@ -79,6 +79,9 @@ public:
     void ProcessInvPaymentManual(int AInvId, int AInvNum, int ACustId, const QDateTime& AInvDate);
     bool CheckPrevInvDate(int SeriesID, const QDateTime& PrevInvDate);
     void UpdateFullyTransfDa(int aInvID, int aCustID);
+    // Reads the stored header again (what the transmission wrote to it: MARK,
+    // UID, QR address), keeping the document's lines and its state.
+    void RefreshHeader();
     bool pInvoicePrinted() const { return FInvoicePrinted; }
     QString pInvCode() const { return FInvCode; }
     bool isPrinting() const { return FIsPrinting; }
@@ -88,6 +91,8 @@ public:
     bool CheckIsHotel();
     bool HasActivePOS();
     bool pIsPOSActive() { return HasActivePOS(); }
+    // The myDATA type of the document's payment method (7 card, 8 IRIS), 0 when none.
+    int PaymentMethodType();
     int GetPOSPaymentId();
     int GetIRISPaymentId();
     int GetInvTypeOfCanceled(int invId);

@@ -348,7 +348,16 @@ QList<TPOSCorrelated> TInvoiceRepository::CorrelatedPrepayments(int custId, int 
 
 bool TInvoiceRepository::HasActivePosTerminal()
 {
+    // A company without the card-payment tables has no terminal.
+    if (!m_db.tableExists(QStringLiteral("PosTerminals")))
+        return false;
     return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM PosTerminals WHERE IsActive = 1")).toInt() > 0;
+}
+
+int TInvoiceRepository::PaymentMethodType(int paymentId)
+{
+    return m_db.scalar(QStringLiteral("SELECT MyData_paymentMethodType FROM PAYMENT WHERE PaymentID = ?"), {paymentId})
+        .toInt();
 }
 
 int TInvoiceRepository::PaymentIdOf(int methodType, const QString& name)

@@ -111,6 +111,8 @@ public:
 
     // Master data the editor offers beside the document.
     bool HasActivePosTerminal();
+    // The myDATA type of a payment method (7 card, 8 IRIS); 0 when it has none.
+    int PaymentMethodType(int paymentId);
     // The first payment method of the myDATA type with the name; -1 when none.
     int PaymentIdOf(int methodType, const QString& name);
     QList<TCompanyBranch> CompanyBranches(int company);

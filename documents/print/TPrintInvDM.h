@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/IInvoicePrinter.h"
 #include "documents/SignatureMarks.h"
 #include "documents/print/TPrintInvData.h"
 #include "printing/ReportOutput.h"
@@ -19,7 +20,7 @@ class TSignatureDevice;
 // Call order per document: set pSendEmail or pExportPDF when wanted,
 // PrintInvoice, read pMailSended or pPdfFileName, then EndPrintInvoice
 // (also when PrintInvoice raised).
-class TPrintInvDM {
+class TPrintInvDM : public IInvoicePrinter {
 public:
     TPrintInvDM(Database& db, TPrintWorkstation workstation, ReportOutput& output);
 
@@ -31,15 +32,15 @@ public:
     void setSystemDrive(const QString& path) { FSystemDrive = path; }
     void setSignatureDevice(TSignatureDevice* device) { m_device = device; }
 
-    void PrintInvoice(int invId, bool rePrint, bool printPreview);
-    void EndPrintInvoice();
+    void PrintInvoice(int invId, bool rePrint, bool printPreview) override;
+    void EndPrintInvoice() override;
 
     bool pSendEmail() const { return FSendEmail; }
     void setSendEmail(bool on) { FSendEmail = on; }
     bool pExportPDF() const { return FExportPDF; }
-    void setExportPDF(bool on) { FExportPDF = on; }
+    void setExportPDF(bool on) override { FExportPDF = on; }
     bool pMailSended() const { return FMailSended; }
-    const QString& pPdfFileName() const { return FPdfFileName; }
+    const QString& pPdfFileName() const override { return FPdfFileName; }
 
     static QString CopyCaption(int copyNum);
 

@@ -1,0 +1,424 @@
+#include "documents/editor/TNewInvFlow.h"
+
+#include "documents/TDmNewInv.h"
+#include "documents/TDmNewInvSupport.h"
+#include "mydata/MyDataInsert.h"
+#include "shell/core/DataChangedBus.h"
+#include "shell/core/Errors.h"
+#include "shell/core/StandardQuestions.h"
+#include "shell/core/UserPrompt.h"
+#include "transmission/DocumentTransmission.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kDeliveryNote = 110;
+constexpr int kRetailDeliveryNote = 210;
+constexpr int kCancellation = 160;
+constexpr int kCancelledRetailType = 28; // the myDATA type id a zero-value cancellation may cancel
+
+bool IsTerminalMethod(int methodType) { return methodType == 7 || methodType == 8; }
+
+void DocumentsChanged() { BroadcastFormMessage(Msg::WM_REFRESH_INVOICES); }
+
+// Sets the print module's PDF switch for one print and clears it afterwards.
+class PdfScope {
+public:
+    PdfScope(IInvoicePrinter& printer, bool on) : m_printer(printer) { m_printer.setExportPDF(on); }
+    ~PdfScope() { m_printer.setExportPDF(false); }
+    PdfScope(const PdfScope&) = delete;
+    PdfScope& operator=(const PdfScope&) = delete;
+
+private:
+    IInvoicePrinter& m_printer;
+};
+
+} // namespace
+
+TNewInvFlow::TNewInvFlow(TDmNewInv& data, IInvoicePrinter& printer, TTransmissionRoute route, TNewInvFlowView& view,
+                         TNewInvFlowServices services)
+    : m_data(data), m_printer(printer), m_route(route), m_view(view), m_services(std::move(services))
+{
+}
+
+QString TNewInvFlow::documentCode() const
+{
+    const auto& series = m_data.doc().series();
+    return (series ? series->SeriesCode : QString()) + QLatin1Char('-')
+           + QString::number(m_data.doc().header().InvNum.value_or(0));
+}
+
+bool TNewInvFlow::isIssued() const { return m_data.doc().header().InvNum.value_or(0) > 0; }
+
+TEditorPermissions TNewInvFlow::permissions() const
+{
+    const TDocumentCalculator& doc = m_data.doc();
+    const TInvHeader& h = doc.header();
+    const auto& series = doc.series();
+    const bool cancellation = series && series->SrSaleMv == kCancellation;
+    TEditorPermissions p;
+    p.canSave = doc.Modified();
+    p.canDelete = h.InvID > 0 && h.InvNum.value_or(0) == 0 && !cancellation;
+    // A stored document that the model keeps read-only: issued, or a
+    // cancellation; a manually numbered one without MARK stays editable but
+    // its counterparty is fixed once it has a number.
+    const bool locked = doc.readOnly();
+    p.linesEditable = !locked;
+    p.headerEditable = !locked;
+    p.chargesEditable = !locked;
+    p.customerEditable = !locked && !(series && series->IsManual && h.InvNum.value_or(0) > 0);
+    return p;
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+bool TNewInvFlow::zeroValueAllowed()
+{
+    TDocumentCalculator& doc = m_data.doc();
+    const auto& series = doc.series();
+    if (doc.lines().isEmpty() || !series)
+        return true;
+    doc.getInvTotals();
+    if (doc.totals().total != 0 || series->SrSaleMv == kDeliveryNote || series->SrSaleMv == kRetailDeliveryNote)
+        return true;
+    const TInvHeader& h = doc.header();
+    if (!dmnewinv::IsRetailInvoiceType(h.MyData_invoiceTypeID.value_or(0))) {
+        if (series->IsManual)
+            throw Error(ZeroToMyData);
+        if (!h.InvIDS || m_data.GetInvTypeOfCanceled(*h.InvIDS) != kCancelledRetailType)
+            throw Error(ZeroToProvider);
+    }
+    return UserPrompt::current().confirm(ZeroValue);
+}
+
+bool TNewInvFlow::write()
+{
+    TDocumentCalculator& doc = m_data.doc();
+    if (doc.ChangeCount() > 0) {
+        if (!m_saveConfirmed && !ConfirmSave())
+            return false;
+        m_data.doPost(true);
+    }
+    doc.getVatAnal();
+    doc.getInvTotals();
+    return true;
+}
+
+void TNewInvFlow::aPostNewInv()
+{
+    TDocumentCalculator& doc = m_data.doc();
+    if (doc.lineState() != TRecordState::Browse)
+        doc.postLine();
+    if (!zeroValueAllowed())
+        return;
+    if (doc.series() && doc.series()->IsManual)
+        saveManual();
+    else
+        saveAutomatic();
+}
+
+void TNewInvFlow::saveManual()
+{
+    m_data.doPost(false);
+    if (!write())
+        return;
+    m_saveConfirmed = false;
+    m_view.showDocumentCode(documentCode());
+    const TInvHeader& h = m_data.doc().header();
+    if (m_data.doc().series()->SrValMv != 0)
+        m_data.ProcessInvPaymentManual(h.InvID, h.InvNum.value_or(0), h.CustID.value_or(0), h.InvDate);
+    m_view.showVatAnalysis();
+    if (m_data.pInvInMyData()) {
+        DeleteUnsentMyDataDoc(m_route.db, h.InvID);
+        SyncInvVatExemption(m_route.db, h.InvID);
+    }
+    SubmitInvoice();
+    if (m_data.pMarkExists()) {
+        m_data.doc().setReadOnly(true);
+        m_view.documentRefreshed();
+    }
+    DocumentsChanged();
+}
+
+void TNewInvFlow::saveAutomatic()
+{
+    TDocumentCalculator& doc = m_data.doc();
+    m_data.doPost(false);
+    const bool fromNotes = doc.vInvCmd() == tInvCmd::cmtransDaToInvo;
+    if (fromNotes) {
+        const int zeroLines = doc.GetLinesWithZeroAmnt();
+        if (zeroLines > 0 && !UserPrompt::current().confirm(ZeroLines.arg(zeroLines)))
+            return;
+    }
+    m_data.AddZeroInvNumAndDate();
+    if (!write())
+        return;
+    payOrStamp();
+    if (fromNotes)
+        m_view.reloadCorrelated();
+    DocumentsChanged();
+    m_saveConfirmed = false;
+    m_view.showDocumentCode(documentCode());
+    m_view.showVatAnalysis();
+    if (m_isPOSPayment && IsTerminalMethod(m_data.PaymentMethodType()) && !doc.header().POSTempUid.isEmpty())
+        aPrintWithPOSPmnt();
+    else
+        aPrintInvoice();
+}
+
+// A document paid through a terminal takes the payment's id as its external
+// id; any other takes one made from its own id.
+void TNewInvFlow::payOrStamp()
+{
+    TDocumentCalculator& doc = m_data.doc();
+    const TMyDataRec& rec = doc.lMyDataRec();
+    const int saleMv = doc.series() ? doc.series()->SrSaleMv : 0;
+    m_isPOSPayment = false;
+    if (rec.IsParoxos && rec.ParoxosIsActive && IsTerminalMethod(m_data.PaymentMethodType())) {
+        switch (rec.ParoxosSubmitType) {
+        case 0: m_isPOSPayment = true; break;
+        case 1: m_isPOSPayment = saleMv == 130 || saleMv == 140; break;
+        case 2: m_isPOSPayment = saleMv == 120 || saleMv == 150; break;
+        default: break;
+        }
+    }
+    if (m_isPOSPayment && m_data.HasActivePOS()) {
+        try {
+            if (!m_services.cardPayment)
+                throw Error(NoCardPayment);
+            const TCardPaymentResult paid = m_services.cardPayment(m_data);
+            m_transmissionFailure = paid.transmissionFailure;
+            if (paid.completed && paid.transmissionFailure == 0) {
+                TInvHeader& h = doc.headerForEdit();
+                h.IsSimInvoice = true;
+                h.ExternalSystemId = paid.uniqueRequestId;
+                h.POSTempUid = paid.tempUid;
+                doc.postHeader();
+                m_data.doPost(true);
+            }
+        } catch (...) {
+            DocumentsChanged();
+            throw;
+        }
+        return;
+    }
+    doc.headerForEdit().ExternalSystemId = m_data.NewExternalSystemId();
+    doc.postHeader();
+    m_data.doPost(true);
+}
+
+// ---------------------------------------------------------------------------
+// Issuing and printing
+
+void TNewInvFlow::requireSaved(const QString& text) const
+{
+    if (m_data.doc().Modified())
+        throw Error(text);
+}
+
+void TNewInvFlow::checkPaymentCompleted() const
+{
+    const int methodType = m_data.PaymentMethodType();
+    if (!IsTerminalMethod(methodType))
+        return;
+    const TInvHeader& h = m_data.doc().header();
+    const bool failedPayment = m_isPOSPayment && m_transmissionFailure != 0;
+    const bool unfinishedPayment = m_data.doc().lMyDataRec().IsParoxos && !h.IsSimInvoice
+                                   && !h.ExternalSystemId.isEmpty() && !h.POSTempUid.isEmpty();
+    if (failedPayment || unfinishedPayment)
+        throw Error(PaymentNotCompleted);
+}
+
+bool TNewInvFlow::issue(bool setCaption, bool broadcastFailure)
+{
+    const TInvHeader& h = m_data.doc().header();
+    if (!m_data.CheckPrevInvDate(h.SeriesID.value_or(0), h.InvDate)) {
+        UserPrompt::current().inform(LaterDocument);
+        return false;
+    }
+    if (!m_data.printInvoice()) {
+        if (m_data.pInvoicePrinted()) {
+            UserPrompt::current().inform(AlreadyPrinted);
+            DocumentsChanged();
+        }
+        return false;
+    }
+    if (setCaption) {
+        const auto& series = m_data.doc().series();
+        m_view.setCaption((series ? series->SeriesName : QString()) + QStringLiteral(" - ") + m_data.pInvCode());
+    }
+    m_view.showVatAnalysis();
+    m_view.showDocumentCode(m_data.pInvCode());
+    m_view.documentRefreshed();
+    try {
+        SubmitInvoice();
+    } catch (...) {
+        if (broadcastFailure)
+            DocumentsChanged();
+        throw;
+    }
+    DocumentsChanged();
+    return true;
+}
+
+void TNewInvFlow::toCashRegister(bool reprint)
+{
+    const auto& series = m_data.doc().series();
+    if (!series || !series->InvSigned || m_data.GetCashierType() <= 0)
+        return;
+    if (!m_services.cashRegister)
+        throw Error(NoCashRegister);
+    m_services.cashRegister(m_data, reprint);
+}
+
+void TNewInvFlow::print(bool rePrint, bool preview)
+{
+    try {
+        m_printer.PrintInvoice(m_data.doc().header().InvID, rePrint, preview);
+    } catch (...) {
+        m_printer.EndPrintInvoice();
+        throw;
+    }
+    m_printer.EndPrintInvoice();
+}
+
+void TNewInvFlow::refreshAfterPrint()
+{
+    m_data.RefreshHeader();
+    m_view.documentRefreshed();
+    const TInvHeader& h = m_data.doc().header();
+    if (h.TransferMode.value_or(0) == 1)
+        m_data.UpdateFullyTransfDa(h.InvID, h.CustID.value_or(0));
+}
+
+void TNewInvFlow::afterPrint()
+{
+    if (isIssued())
+        m_view.showPrinted(true);
+    if (m_data.opening().pniRepeatedInv()) {
+        m_data.RepeatedInv();
+        m_view.showPrinted(false);
+        m_view.startNextDocument();
+    }
+}
+
+void TNewInvFlow::aPrintInvoice()
+{
+    requireSaved(SaveBeforePrint);
+    checkPaymentCompleted();
+    if (!isIssued()) {
+        if (ConfirmPrint()) {
+            if (!issue(true, true))
+                return;
+            toCashRegister(false);
+            print(false, false);
+            refreshAfterPrint();
+        }
+    } else if (ConfirmReprint()) {
+        const TInvHeader& h = m_data.doc().header();
+        toCashRegister(h.Cashier_ZetaNum.has_value() || h.Cashier_ReceiptNum.has_value());
+        print(true, false);
+    }
+    afterPrint();
+}
+
+void TNewInvFlow::aPrintToPdf()
+{
+    requireSaved(SaveBeforePrint);
+    checkPaymentCompleted();
+    const auto& series = m_data.doc().series();
+    if (series && series->InvSigned) {
+        UserPrompt::current().inform(SignedDocument);
+        return;
+    }
+    PdfScope pdf(m_printer, true);
+    if (isIssued()) {
+        print(true, false);
+    } else {
+        if (!issue(false, false))
+            return;
+        print(false, false);
+        refreshAfterPrint();
+    }
+    afterPrint();
+}
+
+void TNewInvFlow::aPrintWithPOSPmnt()
+{
+    requireSaved(SaveBeforePrint);
+    checkPaymentCompleted();
+    if (!isIssued()) {
+        if (!issue(true, true))
+            return;
+        refreshAfterPrint();
+    }
+    m_view.showPrinted(isIssued());
+    const bool toPdf = m_services.choosePdfAfterCardPayment && m_services.choosePdfAfterCardPayment();
+    {
+        PdfScope pdf(m_printer, toPdf);
+        print(false, false);
+    }
+    if (m_data.opening().pniRepeatedInv()) {
+        m_data.RepeatedInv();
+        m_view.showPrinted(false);
+        m_view.startNextDocument();
+    }
+}
+
+void TNewInvFlow::aPrintPreview()
+{
+    requireSaved(SaveBeforePreview);
+    print(false, true);
+}
+
+void TNewInvFlow::aSendEmail()
+{
+    const auto& series = m_data.doc().series();
+    if (series && series->InvSigned) {
+        UserPrompt::current().inform(SignedDocument);
+        return;
+    }
+    const int invId = m_data.doc().header().InvID;
+    aPrintToPdf();
+    if (m_services.sendEmail && !m_printer.pPdfFileName().isEmpty())
+        m_services.sendEmail(invId, m_printer.pPdfFileName());
+}
+
+void TNewInvFlow::SubmitInvoice()
+{
+    TDocumentTransmission(m_route.db, m_route.dm, m_route.provider).SubmitInvoice(m_data.doc().header().InvID);
+}
+
+// ---------------------------------------------------------------------------
+// Delete and close
+
+bool TNewInvFlow::aDelete()
+{
+    if (!permissions().canDelete)
+        return false;
+    if (!ConfirmDelete())
+        return false;
+    m_data.pDeleteInvo();
+    DocumentsChanged();
+    return true;
+}
+
+bool TNewInvFlow::mayClose()
+{
+    if (!m_data.doc().Modified())
+        return true;
+    switch (AskSave()) {
+    case PromptButton::Yes:
+        m_saveConfirmed = true;
+        aPostNewInv();
+        return true;
+    case PromptButton::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "documents/IInvoicePrinter.h"
+
+#include <QString>
+#include <functional>
+
+namespace qv {
+
+class Database;
+class ProviderHandOff;
+class TDmMain;
+class TDmNewInv;
+
+// What a card or IRIS payment through a terminal reported.
+struct TCardPaymentResult {
+    bool completed = false;
+    int transmissionFailure = 0; // the provider's failure code, 0 none
+    QString uniqueRequestId;     // the payment's id: the document's external id
+    QString tempUid;             // the provider's temporary id of the payment
+};
+
+// What the flow needs of subsystems that a build may lack. An empty one
+// means this build has none: a step that needs it is refused with its text.
+struct TNewInvFlowServices {
+    // The card or IRIS payment of the saved document through a terminal.
+    std::function<TCardPaymentResult(TDmNewInv&)> cardPayment;
+    // The receipt of a fiscally signed series on the cash register.
+    std::function<void(TDmNewInv&, bool reprint)> cashRegister;
+    // After a card payment: true to write the document into a PDF file instead of printing it.
+    std::function<bool()> choosePdfAfterCardPayment;
+    // The e-mail dialog for the document and the PDF file just written.
+    std::function<void(int invId, const QString& pdfFileName)> sendEmail;
+};
+
+// Where the flow's transmission goes: the company database, the shared data
+// module (the company's routing and the provider session) and the providers'
+// hand-off (none in a build without providers).
+struct TTransmissionRoute {
+    Database& db;
+    TDmMain& dm;
+    ProviderHandOff* provider = nullptr;
+};
+
+// What the editor window shows as the flow moves on. Every member does
+// nothing unless the window overrides it.
+class TNewInvFlowView {
+public:
+    virtual ~TNewInvFlowView() = default;
+    // The document was saved or issued: the series box gives way to its code.
+    virtual void showDocumentCode(const QString& code) {}
+    virtual void showVatAnalysis() {}
+    virtual void setCaption(const QString& caption) {}
+    // "Εκτυπωμένο:" "Ναί" or "Όχι".
+    virtual void showPrinted(bool printed) {}
+    // The header was read again after the print (MARK, UID, QR address) or
+    // became read-only.
+    virtual void documentRefreshed() {}
+    // The card prepayments and correlated documents were read again.
+    virtual void reloadCorrelated() {}
+    // A workstation that issues documents in a row: the next one is ready.
+    virtual void startNextDocument() {}
+};
+
+// What the editor's controls allow for the document as it stands.
+struct TEditorPermissions {
+    bool linesEditable = true;    // the lines grid, its delete and description commands
+    bool headerEditable = true;   // date, payment method, VAT status, prepayment search
+    bool customerEditable = true; // VAT number and name
+    bool canSave = false;         // "Καταχώρηση" and "Άκυρο": unsaved changes
+    bool canDelete = false;       // a stored document without number, not a cancellation
+    bool chargesEditable = true;  // the two charge dialogs
+};
+
+// The road of one document inside the editor, without widgets: save, issue
+// on the first print, transmission (myDATA or the provider, as the company's
+// settings route it) and printing, the closing question and the delete. Its
+// questions go through UserPrompt; refusals are qv::Error with the user's
+// texts; what the window shows goes to the view.
+class TNewInvFlow {
+public:
+    TNewInvFlow(TDmNewInv& data, IInvoicePrinter& printer, TTransmissionRoute route, TNewInvFlowView& view,
+                TNewInvFlowServices services = {});
+
+    // "Καταχώρηση" (Ctrl+S). An automatically numbered document is saved with
+    // number 0 and then printed (which asks first); a manually numbered one is
+    // saved with its number and transmitted.
+    void aPostNewInv();
+    // "Εκτύπωση" (Ctrl+P): issues (after asking) and prints, or reprints.
+    void aPrintInvoice();
+    // "Αποθήκευση σε PDF": issues without asking and writes the PDF file.
+    void aPrintToPdf();
+    void aPrintPreview();
+    // After a card payment: issues without asking, then prints or writes the PDF.
+    void aPrintWithPOSPmnt();
+    // "Email": the PDF, then the e-mail dialog.
+    void aSendEmail();
+    // Transmits the issued document (TDocumentTransmission).
+    void SubmitInvoice();
+
+    // "Διαγραφή": true when the document was deleted (the window closes).
+    bool aDelete();
+    // "Άκυρο" and closing: asks about unsaved changes; true when the window may close.
+    bool mayClose();
+
+    TEditorPermissions permissions() const;
+    // SeriesCode + "-" + InvNum.
+    QString documentCode() const;
+    bool isPOSPayment() const { return m_isPOSPayment; }
+    bool saveConfirmed() const { return m_saveConfirmed; }
+
+    static inline const QString ZeroToMyData =
+        QStringLiteral("Τιμολόγια με μηδενική αξία\r\nδεν μπορούν να διαβιβαστούν στο MyData.");
+    static inline const QString ZeroToProvider =
+        QStringLiteral("Τιμολόγια με μηδενική αξία\r\nδεν μπορούν να διαβιβαστούν σε πάροχο ή στο MyData.");
+    static inline const QString ZeroValue = QStringLiteral("Το παραστατικό έχει μηδενική αξία.\r\nΘέλετε να συνεχίσετε;");
+    static inline const QString ZeroLines = QStringLiteral("Υπάρχουν %1 γραμμές με μηδενική αξία.\r\nΘέλετε να συνεχίσετε;");
+    static inline const QString SaveBeforePrint =
+        QStringLiteral("Πρέπει να καταχωρήσετε το παραστατικό\r\nπριν το εκτυπώσετε.");
+    static inline const QString SaveBeforePreview =
+        QStringLiteral("Πρέπει να καταχωρήσετε το παραστατικό\r\nπριν τη προεπισκόπηση.");
+    static inline const QString PaymentNotCompleted = QStringLiteral(
+        "Το παραστατικό έχει τρ.πληρωμής ΠΙΣΤΩΤΙΚΗ ΚΑΡΤΑ ή IRIS\r\nαλλά δεν έχει ολοκληρωθεί η πληρωμή\r\nκαι δεν μπορεί να εκτυπωθεί!");
+    static inline const QString LaterDocument = QStringLiteral(
+        "Έχει καταχωρηθεί παραστατικό σε μεταγενέστερη ημερομηνία\r\nμε μικρότερο αριθμό σειράς.");
+    static inline const QString AlreadyPrinted =
+        QStringLiteral("Το παραστατικό έχει ήδη εκτυπωθεί!\r\nΠρέπει να κλείσετε τη φόρμα για να το δείτε.");
+    static inline const QString SignedDocument = QStringLiteral(
+        "Το παραστατικό είναι θεωρημένο και πρέπει να εκτυπωθεί\r\nμέσω φορολογικού μηχανισμού ή ταμειακής.");
+    // A build without card payments or without the cash register.
+    static inline const QString NoCardPayment =
+        QStringLiteral("Η πληρωμή μέσω τερματικού POS δεν είναι διαθέσιμη σε αυτή την εγκατάσταση.");
+    static inline const QString NoCashRegister =
+        QStringLiteral("Η ταμειακή μηχανή δεν είναι διαθέσιμη σε αυτή την εγκατάσταση.");
+
+private:
+    bool zeroValueAllowed();
+    // Writes what is pending, after asking; false when the user said no.
+    bool write();
+    void saveManual();
+    void saveAutomatic();
+    void payOrStamp();
+    void requireSaved(const QString& text) const;
+    void checkPaymentCompleted() const;
+    bool isIssued() const;
+    // Number, ledger rows and transmission; false when the issue stopped.
+    bool issue(bool setCaption, bool broadcastFailure);
+    void toCashRegister(bool reprint);
+    void print(bool rePrint, bool preview);
+    void refreshAfterPrint();
+    void afterPrint();
+
+    TDmNewInv& m_data;
+    IInvoicePrinter& m_printer;
+    TTransmissionRoute m_route;
+    TNewInvFlowView& m_view;
+    TNewInvFlowServices m_services;
+
+    bool m_saveConfirmed = false;      // the closing question was answered Yes
+    bool m_isPOSPayment = false;       // the last save found a terminal payment due
+    int m_transmissionFailure = 0;     // of the last card payment
+};
+
+} // namespace qv

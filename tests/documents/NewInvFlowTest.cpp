@@ -1,0 +1,359 @@
+#include "documents/editor/TNewInvFlow.h"
+
+#include "shell/core/StandardQuestions.h"
+#include "tests/documents/FlowFixture.h"
+#include "tests/support/ErrorOf.h"
+#include "transmission/DocumentTransmission.h"
+
+#include <QFileInfo>
+#include <functional>
+
+namespace qv::test {
+namespace {
+
+// What the flow told the window.
+class RecordingView : public TNewInvFlowView {
+public:
+    void showDocumentCode(const QString& code) override { codes << code; }
+    void showVatAnalysis() override { ++vatShown; }
+    void setCaption(const QString& caption) override { captions << caption; }
+    void showPrinted(bool on) override { printed << on; }
+    void documentRefreshed() override { ++refreshed; }
+    void startNextDocument() override { ++next; }
+
+    QStringList codes;
+    QStringList captions;
+    QList<bool> printed;
+    int vatShown = 0;
+    int refreshed = 0;
+    int next = 0;
+};
+
+class NewInvFlow : public FlowDbTest {
+protected:
+    // The editor's flow over the current document.
+    TNewInvFlow& flow()
+    {
+        if (!m_flow)
+            m_flow = std::make_unique<TNewInvFlow>(*dm, *print, TTransmissionRoute{db(), *main, nullptr}, view);
+        return *m_flow;
+    }
+    void begin(int seriesId)
+    {
+        m_flow.reset();
+        startNew(seriesId, customer, QStringLiteral("090000045"));
+    }
+    void answers(std::initializer_list<PromptButton> buttons)
+    {
+        for (PromptButton b : buttons)
+            prompt.answer(b);
+    }
+    int invId() const { return dm->doc().header().InvID; }
+    // InvNum as stored; -1 when the document is not stored.
+    int storedNumber()
+    {
+        const QVariant n = value(QStringLiteral("SELECT COALESCE(InvNum, 0) FROM INVOICES WHERE InvID = ?"), {invId()});
+        return n.isNull() ? -1 : n.toInt();
+    }
+    // The customer's ledger rows of invoices.
+    int ledgerRows() { return count(QStringLiteral("TAKINGS"), QStringLiteral("CustID = ? AND IsInvoice = 1"), {customer}); }
+
+    RecordingView view;
+    std::unique_ptr<TNewInvFlow> m_flow;
+};
+
+TEST_P(NewInvFlow, AnInvoiceIsSavedIssuedTransmittedAndPrintedInOneGo)
+{
+    begin(kInvoice);
+    addLine(QStringLiteral("000004"), 10);
+    addLine(QStringLiteral("000002"), 3);
+    answers({PromptButton::Yes, PromptButton::Yes});
+
+    flow().aPostNewInv();
+
+    // (then myDATA's own report of the sending)
+    EXPECT_EQ(prompt.texts().mid(0, 2), (QStringList{StandardQuestions::ConfirmSave, StandardQuestions::ConfirmPrint}));
+    EXPECT_EQ(storedNumber(), 1);
+    EXPECT_EQ(ledgerRows(), 1);
+    ASSERT_EQ(mydata->received().size(), 1);
+    EXPECT_EQ(mydata->invalidDocuments(), 0) << mydata->received().first().schemaErrors.toStdString();
+    const QString mark = stored(invId(), "MyData_invoiceMark");
+    EXPECT_FALSE(mark.isEmpty());
+    // The header was read again after the print: the editor shows the MARK.
+    EXPECT_EQ(dm->doc().header().MyData_invoiceMark, mark);
+    EXPECT_TRUE(dm->doc().readOnly());
+    ASSERT_EQ(output.entries.size(), 1u);
+    EXPECT_EQ(output.text(0, QStringLiteral("Mark")), QStringLiteral("ΜΑΡΚ: ") + mark);
+    EXPECT_EQ(view.codes, (QStringList{QStringLiteral("ΤΙΠ-0"), QStringLiteral("ΤΙΠ-1")}));
+    EXPECT_EQ(view.captions, QStringList{QStringLiteral("Τιμολόγιο Πώλησης - ΤΙΠ-1")});
+    EXPECT_EQ(view.printed, QList<bool>{true});
+    EXPECT_FALSE(flow().permissions().canDelete);
+    EXPECT_FALSE(flow().permissions().linesEditable);
+}
+
+// The branches of the save and the print, each on a new document: what is
+// asked, what is refused, and what is stored, sent and printed.
+TEST_P(NewInvFlow, SaveAndPrintBranches)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        QList<PromptButton> answers;
+        QString error;           // raised by the save, empty when none
+        QStringList asked;       // the first boxes shown, in order
+        int number;              // InvNum stored, -1 not stored
+        int ledger;              // ledger rows of the document
+        int sent;                // documents posted to myDATA
+        int printed;             // documents printed
+    };
+    const auto invoiceOfZeroValue = [this] {
+        begin(kInvoice);
+        addLine(QStringLiteral("000004"), 1);
+        addLine(QStringLiteral("000004"), -1);
+    };
+    const QString& save = StandardQuestions::ConfirmSave;
+    const QString& print = StandardQuestions::ConfirmPrint;
+    const Case cases[] = {
+        {"a document without customer is refused before anything is written",
+         [this] {
+             m_flow.reset();
+             dm = module();
+             dm->NewInvoice(-1, tInvCmd::cmnewInvo);
+             dm->doc().setSeriesID(kInvoice);
+             addLine(QStringLiteral("000004"), 1);
+         },
+         {}, TDocumentCalculator::NoCustomer, {}, -1, 0, 0, 0},
+        {"a zero-value invoice is refused", invoiceOfZeroValue, {}, TNewInvFlow::ZeroToProvider, {}, -1, 0, 0, 0},
+        {"a zero-value invoice of a manually numbered series is refused",
+         [&, this] {
+             setSeries(kInvoice, QStringLiteral("IsManual = 1"));
+             invoiceOfZeroValue();
+             dm->doc().headerForEdit().InvNum = 55;
+         },
+         {}, TNewInvFlow::ZeroToMyData, {}, -1, 0, 0, 0},
+        {"a zero-value retail receipt asks, and No stops",
+         [this] {
+             begin(kRetail);
+             addLine(QStringLiteral("000004"), 1, 0.0);
+         },
+         {PromptButton::No}, {}, {TNewInvFlow::ZeroValue}, -1, 0, 0, 0},
+        {"a zero-value retail receipt asks, and Yes saves it",
+         [this] {
+             begin(kRetail);
+             addLine(QStringLiteral("000004"), 1, 0.0);
+         },
+         {PromptButton::Yes, PromptButton::Yes, PromptButton::No}, {}, {TNewInvFlow::ZeroValue, save, print}, 0, 0, 0, 0},
+        {"a zero-value delivery note is saved without a question",
+         [this] {
+             begin(kDeliveryNote);
+             addLine(QStringLiteral("000004"), 1, 0.0);
+         },
+         {PromptButton::Yes, PromptButton::No}, {}, {save, print}, 0, 0, 0, 0},
+        {"declining the save writes nothing",
+         [this] {
+             begin(kInvoice);
+             addLine(QStringLiteral("000004"), 2);
+         },
+         {PromptButton::No}, {}, {save}, -1, 0, 0, 0},
+        {"declining the print leaves the document saved without number",
+         [this] {
+             begin(kInvoice);
+             addLine(QStringLiteral("000004"), 2);
+         },
+         {PromptButton::Yes, PromptButton::No}, {}, {save, print}, 0, 0, 0, 0},
+        {"a later document of the series stops the issue before a number is drawn",
+         [this] {
+             db().exec(QStringLiteral("INSERT INTO INVOICES (InvID, SeriesID, InvNum, InvDate, CustID, PaymentID, LowVat) "
+                                        "VALUES (900000, ?, 7, ?, 1, 2001, 0)"),
+                         {kInvoice, QDateTime(QDate(2024, 5, 11), QTime(9, 0))});
+             begin(kInvoice);
+             addLine(QStringLiteral("000004"), 2);
+         },
+         {PromptButton::Yes, PromptButton::Yes}, {}, {save, print, TNewInvFlow::LaterDocument}, 0, 0, 0, 0},
+        {"myDATA refusing the post: the document is issued and printed, not transmitted",
+         [this] {
+             mydata->setDefault(FakeMyData::Answer::ServerError);
+             begin(kInvoice);
+             addLine(QStringLiteral("000004"), 2);
+         },
+         {PromptButton::Yes, PromptButton::Yes}, {}, {save, print}, 1, 1, 1, 1},
+        {"a provider this build cannot reach: issued, not printed",
+         [this] {
+             useProvider(1, 0);
+             begin(kInvoice);
+             addLine(QStringLiteral("000004"), 2);
+         },
+         {PromptButton::Yes, PromptButton::Yes}, TDocumentTransmission::NoProviderConnection, {save, print}, 1, 1, 0, 0},
+        {"a manually numbered invoice is transmitted at its save, without a print question",
+         [this] {
+             setSeries(kInvoice, QStringLiteral("IsManual = 1"));
+             begin(kInvoice);
+             dm->doc().headerForEdit().InvNum = 55;
+             addLine(QStringLiteral("000004"), 2);
+         },
+         {PromptButton::Yes}, {}, {save}, 55, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setSeries(kInvoice, QStringLiteral("IsManual = 0"));
+        db().exec(QStringLiteral("DELETE FROM INVOICES WHERE InvID = 900000"));
+        db().exec(QStringLiteral("DELETE FROM E_PROVIDERS"));
+        db().exec(QStringLiteral("UPDATE COMPANY SET ProviderId = NULL, MyData_paroxosSubmit = 0"));
+        main = std::make_unique<TDmMain>(db(), 0, 0, QStringLiteral("test"));
+        main->vClntSrv = 0;
+        main->vClntVlSer = QStringLiteral("TESTWS");
+        lookups = std::make_unique<TDbDocumentLookups>(db(), *main);
+        mydata->setDefault(FakeMyData::Answer::Accept);
+        prompt.clear();
+        const int sentBefore = int(mydata->received().size());
+        const size_t printedBefore = output.entries.size();
+        const int ledgerBefore = ledgerRows();
+
+        c.prepare();
+        for (PromptButton b : c.answers)
+            prompt.answer(b);
+        EXPECT_EQ(errorOf([&] { flow().aPostNewInv(); }), c.error.isEmpty() ? QStringLiteral("(no error)") : c.error);
+        EXPECT_EQ(prompt.texts().mid(0, c.asked.size()), c.asked);
+        const int number = invId() > 0 ? storedNumber() : -1;
+        EXPECT_EQ(number > 0 && c.number == 1 ? 1 : number, c.number); // 1: any number drawn
+        EXPECT_EQ(ledgerRows() - ledgerBefore, c.ledger);
+        EXPECT_EQ(int(mydata->received().size()) - sentBefore, c.sent);
+        EXPECT_EQ(int(output.entries.size() - printedBefore), c.printed);
+    }
+}
+
+TEST_P(NewInvFlow, AFailedPostLeavesTheDocumentIssuedAndMarkedAsNotTransmitted)
+{
+    mydata->setDefault(FakeMyData::Answer::ServerError);
+    begin(kInvoice);
+    addLine(QStringLiteral("000004"), 2);
+    answers({PromptButton::Yes, PromptButton::Yes});
+    flow().aPostNewInv();
+
+    EXPECT_EQ(storedNumber(), 1);
+    EXPECT_EQ(mydata->received().size(), 1);
+    EXPECT_TRUE(stored(invId(), "MyData_invoiceMark").isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("MyData_DocHeader"), QStringLiteral("MyData_DHInvID = ? AND MyData_DHMark IS NULL"),
+                    {invId()}),
+              1);
+    // Marked as a transmission failure, to be sent again.
+    EXPECT_EQ(value(QStringLiteral("SELECT MyData_DHtransmissionFailure FROM MyData_DocHeader WHERE MyData_DHInvID = ?"),
+                    {invId()})
+                  .toInt(),
+              3);
+}
+
+TEST_P(NewInvFlow, AnIssuedDocumentIsReprintedOnlyAfterItsQuestion)
+{
+    begin(kInvoice);
+    addLine(QStringLiteral("000004"), 2);
+    answers({PromptButton::Yes, PromptButton::Yes});
+    flow().aPostNewInv();
+    ASSERT_EQ(output.entries.size(), 1u);
+
+    prompt.clear();
+    prompt.answer(PromptButton::No);
+    flow().aPrintInvoice();
+    EXPECT_EQ(prompt.texts(), QStringList{StandardQuestions::ConfirmReprint});
+    EXPECT_EQ(output.entries.size(), 1u);
+
+    prompt.answer(PromptButton::Yes);
+    flow().aPrintInvoice();
+    EXPECT_EQ(output.entries.size(), 2u);
+    EXPECT_EQ(mydata->received().size(), 1); // nothing is sent again
+}
+
+TEST_P(NewInvFlow, PrintingNeedsTheChangesSavedAndAPreviewIssuesNothing)
+{
+    begin(kInvoice);
+    addLine(QStringLiteral("000004"), 2);
+    EXPECT_EQ(errorOf([&] { flow().aPrintInvoice(); }), TNewInvFlow::SaveBeforePrint);
+    EXPECT_EQ(errorOf([&] { flow().aPrintPreview(); }), TNewInvFlow::SaveBeforePreview);
+
+    answers({PromptButton::Yes, PromptButton::No});
+    flow().aPostNewInv();
+    flow().aPrintPreview();
+    ASSERT_EQ(output.entries.size(), 1u);
+    EXPECT_TRUE(output.entries[0].preview);
+    EXPECT_EQ(storedNumber(), 0);
+}
+
+TEST_P(NewInvFlow, ThePdfIssuesWithoutAskingAndASignedSeriesIsRefused)
+{
+    begin(kInvoice);
+    addLine(QStringLiteral("000004"), 2);
+    answers({PromptButton::Yes, PromptButton::No});
+    flow().aPostNewInv();
+    prompt.clear();
+
+    flow().aPrintToPdf();
+    // No question; only myDATA's report of the sending.
+    EXPECT_FALSE(prompt.texts().contains(StandardQuestions::ConfirmPrint));
+    EXPECT_EQ(storedNumber(), 1);
+    ASSERT_EQ(pdfFiles().size(), 1);
+    EXPECT_TRUE(pdfFiles().first().startsWith(QFileInfo(print->pPdfFileName()).completeBaseName()));
+    EXPECT_FALSE(print->pExportPDF()); // the switch is for that print only
+
+    setSeries(kRetail, QStringLiteral("InvSigned = 1"));
+    begin(kRetail);
+    addLine(QStringLiteral("000004"), 1, 12.40);
+    answers({PromptButton::Yes, PromptButton::No});
+    flow().aPostNewInv();
+    prompt.clear();
+    flow().aPrintToPdf();
+    EXPECT_EQ(prompt.texts(), QStringList{TNewInvFlow::SignedDocument});
+    EXPECT_EQ(storedNumber(), 0);
+}
+
+TEST_P(NewInvFlow, ClosingAsksAboutUnsavedChangesAndDeleteTakesOnlyADocumentWithoutNumber)
+{
+    begin(kInvoice);
+    addLine(QStringLiteral("000004"), 2);
+    prompt.answer(PromptButton::Cancel);
+    EXPECT_FALSE(flow().mayClose());
+    prompt.answer(PromptButton::No);
+    EXPECT_TRUE(flow().mayClose());
+    EXPECT_EQ(storedNumber(), -1);
+
+    // Yes saves without asking a second time.
+    prompt.clear();
+    answers({PromptButton::Yes, PromptButton::No});
+    EXPECT_TRUE(flow().mayClose());
+    EXPECT_EQ(prompt.texts(), (QStringList{StandardQuestions::ConfirmSave, StandardQuestions::ConfirmPrint}));
+    EXPECT_EQ(storedNumber(), 0);
+    EXPECT_FALSE(flow().saveConfirmed());
+
+    ASSERT_TRUE(flow().permissions().canDelete);
+    prompt.answer(PromptButton::No);
+    EXPECT_FALSE(flow().aDelete());
+    EXPECT_EQ(storedNumber(), 0);
+    const int deleted = invId();
+    prompt.answer(PromptButton::Yes);
+    EXPECT_TRUE(flow().aDelete());
+    EXPECT_EQ(count(QStringLiteral("INVOICES"), QStringLiteral("InvID = ?"), {deleted}), 0);
+}
+
+// A card payment is due (provider, card method, submit type 0), but no
+// terminal is active: the document is saved as any other, with the external
+// id made from its own id, and issued; the provider is then out of reach.
+TEST_P(NewInvFlow, ACardMethodWithoutActiveTerminalSavesAsAnyOtherDocument)
+{
+    useProvider(1, 0);
+    db().exec(QStringLiteral("INSERT INTO PAYMENT (PaymentID, Name, MyData_paymentMethodType, isAutoPayment) "
+                             "VALUES (7001, 'Κάρτα μέσω POS', 7, 1)"));
+    db().exec(QStringLiteral("UPDATE CUSTOMERS SET PaymentID = 7001 WHERE CustID = ?"), {customer});
+    begin(kInvoice);
+    addLine(QStringLiteral("000004"), 2);
+    answers({PromptButton::Yes, PromptButton::Yes});
+    EXPECT_EQ(errorOf([&] { flow().aPostNewInv(); }), TDocumentTransmission::NoProviderConnection);
+    EXPECT_TRUE(flow().isPOSPayment());
+    EXPECT_EQ(stored(invId(), "ExternalSystemId"), QStringLiteral("%1.2024.05.10.10.20.30.400.00000").arg(invId()));
+    EXPECT_EQ(storedNumber(), 1);
+    EXPECT_EQ(output.entries.size(), 0u);
+}
+
+} // namespace
+
+QV_INSTANTIATE_ENGINES(NewInvFlow);
+
+} // namespace qv::test
