@@ -1,0 +1,535 @@
+#include "documents/ui/EditorDialogs.h"
+
+#include "documents/TDocumentCalculator.h"
+#include "masterdata/ui/CustomerWindows.h"
+#include "masterdata/ui/MasterListModel.h"
+#include "masterdata/ui/ModalDialogs.h"
+#include "shell/core/Async.h"
+#include "shell/core/DataChangedBus.h"
+#include "shell/core/Errors.h"
+#include "shell/core/Rounding.h"
+#include "shell/core/UserPrompt.h"
+#include "shell/db/Database.h"
+#include "shell/db/StoredValues.h"
+
+#include <QAbstractTableModel>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+// A search dialog's list: the grid, and below it the buttons.
+QTableView* AddListGrid(QDialog* dialog, QVBoxLayout* layout, MasterListModel* model)
+{
+    auto* grid = new QTableView(dialog);
+    SetUpListGrid(grid, model, false);
+    layout->addWidget(grid, 1);
+    return grid;
+}
+
+QHBoxLayout* AddButtonRow(QVBoxLayout* layout)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    layout->addLayout(row);
+    return row;
+}
+
+QPushButton* AddButton(QHBoxLayout* row, QWidget* parent, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    row->addWidget(b);
+    return b;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TfrSearchInvCust
+
+TfrSearchInvCust::TfrSearchInvCust(Database& db, QWidget* parent)
+    : TfrBaseSearchForm(parent), m_db(db), m_list(std::make_unique<MasterList>(db, InvCustSearchSpec()))
+{
+    setWindowTitle(QStringLiteral("Αναζήτηση συναλλασσόμενου"));
+    resize(760, 380);
+    auto* layout = new QVBoxLayout(this);
+    m_model = new MasterListModel(*m_list, this);
+    m_grid = AddListGrid(this, layout, m_model);
+    QHBoxLayout* buttons = AddButtonRow(layout);
+    QPushButton* choose = AddButton(buttons, this, QStringLiteral("Επιλογή"));
+    choose->setDefault(true);
+    QPushButton* cancel = AddButton(buttons, this, QStringLiteral("Άκυρο"));
+    connect(choose, &QPushButton::clicked, this, [this] { done(Chosen); });
+    connect(cancel, &QPushButton::clicked, this, [this] { done(Aborted); });
+    connect(m_grid, &QTableView::doubleClicked, this, [this] { done(Chosen); });
+}
+
+TfrSearchInvCust::~TfrSearchInvCust() { m_grid->setModel(nullptr); }
+
+void TfrSearchInvCust::setSrchCustVat(const QString& text)
+{
+    m_search.vatNum = text;
+    search();
+}
+
+void TfrSearchInvCust::setSrchCustName(const QString& text)
+{
+    m_search.name = text;
+    search();
+}
+
+void TfrSearchInvCust::setSrchCustCode(const QString& text)
+{
+    m_search.code = text;
+    search();
+}
+
+void TfrSearchInvCust::search()
+{
+    m_model->reset([&] {
+        m_list->close();
+        m_list->setFilter(InvCustSearchFilter(m_db, m_search));
+        m_list->open();
+    });
+    if (m_list->rowCount() > 0)
+        SelectListRow(m_grid, *m_model, *m_list, 0);
+}
+
+int TfrSearchInvCust::rowCount() const { return m_list->rowCount(); }
+
+int TfrSearchInvCust::run()
+{
+    if (m_list->rowCount() == 0)
+        return NotFound;
+    const int result = RunModal(*this);
+    if (result == Chosen || result == QDialog::Accepted)
+        return Chosen;
+    return result == NotFound ? NotFound : Aborted;
+}
+
+QVariant TfrSearchInvCust::chosen(const QString& field) const
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (!current.isValid() || current.row() >= m_list->rowCount())
+        return {};
+    return m_list->value(current.row(), field);
+}
+
+int TfrSearchInvCust::xSrchCustId() const { return chosen(QStringLiteral("CustId")).toInt(); }
+
+QString TfrSearchInvCust::xSrchCustVat() const { return chosen(QStringLiteral("VatNum")).toString(); }
+
+QString TfrSearchInvCust::xSrchCreditCustName() const
+{
+    return chosen(QStringLiteral("CustName")).toString() + QStringLiteral(" (")
+           + chosen(QStringLiteral("Address")).toString() + QLatin1Char(')');
+}
+
+// ---------------------------------------------------------------------------
+// TfrSearchInvMtrl
+
+TfrSearchInvMtrl::TfrSearchInvMtrl(Database& db, MaterialWindowOpener openMaterial, QWidget* parent)
+    : TfrBaseSearchForm(parent),
+      m_db(db),
+      m_openMaterial(std::move(openMaterial)),
+      m_list(std::make_unique<MasterList>(db, InvMtrlSearchSpec(db)))
+{
+    setWindowTitle(QStringLiteral("Αναζήτηση Είδους"));
+    resize(900, 420);
+    auto* layout = new QVBoxLayout(this);
+    m_model = new MasterListModel(*m_list, this);
+    m_grid = AddListGrid(this, layout, m_model);
+    QHBoxLayout* buttons = AddButtonRow(layout);
+    QPushButton* add = AddButton(buttons, this, QStringLiteral("Νέο Είδος"));
+    QPushButton* copy = AddButton(buttons, this, QStringLiteral("Αντιγραφή"));
+    add->setEnabled(bool(m_openMaterial));
+    copy->setEnabled(bool(m_openMaterial));
+    QPushButton* choose = AddButton(buttons, this, QStringLiteral("Επιλογή"));
+    choose->setDefault(true);
+    QPushButton* cancel = AddButton(buttons, this, QStringLiteral("Άκυρο"));
+    connect(add, &QPushButton::clicked, this, &TfrSearchInvMtrl::aNewMtrl);
+    connect(copy, &QPushButton::clicked, this, &TfrSearchInvMtrl::aCopyMtrl);
+    connect(choose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_grid, &QTableView::doubleClicked, this, &QDialog::accept);
+}
+
+TfrSearchInvMtrl::~TfrSearchInvMtrl() { m_grid->setModel(nullptr); }
+
+void TfrSearchInvMtrl::setSrchMtrlName(const QString& text)
+{
+    m_text = text;
+    search();
+    if (m_list->rowCount() == 0)
+        m_closeThisForm = !UserPrompt::current().confirm(NotFoundAdd);
+}
+
+void TfrSearchInvMtrl::search()
+{
+    m_model->reset([&] {
+        m_list->close();
+        m_list->setFilter(InvMtrlSearchFilter(m_db, m_text, m_kind, m_inactive));
+        m_list->open();
+    });
+    if (m_list->rowCount() > 0)
+        SelectListRow(m_grid, *m_model, *m_list, 0);
+}
+
+void TfrSearchInvMtrl::onDataChanged(int messageId)
+{
+    if (messageId == Msg::WM_SEARCH_MATERIALS)
+        search();
+}
+
+int TfrSearchInvMtrl::rowCount() const { return m_list->rowCount(); }
+
+bool TfrSearchInvMtrl::run()
+{
+    if (m_closeThisForm)
+        return false;
+    return RunModal(*this) == QDialog::Accepted;
+}
+
+QString TfrSearchInvMtrl::xSrchMtrlName() const
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (!current.isValid() || current.row() >= m_list->rowCount())
+        return {};
+    return m_list->value(current.row(), QStringLiteral("MtrlCode")).toString();
+}
+
+void TfrSearchInvMtrl::aNewMtrl()
+{
+    if (m_openMaterial && m_openMaterial(this, -1))
+        search();
+}
+
+void TfrSearchInvMtrl::aCopyMtrl()
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (!m_openMaterial || !current.isValid())
+        return;
+    if (m_openMaterial(this, m_list->value(current.row(), QStringLiteral("MtrlID")).toInt()))
+        search();
+}
+
+// ---------------------------------------------------------------------------
+// TfrAddCust
+
+TfrAddCust::TfrAddCust(Database& db, TCustomerSettings settings, TLastAddedCustomer& handOff, QWidget* parent)
+    : QDialog(parent), m_db(db), m_settings(std::move(settings)), m_handOff(handOff)
+{
+    setWindowTitle(QStringLiteral("Προσθήκη νέου πελάτη"));
+    auto* layout = new QVBoxLayout(this);
+    m_message = new QLabel(this);
+    layout->addWidget(m_message);
+    QHBoxLayout* buttons = AddButtonRow(layout);
+    QPushButton* gsis = AddButton(buttons, this, QStringLiteral("Ενημέρωση μέσω internet"));
+    gsis->setToolTip(QStringLiteral("Καταχώρηση νέου πελάτη μέσω internet (Γ.Γ.Π.Σ.)"));
+    QPushButton* add = AddButton(buttons, this, QStringLiteral("Καταχώρηση νέου πελάτη"));
+    connect(gsis, &QPushButton::clicked, this, &TfrAddCust::aAddGsisCust);
+    connect(add, &QPushButton::clicked, this, &TfrAddCust::aAddCust);
+}
+
+void TfrAddCust::setMessage(const QString& text) { m_message->setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))); }
+
+void TfrAddCust::aAddGsisCust() { openCustomer(true); }
+
+void TfrAddCust::aAddCust() { openCustomer(false); }
+
+void TfrAddCust::openCustomer(bool gsis)
+{
+    m_handOff.Pending = true;
+    {
+        TfrCustNew window(m_db, m_settings, -1, gsis, m_afm, &m_handOff, this);
+        RunModal(window);
+    }
+    accept();
+}
+
+// ---------------------------------------------------------------------------
+// TfrExpences
+
+TfrExpences::TfrExpences(Database& db, QList<double> rates, QWidget* parent)
+    : TfrBaseSearchForm(parent), m_rates(std::move(rates))
+{
+    setWindowTitle(QStringLiteral("Έξοδα τιμολογίου"));
+    resize(360, 180);
+    auto* layout = new QVBoxLayout(this);
+    m_panel = new QWidget(this);
+    auto* form = new QFormLayout(m_panel);
+    m_name = new QLineEdit(QStringLiteral("Μεταφορικά"), m_panel);
+    m_withVat = new QLineEdit(m_panel);
+    m_vat = new QComboBox(m_panel);
+    m_withoutVat = new QLineEdit(m_panel);
+    form->addRow(QStringLiteral("Έξοδο:"), m_name);
+    form->addRow(QStringLiteral("Αξία με ΦΠΑ:"), m_withVat);
+    form->addRow(QStringLiteral("Φ.Π.Α.:"), m_vat);
+    form->addRow(QStringLiteral("Αξία χωρίς ΦΠΑ:"), m_withoutVat);
+    layout->addWidget(m_panel);
+    // Only the positions the caller has a rate for are offered.
+    for (const DbRow& r : AllRows(db.exec(
+             QStringLiteral("SELECT VatID, VatName FROM VAT WHERE EndDate IS NULL AND VatID < ? ORDER BY VatID"),
+             {int(m_rates.size())})))
+        m_vat->addItem(r.text("VatName"), r.integer("VatID"));
+    m_vat->setCurrentIndex(m_vat->findData(3));
+    QHBoxLayout* buttons = AddButtonRow(layout);
+    m_ok = AddButton(buttons, this, QStringLiteral("Καταχώρηση"));
+    m_ok->setToolTip(QStringLiteral("Καταχώρηση εξόδων στο παραστατικό"));
+    m_ok->setDefault(true);
+    QPushButton* cancel = AddButton(buttons, this, QStringLiteral("Άκυρο"));
+    m_remove = AddButton(buttons, this, QStringLiteral("Διαγραφή"));
+    connect(m_ok, &QPushButton::clicked, this, [this] {
+        try {
+            btnOkClick();
+        } catch (...) {
+            ReportUnhandledException(std::current_exception());
+        }
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_remove, &QPushButton::clicked, this, [this] { done(Removed); });
+    m_name->setFocus();
+}
+
+void TfrExpences::setExpences(const TExpRec& charge)
+{
+    m_charge = charge;
+    if (!charge.ExpName.isEmpty() && charge.ExpValue != 0) {
+        m_name->setText(charge.ExpName);
+        m_withoutVat->setText(QLocale().toString(charge.ExpValue, 'f', 2));
+        m_vat->setCurrentIndex(m_vat->findData(charge.ExpVatCat));
+    }
+}
+
+void TfrExpences::setReadOnly(bool on)
+{
+    m_panel->setEnabled(!on);
+    m_ok->setEnabled(!on);
+    m_remove->setEnabled(!on);
+}
+
+void TfrExpences::btnOkClick()
+{
+    const QString withVat = m_withVat->text().trimmed();
+    const QString withoutVat = m_withoutVat->text().trimmed();
+    if (!withVat.isEmpty() && !withoutVat.isEmpty())
+        throw Error(BothAmounts);
+    if (withVat.isEmpty() && withoutVat.isEmpty())
+        throw Error(NoAmount);
+    if (m_vat->currentIndex() < 0) {
+        m_vat->setFocus();
+        throw Error(NoVat);
+    }
+    const int position = m_vat->currentData().toInt();
+    const QString typed = withVat.isEmpty() ? withoutVat : withVat;
+    bool ok = false;
+    const double amount = QLocale().toDouble(typed, &ok);
+    if (!ok)
+        throw Error(NotANumber.arg(typed));
+    const double rate = m_rates.value(position);
+    const double net = withVat.isEmpty() ? amount : RoundValue(amount / (1 + rate / 100.0), -2);
+    if (net < 0)
+        throw Error(Negative);
+    m_charge.ExpName = m_name->text();
+    m_charge.ExpVatCat = position;
+    m_charge.ExpValue = net;
+    m_rate = rate;
+    accept();
+}
+
+// ---------------------------------------------------------------------------
+// TfrExpAnal
+
+// The charge rows of the document: the charge's name, its amount (typed for
+// a charge given on the document), its VAT and its kind.
+class TfrExpAnal::Model : public QAbstractTableModel {
+public:
+    Model(TDocumentCalculator& doc, QObject* parent) : QAbstractTableModel(parent), m_doc(doc) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_doc.charges().size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 4; }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        static const QStringList titles = {QStringLiteral("Περιγραφή"), QStringLiteral("Αξία"), QStringLiteral("Αξία ΦΠΑ"),
+                                           QStringLiteral("Τύπος Επιβάρυνσης")};
+        return o == Qt::Horizontal && role == Qt::DisplayRole ? titles.value(section) : QVariant();
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return {};
+        const TInvCharge& row = m_doc.charges()[index.row()];
+        switch (index.column()) {
+        case 0: return row.ExpName;
+        case 1: return role == Qt::EditRole ? QVariant(row.ExpVal) : QVariant(QLocale().toString(row.ExpVal, 'f', 2));
+        case 2: return QLocale().toString(row.ExpVatVal, 'f', 2);
+        case 3: return TfrExpAnal::TypeText(row.ExpType);
+        default: return {};
+        }
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (!readOnly && index.column() == 1)
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (role != Qt::EditRole || index.column() != 1)
+            return false;
+        bool ok = false;
+        const double amount = value.typeId() == QMetaType::Double ? value.toDouble(&ok)
+                                                                  : QLocale().toDouble(value.toString(), &ok);
+        if (!ok)
+            return false;
+        try {
+            m_doc.editCharge(index.row(), m_doc.charges()[index.row()].ExpID, amount);
+        } catch (...) {
+            ReportUnhandledException(std::current_exception());
+        }
+        reload();
+        return true;
+    }
+    void reload()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    bool readOnly = false;
+
+private:
+    TDocumentCalculator& m_doc;
+};
+
+QString TfrExpAnal::TypeText(int expType)
+{
+    static const QStringList texts = {QStringLiteral("Κράτηση"),    QStringLiteral("Κράτηση Ελευθέριων Επαγγελμάτων"),
+                                      QStringLiteral("Φόρος"),      QStringLiteral("Χαρτόσημο"),
+                                      QStringLiteral("Τέλος"),      QStringLiteral("Τέλος Πλαστικής Σακούλας"),
+                                      QStringLiteral("Λοιπές Παρακρατήσεις")};
+    return texts.value(expType);
+}
+
+TfrExpAnal::TfrExpAnal(Database& db, TDocumentCalculator& doc, QWidget* parent) : QDialog(parent), m_doc(doc)
+{
+    setWindowTitle(QStringLiteral("Επιβαρύνσεις Παραστατικού"));
+    resize(640, 300);
+    auto* layout = new QVBoxLayout(this);
+    auto* add = new QHBoxLayout;
+    m_newCharge = new QComboBox(this);
+    for (const DbRow& r : AllRows(db.exec(QStringLiteral(
+             "SELECT ExpID, ExpName FROM EXPENSES WHERE ExpIsActive = 1 AND ExpType <> 9999 ORDER BY ExpName"))))
+        m_newCharge->addItem(r.text("ExpName"), r.integer("ExpID"));
+    m_newCharge->setCurrentIndex(-1);
+    m_newCharge->setPlaceholderText(QStringLiteral("Επιβάρυνση"));
+    add->addWidget(new QLabel(QStringLiteral("Επιβάρυνση:"), this));
+    add->addWidget(m_newCharge, 1);
+    layout->addLayout(add);
+    m_model = new Model(doc, this);
+    m_grid = new QTableView(this);
+    m_grid->setModel(m_model);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* remove = new QAction(QStringLiteral("Διαγραφή Εγγραφής"), m_grid);
+    m_grid->addAction(remove);
+    connect(remove, &QAction::triggered, this, &TfrExpAnal::deleteCurrent);
+    layout->addWidget(m_grid, 1);
+    QHBoxLayout* buttons = AddButtonRow(layout);
+    m_ok = AddButton(buttons, this, QStringLiteral("OK"));
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_newCharge, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0)
+            addCharge(m_newCharge->itemData(index).toInt());
+        m_newCharge->setCurrentIndex(-1);
+    });
+}
+
+void TfrExpAnal::setReadOnly(bool on)
+{
+    m_model->readOnly = on;
+    m_newCharge->setEnabled(!on);
+    m_ok->setEnabled(!on);
+    for (QAction* a : m_grid->actions())
+        a->setEnabled(!on);
+}
+
+void TfrExpAnal::addCharge(int expId, double value)
+{
+    try {
+        m_doc.appendCharge(expId, value);
+    } catch (...) {
+        ReportUnhandledException(std::current_exception());
+    }
+    m_model->reload();
+    m_grid->setCurrentIndex(m_model->index(m_model->rowCount() - 1, 1));
+}
+
+void TfrExpAnal::deleteCurrent()
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (m_model->readOnly || !current.isValid())
+        return;
+    try {
+        m_doc.deleteCharge(current.row());
+    } catch (...) {
+        ReportUnhandledException(std::current_exception());
+    }
+    m_model->reload();
+}
+
+// ---------------------------------------------------------------------------
+// TfrEditMtrlDesc
+
+TfrEditMtrlDesc::TfrEditMtrlDesc(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Επεξεργασία περιγραφής"));
+    resize(560, 320);
+    auto* layout = new QVBoxLayout(this);
+    m_memo = new QPlainTextEdit(this);
+    layout->addWidget(m_memo, 1);
+    QHBoxLayout* buttons = AddButtonRow(layout);
+    QPushButton* ok = AddButton(buttons, this, QStringLiteral("Καταχώρηση"));
+    connect(ok, &QPushButton::clicked, this, [this] {
+        try {
+            btnOkClick();
+        } catch (...) {
+            ReportUnhandledException(std::current_exception());
+        }
+    });
+    // Typing stops at the limit; a longer text can still be pasted and is refused.
+    connect(m_memo, &QPlainTextEdit::textChanged, this, [this] {
+        const QString t = m_memo->toPlainText();
+        if (t.size() > MaxLength && m_memo->textCursor().position() == t.size()
+            && t.size() - MaxLength == 1)
+            m_memo->textCursor().deletePreviousChar();
+    });
+}
+
+void TfrEditMtrlDesc::setText(const QString& text) { m_memo->setPlainText(text); }
+
+QString TfrEditMtrlDesc::text() const { return m_memo->toPlainText(); }
+
+void TfrEditMtrlDesc::btnOkClick()
+{
+    const int length = int(m_memo->toPlainText().size());
+    if (length > MaxLength)
+        throw Error(TooLong.arg(length));
+    accept();
+}
+
+} // namespace qv

@@ -1,0 +1,1264 @@
+#include "documents/ui/TfrNewInv.h"
+
+#include "documents/ui/TInvLinesModel.h"
+#include "mail/ui/TfrSendEmail.h"
+#include "masterdata/Lookups.h"
+#include "masterdata/ui/ModalDialogs.h"
+#include "shell/app/TDmMain.h"
+#include "shell/core/AppHome.h"
+#include "shell/core/Async.h"
+#include "shell/core/Clock.h"
+#include "shell/core/DataChangedBus.h"
+#include "shell/core/Errors.h"
+#include "shell/core/LastAddedCustomer.h"
+#include "shell/core/UserPrompt.h"
+#include "shell/db/Database.h"
+#include "shell/db/StoredValues.h"
+#include "shell/ui/ExternalLinks.h"
+#include "shell/ui/FormKeys.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+constexpr int kGoodsMovementType = 28; // the myDATA type id of a reverse-movement delivery note
+
+bool IsStar(const QKeyEvent* key) { return key->text() == QLatin1String("*"); }
+
+void FillCombo(QComboBox* box, const QList<LookupItem>& items)
+{
+    box->clear();
+    for (const LookupItem& item : items)
+        box->addItem(item.text, item.key);
+}
+
+void SelectKey(QComboBox* box, const std::optional<int>& key)
+{
+    box->setCurrentIndex(key ? box->findData(*key) : -1);
+}
+
+std::optional<int> ChosenKey(const QComboBox* box)
+{
+    return box->currentIndex() < 0 ? std::nullopt : std::optional<int>(box->currentData().toInt());
+}
+
+QLineEdit* ReadOnlyBox(QWidget* parent)
+{
+    auto* box = new QLineEdit(parent);
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::ClickFocus);
+    box->setAlignment(Qt::AlignRight);
+    return box;
+}
+
+std::optional<double> TypedAmount(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    double value = QLocale().toDouble(text.trimmed(), &ok);
+    if (!ok)
+        value = text.trimmed().toDouble(&ok);
+    if (!ok)
+        throw Error(TfrExpences::NotANumber.arg(text.trimmed()));
+    return value;
+}
+
+QString Amount(const std::optional<double>& v) { return v ? QLocale().toString(*v, 'f', 2) : QString(); }
+
+QTableWidget* ReadOnlyTable(QWidget* parent, const QStringList& titles)
+{
+    auto* table = new QTableWidget(0, int(titles.size()), parent);
+    table->setHorizontalHeaderLabels(titles);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setAlternatingRowColors(true);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->setVisible(false);
+    return table;
+}
+
+void SetRow(QTableWidget* table, int row, const QStringList& cells)
+{
+    for (int c = 0; c < cells.size(); ++c)
+        table->setItem(row, c, new QTableWidgetItem(cells[c]));
+}
+
+// The lines grid's editors: "*" in a description cell being typed commits the
+// text and opens the material search.
+class LinesDelegate : public QStyledItemDelegate {
+public:
+    LinesDelegate(TfrNewInv* window, QObject* parent) : QStyledItemDelegate(parent), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress && IsStar(static_cast<QKeyEvent*>(event))
+            && m_window->linesGrid()->currentIndex().column() == TInvLinesModel::MtrlDesc) {
+            Q_EMIT commitData(editor);
+            Q_EMIT closeEditor(editor);
+            QTimer::singleShot(0, m_window, [w = m_window] { w->aGetMtrl(); });
+            return true;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    TfrNewInv* m_window;
+};
+
+// The lines grid, which can end the typing in a cell from outside.
+class LinesGrid : public QTableView {
+public:
+    using QTableView::QTableView;
+    void commitEditor()
+    {
+        if (state() != EditingState)
+            return;
+        for (QWidget* editor : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!editor->isVisible())
+                continue;
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+            return;
+        }
+    }
+};
+
+} // namespace
+
+TfrNewInv::TfrNewInv(TNewInvContext context, TNewInvRequest request, QWidget* parent)
+    : QDialog(parent),
+      m_context(std::move(context)),
+      m_lookups(m_context.db, m_context.dm),
+      m_data(m_lookups, m_context.db),
+      m_printModule(m_context.db, TPrintWorkstation{m_context.dm.vClntSrv, m_context.dm.vClntVlSer},
+                    ReportOutput::current())
+{
+    m_printModule.setRootPath(AppHome::path());
+    m_data.initializeVars();
+    TNewInvFlowServices services = m_context.services;
+    if (!services.sendEmail)
+        services.sendEmail = [this](int invId, const QString& pdf) {
+            std::unique_ptr<TfrSendEmail> mail = TfrSendEmail::forDocument(m_context.db, invId, pdf, this);
+            RunModal(*mail);
+        };
+    m_flow = std::make_unique<TNewInvFlow>(m_data, m_printModule,
+                                           TTransmissionRoute{m_context.db, m_context.dm, m_context.provider}, *this,
+                                           std::move(services));
+
+    setWindowTitle(NewCaption);
+    setFont(QFont(QStringLiteral("Tahoma"), 9));
+    auto* layout = new QVBoxLayout(this);
+    buildToolBar(layout);
+    layout->addWidget(buildHeader());
+    m_tabs = new QTabWidget(this);
+    m_tabs->addTab(buildGeneralTab(), QStringLiteral("Γενικά στοιχεία"));
+    m_tabs->addTab(buildOtherTab(), QStringLiteral("Λοιπά στοιχεία"));
+    m_tabs->addTab(buildTransportTab(), QStringLiteral("Παράδοση διακίνηση"));
+    m_tabs->addTab(buildB2gTab(), QStringLiteral("Συναλλαγές B2G"));
+    m_vatAnal = ReadOnlyTable(this, {QStringLiteral("ΦΠΑ %"), QStringLiteral("Αξία"), QStringLiteral("Αξία ΦΠΑ")});
+    m_tabs->addTab(m_vatAnal, QStringLiteral("Ανάλυση ΦΠΑ"));
+    m_tabs->addTab(buildMyDataTab(), QStringLiteral("MyData"));
+    m_tabs->addTab(buildPrepaymentsTab(), QStringLiteral("Προκαταβολές POS"));
+    m_tabs->addTab(buildCorrelatedTab(), QStringLiteral("Συνδεόμενα παραστατικά"));
+    auto* pelates = new QLabel(QStringLiteral("Το ψηφιακό πελατολόγιο δεν είναι διαθέσιμο σε αυτή την εγκατάσταση."), this);
+    m_tabs->addTab(pelates, QStringLiteral("e-Pelates"));
+    m_tabs->setTabEnabled(m_tabs->count() - 1, false);
+    layout->addWidget(m_tabs, 1);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { loadMyData(); });
+
+    connect(&DataChangedBus::current(), &DataChangedBus::dataChanged, this, [this](int message) {
+        if (message == Msg::WM_INVOICE_TOTALS)
+            loadTotals();
+    });
+
+    resize(1100, 760);
+    open(request);
+}
+
+TfrNewInv::~TfrNewInv()
+{
+    m_lines->setModel(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+void TfrNewInv::buildToolBar(QLayout* layout)
+{
+    auto* bar = new QToolBar(this);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const auto add = [&](const QString& caption, void (TfrNewInv::*command)(), const QKeySequence& key = {}) {
+        QAction* a = bar->addAction(caption);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this, command] { (this->*command)(); });
+        return a;
+    };
+    m_post = add(QStringLiteral("Καταχώρηση"), &TfrNewInv::aPostNewInv, QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_cancel = add(QStringLiteral("Άκυρο"), &TfrNewInv::aCancel);
+    m_delete = add(QStringLiteral("Διαγραφή"), &TfrNewInv::aDelete);
+    m_print = add(QStringLiteral("Εκτύπωση"), &TfrNewInv::aPrintInvoice, QKeySequence(Qt::CTRL | Qt::Key_P));
+    auto* menu = new QMenu(this);
+    m_preview = menu->addAction(QStringLiteral("Προεπισκόπηση"));
+    m_pdf = menu->addAction(QStringLiteral("Αποθήκευση σε PDF"));
+    connect(m_preview, &QAction::triggered, this, &TfrNewInv::aPrintPreview);
+    connect(m_pdf, &QAction::triggered, this, &TfrNewInv::aPrintToPdf);
+    m_print->setMenu(menu);
+    if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(m_print)))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    m_email = add(QStringLiteral("Email"), &TfrNewInv::aSendEmail);
+    layout->addWidget(bar);
+}
+
+QWidget* TfrNewInv::buildHeader()
+{
+    Database& db = m_context.db;
+    auto* strip = new QWidget(this);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    const auto labelled = [&](QLabel*& label, const QString& caption, QWidget* control) {
+        label = new QLabel(caption, strip);
+        label->setBuddy(control);
+        row->addWidget(label);
+        row->addWidget(control);
+    };
+
+    m_series = new QComboBox(strip);
+    for (const DbRow& r : AllRows(db.exec(QStringLiteral(
+             "SELECT SeriesID, SeriesCode, SeriesName FROM SERIES WHERE IsActive = 1 ORDER BY SeriesCode"))))
+        m_series->addItem(r.text("SeriesCode") + QStringLiteral(" - ") + r.text("SeriesName"), r.integer("SeriesID"));
+    m_series->view()->setMinimumWidth(m_series->sizeHint().width() + 220);
+    labelled(m_seriesLabel, QStringLiteral("Σειρά:"), m_series);
+    connect(m_series, &QComboBox::activated, this, [this] {
+        if (m_loading)
+            return;
+        run([this] { m_data.doc().setSeriesID(ChosenKey(m_series)); });
+        seriesChanged();
+    });
+
+    m_code = new QLineEdit(strip);
+    m_code->setReadOnly(true);
+    labelled(m_codeLabel, QStringLiteral("Παραστατικό:"), m_code);
+
+    m_number = new QLineEdit(strip);
+    m_number->setMaximumWidth(90);
+    labelled(m_numberLabel, QStringLiteral("Αριθμός"), m_number);
+    connect(m_number, &QLineEdit::editingFinished, this, [this] {
+        if (m_loading || m_number->isReadOnly())
+            return;
+        const QString text = m_number->text().trimmed();
+        const std::optional<int> number = text.isEmpty() ? std::nullopt : std::optional<int>(text.toInt());
+        if (number == m_data.doc().header().InvNum)
+            return;
+        run([&] { m_data.doc().headerForEdit().InvNum = number; });
+    });
+    m_loaders << [this] {
+        m_number->setText(m_data.doc().header().InvNum ? QString::number(*m_data.doc().header().InvNum) : QString());
+    };
+
+    m_date = new QDateEdit(strip);
+    m_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    m_date->setCalendarPopup(true);
+    QLabel* dateLabel = nullptr;
+    labelled(dateLabel, QStringLiteral("Ημερομηνία:"), m_date);
+    connect(m_date, &QDateEdit::dateChanged, this, [this](const QDate& day) {
+        if (m_loading || m_closing || day == m_data.doc().header().InvDate.date())
+            return;
+        run([&] {
+            TDocumentCalculator& doc = m_data.doc();
+            const QTime time = doc.header().InvDate.isValid() ? doc.header().InvDate.time() : QTime(0, 0);
+            doc.setInvDate(QDateTime(day, time));
+            doc.headerForEdit().InvDispatchDate = QDateTime(day, QTime(0, 0));
+            if (day > Clock::current().now().date())
+                UserPrompt::current().warn(DateAhead);
+        });
+    });
+    m_loaders << [this] { m_date->setDate(m_data.doc().header().InvDate.date()); };
+    m_headerControls << m_date;
+
+    m_branch = new QComboBox(strip);
+    FillCombo(m_branch, ReadLookup(db, QStringLiteral("SELECT BRANCHID, TITLE FROM BRANCH WHERE ISACTIVE = 1 ORDER BY BRANCHID")));
+    QLabel* branchLabel = nullptr;
+    labelled(branchLabel, QStringLiteral("Υποκατάστημα:"), m_branch);
+    connect(m_branch, &QComboBox::activated, this, [this] {
+        run([this] { m_data.doc().setBranchID(ChosenKey(m_branch)); });
+    });
+    m_loaders << [this] { SelectKey(m_branch, m_data.doc().header().BRANCHID); };
+    m_headerControls << m_branch;
+
+    m_type = new QComboBox(strip);
+    FillCombo(m_type, ReadLookup(db, QStringLiteral("SELECT MyData_invoiceTypeID, MyData_invoiceTypeType || ' ' || "
+                                                    "MyData_invoiceTypeName FROM AADE_InvoiceTypes ORDER BY MyData_invoiceTypeID")));
+    m_type->setEnabled(false);
+    QLabel* typeLabel = nullptr;
+    labelled(typeLabel, QStringLiteral("Τύπος:"), m_type);
+    m_loaders << [this] { SelectKey(m_type, m_data.doc().header().MyData_invoiceTypeID); };
+
+    m_exemption = new QComboBox(strip);
+    FillCombo(m_exemption,
+              ReadLookup(db, QStringLiteral("SELECT MyData_vatExemptionCategory, MyData_vatExemptionCategoryName "
+                                            "FROM AADE_VatExemptionCategory ORDER BY MyData_vatExemptionCategory")));
+    m_exemption->view()->setMinimumWidth(m_exemption->sizeHint().width() + 220);
+    QLabel* exemptionLabel = nullptr;
+    labelled(exemptionLabel, QStringLiteral("Εξαίρεση ΦΠΑ:"), m_exemption);
+    connect(m_exemption, &QComboBox::activated, this, [this] {
+        run([this] { m_data.doc().headerForEdit().MyData_vatExemptionCategory = ChosenKey(m_exemption); });
+    });
+    m_loaders << [this] { SelectKey(m_exemption, m_data.doc().header().MyData_vatExemptionCategory); };
+    m_headerControls << m_exemption;
+
+    row->addWidget(new QLabel(QStringLiteral("Εκτυπωμένο:"), strip));
+    m_printed = new QLabel(QStringLiteral("Όχι"), strip);
+    row->addWidget(m_printed);
+    row->addWidget(new QLabel(QStringLiteral("Ακυρωμένο:"), strip));
+    m_cancelled = new QLabel(QStringLiteral("Όχι"), strip);
+    row->addWidget(m_cancelled);
+    m_goods = new QLabel(QStringLiteral("Διακίνηση Αγαθών"), strip);
+    m_goods->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
+    row->addWidget(m_goods);
+    row->addStretch(1);
+    m_loaders << [this] {
+        const TInvHeader& h = m_data.doc().header();
+        SelectKey(m_series, h.SeriesID);
+        m_printed->setText(h.InvNum.value_or(0) > 0 ? QStringLiteral("Ναί") : QStringLiteral("Όχι"));
+        m_cancelled->setText(h.IsCancel ? QStringLiteral("Ναί") : QStringLiteral("Όχι"));
+    };
+    return strip;
+}
+
+void TfrNewInv::headerText(QLineEdit* edit, QString TInvHeader::*member)
+{
+    m_loaders << [this, edit, member] { edit->setText(m_data.doc().header().*member); };
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, member] {
+        if (m_loading || edit->isReadOnly() || edit->text() == m_data.doc().header().*member)
+            return;
+        run([&] { m_data.doc().headerForEdit().*member = edit->text(); });
+    });
+    m_headerControls << edit;
+}
+
+QLineEdit* TfrNewInv::textField(QFormLayout* form, const QString& label, QString TInvHeader::*member, int maxLength)
+{
+    auto* edit = new QLineEdit(form->parentWidget());
+    if (maxLength > 0)
+        edit->setMaxLength(maxLength);
+    form->addRow(label, edit);
+    headerText(edit, member);
+    return edit;
+}
+
+QWidget* TfrNewInv::buildGeneralTab()
+{
+    Database& db = m_context.db;
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    auto* top = new QHBoxLayout;
+    layout->addLayout(top);
+
+    // The counterparty.
+    auto* customer = new QGroupBox(page);
+    auto* cform = new QFormLayout(customer);
+    m_vat = new QLineEdit(customer);
+    m_vat->setToolTip(QStringLiteral("Πιέστε * και Enter για αναζήτηση με ΑΦΜ"));
+    m_name = new QLineEdit(customer);
+    m_name->setToolTip(QStringLiteral("Πιέστε * και Enter για αναζήτηση με Επωνυμία"));
+    m_custCode = new QLineEdit(customer);
+    m_custCode->setToolTip(QStringLiteral("Πιέστε * και Enter για αναζήτηση με Κωδικό πελάτη"));
+    cform->addRow(QStringLiteral("Α.Φ.Μ.:"), m_vat);
+    cform->addRow(QStringLiteral("Επωνυμία:"), m_name);
+    cform->addRow(QStringLiteral("Κωδικός:"), m_custCode);
+    const std::pair<QLineEdit*, CustomerField> customerFields[] = {
+        {m_vat, CustomerField::Vat}, {m_name, CustomerField::Name}, {m_custCode, CustomerField::Code}};
+    for (const auto& [edit, field] : customerFields) {
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit = edit, field = field] {
+            if (m_loading || m_closing || edit->isReadOnly() || !edit->isEnabled())
+                return;
+            const TInvHeader& h = m_data.doc().header();
+            const QString stored = field == CustomerField::Vat ? h.VatNum : field == CustomerField::Name ? h.CustName : h.CustCode;
+            if (edit->text().trimmed().isEmpty() || edit->text() == stored)
+                return;
+            lookUpCustomer(field);
+        });
+    }
+    m_loaders << [this] {
+        const TInvHeader& h = m_data.doc().header();
+        m_vat->setText(h.VatNum);
+        m_name->setText(h.CustName);
+        m_custCode->setText(h.CustCode);
+    };
+
+    m_payment = new QComboBox(customer);
+    FillCombo(m_payment, ReadLookup(db, QStringLiteral("SELECT PaymentID, Name FROM PAYMENT ORDER BY PaymentID")));
+    cform->addRow(QStringLiteral("Τρόπος πληρωμής:"), m_payment);
+    connect(m_payment, &QComboBox::activated, this, [this] {
+        run([this] { m_data.doc().headerForEdit().PaymentID = ChosenKey(m_payment); });
+    });
+    m_lowVat = new QComboBox(customer);
+    FillCombo(m_lowVat, ReadLookup(db, QStringLiteral("SELECT LowVat, LowVatDescription FROM VATSTATUS ORDER BY LowVat")));
+    cform->addRow(QStringLiteral("Καθεστώς ΦΠΑ:"), m_lowVat);
+    connect(m_lowVat, &QComboBox::activated, this, [this] {
+        run([this] {
+            m_data.doc().setLowVat(ChosenKey(m_lowVat));
+            if (m_data.doc().pLowVatChanged())
+                UserPrompt::current().inform(ChargesCleared);
+        });
+    });
+    m_custBranch = new QComboBox(customer);
+    auto* branchRow = new QHBoxLayout;
+    branchRow->addWidget(m_custBranch, 1);
+    m_more = new QPushButton(QStringLiteral("..."), customer);
+    m_more->setMaximumWidth(30);
+    branchRow->addWidget(m_more);
+    cform->addRow(QStringLiteral("Υποκ. πελάτη:"), branchRow);
+    connect(m_custBranch, &QComboBox::activated, this, [this] {
+        run([this] { m_data.doc().setCustBranchID(ChosenKey(m_custBranch)); });
+    });
+    m_loaders << [this] {
+        const TInvHeader& h = m_data.doc().header();
+        SelectKey(m_payment, h.PaymentID);
+        SelectKey(m_lowVat, h.LowVat);
+        FillCombo(m_custBranch, ReadLookup(m_context.db,
+                                           QStringLiteral("SELECT CUSTBRANCHID, TITLE FROM CUSTBRANCH WHERE CUSTID = ? "
+                                                          "AND ISACTIVE = 1 ORDER BY CUSTBRANCHID"),
+                                           {h.CustID.value_or(0)}));
+        SelectKey(m_custBranch, h.CUSTBRANCHID);
+    };
+    m_headerControls << m_payment << m_lowVat << m_custBranch << m_custCode;
+    top->addWidget(customer, 1);
+
+    // Transport, or the guest of an accommodation business.
+    m_general = new QGroupBox(page);
+    auto* gform = new QFormLayout(m_general);
+    textField(gform, QStringLiteral("Τρόπος αποστολής:"), &TInvHeader::Shipment, 50);
+    m_purpose = new QComboBox(m_general);
+    FillCombo(m_purpose, ReadLookup(db, QStringLiteral("SELECT MyData_movePerpose, MyData_movePerposeName "
+                                                       "FROM AADE_MovePerpose ORDER BY MyData_movePerpose")));
+    gform->addRow(QStringLiteral("Σκοπός διακίνησης:"), m_purpose);
+    connect(m_purpose, &QComboBox::activated, this, [this] {
+        run([this] { m_data.doc().headerForEdit().MyData_movePerpose = ChosenKey(m_purpose); });
+    });
+    m_loaders << [this] { SelectKey(m_purpose, m_data.doc().header().MyData_movePerpose); };
+    m_headerControls << m_purpose;
+    textField(gform, QStringLiteral("Τίτλος λοιπής αιτίας:"), &TInvHeader::otherMovePurposeTitle, 150);
+    top->addWidget(m_general, 1);
+
+    m_hotel = new QGroupBox(page);
+    auto* hform = new QFormLayout(m_hotel);
+    textField(hform, QStringLiteral("Δωμάτιο:"), &TInvHeader::HotelRoom, 20);
+    textField(hform, QStringLiteral("Όνομα φιλοξενούμενου:"), &TInvHeader::AltCustName, 200);
+    textField(hform, QStringLiteral("Αρ. ταυτότητας:"), &TInvHeader::NationalID, 30);
+    textField(hform, QStringLiteral("Διεύθυνση:"), &TInvHeader::AltCustAddress, 200);
+    top->addWidget(m_hotel, 1);
+    connect(m_more, &QPushButton::clicked, this, [this] {
+        m_hotel->setVisible(!m_hotel->isVisible());
+        m_general->setVisible(!m_hotel->isVisible());
+        updateState();
+    });
+
+    m_reverse = new QGroupBox(page);
+    auto* rform = new QFormLayout(m_reverse);
+    m_reversePurpose = new QComboBox(m_reverse);
+    const char* purposes[] = {"ΜΗ ΥΠΟΧΡΕΟΣ ΕΚΔΟΣΗΣ", "ΑΡΝΗΣΗ ΕΚΔΟΣΗΣ/ΕΚ ΠΑΡΑΔΡΟΜΗΣ ΜΗ ΕΚΔΟΣΗ", "ΕΝΔΟΚΟΙΝΟΤΙΚΗ ΑΠΟΚΤΗΣΗ",
+                              "ΑΠΟΚΤΗΣΗ ΤΡΙΤΗ ΧΩΡΑ", "ΑΝΤΙΣΤΡΟΦΗ ΥΠΟΧΡΕΩΣΗΣ"};
+    for (int i = 0; i < 5; ++i)
+        m_reversePurpose->addItem(QString::fromUtf8(purposes[i]), i + 1);
+    rform->addRow(QStringLiteral("Αντίστροφη Διακίνηση: Ναι"), m_reversePurpose);
+    connect(m_reversePurpose, &QComboBox::activated, this, [this] {
+        run([this] { m_data.doc().headerForEdit().ReverseDeliveryNotePurpose = ChosenKey(m_reversePurpose); });
+    });
+    m_loaders << [this] { SelectKey(m_reversePurpose, m_data.doc().header().ReverseDeliveryNotePurpose); };
+    top->addWidget(m_reverse, 1);
+
+    // The lines.
+    m_lines = new LinesGrid(page);
+    m_linesModel = new TInvLinesModel(m_data.doc(), [](std::exception_ptr e) { ReportUnhandledException(e); }, this);
+    m_lines->setModel(m_linesModel);
+    m_lines->setItemDelegate(new LinesDelegate(this, m_lines));
+    m_lines->setAlternatingRowColors(true);
+    m_lines->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_lines->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_lines->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed);
+    m_lines->verticalHeader()->setDefaultSectionSize(m_lines->fontMetrics().height() + 6);
+    m_lines->horizontalHeader()->setSectionResizeMode(TInvLinesModel::MtrlDesc, QHeaderView::Stretch);
+    m_lines->setColumnWidth(TInvLinesModel::MtrlCode, 90);
+    m_lines->horizontalHeader()->model()->setHeaderData(TInvLinesModel::MtrlDesc, Qt::Horizontal,
+                                                        QStringLiteral("Πιέστε ( * ) για να κάνετε αναζήτηση"),
+                                                        Qt::ToolTipRole);
+    m_lines->installEventFilter(this);
+    m_lines->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_delLine = new QAction(QStringLiteral("Διαγραφή επιλεγμένης γραμμής"), m_lines);
+    m_delLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    m_delLine->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_editDesc = new QAction(QStringLiteral("Επεξεργασία περιγραφής"), m_lines);
+    m_lines->addAction(m_delLine);
+    m_lines->addAction(m_editDesc);
+    connect(m_delLine, &QAction::triggered, this, &TfrNewInv::aDelInvLine);
+    connect(m_editDesc, &QAction::triggered, this, &TfrNewInv::aShowEditMtrlDesc);
+    connect(m_lines->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now, const QModelIndex& before) {
+                if (!m_loading && before.isValid() && now.row() != before.row())
+                    postCurrentLine();
+            });
+    connect(m_linesModel, &QAbstractItemModel::dataChanged, this, [this] { updateState(); });
+    layout->addWidget(m_lines, 1);
+    layout->addWidget(buildTotals());
+    return page;
+}
+
+QWidget* TfrNewInv::buildTotals()
+{
+    auto* panel = new QWidget(this);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    const auto column = [&]() {
+        auto* box = new QGroupBox(panel);
+        auto* form = new QFormLayout(box);
+        row->addWidget(box, 1); // four panels of equal width, whatever the window's size
+        return form;
+    };
+    QFormLayout* first = column();
+    m_net = ReadOnlyBox(panel);
+    m_qty = ReadOnlyBox(panel);
+    first->addRow(QStringLiteral("Καθαρή αξία:"), m_net);
+    first->addRow(QStringLiteral("Συν.Ποσότητα:"), m_qty);
+
+    QFormLayout* second = column();
+    m_discPerc = new QLineEdit(panel);
+    m_discount = new QLineEdit(panel);
+    m_discPerc->setAlignment(Qt::AlignRight);
+    m_discount->setAlignment(Qt::AlignRight);
+    second->addRow(QStringLiteral("Έκπτ.(%):"), m_discPerc);
+    second->addRow(QStringLiteral("Αξία έκπτ.:"), m_discount);
+    connect(m_discPerc, &QLineEdit::editingFinished, this, [this] {
+        if (m_loading || m_discPerc->text() == Amount(m_data.doc().header().DiscPerc))
+            return;
+        run([this] { m_data.doc().setDiscPerc(TypedAmount(m_discPerc->text())); });
+    });
+    connect(m_discount, &QLineEdit::editingFinished, this, [this] {
+        if (m_loading || m_discount->text() == Amount(m_data.doc().header().Discount))
+            return;
+        run([this] { m_data.doc().setDiscount(TypedAmount(m_discount->text())); });
+    });
+    for (QLineEdit* edit : {m_discPerc, m_discount})
+        edit->installEventFilter(this);
+    m_headerControls << m_discPerc << m_discount;
+
+    QFormLayout* third = column();
+    m_expences = ReadOnlyBox(panel);
+    auto* buttons = new QHBoxLayout;
+    m_taxButton = new QPushButton(QStringLiteral("Κρατήσεις %"), panel);
+    m_expButton = new QPushButton(QStringLiteral("Μεταφορικά"), panel);
+    buttons->addWidget(m_taxButton);
+    buttons->addWidget(m_expButton);
+    connect(m_taxButton, &QPushButton::clicked, this, &TfrNewInv::aInvTax);
+    connect(m_expButton, &QPushButton::clicked, this, &TfrNewInv::aInvExpences);
+    m_taxes = ReadOnlyBox(panel);
+    third->addRow(QStringLiteral("Μεταφορικά:"), m_expences);
+    third->addRow(buttons);
+    third->addRow(QStringLiteral("Επιβαρύνσεις:"), m_taxes);
+
+    QFormLayout* fourth = column();
+    m_vatAmount = ReadOnlyBox(panel);
+    m_total = ReadOnlyBox(panel);
+    QFont bold = m_total->font();
+    bold.setBold(true);
+    m_total->setFont(bold);
+    fourth->addRow(QStringLiteral("Φ.Π.Α.:"), m_vatAmount);
+    fourth->addRow(QStringLiteral("Συνολική αξία:"), m_total);
+    return panel;
+}
+
+QWidget* TfrNewInv::buildOtherTab()
+{
+    auto* page = new QWidget(this);
+    auto* form = new QFormLayout(page);
+    textField(form, QStringLiteral("Σχετικά παραστατικά:"), &TInvHeader::RelDoc, 150);
+    auto* remarks = new QPlainTextEdit(page);
+    form->addRow(QStringLiteral("Παρατηρήσεις:"), remarks);
+    m_loaders << [this, remarks] {
+        if (remarks->toPlainText() != m_data.doc().header().Remarks)
+            remarks->setPlainText(m_data.doc().header().Remarks);
+    };
+    connect(remarks, &QPlainTextEdit::textChanged, this, [this, remarks] {
+        if (m_loading || remarks->isReadOnly() || remarks->toPlainText() == m_data.doc().header().Remarks)
+            return;
+        run([&] { m_data.doc().headerForEdit().Remarks = remarks->toPlainText(); });
+    });
+    m_headerControls << remarks;
+    return page;
+}
+
+QWidget* TfrNewInv::buildTransportTab()
+{
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    auto* groups = new QHBoxLayout;
+    layout->addLayout(groups);
+    const auto place = [&](const QString& title, TPlaceInfo TInvHeader::*member, bool TInvHeader::*outOfLoc) {
+        auto* box = new QGroupBox(title, page);
+        auto* form = new QFormLayout(box);
+        const std::pair<const char*, QString TPlaceInfo::*> fields[] = {
+            {"Διεύθυνση:", &TPlaceInfo::Address}, {"Αριθμός:", &TPlaceInfo::StreetNumber},
+            {"Τ.Κ.:", &TPlaceInfo::Zip}, {"Πόλη:", &TPlaceInfo::City}};
+        for (const auto& [label, field] : fields) {
+            auto* edit = new QLineEdit(box);
+            form->addRow(QString::fromUtf8(label), edit);
+            m_loaders << [this, edit, member, field = field] { edit->setText(m_data.doc().header().*member.*field); };
+            connect(edit, &QLineEdit::editingFinished, this, [this, edit, member, field = field] {
+                if (m_loading || edit->text() == m_data.doc().header().*member.*field)
+                    return;
+                run([&] { m_data.doc().headerForEdit().*member.*field = edit->text(); });
+            });
+            m_headerControls << edit;
+        }
+        auto* out = new QCheckBox(box);
+        form->addRow(QStringLiteral("Εκτός έδρας:"), out);
+        m_loaders << [this, out, outOfLoc] { out->setChecked(m_data.doc().header().*outOfLoc); };
+        connect(out, &QCheckBox::clicked, this, [this, out, outOfLoc] {
+            run([&] { m_data.doc().headerForEdit().*outOfLoc = out->isChecked(); });
+        });
+        m_headerControls << out;
+        groups->addWidget(box);
+        return form;
+    };
+    QFormLayout* start = place(QStringLiteral("   ΜΕΤΑΦΟΡΑ   "), &TInvHeader::Start, &TInvHeader::OutOfStartLoc);
+    m_carrier = new QComboBox(page);
+    FillCombo(m_carrier, ReadLookup(m_context.db, QStringLiteral("SELECT CarrierID, Name FROM CARRIERS WHERE IsActive = 1 "
+                                                                 "ORDER BY Name")));
+    start->addRow(QStringLiteral("Μεταφορέας:"), m_carrier);
+    connect(m_carrier, &QComboBox::activated, this, [this] {
+        run([this] { m_data.doc().headerForEdit().CarrierID = ChosenKey(m_carrier); });
+    });
+    m_loaders << [this] { SelectKey(m_carrier, m_data.doc().header().CarrierID); };
+    textField(start, QStringLiteral("Αρ. μεταφορικού μέσου:"), &TInvHeader::TruckNo, 50);
+
+    QFormLayout* delivery = place(QStringLiteral("   ΠΑΡΑΔΟΣΗ   "), &TInvHeader::Dlv, &TInvHeader::OutOfDlvLoc);
+    auto* dispatch = new QDateEdit(page);
+    dispatch->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    dispatch->setCalendarPopup(true);
+    auto* time = new QTimeEdit(page);
+    time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    delivery->addRow(QStringLiteral("Ημ/νία αποστολής:"), dispatch);
+    delivery->addRow(QStringLiteral("Ώρα αποστολής:"), time);
+    m_loaders << [this, dispatch, time] {
+        dispatch->setDate(m_data.doc().header().InvDispatchDate.date());
+        time->setTime(m_data.doc().header().InvDispatchTime.time());
+    };
+    connect(dispatch, &QDateEdit::dateChanged, this, [this](const QDate& day) {
+        if (m_loading || m_closing || day == m_data.doc().header().InvDispatchDate.date())
+            return;
+        run([&] {
+            m_data.doc().headerForEdit().InvDispatchDate = QDateTime(day, QTime(0, 0));
+            if (day < m_data.doc().header().InvDate.date())
+                UserPrompt::current().warn(DispatchBefore);
+        });
+    });
+    connect(time, &QTimeEdit::timeChanged, this, [this](const QTime& t) {
+        if (m_loading)
+            return;
+        run([&] { m_data.doc().headerForEdit().InvDispatchTime = QDateTime(QDate(1899, 12, 30), t); });
+    });
+    m_headerControls << dispatch << time << m_carrier;
+    auto* reverse = new QPushButton(QStringLiteral("Αντιστροφή Διευθύνσεων"), page);
+    connect(reverse, &QPushButton::clicked, this, &TfrNewInv::aReverseAddresses);
+    layout->addWidget(reverse, 0, Qt::AlignLeft);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* TfrNewInv::buildB2gTab()
+{
+    auto* page = new QWidget(this);
+    auto* form = new QFormLayout(page);
+    textField(form, QStringLiteral("Κωδικός ΑΑΗΤ:"), &TInvHeader::AAITCode, 50);
+    textField(form, QStringLiteral("ΑΔΑΜ:"), &TInvHeader::ADAMCode, 50);
+    textField(form, QStringLiteral("ΑΔΑ:"), &TInvHeader::ADACode, 50);
+    auto* budget = new QComboBox(page);
+    budget->addItem(QStringLiteral("ΑΔΑ Ανάληψης Τακτικού προϋπολογισμού"), 1);
+    budget->addItem(QStringLiteral("Κωδικοποιημένος Ενάριθμος e-PDE"), 2);
+    budget->addItem(QStringLiteral("ΑΔΑ Ανάληψης λοιπών προϋπολογισμών"), 3);
+    form->addRow(QStringLiteral("Τύπος προϋπολογισμού:"), budget);
+    m_loaders << [this, budget] { SelectKey(budget, m_data.doc().header().BudgetType); };
+    connect(budget, &QComboBox::activated, this, [this, budget] {
+        run([&] { m_data.doc().headerForEdit().BudgetType = ChosenKey(budget); });
+    });
+    m_headerControls << budget;
+    textField(form, QStringLiteral("Κωδικός οργανωτικής μονάδας:"), &TInvHeader::B2G_OrganizationalUnitCode, 50);
+    textField(form, QStringLiteral("Οργανωτική μονάδα:"), &TInvHeader::B2G_OrganizationalUnitName, 200);
+    textField(form, QStringLiteral("Επωνυμία φορέα:"), &TInvHeader::B2GPartyName, 200);
+    return page;
+}
+
+QWidget* TfrNewInv::buildMyDataTab()
+{
+    auto* page = new QWidget(this);
+    auto* form = new QFormLayout(page);
+    const auto box = [&](const QString& label) {
+        auto* edit = new QLineEdit(page);
+        edit->setReadOnly(true);
+        form->addRow(label, edit);
+        return edit;
+    };
+    m_mark = box(QStringLiteral("Μ.Αρ.Κ.:"));
+    m_cancelMark = box(QStringLiteral("Μ.Αρ.Κ. Ακύρωσης:"));
+    m_uid = box(QStringLiteral("Υπογραφή:"));
+    m_authCode = box(QStringLiteral("Αναγνωριστικό:"));
+    m_link = new QLabel(NotSent, page);
+    m_link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(m_link, &QLabel::linkActivated, this, [](const QString& url) { OpenExternalLink(QUrl(url)); });
+    form->addRow(QStringLiteral("Προβολή απεσταλμένου παραστατικού:"), m_link);
+    return page;
+}
+
+QWidget* TfrNewInv::buildPrepaymentsTab()
+{
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    m_searchPrepayments = new QPushButton(QStringLiteral("Αναζήτηση Προκαταβολών POS"), page);
+    // The prepayment search belongs to the card payments, which this build lacks.
+    m_searchPrepayments->setEnabled(false);
+    layout->addWidget(m_searchPrepayments, 0, Qt::AlignLeft);
+    m_prepayments = ReadOnlyTable(page, {QStringLiteral("ID"), QStringLiteral("Παραστατικό"), QStringLiteral("Ημερομηνία"),
+                                         QStringLiteral("M.A.R.K."), QStringLiteral("Αξία")});
+    layout->addWidget(m_prepayments, 1);
+    return page;
+}
+
+QWidget* TfrNewInv::buildCorrelatedTab()
+{
+    m_correlated = ReadOnlyTable(this, {QStringLiteral("ID"), QStringLiteral("Παραστατικό"), QStringLiteral("Ημερομηνία"),
+                                        QStringLiteral("M.A.R.K")});
+    return m_correlated;
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+void TfrNewInv::open(const TNewInvRequest& request)
+{
+    const tInvCmd cmd = request.cmd;
+    run([&] {
+        switch (cmd) {
+        case tInvCmd::cmnewInvo:
+            m_data.NewInvoice(request.invId, cmd);
+            break;
+        case tInvCmd::cmeditInvo:
+            m_data.pEditInvo(request.invId, cmd);
+            break;
+        case tInvCmd::cmcopyInvo:
+            m_data.pCopyInvo(request.invId, cmd);
+            break;
+        case tInvCmd::cmcancelInvo:
+            m_data.pCancelInvo(request.invId, cmd);
+            break;
+        case tInvCmd::cmnewAcmdnTaxInvo:
+            m_data.opening().setFqcmdnTaxSeriesID(request.fromInv);
+            m_data.NewInvoice(-1, cmd);
+            m_data.doc().setSeriesID(m_data.opening().pAcmdnTaxSeriesID());
+            m_data.doc().headerForEdit().AcmdnTaxPrevInvID = request.fromInv;
+            m_data.NewAcmdnTaxInvo(request.fromInv);
+            break;
+        case tInvCmd::cmtransToInvo:
+            m_data.pTransformToInvo(request.invId, request.trfSeries, cmd);
+            break;
+        case tInvCmd::cmtransDaToInvo:
+            m_data.pTransformDaToInvo(request.trfSeries, cmd);
+            m_data.doPost(false);
+            break;
+        }
+    });
+    setUpAfterOpening(cmd, request.invId);
+}
+
+void TfrNewInv::setUpAfterOpening(tInvCmd cmd, int invId)
+{
+    const TInvHeader& h = m_data.doc().header();
+    const auto& series = m_data.doc().series();
+    const bool editing = cmd == tInvCmd::cmeditInvo;
+    m_code->clear();
+    m_codeLabel->setVisible(false);
+    m_code->setVisible(false);
+    m_series->setVisible(true);
+    m_seriesLabel->setVisible(true);
+    m_series->setEnabled(cmd == tInvCmd::cmnewInvo || cmd == tInvCmd::cmcopyInvo || cmd == tInvCmd::cmnewAcmdnTaxInvo);
+    if (editing) {
+        setWindowTitle((series ? series->SeriesName + QStringLiteral(" - ") : QString()) + m_flow->documentCode());
+        showDocumentCode(m_flow->documentCode());
+    } else if (cmd == tInvCmd::cmcancelInvo) {
+        setWindowTitle(m_data.opening().pTransInvoCaption());
+    } else if (cmd != tInvCmd::cmnewInvo || invId < 0) {
+        setWindowTitle(NewCaption);
+    }
+    m_tabs->setTabVisible(m_tabs->indexOf(m_vatAnal), editing);
+    const bool hotel = m_data.CheckIsHotel();
+    m_hotel->setVisible(hotel);
+    m_more->setVisible(hotel);
+    m_general->setVisible(!hotel);
+    m_tabs->setCurrentIndex(0);
+    load();
+    seriesChanged();
+    Q_UNUSED(h);
+    if (cmd == tInvCmd::cmnewInvo && m_data.pUseRcmndCustm()) {
+        m_lines->setFocus();
+        m_lines->setCurrentIndex(m_linesModel->index(m_linesModel->rowCount() - 1, 0));
+    } else {
+        m_series->setFocus();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Showing the document
+
+void TfrNewInv::run(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (...) {
+        ReportUnhandledException(std::current_exception());
+    }
+    load();
+}
+
+void TfrNewInv::load()
+{
+    const bool wasLoading = m_loading;
+    m_loading = true;
+    for (const auto& loader : m_loaders)
+        loader();
+    const QModelIndex current = m_lines->currentIndex();
+    m_linesModel->refresh();
+    if (current.isValid() && !m_lines->currentIndex().isValid())
+        m_lines->setCurrentIndex(m_linesModel->index(qMin(current.row(), m_linesModel->rowCount() - 1), current.column()));
+    m_discPerc->setText(Amount(m_data.doc().header().DiscPerc));
+    m_discount->setText(Amount(m_data.doc().header().Discount));
+    m_expences->setText(Amount(m_data.doc().header().Expences));
+    loadTotals();
+    loadVatAnalysis();
+    loadMyData();
+    m_loading = wasLoading;
+    updateState();
+}
+
+void TfrNewInv::loadTotals()
+{
+    const TDocumentCalculator& doc = m_data.doc();
+    m_net->setText(doc.pInvNetAmnt());
+    m_vatAmount->setText(doc.pInvVatAmnt());
+    m_taxes->setText(doc.pInvTaxAmnt());
+    m_total->setText(doc.pInvTotAmnt());
+    m_qty->setText(doc.pInvTotalQty());
+}
+
+void TfrNewInv::loadVatAnalysis()
+{
+    const QList<TVatAnalRow> rows = m_data.doc().vatAnal();
+    m_vatAnal->setRowCount(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i)
+        SetRow(m_vatAnal, i,
+               {QLocale().toString(rows[i].VatPerc, 'f', 0), QLocale().toString(rows[i].Amount, 'f', 2),
+                QLocale().toString(rows[i].VatAmount, 'f', 2)});
+}
+
+void TfrNewInv::loadMyData()
+{
+    const TInvHeader& h = m_data.doc().header();
+    m_mark->setText(h.MyData_invoiceMark);
+    m_cancelMark->setText(h.MyData_cancelledByMark);
+    m_uid->setText(h.MyData_invoiceUid);
+    m_authCode->setText(h.MyData_authenticationCode);
+    if (h.MyData_qrCodeUrl.isEmpty())
+        m_link->setText(NotSent);
+    else
+        m_link->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                            .arg(h.MyData_qrCodeUrl.toHtmlEscaped(), windowTitle().toHtmlEscaped()));
+}
+
+void TfrNewInv::reloadCorrelated()
+{
+    const TInvHeader& h = m_data.doc().header();
+    const QList<TCorrelatedDocument> docs = m_data.GetInvCorrelatedRecords(h.InvID, h.CustID.value_or(0));
+    m_correlated->setRowCount(int(docs.size()));
+    for (int i = 0; i < docs.size(); ++i)
+        SetRow(m_correlated, i,
+               {QString::number(docs[i].InvID), docs[i].InvCode, docs[i].FInvDate.toString(QStringLiteral("dd/MM/yyyy")),
+                docs[i].MARK});
+    const QList<TPOSCorrelated> paid = m_data.GetPOSCorrelatedRecords(h.CustID.value_or(0), h.InvID);
+    m_prepayments->setRowCount(int(paid.size()));
+    for (int i = 0; i < paid.size(); ++i)
+        SetRow(m_prepayments, i,
+               {QString::number(paid[i].POSPmntID), paid[i].POSPmntCode,
+                paid[i].FPmntDate.toString(QStringLiteral("dd/MM/yyyy")), paid[i].MyData_invoiceMark,
+                QLocale().toString(paid[i].POSPmntAmount, 'f', 2)});
+}
+
+void TfrNewInv::updateState()
+{
+    const TEditorPermissions p = m_flow->permissions();
+    m_post->setEnabled(p.canSave);
+    m_cancel->setEnabled(p.canSave);
+    m_delete->setEnabled(p.canDelete);
+    if (m_linesModel->isReadOnly() == p.linesEditable)
+        m_linesModel->setReadOnly(!p.linesEditable);
+    m_delLine->setEnabled(p.linesEditable);
+    m_editDesc->setEnabled(p.linesEditable);
+    for (QWidget* control : std::as_const(m_headerControls)) {
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            edit->setReadOnly(!p.headerEditable);
+        else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
+            memo->setReadOnly(!p.headerEditable);
+        else
+            control->setEnabled(p.headerEditable);
+    }
+    m_vat->setReadOnly(!p.customerEditable);
+    m_name->setReadOnly(!p.customerEditable);
+    const auto& series = m_data.doc().series();
+    const bool manual = series && series->IsManual;
+    m_number->setVisible(manual);
+    m_numberLabel->setVisible(manual);
+    m_number->setReadOnly(!p.headerEditable);
+    m_linesModel->setAmountLocked(series && series->RetailVatMode == 1);
+    // The reverse movement is offered only for its series and type, beside the transport.
+    const bool reverse = series && series->ReverseDeliveryNote
+                         && m_data.doc().header().MyData_invoiceTypeID.value_or(0) == kGoodsMovementType
+                         && m_general->isVisible();
+    m_reverse->setVisible(reverse);
+}
+
+void TfrNewInv::seriesChanged()
+{
+    const auto& series = m_data.doc().series();
+    const bool goods = series && series->isDeliveryNote;
+    m_goods->setVisible(goods);
+    m_carrier->setEnabled(goods && m_flow->permissions().headerEditable);
+    if (!goods && !m_loading && m_data.doc().header().ReverseDeliveryNotePurpose.value_or(0) > 0
+        && !m_data.doc().readOnly())
+        run([this] { m_data.doc().headerForEdit().ReverseDeliveryNotePurpose.reset(); });
+    updateState();
+}
+
+// ---------------------------------------------------------------------------
+// What the flow shows
+
+void TfrNewInv::showDocumentCode(const QString& code)
+{
+    m_series->hidePopup();
+    m_series->setVisible(false);
+    m_seriesLabel->setVisible(false);
+    m_codeLabel->setVisible(true);
+    m_code->setVisible(true);
+    m_code->setText(code);
+}
+
+void TfrNewInv::showVatAnalysis() { m_tabs->setTabVisible(m_tabs->indexOf(m_vatAnal), true); }
+
+void TfrNewInv::setCaption(const QString& caption) { setWindowTitle(caption); }
+
+void TfrNewInv::showPrinted(bool printed) { m_printed->setText(printed ? QStringLiteral("Ναί") : QStringLiteral("Όχι")); }
+
+void TfrNewInv::documentRefreshed() { load(); }
+
+void TfrNewInv::startNextDocument()
+{
+    m_series->setVisible(true);
+    m_seriesLabel->setVisible(true);
+    m_codeLabel->setVisible(false);
+    m_code->setVisible(false);
+    m_code->clear();
+    setUpAfterOpening(tInvCmd::cmnewInvo, -1);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void TfrNewInv::postCurrentLine()
+{
+    if (m_data.doc().lineState() == TRecordState::Browse)
+        return;
+    run([this] { m_data.doc().postLine(); });
+}
+
+void TfrNewInv::commitLineEditor() { static_cast<LinesGrid*>(m_lines)->commitEditor(); }
+
+void TfrNewInv::aPostNewInv()
+{
+    commitLineEditor();
+    run([this] { m_flow->aPostNewInv(); });
+}
+
+void TfrNewInv::aPrintInvoice() { run([this] { m_flow->aPrintInvoice(); }); }
+
+void TfrNewInv::aPrintPreview() { run([this] { m_flow->aPrintPreview(); }); }
+
+void TfrNewInv::aPrintToPdf() { run([this] { m_flow->aPrintToPdf(); }); }
+
+void TfrNewInv::aSendEmail() { run([this] { m_flow->aSendEmail(); }); }
+
+void TfrNewInv::aDelete()
+{
+    bool deleted = false;
+    run([&] { deleted = m_flow->aDelete(); });
+    if (deleted) {
+        m_closed = true;
+        accept();
+    }
+}
+
+void TfrNewInv::aCancel() { close(); }
+
+void TfrNewInv::reject() { close(); }
+
+void TfrNewInv::closeEvent(QCloseEvent* event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    commitLineEditor();
+    m_closing = true;
+    bool mayClose = false;
+    run([&] { mayClose = m_flow->mayClose(); });
+    m_closing = false;
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    m_closed = true;
+    event->accept();
+    QDialog::reject();
+}
+
+void TfrNewInv::lookUpCustomer(CustomerField field)
+{
+    QLineEdit* edit = field == CustomerField::Vat ? m_vat : field == CustomerField::Name ? m_name : m_custCode;
+    const QString typed = edit->text().trimmed();
+    TDocumentCalculator& doc = m_data.doc();
+    if (doc.pCustNameCalc())
+        return;
+    run([&] {
+        if (typed.isEmpty())
+            throw Error(field == CustomerField::Vat ? NoCustVat : field == CustomerField::Name ? NoCustName : NoCustCode);
+        TfrSearchInvCust search(m_context.db, this);
+        if (field == CustomerField::Vat)
+            search.setSrchCustVat(typed);
+        else if (field == CustomerField::Name)
+            search.setSrchCustName(typed);
+        else
+            search.setSrchCustCode(typed);
+        const int result = search.run();
+        if (result == TfrSearchInvCust::Chosen) {
+            doc.getCustDetails(search.xSrchCustVat(), search.xSrchCustId());
+        } else if (result == TfrSearchInvCust::NotFound && field != CustomerField::Code) {
+            TLastAddedCustomer& added = LastAddedCustomer();
+            struct Reset {
+                TLastAddedCustomer& record;
+                ~Reset() { record.clear(); }
+            } reset{added};
+            TfrAddCust prompt(m_context.db, TCustomerSettings::from(m_context.dm), added, this);
+            prompt.setMessage(TfrAddCust::NotFoundText);
+            if (field == CustomerField::Vat)
+                prompt.setCustAfm(typed);
+            edit->clear();
+            RunModal(prompt);
+            if (added.Pending && !added.VatNum.isEmpty())
+                doc.getCustDetails(added.VatNum, added.CustId);
+        } else {
+            if (result == TfrSearchInvCust::NotFound)
+                UserPrompt::current().inform(NoCustWithCode + typed);
+            edit->clear();
+            edit->setFocus();
+        }
+        if (doc.pLowVatChanged())
+            UserPrompt::current().inform(ChargesCleared);
+    });
+    reloadCorrelated();
+}
+
+void TfrNewInv::aGetCustVat() { lookUpCustomer(CustomerField::Vat); }
+
+void TfrNewInv::aGetCustName() { lookUpCustomer(CustomerField::Name); }
+
+void TfrNewInv::aGetCustCode() { lookUpCustomer(CustomerField::Code); }
+
+void TfrNewInv::aGetMtrl()
+{
+    if (m_linesModel->isReadOnly())
+        return;
+    QModelIndex current = m_lines->currentIndex();
+    if (!current.isValid())
+        return;
+    const int row = current.row();
+    const QString text = m_linesModel->index(row, TInvLinesModel::MtrlDesc).data(Qt::EditRole).toString().trimmed();
+    if (text.isEmpty())
+        return;
+    run([&] {
+        TfrSearchInvMtrl search(m_context.db, m_context.openMaterial, this);
+        search.setSrchMtrlType(m_data.doc().pSeriesType());
+        search.setSrchMtrlName(text);
+        if (!search.run())
+            return;
+        const QString code = search.xSrchMtrlName();
+        if (code.isEmpty())
+            return;
+        m_linesModel->beginEdit(row);
+        m_data.doc().getMtrlDetails(code);
+    });
+    m_lines->setCurrentIndex(m_linesModel->index(row, TInvLinesModel::Qty));
+    m_lines->setFocus();
+}
+
+void TfrNewInv::aDelInvLine()
+{
+    const QModelIndex current = m_lines->currentIndex();
+    if (!current.isValid() || m_linesModel->isReadOnly())
+        return;
+    run([&] {
+        TDocumentCalculator& doc = m_data.doc();
+        if (current.row() < doc.lines().size())
+            doc.deleteLine(current.row());
+        else
+            doc.cancelLine();
+    });
+}
+
+void TfrNewInv::aShowEditMtrlDesc()
+{
+    const QModelIndex current = m_lines->currentIndex();
+    if (!current.isValid() || m_linesModel->isReadOnly())
+        return;
+    const int row = current.row();
+    TfrEditMtrlDesc dialog(this);
+    dialog.setText(m_linesModel->index(row, TInvLinesModel::MtrlDesc).data(Qt::EditRole).toString());
+    if (RunModal(dialog) != QDialog::Accepted)
+        return;
+    run([&] {
+        m_linesModel->beginEdit(row);
+        m_data.doc().setLineMtrlDesc(dialog.text());
+    });
+}
+
+void TfrNewInv::aInvExpences()
+{
+    TDocumentCalculator& doc = m_data.doc();
+    QList<double> rates;
+    for (int vatCat = 0; vatCat < 5; ++vatCat)
+        rates << doc.vatPercent(vatCat);
+    TfrExpences dialog(m_context.db, rates, this);
+    const TInvHeader& h = doc.header();
+    if (!h.ExpDesc.isEmpty() && h.Expences && h.ExpVatCat)
+        dialog.setExpences(TExpRec{h.ExpDesc, *h.Expences, *h.ExpVatCat});
+    dialog.setReadOnly(!m_flow->permissions().chargesEditable);
+    const int result = RunModal(dialog);
+    run([&] {
+        if (result == QDialog::Accepted) {
+            doc.setExpDesc(dialog.expences().ExpName);
+            doc.setExpences(dialog.expences().ExpValue);
+            doc.setExpVatCat(dialog.expences().ExpVatCat);
+            doc.getInvTotals();
+        } else if (result == TfrExpences::Removed) {
+            doc.setExpDesc(QString());
+            doc.setExpences(std::nullopt);
+            doc.setExpVatCat(std::nullopt);
+            doc.getInvTotals();
+        }
+    });
+}
+
+void TfrNewInv::aInvTax()
+{
+    TDocumentCalculator& doc = m_data.doc();
+    const bool editable = m_flow->permissions().chargesEditable;
+    TfrExpAnal dialog(m_context.db, doc, this);
+    dialog.setReadOnly(!editable);
+    if (editable && doc.charges().isEmpty()) {
+        const QList<LookupItem> charges = ReadLookup(
+            m_context.db, QStringLiteral("SELECT ExpID, ExpName FROM EXPENSES WHERE ExpIsActive = 1 AND ExpType <> 9999"));
+        if (charges.size() == 1)
+            dialog.addCharge(charges.first().key.toInt());
+    }
+    const int result = RunModal(dialog);
+    run([&] {
+        if (result == QDialog::Accepted)
+            doc.RecalcExpAnal();
+        doc.getInvTotals();
+    });
+}
+
+void TfrNewInv::aReverseAddresses()
+{
+    const auto& series = m_data.doc().series();
+    if (!series || !series->ReverseDeliveryNote)
+        return;
+    run([this] {
+        TDocumentCalculator& doc = m_data.doc();
+        if (doc.header().Start.Address.isEmpty())
+            throw Error(NoStartAddress);
+        if (doc.header().Dlv.Address.isEmpty())
+            throw Error(NoDeliveryAddress);
+        TInvHeader& h = doc.headerForEdit();
+        std::swap(h.Start, h.Dlv);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+bool TfrNewInv::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_lines && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QModelIndex current = m_lines->currentIndex();
+        if (IsStar(key) && current.column() == TInvLinesModel::MtrlDesc) {
+            aGetMtrl();
+            return true;
+        }
+        if (IsStar(key))
+            return true; // "*" does nothing in the other columns
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && current.isValid()
+            && (m_linesModel->flags(current) & Qt::ItemIsEditable)) {
+            m_linesModel->setData(current, QString(), Qt::EditRole);
+            return true;
+        }
+    }
+    if ((watched == m_discPerc || watched == m_discount) && event->type() == QEvent::FocusIn) {
+        auto* edit = static_cast<QLineEdit*>(watched);
+        QTimer::singleShot(0, edit, [edit] {
+            bool ok = false;
+            if (QLocale().toDouble(edit->text(), &ok) >= 0 || edit->text().isEmpty())
+                edit->selectAll();
+        });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace qv

@@ -1,0 +1,279 @@
+#include "documents/ui/TfrNewInv.h"
+
+#include "documents/ui/TInvLinesModel.h"
+#include "masterdata/ui/ModalDialogs.h"
+#include "shell/core/StandardQuestions.h"
+#include "tests/documents/FlowFixture.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/Typing.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+namespace qv::test {
+namespace {
+
+// The editor over the flow fixture's company; its small dialogs are driven
+// by the test through the modal runner.
+class EditorWindow : public FlowDbTest {
+protected:
+    void SetUp() override
+    {
+        FlowDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        SetModalDialogRunner([this](QDialog& dialog) { return answerDialog(dialog); });
+    }
+    void TearDown() override
+    {
+        window.reset();
+        SetModalDialogRunner(nullptr);
+        FlowDbTest::TearDown();
+    }
+
+    TfrNewInv& open(TNewInvRequest request = {})
+    {
+        window = std::make_unique<TfrNewInv>(TNewInvContext{db(), *main, nullptr, {}, {}}, request);
+        window->show();
+        QApplication::processEvents();
+        return *window;
+    }
+
+    // What the user does in each dialog, in the order they come.
+    int answerDialog(QDialog& dialog)
+    {
+        dialogs << dialog.metaObject()->className();
+        if (auto* search = qobject_cast<TfrSearchInvCust*>(&dialog)) {
+            EXPECT_GT(search->rowCount(), 0);
+            search->grid()->setCurrentIndex(search->grid()->model()->index(0, 0));
+            return TfrSearchInvCust::Chosen;
+        }
+        if (auto* search = qobject_cast<TfrSearchInvMtrl*>(&dialog)) {
+            seenMaterials << search->rowCount();
+            search->grid()->setCurrentIndex(search->grid()->model()->index(0, 0));
+            return QDialog::Accepted;
+        }
+        if (auto* charge = qobject_cast<TfrExpences*>(&dialog)) {
+            charge->withVatEdit()->clear();
+            TypeText(charge->withVatEdit(), QLocale().toString(12.40, 'f', 2));
+            charge->btnOkClick();
+            return charge->result();
+        }
+        return QDialog::Rejected;
+    }
+
+    // Types into a cell of the lines grid and leaves it with Tab.
+    void typeCell(int row, int column, const QString& text, bool leaveWithTab = true)
+    {
+        QTableView* grid = window->linesGrid();
+        const QModelIndex index = grid->model()->index(row, column);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // editors closed before
+        grid->setCurrentIndex(index);
+        grid->edit(index);
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                editor = e;
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        editor->del();
+        TypeText(editor, text);
+        if (leaveWithTab)
+            QTest::keyClick(editor, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    // Types into a field and presses Enter.
+    void typeField(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        edit->del();
+        TypeText(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    void pick(QComboBox* box, int key)
+    {
+        const int index = box->findData(key);
+        ASSERT_GE(index, 0);
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+        QApplication::processEvents();
+    }
+    QString cell(int row, int column) const
+    {
+        return window->linesGrid()->model()->index(row, column).data().toString();
+    }
+
+    std::unique_ptr<TfrNewInv> window;
+    QStringList dialogs;
+    QList<int> seenMaterials;
+};
+
+TEST_P(EditorWindow, AUserEntersSavesIssuesTransmitsAndWritesAnInvoiceToPdf)
+{
+    TfrNewInv& w = open();
+    EXPECT_EQ(w.windowTitle(), TfrNewInv::NewCaption);
+    pick(w.seriesBox(), kInvoice);
+
+    // The customer, found by the VAT number typed.
+    typeField(w.vatEdit(), QStringLiteral("090000045"));
+    EXPECT_EQ(w.nameEdit()->text(), QStringLiteral("Ηλεκτρικά Είδη Μαρουσίου Μονοπρόσωπη Ι.Κ.Ε."));
+
+    // Two materials, each found by words of its description and "*".
+    const int last = w.linesGrid()->model()->rowCount() - 1;
+    typeCell(last, TInvLinesModel::MtrlDesc, QStringLiteral("εμπορευμα 24*"), false);
+    QApplication::processEvents();
+    EXPECT_EQ(cell(0, TInvLinesModel::MtrlCode), QStringLiteral("000004"));
+    typeCell(0, TInvLinesModel::Qty, QStringLiteral("10"));
+    typeCell(1, TInvLinesModel::MtrlDesc, QStringLiteral("ΕΜΠΟΡΕΥΜΑ 6%*"), false);
+    QApplication::processEvents();
+    EXPECT_EQ(cell(1, TInvLinesModel::MtrlCode), QStringLiteral("000002"));
+    typeCell(1, TInvLinesModel::Qty, QStringLiteral("3"));
+    EXPECT_EQ(seenMaterials, (QList<int>{1, 1}));
+    // The quantity changes again, and the second line gets a discount.
+    typeCell(0, TInvLinesModel::Qty, QStringLiteral("12"));
+    typeCell(1, TInvLinesModel::LnDiscAmount, QStringLiteral("10"));
+    w.linesGrid()->setCurrentIndex(w.linesGrid()->model()->index(0, 0)); // leaving the line posts it
+    QApplication::processEvents();
+    EXPECT_EQ(w.Data().doc().lines().size(), 2);
+    // 12 × 10 = 120.00 at 24 %, 3 × 10 − 10 % = 27.00 at 6 %: net 147.00, VAT 28.80 + 1.62.
+    EXPECT_EQ(w.netBox()->text(), QLocale().toString(147.0, 'f', 2));
+    EXPECT_EQ(w.totalBox()->text(), QLocale().toString(177.42, 'f', 2));
+
+    // A charge of 12.40 with VAT at 24 %: 10.00 net.
+    QTest::mouseClick(w.chargesButton(), Qt::LeftButton);
+    EXPECT_EQ(w.Data().doc().header().Expences.value_or(0), 10.0);
+    EXPECT_EQ(w.totalBox()->text(), QLocale().toString(189.82, 'f', 2));
+    EXPECT_TRUE(w.postAction()->isEnabled());
+
+    test::SaveScreenshot(&w, QStringLiteral("document-editor"));
+
+    // Save (Yes), then no print yet.
+    prompt.answer(PromptButton::Yes);
+    prompt.answer(PromptButton::No);
+    w.postAction()->trigger();
+    EXPECT_EQ(prompt.texts(), (QStringList{StandardQuestions::ConfirmSave, StandardQuestions::ConfirmPrint}));
+    EXPECT_EQ(w.codeEdit()->text(), QStringLiteral("ΤΙΠ-0"));
+    EXPECT_FALSE(w.postAction()->isEnabled());
+    EXPECT_TRUE(w.deleteAction()->isEnabled());
+
+    // "Αποθήκευση σε PDF" issues, transmits and writes the file.
+    w.pdfAction()->trigger();
+    const int invId = w.Data().doc().header().InvID;
+    EXPECT_EQ(stored(invId, "InvNum"), QStringLiteral("1"));
+    EXPECT_EQ(w.codeEdit()->text(), QStringLiteral("ΤΙΠ-1"));
+    EXPECT_EQ(w.printedLabel()->text(), QStringLiteral("Ναί"));
+    EXPECT_EQ(takings(customer).size(), 1);
+    EXPECT_TRUE(takings(customer).first().startsWith(QStringLiteral("189.82/0.00")));
+    ASSERT_EQ(mydata->received().size(), 1);
+    EXPECT_EQ(mydata->invalidDocuments(), 0) << mydata->received().first().schemaErrors.toStdString();
+    const QString mark = stored(invId, "MyData_invoiceMark");
+    EXPECT_FALSE(mark.isEmpty());
+    EXPECT_EQ(w.markBox()->text(), mark);
+    ASSERT_EQ(pdfFiles().size(), 1);
+    const QString pdf = PdfText(QDir(pdfFolder()).filePath(pdfFiles().first()));
+    EXPECT_TRUE(pdf.contains(mark)) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("189,82"))) << pdf.toStdString();
+
+    // The stored document: two lines, the discount, the charge.
+    EXPECT_EQ(count(QStringLiteral("INVLINES"), QStringLiteral("InvID = ?"), {invId}), 2);
+    EXPECT_EQ(value(QStringLiteral("SELECT LnDiscAmount FROM INVLINES l JOIN MTRLS m ON m.MtrlID = l.MtrlID "
+                                   "WHERE l.InvID = ? AND m.MtrlCode = '000002'"),
+                    {invId})
+                  .toDouble(),
+              10.0);
+    EXPECT_EQ(value(QStringLiteral("SELECT Expences FROM INVOICES WHERE InvID = ?"), {invId}).toDouble(), 10.0);
+    EXPECT_EQ(value(QStringLiteral("SELECT TotAmount FROM V_INVOICES WHERE InvID = ?"), {invId}).toDouble(), 189.82);
+
+    // Issued: the lines and the header are closed, nothing to delete.
+    EXPECT_TRUE(w.linesModel()->isReadOnly());
+    EXPECT_FALSE(w.deleteAction()->isEnabled());
+    EXPECT_TRUE(w.dateEdit()->isReadOnly() || !w.dateEdit()->isEnabled());
+    EXPECT_EQ(dialogs, (QStringList{"qv::TfrSearchInvCust", "qv::TfrSearchInvMtrl", "qv::TfrSearchInvMtrl",
+                                    "qv::TfrExpences"}));
+}
+
+// Opening documents for editing follows the read-only rules.
+TEST_P(EditorWindow, IssuedAndTransmittedDocumentsOpenReadOnly)
+{
+    const int issuedId = issued(kInvoice, customer, {{QStringLiteral("000004"), 2}});
+    transmit(issuedId);
+    TfrNewInv& w = open({tInvCmd::cmeditInvo, issuedId});
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Τιμολόγιο Πώλησης - ΤΙΠ-1"));
+    EXPECT_EQ(w.codeEdit()->text(), QStringLiteral("ΤΙΠ-1"));
+    EXPECT_FALSE(w.seriesBox()->isVisible());
+    EXPECT_EQ(w.printedLabel()->text(), QStringLiteral("Ναί"));
+    EXPECT_TRUE(w.linesModel()->isReadOnly());
+    EXPECT_EQ(w.linesGrid()->model()->rowCount(), 1); // no row to start a line on
+    EXPECT_FALSE(w.linesGrid()->model()->flags(w.linesGrid()->model()->index(0, TInvLinesModel::Qty))
+                 & Qt::ItemIsEditable);
+    EXPECT_FALSE(w.paymentBox()->isEnabled());
+    EXPECT_TRUE(w.vatEdit()->isReadOnly());
+    EXPECT_FALSE(w.deleteAction()->isEnabled());
+    EXPECT_FALSE(w.postAction()->isEnabled());
+    EXPECT_EQ(w.markBox()->text(), QStringLiteral("400001923874561"));
+    EXPECT_TRUE(w.tabs()->isTabVisible(w.tabs()->indexOf(w.vatAnalysis())));
+    EXPECT_EQ(w.vatAnalysis()->rowCount(), 1);
+    w.close();
+    EXPECT_TRUE(prompt.texts().isEmpty()); // nothing changed, nothing asked
+
+    // A manually numbered document without MARK keeps its lines open, but
+    // its counterparty is fixed.
+    setSeries(kServicesInvoice, QStringLiteral("IsManual = 1"));
+    startNew(kServicesInvoice, customer, QStringLiteral("090000045"));
+    dm->doc().headerForEdit().InvNum = 77;
+    addLine(QStringLiteral("000005"), 1);
+    save();
+    const int manualId = dm->doc().header().InvID;
+    TfrNewInv& m = open({tInvCmd::cmeditInvo, manualId});
+    EXPECT_FALSE(m.linesModel()->isReadOnly());
+    EXPECT_TRUE(m.vatEdit()->isReadOnly());
+    EXPECT_TRUE(m.nameEdit()->isReadOnly());
+    EXPECT_TRUE(m.numberEdit()->isVisible());
+}
+
+TEST_P(EditorWindow, ClosingWithChangesAsksAndCancelKeepsTheWindow)
+{
+    TfrNewInv& w = open();
+    pick(w.seriesBox(), kInvoice);
+    typeField(w.vatEdit(), QStringLiteral("090000045"));
+    prompt.answer(PromptButton::Cancel);
+    w.close();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(prompt.texts(), QStringList{StandardQuestions::ConfirmSave});
+    prompt.answer(PromptButton::No);
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(count(QStringLiteral("INVOICES")), 0);
+}
+
+TEST_P(EditorWindow, ACustomerNotFoundIsOfferedForAddingAndAStarInAnotherColumnDoesNothing)
+{
+    TfrNewInv& w = open();
+    pick(w.seriesBox(), kInvoice);
+    typeField(w.vatEdit(), QStringLiteral("999999999"));
+    EXPECT_EQ(dialogs, QStringList{"qv::TfrAddCust"});
+    EXPECT_TRUE(w.vatEdit()->text().isEmpty());
+
+    const int last = w.linesGrid()->model()->rowCount() - 1;
+    w.linesGrid()->setCurrentIndex(w.linesGrid()->model()->index(last, TInvLinesModel::MtrlCode));
+    TypeText(w.linesGrid(), QStringLiteral("*"));
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs, QStringList{"qv::TfrAddCust"});
+}
+
+} // namespace
+
+QV_INSTANTIATE_ENGINES(EditorWindow);
+
+} // namespace qv::test
