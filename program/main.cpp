@@ -1,6 +1,7 @@
 #include "clientregister/ui/ClientRegisterModule.h"
 #include "dbtools/ui/DbToolsModule.h"
 #include "devices/DevicesModule.h"
+#include "documents/ui/DocumentsModule.h"
 #include "mail/ui/MailModule.h"
 #include "masterdata/ui/MasterDataModule.h"
 #include "mydata/ui/MyDataModule.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     qv::MailModule mail;
     qv::DbToolsModule dbtools;
     qv::DevicesModule devices;
+    qv::DocumentsModule documents;
     qv::purchases::PurchasesModule purchases([](const QString& title, const QString& text, int kind, int ms) {
         qv::TToast::Show(title, text, qv::TToastKind(kind), ms);
     });
@@ -49,9 +51,9 @@ int main(int argc, char** argv)
     qv::purchases::PurchaseWindowsModule purchaseWindows;
     // The register's clients of the run, for the document windows.
     qv::ClientRegisterModule clientRegister;
-    const std::array<qv::SubsystemModule*, 11> modules{&providers, &providerWindows, &masterdata, &mydata,
-                                                       &mail,      &dbtools,         &purchases,  &settings,
-                                                       &devices,   &purchaseWindows, &clientRegister};
+    const std::array<qv::SubsystemModule*, 12> modules{&providers, &providerWindows, &masterdata,      &mydata,
+                                                       &mail,      &dbtools,         &purchases,       &settings,
+                                                       &devices,   &purchaseWindows, &clientRegister, &documents};
 
     qv::ProgramServices services;
     for (qv::SubsystemModule* module : modules)

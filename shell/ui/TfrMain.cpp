@@ -187,6 +187,7 @@ void TfrMain::createActions()
         {"ShowZeroSeriesYear", "Μηδενισμός Σειρών", "TFrmZeroSeriesYear"},
         {"aAddNewPrintForm", "Εισαγωγή Φόρμας Εκτύπωσης", "TfrAddCustomForm"},
         {"aShowSetStyle", "Εμφάνιση", "TfrSetStyle"},
+        {"aNewInvoice", "Νέο παραστατικό", "TfrNewInv"},
         {"showAbout", "Σχετικά με την Κορβαντέλα", "TfrAbout"},
         {"aAddSeriesDeliveryNote", "Ενημέρωση Στοιχείων Διακίνησης", "TfrSetSeriesDeliveryNote"},
         {"aShowBagTaxImport", "Εισαγωγή Περιβαλλοντικού Τέλους", "TfrSetBagTax"},
@@ -227,7 +228,7 @@ void TfrMain::createMenus()
     bar->setObjectName(QStringLiteral("MainMenu1"));
 
     QMenu* options = bar->addMenu(T("Επιλογές"));
-    add(options, {"showMtrl", "showCustomer", "aShowTakings", "aShowDebitList", "showInvoices", "showCompany"});
+    add(options, {"showMtrl", "showCustomer", "aShowTakings", "aShowDebitList", "showInvoices", "aNewInvoice", "showCompany"});
 
     QMenu* prints = bar->addMenu(T("Εκτυπώσεις"));
     add(sub(prints, "Πωλήσεις"), {"aPrintCustSales", "aPrintCustVatAnal", "aPrintMtrlSales", "aPrintMtrlSalesAn",

@@ -1,5 +1,10 @@
 #include "documents/ui/TfrNewInv.h"
 
+#include "documents/ui/DocumentsModule.h"
+#include "documents/ui/TransformDialogs.h"
+#include "tests/support/ErrorOf.h"
+#include "shell/ui/WindowRegistry.h"
+
 #include "documents/ui/TInvLinesModel.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "shell/core/StandardQuestions.h"
@@ -270,6 +275,85 @@ TEST_P(EditorWindow, ACustomerNotFoundIsOfferedForAddingAndAStarInAnotherColumnD
     TypeText(w.linesGrid(), QStringLiteral("*"));
     QApplication::processEvents();
     EXPECT_EQ(dialogs, QStringList{"qv::TfrAddCust"});
+}
+
+TEST_P(EditorWindow, TheMainWindowsEntryOpensTheEditorOnANewDocument)
+{
+    struct Shared : SharedModules {
+        Shared(Database& db, TDmMain& dm) : db(db), dm(dm) {}
+        Database& database() override { return db; }
+        TDmMain& dmMain() override { return dm; }
+        Database& db;
+        TDmMain& dm;
+    } shared(db(), *main);
+    WindowRegistry registry;
+    DocumentsModule module;
+    module.registerWindows(registry, shared);
+    ASSERT_TRUE(registry.hasDialog(DocumentsModule::NewDocumentClass));
+
+    QStringList opened;
+    SetModalDialogRunner([&](QDialog& dialog) {
+        if (auto* editor = qobject_cast<TfrNewInv*>(&dialog))
+            opened << editor->windowTitle() + QLatin1Char('|')
+                          + QString::number(int(editor->Data().doc().vInvCmd())) + QLatin1Char('|')
+                          + QString::number(editor->Data().doc().header().SeriesID.value_or(0));
+        return int(QDialog::Rejected);
+    });
+    EXPECT_TRUE(registry.runDialog(DocumentsModule::NewDocumentClass, nullptr));
+    // A new document of the workstation's default series.
+    EXPECT_EQ(opened, QStringList{TfrNewInv::NewCaption + QStringLiteral("|0|%1").arg(kDefaultSeries)});
+}
+
+TEST_P(EditorWindow, TheTargetSeriesOfATransformationIsChosenOrRefused)
+{
+    EXPECT_EQ(errorOf([&] { TfrPrepareTrfInvo(db(), kServicesInvoice, QStringLiteral("ΤΠΥ-3"), QStringLiteral("ΤΠΥ")); }),
+              TfrPrepareTrfInvo::NoTargets.arg(kServicesInvoice).arg(QStringLiteral("ΤΠΥ")));
+
+    db().exec(QStringLiteral("INSERT INTO SERIES_TRFTO (SeriesID, SeriesTrfTo, SeriesTrfToCode, SeriesTrfToName) "
+                             "VALUES (?, ?, 'ΤΙΠ', 'Τιμολόγιο Πώλησης')"),
+              {kDeliveryNote, kInvoice});
+    TfrPrepareTrfInvo dialog(db(), kDeliveryNote, QStringLiteral("ΔΑΠ-4"), QStringLiteral("ΔΑΠ"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Μετασχηματισμός παραστατικούΔΑΠ-4"));
+    ASSERT_EQ(dialog.targets()->count(), 1);
+    EXPECT_EQ(dialog.targets()->currentIndex(), -1); // one target, still not chosen
+    EXPECT_EQ(dialog.targets()->itemText(0), QStringLiteral("%1-ΤΙΠ-Τιμολόγιο Πώλησης").arg(kInvoice));
+    dialog.btnExecuteClick();
+    EXPECT_EQ(prompt.texts(), QStringList{TfrPrepareTrfInvo::NoChoice});
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    dialog.targets()->setCurrentIndex(0);
+    dialog.btnExecuteClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.TrfSeries(), kInvoice);
+}
+
+// The sources of a document: those its lines name, once each, and those
+// whose MARK it correlates, of the same customer only.
+TEST_P(EditorWindow, TheDocumentsADocumentCameFromAreListedOnceAndOpenInTheEditor)
+{
+    const int note = issued(kDeliveryNote, customer, {{QStringLiteral("000004"), 1}});
+    const int marked = issued(kInvoice, customer, {{QStringLiteral("000004"), 1}});
+    const int other = issued(kInvoice, kWholesaleCustomer, {{QStringLiteral("000004"), 1}});
+    db().exec(QStringLiteral("UPDATE INVOICES SET MyData_invoiceMark = ? WHERE InvID = ?"), {QStringLiteral("400000000000777"), marked});
+    db().exec(QStringLiteral("UPDATE INVOICES SET MyData_invoiceMark = ? WHERE InvID = ?"), {QStringLiteral("400000000000778"), other});
+    const int built = issued(kInvoice, customer, {{QStringLiteral("000004"), 1}, {QStringLiteral("000002"), 1}});
+    db().exec(QStringLiteral("UPDATE INVOICES SET TransferMode = 1 WHERE InvID = ?"), {built});
+    db().exec(QStringLiteral("UPDATE INVLINES SET InvIDS = ? WHERE InvID = ?"), {note, built});
+    db().exec(QStringLiteral("INSERT INTO InvCorrelatedInvoices (InvID, MARK) VALUES (?, 400000000000777), (?, 400000000000778)"),
+              {built, built});
+
+    QList<int> opened;
+    TfrTransferredFrom dialog(db(), built, customer, [&](QWidget*, int invId) { opened << invId; });
+    ASSERT_EQ(dialog.grid()->rowCount(), 2);
+    EXPECT_EQ(dialog.grid()->item(0, 3)->text(), QStringLiteral("Ηλεκτρικά Είδη Μαρουσίου Μονοπρόσωπη Ι.Κ.Ε."));
+    EXPECT_EQ(dialog.grid()->item(0, 0)->text(), QStringLiteral("10/05/2024"));
+    dialog.grid()->setCurrentCell(1, 0);
+    dialog.aGetInvoice();
+    EXPECT_EQ(opened, (QList<int>{qMax(note, marked)}));
+    EXPECT_TRUE(prompt.texts().isEmpty());
+
+    TfrTransferredFrom empty(db(), note, customer, {});
+    EXPECT_EQ(empty.grid()->rowCount(), 0);
+    EXPECT_EQ(prompt.texts(), QStringList{TfrTransferredFrom::NoRows});
 }
 
 } // namespace

@@ -117,6 +117,7 @@ TEST_F(MainWindowTest, EveryActionHasItsCaptionAndShortcutAndWaitsForItsWindow)
         const char* shortcut;
     } cases[] = {
         {"showInvoices", "Παραστατικά", ""},
+        {"aNewInvoice", "Νέο παραστατικό", ""},
         {"showDctrInvoices", "Παραστατικά", ""},
         {"showCustomer", "Συν/σόμενοι", ""},
         {"showMtrl", "Αρχείο ειδών", ""},

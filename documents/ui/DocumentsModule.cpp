@@ -1,0 +1,28 @@
+#include "documents/ui/DocumentsModule.h"
+
+#include "masterdata/ui/ModalDialogs.h"
+#include "shell/ui/WindowRegistry.h"
+
+namespace qv {
+
+TNewInvContext DocumentEditorContext(SharedModules& shared)
+{
+    // No provider hand-off, card payment, cash register or material window in
+    // this build yet: the editor's flow says so where it would need one.
+    return TNewInvContext{shared.database(), shared.dmMain(), nullptr, {}, {}};
+}
+
+void OpenDocumentEditor(QWidget* parent, TNewInvContext context, TNewInvRequest request)
+{
+    TfrNewInv editor(std::move(context), request, parent);
+    RunModal(editor);
+}
+
+void DocumentsModule::registerWindows(WindowRegistry& registry, SharedModules& shared)
+{
+    registry.registerDialog(NewDocumentClass, [&shared](QWidget* parent) {
+        OpenDocumentEditor(parent, DocumentEditorContext(shared), TNewInvRequest{tInvCmd::cmnewInvo, -1});
+    });
+}
+
+} // namespace qv

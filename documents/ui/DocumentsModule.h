@@ -1,0 +1,26 @@
+#pragma once
+
+#include "documents/ui/TfrNewInv.h"
+#include "shell/app/SubsystemModule.h"
+
+class QWidget;
+
+namespace qv {
+
+// The sales documents' part of the program: the document editor, opened
+// from the main window for a new document (and from the documents list).
+class DocumentsModule : public SubsystemModule {
+public:
+    void registerWindows(WindowRegistry& registry, SharedModules& shared) override;
+
+    // The main window's entry that opens the editor on a new document.
+    static inline const QString NewDocumentClass = QStringLiteral("TfrNewInv");
+};
+
+// What an editor opened in this program works with.
+TNewInvContext DocumentEditorContext(SharedModules& shared);
+
+// Shows the editor modally for the request and frees it when it closes.
+void OpenDocumentEditor(QWidget* parent, TNewInvContext context, TNewInvRequest request);
+
+} // namespace qv
