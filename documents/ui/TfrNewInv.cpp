@@ -258,6 +258,7 @@ QWidget* TfrNewInv::buildHeader()
              "SELECT SeriesID, SeriesCode, SeriesName FROM SERIES WHERE IsActive = 1 ORDER BY SeriesCode"))))
         m_series->addItem(r.text("SeriesCode") + QStringLiteral(" - ") + r.text("SeriesName"), r.integer("SeriesID"));
     m_series->view()->setMinimumWidth(m_series->sizeHint().width() + 220);
+    m_series->setMaximumWidth(260);
     labelled(m_seriesLabel, QStringLiteral("Σειρά:"), m_series);
     connect(m_series, &QComboBox::activated, this, [this] {
         if (m_loading)
@@ -317,9 +318,12 @@ QWidget* TfrNewInv::buildHeader()
     m_headerControls << m_branch;
 
     m_type = new QComboBox(strip);
+    m_type->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_type->setMinimumContentsLength(20);
     FillCombo(m_type, ReadLookup(db, QStringLiteral("SELECT MyData_invoiceTypeID, MyData_invoiceTypeType || ' ' || "
                                                     "MyData_invoiceTypeName FROM AADE_InvoiceTypes ORDER BY MyData_invoiceTypeID")));
     m_type->setEnabled(false);
+    m_type->setMaximumWidth(240);
     QLabel* typeLabel = nullptr;
     labelled(typeLabel, QStringLiteral("Τύπος:"), m_type);
     m_loaders << [this] { SelectKey(m_type, m_data.doc().header().MyData_invoiceTypeID); };
@@ -329,6 +333,9 @@ QWidget* TfrNewInv::buildHeader()
               ReadLookup(db, QStringLiteral("SELECT MyData_vatExemptionCategory, MyData_vatExemptionCategoryName "
                                             "FROM AADE_VatExemptionCategory ORDER BY MyData_vatExemptionCategory")));
     m_exemption->view()->setMinimumWidth(m_exemption->sizeHint().width() + 220);
+    m_exemption->setMaximumWidth(240);
+    m_exemption->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_exemption->setMinimumContentsLength(20);
     QLabel* exemptionLabel = nullptr;
     labelled(exemptionLabel, QStringLiteral("Εξαίρεση ΦΠΑ:"), m_exemption);
     connect(m_exemption, &QComboBox::activated, this, [this] {
@@ -1232,6 +1239,19 @@ void TfrNewInv::aReverseAddresses()
 
 // ---------------------------------------------------------------------------
 // Keys
+
+void TfrNewInv::keyPressEvent(QKeyEvent* event)
+{
+    // Enter moves to the next field (a field's own Enter has run by now).
+    if (IsPlainEnter(event)) {
+        if (QWidget* focus = focusWidget(); focus && !m_lines->isAncestorOf(focus)) {
+            FocusNextInForm(this, focus);
+            event->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
 
 bool TfrNewInv::eventFilter(QObject* watched, QEvent* event)
 {

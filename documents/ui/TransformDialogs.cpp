@@ -18,15 +18,13 @@ TfrPrepareTrfInvo::TfrPrepareTrfInvo(Database& db, int seriesId, const QString& 
                                      QWidget* parent)
     : QDialog(parent)
 {
-    const QList<LookupItem> targets = TransformTargets(db, seriesId);
-    if (targets.isEmpty())
-        throw Error(NoTargets.arg(seriesId).arg(seriesCode));
+    const QList<TTransformTarget> targets = TransformTargets(db, seriesId, seriesCode);
     setWindowTitle(QStringLiteral("Μετασχηματισμός παραστατικού") + invCode);
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     m_targets = new QComboBox(this);
-    for (const LookupItem& item : targets)
-        m_targets->addItem(item.text, item.key);
+    for (const TTransformTarget& target : targets)
+        m_targets->addItem(target.DropDownList, target.SeriesTrfTo);
     m_targets->setCurrentIndex(-1); // nothing is chosen until the user picks a series
     form->addRow(QStringLiteral("Σειρά:"), m_targets);
     layout->addLayout(form);
@@ -66,7 +64,7 @@ TfrTransferredFrom::TfrTransferredFrom(Database& db, int invId, int custId, Docu
     m_grid->horizontalHeader()->setStretchLastSection(true);
     for (int i = 0; i < m_rows.size(); ++i) {
         const TTransferredFrom& r = m_rows[i];
-        const QStringList cells = {r.InvDate.toString(QStringLiteral("dd/MM/yyyy")), r.InvCode, r.PrintName, r.CustName};
+        const QStringList cells = {r.InvDate.date().toString(QStringLiteral("dd/MM/yyyy")), r.InvCode, r.PrintName, r.CustName};
         for (int c = 0; c < cells.size(); ++c)
             m_grid->setItem(i, c, new QTableWidgetItem(cells[c]));
     }

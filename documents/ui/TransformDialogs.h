@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documents/editor/Transformations.h"
+#include "documents/TTranformDocsService.h"
 
 #include <QDialog>
 #include <functional>
@@ -13,7 +13,8 @@ namespace qv {
 class Database;
 
 // "Μετασχηματισμός παραστατικού": the series one document is turned into.
-// A series without targets is refused before the dialog is made.
+// A series without targets is refused before the dialog is made
+// (TransformTargets raises).
 class TfrPrepareTrfInvo : public QDialog {
     Q_OBJECT
 public:
@@ -24,8 +25,6 @@ public:
     QComboBox* targets() const { return m_targets; }
     void btnExecuteClick(); // "Εκτέλεση"
 
-    static inline const QString NoTargets =
-        QStringLiteral("Δεν έχετε ορίσει σειρά μετασχηματισμού\r\nγια τη σειρά %1 - %2");
     static inline const QString NoChoice = QStringLiteral("Δεν έχετε επιλέξει σειρά\r\nγια μετασχηματισμό!");
 
 private:

@@ -307,7 +307,7 @@ TEST_P(EditorWindow, TheMainWindowsEntryOpensTheEditorOnANewDocument)
 TEST_P(EditorWindow, TheTargetSeriesOfATransformationIsChosenOrRefused)
 {
     EXPECT_EQ(errorOf([&] { TfrPrepareTrfInvo(db(), kServicesInvoice, QStringLiteral("ΤΠΥ-3"), QStringLiteral("ΤΠΥ")); }),
-              TfrPrepareTrfInvo::NoTargets.arg(kServicesInvoice).arg(QStringLiteral("ΤΠΥ")));
+              QStringLiteral("Δεν έχετε ορίσει σειρά μετασχηματισμού\r\nγια τη σειρά %1 - ΤΠΥ").arg(kServicesInvoice));
 
     db().exec(QStringLiteral("INSERT INTO SERIES_TRFTO (SeriesID, SeriesTrfTo, SeriesTrfToCode, SeriesTrfToName) "
                              "VALUES (?, ?, 'ΤΙΠ', 'Τιμολόγιο Πώλησης')"),
