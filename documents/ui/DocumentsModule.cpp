@@ -7,9 +7,10 @@ namespace qv {
 
 TNewInvContext DocumentEditorContext(SharedModules& shared)
 {
-    // No provider hand-off, card payment, cash register or material window in
-    // this build yet: the editor's flow says so where it would need one.
-    return TNewInvContext{shared.database(), shared.dmMain(), nullptr, {}, {}};
+    // The providers' hand-off when a subsystem offers one; no card payment,
+    // cash register or material window in this build yet: the editor's flow
+    // says so where it would need one.
+    return TNewInvContext{shared.database(), shared.dmMain(), shared.providerHandOff(), {}, {}};
 }
 
 void OpenDocumentEditor(QWidget* parent, TNewInvContext context, TNewInvRequest request)

@@ -3,6 +3,7 @@
 #include "shell/core/StandardQuestions.h"
 #include "tests/documents/FlowFixture.h"
 #include "tests/support/ErrorOf.h"
+#include "shell/app/ProviderHandOff.h"
 #include "transmission/DocumentTransmission.h"
 
 #include <QFileInfo>
@@ -350,6 +351,29 @@ TEST_P(NewInvFlow, ACardMethodWithoutActiveTerminalSavesAsAnyOtherDocument)
     EXPECT_EQ(stored(invId(), "ExternalSystemId"), QStringLiteral("%1.2024.05.10.10.20.30.400.00000").arg(invId()));
     EXPECT_EQ(storedNumber(), 1);
     EXPECT_EQ(output.entries.size(), 0u);
+}
+
+// With the providers' hand-off plugged in, the issued document goes to the
+// provider instead of myDATA, and is printed.
+TEST_P(NewInvFlow, WithAProviderHandOffTheIssuedDocumentGoesToTheProvider)
+{
+    struct Recording : ProviderHandOff {
+        void SendToParoxos(const TMyDataRec& rec, const TProviderSubmission& submission) override
+        {
+            asked << QStringLiteral("%1:%2:%3:%4").arg(rec.ParoxosId).arg(submission.invId).arg(submission.group).arg(submission.cancellation);
+        }
+        QStringList asked;
+    } handOff;
+    useProvider(1, 0);
+    begin(kInvoice);
+    addLine(QStringLiteral("000004"), 2);
+    answers({PromptButton::Yes, PromptButton::Yes});
+    m_flow = std::make_unique<TNewInvFlow>(*dm, *print, TTransmissionRoute{db(), *main, &handOff}, view);
+    flow().aPostNewInv();
+    EXPECT_EQ(handOff.asked, QStringList{QStringLiteral("1:%1:0:0").arg(invId())});
+    EXPECT_TRUE(mydata->received().isEmpty());
+    EXPECT_EQ(storedNumber(), 1);
+    EXPECT_EQ(output.entries.size(), 1u);
 }
 
 } // namespace
