@@ -119,9 +119,8 @@ bool changesSchema(const QString& sql)
 }
 
 // Statements whose columns a schema change can alter (a star in the select
-// list). SQLite prepares a statement again by itself after another connection
-// changed the schema, and Qt's driver does not survive a changed column count
-// then: such statements are never kept there.
+// list). SQLite prepares a statement again by itself when it finds the schema
+// changed, and Qt's driver does not survive a changed column count then.
 bool columnsMayChange(const QString& sql)
 {
     static const QRegularExpression star(QStringLiteral(R"(\bSELECT\s+(DISTINCT\s+)?\*|,\s*\*|\w\.\*)"),
@@ -137,6 +136,10 @@ void runRaw(QSqlDatabase& db, const QString& sql)
     if (!q.exec(sql))
         throw errorOf(q.lastError());
 }
+
+// SQLite prepares against the schema the connection last read: one statement
+// that reads the schema brings it up to date.
+void readSchemaAgain(QSqlDatabase& db) { runRaw(db, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1")); }
 
 } // namespace
 
@@ -198,6 +201,8 @@ struct Database::ThreadConnection {
     // The tables and views found so far (until the schema changes).
     QHash<QString, bool> tables;
     quint64 generation = 0;
+    // SQLite: the schema's version number when last looked at (-1: not yet).
+    qint64 schemaVersion = -1;
 
     void finishAbandoned()
     {
@@ -264,10 +269,8 @@ Database::ThreadConnection& Database::threadConnection()
         }
     }
     if (stale) {
-        // SQLite prepares against the schema the connection last read: one
-        // statement that reads the schema brings it up to date first.
         if (engine() == Engine::SQLite)
-            runRaw(stale->db, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+            readSchemaAgain(stale->db);
         return *stale;
     }
     {
@@ -337,6 +340,12 @@ void Database::counted(const QString& sql)
 QSqlQuery Database::prepared(ThreadConnection& c, const QString& sql, bool& reused)
 {
     reused = false;
+    // On SQLite a statement with a star is run only against the schema as it
+    // stands: another program may have changed it since (an upgrade).
+    if (engine() == Engine::SQLite && columnsMayChange(sql) && schemaMovedOn(c)) {
+        forgetStatements(c);
+        readSchemaAgain(c.db);
+    }
     if (g_holdersCounted.load() == 1) {
         const auto kept = c.statements.constFind(sql);
         if (kept != c.statements.cend() && holdersOf(*kept) == 1) {
@@ -354,7 +363,7 @@ QSqlQuery Database::prepared(ThreadConnection& c, const QString& sql, bool& reus
         throw errorOf(q.lastError());
     if (m_counting.load(std::memory_order_relaxed))
         ++m_prepared;
-    if (holdersCanBeCounted(q) && !(engine() == Engine::SQLite && columnsMayChange(sql))) {
+    if (holdersCanBeCounted(q)) {
         if (c.statements.size() >= kKeptStatements) {
             c.finishAbandoned();
             c.statements.removeIf([](const auto& kept) { return holdersOf(kept.value()) == 1; });
@@ -363,6 +372,18 @@ QSqlQuery Database::prepared(ThreadConnection& c, const QString& sql, bool& reus
         c.statements.insert(sql, q);
     }
     return q;
+}
+
+bool Database::schemaMovedOn(ThreadConnection& c)
+{
+    const QString pragma = QStringLiteral("PRAGMA schema_version");
+    counted(pragma);
+    QSqlQuery q(c.db);
+    const qint64 version = q.exec(pragma) && q.next() ? q.value(0).toLongLong() : -1;
+    q.finish();
+    const bool moved = version < 0 || version != c.schemaVersion;
+    c.schemaVersion = version;
+    return moved;
 }
 
 QSqlQuery Database::exec(const QString& sql, const QVariantList& values)

@@ -88,6 +88,8 @@ private:
     ThreadConnection& threadConnection();
     // The kept statement of sql when no caller holds it (reused), else a fresh one.
     QSqlQuery prepared(ThreadConnection& c, const QString& sql, bool& reused);
+    // SQLite: whether the schema changed since the connection last asked (the first time: yes).
+    bool schemaMovedOn(ThreadConnection& c);
     void forgetStatements(ThreadConnection& c);
 
     ConnectionSettings m_settings;

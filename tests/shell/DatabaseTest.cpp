@@ -237,14 +237,15 @@ TEST_P(DatabaseTest, ASchemaChangeElsewhereInTheProgramDropsTheKeptStatements)
 }
 
 // Another program changing the schema (seen here as a change this program's
-// Database objects do not make): a kept statement PostgreSQL refuses is
-// prepared afresh, alone at once, and is not kept after it failed in a transaction.
+// Database objects do not make): a statement reading every column sees the
+// new one. SQLite looks at the schema's version before such a statement;
+// a kept statement PostgreSQL refuses is prepared afresh, alone at once, and
+// is not kept after it failed in a transaction.
 TEST_P(DatabaseTest, ASchemaChangeByAnotherProgramCostsAtMostOneFailure)
 {
-    if (engine() != Engine::PostgreSQL)
-        GTEST_SKIP() << "SQLite prepares again by itself; Qt's driver then needs the statement's columns unchanged";
     const QString all = QStringLiteral("SELECT * FROM NAMES WHERE Id = ?");
     db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (?, ?)"), {1, QStringLiteral("α")});
+    EXPECT_EQ(FirstRow(db().exec(all, {1})).text("Name"), QStringLiteral("α"));
     EXPECT_EQ(FirstRow(db().exec(all, {1})).text("Name"), QStringLiteral("α"));
     Database other(testDb().settings());
     const auto changeElsewhere = [&](const QString& ddl) {
@@ -257,12 +258,15 @@ TEST_P(DatabaseTest, ASchemaChangeByAnotherProgramCostsAtMostOneFailure)
     EXPECT_TRUE(alone.record().contains(QStringLiteral("Code")));
 
     changeElsewhere(QStringLiteral("ALTER TABLE NAMES ADD COLUMN Extra INTEGER"));
+    other.closeThreadConnection();
     {
         Transaction tx(db());
-        EXPECT_THROW(db().exec(all, {1}), DbError);
+        if (engine() == Engine::PostgreSQL)
+            EXPECT_THROW(db().exec(all, {1}), DbError);
+        else
+            EXPECT_TRUE(FirstRow(db().exec(all, {1})).record().contains(QStringLiteral("Extra")));
     }
     EXPECT_TRUE(FirstRow(db().exec(all, {1})).record().contains(QStringLiteral("Extra")));
-    other.closeThreadConnection();
 }
 
 // A thread that ends leaves its connection behind: a later thread gets one of
