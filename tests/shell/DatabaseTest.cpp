@@ -237,47 +237,78 @@ TEST_P(DatabaseTest, ASchemaChangeElsewhereInTheProgramDropsTheKeptStatements)
 }
 
 // Another program changing the schema (seen here as a change this program's
-// Database objects do not make): a statement reading every column sees the
-// new one. SQLite looks at the schema's version before such a statement;
-// a kept statement PostgreSQL refuses is prepared afresh, alone at once, and
-// is not kept after it failed in a transaction.
+// Database objects do not make). A statement reading every column is kept
+// like any other, and after the change reads the rows as they now are, with
+// the new column: SQLite looks at the schema's version before such a
+// statement; a kept statement PostgreSQL refuses is prepared afresh, alone at
+// once, and is not kept after it failed in a transaction.
 TEST_P(DatabaseTest, ASchemaChangeByAnotherProgramCostsAtMostOneFailure)
 {
-    const QString all = QStringLiteral("SELECT * FROM NAMES WHERE Id = ?");
-    db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (?, ?)"), {1, QStringLiteral("α")});
-    EXPECT_EQ(FirstRow(db().exec(all, {1})).text("Name"), QStringLiteral("α"));
-    EXPECT_EQ(FirstRow(db().exec(all, {1})).text("Name"), QStringLiteral("α"));
+    const QString all = QStringLiteral("SELECT * FROM NAMES WHERE Id >= ? ORDER BY Id");
+    db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name, Amount) VALUES (?, ?, ?)"), {1, QStringLiteral("α"), 1.5});
+    db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name, Amount) VALUES (?, ?, ?)"), {2, QStringLiteral("β"), 2.5});
+    db().countStatements(true);
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(AllRows(db().exec(all, {1})).size(), 2u);
+    EXPECT_EQ(db().statementCounts().prepared, 1u);
+    db().countStatements(false);
+
     Database other(testDb().settings());
-    const auto changeElsewhere = [&](const QString& ddl) {
+    const auto changeElsewhere = [&](const QString& sql) {
         QSqlQuery raw(other.connection());
-        ASSERT_TRUE(raw.exec(ddl)) << raw.lastError().text().toStdString();
+        ASSERT_TRUE(raw.exec(sql)) << raw.lastError().text().toStdString();
+    };
+    // Every row as it stands: the values by name and by position agree.
+    const auto expectRows = [&](int columns, const QString& column, const QVariantList& values) {
+        const std::vector<DbRow> rows = AllRows(db().exec(all, {1}));
+        ASSERT_EQ(rows.size(), 2u);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const QSqlRecord& record = rows[i].record();
+            ASSERT_EQ(record.count(), columns);
+            EXPECT_EQ(record.value(0).toInt(), int(i) + 1);
+            EXPECT_EQ(record.value(1).toString(), i == 0 ? QStringLiteral("α") : QStringLiteral("β"));
+            EXPECT_DOUBLE_EQ(record.value(2).toDouble(), 1.5 + double(i));
+            EXPECT_EQ(record.value(column).toInt(), values[int(i)].toInt()) << column.toStdString();
+        }
     };
     changeElsewhere(QStringLiteral("ALTER TABLE NAMES ADD COLUMN Code INTEGER"));
-    const DbRow alone = FirstRow(db().exec(all, {1}));
-    EXPECT_EQ(alone.text("Name"), QStringLiteral("α"));
-    EXPECT_TRUE(alone.record().contains(QStringLiteral("Code")));
+    changeElsewhere(QStringLiteral("UPDATE NAMES SET Code = 10 * Id"));
+    expectRows(4, QStringLiteral("Code"), {10, 20});
 
     changeElsewhere(QStringLiteral("ALTER TABLE NAMES ADD COLUMN Extra INTEGER"));
+    changeElsewhere(QStringLiteral("UPDATE NAMES SET Extra = 100 * Id"));
     other.closeThreadConnection();
     {
         Transaction tx(db());
         if (engine() == Engine::PostgreSQL)
             EXPECT_THROW(db().exec(all, {1}), DbError);
         else
-            EXPECT_TRUE(FirstRow(db().exec(all, {1})).record().contains(QStringLiteral("Extra")));
+            expectRows(5, QStringLiteral("Extra"), {100, 200});
     }
-    EXPECT_TRUE(FirstRow(db().exec(all, {1})).record().contains(QStringLiteral("Extra")));
+    expectRows(5, QStringLiteral("Extra"), {100, 200});
 }
 
 // A thread that ends leaves its connection behind: a later thread gets one of
-// its own even when it takes the ended thread's place in memory.
+// its own even when it takes the ended thread's place in memory, and so never
+// runs a statement the ended thread kept before another program changed the schema.
 TEST_P(DatabaseTest, ALaterThreadNeverTakesAnEndedThreadsConnection)
 {
+    const QString all = QStringLiteral("SELECT * FROM NAMES WHERE Id >= ? ORDER BY Id");
     QStringList names;
+    std::vector<int> columns;
     for (int i = 0; i < 3; ++i) {
+        if (i == 2) {
+            Database other(testDb().settings());
+            QSqlQuery raw(other.connection());
+            ASSERT_TRUE(raw.exec(QStringLiteral("ALTER TABLE NAMES ADD COLUMN Code INTEGER")));
+            raw.finish();
+            other.closeThreadConnection();
+        }
         QThread* worker = QThread::create([&]() {
             names << db().connection().connectionName();
             db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (?, 'w')"), {i + 1});
+            const std::vector<DbRow> rows = AllRows(db().exec(all, {0}));
+            columns.push_back(rows.empty() ? 0 : rows.back().record().count());
         });
         worker->start();
         worker->wait();
@@ -286,6 +317,7 @@ TEST_P(DatabaseTest, ALaterThreadNeverTakesAnEndedThreadsConnection)
     names.removeDuplicates();
     EXPECT_EQ(names.size(), 3);
     EXPECT_EQ(count(), 3);
+    EXPECT_EQ(columns, (std::vector<int>{3, 3, 4}));
 }
 
 // An answer left half read by a caller that let it go does not hold the
