@@ -201,7 +201,7 @@ TEST_P(HotPathsBench, DocumentsListAtAMillion)
     db().exec(numbers.arg(documents)
               + QStringLiteral("INSERT INTO INVOICES (InvID, SeriesID, InvNum, InvDate, CustID, PaymentID, LowVat, "
                                "DocNetAmount, DocVatAmount, DocTotAmount) "
-                               "SELECT 10000000 + k, 7202, k, %1, 100001 + (k * 7919) % %2, 1000, 0, "
+                               "SELECT 10000000 + k, 7202, k, %1, 100001 + ((k % %2) * 7919) % %2, 1000, 0, "
                                "15.00 + k % 100, 3.05 + 0.24 * (k % 100), 18.05 + 1.24 * (k % 100) FROM n")
                     .arg(day)
                     .arg(customers));
