@@ -265,7 +265,11 @@ std::optional<TPlaceInfo> TDbDocumentLookups::CompanyBranch(int branchId)
 TPlaceInfo TDbDocumentLookups::CompanyAddress()
 {
     if (!m_companyAddress) {
-        const DbRow r = FirstRow(m_db.exec(QStringLiteral("SELECT * FROM COMPANY ORDER BY COMPANY") + m_db.dialect().limit(1)));
+        // The seat's columns only: every column of COMPANY costs more to
+        // prepare and describe than the rest of a new document's reads.
+        const DbRow r = FirstRow(m_db.exec(
+            QStringLiteral("SELECT MyData_branchCode, ADDRESS, STREETNUMBER, ZIP, CITY FROM COMPANY ORDER BY COMPANY")
+            + m_db.dialect().limit(1)));
         m_companyAddress = r.found() ? placeOf(r, "MyData_branchCode") : TPlaceInfo{};
     }
     return *m_companyAddress;
