@@ -88,6 +88,14 @@ int NextVal(Database& db, const QString& seqId)
         .toInt();
 }
 
+QString TakenNumberSql(const Dialect& dialect)
+{
+    return QStringLiteral("SELECT 1 FROM INVOICES i JOIN SERIES s ON s.SeriesID = i.SeriesID "
+                          "WHERE COALESCE(s.SSeries, s.SeriesID) = ? AND i.InvNum = ? "
+                          "AND i.InvDate >= ? AND i.InvDate < ?")
+           + dialect.limit(1);
+}
+
 int NextSeriesNum(Database& db, int invId)
 {
     // Inside the caller's transaction the draw needs no savepoint of its own:
@@ -125,12 +133,8 @@ int NextSeriesNum(Database& db, int invId)
 
         // Every series that draws from this counter shares its numbers, within
         // the year of the document being numbered.
-        const QVariant taken = db.scalar(
-            QStringLiteral("SELECT 1 FROM INVOICES i JOIN SERIES s ON s.SeriesID = i.SeriesID "
-                           "WHERE COALESCE(s.SSeries, s.SeriesID) = ? AND i.InvNum = ? "
-                           "AND i.InvDate >= ? AND i.InvDate < ?")
-                + db.dialect().limit(1),
-            {counterSeries, number, QDate(year, 1, 1), QDate(year + 1, 1, 1)});
+        const QVariant taken =
+            db.scalar(TakenNumberSql(db.dialect()), {counterSeries, number, QDate(year, 1, 1), QDate(year + 1, 1, 1)});
         if (!taken.isNull())
             throw DuplicateNumber(QStringLiteral("Υπάρχει καταχωρημένο παραστατικό για τη σειρά %1 με αριθμό %2")
                                       .arg(counterSeries)

@@ -5,6 +5,7 @@
 namespace qv {
 
 class Database;
+class Dialect;
 
 // Keys and document numbers that several workstations draw at the same time.
 // Each draw is one atomic statement inside a transaction (a savepoint when the
@@ -24,6 +25,10 @@ int NextVal(Database& db, const QString& seqId);
 // DB_Errors row records the failure (kept even when the caller's own
 // transaction is rolled back), and the error reaches the caller.
 int NextSeriesNum(Database& db, int invId);
+// Whether a number is taken: a document of a series of the counter (first
+// value) with the number (second) dated in [third, fourth). It finds the
+// number through INVOICES (InvNum, InvDate), not by reading the year.
+QString TakenNumberSql(const Dialect& dialect);
 
 // The next receipt number of a card payment's series (POSSeries), 0 when the
 // payment or its series does not exist.

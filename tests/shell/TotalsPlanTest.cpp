@@ -3,8 +3,11 @@
 // indexes on SQLite: a plan that reads the whole of INVOICES, INVLINES or
 // EXPENSESANAL adds up every document of the company for each read, and
 // grows slower with every document issued.
+#include "shell/db/Numbering.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QDate>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -100,4 +103,20 @@ TEST(TotalsPlan, OneDocumentsTotalsAreReadThroughItsKeysOnSQLite)
         EXPECT_EQ(scannedTables(db, sql, read.values).join(QStringLiteral(", ")).toStdString(), "")
             << "scanned by " << sql.toStdString() << "\n" << queryPlan(db, sql, read.values).toStdString();
     }
+}
+
+// Numbering a document asks whether its number is taken in the year: the
+// search goes straight to the number, not through every document of the
+// series in that year (which grows with each document issued).
+TEST(TotalsPlan, TheTakenNumberCheckSeeksTheNumberOnSQLite)
+{
+    test::TestDatabase database(Engine::SQLite);
+    Database& db = database.db();
+    test::CreateCompanySchema(db);
+    const QString sql = TakenNumberSql(db.dialect());
+    const QVariantList values{1, 7, QDate(2024, 1, 1), QDate(2025, 1, 1)};
+    const QString plan = queryPlan(db, sql, values);
+    EXPECT_TRUE(plan.contains(QRegularExpression(QStringLiteral(R"(SEARCH i USING (COVERING )?INDEX \w+ \(InvNum=\?)"))))
+        << plan.toStdString();
+    EXPECT_EQ(scannedTables(db, sql, values).join(QStringLiteral(", ")).toStdString(), "") << plan.toStdString();
 }
