@@ -201,8 +201,10 @@ struct Database::ThreadConnection {
     // The tables and views found so far (until the schema changes).
     QHash<QString, bool> tables;
     quint64 generation = 0;
-    // SQLite: the schema's version number when last looked at (-1: not yet).
+    // SQLite: the schema's version number when last looked at (-1: not yet),
+    // and whether it was looked at inside the transaction now open.
     qint64 schemaVersion = -1;
+    bool schemaSeenInTransaction = false;
 
     void finishAbandoned()
     {
@@ -341,10 +343,18 @@ QSqlQuery Database::prepared(ThreadConnection& c, const QString& sql, bool& reus
 {
     reused = false;
     // On SQLite a statement with a star is run only against the schema as it
-    // stands: another program may have changed it since (an upgrade).
-    if (engine() == Engine::SQLite && columnsMayChange(sql) && schemaMovedOn(c)) {
-        forgetStatements(c);
-        readSchemaAgain(c.db);
+    // stands: another program may have changed it since (an upgrade). Once
+    // looked at inside a transaction it stays as it is until the end: the
+    // transaction (BEGIN IMMEDIATE) holds the write lock.
+    if (engine() == Engine::SQLite && columnsMayChange(sql)) {
+        const bool inTransaction = Transaction::active(*this);
+        if (!(inTransaction && c.schemaSeenInTransaction)) {
+            if (schemaMovedOn(c)) {
+                forgetStatements(c);
+                readSchemaAgain(c.db);
+            }
+            c.schemaSeenInTransaction = inTransaction;
+        }
     }
     if (g_holdersCounted.load() == 1) {
         const auto kept = c.statements.constFind(sql);
@@ -446,6 +456,9 @@ void Database::execRaw(const QString& sql)
     counted(sql);
     ThreadConnection& c = threadConnection();
     c.finishAbandoned();
+    for (const char* word : {"BEGIN", "COMMIT", "ROLLBACK"})
+        if (sql.startsWith(QLatin1String(word)))
+            c.schemaSeenInTransaction = false;
     runRaw(c.db, sql);
     if (changesSchema(sql))
         ++g_schemaGeneration;

@@ -251,6 +251,16 @@ TEST_P(DatabaseTest, ASchemaChangeByAnotherProgramCostsAtMostOneFailure)
     for (int run = 0; run < 3; ++run)
         EXPECT_EQ(AllRows(db().exec(all, {1})).size(), 2u);
     EXPECT_EQ(db().statementCounts().prepared, 1u);
+    // Inside a transaction nobody else changes the schema: SQLite asks its
+    // version once (BEGIN, the version, three runs, COMMIT).
+    db().countStatements(true);
+    {
+        Transaction tx(db());
+        for (int run = 0; run < 3; ++run)
+            EXPECT_EQ(AllRows(db().exec(all, {1})).size(), 2u);
+        tx.commit();
+    }
+    EXPECT_EQ(db().statementCounts().executed, engine() == Engine::SQLite ? 6u : 5u);
     db().countStatements(false);
 
     Database other(testDb().settings());
