@@ -32,9 +32,9 @@ QString freeArchiveName(const QDir& folder, QString name, ArchiveRenumber mode)
 
 } // namespace
 
-QString WriteSubmissionArchive(QString name, const QByteArray& content, ArchiveRenumber mode)
+QString WriteSubmissionArchive(QString name, const QByteArray& content, ArchiveRenumber mode, const QDate& day)
 {
-    const QDir folder(GetSubmissionFolder(Clock::current().now().date()));
+    const QDir folder(GetSubmissionFolder(day.isValid() ? day : Clock::current().now().date()));
     name = freeArchiveName(folder, name, mode);
     if (!WritePrivateFile(folder.filePath(name), content))
         throw Error(QStringLiteral("Δεν ήταν δυνατή η εγγραφή του αρχείου %1.").arg(folder.filePath(name)));

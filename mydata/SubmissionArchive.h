@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 
 namespace qv {
@@ -10,10 +11,11 @@ namespace qv {
 enum class ArchiveRenumber { AfterTime, Numbered };
 
 // Writes one file of a transmission (a request or a reply, to myDATA or a
-// provider) into this month's InvoiceSubmissions folder, private to the user,
-// under a name that no file there has yet, so that no exchange overwrites
-// another's. Answers the name used; raises qv::Error when it cannot be written.
-QString WriteSubmissionArchive(QString name, const QByteArray& content, ArchiveRenumber mode);
+// provider) into this month's InvoiceSubmissions folder (or the folder of the
+// day given), private to the user, under a name that no file there has yet,
+// so that no exchange overwrites another's. Answers the name used; raises
+// qv::Error when it cannot be written.
+QString WriteSubmissionArchive(QString name, const QByteArray& content, ArchiveRenumber mode, const QDate& day = {});
 
 // "Response_A1_cancel_2.xml" -> base "Response_A1_cancel", number 2,
 // extension ".xml"; a name whose last "_" part is not a number has number 0.

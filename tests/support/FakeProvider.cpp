@@ -2,6 +2,8 @@
 
 #include <QMutexLocker>
 
+#include <cmath>
+
 namespace qv::test {
 
 using Json = nlohmann::ordered_json;
@@ -74,6 +76,81 @@ FakeProvider1::FakeProvider1(QString login, QString password, FakePeer::Options 
     route(QStringLiteral("POST"), QStringLiteral("/sendSimInvoice"), [this](const FakeRequest& r) { return send(r); });
     route(QStringLiteral("POST"), QStringLiteral("/invoiceRequestInfo"), [this](const FakeRequest& r) { return status(r); });
     route(QStringLiteral("POST"), QStringLiteral("/cancelDeliveryNote"), [this](const FakeRequest& r) { return cancel(r); });
+    route(QStringLiteral("POST"), QStringLiteral("/createSimSign"), [this](const FakeRequest& r) { return sign(r); });
+    route(QStringLiteral("POST"), QStringLiteral("/cancelSimSign"), [this](const FakeRequest& r) { return cancelSignature(r); });
+}
+
+void FakeProvider1::nextSigning(SignAnswer answer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_signScript.enqueue(answer);
+}
+
+void FakeProvider1::nextCancel(CancelAnswer answer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_cancelScript.enqueue(answer);
+}
+
+QString FakeProvider1::SignatureMessage(int n, qint64 netCents, qint64 vatCents, qint64 totalCents)
+{
+    return QStringLiteral("TMP-%1;40000300000000%1;2024-05-10T10:20:31;%2;%3;%4;")
+        .arg(n)
+        .arg(netCents)
+        .arg(vatCents)
+        .arg(totalCents);
+}
+
+FakeReply FakeProvider1::sign(const FakeRequest& request)
+{
+    SignAnswer answer;
+    int n;
+    {
+        QMutexLocker lock(&m_mutex);
+        answer = m_signScript.isEmpty() ? SignAnswer::Sign : m_signScript.dequeue();
+        n = ++m_signatures;
+    }
+    const QString userRequestId = userRequestIdOf(n + 900);
+    switch (answer) {
+    case SignAnswer::Refuse:
+        return reply(userRequestId, {{"paroxosError",
+                                      {{"code", 120},
+                                       {"description", SigningRefusal.toStdString()},
+                                       {"details", SigningRefusalDetails.toStdString()}}}});
+    case SignAnswer::Garbage:
+        return FakeReply::text(200, "<html>Service temporarily unavailable</html>", "text/html");
+    case SignAnswer::ServerError:
+        return FakeReply::text(503, "Service Unavailable");
+    default:
+        break;
+    }
+    const Json body = Json::parse(request.body.toStdString());
+    const auto cents = [&](const char* member) { return qint64(std::llround(body.at(member).get<double>() * 100)); };
+    const QString message = answer == SignAnswer::NoMessage
+                                ? QString()
+                                : SignatureMessage(n, cents("netValue"), cents("vatAmount"), cents("totalValue"));
+    return reply(userRequestId, {{"tempUid", QStringLiteral("TMP-%1").arg(n).toStdString()},
+                                 {"bSignature", QStringLiteral("B-SIG-%1").arg(n).toStdString()},
+                                 {"hSignature", QStringLiteral("H-SIG-%1").arg(n).toStdString()},
+                                 {"signatureMessage", message.toStdString()}});
+}
+
+FakeReply FakeProvider1::cancelSignature(const FakeRequest&)
+{
+    CancelAnswer answer;
+    {
+        QMutexLocker lock(&m_mutex);
+        answer = m_cancelScript.isEmpty() ? CancelAnswer::Cancel : m_cancelScript.dequeue();
+    }
+    switch (answer) {
+    case CancelAnswer::ServerError:
+        return FakeReply::text(522, "Connection timed out");
+    case CancelAnswer::Refuse:
+        return reply(QString(), {{"paroxosError",
+                                  {{"code", 130}, {"description", CancelRefusal.toStdString()}, {"details", "hSignature"}}}});
+    default:
+        return reply(QString(), {{"responses", {{{"cancelled", answer == CancelAnswer::Cancel}}}}});
+    }
 }
 
 void FakeProvider1::next(Answer answer)
@@ -125,6 +202,8 @@ FakeReply FakeProvider1::send(const FakeRequest& request)
         return FakeReply::text(522, "Connection timed out");
     case Answer::NeverAnswers:
         return FakeReply::text(504, "late").delayed(NeverMs);
+    case Answer::Garbage:
+        return FakeReply::text(200, "<html>Bad gateway</html>", "text/html");
     default:
         break;
     }
@@ -179,11 +258,14 @@ FakeReply FakeProvider1::status(const FakeRequest& request)
 {
     const Json body = Json::parse(request.body.toStdString());
     const QString uid = QString::fromStdString(body.value("uid", std::string()));
-    const QString requestId = QString::fromStdString(body.value("userRequestId", std::string()));
+    // Documents ask by "userRequestId", card-payment receipts by "userRequestID".
+    const QString requestId = QString::fromStdString(body.value("userRequestId", body.value("userRequestID", std::string())));
     QMutexLocker lock(&m_mutex);
     for (Held& h : m_held) {
+        // By the id as given, with or without its braces.
         const bool byId = !requestId.isEmpty()
-                          && h.userRequestId.mid(1, 36).compare(requestId, Qt::CaseInsensitive) == 0;
+                          && (h.userRequestId.mid(1, 36).compare(requestId, Qt::CaseInsensitive) == 0
+                              || h.userRequestId.compare(requestId, Qt::CaseInsensitive) == 0);
         if (h.uid != uid && !byId)
             continue;
         if (!h.transmitted) {

@@ -50,7 +50,9 @@ private:
 bool HasBasicAuthentication(const FakeRequest& request, const QString& login, const QString& password);
 
 // E-invoicing provider 1: /sendInvoice and /sendSimInvoice, /invoiceRequestInfo
-// and /cancelDeliveryNote with basic authentication. Like the provider, it
+// and /cancelDeliveryNote with basic authentication; for card payments also
+// /createSimSign and /cancelSimSign, answered from scripts of their own
+// (nextSigning, nextCancel; a signature and a cancellation when empty). Like the provider, it
 // knows every document it took by its issuer, series and number: a document
 // sent again is answered with code 603 and "UID:<uid>" in the details, and a
 // status request names it by UID or by the request id it was given. Sends
@@ -71,6 +73,22 @@ public:
         ServerError,      // 522
         NeverAnswers,     // the answer is held back (nothing taken)
         AcceptUnanswered, // taken as Accept is, but the answer is held back
+        Garbage,          // 200 with a body that is not JSON (nothing taken)
+    };
+    // The answers to a card payment's signing request.
+    enum class SignAnswer {
+        Sign,        // tempUid, both signatures and the message with the amounts in cents
+        Refuse,      // paroxosError with a description and details
+        NoMessage,   // both signatures, an empty signature message
+        Garbage,     // 200 with a body that is not JSON
+        ServerError, // 503
+    };
+    // The answers to the cancellation of a signature.
+    enum class CancelAnswer {
+        Cancel,       // responses[0].cancelled true
+        NotCancelled, // responses[0].cancelled false
+        Refuse,       // paroxosError
+        ServerError,  // 522
     };
 
     // A document the provider holds.
@@ -88,24 +106,38 @@ public:
     FakeProvider1(QString login, QString password, FakePeer::Options options = {});
 
     void next(Answer answer);
+    void nextSigning(SignAnswer answer);
+    void nextCancel(CancelAnswer answer);
 
     // The documents posted (send bodies, both paths), status requests and cancellations.
     QList<FakeRequest> sends() const;
     QList<FakeRequest> statusRequests() const { return received(QStringLiteral("/invoiceRequestInfo")); }
     QList<FakeRequest> cancellations() const { return received(QStringLiteral("/cancelDeliveryNote")); }
     QList<Held> held() const;
+    QList<FakeRequest> signings() const { return received(QStringLiteral("/createSimSign")); }
+    QList<FakeRequest> signatureCancellations() const { return received(QStringLiteral("/cancelSimSign")); }
+    // The message of the n-th signature given (from 1): "<tempUid>;<mark>;<time>;<net>;<vat>;<total>;" in cents.
+    static QString SignatureMessage(int n, qint64 netCents, qint64 vatCents, qint64 totalCents);
 
     static inline const QString ErrorDescription = QStringLiteral("Σφάλμα παρόχου: λάθος στοιχεία παραστατικού");
     static inline const QString FailureDescription = QStringLiteral("Αδυναμία σύνδεσης με το myDATA");
+    static inline const QString SigningRefusal = QStringLiteral("Το τερματικό δεν είναι δηλωμένο");
+    static inline const QString SigningRefusalDetails = QStringLiteral("terminalId");
+    static inline const QString CancelRefusal = QStringLiteral("Η υπογραφή έχει ήδη χρησιμοποιηθεί");
 
 private:
     FakeReply send(const FakeRequest& request);
     FakeReply status(const FakeRequest& request);
     FakeReply cancel(const FakeRequest& request);
+    FakeReply sign(const FakeRequest& request);
+    FakeReply cancelSignature(const FakeRequest& request);
     Answer take();
     FakeReply transmitted(const Held& held) const;
 
     QQueue<Answer> m_script;
+    QQueue<SignAnswer> m_signScript;
+    QQueue<CancelAnswer> m_cancelScript;
+    int m_signatures = 0;
     QList<Held> m_held;
     qint64 m_nextMark = 400001000000001LL;
 };
