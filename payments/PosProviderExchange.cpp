@@ -287,29 +287,60 @@ static void startSigning(TProviderPaymentState& state, const TPOS& pos)
     state.FUniqueRequestID = NewUniqueRequestID();
 }
 
-int TPOSProviderExchange::CreateSimSign(TPOS& pos, const TSignRequest& request, const TTerminalPayment& payment)
+Json TPOSProviderExchange::SigningBody(const TPOS& pos, const TSignRequest& request, bool epsilon) const
 {
-    TerminalTransactionType(pos, payment);
-    startSigning(m_state, pos);
     Json body = Json::object();
     body["externalSystemId"] = m_state.FUniqueRequestID.toStdString();
     body["issuerVatNumber"] = m_rec.CompanyVatNum.toStdString();
-    body["invoiceIssueDate"] = request.issueDate.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-    body["invoiceIssueTime"] = request.issueDate.toString(QStringLiteral("HH:mm:ss")).toStdString();
-    body["companyBranch"] = request.branch;
+    if (epsilon) {
+        // The local time written as if it were UTC, as the provider reads it.
+        body["invoiceIssueDate"] = request.issueDate.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toStdString();
+        body["companyBranch"] = QString::number(request.branch).toStdString();
+    } else {
+        body["invoiceIssueDate"] = request.issueDate.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+        body["invoiceIssueTime"] = request.issueDate.toString(QStringLiteral("HH:mm:ss")).toStdString();
+        body["companyBranch"] = request.branch;
+    }
     body["invoiceType"] = request.invoiceType.toStdString();
     body["invoiceSeries"] = request.series.toStdString();
+    if (epsilon)
+        body["invoiceAA"] = request.invoiceAA.toStdString();
     body["netValue"] = JsonValue(request.netAmount);
     body["vatAmount"] = JsonValue(request.vatAmount);
-    body["totalValue"] = JsonValue(request.netAmount + request.vatAmount);
+    const double total = request.netAmount + request.vatAmount;
+    body["totalValue"] = JsonValue(epsilon ? PosAmount::fromDouble(total).toDouble() : total);
     body["paymentAmount"] = JsonValue(request.payAmount);
     body["terminalId"] = pos.TerminalID().toStdString();
     body["nspCode"] = pos.NspCode().toStdString();
-    const QByteArray text = indented(body);
-    WriteProviderLogCopy(QStringLiteral("createSimSign.json"), text);
-    const std::optional<HttpResponse> reply = PostToProvider(ServerUrl() + QStringLiteral("/createSimSign"), text, {}, true);
-    ReadSimSignResponse(reply);
-    return SignAndCallTerminal(pos, payment, Signed(), Provider::Own);
+    return body;
+}
+
+int TPOSProviderExchange::Sign(TPOS& pos, const TSignRequest& request, const TTerminalPayment& payment, int paroxosId)
+{
+    TerminalTransactionType(pos, payment);
+    startSigning(m_state, pos);
+    const bool epsilon = paroxosId == Provider::Epsilon;
+    const QByteArray text = indented(SigningBody(pos, request, epsilon));
+    WriteProviderLogCopy(epsilon ? QStringLiteral("createParochosSimSign.json") : QStringLiteral("createSimSign.json"),
+                         text);
+    const QString url =
+        epsilon ? SendURL() + QStringLiteral("/api/requestPayment") : ServerUrl() + QStringLiteral("/createSimSign");
+    const std::optional<HttpResponse> reply = PostToProvider(url, text, {}, true);
+    if (epsilon)
+        ReadRequestPaymentResponse(reply);
+    else
+        ReadSimSignResponse(reply);
+    return SignAndCallTerminal(pos, payment, Signed(), paroxosId);
+}
+
+int TPOSProviderExchange::CreateSimSign(TPOS& pos, const TSignRequest& request, const TTerminalPayment& payment)
+{
+    return Sign(pos, request, payment, Provider::Own);
+}
+
+int TPOSProviderExchange::CreateParochosSimSign(TPOS& pos, const TSignRequest& request, const TTerminalPayment& payment)
+{
+    return Sign(pos, request, payment, Provider::Epsilon);
 }
 
 void TPOSProviderExchange::ReadSimSignResponse(const std::optional<HttpResponse>& reply)
@@ -335,32 +366,6 @@ void TPOSProviderExchange::ReadSimSignResponse(const std::optional<HttpResponse>
     if (Signed())
         m_dm.UpdateProviderResponseToDB(m_state.FProviderId, m_state.FUniqueRequestID, m_state.FTempUID,
                                         m_state.hSignature);
-}
-
-int TPOSProviderExchange::CreateParochosSimSign(TPOS& pos, const TSignRequest& request, const TTerminalPayment& payment)
-{
-    TerminalTransactionType(pos, payment);
-    startSigning(m_state, pos);
-    Json body = Json::object();
-    body["externalSystemId"] = m_state.FUniqueRequestID.toStdString();
-    body["issuerVatNumber"] = m_rec.CompanyVatNum.toStdString();
-    body["invoiceIssueDate"] = request.issueDate.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toStdString();
-    body["companyBranch"] = QString::number(request.branch).toStdString();
-    body["invoiceType"] = request.invoiceType.toStdString();
-    body["invoiceSeries"] = request.series.toStdString();
-    body["invoiceAA"] = request.invoiceAA.toStdString();
-    body["netValue"] = JsonValue(request.netAmount);
-    body["vatAmount"] = JsonValue(request.vatAmount);
-    body["totalValue"] = JsonValue(PosAmount::fromDouble(request.netAmount + request.vatAmount).toDouble());
-    body["paymentAmount"] = JsonValue(request.payAmount);
-    body["terminalId"] = pos.TerminalID().toStdString();
-    body["nspCode"] = pos.NspCode().toStdString();
-    const QByteArray text = indented(body);
-    WriteProviderLogCopy(QStringLiteral("createParochosSimSign.json"), text);
-    const std::optional<HttpResponse> reply =
-        PostToProvider(SendURL() + QStringLiteral("/api/requestPayment"), text, {}, true);
-    ReadRequestPaymentResponse(reply);
-    return SignAndCallTerminal(pos, payment, Signed(), Provider::Epsilon);
 }
 
 void TPOSProviderExchange::ReadRequestPaymentResponse(const std::optional<HttpResponse>& reply)
@@ -415,6 +420,9 @@ int TPOSProviderExchange::SignAndCallTerminal(TPOS& pos, const TTerminalPayment&
     if (result != PosResult::Approved) {
         m_state.FTransmissionFailure = result;
         m_state.FErrorDescription = pos.ErrorDescription();
+        // A terminal failure without a text still tells the user its code.
+        if (m_state.FErrorDescription.isEmpty())
+            m_state.FError = QStringLiteral("%1|").arg(result);
     }
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "payments/PosPaymentRecords.h"
 #include "payments/TPOS.h"
+#include "providers/ProviderJson.h"
 #include "shell/app/MyDataRec.h"
 #include "shell/net/Http.h"
 
@@ -146,6 +147,8 @@ public:
     static void HandSignatureToDriver(TPOS& pos, int paroxosId, const TProviderPaymentState& state);
 
 private:
+    Json SigningBody(const TPOS& pos, const TSignRequest& request, bool epsilon) const;
+    int Sign(TPOS& pos, const TSignRequest& request, const TTerminalPayment& payment, int paroxosId);
     // What both signings do around the provider's reply.
     int SignAndCallTerminal(TPOS& pos, const TTerminalPayment& payment, bool signedOk, int paroxosId);
     // The refusals and the driver's transaction type, before anything is sent.

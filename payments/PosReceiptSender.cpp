@@ -95,9 +95,7 @@ int TPOSReceiptSender::SendSimPmnt(int aPOSPmntID)
     startSend(m_state);
     const Json document = BuildSimPmntJSON(s);
     const QByteArray body = indented(document);
-    const QDate day = s.view.payment.POSPmntDate.date();
-    WriteSubmissionArchive(ArchiveName(QStringLiteral("sendSimPmnt_"), s.view.RcptCode, QStringLiteral(".json")), body,
-                           ArchiveRenumber::AfterTime, day);
+    Archive(s, QStringLiteral("sendSimPmnt_"), QStringLiteral(".json"), body);
     const std::optional<HttpResponse> reply =
         m_exchange.PostToProvider(m_exchange.ServerUrl() + QStringLiteral("/sendSimInvoice"), body,
                                   QString::fromUtf8(indented(ShortSimPmntRequest(document))), true);
@@ -105,7 +103,7 @@ int TPOSReceiptSender::SendSimPmnt(int aPOSPmntID)
         NotDelivered(aPOSPmntID, ProviderOutcome::NotDelivered);
         return ProviderOutcome::Done;
     }
-    ProcessSimPmntResponse(*reply, s.view.RcptCode, day);
+    ProcessSimPmntResponse(*reply, s);
     const int code = m_state.FTransmissionFailure;
     // The provider holds the receipt already: the caller fetches it.
     if (code == ProviderOutcome::AlreadyHeld)
@@ -120,13 +118,12 @@ int TPOSReceiptSender::SendSimPmnt(int aPOSPmntID)
     return ProviderOutcome::Done;
 }
 
-void TPOSReceiptSender::ProcessSimPmntResponse(const HttpResponse& reply, const QString& rcptCode, const QDate& day)
+void TPOSReceiptSender::ProcessSimPmntResponse(const HttpResponse& reply, const TReceiptSources& s)
 {
     int code = -1;
     const QString text = reply.text();
     const auto copy = [&](const QString& prefix, const QByteArray& content) {
-        WriteSubmissionArchive(ArchiveName(prefix, rcptCode, QStringLiteral(".txt")), content,
-                               ArchiveRenumber::AfterTime, day);
+        Archive(s, prefix, QStringLiteral(".txt"), content);
     };
     if (reply.status == 200) {
         const std::optional<Json> object = replyObject(reply.body);
@@ -186,13 +183,25 @@ bool TPOSReceiptSender::RequestInfo(int aPOSPmntID)
                                                                                  : s.view.payment.Paroxos_userRequestID;
     const Json body = m_state.FInvSendUid.isEmpty() ? Json{{"userRequestID", userRequestId.toStdString()}}
                                                     : Json{{"uid", m_state.FInvSendUid.toStdString()}};
-    const std::optional<HttpResponse> reply = m_exchange.PostToProvider(
-        m_exchange.ServerUrl() + QStringLiteral("/invoiceRequestInfo"), indented(body), {}, true);
+    return Fetch(s, m_exchange.ServerUrl() + QStringLiteral("/invoiceRequestInfo"), body, QStringLiteral("RequestInfo_"),
+                 &TNewPOSPaymentDM::UpdateOrvelikSavedDataAfterReceive);
+}
+
+bool TPOSReceiptSender::Fetch(const TReceiptSources& s, const QString& url, const Json& body, const QString& copyPrefix,
+                              bool (TNewPOSPaymentDM::*store)(const QString&, int))
+{
+    const std::optional<HttpResponse> reply = m_exchange.PostToProvider(url, indented(body), {}, true);
     if (!reply)
         return false;
-    WriteSubmissionArchive(ArchiveName(QStringLiteral("RequestInfo_"), s.view.RcptCode, QStringLiteral(".txt")),
-                           reply->body, ArchiveRenumber::AfterTime, s.view.payment.POSPmntDate.date());
-    return m_dm.UpdateOrvelikSavedDataAfterReceive(reply->text(), aPOSPmntID);
+    Archive(s, copyPrefix, QStringLiteral(".txt"), reply->body);
+    return (m_dm.*store)(reply->text(), s.view.payment.POSPmntID);
+}
+
+void TPOSReceiptSender::Archive(const TReceiptSources& s, const QString& prefix, const QString& extension,
+                                const QByteArray& content) const
+{
+    WriteSubmissionArchive(ArchiveName(prefix, s.view.RcptCode, extension), content, ArchiveRenumber::AfterTime,
+                           s.view.payment.POSPmntDate.date());
 }
 
 // ---- provider 2 --------------------------------------------------------------------------------
@@ -203,9 +212,7 @@ int TPOSReceiptSender::SendParochosSimPmnt(int aPOSPmntID)
     startSend(m_state);
     const Json envelope = BuildParochosSimPmntJSON(s);
     const QByteArray body = indented(envelope);
-    const QDate day = s.view.payment.POSPmntDate.date();
-    WriteSubmissionArchive(ArchiveName(QStringLiteral("sendParochosSimPmnt_"), s.view.RcptCode, QStringLiteral(".json")),
-                           body, ArchiveRenumber::AfterTime, day);
+    Archive(s, QStringLiteral("sendParochosSimPmnt_"), QStringLiteral(".json"), body);
     const std::optional<HttpResponse> reply =
         m_exchange.PostToProvider(m_exchange.SendURL() + QStringLiteral("/api/sendSync"), body,
                                   QString::fromUtf8(indented(ShortParochosRequest(envelope))), true);
@@ -213,8 +220,7 @@ int TPOSReceiptSender::SendParochosSimPmnt(int aPOSPmntID)
         NotDelivered(aPOSPmntID, ProviderOutcome::NotDelivered);
         return ProviderOutcome::Done;
     }
-    WriteSubmissionArchive(ArchiveName(QStringLiteral("parochos_SimPmnt_resp"), s.view.RcptCode, QStringLiteral(".txt")),
-                           reply->body, ArchiveRenumber::AfterTime, day);
+    Archive(s, QStringLiteral("parochos_SimPmnt_resp"), QStringLiteral(".txt"), reply->body);
     if (reply->status != 200) {
         m_state.FError = statusPrefix(reply->status);
         m_state.FErrorDescription = reply->text();
@@ -305,13 +311,8 @@ bool TPOSReceiptSender::ParochosRequestInfo(int aPOSPmntID)
     if (!s.view.payment.EpsilonProcessId.isEmpty())
         body["processId"] = s.view.payment.EpsilonProcessId.toStdString();
     body["externalSystemId"] = s.view.payment.ExternalSystemId.toStdString();
-    const std::optional<HttpResponse> reply =
-        m_exchange.PostToProvider(m_exchange.SendURL() + QStringLiteral("/api/get"), indented(body), {}, true);
-    if (!reply)
-        return false;
-    WriteSubmissionArchive(ArchiveName(QStringLiteral("ParochosRequestInfo_"), s.view.RcptCode, QStringLiteral(".txt")),
-                           reply->body, ArchiveRenumber::AfterTime, s.view.payment.POSPmntDate.date());
-    return m_dm.UpdateParochosSavedDataAfterReceive(reply->text(), aPOSPmntID);
+    return Fetch(s, m_exchange.SendURL() + QStringLiteral("/api/get"), body, QStringLiteral("ParochosRequestInfo_"),
+                 &TNewPOSPaymentDM::UpdateParochosSavedDataAfterReceive);
 }
 
 // ---- the payment run's steps -------------------------------------------------------------------

@@ -42,7 +42,7 @@ public:
     bool RequestInfo(int aPOSPmntID);
     bool ParochosRequestInfo(int aPOSPmntID);
     // Reads provider 1's reply to a send into the state's code and texts.
-    void ProcessSimPmntResponse(const HttpResponse& reply, const QString& rcptCode, const QDate& day);
+    void ProcessSimPmntResponse(const HttpResponse& reply, const TReceiptSources& s);
 
     // After the terminal took the payment: numbers the receipt, stores the
     // request id and the temporary uid, sends the receipt and, once the
@@ -76,6 +76,12 @@ private:
     TReceiptOutcome AfterSend(int aPOSPmntID, int result, bool resend);
     bool FetchRegistration(int aPOSPmntID);
     QString ArchiveName(const QString& prefix, const QString& rcptCode, const QString& extension) const;
+    // A copy in the submission folder of the receipt's month.
+    void Archive(const TReceiptSources& s, const QString& prefix, const QString& extension,
+                 const QByteArray& content) const;
+    // Asks for a registration the provider holds and stores it; true when stored.
+    bool Fetch(const TReceiptSources& s, const QString& url, const Json& body, const QString& copyPrefix,
+               bool (TNewPOSPaymentDM::*store)(const QString&, int));
 
     Database& m_db;
     TNewPOSPaymentDM& m_dm;

@@ -179,11 +179,12 @@ TEST_P(PosProviderSigning, SignPayAndRegisterOfEveryOutcome)
         TPOSProviderExchange exchange(*dm, provider1(provider.url()), nullptr, state);
         const Run run = pay(exchange, *pos, id, 12.40);
 
-        if (c.signError == QLatin1String("*"))
+        if (c.signError == QLatin1String("*")) {
             EXPECT_TRUE(run.signError.startsWith(declined + QStringLiteral("\r\nhSignature: H-SIG-1\r\n")))
                 << run.signError.toStdString();
-        else
+        } else {
             EXPECT_EQ(run.signError, c.signError);
+        }
         EXPECT_EQ(provider.refusedLogins(), 0);
         ASSERT_EQ(provider.signings().size(), 1);
         const Json signing = provider.signings().at(0).json();
@@ -191,16 +192,18 @@ TEST_P(PosProviderSigning, SignPayAndRegisterOfEveryOutcome)
         const bool signedOk = c.sign == SignAnswer::Sign;
         EXPECT_EQ(viva.starts().size(), signedOk ? 1 : 0); // the terminal waits for a signature
         ASSERT_EQ(provider.signatureCancellations().size(), c.cancellations);
-        if (c.cancellations)
+        if (c.cancellations) {
             EXPECT_EQ(provider.signatureCancellations().at(0).json(), (Json{{"hSignature", "H-SIG-1"}}));
+        }
 
         const bool reachedReceipt = run.signError.isEmpty();
         EXPECT_EQ(run.paid, reachedReceipt);
         EXPECT_EQ(provider.sends().size(), reachedReceipt ? 1 : 0);
-        if (c.sendError == QLatin1String("*"))
+        if (c.sendError == QLatin1String("*")) {
             EXPECT_TRUE(run.sendError.startsWith(QLatin1String(c.sendErrorStart))) << run.sendError.toStdString();
-        else
+        } else {
             EXPECT_EQ(run.sendError, c.sendError);
+        }
         EXPECT_EQ(run.outcome == TReceiptOutcome::Registered, c.registered);
 
         const DbRow stored = payment(id);
@@ -446,8 +449,9 @@ TEST(PosSignatureHandOver, EveryFamilyAndLayout)
         EXPECT_EQ(pos.TotalAmount(), PosAmount::fromDouble(c.total.value_or(0)));
         EXPECT_EQ(pos.Signature(), c.signature);
         EXPECT_EQ(pos.HSignature(), c.hSignature);
-        if (c.posProvider == 4)
+        if (c.posProvider == 4) {
             EXPECT_EQ(pos.aadeProviderSignatureData(), c.message);
+        }
     }
 }
 
