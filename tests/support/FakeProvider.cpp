@@ -303,4 +303,125 @@ FakeReply FakeProvider1::cancel(const FakeRequest& request)
     return reply(userRequestId, {{"mark", m_nextMark++}});
 }
 
+// ---- provider 2 ------------------------------------------------------------------------------
+
+namespace {
+const QString LoginPath = QStringLiteral("/api/account/loginToSubscription");
+}
+
+FakeProvider2::FakeProvider2(QString jwt, FakePeer::Options options)
+    : FakeProviderService(
+        [jwt](const FakeRequest& r) { return r.path == LoginPath || r.header("Authorization") == "Bearer " + jwt.toUtf8(); },
+        options),
+      m_jwt(jwt)
+{
+    route(QStringLiteral("POST"), LoginPath, [this](const FakeRequest& r) { return login(r); });
+    route(QStringLiteral("POST"), QStringLiteral("/api/send"), [this](const FakeRequest& r) { return send(r); });
+    route(QStringLiteral("POST"), QStringLiteral("/api/get"), [this](const FakeRequest& r) { return status(r); });
+    route(QStringLiteral("POST"), QStringLiteral("/api/Cancel"), [this](const FakeRequest& r) { return cancel(r); });
+}
+
+void FakeProvider2::next(Answer answer, int pendingPolls)
+{
+    QMutexLocker lock(&m_mutex);
+    m_script.enqueue({answer, pendingPolls});
+}
+
+void FakeProvider2::refuseLogins()
+{
+    QMutexLocker lock(&m_mutex);
+    m_refuseLogins = true;
+}
+
+QStringList FakeProvider2::processIds() const
+{
+    QMutexLocker lock(&m_mutex);
+    QStringList ids;
+    for (const Process& p : m_processes)
+        ids << p.id;
+    return ids;
+}
+
+FakeReply FakeProvider2::login(const FakeRequest&)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_refuseLogins)
+        return FakeReply::text(401, "wrong credentials");
+    return FakeReply::json(200, Json{{"jwt", m_jwt.toStdString()},
+                                     {"jwtExpiration", "2099-01-01T00:00:00Z"},
+                                     {"jwtRefreshToken", "refresh-" + m_jwt.toStdString()},
+                                     {"jwtRefreshTokenExpiration", "2099-01-02T00:00:00Z"},
+                                     {"url1", url().toStdString()}});
+}
+
+Json FakeProvider2::outcome(const Process& p) const
+{
+    Json reply{{"processId", p.id.mid(1, 36).toLower().toStdString()},
+               {"externalSystemId", p.externalSystemId.toStdString()}};
+    if (p.outcome == Answer::Signed) {
+        reply["status"] = 1;
+        reply["signing"] = Json{{"uid", QStringLiteral("UID-%1").arg(p.mark).toStdString()},
+                                {"mark", p.mark},
+                                {"authenticationCode", QStringLiteral("AUTH-%1").arg(p.mark).toStdString()},
+                                {"qrCode", QStringLiteral("https://qr.example/%1").arg(p.mark).toStdString()}};
+    } else {
+        const bool fault = p.outcome == Answer::ProviderFault;
+        reply["status"] = 2;
+        reply["errorCode"] = fault ? "00010032" : "00010001";
+        reply["errorCategory"] = fault ? "Provider" : "Validation";
+        reply["errorSeverity"] = "Error";
+        reply["errorMessage"] = RefusedMessage.toStdString();
+    }
+    return reply;
+}
+
+FakeReply FakeProvider2::send(const FakeRequest& request)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto [answer, pending] = m_script.isEmpty() ? std::pair{Answer::Signed, -1} : m_script.dequeue();
+    if (answer == Answer::Unauthorized)
+        return FakeReply::text(401, "token expired");
+    if (answer == Answer::Forbidden)
+        return FakeReply::text(403, "forbidden");
+    if (answer == Answer::NeverAnswers)
+        return FakeReply::text(200, "{}").delayed(NeverMs);
+    Process p{QStringLiteral("{%1-1111-4222-8333-444455556666}").arg(m_processes.size() + 1, 8, 10, QLatin1Char('0')).toUpper(),
+              QString::fromStdString(request.json().value("externalSystemId", std::string())), answer,
+              answer == Answer::NeverSigned ? 1 << 30 : pending, m_nextMark++};
+    m_processes.append(p);
+    if (p.pending < 0)
+        return FakeReply::json(200, outcome(p));
+    return FakeReply::json(200, Json{{"status", 0},
+                                     {"processId", p.id.mid(1, 36).toLower().toStdString()},
+                                     {"externalSystemId", p.externalSystemId.toStdString()}});
+}
+
+FakeReply FakeProvider2::status(const FakeRequest& request)
+{
+    QMutexLocker lock(&m_mutex);
+    const QString asked = QString::fromStdString(request.json().value("processId", std::string()));
+    for (Process& p : m_processes) {
+        if (p.id.mid(1, 36).toLower() != asked)
+            continue;
+        if (p.pending > 0) {
+            --p.pending;
+            return FakeReply::json(200, Json{{"status", 0}, {"processId", asked.toStdString()}});
+        }
+        return FakeReply::json(200, outcome(p));
+    }
+    return FakeReply::text(404, "no such process");
+}
+
+FakeReply FakeProvider2::cancel(const FakeRequest& request)
+{
+    QMutexLocker lock(&m_mutex);
+    const qint64 mark = request.json().value("mark", qint64(0));
+    const auto [answer, pending] = m_script.isEmpty() ? std::pair{Answer::Signed, -1} : m_script.dequeue();
+    Q_UNUSED(pending);
+    if (answer == Answer::Refused)
+        return FakeReply::json(200, Json{{"status", 2}, {"errorCode", "00020001"}, {"errorCategory", "Validation"},
+                                         {"errorMessage", RefusedMessage.toStdString()}});
+    return FakeReply::json(200, Json{{"status", 1}, {"cancellationMark", mark + 1000}});
+}
+
 } // namespace qv::test

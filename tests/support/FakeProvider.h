@@ -142,4 +142,65 @@ private:
     qint64 m_nextMark = 400001000000001LL;
 };
 
+// E-invoicing provider 2: the session's login ("/api/account/loginToSubscription",
+// answered with a token and this fake's own address as the send address) and
+// "/api/send", "/api/get" and "/api/Cancel" with that bearer token. A document
+// sent is answered from a script (Signed when it is empty); one taken "in
+// process" gets a process id whose status requests answer "in process" so
+// many times before the script's outcome:
+//
+//     test::FakeProvider2 provider;
+//     provider.next(FakeProvider2::Answer::Signed, 2); // two pending polls, then signed
+class FakeProvider2 : public FakeProviderService {
+public:
+    enum class Answer {
+        Signed,        // status 1 with UID, MARK, authentication code and QR
+        Refused,       // status 2, error code 00010001
+        ProviderFault, // status 2, error code 00010032 (the provider could not reach myDATA)
+        NeverSigned,   // in process for every status request
+        Unauthorized,  // 401
+        Forbidden,     // 403
+        NeverAnswers,  // the answer is held back
+    };
+
+    FakeProvider2(QString jwt = QStringLiteral("jwt-epsilon"), FakePeer::Options options = {});
+
+    // The next document's outcome, after pendingPolls status requests that say "in process"
+    // (none: answered at once by the send).
+    void next(Answer answer, int pendingPolls = -1);
+    // The token every call after the login must carry.
+    const QString& jwt() const { return m_jwt; }
+    // From now on the login is refused with 401 (the session cannot be renewed).
+    void refuseLogins();
+
+    QList<FakeRequest> sends() const { return received(QStringLiteral("/api/send")); }
+    QList<FakeRequest> statusRequests() const { return received(QStringLiteral("/api/get")); }
+    QList<FakeRequest> cancellations() const { return received(QStringLiteral("/api/Cancel")); }
+    // The process ids given, in order ("{...}" upper case, as stored by some clients).
+    QStringList processIds() const;
+
+    static inline const QString RefusedMessage = QStringLiteral("Λάθος ΑΦΜ λήπτη");
+    static constexpr qint64 FirstMark = 400002000000001LL;
+
+private:
+    struct Process {
+        QString id;
+        QString externalSystemId;
+        Answer outcome;
+        int pending;
+        qint64 mark;
+    };
+    FakeReply login(const FakeRequest& request);
+    FakeReply send(const FakeRequest& request);
+    FakeReply status(const FakeRequest& request);
+    FakeReply cancel(const FakeRequest& request);
+    nlohmann::ordered_json outcome(const Process& p) const;
+
+    QString m_jwt;
+    bool m_refuseLogins = false;
+    QQueue<std::pair<Answer, int>> m_script;
+    QList<Process> m_processes;
+    qint64 m_nextMark = FirstMark;
+};
+
 } // namespace qv::test
