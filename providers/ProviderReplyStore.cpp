@@ -21,6 +21,18 @@ QString requestSet(const QString& column, const TProviderRequestId& id, QVariant
     return QStringLiteral(", %1 = ?").arg(CheckedIdentifier(column));
 }
 
+// The identifier alone onto the document, when there is one to store.
+void storeDocumentId(Database& db, const TProviderDocumentRow& row, const TProviderRequestId& id,
+                     const QString& condition = {})
+{
+    QVariantList values;
+    const QString set = requestSet(id.columns.document, id, values);
+    if (set.isEmpty())
+        return;
+    values << row.MyData_DHInvID;
+    db.exec(QStringLiteral("UPDATE INVOICES SET %1 WHERE InvID = ?%2").arg(set.mid(2), condition), values);
+}
+
 } // namespace
 
 void TProviderReplyStore::storeTransmitted(const TProviderDocumentRow& row, const Transmitted& t,
@@ -50,19 +62,19 @@ void TProviderReplyStore::storeTransmitted(const TProviderDocumentRow& row, cons
 }
 
 void TProviderReplyStore::storeErrors(const TProviderDocumentRow& row, const QString& errors,
-                                      const TProviderRequestId& requestId, bool providerFailure)
+                                      const TProviderRequestId& requestId, ProviderFailure failure)
 {
     const QDateTime now = Clock::current().now();
     Transaction tx(m_db);
     QVariantList values{cutToColumn(errors), now};
     QString sets = QStringLiteral("MyData_DHresponseErrors = ?, MyData_DHUpdDate = ?, MyData_DHSendAttemptDate = NULL, "
                                   "MyData_DHSendAttemptUid = NULL");
-    if (providerFailure)
+    if (failure != ProviderFailure::None)
         sets += QStringLiteral(", MyData_DHtransmissionFailure = 2");
     sets += requestSet(requestId.columns.header, requestId, values);
     values << row.MyData_DHID << row.MyData_DHInvID;
     m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET %1 WHERE MyData_DHID = ? AND MyData_DHInvID = ?").arg(sets), values);
-    if (providerFailure) {
+    if (failure == ProviderFailure::OnBoth) {
         values = {now};
         const QString documentId = requestSet(requestId.columns.document, requestId, values);
         values << row.MyData_DHInvID;
@@ -71,6 +83,21 @@ void TProviderReplyStore::storeErrors(const TProviderDocumentRow& row, const QSt
                       .arg(documentId),
                   values);
     }
+    tx.commit();
+}
+
+void TProviderReplyStore::storeUnconfirmed(const TProviderDocumentRow& row, const QString& text,
+                                           const TProviderRequestId& requestId)
+{
+    Transaction tx(m_db);
+    QVariantList values{cutToColumn(text), Clock::current().now()};
+    const QString headerId = requestSet(requestId.columns.header, requestId, values);
+    values << row.MyData_DHID << row.MyData_DHInvID;
+    m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHresponseErrors = ?, MyData_DHUpdDate = ?%1 "
+                             "WHERE MyData_DHID = ? AND MyData_DHInvID = ?")
+                  .arg(headerId),
+              values);
+    storeDocumentId(m_db, row, requestId);
     tx.commit();
 }
 
@@ -125,12 +152,7 @@ void TProviderReplyStore::storeCancelErrors(const TProviderDocumentRow& row, con
                              "WHERE MyData_DHID = ? AND MyData_DHInvID = ? AND MyData_DHIsCancel = 1")
                   .arg(headerId),
               values);
-    if (requestId.value) {
-        values.clear();
-        const QString documentId = requestSet(requestId.columns.document, requestId, values);
-        values << row.MyData_DHInvID;
-        m_db.exec(QStringLiteral("UPDATE INVOICES SET %1 WHERE InvID = ? AND IsCancel = 1").arg(documentId.mid(2)), values);
-    }
+    storeDocumentId(m_db, row, requestId, QStringLiteral(" AND IsCancel = 1"));
     tx.commit();
 }
 

@@ -47,11 +47,19 @@ public:
     // MARK on the classifications, the errors and any unconfirmed attempt
     // cleared, the reply kept, the document marked as sent through a provider.
     void storeTransmitted(const TProviderDocumentRow& row, const Transmitted& t, const TProviderRequestId& requestId);
-    // Refused (or not transmitted): the errors on the staging header; with
-    // failure 2 (the provider could not reach myDATA) also on both rows, with
-    // the date, and the identifier kept on both.
+    // Where the failure mark 2 (the provider could not reach myDATA) goes with
+    // a refusal: provider 1 marks both rows, provider 2 the staging header only.
+    enum class ProviderFailure { None, OnHeader, OnBoth };
+    // Refused (or not transmitted): the errors on the staging header and the
+    // identifier with them; with failure 2 on both rows also the date and the
+    // identifier on the document.
     void storeErrors(const TProviderDocumentRow& row, const QString& errors, const TProviderRequestId& requestId = {},
-                     bool providerFailure = false);
+                     ProviderFailure failure = ProviderFailure::None);
+    // The provider took the document but gave no outcome in time: the text on
+    // the staging header, the identifier on both rows, and the send attempt
+    // left open, so that the next run asks for the outcome instead of posting
+    // the document again.
+    void storeUnconfirmed(const TProviderDocumentRow& row, const QString& text, const TProviderRequestId& requestId);
     // The provider was not reached, or its answer not received: the failure
     // mark 1 on both rows; a reason, when given, is shown as the errors.
     void markTransmissionFailure(const TProviderDocumentRow& row, const QString& reason = {});

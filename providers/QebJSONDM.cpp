@@ -133,7 +133,8 @@ void TQebJSONDM::processSendReply(const TProviderDocumentRow& row, const QByteAr
         const QString description = R::text(error, "description");
         if (IsParoxosFailureCode(code))
             m_store.storeErrors(row, ProviderErrors + R::storedText(error),
-                                {TProviderRequestColumns::paroxosSend(), R::text(reply, "userRequestID")}, true);
+                                {TProviderRequestColumns::paroxosSend(), R::text(reply, "userRequestID")},
+                                TProviderReplyStore::ProviderFailure::OnBoth);
         else
             m_store.storeErrors(row, ProviderErrors + R::storedText(error));
         show(description);

@@ -11,6 +11,7 @@
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
 #include "shell/net/HttpClient.h"
+#include "shell/net/ServiceEndpoints.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -21,6 +22,7 @@ namespace {
 
 using R = ProviderReplyReader;
 
+// A reply to one document is small; anything near this is not the provider's.
 constexpr qint64 MaxReplyBytes = 4 * 1024 * 1024;
 
 const TProviderReplyFiles SendFiles{QStringLiteral("Epsilon_Response_"), QStringLiteral("Epsilon_Response_error_")};
@@ -56,9 +58,14 @@ QString valueText(const Json& value)
     return QString::fromStdString(value.dump());
 }
 
+TProviderRequestId processOf(const QString& processId)
+{
+    return {TProviderRequestColumns::epsilonProcess(), processId};
+}
+
 } // namespace
 
-TQebJSONDMEpsilon::TQebJSONDMEpsilon(Database& db, EpsilonSession& session, QObject* parent)
+TQebJSONDMEpsilon::TQebJSONDMEpsilon(Database& db, EpsilonSession* session, QObject* parent)
     : TProviderModule(db, parent), m_session(session), m_store(db), m_httpTimeoutMs(ProviderReplyTimeoutMs())
 {
 }
@@ -69,8 +76,10 @@ void TQebJSONDMEpsilon::setProviderSettings(const TMyDataRec& rec) { FParoxosSrv
 
 void TQebJSONDMEpsilon::requireSession()
 {
-    if (!m_session.IsSessionValid())
-        throw Error(NoSession + m_session.LoginMessage());
+    if (!m_session)
+        throw EpsilonNoSession(NoSession);
+    if (!m_session->IsSessionValid())
+        throw EpsilonNoSession(NoSession + m_session->LoginMessage());
 }
 
 // ---- the runs ------------------------------------------------------------------------------
@@ -96,6 +105,8 @@ void TQebJSONDMEpsilon::aCancelTo_Paroxos()
 
 bool TQebJSONDMEpsilon::sendDocument(const TProviderDocumentRow& listed)
 {
+    // The listing may be older than the document: another run or workstation
+    // may have sent it meanwhile.
     const std::optional<TProviderDocumentRow> fresh = current(listed);
     const bool wanted = fresh && (FResendRejected ? fresh->sInfo == 0 : fresh->sInfo == 1 || fresh->sInfo == 2);
     if (!wanted)
@@ -104,13 +115,16 @@ bool TQebJSONDMEpsilon::sendDocument(const TProviderDocumentRow& listed)
     requireSession();
 
     // A document the provider took and whose outcome never came is asked
-    // for, not sent again (not in resend mode, where the provider refused it).
+    // for, not sent again.
     const QString pending = row.row.text("EpsilonProcessId");
-    if (!FResendRejected && !pending.isEmpty()) {
+    const bool unconfirmed = m_store.hasUnconfirmedAttempt(row);
+    if (!FResendRejected && unconfirmed && !pending.isEmpty()) {
         GetProcessed(row, pending);
         return true;
     }
-    if (m_store.hasUnconfirmedAttempt(row))
+    // A post whose answer was never stored may have reached the provider: the
+    // document goes again marked as sent without connection.
+    if (unconfirmed)
         m_store.markTransmissionFailure(row);
 
     QByteArray body;
@@ -123,56 +137,87 @@ bool TQebJSONDMEpsilon::sendDocument(const TProviderDocumentRow& listed)
         return true;
     }
     WriteProviderArchive(QStringLiteral("InvoicesDoc_"), row.InvCode, body);
+    // The earlier process of this document ended (refused): this post starts
+    // a new one, and no status request may follow the old id.
+    if (!FResendRejected && !pending.isEmpty())
+        rememberProcess(row, QString());
     m_store.recordAttempt(row);
 
     HttpResponse reply;
     try {
         reply = post(QStringLiteral("/api/send"), body, true, false);
     } catch (const HttpTransportError& e) {
+        // No answer: marked as sent without connection; when the request may
+        // have arrived, the listing says it was not confirmed.
         m_store.markTransmissionFailure(row, e.requestMayHaveArrived() ? ProviderNotConfirmed + e.message() : QString());
         WriteDailyLog(QStringLiteral("ParoxosSendInvoice: ") + ErrorWithKind(e), LogCategory::General);
         throw;
     }
     const QByteArray text =
         MapProviderReply(reply, row.InvCode, SendFiles, statuses(), [&] { m_store.markTransmissionFailure(row); });
-    const Json json = R::parseObject(text);
-    const qint64 status = R::integer(json, "status");
-    if (status == 0) {
-        // The process id is kept on the document before anything else is asked,
-        // so that its outcome can be fetched later whatever happens now.
-        const QString processId = R::text(json, "processId");
-        m_db.exec(QStringLiteral("UPDATE INVOICES SET EpsilonProcessId = ? WHERE InvID = ?"), {processId, row.MyData_DHInvID});
-        GetProcessed(row, processId);
-        return true;
-    }
-    storeOutcome(row, json);
+    processSendReply(row, R::parseObject(text));
     return true;
 }
 
-// Stores a reply of status 1 (transmitted) or 2 (refused); true for either.
-bool TQebJSONDMEpsilon::storeOutcome(const TProviderDocumentRow& row, const Json& reply)
+void TQebJSONDMEpsilon::processSendReply(const TProviderDocumentRow& row, const Json& reply)
 {
-    const qint64 status = R::integer(reply, "status");
-    if (status == 1) {
-        if (reply.contains("signing")) {
-            const Json& signing = R::object(reply, "signing");
-            m_store.storeTransmitted(row,
-                                     {R::text(signing, "uid"), QString::number(R::integer(signing, "mark")),
-                                      R::text(signing, "authenticationCode"), R::text(signing, "qrCode"),
-                                      R::wholeReply(reply)},
-                                     {TProviderRequestColumns::epsilonProcess(), R::text(reply, "processId")});
-        }
-        return true;
+    switch (R::integer(reply, "status")) {
+    case 0: {
+        // The process id is kept on the document before anything else is
+        // asked, so that its outcome can be fetched later whatever happens now.
+        const QString processId = R::text(reply, "processId");
+        rememberProcess(row, processId);
+        GetProcessed(row, processId);
+        return;
     }
-    if (status != 2)
-        return false;
-    const QString processId = reply.contains("processId") ? R::text(reply, "processId") : ZeroProcessId;
-    if (hasErrorParts(reply))
-        m_store.storeErrors(row, errorText(reply, true), {TProviderRequestColumns::epsilonProcess(), processId},
-                            R::text(reply, "errorCode") == QLatin1String("00010032"));
-    show(R::text(reply, "errorMessage"));
-    return true;
+    case 1:
+        storeSigned(row, reply);
+        return;
+    case 2:
+        if (hasErrorParts(reply) && R::text(reply, "errorCode") == AlreadyInProcess) {
+            // The provider holds this document in process already: its outcome
+            // is asked for by the process the reply names, else by the
+            // document's external system id, never by another document's id.
+            const QString named = reply.contains("processId") ? R::text(reply, "processId") : QString();
+            GetProcessed(row, named == ZeroProcessId ? QString() : named);
+            show(R::text(reply, "errorMessage"));
+            return;
+        }
+        storeRefusal(row, reply, reply.contains("processId") ? R::text(reply, "processId") : ZeroProcessId);
+        return;
+    default:
+        return;
+    }
 }
+
+void TQebJSONDMEpsilon::storeSigned(const TProviderDocumentRow& row, const Json& reply)
+{
+    if (!reply.contains("signing"))
+        return;
+    const Json& signing = R::object(reply, "signing");
+    m_store.storeTransmitted(row,
+                             {R::text(signing, "uid"), QString::number(R::integer(signing, "mark")),
+                              R::text(signing, "authenticationCode"), R::text(signing, "qrCode"), R::wholeReply(reply)},
+                             processOf(R::text(reply, "processId")));
+}
+
+void TQebJSONDMEpsilon::storeRefusal(const TProviderDocumentRow& row, const Json& reply, const QString& processId)
+{
+    if (hasErrorParts(reply))
+        m_store.storeErrors(row, errorText(reply, true), processOf(processId),
+                            R::text(reply, "errorCode") == ProviderFailureCode
+                                ? TProviderReplyStore::ProviderFailure::OnHeader
+                                : TProviderReplyStore::ProviderFailure::None);
+    show(R::text(reply, "errorMessage"));
+}
+
+void TQebJSONDMEpsilon::rememberProcess(const TProviderDocumentRow& row, const QString& processId)
+{
+    m_db.exec(QStringLiteral("UPDATE INVOICES SET EpsilonProcessId = ? WHERE InvID = ?"),
+              {processId.isEmpty() ? QVariant() : QVariant(processId), row.MyData_DHInvID});
+}
+
+// ---- polling ---------------------------------------------------------------------------------
 
 bool TQebJSONDMEpsilon::GetProcessed(const TProviderDocumentRow& row, const QString& processId)
 {
@@ -182,48 +227,97 @@ bool TQebJSONDMEpsilon::GetProcessed(const TProviderDocumentRow& row, const QStr
     const QDateTime started = Clock::current().now();
     int counted = 0;
     int all = 0;
+    int offline = 0;
+    // No outcome: the document keeps its process id and its open attempt, and says so.
+    const auto unconfirmed = [&] {
+        if (!processId.isEmpty())
+            m_store.storeUnconfirmed(row, NotConfirmed.arg(wanted), processOf(processId));
+    };
     try {
         while (counted < m_polling.countedAttempts && all < m_polling.allAttempts
                && started.msecsTo(Clock::current().now()) < m_polling.totalMs) {
             Clock::current().pauseMs(m_polling.pauseMs, nullptr);
             ++all;
-            requireSession();
-            Json body = Json::object();
-            if (!wanted.isEmpty())
-                body["processId"] = wanted.toStdString();
-            if (!row.ExternalSystemId.isEmpty())
-                body["externalSystemId"] = row.ExternalSystemId.toStdString();
-            const QByteArray text = MapProviderReply(post(QStringLiteral("/api/get"), JsonTextOf(body), false, true),
-                                                     row.InvCode, StatusFiles, statuses());
-            if (text.isEmpty())
-                return false;
-            Json reply;
-            try {
-                reply = R::parseObject(text);
-            } catch (const Error&) {
-                throw Error(NotAnObjectGet);
-            }
-            const bool matches = reply.contains("processId") && R::text(reply, "processId").toLower() == wanted;
-            if (matches || (wanted.isEmpty() && reply.contains("processId")
-                            && reply.value("externalSystemId", std::string()) == row.ExternalSystemId.toStdString())) {
-                const qint64 status = R::integer(reply, "status");
-                if (status == 0) {
-                    ++counted;
-                    continue;
-                }
-                if (storeOutcome(row, reply))
-                    return true;
+            const std::optional<Json> reply = askStatus(row, wanted);
+            if (!reply) {
+                if (++offline > OfflineTolerated)
+                    throw Error(NoInternet);
                 continue;
             }
-            ++counted;
+            switch (pollStep(row, wanted, *reply)) {
+            case PollStep::Final:
+                return true;
+            case PollStep::Counted:
+                ++counted;
+                break;
+            case PollStep::Uncounted:
+                break;
+            }
         }
-        // No outcome in time: the document keeps its process id and says so.
-        m_store.storeErrors(row, NotConfirmed.arg(wanted), {TProviderRequestColumns::epsilonProcess(), processId});
+        unconfirmed();
+    } catch (const EpsilonNoSession&) {
+        // The session is gone: nothing more may be asked in this run.
+        unconfirmed();
+        throw;
     } catch (const std::exception& e) {
         WriteDailyLog(QStringLiteral("EpsilonGetProcessed: ") + ErrorWithKind(e), LogCategory::General);
+        unconfirmed();
         showFailure(e);
     }
     return false;
+}
+
+std::optional<Json> TQebJSONDMEpsilon::askStatus(const TProviderDocumentRow& row, const QString& bareProcessId)
+{
+    requireSession();
+    Json body = Json::object();
+    if (!bareProcessId.isEmpty())
+        body["processId"] = bareProcessId.toStdString();
+    if (!row.ExternalSystemId.isEmpty())
+        body["externalSystemId"] = row.ExternalSystemId.toStdString();
+    HttpResponse answer;
+    try {
+        answer = post(QStringLiteral("/api/get"), JsonTextOf(body), false, true);
+    } catch (const HttpTransportError& e) {
+        WriteDailyLog(QStringLiteral("ParoxosGetInvoiceResp: ") + ErrorWithKind(e), LogCategory::General);
+        return std::nullopt;
+    }
+    const QByteArray text = MapProviderReply(answer, row.InvCode, StatusFiles, statuses());
+    try {
+        return R::parseObject(text);
+    } catch (const Error&) {
+        throw Error(NotAnObjectGet);
+    }
+}
+
+TQebJSONDMEpsilon::PollStep TQebJSONDMEpsilon::pollStep(const TProviderDocumentRow& row, const QString& bareProcessId,
+                                                        const Json& reply)
+{
+    if (!reply.contains("processId"))
+        return PollStep::Counted;
+    const QString replyProcess = R::text(reply, "processId");
+    if (bareProcessId.isEmpty()) {
+        // Asked by the external system id: only a signed document of that id ends it.
+        const bool same = reply.contains("externalSystemId") && R::text(reply, "externalSystemId") == row.ExternalSystemId;
+        if (!same || R::integer(reply, "status") != 1)
+            return PollStep::Uncounted;
+        storeSigned(row, reply);
+        return PollStep::Final;
+    }
+    if (replyProcess.toLower() != bareProcessId)
+        return PollStep::Counted; // another process
+    switch (R::integer(reply, "status")) {
+    case 0:
+        return PollStep::Counted;
+    case 1:
+        storeSigned(row, reply);
+        return PollStep::Final;
+    case 2:
+        storeRefusal(row, reply, replyProcess);
+        return PollStep::Final;
+    default:
+        return PollStep::Uncounted;
+    }
 }
 
 void TQebJSONDMEpsilon::GetNotReceived()
@@ -242,6 +336,8 @@ void TQebJSONDMEpsilon::GetNotReceived()
     }
 }
 
+// ---- cancellation ----------------------------------------------------------------------------
+
 bool TQebJSONDMEpsilon::cancelDocument(const TProviderDocumentRow& listed)
 {
     const std::optional<TProviderDocumentRow> fresh = current(listed);
@@ -256,9 +352,14 @@ bool TQebJSONDMEpsilon::cancelDocument(const TProviderDocumentRow& listed)
     const QByteArray body = JsonTextOf(Json{{"mark", mark}, {"externalSystemId", row.ExternalSystemId.toStdString()}},
                                        JsonLayout::indented4());
     WriteProviderArchive(QStringLiteral("Epsilon_Cancelation_"), row.InvCode, body);
-    const QByteArray text =
-        MapProviderReply(post(QStringLiteral("/api/Cancel"), body, true, false), row.InvCode, CancelFiles, statuses());
-    const Json reply = R::parseObject(text);
+    HttpResponse answer;
+    try {
+        answer = post(QStringLiteral("/api/Cancel"), body, true, false);
+    } catch (const HttpTransportError& e) {
+        WriteDailyLog(QStringLiteral("EpsilonCancelDeliveryNote: ") + ErrorWithKind(e), LogCategory::General);
+        throw;
+    }
+    const Json reply = R::parseObject(MapProviderReply(answer, row.InvCode, CancelFiles, statuses()));
     const qint64 status = R::integer(reply, "status");
     if (status == 1 && reply.contains("cancellationMark")) {
         m_store.storeCancelled(row, valueText(reply.at("cancellationMark")), {});
@@ -277,7 +378,7 @@ bool TQebJSONDMEpsilon::cancelDocument(const TProviderDocumentRow& listed)
 
 HttpResponse TQebJSONDMEpsilon::post(const QString& path, const QByteArray& body, bool withVersion, bool statusPort)
 {
-    QString base = RemoveTrailingChar(m_session.SendURL(), QLatin1Char('/'));
+    QString base = RemoveTrailingChar(m_session->SendURL(), QLatin1Char('/'));
     if (statusPort) {
         // The status request goes to the configured port, else the scheme's own.
         QUrl url(base);
@@ -292,7 +393,10 @@ HttpResponse TQebJSONDMEpsilon::post(const QString& path, const QByteArray& body
     request.headers.set("Content-Type", "application/json");
     if (withVersion)
         request.headers.set("X-Version", "3.0");
-    request.headers.set("Authorization", ("Bearer " + m_session.JWT()).toUtf8());
+    request.headers.set("Authorization", ("Bearer " + m_session->JWT()).toUtf8());
+    // The token never travels over plain http:// to another computer unless
+    // cSr.dat [PlainHttp] Provider2Login=1 allows the provider's addresses.
+    request.service = ServiceKey::Provider2Login;
     request.carriesCredential = true;
     request.maxReplyBytes = MaxReplyBytes;
     request.totalTimeoutMs = m_httpTimeoutMs;

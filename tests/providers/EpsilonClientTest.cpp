@@ -38,10 +38,14 @@ protected:
         ProviderDocumentsTest::TearDown();
     }
 
-    std::unique_ptr<TQebJSONDMEpsilon> module()
+    // A module over the day's listing, or over one document of it.
+    std::unique_ptr<TQebJSONDMEpsilon> module(int onlyInvId = 0)
     {
-        auto m = std::make_unique<TQebJSONDMEpsilon>(db(), *session);
-        m->setSelection(selection());
+        auto m = std::make_unique<TQebJSONDMEpsilon>(db(), session.get());
+        TProviderSelection s = selection();
+        if (onlyInvId > 0)
+            s.conditions.add(QStringLiteral("(InvID = ?)"), {onlyInvId});
+        m->setSelection(s);
         m->setPolling({4000, 6, 12, 60000});
         m->setHttpTimeoutMs(2000);
         // The status requests go to the configured port of the send address.
@@ -49,8 +53,13 @@ protected:
         m->Open();
         return m;
     }
-
-    QVariantMap stagedHeader(int invId) { return header(invId); }
+    void addSentDocument(int invId)
+    {
+        addDomesticInvoice(invId);
+        set(invId, "ExternalSystemId", QStringLiteral("EXT-%1").arg(invId));
+        stage(invId);
+    }
+    static QString bare(const QString& processId) { return processId.mid(1, 36).toLower(); }
 
     std::unique_ptr<FakeProvider2> provider;
     std::unique_ptr<TEpsilonJWT> session;
@@ -61,51 +70,66 @@ TEST_P(EpsilonClientTest, EachOutcomeOfTheProviderIsStoredOnTheDocument)
     struct Case {
         const char* name;
         Answer answer;
-        int pendingPolls;
+        int pendingPolls; // -1: answered by the send
         int statusRequests;
         bool transmitted;
-        QString errorsStart; // the staged errors begin with this (empty: none)
+        QString errorsStart;    // the staged errors begin with this
+        int headerFailure;      // MyData_DHtransmissionFailure of the staging header
+        bool attemptStaysOpen;  // the next run asks for the outcome instead of sending
     };
     const Case cases[] = {
-        {"signed at once", Answer::Signed, -1, 0, true, {}},
-        {"signed after two pending polls", Answer::Signed, 2, 3, true, {}},
-        {"refused after a poll", Answer::Refused, 1, 2, false, QStringLiteral("errorCode: 00010001\r\n")},
-        {"polling limit reached", Answer::NeverSigned, 0, 6, false, QStringLiteral("Ο πάροχος δεν ολοκλήρωσε")},
+        {"signed at once", Answer::Signed, -1, 0, true, {}, 0, false},
+        {"signed after two pending polls", Answer::Signed, 2, 3, true, {}, 0, false},
+        {"refused at once", Answer::Refused, -1, 0, false, QStringLiteral("errorCode: 00010001\r\n"), 0, false},
+        {"refused after a poll", Answer::Refused, 1, 2, false, QStringLiteral("errorCode: 00010001\r\n"), 0, false},
+        {"the provider could not reach myDATA", Answer::ProviderFault, 1, 2, false,
+         QStringLiteral("errorCode: 00010032\r\n"), 2, false},
+        {"polling limit reached", Answer::NeverSigned, 0, 6, false, TQebJSONDMEpsilon::NotConfirmed.left(40), 0, true},
     };
     int invId = 310;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ++invId;
-        addDomesticInvoice(invId);
-        set(invId, "ExternalSystemId", QStringLiteral("EXT-%1").arg(invId));
-        stage(invId);
-        const int before = provider->statusRequests().size();
+        addSentDocument(invId);
+        const qsizetype before = provider->statusRequests().size();
         const qsizetype pausesBefore = clock->pauses().size();
         provider->next(c.answer, c.pendingPolls);
-        auto m = module();
-        m->setSelection([&] { auto s = selection(); s.invId = invId; return s; }());
-        m->Open();
-        m->aSendTo_Paroxos();
+        prompt->clear();
+        module(invId)->aSendTo_Paroxos();
 
         EXPECT_EQ(provider->statusRequests().size() - before, c.statusRequests);
-        EXPECT_EQ(clock->pauses().size() - pausesBefore, c.statusRequests); // the injected clock's pauses only
+        // Every pause is the injected clock's: no test sleeps for real.
+        EXPECT_EQ(clock->pauses().size() - pausesBefore, c.statusRequests);
         const QVariantMap doc = document(invId);
-        const QVariantMap h = stagedHeader(invId);
+        const QVariantMap h = header(invId);
+        const QString processId = bare(provider->processIds().last());
         if (c.transmitted) {
             EXPECT_EQ(state(invId), 0);
-            EXPECT_TRUE(h.value("mydata_dhuid").toString().startsWith(QStringLiteral("UID-")));
-            EXPECT_FALSE(doc.value("mydata_invoicemark").isNull());
+            EXPECT_EQ(h.value("mydata_dhuid").toString(), QStringLiteral("UID-%1").arg(doc.value("mydata_invoicemark").toString()));
+            EXPECT_EQ(doc.value("mydata_invoicemark").toString(), h.value("mydata_dhmark").toString());
             EXPECT_TRUE(h.value("mydata_dhauthenticationcode").toString().startsWith(QStringLiteral("AUTH-")));
             EXPECT_TRUE(doc.value("mydata_qrcodeurl").toString().startsWith(QStringLiteral("https://qr.example/")));
+            EXPECT_EQ(doc.value("epsilonprocessid").toString(), processId);
+            EXPECT_TRUE(prompt->texts().isEmpty()) << prompt->texts().join(QLatin1Char('|')).toStdString();
         } else {
             EXPECT_NE(state(invId), 0);
-            EXPECT_TRUE(doc.value("mydata_invoicemark").isNull());
             EXPECT_TRUE(h.value("mydata_dhresponseerrors").toString().startsWith(c.errorsStart))
                 << h.value("mydata_dhresponseerrors").toString().toStdString();
+            // The document itself is untouched: no MARK, no UID, no failure mark.
+            EXPECT_TRUE(doc.value("mydata_invoicemark").isNull());
+            EXPECT_TRUE(doc.value("mydata_invoiceuid").isNull());
+            EXPECT_EQ(doc.value("mydata_transmissionfailure").toInt(), 0);
+            EXPECT_EQ(h.value("mydata_dhtransmissionfailure").toInt(), c.headerFailure);
+            EXPECT_EQ(!h.value("mydata_dhsendattemptdate").isNull(), c.attemptStaysOpen);
         }
         // The process id given was kept on the document before the first status request.
-        if (c.pendingPolls >= 0)
-            EXPECT_EQ(doc.value("epsilonprocessid").toString(), provider->processIds().last().mid(1, 36).toLower());
+        if (c.pendingPolls >= 0) {
+            EXPECT_EQ(doc.value("epsilonprocessid").toString(), processId);
+            EXPECT_EQ(QString::fromStdString(provider->statusRequests().last().json().at("processId")), processId);
+        }
+        // A refusal names its own process on the staging header.
+        if (c.answer == Answer::Refused)
+            EXPECT_EQ(h.value("dhepsilonprocessid").toString(), processId);
     }
 }
 
@@ -117,8 +141,8 @@ TEST_P(EpsilonClientTest, EachDocumentIsPolledByItsOwnProcessId)
     const QList<test::FakeRequest> polls = provider->statusRequests();
     ASSERT_EQ(polls.size(), 4);
     const QStringList ids = provider->processIds();
-    EXPECT_EQ(QString::fromStdString(polls[0].json().at("processId")), ids[0].mid(1, 36).toLower());
-    EXPECT_EQ(QString::fromStdString(polls[3].json().at("processId")), ids[1].mid(1, 36).toLower());
+    EXPECT_EQ(QString::fromStdString(polls[0].json().at("processId")), bare(ids[0]));
+    EXPECT_EQ(QString::fromStdString(polls[3].json().at("processId")), bare(ids[1]));
     EXPECT_NE(document(301).value("mydata_invoicemark"), document(303).value("mydata_invoicemark"));
     // Every call after the login carries the token, the send and the cancellation the version.
     for (const test::FakeRequest& r : provider->sends())
@@ -126,17 +150,54 @@ TEST_P(EpsilonClientTest, EachDocumentIsPolledByItsOwnProcessId)
     EXPECT_TRUE(polls[0].header("X-Version").isEmpty());
 }
 
+// The provider says it holds a document in process already: its outcome is
+// asked for by that document's external system id, never by the process of
+// the document sent before it.
+TEST_P(EpsilonClientTest, ADocumentAlreadyInProcessIsAskedForByItsOwnIdentity)
+{
+    provider->next(Answer::Signed, 0);
+    provider->next(Answer::AlreadyInProcess, 1);
+    module()->aSendTo_Paroxos();
+    const QList<test::FakeRequest> polls = provider->statusRequests();
+    ASSERT_EQ(polls.size(), 3);
+    EXPECT_EQ(QString::fromStdString(polls[0].json().at("processId")), bare(provider->processIds()[0]));
+    for (const test::FakeRequest& poll : polls.mid(1)) {
+        EXPECT_FALSE(poll.json().contains("processId"));
+        EXPECT_EQ(poll.json().at("externalSystemId"), "EXT-303");
+    }
+    EXPECT_EQ(document(301).value("mydata_invoicemark").toLongLong(), FakeProvider2::FirstMark);
+    EXPECT_EQ(document(303).value("mydata_invoicemark").toLongLong(), FakeProvider2::FirstMark + 1);
+    EXPECT_EQ(prompt->texts(), QStringList{FakeProvider2::InProcessMessage});
+}
+
 TEST_P(EpsilonClientTest, ADocumentLeftInProcessIsAskedForNotSentAgain)
 {
     provider->next(Answer::Signed, 10);
-    auto m = module();
-    m->aSendTo_Paroxos();
-    const int sends = provider->sends().size();
-    EXPECT_EQ(document(301).value("mydata_invoicemark").toString(), QString());
-    m->Open();
-    m->aSendTo_Paroxos();
+    module(301)->aSendTo_Paroxos();
+    const qsizetype sends = provider->sends().size();
+    EXPECT_TRUE(document(301).value("mydata_invoicemark").isNull());
+    EXPECT_EQ(state(301), 1);
+    module(301)->aSendTo_Paroxos();
     EXPECT_EQ(provider->sends().size(), sends); // 301 was asked for, not posted again
-    EXPECT_FALSE(document(301).value("mydata_invoicemark").isNull());
+    EXPECT_EQ(document(301).value("mydata_invoicemark").toLongLong(), FakeProvider2::FirstMark);
+    EXPECT_TRUE(header(301).value("mydata_dhsendattemptdate").isNull());
+}
+
+// A refused document, mended, goes again as a new process; the refused
+// process is not asked for again.
+TEST_P(EpsilonClientTest, ARefusedDocumentIsSentAgainAsANewProcess)
+{
+    provider->next(Answer::Refused, 1);
+    module(301)->aSendTo_Paroxos();
+    ASSERT_EQ(state(301), 1);
+    provider->next(Answer::Signed, 0);
+    module(301)->aSendTo_Paroxos();
+    ASSERT_EQ(provider->sends().size(), 2);
+    const QList<test::FakeRequest> polls = provider->statusRequests();
+    ASSERT_EQ(polls.size(), 3);
+    EXPECT_EQ(QString::fromStdString(polls[2].json().at("processId")), bare(provider->processIds()[1]));
+    EXPECT_EQ(state(301), 0);
+    EXPECT_EQ(document(301).value("epsilonprocessid").toString(), bare(provider->processIds()[1]));
 }
 
 TEST_P(EpsilonClientTest, NoRequestLeavesWithoutAValidSession)
@@ -144,8 +205,41 @@ TEST_P(EpsilonClientTest, NoRequestLeavesWithoutAValidSession)
     provider->refuseLogins();
     module()->aSendTo_Paroxos();
     EXPECT_TRUE(provider->sends().isEmpty());
-    ASSERT_FALSE(prompt->texts().isEmpty());
-    EXPECT_TRUE(prompt->texts().last().contains(TQebJSONDMEpsilon::NoSession.trimmed()));
+    ASSERT_EQ(prompt->texts().size(), 1);
+    EXPECT_TRUE(prompt->texts().last().endsWith(TQebJSONDMEpsilon::NoSession + TEpsilonJWT::LoginWrongCredentials));
+
+    // Without a session at all, nothing either.
+    prompt->clear();
+    TQebJSONDMEpsilon none(db(), nullptr);
+    none.setSelection(selection());
+    none.Open();
+    none.aSendTo_Paroxos();
+    none.aCancelTo_Paroxos();
+    EXPECT_TRUE(provider->sends().isEmpty());
+    EXPECT_TRUE(prompt->texts().first().endsWith(TQebJSONDMEpsilon::NoSession));
+}
+
+// The session runs out while a document is in process and cannot be renewed:
+// nothing more is asked, the document keeps its process id to be asked for
+// later, and the run ends with the session's text.
+TEST_P(EpsilonClientTest, ASessionExpiredDuringARunEndsIt)
+{
+    const QDateTime now = clock->now();
+    // The token holds for 6 seconds; the login again is due at the same time.
+    provider->setTokenExpiry(now.addSecs(6), now.addSecs(120 + 6));
+    ASSERT_TRUE(session->IsSessionValid());
+    provider->refuseLogins();
+    provider->next(Answer::Signed, 5);
+    module()->aSendTo_Paroxos();
+
+    EXPECT_EQ(provider->sends().size(), 1);          // 303 never went
+    EXPECT_EQ(provider->statusRequests().size(), 1); // the one before the token ran out
+    const QString processId = bare(provider->processIds().first());
+    EXPECT_EQ(document(301).value("epsilonprocessid").toString(), processId);
+    EXPECT_TRUE(header(301).value("mydata_dhresponseerrors").toString().startsWith(TQebJSONDMEpsilon::NotConfirmed.arg(processId)));
+    EXPECT_FALSE(header(301).value("mydata_dhsendattemptdate").isNull());
+    ASSERT_EQ(prompt->texts().size(), 1);
+    EXPECT_TRUE(prompt->texts().first().contains(TQebJSONDMEpsilon::NoSession + TEpsilonJWT::LoginWrongCredentials));
 }
 
 TEST_P(EpsilonClientTest, ASessionRefusedDuringARunStopsItAndMarksTheDocument)
@@ -154,7 +248,44 @@ TEST_P(EpsilonClientTest, ASessionRefusedDuringARunStopsItAndMarksTheDocument)
     module()->aSendTo_Paroxos();
     EXPECT_EQ(provider->sends().size(), 1); // the run ends at the first refusal
     EXPECT_EQ(document(301).value("mydata_transmissionfailure").toInt(), 1);
-    EXPECT_TRUE(prompt->texts().last().contains(QStringLiteral("Το token για τη σύνδεση με τον πάροχο")));
+    EXPECT_EQ(header(301).value("mydata_dhtransmissionfailure").toInt(), 1);
+    EXPECT_TRUE(prompt->texts().last().contains(TQebJSONDMEpsilon::Status401));
+}
+
+// A send refused by another status, or never answered: the run ends there.
+TEST_P(EpsilonClientTest, ASendForbiddenOrNeverAnsweredEndsTheRun)
+{
+    struct Case {
+        const char* name;
+        Answer answer;
+        int failure;           // the transmission-failure mark left on the document
+        QString errorsStart;   // the staged errors begin with this
+        QString archivePrefix; // a reply file written
+    };
+    const Case cases[] = {
+        {"forbidden", Answer::Forbidden, 0, {}, QStringLiteral("Epsilon_Response_error_")},
+        {"never answered", Answer::NeverAnswers, 1, ProviderNotConfirmed, {}},
+    };
+    int invId = 320;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++invId;
+        addSentDocument(invId);
+        provider->next(c.answer);
+        prompt->clear();
+        auto m = module(invId);
+        m->setHttpTimeoutMs(300);
+        m->aSendTo_Paroxos();
+        EXPECT_EQ(prompt->texts().size(), 1);
+        EXPECT_TRUE(document(invId).value("mydata_invoicemark").isNull());
+        EXPECT_EQ(document(invId).value("mydata_transmissionfailure").toInt(), c.failure);
+        EXPECT_TRUE(header(invId).value("mydata_dhresponseerrors").toString().startsWith(c.errorsStart));
+        if (!c.archivePrefix.isEmpty()) {
+            const QStringList files = archiveFiles().filter(c.archivePrefix + QStringLiteral("ΤΙΠ-%1_").arg(invId));
+            ASSERT_EQ(files.size(), 1);
+            EXPECT_EQ(archived(files.first()).mid(3), QByteArray("{\"Error\": forbidden}"));
+        }
+    }
 }
 
 TEST_P(EpsilonClientTest, ATransmittedDocumentIsCancelled)
@@ -165,6 +296,7 @@ TEST_P(EpsilonClientTest, ATransmittedDocumentIsCancelled)
     ASSERT_EQ(provider->cancellations().size(), 1);
     const qint64 mark = header(301).value("mydata_dhmark").toLongLong();
     EXPECT_EQ(provider->cancellations()[0].json().at("mark"), mark);
+    EXPECT_EQ(provider->cancellations()[0].json().at("externalSystemId"), "EXT-301");
     EXPECT_EQ(header(301).value("mydata_dhcanceledmark").toLongLong(), mark + 1000);
     EXPECT_EQ(state(301), 4);
 }

@@ -342,15 +342,25 @@ QStringList FakeProvider2::processIds() const
     return ids;
 }
 
+void FakeProvider2::setTokenExpiry(const QDateTime& access, const QDateTime& refresh)
+{
+    QMutexLocker lock(&m_mutex);
+    m_accessExpiry = access;
+    m_refreshExpiry = refresh;
+}
+
 FakeReply FakeProvider2::login(const FakeRequest&)
 {
     QMutexLocker lock(&m_mutex);
     if (m_refuseLogins)
         return FakeReply::text(401, "wrong credentials");
+    const auto iso = [](const QDateTime& t, const char* otherwise) {
+        return t.isValid() ? t.toUTC().toString(Qt::ISODate).toStdString() : std::string(otherwise);
+    };
     return FakeReply::json(200, Json{{"jwt", m_jwt.toStdString()},
-                                     {"jwtExpiration", "2099-01-01T00:00:00Z"},
+                                     {"jwtExpiration", iso(m_accessExpiry, "2099-01-01T00:00:00Z")},
                                      {"jwtRefreshToken", "refresh-" + m_jwt.toStdString()},
-                                     {"jwtRefreshTokenExpiration", "2099-01-02T00:00:00Z"},
+                                     {"jwtRefreshTokenExpiration", iso(m_refreshExpiry, "2099-01-02T00:00:00Z")},
                                      {"url1", url().toStdString()}});
 }
 
@@ -389,6 +399,11 @@ FakeReply FakeProvider2::send(const FakeRequest& request)
               QString::fromStdString(request.json().value("externalSystemId", std::string())), answer,
               answer == Answer::NeverSigned ? 1 << 30 : pending, m_nextMark++};
     m_processes.append(p);
+    if (answer == Answer::AlreadyInProcess) {
+        m_processes.last().outcome = Answer::Signed;
+        return FakeReply::json(200, Json{{"status", 2}, {"errorCode", "00010011"}, {"errorCategory", "Validation"},
+                                         {"errorSeverity", "Error"}, {"errorMessage", InProcessMessage.toStdString()}});
+    }
     if (p.pending < 0)
         return FakeReply::json(200, outcome(p));
     return FakeReply::json(200, Json{{"status", 0},
@@ -400,12 +415,14 @@ FakeReply FakeProvider2::status(const FakeRequest& request)
 {
     QMutexLocker lock(&m_mutex);
     const QString asked = QString::fromStdString(request.json().value("processId", std::string()));
+    const QString external = QString::fromStdString(request.json().value("externalSystemId", std::string()));
     for (Process& p : m_processes) {
-        if (p.id.mid(1, 36).toLower() != asked)
+        // Without a process id the provider finds the process by the external system id.
+        if (asked.isEmpty() ? p.externalSystemId != external : p.id.mid(1, 36).toLower() != asked)
             continue;
         if (p.pending > 0) {
             --p.pending;
-            return FakeReply::json(200, Json{{"status", 0}, {"processId", asked.toStdString()}});
+            return FakeReply::json(200, Json{{"status", 0}, {"processId", p.id.mid(1, 36).toLower().toStdString()}});
         }
         return FakeReply::json(200, outcome(p));
     }

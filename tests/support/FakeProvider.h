@@ -2,6 +2,7 @@
 
 #include "tests/support/FakePeer.h"
 
+#include <QDateTime>
 #include <QMutex>
 #include <QQueue>
 
@@ -161,6 +162,8 @@ public:
         Unauthorized,  // 401
         Forbidden,     // 403
         NeverAnswers,  // the answer is held back
+        AlreadyInProcess, // taken in process, but the send is answered with status 2, code
+                          // 00010011 and no process id; asked by external system id, it is signed
     };
 
     FakeProvider2(QString jwt = QStringLiteral("jwt-epsilon"), FakePeer::Options options = {});
@@ -172,6 +175,8 @@ public:
     const QString& jwt() const { return m_jwt; }
     // From now on the login is refused with 401 (the session cannot be renewed).
     void refuseLogins();
+    // The expiry times the next logins give (far ahead unless set).
+    void setTokenExpiry(const QDateTime& access, const QDateTime& refresh);
 
     QList<FakeRequest> sends() const { return received(QStringLiteral("/api/send")); }
     QList<FakeRequest> statusRequests() const { return received(QStringLiteral("/api/get")); }
@@ -180,6 +185,7 @@ public:
     QStringList processIds() const;
 
     static inline const QString RefusedMessage = QStringLiteral("Λάθος ΑΦΜ λήπτη");
+    static inline const QString InProcessMessage = QStringLiteral("Το παραστατικό βρίσκεται ήδη σε επεξεργασία");
     static constexpr qint64 FirstMark = 400002000000001LL;
 
 private:
@@ -198,6 +204,8 @@ private:
 
     QString m_jwt;
     bool m_refuseLogins = false;
+    QDateTime m_accessExpiry;
+    QDateTime m_refreshExpiry;
     QQueue<std::pair<Answer, int>> m_script;
     QList<Process> m_processes;
     qint64 m_nextMark = FirstMark;
