@@ -2,6 +2,7 @@
 
 #include "providers/ProviderListing.h"
 #include "providers/QebJSONDM.h"
+#include "providers/QebJSONDMEpsilon.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/core/WaitMessage.h"
 
@@ -10,15 +11,23 @@ namespace qv {
 void TParoxosHandOff::SendToParoxos(const TMyDataRec& rec, const TProviderSubmission& submission)
 {
     switch (rec.ParoxosId) {
-    case Provider::Own:
-        sendThroughProvider1(rec, submission);
+    case Provider::Own: {
+        TQebJSONDM module(m_db);
+        run(module, rec, submission);
         break;
+    }
+    case Provider::Epsilon: {
+        TQebJSONDMEpsilon module(m_db, m_epsilonSession ? m_epsilonSession() : nullptr);
+        module.requireSession();
+        run(module, rec, submission);
+        break;
+    }
     default:
         throw Error(NoConnection);
     }
 }
 
-void TParoxosHandOff::sendThroughProvider1(const TMyDataRec& rec, const TProviderSubmission& submission)
+void TParoxosHandOff::run(TProviderModule& module, const TMyDataRec& rec, const TProviderSubmission& submission)
 {
     TProviderSelection selection;
     selection.invId = submission.invId;
@@ -30,7 +39,6 @@ void TParoxosHandOff::sendThroughProvider1(const TMyDataRec& rec, const TProvide
     selection.conditions.add(QStringLiteral("(InvID = ?)"), {submission.invId});
     selection.conditions.add(QStringLiteral("(IsManual = 0)"));
 
-    TQebJSONDM module(m_db);
     module.setProviderSettings(rec);
     module.setSelection(selection);
     module.setOnNoRecordToSumbit([](TProviderModule&) { UserPrompt::current().inform(NoRecordsToSubmit); });

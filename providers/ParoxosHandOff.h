@@ -8,16 +8,24 @@ namespace qv {
 
 class Database;
 
+class TProviderModule;
+
 // The providers' side of the road after issuing: what the document editor and
 // the documents list hand over (through TDocumentTransmission) goes to the
 // company's provider as one run over that one document: its series group
 // (wholesale or retail, by the submit type), never a manually numbered
-// series, from the provider's start date, on its day. The run shows the wait
-// panel while it works and its own messages; "nothing to send" is said too.
-// ProvidersModule installs it as the program's hand-off.
+// series, from the provider's start date, on its day. Provider 1 goes through
+// TQebJSONDM, provider 2 through TQebJSONDMEpsilon over the program's session
+// (refused with NoConnection and the session's login text when it is not
+// valid). The run shows the wait panel while it works and its own messages;
+// "nothing to send" is said too. ProvidersModule installs it as the
+// program's hand-off.
 class TParoxosHandOff : public ProviderHandOff {
 public:
-    explicit TParoxosHandOff(Database& db) : m_db(db) {}
+    explicit TParoxosHandOff(Database& db, EpsilonSessionSource epsilonSession = {})
+        : m_db(db), m_epsilonSession(std::move(epsilonSession))
+    {
+    }
 
     void SendToParoxos(const TMyDataRec& rec, const TProviderSubmission& submission) override;
 
@@ -25,9 +33,10 @@ public:
     static inline const QString SendingWait = QStringLiteral("Γίνεται αποστολή στον πάροχο");
 
 private:
-    void sendThroughProvider1(const TMyDataRec& rec, const TProviderSubmission& submission);
+    void run(TProviderModule& module, const TMyDataRec& rec, const TProviderSubmission& submission);
 
     Database& m_db;
+    EpsilonSessionSource m_epsilonSession;
 };
 
 } // namespace qv

@@ -8,7 +8,9 @@ namespace qv {
 void ProvidersModule::installServices(ProgramServices& services)
 {
     services.epsilonSessions = []() { return std::make_unique<TEpsilonJWT>(); };
-    services.providerHandOffs = [](Database& db) { return std::make_unique<TParoxosHandOff>(db); };
+    services.providerHandOffs = [](Database& db, EpsilonSessionSource session) {
+        return std::make_unique<TParoxosHandOff>(db, std::move(session));
+    };
 }
 
 } // namespace qv

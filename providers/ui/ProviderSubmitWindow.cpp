@@ -5,6 +5,7 @@
 #include "providers/ProviderListing.h"
 #include "providers/ProviderModule.h"
 #include "providers/QebJSONDM.h"
+#include "providers/QebJSONDMEpsilon.h"
 #include "providers/ui/ProviderSubmitModel.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/Async.h"
@@ -257,6 +258,26 @@ TProviderSubmitForm TfrParoxosSubmit::Form()
 TfrParoxosSubmit::TfrParoxosSubmit(QWidget* parent, bool, Database& db, TDmMain& dm)
     : TfrProviderSubmitBase(parent, dm, std::make_unique<TQebJSONDM>(db), Form())
 {
+}
+
+// ---- provider 2 -----------------------------------------------------------------------
+
+TProviderSubmitForm TfrParoxosEpsilonSubmit::Form()
+{
+    return {QStringLiteral("frParoxosEpsilonSubmit"), QStringLiteral("Αποστολή δεδομένων σε ΥΠΑΗΕΣ EPSILONDIGITAL"),
+            QStringLiteral("Επιλέγουμε ημερομηνία και μετά πατάμε ευρετήριο. Στη συνέχια πατάμε διαβίβαση συνόψεων."),
+            QStringLiteral("ParoxosEpsilon")};
+}
+
+TfrParoxosEpsilonSubmit::TfrParoxosEpsilonSubmit(QWidget* parent, bool, Database& db, TDmMain& dm)
+    : TfrProviderSubmitBase(parent, dm, std::make_unique<TQebJSONDMEpsilon>(db, dm.EpsilonConnection()), Form())
+{
+}
+
+void TfrParoxosEpsilonSubmit::checkBeforeRun()
+{
+    if (myDataRec().ParoxosId == Provider::Epsilon)
+        static_cast<TQebJSONDMEpsilon&>(Data()).requireSession();
 }
 
 } // namespace qv

@@ -115,4 +115,20 @@ public:
     static TProviderSubmitForm Form();
 };
 
+// The batch window of provider 2 ("Αποστολή δεδομένων σε ΥΠΑΗΕΣ EPSILONDIGITAL"),
+// over a TQebJSONDMEpsilon on the program's session: a send or a cancellation
+// first needs a valid session (which may log in again) and is refused with
+// the session's login text, before anything is shown, when there is none.
+// AAutoSubmit has no effect.
+class TfrParoxosEpsilonSubmit : public TfrProviderSubmitBase {
+    Q_OBJECT
+public:
+    TfrParoxosEpsilonSubmit(QWidget* parent, bool AAutoSubmit, Database& db, TDmMain& dm);
+
+    static TProviderSubmitForm Form();
+
+protected:
+    void checkBeforeRun() override;
+};
+
 } // namespace qv

@@ -34,7 +34,12 @@ public:
     static inline const QString NoConnection = QStringLiteral("Δεν υπάρχει σύνδεση με τον πάροχο σας!\r\n");
 };
 
-// Makes the hand-off over the program's database.
-using ProviderHandOffFactory = std::function<std::unique_ptr<ProviderHandOff>(Database& db)>;
+class EpsilonSession;
+
+// The program's provider-2 session as it is when asked (null when none was made).
+using EpsilonSessionSource = std::function<EpsilonSession*()>;
+
+// Makes the hand-off over the program's database and its provider-2 session.
+using ProviderHandOffFactory = std::function<std::unique_ptr<ProviderHandOff>(Database& db, EpsilonSessionSource session)>;
 
 } // namespace qv

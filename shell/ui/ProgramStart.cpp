@@ -68,7 +68,8 @@ bool TProgram::start()
         UserPrompt::current().error(errorText(e));
     }
     if (m_services.providerHandOffs)
-        m_providerHandOff = m_services.providerHandOffs(db);
+        m_providerHandOff =
+            m_services.providerHandOffs(db, [dm = m_dmMain.get()]() { return dm->EpsilonConnection(); });
 
     m_frMain = std::make_unique<TfrMain>(m_registry);
     TWaitForm::setAnchor(m_frMain.get());

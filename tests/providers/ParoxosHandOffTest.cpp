@@ -3,6 +3,7 @@
 #include "shell/app/SubsystemModule.h"
 #include "shell/app/TDmMain.h"
 #include "tests/providers/ProviderFixture.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/FakeProvider.h"
 #include "transmission/DocumentTransmission.h"
 
@@ -10,6 +11,7 @@
 
 using namespace qv;
 using test::FakeProvider1;
+using test::FakeProvider2;
 
 namespace {
 
@@ -27,7 +29,7 @@ protected:
         ProgramServices services;
         ProvidersModule().installServices(services);
         ASSERT_TRUE(services.providerHandOffs);
-        handOff = services.providerHandOffs(db());
+        handOff = services.providerHandOffs(db(), {});
     }
     void TearDown() override
     {
@@ -108,5 +110,64 @@ TEST_P(ParoxosHandOffTest, ACancellationGoesAsTheCancelledDocumentsCancellation)
 }
 
 QV_INSTANTIATE_ENGINES(ParoxosHandOffTest);
+
+// Provider 2 as the company's provider: the hand-off sends through the program's session.
+class EpsilonHandOffTest : public test::Provider2DocumentsTest {
+protected:
+    void SetUp() override
+    {
+        Provider2DocumentsTest::SetUp();
+        if (IsSkipped())
+            return;
+        ProgramServices services;
+        ProvidersModule().installServices(services);
+        handOff = services.providerHandOffs(db(), [this]() { return dmMain->EpsilonConnection(); });
+    }
+    void TearDown() override
+    {
+        handOff.reset();
+        Provider2DocumentsTest::TearDown();
+    }
+    void submit(int invId) { TDocumentTransmission(db(), *dmMain, handOff.get()).SubmitInvoice(invId); }
+
+    std::unique_ptr<ProviderHandOff> handOff;
+    test::RecordingWaitIndicator wait;
+};
+
+TEST_P(EpsilonHandOffTest, AnIssuedDocumentGoesToProvider2ThroughTheProgramsSession)
+{
+    addDomesticInvoice(301);
+    provider->next(FakeProvider2::Answer::Signed, 1);
+    submit(301);
+    ASSERT_EQ(provider->sends().size(), 1);
+    EXPECT_EQ(provider->sends().first().header("Authorization"), "Bearer " + provider->jwt().toUtf8());
+    EXPECT_EQ(provider->statusRequests().size(), 2);
+    EXPECT_EQ(state(301), 0);
+    EXPECT_EQ(document(301).value("mydata_invoicemark").toLongLong(), FakeProvider2::FirstMark);
+    EXPECT_EQ(wait.shown(), QStringList{TParoxosHandOff::SendingWait});
+    EXPECT_TRUE(prompt->texts().isEmpty()) << prompt->texts().join(QLatin1Char('|')).toStdString();
+}
+
+// The hand-off checks the session itself, whoever calls it.
+TEST_P(EpsilonHandOffTest, NothingGoesWithoutAValidSession)
+{
+    addDomesticInvoice(301);
+    stage(301);
+    provider->refuseLogins();
+    session().setJWTExpire(clock->now().addSecs(-1));
+    session().setJWTRefreshExpire(clock->now().addSecs(-1));
+    TProviderSubmission submission;
+    submission.invId = 301;
+    submission.day = QDate(2024, 3, 10);
+    EXPECT_EQ(test::errorOf([&] { handOff->SendToParoxos(myDataRec(), submission); }),
+              ProviderHandOff::NoConnection + TEpsilonJWT::LoginWrongCredentials);
+    // Without any session made at the start, the same refusal without a login text.
+    auto none = TParoxosHandOff(db(), [] { return nullptr; });
+    EXPECT_EQ(test::errorOf([&] { none.SendToParoxos(myDataRec(), submission); }), ProviderHandOff::NoConnection);
+    EXPECT_TRUE(provider->sends().isEmpty());
+    EXPECT_EQ(state(301), 1);
+}
+
+QV_INSTANTIATE_ENGINES(EpsilonHandOffTest);
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 namespace qv::test {
 
@@ -189,5 +190,32 @@ void Provider1DocumentsTest::TearDown()
     provider.reset();
     ProviderDocumentsTest::TearDown();
 }
+
+void Provider2DocumentsTest::SetUp()
+{
+    ProviderDocumentsTest::SetUp();
+    if (IsSkipped())
+        return;
+    provider = std::make_unique<FakeProvider2>();
+    db().exec(QStringLiteral("INSERT INTO E_PROVIDERS (ProviderId, ProviderName, ProviderWebsite, ProviderStartDate, ProviderLoginUrl, "
+                             "ProviderSendPort, ProviderLogin, ProviderPass, ProviderApiKey, ProviderSubmitType, "
+                             "ProviderIsActive) VALUES (2, 'EPSILONDIGITAL', 'www.epsilon.example', ?, ?, ?, 'user@example.gr', ?, ?, 0, 1)"),
+              {QDateTime(QDate(2024, 1, 1), QTime()), provider->url(), QUrl(provider->url()).port(),
+               SealForStorage(QStringLiteral("pass")), SealForStorage(QStringLiteral("key"))});
+    db().exec(QStringLiteral("UPDATE COMPANY SET ProviderId = 2"));
+    dmMain = std::make_unique<TDmMain>(db(), 0, 0, QStringLiteral("demo"),
+                                       [] { return std::make_unique<TEpsilonJWT>(); });
+    ASSERT_TRUE(dmMain->DataModuleCreate());
+    ASSERT_NE(dmMain->EpsilonConnection(), nullptr);
+}
+
+void Provider2DocumentsTest::TearDown()
+{
+    dmMain.reset();
+    provider.reset();
+    ProviderDocumentsTest::TearDown();
+}
+
+TEpsilonJWT& Provider2DocumentsTest::session() { return static_cast<TEpsilonJWT&>(*dmMain->EpsilonConnection()); }
 
 } // namespace qv::test

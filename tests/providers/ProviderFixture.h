@@ -1,6 +1,8 @@
 #pragma once
 
+#include "providers/EpsilonConnection.h"
 #include "providers/ProviderListing.h"
+#include "shell/app/TDmMain.h"
 #include "shell/app/MyDataRec.h"
 #include "tests/mydata/StagingFixture.h"
 #include "tests/support/FakeProvider.h"
@@ -67,6 +69,22 @@ protected:
     void TearDown() override;
 
     std::unique_ptr<FakeProvider1> provider;
+};
+
+// The same documents with a fake provider 2 on 127.0.0.1 as the company's
+// active provider (its login address, key, e-mail and password, its port for
+// the status requests) and the shared data module of the program logged in to
+// it, as the start leaves it.
+class Provider2DocumentsTest : public ProviderDocumentsTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The program's session (the shared data module's).
+    TEpsilonJWT& session();
+
+    std::unique_ptr<FakeProvider2> provider;
+    std::unique_ptr<TDmMain> dmMain;
 };
 
 } // namespace qv::test
