@@ -1,7 +1,9 @@
 #include "providers/ProviderModule.h"
 
 #include "mydata/MyDataSubmitFilter.h"
+#include "shell/core/DailyLog.h"
 #include "shell/core/ErrorKind.h"
+#include "shell/core/LogCategories.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Transaction.h"
 
@@ -60,7 +62,7 @@ void TProviderModule::showFailure(const std::exception& e) { UserPrompt::current
 
 void TProviderModule::runOver(const std::function<bool(const TProviderDocumentRow&)>& wanted,
                               const std::function<bool(const TProviderDocumentRow&)>& work,
-                              const std::function<void(const std::exception&)>& failed)
+                              const QString& logLabel)
 {
     try {
         if (!m_open)
@@ -89,8 +91,8 @@ void TProviderModule::runOver(const std::function<bool(const TProviderDocumentRo
                     break;
         }
     } catch (const std::exception& e) {
-        if (failed)
-            failed(e);
+        if (!logLabel.isEmpty())
+            WriteDailyLog(logLabel + QStringLiteral(": ") + ErrorWithKind(e), LogCategory::General);
         showFailure(e);
     }
     // What was stored shows at once, also after a failure.

@@ -89,16 +89,7 @@ void TProviderReplyStore::storeErrors(const TProviderDocumentRow& row, const QSt
 void TProviderReplyStore::storeUnconfirmed(const TProviderDocumentRow& row, const QString& text,
                                            const TProviderRequestId& requestId)
 {
-    Transaction tx(m_db);
-    QVariantList values{cutToColumn(text), Clock::current().now()};
-    const QString headerId = requestSet(requestId.columns.header, requestId, values);
-    values << row.MyData_DHID << row.MyData_DHInvID;
-    m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHresponseErrors = ?, MyData_DHUpdDate = ?%1 "
-                             "WHERE MyData_DHID = ? AND MyData_DHInvID = ?")
-                  .arg(headerId),
-              values);
-    storeDocumentId(m_db, row, requestId);
-    tx.commit();
+    storeMessage(row, text, requestId, false);
 }
 
 void TProviderReplyStore::markTransmissionFailure(const TProviderDocumentRow& row, const QString& reason)
@@ -144,15 +135,21 @@ void TProviderReplyStore::storeCancelled(const TProviderDocumentRow& row, const 
 void TProviderReplyStore::storeCancelErrors(const TProviderDocumentRow& row, const QString& errors,
                                             const TProviderRequestId& requestId)
 {
+    storeMessage(row, errors, requestId, true);
+}
+
+void TProviderReplyStore::storeMessage(const TProviderDocumentRow& row, const QString& text,
+                                       const TProviderRequestId& requestId, bool cancellation)
+{
     Transaction tx(m_db);
-    QVariantList values{cutToColumn(errors), Clock::current().now()};
+    QVariantList values{cutToColumn(text), Clock::current().now()};
     const QString headerId = requestSet(requestId.columns.header, requestId, values);
     values << row.MyData_DHID << row.MyData_DHInvID;
     m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHresponseErrors = ?, MyData_DHUpdDate = ?%1 "
-                             "WHERE MyData_DHID = ? AND MyData_DHInvID = ? AND MyData_DHIsCancel = 1")
-                  .arg(headerId),
+                             "WHERE MyData_DHID = ? AND MyData_DHInvID = ?%2")
+                  .arg(headerId, cancellation ? QStringLiteral(" AND MyData_DHIsCancel = 1") : QString()),
               values);
-    storeDocumentId(m_db, row, requestId, QStringLiteral(" AND IsCancel = 1"));
+    storeDocumentId(m_db, row, requestId, cancellation ? QStringLiteral(" AND IsCancel = 1") : QString());
     tx.commit();
 }
 

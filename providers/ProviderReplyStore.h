@@ -77,6 +77,11 @@ public:
     bool hasUnconfirmedAttempt(const TProviderDocumentRow& row) const;
 
 private:
+    // A message on the staging header (of the cancellation: its header only)
+    // and the identifier with it on both rows; any send attempt stays as it is.
+    void storeMessage(const TProviderDocumentRow& row, const QString& text, const TProviderRequestId& requestId,
+                      bool cancellation);
+
     Database& m_db;
 };
 

@@ -2,9 +2,6 @@
 
 #include "providers/OrvelikInvoiceBuilder.h"
 #include "shell/app/MyDataRec.h"
-#include "shell/core/DailyLog.h"
-#include "shell/core/ErrorKind.h"
-#include "shell/core/LogCategories.h"
 #include "shell/core/TextRoutines.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
@@ -69,10 +66,7 @@ void TQebJSONDM::aSendTo_Paroxos()
 void TQebJSONDM::aCancelTo_Paroxos()
 {
     runOver([](const TProviderDocumentRow& row) { return row.sInfo == 3; },
-            [this](const TProviderDocumentRow& row) { return cancelDocument(row); },
-            [](const std::exception& e) {
-                WriteDailyLog(QStringLiteral("ASendCancelToParoxos: ") + ErrorWithKind(e), LogCategory::General);
-            });
+            [this](const TProviderDocumentRow& row) { return cancelDocument(row); }, QStringLiteral("ASendCancelToParoxos"));
 }
 
 bool TQebJSONDM::sendDocument(const TProviderDocumentRow& listed)

@@ -88,19 +88,13 @@ void TQebJSONDMEpsilon::aSendTo_Paroxos()
 {
     const bool resend = FResendRejected;
     runOver([resend](const TProviderDocumentRow& row) { return resend ? row.sInfo == 0 : row.sInfo == 1 || row.sInfo == 2; },
-            [this](const TProviderDocumentRow& row) { return sendDocument(row); },
-            [](const std::exception& e) {
-                WriteDailyLog(QStringLiteral("ASendToParoxos: ") + ErrorWithKind(e), LogCategory::General);
-            });
+            [this](const TProviderDocumentRow& row) { return sendDocument(row); }, QStringLiteral("ASendToParoxos"));
 }
 
 void TQebJSONDMEpsilon::aCancelTo_Paroxos()
 {
     runOver([](const TProviderDocumentRow& row) { return row.sInfo == 3; },
-            [this](const TProviderDocumentRow& row) { return cancelDocument(row); },
-            [](const std::exception& e) {
-                WriteDailyLog(QStringLiteral("ASendCancelToEpsilon: ") + ErrorWithKind(e), LogCategory::General);
-            });
+            [this](const TProviderDocumentRow& row) { return cancelDocument(row); }, QStringLiteral("ASendCancelToEpsilon"));
 }
 
 bool TQebJSONDMEpsilon::sendDocument(const TProviderDocumentRow& listed)
@@ -380,9 +374,13 @@ HttpResponse TQebJSONDMEpsilon::post(const QString& path, const QByteArray& body
 {
     QString base = RemoveTrailingChar(m_session->SendURL(), QLatin1Char('/'));
     if (statusPort) {
-        // The status request goes to the configured port, else the scheme's own.
+        // The status request goes to the configured port, else to the send
+        // address's own, else to the scheme's.
         QUrl url(base);
-        url.setPort(FParoxosSrvPort >= 0 ? FParoxosSrvPort : (url.scheme() == QLatin1String("https") ? 443 : 80));
+        if (FParoxosSrvPort >= 0)
+            url.setPort(FParoxosSrvPort);
+        else if (url.port() < 0)
+            url.setPort(url.scheme() == QLatin1String("https") ? 443 : 80);
         base = url.toString();
     }
     HttpClient client;

@@ -58,8 +58,8 @@ public:
     TQebJSONDMEpsilon(Database& db, EpsilonSession* session, QObject* parent = nullptr);
     ~TQebJSONDMEpsilon() override;
 
-    // The port of the status requests (-1: the scheme's own); the address and
-    // the login are the session's.
+    // The port of the status requests (-1: the send address's own, else the
+    // scheme's); the address and the login are the session's.
     void setProviderSettings(const TMyDataRec& rec) override;
     int pParoxosSrvPort() const { return FParoxosSrvPort; }
     void setPParoxosSrvPort(int port) { FParoxosSrvPort = port; }

@@ -5,6 +5,7 @@
 #include "shell/core/DataChangedBus.h"
 #include "shell/ui/WindowRegistry.h"
 #include "tests/providers/ProviderFixture.h"
+#include "tests/providers/SubmitWindowDriver.h"
 #include "tests/support/FakeProvider.h"
 #include "tests/support/Screenshot.h"
 
@@ -22,7 +23,7 @@ using Answer = FakeProvider2::Answer;
 namespace {
 
 // The batch window of provider 2 over the program's session with a fake provider 2.
-class EpsilonSubmitWindowTest : public test::Provider2DocumentsTest {
+class EpsilonSubmitWindowTest : public test::Provider2DocumentsTest, protected test::SubmitWindowDriver<TfrParoxosEpsilonSubmit> {
 protected:
     void SetUp() override
     {
@@ -45,19 +46,6 @@ protected:
         module.setHttpTimeoutMs(3000);
         return *window;
     }
-    template <class T>
-    T* child(const char* name)
-    {
-        return window->findChild<T*>(QLatin1String(name));
-    }
-    void press(const char* action) { child<QAction>(action)->trigger(); }
-    QList<int> listedIds()
-    {
-        QList<int> ids;
-        for (const TProviderDocumentRow& row : window->Data().rows())
-            ids << row.InvID;
-        return ids;
-    }
     // The session runs out and cannot be renewed: the provider refuses the login again.
     void loseTheSession()
     {
@@ -67,7 +55,6 @@ protected:
     }
 
     std::unique_ptr<test::RecordingWaitIndicator> wait;
-    std::unique_ptr<TfrParoxosEpsilonSubmit> window;
 };
 
 TEST_P(EpsilonSubmitWindowTest, IsProvider1sWindowWithItsOwnNamesAndTexts)

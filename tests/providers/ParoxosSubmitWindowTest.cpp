@@ -7,6 +7,7 @@
 #include "shell/core/DataChangedBus.h"
 #include "shell/ui/WindowRegistry.h"
 #include "tests/providers/ProviderFixture.h"
+#include "tests/providers/SubmitWindowDriver.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/FakeProvider.h"
 #include "tests/support/Screenshot.h"
@@ -29,7 +30,7 @@ using test::FakeProvider1;
 
 namespace {
 
-class ParoxosSubmitWindowTest : public test::Provider1DocumentsTest {
+class ParoxosSubmitWindowTest : public test::Provider1DocumentsTest, protected test::SubmitWindowDriver<TfrParoxosSubmit> {
 protected:
     void SetUp() override
     {
@@ -53,19 +54,6 @@ protected:
         static_cast<TQebJSONDM&>(window->Data()).setHttpTimeoutMs(3000);
         return *window;
     }
-    template <class T>
-    T* child(const char* name)
-    {
-        return window->findChild<T*>(QLatin1String(name));
-    }
-    void press(const char* action) { child<QAction>(action)->trigger(); }
-    QList<int> listedIds()
-    {
-        QList<int> ids;
-        for (const TProviderDocumentRow& row : window->Data().rows())
-            ids << row.InvID;
-        return ids;
-    }
     QVariant cell(int row, const char* field, int role = Qt::DisplayRole)
     {
         ProviderSubmitModel& m = window->gridModel();
@@ -77,7 +65,6 @@ protected:
 
     std::unique_ptr<test::RecordingWaitIndicator> wait;
     std::unique_ptr<TDmMain> dmMain;
-    std::unique_ptr<TfrParoxosSubmit> window;
 };
 
 TEST_P(ParoxosSubmitWindowTest, OpensOnlyWhenTheCompanyTransmitsThroughAProvider)

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QUrl>
 
 namespace qv::test {
 
@@ -197,11 +196,13 @@ void Provider2DocumentsTest::SetUp()
     if (IsSkipped())
         return;
     provider = std::make_unique<FakeProvider2>();
-    db().exec(QStringLiteral("INSERT INTO E_PROVIDERS (ProviderId, ProviderName, ProviderWebsite, ProviderStartDate, ProviderLoginUrl, "
-                             "ProviderSendPort, ProviderLogin, ProviderPass, ProviderApiKey, ProviderSubmitType, "
-                             "ProviderIsActive) VALUES (2, 'EPSILONDIGITAL', 'www.epsilon.example', ?, ?, ?, 'user@example.gr', ?, ?, 0, 1)"),
-              {QDateTime(QDate(2024, 1, 1), QTime()), provider->url(), QUrl(provider->url()).port(),
-               SealForStorage(QStringLiteral("pass")), SealForStorage(QStringLiteral("key"))});
+    // No port for the status requests: they go to the port of the send address the login gives.
+    db().exec(QStringLiteral("INSERT INTO E_PROVIDERS (ProviderId, ProviderName, ProviderWebsite, ProviderStartDate, "
+                             "ProviderLoginUrl, ProviderLogin, ProviderPass, ProviderApiKey, ProviderSubmitType, "
+                             "ProviderIsActive) VALUES (2, 'EPSILONDIGITAL', 'www.epsilon.example', ?, ?, "
+                             "'user@example.gr', ?, ?, 0, 1)"),
+              {QDateTime(QDate(2024, 1, 1), QTime()), provider->url(), SealForStorage(QStringLiteral("pass")),
+               SealForStorage(QStringLiteral("key"))});
     db().exec(QStringLiteral("UPDATE COMPANY SET ProviderId = 2"));
     dmMain = std::make_unique<TDmMain>(db(), 0, 0, QStringLiteral("demo"),
                                        [] { return std::make_unique<TEpsilonJWT>(); });
