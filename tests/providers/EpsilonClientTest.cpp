@@ -183,6 +183,42 @@ TEST_P(EpsilonClientTest, ADocumentLeftInProcessIsAskedForNotSentAgain)
     EXPECT_TRUE(header(301).value("mydata_dhsendattemptdate").isNull());
 }
 
+// The late outcome of a document left in process, asked for from the list: by
+// its stored process id (as some clients stored it, in braces and capitals),
+// or, without one, by its external system id.
+TEST_P(EpsilonClientTest, ALateOutcomeIsAskedForByTheStoredProcessOrTheExternalId)
+{
+    struct Case {
+        const char* name;
+        int invId;
+        bool keepsProcessId;
+    };
+    const Case cases[] = {{"process id in braces and capitals", 301, true}, {"no process id", 303, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        provider->next(Answer::Signed, 8);
+        module(c.invId)->aSendTo_Paroxos();
+        ASSERT_TRUE(document(c.invId).value("mydata_invoicemark").isNull());
+        const QString id = provider->processIds().last();
+        set(c.invId, "EpsilonProcessId", c.keepsProcessId ? QVariant(id.toUpper()) : QVariant());
+        const qsizetype before = provider->statusRequests().size();
+
+        auto m = module(c.invId);
+        ASSERT_EQ(m->currentRow(), 0);
+        m->GetNotReceived();
+        const QList<test::FakeRequest> polls = provider->statusRequests().mid(before);
+        ASSERT_EQ(polls.size(), 3); // two more "in process", then signed
+        for (const test::FakeRequest& poll : polls) {
+            EXPECT_EQ(poll.json().contains("processId"), c.keepsProcessId);
+            if (c.keepsProcessId)
+                EXPECT_EQ(QString::fromStdString(poll.json().at("processId")), bare(id));
+            EXPECT_EQ(QString::fromStdString(poll.json().at("externalSystemId")), QStringLiteral("EXT-%1").arg(c.invId));
+        }
+        EXPECT_FALSE(document(c.invId).value("mydata_invoicemark").isNull());
+        EXPECT_EQ(state(c.invId), 0);
+    }
+}
+
 // A refused document, mended, goes again as a new process; the refused
 // process is not asked for again.
 TEST_P(EpsilonClientTest, ARefusedDocumentIsSentAgainAsANewProcess)
