@@ -60,6 +60,15 @@ std::optional<TProviderDocumentRow> TProviderModule::current(const TProviderDocu
 
 void TProviderModule::showFailure(const std::exception& e) { UserPrompt::current().error(ErrorWithKind(e)); }
 
+qint64 TProviderModule::MarkNumber(const QString& mark)
+{
+    bool numeric = false;
+    const qint64 number = mark.trimmed().toLongLong(&numeric);
+    if (!numeric)
+        throw Error(BadMark.arg(mark));
+    return number;
+}
+
 void TProviderModule::runOver(const std::function<bool(const TProviderDocumentRow&)>& wanted,
                               const std::function<bool(const TProviderDocumentRow&)>& work,
                               const QString& logLabel)

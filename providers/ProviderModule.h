@@ -52,6 +52,10 @@ public:
     // Fired by a run when the listing has rows but none for it.
     void setOnNoRecordToSumbit(NotifyEvent handler) { FOnNoRecordToSumbit = std::move(handler); }
 
+    // A MARK as the number the providers take; raises BadMark for text that is not one.
+    static qint64 MarkNumber(const QString& mark);
+
+    static inline const QString BadMark = QStringLiteral("Ο ΜΑΡΚ «%1» του παραστατικού δεν είναι αριθμός.");
     static inline const QString InsideTransaction =
         QStringLiteral("Η διαβίβαση στον πάροχο δεν μπορεί να γίνει μέσα σε ανοιχτή συναλλαγή της βάσης δεδομένων.");
 

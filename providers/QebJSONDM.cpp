@@ -189,10 +189,7 @@ bool TQebJSONDM::cancelDocument(const TProviderDocumentRow& listed)
     if (!fresh || fresh->sInfo != 3)
         return true;
     const TProviderDocumentRow& row = *fresh;
-    bool numeric = false;
-    const qint64 mark = row.MyData_invoiceMark.trimmed().toLongLong(&numeric);
-    if (!numeric)
-        throw Error(BadMark.arg(row.MyData_invoiceMark));
+    const qint64 mark = MarkNumber(row.MyData_invoiceMark);
     const QString afm =
         m_db.scalar(QStringLiteral("SELECT AFM FROM COMPANY ORDER BY COMPANY") + m_db.dialect().limit(1)).toString();
     const QByteArray body = JsonTextOf(Json{{"mark", mark}, {"entityVatNumber", afm.toStdString()}}, JsonLayout::indented4());

@@ -68,7 +68,6 @@ public:
         QStringLiteral("Λήψη MARK: Η απάντηση του παρόχου (records)δεν περιέχει εγγραφές!");
     static inline const QString EmptyResponses =
         QStringLiteral("Η απάντηση του παρόχου (responses) δεν περιέχει εγγραφές!");
-    static inline const QString BadMark = QStringLiteral("Ο ΜΑΡΚ «%1» του παραστατικού δεν είναι αριθμός.");
 
 private:
     bool sendDocument(const TProviderDocumentRow& listed);

@@ -339,10 +339,7 @@ bool TQebJSONDMEpsilon::cancelDocument(const TProviderDocumentRow& listed)
         return true;
     const TProviderDocumentRow& row = *fresh;
     requireSession();
-    bool numeric = false;
-    const qint64 mark = row.MyData_DHMark.trimmed().toLongLong(&numeric);
-    if (!numeric)
-        throw Error(BadMark.arg(row.MyData_DHMark));
+    const qint64 mark = MarkNumber(row.MyData_DHMark);
     const QByteArray body = JsonTextOf(Json{{"mark", mark}, {"externalSystemId", row.ExternalSystemId.toStdString()}},
                                        JsonLayout::indented4());
     WriteProviderArchive(QStringLiteral("Epsilon_Cancelation_"), row.InvCode, body);

@@ -89,7 +89,6 @@ public:
     static inline const QString NotConfirmed = QStringLiteral(
         "Ο πάροχος δεν ολοκλήρωσε ακόμη την επεξεργασία του παραστατικού (αναγνωριστικό %1).\r\n"
         "Η απάντηση θα ζητηθεί ξανά στην επόμενη διαβίβαση.");
-    static inline const QString BadMark = QStringLiteral("Ο ΜΑΡΚ «%1» του παραστατικού δεν είναι αριθμός.");
     static inline const QString ZeroProcessId = QStringLiteral("00000000-0000-0000-0000-000000000000");
     // The provider's code for a document it already holds in process.
     static inline const QString AlreadyInProcess = QStringLiteral("00010011");
