@@ -34,10 +34,10 @@ QString textOf(const nlohmann::json& object, const char* name)
 
 } // namespace
 
-void PrintToCashier(Database& db, int invId, bool reprint, const QString& folder)
+void PrintToCashier(Database& db, int invId, bool reprint, const QString& folder, const CashierExchange& exchange)
 {
     TDatecsCashier cashier(db, QStringLiteral("result.res"), reprint, folder);
-    const QString answer = cashier.DatecsPrintToCashier(invId);
+    const QString answer = exchange ? exchange(cashier, invId) : cashier.DatecsPrintToCashier(invId);
     const nlohmann::json reply = nlohmann::json::parse(answer.toStdString(), nullptr, false);
     if (reply.is_discarded() || !reply.is_object())
         throw Error(CashRegisterTexts::NotJson);

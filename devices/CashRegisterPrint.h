@@ -1,10 +1,17 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace qv {
 
 class Database;
+class TDatecsCashier;
+
+// How the register's answer for a document is had: the driver's exchange
+// (TDatecsCashier::DatecsPrintToCashier) unless a caller puts another in its
+// place (tests: what a driver answered that the program's own never writes).
+using CashierExchange = std::function<QString(TDatecsCashier& cashier, int invId)>;
 
 // The document editor's step that issues a receipt of a fiscally signed
 // series on the cash register (fiscal device mode 7 or above): the command
@@ -13,7 +20,8 @@ class Database;
 // address stored on the document. A reprint (the document already carries
 // the register's numbers) stores nothing. Every failure raises its text and
 // leaves the document as it was.
-void PrintToCashier(Database& db, int invId, bool reprint, const QString& folder = {});
+void PrintToCashier(Database& db, int invId, bool reprint, const QString& folder = {},
+                    const CashierExchange& exchange = {});
 
 // Whether printing the document again is a reprint on the register: it
 // carries the register's Z number or receipt number.

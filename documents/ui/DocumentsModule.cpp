@@ -1,5 +1,6 @@
 #include "documents/ui/DocumentsModule.h"
 
+#include "documents/editor/CashRegisterStep.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "shell/ui/WindowRegistry.h"
 
@@ -7,10 +8,12 @@ namespace qv {
 
 TNewInvContext DocumentEditorContext(SharedModules& shared)
 {
-    // The providers' hand-off when a subsystem offers one; no card payment,
-    // cash register or material window in this build yet: the editor's flow
-    // says so where it would need one.
-    return TNewInvContext{shared.database(), shared.dmMain(), shared.providerHandOff(), {}, {}};
+    // The providers' hand-off when a subsystem offers one, and the cash
+    // register; no card payment or material window in this build yet: the
+    // editor's flow says so where it would need one.
+    TNewInvFlowServices services;
+    services.cashRegister = DatecsCashRegisterStep(shared.database());
+    return TNewInvContext{shared.database(), shared.dmMain(), shared.providerHandOff(), std::move(services), {}};
 }
 
 void OpenDocumentEditor(QWidget* parent, TNewInvContext context, TNewInvRequest request)

@@ -1,8 +1,12 @@
 #include "documents/editor/TNewInvFlow.h"
 
+#include "devices/DeviceFiles.h"
+#include "devices/TDatecsCashier.h"
+#include "documents/editor/CashRegisterStep.h"
 #include "shell/core/StandardQuestions.h"
 #include "tests/documents/FlowFixture.h"
 #include "tests/support/ErrorOf.h"
+#include "tests/support/FakeFiscalDevices.h"
 #include "shell/app/ProviderHandOff.h"
 #include "transmission/DocumentTransmission.h"
 
@@ -36,7 +40,7 @@ protected:
     TNewInvFlow& flow()
     {
         if (!m_flow)
-            m_flow = std::make_unique<TNewInvFlow>(*dm, *print, TTransmissionRoute{db(), *main, nullptr}, view);
+            m_flow = std::make_unique<TNewInvFlow>(*dm, *print, TTransmissionRoute{db(), *main, nullptr}, view, services);
         return *m_flow;
     }
     void begin(int seriesId)
@@ -60,6 +64,7 @@ protected:
     int ledgerRows() { return count(QStringLiteral("TAKINGS"), QStringLiteral("CustID = ? AND IsInvoice = 1"), {customer}); }
 
     RecordingView view;
+    TNewInvFlowServices services;
     std::unique_ptr<TNewInvFlow> m_flow;
 };
 
@@ -376,8 +381,196 @@ TEST_P(NewInvFlow, WithAProviderHandOffTheIssuedDocumentGoesToTheProvider)
     EXPECT_EQ(output.entries.size(), 1u);
 }
 
+// A retail workstation with the cash register (fiscal device mode 7): the
+// receipts of its signed series go to the register between the transmission
+// and the paper copy. The register's driver answers in the home's exchange
+// folder whenever the program waits on the fake clock.
+class CashRegisterFlow : public NewInvFlow {
+protected:
+    void SetUp() override
+    {
+        NewInvFlow::SetUp();
+        if (IsSkipped())
+            return;
+        setParams(QStringLiteral("DriverB = 7"));
+        db().exec(QStringLiteral("UPDATE MTRLS SET Cashier_DeptNum = 2 WHERE MtrlCode IN ('000004', '000003')"));
+        db().exec(QStringLiteral("UPDATE PAYMENT SET CashierPaymentType = 1 WHERE PaymentID = 1000"));
+        // The receipts and their returns are transmitted to myDATA.
+        db().exec(QStringLiteral("UPDATE SERIES SET MyData_sendDoc = 1 WHERE SeriesID IN (7102, 7104)"));
+        main = std::make_unique<TDmMain>(db(), 0, 0, QStringLiteral("test"));
+        main->vClntSrv = 0;
+        main->vClntVlSer = QStringLiteral("TESTWS");
+        lookups = std::make_unique<TDbDocumentLookups>(db(), *main);
+        clock.setOnSleep([this](int ms) { driver.poll(ms); });
+    }
+
+    // A new receipt of the series (the retail receipt, or its return) with two lines.
+    void receipt(int seriesId = kRetail)
+    {
+        m_flow.reset();
+        startNew(seriesId, kRetailCustomer, QStringLiteral("000000000"));
+        addLine(QStringLiteral("000004"), 2, 12.40);
+        addLine(QStringLiteral("000003"), 1, 5.00);
+    }
+    // A receipt issued and registered through the flow; its id.
+    int registered()
+    {
+        receipt();
+        answers({PromptButton::Yes, PromptButton::Yes});
+        flow().aPostNewInv();
+        return invId();
+    }
+    // Z number / receipt number / QR address stored on the document, "-" for none.
+    QString cashierNumbers(int id)
+    {
+        const DbRow r = FirstRow(db().exec(
+            QStringLiteral("SELECT Cashier_ZetaNum, Cashier_ReceiptNum, Cashier_qrCodeUrl FROM INVOICES WHERE InvID = ?"),
+            {id}));
+        const auto text = [&](const char* column) { return r.isNull(column) ? QStringLiteral("-") : r.text(column); };
+        return text("Cashier_ZetaNum") + QLatin1Char('/') + text("Cashier_ReceiptNum") + QLatin1Char('/')
+               + text("Cashier_qrCodeUrl");
+    }
+    // What the register answered in place of its driver's own answer: the
+    // driver takes the command, and the program reads this.
+    static CashierExchange answering(const char* answer)
+    {
+        return [answer](TDatecsCashier& cashier, int id) {
+            cashier.DatecsPrintToCashier(id);
+            return QString::fromUtf8(answer);
+        };
+    }
+
+    FakeCashRegisterDriver driver{devices::CashRegisterFolder()};
+};
+
+// The register's step in the issue and the reprint, for each answer of the
+// register: what is raised, which command the register took, what the
+// document keeps and whether it was transmitted and printed.
+TEST_P(CashRegisterFlow, TheRegistersAnswerDecidesWhatTheDocumentKeeps)
+{
+    enum class Kept { Nothing, Registered, AsBefore };
+    struct Case {
+        const char* name;
+        std::function<void()> prepare; // the flow's document, as the user left it
+        std::function<void()> action;  // what the user does then
+        CashierExchange exchange;      // what the register answers; empty: its driver's own answer
+        QString error;                 // raised, empty when none
+        QString command;               // the command file the register took, "%1" the number; empty: none
+        Kept kept;                     // Z number, receipt number and QR address on the document
+        int transmitted;               // exchanges with myDATA
+        int printed;                   // paper copies
+    };
+    const auto newReceipt = [this] { receipt(); };
+    const auto save = [this] {
+        answers({PromptButton::Yes, PromptButton::Yes});
+        flow().aPostNewInv();
+    };
+    const auto reprint = [this] {
+        prompt.answer(PromptButton::Yes);
+        flow().aPrintInvoice();
+    };
+    const QString registerFailure =
+        TDatecsCashier::RegisterError.arg(QStringLiteral("1029"), QStringLiteral("Τέλος χαρτιού"),
+                                          QStringLiteral("S|ΕΜΠΟΡΕΥΜΑ 24%|2.000|12.40||2"));
+    const Case cases[] = {
+        {"a receipt: the register numbers it, then the paper copy", newReceipt, save, {}, {}, "%1.txt", Kept::Registered,
+         1, 1},
+        {"a return receipt: a credit receipt on the register", [this] { receipt(7104); }, save, {}, {}, "%1_cr.txt",
+         Kept::Registered, 1, 1},
+        {"the cancellation of today's registered receipt",
+         [this] {
+             const int sold = registered();
+             m_flow.reset();
+             dm = module();
+             dm->pCancelInvo(sold, tInvCmd::cmcancelInvo);
+         },
+         save, {}, {}, "%1_cn.txt", Kept::Registered, 1, 1},
+        {"an answer of another receipt type stores nothing", newReceipt, save,
+         answering(R"({"data": {"recType": "reprintrec", "DayID": "37", "DayReceipt": "50"}})"), {}, "%1.txt",
+         Kept::Nothing, 1, 1},
+        {"an answer that is not JSON", newReceipt, save, answering("<html>result</html>"), CashRegisterTexts::NotJson,
+         "%1.txt", Kept::Nothing, 1, 0},
+        {"an error object", newReceipt, save,
+         answering(R"({"error": {"errorName": "EPrinter", "errorDescr": "Τέλος χαρτιού"}})"),
+         CashRegisterTexts::ErrorAnswer.arg(QStringLiteral("EPrinter"), QStringLiteral("Τέλος χαρτιού")), "%1.txt",
+         Kept::Nothing, 1, 0},
+        {"an answer without data", newReceipt, save, answering(R"({"result": "ok"})"), CashRegisterTexts::NoData,
+         "%1.txt", Kept::Nothing, 1, 0},
+        {"the register refusing the receipt: issued and transmitted, neither registered nor printed", newReceipt,
+         [&, this] {
+             driver.failWith(QStringLiteral("1029"), QStringLiteral("Τέλος χαρτιού"));
+             save();
+         },
+         {}, registerFailure, "%1.txt", Kept::Nothing, 1, 0},
+        {"a reprint of a registered receipt asks the register for its copy and keeps the numbers",
+         [this] { registered(); }, reprint, {}, {}, "%1_rp.txt", Kept::AsBefore, 0, 1},
+        {"a reprint after a refusal registers the receipt as a first print",
+         [this] {
+             driver.failWith(QStringLiteral("1029"), QStringLiteral("Τέλος χαρτιού"));
+             receipt();
+             answers({PromptButton::Yes, PromptButton::Yes});
+             errorOf([&] { flow().aPostNewInv(); });
+             driver.succeed();
+         },
+         reprint, {}, {}, "%1.txt", Kept::Registered, 0, 1},
+        {"a receipt another workstation registered meanwhile is reprinted, never registered twice",
+         [this] {
+             driver.failWith(QStringLiteral("1029"), QStringLiteral("Τέλος χαρτιού"));
+             receipt();
+             answers({PromptButton::Yes, PromptButton::Yes});
+             errorOf([&] { flow().aPostNewInv(); });
+             driver.succeed();
+             // This window's document still has no register numbers.
+             db().exec(QStringLiteral("UPDATE INVOICES SET Cashier_ZetaNum = 37, Cashier_ReceiptNum = 5 WHERE InvID = ?"),
+                       {invId()});
+         },
+         reprint, {}, {}, "%1_rp.txt", Kept::AsBefore, 0, 1},
+        {"a series that is not fiscally signed does not reach the register",
+         [this] {
+             setSeries(kRetail, QStringLiteral("InvSigned = 0"));
+             receipt();
+         },
+         save, {}, {}, {}, Kept::Nothing, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setSeries(kRetail, QStringLiteral("InvSigned = 1"));
+        driver.succeed();
+        services.cashRegister = DatecsCashRegisterStep(db());
+        c.prepare();
+        // What the document kept before, what the register takes from now on.
+        driver.poll(0); // a void left by an earlier refusal
+        const QString before = cashierNumbers(invId());
+        const size_t takenBefore = driver.taken().size();
+        const int exchangesBefore = int(mydata->received().size()) + mydata->cancellations();
+        const size_t printedBefore = output.entries.size();
+        driver.nextReceipt = 50;
+        services.cashRegister = DatecsCashRegisterStep(db(), c.exchange);
+        m_flow.reset();
+        prompt.clear();
+
+        EXPECT_EQ(errorOf(c.action), c.error.isEmpty() ? QStringLiteral("(no error)") : c.error);
+
+        const int id = invId();
+        EXPECT_GT(storedNumber(), 0);
+        const std::vector<FakeDeviceDriver::Taken> taken = driver.taken();
+        QStringList commands;
+        for (size_t i = takenBefore; i < taken.size(); ++i)
+            if (taken[i].lines != QStringList{QStringLiteral("VOID_DOCUMENT")})
+                commands << taken[i].file;
+        EXPECT_EQ(commands, c.command.isEmpty() ? QStringList() : QStringList{c.command.arg(storedNumber())});
+        const QString registeredNow = QStringLiteral("37/50/") + FakeCashRegisterDriver::qrAddressOf(37, 50);
+        EXPECT_EQ(cashierNumbers(id), c.kept == Kept::Registered ? registeredNow
+                                      : c.kept == Kept::AsBefore ? before
+                                                                 : QStringLiteral("-/-/-"));
+        EXPECT_EQ(int(mydata->received().size()) + mydata->cancellations() - exchangesBefore, c.transmitted);
+        EXPECT_EQ(int(output.entries.size() - printedBefore), c.printed);
+    }
+}
+
 } // namespace
 
 QV_INSTANTIATE_ENGINES(NewInvFlow);
+QV_INSTANTIATE_ENGINES(CashRegisterFlow);
 
 } // namespace qv::test

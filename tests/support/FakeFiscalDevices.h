@@ -109,6 +109,8 @@ public:
     static QString qrAddressOf(int zNumber, int receipt);
     // The failure the register answers for every command from now on.
     void failWith(const QString& code, const QString& text) { m_failure = QStringList{code, text}; }
+    // Answers every command as the register does again.
+    void succeed() { m_failure.clear(); }
 
 protected:
     QStringList commandFiles() const override;
