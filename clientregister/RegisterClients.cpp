@@ -76,4 +76,13 @@ void TRegisterClients::RemoveCustomer(int serviceType) { m_clients.erase(service
 
 void TRegisterClients::ClearCustomers() { m_clients.clear(); }
 
+TeCustomer* CompanyServiceClient(Database& db, TRegisterClients& clients, int serviceType,
+                                 const TRegisterAccount& account, const RegisterCallRunner& run)
+{
+    TeCustomer* client = clients.GetCustomer(serviceType, account, run);
+    if (client)
+        client->SetBranches(CompanyBranches(db, account.company)["Branches"]);
+    return client;
+}
+
 } // namespace qv

@@ -61,4 +61,10 @@ private:
     std::map<int, std::unique_ptr<TeCustomer>> m_clients;
 };
 
+// The client of one of the company's services, handed the company's branches
+// (a correlation searches the branch's entries); nothing for a service type
+// without a client.
+TeCustomer* CompanyServiceClient(Database& db, TRegisterClients& clients, int serviceType,
+                                 const TRegisterAccount& account, const RegisterCallRunner& run = {});
+
 } // namespace qv

@@ -110,6 +110,11 @@ bool DocumentFitsKind(int kind, int invoiceTypeId)
     }
 }
 
+bool CorrelatableDocumentType(int invoiceTypeId)
+{
+    return DocumentFitsKind(1, invoiceTypeId) || DocumentFitsKind(2, invoiceTypeId);
+}
+
 TRegisterListRow TRegisterListRow::of(const RegisterJson& entry, const RegisterServiceProfile& service,
                                       bool exitForDocumentPending)
 {

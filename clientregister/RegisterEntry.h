@@ -41,6 +41,9 @@ int RegisterDocumentKind(const RegisterJson& entry);
 // 11.4, kind 2 the invoices 1.1, 1.2, 1.3, 1.6, 2.1 to 2.4, 5.1, 5.2; any
 // other kind lets every document pass.
 bool DocumentFitsKind(int kind, int invoiceTypeId);
+// Whether a document of a myDATA type can be correlated with the register at
+// all: one of the retail documents or invoices above.
+bool CorrelatableDocumentType(int invoiceTypeId);
 
 // One row of the register's lists: "Αρ. Αυτοκινήτου", "Κατάσταση", "Είσοδος",
 // "Έξοδος", "ID", with the entry it shows.

@@ -27,10 +27,9 @@ void CorrelateDocumentWithRegister(QWidget* parent, Database& db, TRegisterClien
             return;
     }
     // A stored service type without a client of its own cannot be correlated.
-    TeCustomer* client = clients.GetCustomer(serviceType, start.account, BehindWaitPanel());
+    TeCustomer* client = CompanyServiceClient(db, clients, serviceType, start.account, BehindWaitPanel());
     if (!client)
         throw Error(TRegisterCorrelationStart::NoService);
-    client->SetBranches(CompanyBranches(db, start.account.company)["Branches"]);
     TVehicleMarkForm form(db, *client, start.document, parent);
     RunModal(form);
 }

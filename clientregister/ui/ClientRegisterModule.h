@@ -9,10 +9,12 @@ namespace qv {
 
 // The digital client register in the program: the register's clients of the
 // run (one per service type, kept until the program ends), which the windows
-// of the documents take through the composition root.
+// of the documents take through the shared modules (registerClients()).
 class ClientRegisterModule : public SubsystemModule {
 public:
     TRegisterClients& clients() { return m_clients; }
+    // Offers the clients to the other subsystems' windows.
+    void installServices(ProgramServices& services) override { services.registerClients = &m_clients; }
 
 private:
     TRegisterClients m_clients;

@@ -1,5 +1,6 @@
 #include "clientregister/ui/VehicleMarkWindows.h"
 
+#include "clientregister/ui/RegisterGrids.h"
 #include "shell/core/Errors.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/ui/HeaderLayout.h"
@@ -17,47 +18,6 @@
 #include <QVBoxLayout>
 
 namespace qv {
-
-namespace {
-
-const QString RowTimeFormat = QStringLiteral("dd.MM.yy HH:mm:ss");
-
-// A read-only grid of whole rows that sorts on a title click; its layout kept between runs.
-void SetUpGrid(QTableWidget* grid, const QStringList& titles, const QList<int>& widths, const QString& layoutName)
-{
-    grid->setColumnCount(int(titles.size()));
-    grid->setHorizontalHeaderLabels(titles);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setAlternatingRowColors(true);
-    grid->verticalHeader()->setVisible(false);
-    grid->horizontalHeader()->setStretchLastSection(true);
-    grid->setSortingEnabled(true);
-    grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    for (int i = 0; i < widths.size(); ++i)
-        grid->setColumnWidth(i, widths[i]);
-    RestoreHeaderLayout(grid->horizontalHeader(), layoutName);
-}
-
-// A cell that shows its text and sorts by a key of its own (a time, a number).
-class SortedItem : public QTableWidgetItem {
-public:
-    SortedItem(const QString& text, QVariant key) : QTableWidgetItem(text) { setData(Qt::UserRole + 1, std::move(key)); }
-    bool operator<(const QTableWidgetItem& other) const override
-    {
-        return QVariant::compare(data(Qt::UserRole + 1), other.data(Qt::UserRole + 1)) == QPartialOrdering::Less;
-    }
-};
-
-QTableWidgetItem* NumberItem(qint64 n) { return new SortedItem(QString::number(n), n); }
-
-QTableWidgetItem* TimeItem(const QDateTime& t, const QString& format)
-{
-    return new SortedItem(t.isValid() ? t.toString(format) : QString(), t.isValid() ? t.toMSecsSinceEpoch() : qint64(0));
-}
-
-} // namespace
 
 TVehicleMarkForm::TVehicleMarkForm(Database& db, TeCustomer& client, TRegisterDocument document, QWidget* parent)
     : QDialog(parent), m_data(db, client, std::move(document), BehindWaitPanel()), m_plate(new QLineEdit(this)),
@@ -80,7 +40,7 @@ TVehicleMarkForm::TVehicleMarkForm(Database& db, TeCustomer& client, TRegisterDo
     m_mark->setObjectName(QStringLiteral("btnRegisterMark"));
     m_mark->setAutoDefault(false);
     m_grid->setObjectName(QStringLiteral("lvVehicles"));
-    SetUpGrid(m_grid, TRegisterListRow::Titles, {120, 320, 120, 120, 220}, LayoutName);
+    SetUpRegisterGrid(m_grid, TRegisterListRow::Titles, {120, 320, 120, 120, 220}, LayoutName);
 
     auto* searchBox = new QGroupBox(QStringLiteral("Αναζήτηση"), this);
     auto* searchLayout = new QHBoxLayout(searchBox);
@@ -112,15 +72,20 @@ TVehicleMarkForm::TVehicleMarkForm(Database& db, TeCustomer& client, TRegisterDo
 
 TVehicleMarkForm::~TVehicleMarkForm() = default;
 
-void TVehicleMarkForm::run(const std::function<void()>& step)
+void RunVehicleMarkStep(QLineEdit* plate, const std::function<void()>& step)
 {
     try {
         step();
     } catch (const std::exception& e) {
         if (dynamic_cast<const Error*>(&e) && errorText(e) == TVehicleMarkDM::EmptyPlate)
-            m_plate->setFocus();
+            plate->setFocus();
         UserPrompt::current().error(errorText(e));
     }
+}
+
+void TVehicleMarkForm::run(const std::function<void()>& step)
+{
+    RunVehicleMarkStep(m_plate, step);
     showRows();
 }
 
@@ -134,8 +99,7 @@ void TVehicleMarkForm::SearchClick()
 
 void TVehicleMarkForm::RegisterMarkClick()
 {
-    const QList<QTableWidgetItem*> chosen = m_grid->selectedItems();
-    const int row = chosen.isEmpty() ? -1 : m_grid->item(chosen.first()->row(), 0)->data(Qt::UserRole).toInt();
+    const int row = ChosenRegisterRow(m_grid);
     run([this, row] { m_data.RegisterMark(row); });
 }
 
@@ -143,20 +107,7 @@ void TVehicleMarkForm::showRows()
 {
     m_includeCorrelated->setChecked(m_data.includeCorrelated());
     const QList<TRegisterListRow>& rows = m_data.rows();
-    m_grid->setSortingEnabled(false);
-    m_grid->clearContents();
-    m_grid->setRowCount(int(rows.size()));
-    for (int i = 0; i < rows.size(); ++i) {
-        const TRegisterListRow& r = rows[i];
-        auto* plate = new QTableWidgetItem(r.plate);
-        plate->setData(Qt::UserRole, i); // the row of the search, whatever the order shown
-        m_grid->setItem(i, 0, plate);
-        m_grid->setItem(i, 1, new QTableWidgetItem(r.stateText));
-        m_grid->setItem(i, 2, TimeItem(r.enteredAt, RowTimeFormat));
-        m_grid->setItem(i, 3, TimeItem(r.exitedAt, RowTimeFormat));
-        m_grid->setItem(i, 4, NumberItem(qint64(r.id)));
-    }
-    m_grid->setSortingEnabled(true);
+    ShowRegisterRows(m_grid, rows, true);
     m_count->setText(QStringLiteral("Εγγραφές: %1").arg(rows.size()));
     m_mark->setEnabled(!rows.isEmpty());
 }
@@ -186,7 +137,7 @@ TfrCorrelatedVehicles::TfrCorrelatedVehicles(Database& db, int invId, qint64 mar
     setObjectName(QStringLiteral("frCorrelatedVehicles"));
     setWindowTitle(QStringLiteral("Συσχετισμένα Οχήματα"));
     m_grid->setObjectName(QStringLiteral("grVehicles"));
-    SetUpGrid(m_grid,
+    SetUpRegisterGrid(m_grid,
               {QStringLiteral("Ημερομηνία"), QStringLiteral("Αρ. Αυτοκινήτου"), QStringLiteral("ΜΑΡΚ"),
                QStringLiteral("Αριθμός Δήλωσης")},
               {140, 120, 140, 160}, LayoutName);
@@ -199,10 +150,10 @@ TfrCorrelatedVehicles::TfrCorrelatedVehicles(Database& db, int invId, qint64 mar
     m_grid->setRowCount(int(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
         const TCorrelatedVehicle& r = rows[i];
-        m_grid->setItem(i, 0, TimeItem(r.InsDate, QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+        m_grid->setItem(i, 0, RegisterTimeItem(r.InsDate, QStringLiteral("dd/MM/yyyy HH:mm:ss")));
         m_grid->setItem(i, 1, new QTableWidgetItem(r.PlateNumber));
-        m_grid->setItem(i, 2, NumberItem(r.MARK));
-        m_grid->setItem(i, 3, NumberItem(r.IdDcl));
+        m_grid->setItem(i, 2, RegisterNumberItem(r.MARK));
+        m_grid->setItem(i, 3, RegisterNumberItem(r.IdDcl));
     }
     m_grid->setSortingEnabled(true);
     if (rows.isEmpty())

@@ -12,6 +12,10 @@ class QTableWidget;
 
 namespace qv {
 
+// Runs a step of a correlation window: a refusal it raises is shown, and a
+// missing plate puts the focus into the plate's field.
+void RunVehicleMarkStep(QLineEdit* plate, const std::function<void()>& step);
+
 // "Συσχέτιση κίνησης με παραστατικό": finds the vehicle's entry in the register
 // and sends it the document's MARK (TVehicleMarkDM). The register's calls run
 // off the window's thread behind the wait panel.

@@ -136,6 +136,8 @@ void TNewInvFlow::saveManual()
     }
     SubmitInvoice();
     if (m_data.pMarkExists()) {
+        // The transmission stored the MARK, UID and QR address: the window shows them.
+        m_data.RefreshHeader();
         m_data.doc().setReadOnly(true);
         m_view.documentRefreshed();
     }

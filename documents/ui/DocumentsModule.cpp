@@ -8,12 +8,13 @@ namespace qv {
 
 TNewInvContext DocumentEditorContext(SharedModules& shared)
 {
-    // The providers' hand-off when a subsystem offers one, and the cash
-    // register; no card payment or material window in this build yet: the
-    // editor's flow says so where it would need one.
+    // The providers' hand-off and the register's clients when subsystems
+    // offer them, and the cash register; no card payment or material window
+    // in this build yet: the editor's flow says so where it would need one.
     TNewInvFlowServices services;
     services.cashRegister = DatecsCashRegisterStep(shared.database());
-    return TNewInvContext{shared.database(), shared.dmMain(), shared.providerHandOff(), std::move(services), {}};
+    return TNewInvContext{shared.database(), shared.dmMain(), shared.providerHandOff(), std::move(services), {},
+                          shared.registerClients()};
 }
 
 void OpenDocumentEditor(QWidget* parent, TNewInvContext context, TNewInvRequest request)

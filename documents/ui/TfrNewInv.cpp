@@ -1,5 +1,6 @@
 #include "documents/ui/TfrNewInv.h"
 
+#include "clientregister/ui/VehicleMarkTab.h"
 #include "documents/ui/TInvLinesModel.h"
 #include "mail/ui/TfrSendEmail.h"
 #include "masterdata/Lookups.h"
@@ -190,9 +191,15 @@ TfrNewInv::TfrNewInv(TNewInvContext context, TNewInvRequest request, QWidget* pa
     m_tabs->addTab(buildMyDataTab(), QStringLiteral("MyData"));
     m_tabs->addTab(buildPrepaymentsTab(), QStringLiteral("Προκαταβολές POS"));
     m_tabs->addTab(buildCorrelatedTab(), QStringLiteral("Συνδεόμενα παραστατικά"));
-    auto* pelates = new QLabel(QStringLiteral("Το ψηφιακό πελατολόγιο δεν είναι διαθέσιμο σε αυτή την εγκατάσταση."), this);
-    m_tabs->addTab(pelates, QStringLiteral("e-Pelates"));
-    m_tabs->setTabEnabled(m_tabs->count() - 1, false);
+    if (m_context.registerClients) {
+        m_register = new TePelatesTab(m_context.db, *m_context.registerClients, this);
+        m_tabs->addTab(m_register, QStringLiteral("e-Pelates"));
+    } else {
+        auto* pelates =
+            new QLabel(QStringLiteral("Το ψηφιακό πελατολόγιο δεν είναι διαθέσιμο σε αυτή την εγκατάσταση."), this);
+        m_tabs->addTab(pelates, QStringLiteral("e-Pelates"));
+        m_tabs->setTabEnabled(m_tabs->count() - 1, false);
+    }
     layout->addWidget(m_tabs, 1);
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { loadMyData(); });
 
@@ -836,6 +843,10 @@ void TfrNewInv::setUpAfterOpening(tInvCmd cmd, int invId)
     load();
     seriesChanged();
     Q_UNUSED(h);
+    // The register tab comes with the editor of a document, not with a transformation's.
+    m_registerOffered = m_register && cmd != tInvCmd::cmtransToInvo && cmd != tInvCmd::cmtransDaToInvo
+                        && TRegisterAccount::ofCompany(m_context.db).enabled();
+    showRegisterTab();
     if (cmd == tInvCmd::cmnewInvo && m_data.pUseRcmndCustm()) {
         m_lines->setFocus();
         m_lines->setCurrentIndex(m_linesModel->index(m_linesModel->rowCount() - 1, 0));
@@ -993,7 +1004,30 @@ void TfrNewInv::setCaption(const QString& caption) { setWindowTitle(caption); }
 
 void TfrNewInv::showPrinted(bool printed) { m_printed->setText(printed ? QStringLiteral("Ναί") : QStringLiteral("Όχι")); }
 
-void TfrNewInv::documentRefreshed() { load(); }
+void TfrNewInv::documentRefreshed()
+{
+    load();
+    showRegisterTab();
+}
+
+bool TfrNewInv::registerTabShown() const { return m_register && m_tabs->isTabVisible(m_tabs->indexOf(m_register)); }
+
+// Shown for a document with its UID and MARK of a type the register takes,
+// once issued and transmitted (on opening, or after the save that issued it).
+void TfrNewInv::showRegisterTab()
+{
+    if (!m_register)
+        return;
+    const TInvHeader& h = m_data.doc().header();
+    const auto& series = m_data.doc().series();
+    const TRegisterDocument document{h.InvID, h.MyData_invoiceMark,
+                                     h.MyData_invoiceTypeID.value_or(series ? series->MyData_invoiceTypeID.value_or(0) : 0),
+                                     h.TruckNo};
+    const bool shown = m_registerOffered && TePelatesTab::Offers(document, h.MyData_invoiceUid);
+    m_tabs->setTabVisible(m_tabs->indexOf(m_register), shown);
+    if (shown)
+        m_register->setDocument(document);
+}
 
 void TfrNewInv::startNextDocument()
 {

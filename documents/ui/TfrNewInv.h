@@ -33,17 +33,21 @@ class Database;
 class ProviderHandOff;
 class TDmMain;
 class TInvLinesModel;
+class TePelatesTab;
+class TRegisterClients;
 
 // What an editor needs of the program: the company database, the shared data
 // module, the providers' hand-off (none in a build without providers), the
-// subsystems the flow may call on, and the material window for the material
-// search (none in a build without it).
+// subsystems the flow may call on, the material window for the material
+// search (none in a build without it) and the digital client register's
+// clients of the run (none: the register tab stays closed).
 struct TNewInvContext {
     Database& db;
     TDmMain& dm;
     ProviderHandOff* provider = nullptr;
     TNewInvFlowServices services;
     MaterialWindowOpener openMaterial;
+    TRegisterClients* registerClients = nullptr;
 };
 
 // How an editor is opened: the command, the document (-1 for a new one), the
@@ -117,6 +121,9 @@ public:
     QAction* emailAction() const { return m_email; }
     QPushButton* chargesButton() const { return m_expButton; }
     QPushButton* taxButton() const { return m_taxButton; }
+    // The "e-Pelates" tab; none without the register's clients.
+    TePelatesTab* registerTab() const { return m_register; }
+    bool registerTabShown() const;
 
     static inline const QString NewCaption = QStringLiteral("Νέο παραστατικό");
     static inline const QString NoCustCode = QStringLiteral("Παρακαλώ συμπληρώστε κωδικό πελάτη.");
@@ -162,6 +169,8 @@ private:
     QWidget* buildMyDataTab();
     QWidget* buildPrepaymentsTab();
     QWidget* buildCorrelatedTab();
+    // The "e-Pelates" tab for a document that can be correlated with the register.
+    void showRegisterTab();
 
     // Runs a command or a field's change: a refusal shows in the error box;
     // the window shows the document again in every case.
@@ -250,6 +259,8 @@ private:
     QTableWidget* m_prepayments = nullptr;
     QPushButton* m_searchPrepayments = nullptr;
     QTableWidget* m_correlated = nullptr;
+    TePelatesTab* m_register = nullptr;
+    bool m_registerOffered = false; // opened with the register tab, for a company with register access
     QList<QWidget*> m_headerControls; // closed on a read-only document
 };
 

@@ -10,6 +10,7 @@ namespace qv {
 class Database;
 class SharedModules;
 class TDmMain;
+class TRegisterClients;
 class WindowRegistry;
 
 // The daily reports of the fiscal signature device that the main window offers.
@@ -36,6 +37,9 @@ struct ProgramServices {
     // The X or Z report of the fiscal signature device (the devices' library);
     // its failures raise, for the main window's error box.
     std::function<void(FiscalReport report)> fiscalReport;
+    // The digital client register's clients of the run (the register's
+    // module keeps them), for the windows that correlate documents.
+    TRegisterClients* registerClients = nullptr;
 };
 
 // What the program opened at start, for the windows of every subsystem:
@@ -48,6 +52,8 @@ public:
     // The provider hand-off the services offer, made once at the start; none
     // when no subsystem of this build offers one.
     virtual ProviderHandOff* providerHandOff() { return nullptr; }
+    // The register's clients of the run; none when no subsystem offers them.
+    virtual TRegisterClients* registerClients() { return nullptr; }
 };
 
 // The one object through which a subsystem joins the program: what it offers

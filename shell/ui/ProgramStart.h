@@ -43,6 +43,7 @@ public:
     Database& database() override;
     TDmMain& dmMain() override;
     ProviderHandOff* providerHandOff() override { return m_providerHandOff.get(); }
+    TRegisterClients* registerClients() override { return m_services.registerClients; }
     // Ends a running update download, then destroys the main window, the
     // shared data module and the connection module.
     void shutdown();

@@ -1,5 +1,6 @@
 #include "documents/ui/TfrNewInv.h"
 
+#include "clientregister/RegisterClients.h"
 #include "documents/ui/DocumentsModule.h"
 #include "documents/ui/TransformDialogs.h"
 #include "tests/support/ErrorOf.h"
@@ -47,7 +48,7 @@ protected:
 
     TfrNewInv& open(TNewInvRequest request = {})
     {
-        window = std::make_unique<TfrNewInv>(TNewInvContext{db(), *main, nullptr, {}, {}}, request);
+        window = std::make_unique<TfrNewInv>(TNewInvContext{db(), *main, nullptr, {}, {}, &registerClients}, request);
         window->show();
         QApplication::processEvents();
         return *window;
@@ -119,6 +120,7 @@ protected:
         return window->linesGrid()->model()->index(row, column).data().toString();
     }
 
+    TRegisterClients registerClients;
     std::unique_ptr<TfrNewInv> window;
     QStringList dialogs;
     QList<int> seenMaterials;
@@ -247,6 +249,43 @@ TEST_P(EditorWindow, IssuedAndTransmittedDocumentsOpenReadOnly)
     EXPECT_TRUE(m.numberEdit()->isVisible());
 }
 
+// A cancellation is read-only even before it has a number, and cannot be
+// deleted; a manually numbered document with a MARK is closed as any issued one.
+TEST_P(EditorWindow, ACancellationAndAManualDocumentWithItsMarkOpenReadOnly)
+{
+    const int cancelled = issued(kInvoice, customer, {{QStringLiteral("000004"), 2}});
+    dm = module();
+    dm->pCancelInvo(cancelled, tInvCmd::cmcancelInvo);
+    save();
+    const int cancellation = dm->doc().header().InvID;
+    ASSERT_EQ(stored(cancellation, "InvNum"), QStringLiteral("0"));
+    TfrNewInv& c = open({tInvCmd::cmeditInvo, cancellation});
+    EXPECT_TRUE(c.linesModel()->isReadOnly());
+    EXPECT_FALSE(c.paymentBox()->isEnabled());
+    EXPECT_FALSE(c.deleteAction()->isEnabled());
+    c.aDelete();
+    EXPECT_EQ(count(QStringLiteral("INVOICES"), QStringLiteral("InvID = ?"), {cancellation}), 1);
+
+    setSeries(kServicesInvoice, QStringLiteral("IsManual = 1"));
+    startNew(kServicesInvoice, customer, QStringLiteral("090000045"));
+    dm->doc().headerForEdit().InvNum = 78;
+    addLine(QStringLiteral("000005"), 1);
+    TNewInvFlowView view;
+    TNewInvFlow flow(*dm, *print, TTransmissionRoute{db(), *main, nullptr}, view);
+    prompt.answer(PromptButton::Yes);
+    flow.aPostNewInv(); // saved with its number and transmitted
+    const int manual = dm->doc().header().InvID;
+    ASSERT_FALSE(stored(manual, "MyData_invoiceMark").isEmpty());
+    // The document was read again: its MARK is what the window shows.
+    EXPECT_EQ(dm->doc().header().MyData_invoiceMark, stored(manual, "MyData_invoiceMark"));
+    TfrNewInv& m = open({tInvCmd::cmeditInvo, manual});
+    EXPECT_TRUE(m.linesModel()->isReadOnly());
+    EXPECT_TRUE(m.vatEdit()->isReadOnly());
+    EXPECT_FALSE(m.paymentBox()->isEnabled());
+    EXPECT_TRUE(m.numberEdit()->isReadOnly());
+    EXPECT_FALSE(m.deleteAction()->isEnabled());
+}
+
 TEST_P(EditorWindow, ClosingWithChangesAsksAndCancelKeepsTheWindow)
 {
     TfrNewInv& w = open();
@@ -280,28 +319,39 @@ TEST_P(EditorWindow, ACustomerNotFoundIsOfferedForAddingAndAStarInAnotherColumnD
 TEST_P(EditorWindow, TheMainWindowsEntryOpensTheEditorOnANewDocument)
 {
     struct Shared : SharedModules {
-        Shared(Database& db, TDmMain& dm) : db(db), dm(dm) {}
+        Shared(Database& db, TDmMain& dm, TRegisterClients& clients) : db(db), dm(dm), clients(clients) {}
         Database& database() override { return db; }
         TDmMain& dmMain() override { return dm; }
+        TRegisterClients* registerClients() override { return &clients; }
         Database& db;
         TDmMain& dm;
-    } shared(db(), *main);
+        TRegisterClients& clients;
+    } shared(db(), *main, registerClients);
+    // The editors of the program print on the cash register and correlate with the register.
+    const TNewInvContext context = DocumentEditorContext(shared);
+    EXPECT_TRUE(context.services.cashRegister);
+    EXPECT_EQ(context.registerClients, &registerClients);
     WindowRegistry registry;
     DocumentsModule module;
     module.registerWindows(registry, shared);
     ASSERT_TRUE(registry.hasDialog(DocumentsModule::NewDocumentClass));
 
     QStringList opened;
+    QList<bool> registerTabs;
     SetModalDialogRunner([&](QDialog& dialog) {
-        if (auto* editor = qobject_cast<TfrNewInv*>(&dialog))
+        if (auto* editor = qobject_cast<TfrNewInv*>(&dialog)) {
+            registerTabs << (editor->registerTab() && !editor->registerTabShown());
             opened << editor->windowTitle() + QLatin1Char('|')
                           + QString::number(int(editor->Data().doc().vInvCmd())) + QLatin1Char('|')
                           + QString::number(editor->Data().doc().header().SeriesID.value_or(0));
+        }
         return int(QDialog::Rejected);
     });
     EXPECT_TRUE(registry.runDialog(DocumentsModule::NewDocumentClass, nullptr));
     // A new document of the workstation's default series.
     EXPECT_EQ(opened, QStringList{TfrNewInv::NewCaption + QStringLiteral("|0|%1").arg(kDefaultSeries)});
+    // The register tab is there, closed for a new document.
+    EXPECT_TRUE(registerTabs.value(0));
 }
 
 TEST_P(EditorWindow, TheTargetSeriesOfATransformationIsChosenOrRefused)
