@@ -152,6 +152,12 @@ TEST_P(ProvidersMasterTest, SecretsAreSealedAndEmptyTextsAreNull)
     ASSERT_TRUE(dm.save());
     EXPECT_EQ(OpenStoredSecret(stored("ProviderPass", id)), QStringLiteral("κωδικός-2"));
     EXPECT_EQ(OpenStoredSecret(stored("ProviderApiKey", id)), QStringLiteral("api-key-1"));
+
+    // Any TCP port is stored whole, also above a small integer's range.
+    dm.record().ProviderSendPort = 50443;
+    dm.fieldChanged();
+    ASSERT_TRUE(dm.save());
+    EXPECT_EQ(stored("ProviderSendPort", id).toInt(), 50443);
 }
 
 TEST_P(ProvidersMasterTest, TheListOpensANewProviderWhenEmptyAndASaveClosesTheProgram)
