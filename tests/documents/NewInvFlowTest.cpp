@@ -53,7 +53,16 @@ protected:
         for (PromptButton b : buttons)
             prompt.answer(b);
     }
-    int invId() const { return dm->doc().header().InvID; }
+    // The shared data module and the lookups made afresh: the company's and
+    // the workstation's settings read again, as at a new start.
+    void readSettings()
+    {
+        main = std::make_unique<TDmMain>(db(), 0, 0, QStringLiteral("test"));
+        main->vClntSrv = 0;
+        main->vClntVlSer = QStringLiteral("TESTWS");
+        lookups = std::make_unique<TDbDocumentLookups>(db(), *main);
+    }
+        int invId() const { return dm->doc().header().InvID; }
     // InvNum as stored; -1 when the document is not stored.
     int storedNumber()
     {
@@ -205,10 +214,7 @@ TEST_P(NewInvFlow, SaveAndPrintBranches)
         db().exec(QStringLiteral("DELETE FROM INVOICES WHERE InvID = 900000"));
         db().exec(QStringLiteral("DELETE FROM E_PROVIDERS"));
         db().exec(QStringLiteral("UPDATE COMPANY SET ProviderId = NULL, MyData_paroxosSubmit = 0"));
-        main = std::make_unique<TDmMain>(db(), 0, 0, QStringLiteral("test"));
-        main->vClntSrv = 0;
-        main->vClntVlSer = QStringLiteral("TESTWS");
-        lookups = std::make_unique<TDbDocumentLookups>(db(), *main);
+        readSettings();
         mydata->setDefault(FakeMyData::Answer::Accept);
         prompt.clear();
         const int sentBefore = int(mydata->received().size());
@@ -397,10 +403,7 @@ protected:
         db().exec(QStringLiteral("UPDATE PAYMENT SET CashierPaymentType = 1 WHERE PaymentID = 1000"));
         // The receipts and their returns are transmitted to myDATA.
         db().exec(QStringLiteral("UPDATE SERIES SET MyData_sendDoc = 1 WHERE SeriesID IN (7102, 7104)"));
-        main = std::make_unique<TDmMain>(db(), 0, 0, QStringLiteral("test"));
-        main->vClntSrv = 0;
-        main->vClntVlSer = QStringLiteral("TESTWS");
-        lookups = std::make_unique<TDbDocumentLookups>(db(), *main);
+        readSettings();
         clock.setOnSleep([this](int ms) { driver.poll(ms); });
     }
 
@@ -472,6 +475,13 @@ TEST_P(CashRegisterFlow, TheRegistersAnswerDecidesWhatTheDocumentKeeps)
     const QString registerFailure =
         TDatecsCashier::RegisterError.arg(QStringLiteral("1029"), QStringLiteral("Τέλος χαρτιού"),
                                           QStringLiteral("S|ΕΜΠΟΡΕΥΜΑ 24%|2.000|12.40||2"));
+    // A receipt issued and transmitted whose registration the register refused.
+    const auto refusedAtIssue = [&, this] {
+        receipt();
+        driver.failWith(QStringLiteral("1029"), QStringLiteral("Τέλος χαρτιού"));
+        EXPECT_EQ(errorOf(save), registerFailure);
+        driver.succeed();
+    };
     const Case cases[] = {
         {"a receipt: the register numbers it, then the paper copy", newReceipt, save, {}, {}, "%1.txt", Kept::Registered,
          1, 1},
@@ -504,22 +514,11 @@ TEST_P(CashRegisterFlow, TheRegistersAnswerDecidesWhatTheDocumentKeeps)
          {}, registerFailure, "%1.txt", Kept::Nothing, 1, 0},
         {"a reprint of a registered receipt asks the register for its copy and keeps the numbers",
          [this] { registered(); }, reprint, {}, {}, "%1_rp.txt", Kept::AsBefore, 0, 1},
-        {"a reprint after a refusal registers the receipt as a first print",
-         [this] {
-             driver.failWith(QStringLiteral("1029"), QStringLiteral("Τέλος χαρτιού"));
-             receipt();
-             answers({PromptButton::Yes, PromptButton::Yes});
-             errorOf([&] { flow().aPostNewInv(); });
-             driver.succeed();
-         },
-         reprint, {}, {}, "%1.txt", Kept::Registered, 0, 1},
+        {"a reprint after a refusal registers the receipt as a first print", refusedAtIssue, reprint, {}, {}, "%1.txt",
+         Kept::Registered, 0, 1},
         {"a receipt another workstation registered meanwhile is reprinted, never registered twice",
-         [this] {
-             driver.failWith(QStringLiteral("1029"), QStringLiteral("Τέλος χαρτιού"));
-             receipt();
-             answers({PromptButton::Yes, PromptButton::Yes});
-             errorOf([&] { flow().aPostNewInv(); });
-             driver.succeed();
+         [&, this] {
+             refusedAtIssue();
              // This window's document still has no register numbers.
              db().exec(QStringLiteral("UPDATE INVOICES SET Cashier_ZetaNum = 37, Cashier_ReceiptNum = 5 WHERE InvID = ?"),
                        {invId()});
