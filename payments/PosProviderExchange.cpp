@@ -179,9 +179,26 @@ QString TPOSProviderExchange::ServerUrl() const
                               QLatin1Char('/'));
 }
 
+bool TPOSProviderExchange::SessionUsable() const
+{
+    if (!m_session)
+        return false;
+    try {
+        return m_session->IsSessionValid();
+    } catch (const std::exception&) {
+        // A login that could not reach the provider leaves no usable session.
+        return false;
+    }
+}
+
 QString TPOSProviderExchange::SendURL() const
 {
-    return m_session ? RemoveTrailingChar(m_session->SendURL(), QLatin1Char('/')) : QString();
+    if (!m_session)
+        return {};
+    // The send address comes with the session's first login.
+    if (m_session->SendURL().isEmpty())
+        SessionUsable();
+    return RemoveTrailingChar(m_session->SendURL(), QLatin1Char('/'));
 }
 
 HttpRequest TPOSProviderExchange::ProviderRequest(const QString& url, const QByteArray& body) const
@@ -196,7 +213,7 @@ HttpRequest TPOSProviderExchange::ProviderRequest(const QString& url, const QByt
     if (m_rec.ParoxosId == Provider::Epsilon) {
         // The version with its trailing blank, as the provider expects it.
         request.headers.set("X-Version", "3.0 ");
-        if (!m_session || !m_session->IsSessionValid())
+        if (!SessionUsable())
             throw Error(SessionFailed);
         request.headers.set("Authorization", ("Bearer " + m_session->JWT()).toUtf8());
         request.service = ServiceKey::Provider2Login;

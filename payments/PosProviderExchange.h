@@ -107,6 +107,8 @@ public:
     // Provider 1's address, without a trailing "/"; provider 2's is the session's.
     QString ServerUrl() const;
     QString SendURL() const;
+    // Logs in or refreshes the provider-2 session as needed; false when it cannot be used.
+    bool SessionUsable() const;
 
     // POSTs the body to the address. The request is logged first (logText
     // when given, else the body); with logResponse the reply completes the

@@ -1,5 +1,6 @@
 #include "payments/PosProviderExchange.h"
 #include "payments/PosReceiptSender.h"
+#include "providers/EpsilonConnection.h"
 #include "shell/core/Errors.h"
 #include "tests/payments/PosFixture.h"
 #include "tests/support/ErrorOf.h"
@@ -57,6 +58,25 @@ protected:
         return rec;
     }
 
+    TMyDataRec provider2() const
+    {
+        TMyDataRec rec;
+        rec.IsParoxos = true;
+        rec.ParoxosIsActive = true;
+        rec.ParoxosSubmitType = 0;
+        rec.ParoxosId = Provider::Epsilon;
+        rec.CompanyVatNum = QStringLiteral("094019245");
+        return rec;
+    }
+
+    // A provider-2 session that logs in to the fake when first asked.
+    static std::unique_ptr<TEpsilonJWT> epsilonSession(FakeProvider2& provider)
+    {
+        return std::make_unique<TEpsilonJWT>(EpsilonLoginSettings{provider.url(), QStringLiteral("key"),
+                                                                  QStringLiteral("user@example.gr"),
+                                                                  QStringLiteral("pass"), 5000});
+    }
+
     // The provider-4 terminal's driver as the payment run makes it.
     std::unique_ptr<TPOS> terminal(FakeViva& viva)
     {
@@ -94,6 +114,7 @@ protected:
             return run;
         }
         TPOSReceiptSender sender(db(), *dm, exchange);
+        sender.setPolling(polling);
         try {
             run.outcome = sender.RegisterPaidReceipt(id);
         } catch (const Error& e) {
@@ -105,6 +126,8 @@ protected:
     DbRow payment(int id) { return row(QStringLiteral("SELECT * FROM POSPAYMENTS WHERE POSPmntID = ?"), {id}); }
 
     PosTokenCache tokens;
+    // Provider 2's receipt is polled every half second for at most three seconds.
+    TReceiptPolling polling{500, 3000};
 };
 
 // Every outcome of the signing, the terminal and the receipt: what the user
@@ -383,6 +406,221 @@ TEST_P(PosProviderSigning, RefusalsBeforeTheProviderIsAsked)
               TPOSProviderExchange::WrongTransactionType);
     EXPECT_TRUE(provider.signings().isEmpty());
     EXPECT_EQ(count(QStringLiteral("ProviderTrans")), 0);
+}
+
+// ---- provider 2 ---------------------------------------------------------------------------------
+
+namespace {
+using Answer2 = FakeProvider2::Answer;
+using SignAnswer2 = FakeProvider2::SignAnswer;
+using CancelAnswer2 = FakeProvider2::CancelAnswer;
+} // namespace
+
+// Every outcome of provider 2's signing, the terminal and the receipt sent
+// and polled: what the user is shown, what was cancelled, what is stored.
+TEST_P(PosProviderSigning, Provider2SignPayAndRegisterOfEveryOutcome)
+{
+    const QString declined = QStringLiteral("Insufficient funds");
+    const QString invalid = QStringLiteral("-1026|") + TPOSProviderExchange::InvalidSignature;
+    struct Case {
+        const char* name;
+        SignAnswer2 sign;
+        FakeViva::Outcome terminal;
+        CancelAnswer2 cancel;
+        Answer2 receipt;
+        int pendingPolls;
+        QString signError; // "" none; ending in "*": a text starting with what comes before
+        int cancellations;
+        QString sendError; // the same
+        bool registered;
+        std::optional<int> failure;
+        int polls;
+    } cases[] = {
+        {"signed, paid and registered at once", SignAnswer2::Sign, FakeViva::Outcome::Approve, CancelAnswer2::Cancel,
+         Answer2::Signed, -1, "", 0, "", true, std::nullopt, 0},
+        {"registered after two pending polls", SignAnswer2::Sign, FakeViva::Outcome::Approve, CancelAnswer2::Cancel,
+         Answer2::Signed, 2, "", 0, "", true, std::nullopt, 3},
+        {"polling reaches its limit", SignAnswer2::Sign, FakeViva::Outcome::Approve, CancelAnswer2::Cancel,
+         Answer2::NeverSigned, 0, "", 0, QStringLiteral("1|") + TPOSReceiptSender::PollingLimit, false, 1, 6},
+        {"signing refused", SignAnswer2::Refuse, FakeViva::Outcome::Approve, CancelAnswer2::Cancel, Answer2::Signed, -1,
+         QStringLiteral("Validation|00030001|") + FakeProvider2::SigningRefusal, 0, "", false, std::nullopt, 0},
+        {"signing answered with garbage", SignAnswer2::Garbage, FakeViva::Outcome::Approve, CancelAnswer2::Cancel,
+         Answer2::Signed, -1, invalid, 0, "", false, std::nullopt, 0},
+        {"terminal declines: the payment is cancelled", SignAnswer2::Sign, FakeViva::Outcome::Decline,
+         CancelAnswer2::Cancel, Answer2::Signed, -1, declined, 1, "", false, std::nullopt, 0},
+        {"terminal declines, the cancellation names another payment", SignAnswer2::Sign, FakeViva::Outcome::Decline,
+         CancelAnswer2::OtherPayment, Answer2::Signed, -1, declined + QStringLiteral("\r\n{*"), 1, "", false,
+         std::nullopt, 0},
+        {"terminal declines, the cancellation is refused", SignAnswer2::Sign, FakeViva::Outcome::Decline,
+         CancelAnswer2::Refuse, Answer2::Signed, -1,
+         declined + QStringLiteral("\r\nValidation|00040001|") + FakeProvider2::CancelRefusal, 1, "", false,
+         std::nullopt, 0},
+        {"terminal declines, the cancellation fails", SignAnswer2::Sign, FakeViva::Outcome::Decline,
+         CancelAnswer2::ServerError, Answer2::Signed, -1, declined + QStringLiteral("\r\n500|Internal Server Error"), 1,
+         "", false, std::nullopt, 0},
+        {"receipt answered with garbage", SignAnswer2::Sign, FakeViva::Outcome::Approve, CancelAnswer2::Cancel,
+         Answer2::Garbage, -1, "", 0, QStringLiteral("-1024|Not valid JSON\r\n<html>Gateway</html>"), false,
+         std::nullopt, 0},
+        {"receipt refused without a code", SignAnswer2::Sign, FakeViva::Outcome::Approve, CancelAnswer2::Cancel,
+         Answer2::RefusedWithoutCode, -1, "", 0, QStringLiteral("2|{*"), false, std::nullopt, 0},
+        {"receipt refused", SignAnswer2::Sign, FakeViva::Outcome::Approve, CancelAnswer2::Cancel, Answer2::Refused, -1,
+         "", 0, QStringLiteral("00010001|") + FakeProvider2::RefusedMessage, false, std::nullopt, 0},
+        {"receipt answered 500", SignAnswer2::Sign, FakeViva::Outcome::Approve, CancelAnswer2::Cancel,
+         Answer2::ServerError, -1, "", 0, QStringLiteral("500|Internal Server Error"), false, 1, 0},
+        {"receipt held already: fetched by its payment's id", SignAnswer2::Sign, FakeViva::Outcome::Approve,
+         CancelAnswer2::Cancel, Answer2::AlreadyInProcess, -1, "", 0, "", true, 1, 1},
+    };
+    const auto expectText = [](const QString& actual, const QString& expected) {
+        if (expected.endsWith(QLatin1Char('*')))
+            EXPECT_TRUE(actual.startsWith(expected.chopped(1))) << actual.toStdString();
+        else
+            EXPECT_EQ(actual.toStdString(), expected.toStdString());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec(QStringLiteral("DELETE FROM PosTerminals"));
+        FakeProvider2 provider;
+        provider.nextSigning(c.sign);
+        provider.nextCancel(c.cancel);
+        provider.next(c.receipt, c.pendingPolls);
+        std::unique_ptr<TEpsilonJWT> session = epsilonSession(provider);
+        FakeViva viva;
+        viva.next({FakeViva::Start::Accept, 1, c.terminal, c.terminal == FakeViva::Outcome::Decline ? declined : ""});
+        std::unique_ptr<TPOS> pos = terminal(viva);
+        ASSERT_TRUE(pos && pos->IsReady());
+
+        const int id = addPayment(kCollections, kRetailCustomer, 12.40);
+        dm->AddCorrelatedToDB(kSettledMark, id);
+        TProviderPaymentState state;
+        TPOSProviderExchange exchange(*dm, provider2(), session.get(), state);
+        const qint64 sleptBefore = clock.slept();
+        const Run run = pay(exchange, *pos, id, 12.40);
+
+        expectText(run.signError, c.signError);
+        ASSERT_EQ(provider.signings().size(), 1);
+        EXPECT_EQ(viva.starts().size(), c.sign == SignAnswer2::Sign ? 1 : 0);
+        ASSERT_EQ(provider.paymentCancellations().size(), c.cancellations);
+        if (c.cancellations) {
+            EXPECT_EQ(provider.paymentCancellations().at(0).json(),
+                      (Json{{"externalSystemId", state.FUniqueRequestID.toStdString()}, {"signature", "E-SIG-1"}}));
+        }
+        const bool reachedReceipt = run.signError.isEmpty();
+        EXPECT_EQ(provider.receipts().size(), reachedReceipt ? 1 : 0);
+        expectText(run.sendError, c.sendError);
+        EXPECT_EQ(run.outcome == TReceiptOutcome::Registered, c.registered);
+        EXPECT_EQ(provider.statusRequests().size(), c.polls);
+        if (c.receipt == Answer2::Signed || c.receipt == Answer2::NeverSigned) {
+            // The polls wait on the clock: no real time passes.
+            EXPECT_GE(clock.slept() - sleptBefore, qint64(c.polls) * 500);
+        }
+
+        const DbRow stored = payment(id);
+        EXPECT_EQ(stored.optInteger("TransmissionFailure"), c.failure);
+        EXPECT_EQ(count(QStringLiteral("TAKINGS"), QStringLiteral("POSPmntID = %1").arg(id)), c.registered ? 1 : 0);
+        if (c.registered) {
+            const qint64 mark = stored.longInteger("MyData_invoiceMark");
+            EXPECT_GE(mark, FakeProvider2::FirstMark);
+            EXPECT_EQ(stored.text("MyData_invoiceUid"), QStringLiteral("UID-%1").arg(mark));
+            EXPECT_EQ(stored.text("MyData_authenticationCode"), QStringLiteral("AUTH-%1").arg(mark));
+            EXPECT_EQ(stored.text("MyData_qrCodeUrl"), QStringLiteral("https://qr.example/%1").arg(mark));
+            EXPECT_FALSE(stored.text("EpsilonProcessId").isEmpty());
+            EXPECT_EQ(stored.text("POSTempUid"), QStringLiteral("TMP-E-1"));
+        } else {
+            EXPECT_TRUE(stored.isNull("MyData_invoiceMark"));
+        }
+        for (const char* table : {"TAKINGS", "POSPAYMENTS", "ProviderTrans", "PosTrans"})
+            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    }
+}
+
+// Provider 2's requests: the version header with its blank and the bearer
+// token on every call, the signing body, the envelope and its short form,
+// and a receipt whose polling ran out sent again with the delayed-process code.
+TEST_P(PosProviderSigning, Provider2RequestsAndResendAfterTheLimit)
+{
+    FakeProvider2 provider;
+    provider.next(Answer2::NeverSigned, 0);
+    std::unique_ptr<TEpsilonJWT> session = epsilonSession(provider);
+    FakeViva viva;
+    std::unique_ptr<TPOS> pos = terminal(viva);
+    const int id = addPayment(kCollections, kWholesaleCustomer, 20);
+    dm->AddCorrelatedToDB(kSettledMark, id);
+    TProviderPaymentState state;
+    TPOSProviderExchange exchange(*dm, provider2(), session.get(), state);
+    const Run run = pay(exchange, *pos, id, 20);
+    EXPECT_EQ(run.sendError, QStringLiteral("1|") + TPOSReceiptSender::PollingLimit);
+
+    const Json signing = provider.signings().at(0).json();
+    EXPECT_EQ(signing, Json::parse(R"({
+        "externalSystemId": "2024.05.10.10.20.30.400.00000", "issuerVatNumber": "094019245",
+        "invoiceIssueDate": "2024-05-10T10:20:30.400Z", "companyBranch": "0", "invoiceType": "8.4",
+        "invoiceSeries": "ΑΕΙ", "invoiceAA": "0", "netValue": 20, "vatAmount": 0, "totalValue": 20,
+        "paymentAmount": 20, "terminalId": "16000001", "nspCode": "NSP1"})"));
+    for (const FakeRequest& r : provider.signings() + provider.receipts() + provider.statusRequests()) {
+        EXPECT_EQ(r.header("Authorization"), "Bearer " + provider.jwt().toUtf8()) << r.path.toStdString();
+        // A receiver drops the blank around a header's value, as HTTP has it.
+        EXPECT_EQ(r.header("X-Version"), QByteArray("3.0")) << r.path.toStdString();
+    }
+    EXPECT_EQ(exchange.ProviderRequest(provider.url(), {}).headers.value("X-Version"), QByteArray("3.0 "));
+    EXPECT_EQ(pos->UID(), QStringLiteral("TMP-E-1"));
+    EXPECT_EQ(pos->Signature(), QStringLiteral("E-SIG-1"));
+    EXPECT_EQ(pos->HSignature(), QStringLiteral("E-SIG-1"));
+
+    const Json envelope = provider.receipts().at(0).json();
+    EXPECT_EQ(envelope.at("externalSystemId"), "2024.05.10.10.20.30.400.00000");
+    EXPECT_FALSE(envelope.contains("identifier"));
+    const Json& invoice = envelope.at("source").at("invoice");
+    EXPECT_EQ(invoice.at("counterpart").at("vatNumber"), "1");
+    EXPECT_EQ(invoice.at("counterpart").at("name"), "Πελάτης Χονδρικής");
+    EXPECT_EQ(invoice.at("invoiceHeader").at("invoiceCode"), "ΑΕΙ-1");
+    EXPECT_EQ(invoice.at("invoiceHeader").at("issueDate"), "2024-05-10T10:20:30.400Z");
+    EXPECT_EQ(invoice.at("correlatedInvoices"), (Json::array({Json{{"mark", kSettledMark}}})));
+    EXPECT_EQ(invoice.at("paymentMethods").at(0).at("signature"), "E-SIG-1");
+    EXPECT_FALSE(invoice.contains("delayedProcessCode"));
+    EXPECT_FALSE(invoice.contains("messages"));
+
+    const std::vector<DbRow> logged =
+        AllRows(db().exec(QStringLiteral("SELECT Url, Request FROM ProviderTrans ORDER BY PrvTransID")));
+    ASSERT_EQ(logged.size(), 2u); // the signing and the receipt; the polls are not logged
+    EXPECT_EQ(logged[1].text("Url"), provider.url() + QStringLiteral("/api/sendSync"));
+    const Json shortForm = Json::parse(logged[1].text("Request").toStdString());
+    EXPECT_EQ(shortForm.at("invoice").at("externalSystemId"), "2024.05.10.10.20.30.400.00000");
+    EXPECT_EQ(shortForm.at("invoice").at("totalGrossValue"), 20);
+    EXPECT_EQ(shortForm.at("invoice").at("signature"), "E-SIG-1");
+    EXPECT_EQ(shortForm.at("invoice").size(), 14u);
+
+    // A later window sends it again: failure 1 rides along as the delayed-process code.
+    clock.set(QDateTime(QDate(2024, 5, 10), QTime(11, 0, 0, 5)));
+    provider.next(Answer2::Signed);
+    TProviderPaymentState later;
+    TPOSProviderExchange again(*dm, provider2(), session.get(), later);
+    TPOSReceiptSender sender(db(), *dm, again);
+    EXPECT_EQ(sender.ResendReceipt(id), TReceiptOutcome::Registered);
+    ASSERT_EQ(provider.receipts().size(), 2);
+    EXPECT_EQ(provider.receipts().at(1).json().at("source").at("invoice").at("delayedProcessCode"),
+              "2024.05.10.11.00.00.005");
+    EXPECT_FALSE(payment(id).isNull("MyData_invoiceMark"));
+    EXPECT_EQ(count(QStringLiteral("TAKINGS"), QStringLiteral("POSPmntID = %1").arg(id)), 1);
+}
+
+// Without a usable session nothing reaches the provider: the signing row is
+// logged without a reply and the session's failure is raised.
+TEST_P(PosProviderSigning, Provider2WithoutASession)
+{
+    FakeProvider2 provider;
+    provider.refuseLogins();
+    std::unique_ptr<TEpsilonJWT> session = epsilonSession(provider);
+    FakeViva viva;
+    std::unique_ptr<TPOS> pos = terminal(viva);
+    const int id = addPayment(kCollections, kRetailCustomer, 5);
+    for (EpsilonSession* given : {static_cast<EpsilonSession*>(session.get()), static_cast<EpsilonSession*>(nullptr)}) {
+        TProviderPaymentState state;
+        TPOSProviderExchange exchange(*dm, provider2(), given, state);
+        EXPECT_EQ(pay(exchange, *pos, id, 5).signError, TPOSProviderExchange::SessionFailed);
+    }
+    EXPECT_TRUE(provider.signings().isEmpty());
+    EXPECT_TRUE(viva.starts().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("ProviderTrans"), QStringLiteral("Response IS NULL")), 2);
 }
 
 QV_INSTANTIATE_ENGINES(PosProviderSigning);

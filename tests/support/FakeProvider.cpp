@@ -319,6 +319,69 @@ FakeProvider2::FakeProvider2(QString jwt, FakePeer::Options options)
     route(QStringLiteral("POST"), QStringLiteral("/api/send"), [this](const FakeRequest& r) { return send(r); });
     route(QStringLiteral("POST"), QStringLiteral("/api/get"), [this](const FakeRequest& r) { return status(r); });
     route(QStringLiteral("POST"), QStringLiteral("/api/Cancel"), [this](const FakeRequest& r) { return cancel(r); });
+    // Card payments: a receipt is sent as a document is, and asked for by its external system id.
+    route(QStringLiteral("POST"), QStringLiteral("/api/sendSync"), [this](const FakeRequest& r) { return send(r); });
+    route(QStringLiteral("POST"), QStringLiteral("/api/requestPayment"), [this](const FakeRequest& r) { return requestPayment(r); });
+    route(QStringLiteral("POST"), QStringLiteral("/api/cancelPayment"), [this](const FakeRequest& r) { return cancelPayment(r); });
+}
+
+void FakeProvider2::nextSigning(SignAnswer answer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_signScript.enqueue(answer);
+}
+
+void FakeProvider2::nextCancel(CancelAnswer answer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_cancelScript.enqueue(answer);
+}
+
+FakeReply FakeProvider2::requestPayment(const FakeRequest& request)
+{
+    QMutexLocker lock(&m_mutex);
+    const SignAnswer answer = m_signScript.isEmpty() ? SignAnswer::Sign : m_signScript.dequeue();
+    const int n = ++m_signatures;
+    if (answer == SignAnswer::Garbage)
+        return FakeReply::text(200, "<html>Gateway</html>", "text/html");
+    if (answer == SignAnswer::Refuse)
+        return FakeReply::json(200, Json{{"status", 2}, {"errorCategory", "Validation"}, {"errorCode", "00030001"},
+                                         {"errorMessage", SigningRefusal.toStdString()}});
+    const Json body = request.json();
+    const auto cents = [&](const char* member) { return qint64(std::llround(body.at(member).get<double>() * 100)); };
+    const QString uid = QStringLiteral("TMP-E-%1").arg(n);
+    return FakeReply::json(
+        200, Json{{"status", 1},
+                  {"uid", uid.toStdString()},
+                  {"paymentToken",
+                   {{"signature", QStringLiteral("E-SIG-%1").arg(n).toStdString()},
+                    {"signatureClearText", QStringLiteral("%1;40000400000000%2;2024-05-10T10:20:31;%3;%4;%5;")
+                                               .arg(uid)
+                                               .arg(n)
+                                               .arg(cents("netValue"))
+                                               .arg(cents("vatAmount"))
+                                               .arg(cents("totalValue"))
+                                               .toStdString()}}}});
+}
+
+FakeReply FakeProvider2::cancelPayment(const FakeRequest& request)
+{
+    QMutexLocker lock(&m_mutex);
+    const CancelAnswer answer = m_cancelScript.isEmpty() ? CancelAnswer::Cancel : m_cancelScript.dequeue();
+    const Json body = request.json();
+    switch (answer) {
+    case CancelAnswer::ServerError:
+        return FakeReply::text(500, "Internal Server Error");
+    case CancelAnswer::Refuse:
+        return FakeReply::json(200, Json{{"status", 2}, {"errorCategory", "Validation"}, {"errorCode", "00040001"},
+                                         {"errorMessage", CancelRefusal.toStdString()}});
+    default:
+        return FakeReply::json(200, Json{{"status", 1},
+                                         {"externalSystemId", answer == CancelAnswer::Cancel
+                                                                  ? body.value("externalSystemId", std::string())
+                                                                  : std::string("another-payment")},
+                                         {"signature", body.value("signature", std::string())}});
+    }
 }
 
 void FakeProvider2::next(Answer answer, int pendingPolls)
@@ -395,6 +458,12 @@ FakeReply FakeProvider2::send(const FakeRequest& request)
         return FakeReply::text(403, "forbidden");
     if (answer == Answer::NeverAnswers)
         return FakeReply::text(200, "{}").delayed(NeverMs);
+    if (answer == Answer::Garbage)
+        return FakeReply::text(200, "<html>Gateway</html>", "text/html");
+    if (answer == Answer::ServerError)
+        return FakeReply::text(500, "Internal Server Error");
+    if (answer == Answer::RefusedWithoutCode)
+        return FakeReply::json(200, Json{{"status", 2}, {"errorMessage", RefusedMessage.toStdString()}});
     Process p{QStringLiteral("{%1-1111-4222-8333-444455556666}").arg(m_processes.size() + 1, 8, 10, QLatin1Char('0')).toUpper(),
               QString::fromStdString(request.json().value("externalSystemId", std::string())), answer,
               answer == Answer::NeverSigned ? 1 << 30 : pending, m_nextMark++};

@@ -164,6 +164,22 @@ public:
         NeverAnswers,  // the answer is held back
         AlreadyInProcess, // taken in process, but the send is answered with status 2, code
                           // 00010011 and no process id; asked by external system id, it is signed
+        Garbage,            // 200 with a body that is not JSON (nothing taken)
+        RefusedWithoutCode, // status 2 with a message and no error code (nothing taken)
+        ServerError,        // 500 (nothing taken)
+    };
+    // The answers to a card payment's signing request (/api/requestPayment).
+    enum class SignAnswer {
+        Sign,    // status 1: the temporary uid, the signature and its clear text with the amounts in cents
+        Refuse,  // status 2 with category, code and message
+        Garbage, // 200 with a body that is not JSON
+    };
+    // The answers to the cancellation of a card payment (/api/cancelPayment).
+    enum class CancelAnswer {
+        Cancel,       // status 1 naming the payment and the signature sent
+        OtherPayment, // status 1 naming another payment
+        Refuse,       // status 2
+        ServerError,  // 500
     };
 
     FakeProvider2(QString jwt = QStringLiteral("jwt-epsilon"), FakePeer::Options options = {});
@@ -171,6 +187,8 @@ public:
     // The next document's outcome, after pendingPolls status requests that say "in process"
     // (none: answered at once by the send).
     void next(Answer answer, int pendingPolls = -1);
+    void nextSigning(SignAnswer answer);
+    void nextCancel(CancelAnswer answer);
     // The token every call after the login must carry.
     const QString& jwt() const { return m_jwt; }
     // From now on the login is refused with 401 (the session cannot be renewed).
@@ -181,11 +199,17 @@ public:
     QList<FakeRequest> sends() const { return received(QStringLiteral("/api/send")); }
     QList<FakeRequest> statusRequests() const { return received(QStringLiteral("/api/get")); }
     QList<FakeRequest> cancellations() const { return received(QStringLiteral("/api/Cancel")); }
+    // Card payments: the signing requests, their cancellations and the receipts sent.
+    QList<FakeRequest> signings() const { return received(QStringLiteral("/api/requestPayment")); }
+    QList<FakeRequest> paymentCancellations() const { return received(QStringLiteral("/api/cancelPayment")); }
+    QList<FakeRequest> receipts() const { return received(QStringLiteral("/api/sendSync")); }
     // The process ids given, in order ("{...}" upper case, as stored by some clients).
     QStringList processIds() const;
 
     static inline const QString RefusedMessage = QStringLiteral("Λάθος ΑΦΜ λήπτη");
     static inline const QString InProcessMessage = QStringLiteral("Το παραστατικό βρίσκεται ήδη σε επεξεργασία");
+    static inline const QString SigningRefusal = QStringLiteral("Το τερματικό δεν είναι ενεργό");
+    static inline const QString CancelRefusal = QStringLiteral("Η πληρωμή δεν βρέθηκε");
     static constexpr qint64 FirstMark = 400002000000001LL;
 
 private:
@@ -201,6 +225,8 @@ private:
     FakeReply status(const FakeRequest& request);
     FakeReply cancel(const FakeRequest& request);
     nlohmann::ordered_json outcome(const Process& p) const;
+    FakeReply requestPayment(const FakeRequest& request);
+    FakeReply cancelPayment(const FakeRequest& request);
 
     QString m_jwt;
     bool m_refuseLogins = false;
@@ -209,6 +235,9 @@ private:
     QQueue<std::pair<Answer, int>> m_script;
     QList<Process> m_processes;
     qint64 m_nextMark = FirstMark;
+    QQueue<SignAnswer> m_signScript;
+    QQueue<CancelAnswer> m_cancelScript;
+    int m_signatures = 0;
 };
 
 } // namespace qv::test
