@@ -125,6 +125,37 @@ protected:
 
     DbRow payment(int id) { return row(QStringLiteral("SELECT * FROM POSPAYMENTS WHERE POSPmntID = ?"), {id}); }
 
+    // A fresh terminal whose next payment ends with the outcome (a decline says "Insufficient funds").
+    std::unique_ptr<TPOS> answeringTerminal(FakeViva& viva, FakeViva::Outcome outcome)
+    {
+        db().exec(QStringLiteral("DELETE FROM PosTerminals"));
+        viva.next({FakeViva::Start::Accept, 1, outcome, outcome == FakeViva::Outcome::Decline ? Declined : QString()});
+        return terminal(viva);
+    }
+    // A collection of 12.40 settling one document, as the window posts it.
+    int settlingCollection()
+    {
+        const int id = addPayment(kCollections, kRetailCustomer, 12.40);
+        dm->AddCorrelatedToDB(kSettledMark, id);
+        return id;
+    }
+    // What a case left behind goes before the next.
+    void clearPayments()
+    {
+        for (const char* table : {"TAKINGS", "POSPAYMENTS", "ProviderTrans", "PosTrans"})
+            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    }
+    // A text exactly, or, for an expectation ending in "*", its start.
+    static void ExpectText(const QString& actual, const QString& expected)
+    {
+        if (expected.endsWith(QLatin1Char('*')))
+            EXPECT_TRUE(actual.startsWith(expected.chopped(1))) << actual.toStdString();
+        else
+            EXPECT_EQ(actual.toStdString(), expected.toStdString());
+    }
+
+    static inline const QString Declined = QStringLiteral("Insufficient funds");
+
     PosTokenCache tokens;
     // Provider 2's receipt is polled every half second for at most three seconds.
     TReceiptPolling polling{500, 3000};
@@ -135,79 +166,71 @@ protected:
 TEST_P(PosProviderSigning, SignPayAndRegisterOfEveryOutcome)
 {
     const QString invalid = QStringLiteral("-1026|") + TPOSProviderExchange::InvalidSignature;
-    const QString declined = QStringLiteral("Insufficient funds");
+    const QString declined = Declined;
     struct Case {
         const char* name;
         SignAnswer sign;
         FakeViva::Outcome terminal;
         CancelAnswer cancel;
         SendAnswer send;
-        QString signError;   // the text raised by the signing step ("" none)
+        QString signError;   // the text raised by the signing step ("" none; ending in "*": its start)
         int cancellations;
-        QString sendError;   // the text raised by the receipt step; "*" any text starting with sendErrorStart
-        const char* sendErrorStart;
+        QString sendError;   // the text raised by the receipt step
         bool registered;
         std::optional<int> failure; // the receipt's TransmissionFailure
     } cases[] = {
         {"signed, paid and registered", SignAnswer::Sign, FakeViva::Outcome::Approve, CancelAnswer::Cancel,
-         SendAnswer::Accept, "", 0, "", "", true, std::nullopt},
+         SendAnswer::Accept, "", 0, "", true, std::nullopt},
         {"signing refused", SignAnswer::Refuse, FakeViva::Outcome::Approve, CancelAnswer::Cancel, SendAnswer::Accept,
-         FakeProvider1::SigningRefusal + QLatin1Char('|') + FakeProvider1::SigningRefusalDetails, 0, "", "", false,
+         FakeProvider1::SigningRefusal + QLatin1Char('|') + FakeProvider1::SigningRefusalDetails, 0, "", false,
          std::nullopt},
         {"signature without its message", SignAnswer::NoMessage, FakeViva::Outcome::Approve, CancelAnswer::Cancel,
-         SendAnswer::Accept, invalid, 0, "", "", false, std::nullopt},
+         SendAnswer::Accept, invalid, 0, "", false, std::nullopt},
         {"signing answered with garbage", SignAnswer::Garbage, FakeViva::Outcome::Approve, CancelAnswer::Cancel,
-         SendAnswer::Accept, invalid, 0, "", "", false, std::nullopt},
+         SendAnswer::Accept, invalid, 0, "", false, std::nullopt},
         {"signing answered 503", SignAnswer::ServerError, FakeViva::Outcome::Approve, CancelAnswer::Cancel,
-         SendAnswer::Accept, invalid, 0, "", "", false, std::nullopt},
+         SendAnswer::Accept, invalid, 0, "", false, std::nullopt},
         {"terminal declines: the signature is cancelled", SignAnswer::Sign, FakeViva::Outcome::Decline,
-         CancelAnswer::Cancel, SendAnswer::Accept, declined, 1, "", "", false, std::nullopt},
+         CancelAnswer::Cancel, SendAnswer::Accept, declined, 1, "", false, std::nullopt},
         {"terminal declines, the cancellation is refused", SignAnswer::Sign, FakeViva::Outcome::Decline,
          CancelAnswer::Refuse, SendAnswer::Accept,
          declined + QStringLiteral("\r\nhSignature: H-SIG-1\r\ndescription: ") + FakeProvider1::CancelRefusal
              + QStringLiteral("\r\ndetails: hSignature"),
-         1, "", "", false, std::nullopt},
+         1, "", false, std::nullopt},
         {"terminal declines, the cancellation fails", SignAnswer::Sign, FakeViva::Outcome::Decline,
          CancelAnswer::ServerError, SendAnswer::Accept,
-         declined + QStringLiteral("\r\nhSignature: H-SIG-1\r\n522|Connection timed out"), 1, "", "", false,
+         declined + QStringLiteral("\r\nhSignature: H-SIG-1\r\n522|Connection timed out"), 1, "", false,
          std::nullopt},
         {"terminal declines, the provider keeps the signature", SignAnswer::Sign, FakeViva::Outcome::Decline,
-         CancelAnswer::NotCancelled, SendAnswer::Accept, "*", 1, "", "", false, std::nullopt},
+         CancelAnswer::NotCancelled, SendAnswer::Accept, declined + QStringLiteral("\r\nhSignature: H-SIG-1\r\n*"), 1,
+         "", false, std::nullopt},
         {"receipt not delivered: server error", SignAnswer::Sign, FakeViva::Outcome::Approve, CancelAnswer::Cancel,
-         SendAnswer::ServerError, "", 0, QStringLiteral("522|Connection timed out"), "", false, 1},
+         SendAnswer::ServerError, "", 0, QStringLiteral("522|Connection timed out"), false, 1},
         {"receipt answered with garbage", SignAnswer::Sign, FakeViva::Outcome::Approve, CancelAnswer::Cancel,
-         SendAnswer::Garbage, "", 0, QStringLiteral("-1024|Not valid JSON"), "", false, std::nullopt},
+         SendAnswer::Garbage, "", 0, QStringLiteral("-1024|Not valid JSON"), false, std::nullopt},
         {"receipt refused by myDATA", SignAnswer::Sign, FakeViva::Outcome::Approve, CancelAnswer::Cancel,
-         SendAnswer::MyDataErrors, "", 0, "*", "101|203|{", false, std::nullopt},
+         SendAnswer::MyDataErrors, "", 0, QStringLiteral("101|203|{*"), false, std::nullopt},
         {"receipt kept by the provider for later, then fetched", SignAnswer::Sign, FakeViva::Outcome::Approve,
-         CancelAnswer::Cancel, SendAnswer::ProviderFailure, "", 0, "", "", true, 2},
+         CancelAnswer::Cancel, SendAnswer::ProviderFailure, "", 0, "", true, 2},
         {"receipt answered 404", SignAnswer::Sign, FakeViva::Outcome::Approve, CancelAnswer::Cancel,
-         SendAnswer::NotFound, "", 0, "*", "404|", false, std::nullopt},
+         SendAnswer::NotFound, "", 0, QStringLiteral("404|*"), false, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        db().exec(QStringLiteral("DELETE FROM PosTerminals"));
         FakeProvider1 provider(kLogin, kPassword);
         provider.nextSigning(c.sign);
         provider.nextCancel(c.cancel);
         provider.next(c.send);
         FakeViva viva;
-        viva.next({FakeViva::Start::Accept, 1, c.terminal, c.terminal == FakeViva::Outcome::Decline ? declined : ""});
-        std::unique_ptr<TPOS> pos = terminal(viva);
+        std::unique_ptr<TPOS> pos = answeringTerminal(viva, c.terminal);
         ASSERT_TRUE(pos && pos->IsReady());
 
-        const int id = addPayment(kCollections, kRetailCustomer, 12.40);
-        dm->AddCorrelatedToDB(kSettledMark, id);
+        const int id = settlingCollection();
         TProviderPaymentState state;
         TPOSProviderExchange exchange(*dm, provider1(provider.url()), nullptr, state);
         const Run run = pay(exchange, *pos, id, 12.40);
 
-        if (c.signError == QLatin1String("*")) {
-            EXPECT_TRUE(run.signError.startsWith(declined + QStringLiteral("\r\nhSignature: H-SIG-1\r\n")))
-                << run.signError.toStdString();
-        } else {
-            EXPECT_EQ(run.signError, c.signError);
-        }
+        ExpectText(run.signError, c.signError);
         EXPECT_EQ(provider.refusedLogins(), 0);
         ASSERT_EQ(provider.signings().size(), 1);
         const Json signing = provider.signings().at(0).json();
@@ -222,11 +245,7 @@ TEST_P(PosProviderSigning, SignPayAndRegisterOfEveryOutcome)
         const bool reachedReceipt = run.signError.isEmpty();
         EXPECT_EQ(run.paid, reachedReceipt);
         EXPECT_EQ(provider.sends().size(), reachedReceipt ? 1 : 0);
-        if (c.sendError == QLatin1String("*")) {
-            EXPECT_TRUE(run.sendError.startsWith(QLatin1String(c.sendErrorStart))) << run.sendError.toStdString();
-        } else {
-            EXPECT_EQ(run.sendError, c.sendError);
-        }
+        ExpectText(run.sendError, c.sendError);
         EXPECT_EQ(run.outcome == TReceiptOutcome::Registered, c.registered);
 
         const DbRow stored = payment(id);
@@ -246,8 +265,7 @@ TEST_P(PosProviderSigning, SignPayAndRegisterOfEveryOutcome)
         } else {
             EXPECT_TRUE(stored.isNull("MyData_invoiceMark"));
         }
-        for (const char* table : {"TAKINGS", "POSPAYMENTS", "ProviderTrans", "PosTrans"})
-            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        clearPayments();
     }
 }
 
@@ -420,7 +438,7 @@ using CancelAnswer2 = FakeProvider2::CancelAnswer;
 // and polled: what the user is shown, what was cancelled, what is stored.
 TEST_P(PosProviderSigning, Provider2SignPayAndRegisterOfEveryOutcome)
 {
-    const QString declined = QStringLiteral("Insufficient funds");
+    const QString declined = Declined;
     const QString invalid = QStringLiteral("-1026|") + TPOSProviderExchange::InvalidSignature;
     struct Case {
         const char* name;
@@ -470,33 +488,24 @@ TEST_P(PosProviderSigning, Provider2SignPayAndRegisterOfEveryOutcome)
         {"receipt held already: fetched by its payment's id", SignAnswer2::Sign, FakeViva::Outcome::Approve,
          CancelAnswer2::Cancel, Answer2::AlreadyInProcess, -1, "", 0, "", true, 1, 1},
     };
-    const auto expectText = [](const QString& actual, const QString& expected) {
-        if (expected.endsWith(QLatin1Char('*')))
-            EXPECT_TRUE(actual.startsWith(expected.chopped(1))) << actual.toStdString();
-        else
-            EXPECT_EQ(actual.toStdString(), expected.toStdString());
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        db().exec(QStringLiteral("DELETE FROM PosTerminals"));
         FakeProvider2 provider;
         provider.nextSigning(c.sign);
         provider.nextCancel(c.cancel);
         provider.next(c.receipt, c.pendingPolls);
         std::unique_ptr<TEpsilonJWT> session = epsilonSession(provider);
         FakeViva viva;
-        viva.next({FakeViva::Start::Accept, 1, c.terminal, c.terminal == FakeViva::Outcome::Decline ? declined : ""});
-        std::unique_ptr<TPOS> pos = terminal(viva);
+        std::unique_ptr<TPOS> pos = answeringTerminal(viva, c.terminal);
         ASSERT_TRUE(pos && pos->IsReady());
 
-        const int id = addPayment(kCollections, kRetailCustomer, 12.40);
-        dm->AddCorrelatedToDB(kSettledMark, id);
+        const int id = settlingCollection();
         TProviderPaymentState state;
         TPOSProviderExchange exchange(*dm, provider2(), session.get(), state);
         const qint64 sleptBefore = clock.slept();
         const Run run = pay(exchange, *pos, id, 12.40);
 
-        expectText(run.signError, c.signError);
+        ExpectText(run.signError, c.signError);
         ASSERT_EQ(provider.signings().size(), 1);
         EXPECT_EQ(viva.starts().size(), c.sign == SignAnswer2::Sign ? 1 : 0);
         ASSERT_EQ(provider.paymentCancellations().size(), c.cancellations);
@@ -506,7 +515,7 @@ TEST_P(PosProviderSigning, Provider2SignPayAndRegisterOfEveryOutcome)
         }
         const bool reachedReceipt = run.signError.isEmpty();
         EXPECT_EQ(provider.receipts().size(), reachedReceipt ? 1 : 0);
-        expectText(run.sendError, c.sendError);
+        ExpectText(run.sendError, c.sendError);
         EXPECT_EQ(run.outcome == TReceiptOutcome::Registered, c.registered);
         EXPECT_EQ(provider.statusRequests().size(), c.polls);
         if (c.receipt == Answer2::Signed || c.receipt == Answer2::NeverSigned) {
@@ -528,8 +537,7 @@ TEST_P(PosProviderSigning, Provider2SignPayAndRegisterOfEveryOutcome)
         } else {
             EXPECT_TRUE(stored.isNull("MyData_invoiceMark"));
         }
-        for (const char* table : {"TAKINGS", "POSPAYMENTS", "ProviderTrans", "PosTrans"})
-            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        clearPayments();
     }
 }
 
