@@ -205,6 +205,9 @@ TEST_P(HotPathsBench, DocumentsListAtAMillion)
                                "15.00 + k % 100, 3.05 + 0.24 * (k % 100), 18.05 + 1.24 * (k % 100) FROM n")
                     .arg(day)
                     .arg(customers));
+    // PostgreSQL plans the lines' foreign key check once per connection: the
+    // documents' statistics first, or it plans it for the tables as seeded.
+    db().execRaw(QStringLiteral("ANALYZE"));
     for (const auto& [offset, vatCat, amount] :
          {std::tuple{0, 3, QStringLiteral("10.00 + k % 100")}, std::tuple{1, 2, QStringLiteral("5.00")}})
         db().exec(numbers.arg(documents)
