@@ -29,6 +29,7 @@ std::optional<LedgerSource> readLedgerSource(Database& db, int invId, int invNum
     s.direction = r.integer("SrValMv");
     s.total = r.number("TotAmount");
     s.remark = r.text("PrintName") + QLatin1Char(' ') + r.text("SeriesSr") + QLatin1Char(' ') + QString::number(invNum);
+    s.seriesSr = r.text("SeriesSr");
     s.autoPayment = r.flag("isAutoPayment");
     return s;
 }
@@ -144,38 +145,115 @@ void TDocumentIssuer::MarkCancelled(int cancelledInvId)
     m_db.exec(QStringLiteral("UPDATE INVOICES SET IsCancel = 1 WHERE InvID = ?"), {cancelledInvId});
 }
 
-void TDocumentIssuer::UpdateFullyTransfDa(int invId, int custId)
+namespace {
+
+// The notes named on the document's lines, and the documents of the
+// customer whose MARK the document correlates.
+const QString TransformedNotesSql = QStringLiteral(
+    "SELECT DISTINCT l.InvIDS AS NoteID FROM INVLINES l INNER JOIN INVOICES i ON i.InvID = l.InvID "
+    "WHERE l.InvID = ? AND i.CustID = ? AND i.InvNum IS NOT NULL AND i.TransferMode = 1 AND l.InvIDS IS NOT NULL "
+    "UNION "
+    "SELECT d.InvID FROM INVOICES d WHERE d.CustID = ? AND d.MyData_invoiceMark IN "
+    "(SELECT CAST(c.MARK AS VARCHAR(30)) FROM InvCorrelatedInvoices c WHERE c.InvID = ?)");
+
+} // namespace
+
+QList<int> TDocumentIssuer::TransformedNotes(int invId, int custId)
 {
-    // The notes named on the document's lines, and the documents of the
-    // customer whose MARK the document correlates.
-    const QString sql = QStringLiteral(
-        "SELECT DISTINCT l.InvIDS AS NoteID FROM INVLINES l INNER JOIN INVOICES i ON i.InvID = l.InvID "
-        "WHERE l.InvID = ? AND i.CustID = ? AND i.InvNum IS NOT NULL AND i.TransferMode = 1 AND l.InvIDS IS NOT NULL "
-        "UNION "
-        "SELECT d.InvID FROM INVOICES d WHERE d.CustID = ? AND d.MyData_invoiceMark IN "
-        "(SELECT CAST(c.MARK AS VARCHAR(30)) FROM InvCorrelatedInvoices c WHERE c.InvID = ?)");
     QList<int> found;
-    for (const DbRow& r : AllRows(m_db.exec(sql, {invId, custId, custId, invId})))
+    for (const DbRow& r : AllRows(m_db.exec(TransformedNotesSql, {invId, custId, custId, invId})))
         if (!r.isNull("NoteID"))
             found << r.integer("NoteID");
-    if (found.isEmpty()) {
-        logQuietly(sql + QStringLiteral(" INVID: %1, CustID: %2").arg(invId).arg(custId),
-                   LogCategory::UpdateFullyTransfer);
-        throw Error(NotesNotFound);
-    }
-    for (int id : found) {
+    return found;
+}
+
+namespace {
+
+// Sets the notes' mark from one value to the other, each note in a
+// transaction of its own; a failure is logged and raised.
+void setFullyTransfer(Database& db, const QList<int>& notes, int custId, int from, int to, const QString& logCategory)
+{
+    for (int id : notes) {
         try {
-            Transaction tx(m_db);
-            m_db.exec(QStringLiteral("UPDATE INVOICES SET FullyTransfer = 1 WHERE InvID = ? AND CustID = ? "
-                                     "AND FullyTransfer = 0"),
-                      {id, custId});
+            Transaction tx(db);
+            db.exec(QStringLiteral("UPDATE INVOICES SET FullyTransfer = ? WHERE InvID = ? AND CustID = ? "
+                                   "AND FullyTransfer = ?"),
+                    {to, id, custId, from});
             tx.commit();
         } catch (const Error&) {
-            logQuietly(QStringLiteral("Error updating Inv with ID: %1, CustID: %2").arg(id).arg(custId),
-                       LogCategory::UpdateFullyTransfer);
+            logQuietly(QStringLiteral("Error updating Inv with ID: %1, CustID: %2").arg(id).arg(custId), logCategory);
             throw;
         }
     }
+}
+
+} // namespace
+
+void TDocumentIssuer::UpdateFullyTransfDa(int invId, int custId)
+{
+    const QList<int> found = TransformedNotes(invId, custId);
+    if (found.isEmpty()) {
+        logQuietly(TransformedNotesSql + QStringLiteral(" INVID: %1, CustID: %2").arg(invId).arg(custId),
+                   LogCategory::UpdateFullyTransfer);
+        throw Error(NotesNotFound);
+    }
+    setFullyTransfer(m_db, found, custId, 0, 1, LogCategory::UpdateFullyTransfer);
+}
+
+void TDocumentIssuer::RevertFullyTransfDa(const QList<int>& notes, int invId, int custId)
+{
+    if (notes.isEmpty()) {
+        logQuietly(QStringLiteral("INVID: %1, CustID: %2").arg(invId).arg(custId), LogCategory::RevertFullyTransfer);
+        throw Error(NotesNotRestored);
+    }
+    setFullyTransfer(m_db, notes, custId, 1, 0, LogCategory::UpdateFullyTransfer);
+}
+
+bool TDocumentIssuer::AddMissingInvPayment(int invId, int invNum, int custId)
+{
+    const std::optional<LedgerSource> s = readLedgerSource(m_db, invId, invNum, custId);
+    if (!s)
+        return false;
+    const QDateTime invDate = dbv::toDateTime(
+        m_db.scalar(QStringLiteral("SELECT InvDate FROM INVOICES WHERE InvID = ?"), {invId}));
+    const QString number = s->seriesSr + QLatin1Char(' ') + QString::number(invNum);
+    // One row unless it is there already (same customer, date, number, amount).
+    auto addRow = [&](double debit, double credit, const QString& remark, const char* side, const QString& existsText) {
+        const QString amountColumn = debit != 0 || credit == 0 ? QStringLiteral("TkngsDebit") : QStringLiteral("TkngsCredit");
+        const double amount = debit != 0 || credit == 0 ? debit : credit;
+        try {
+            Transaction tx(m_db);
+            const int written =
+                m_db.exec(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, "
+                                         "Remarks, IsInvoice) SELECT ?, ?, ?, ?, ?, ?, 1 WHERE NOT EXISTS (SELECT 1 FROM "
+                                         "TAKINGS WHERE CustID = ? AND TakingsDate = ? AND TakingsNum = ? AND %1 = ? "
+                                         "AND IsInvoice = 1)")
+                              .arg(amountColumn),
+                          {custId, invDate, invNum, debit, credit, remark.left(255), custId, invDate, invNum, amount})
+                    .numRowsAffected();
+            tx.commit();
+            if (written == 0)
+                logQuietly(existsText.arg(number), LogCategory::Takings);
+            return written > 0;
+        } catch (const Error& e) {
+            logQuietly(QStringLiteral("Error in insert %1 to Takings table - %2 - %3\n\r%4")
+                           .arg(QLatin1String(side), e.className(), e.message(),
+                                statementText(custId, invDate, invNum, debit, credit, remark)),
+                       LogCategory::Takings);
+            return false;
+        }
+    };
+    const double debit = RoundValue(s->direction * s->total, -2);
+    bool written = addRow(debit, 0, s->remark, "debit",
+                          QStringLiteral("Η εγγραφή για την χρέωση του παραστατικού %1 υπάρχει!"));
+    if (s->autoPayment) {
+        const double credit = RoundValue(debit - GetPOSCorrelatedAmount(invId, custId), -2);
+        if (!(credit <= 0 && s->direction == 1))
+            written = addRow(0, credit, QStringLiteral("Από ") + s->remark, "credit",
+                             QStringLiteral("Η εγγραφή για την πίστωση του παραστατικού %1 υπάρχει!"))
+                      || written;
+    }
+    return written;
 }
 
 double TDocumentIssuer::GetPOSCorrelatedAmount(int invId, int custId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -26,6 +27,7 @@ public:
         int direction = 0;
         double total = 0;
         QString remark;
+        QString seriesSr;
         bool autoPayment = false;
     };
     // The ledger entry of a document being issued, from the document's own
@@ -54,10 +56,25 @@ public:
     // Marks the delivery notes that a transformed document was built from as
     // fully transformed, each in a transaction of its own.
     void UpdateFullyTransfDa(int invId, int custId);
+    // The delivery notes of the customer that the document was built from:
+    // those its lines name (when it is issued) and those whose MARK it correlates.
+    QList<int> TransformedNotes(int invId, int custId);
+    // Gives the notes back (fully transformed 1 to 0), each in a transaction
+    // of its own, after the document they were made into was deleted. Raises
+    // NotesNotRestored for an empty list (logged).
+    void RevertFullyTransfDa(const QList<int>& notes, int invId, int custId);
+
+    // Writes the ledger rows that issuing the document should have written
+    // and that are missing (the same date, number and amount), each in one
+    // transaction; what exists, and any failure, goes to the daily log
+    // Takings_Logs. True when a row was written.
+    bool AddMissingInvPayment(int invId, int invNum, int custId);
 
     // The card prepayments of the customer correlated with the document.
     double GetPOSCorrelatedAmount(int invId, int custId);
 
+    static inline const QString NotesNotRestored =
+        QStringLiteral("Δεν βρέθηκαν τα δελτία που μετασχηματίσθηκαν\r\nγια επαναφορά (revertfullytrasfer).");
     static inline const QString NotesNotFound =
         QStringLiteral("Δεν βρέθηκαν τα δελτία που επιλέχθηκαν\r\nγια μετασχηματισμό (updatefullytrasfer).");
 

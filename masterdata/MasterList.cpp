@@ -21,18 +21,28 @@ MasterList::MasterList(Database& db, ListSpec spec)
 void MasterList::open()
 {
     m_pages.clear();
-    m_count = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(m_spec.from, whereClause()),
-                          m_filter.values())
-                  .toInt();
+    m_totals.clear();
+    QStringList counted{QStringLiteral("COUNT(*) AS RowsCounted")};
+    for (const QString& field : m_spec.totals)
+        counted << QStringLiteral("SUM(%1) AS %2").arg(m_spec.column(field)->sqlExpression(), field);
+    const DbRow counts = FirstRow(m_db.exec(
+        QStringLiteral("SELECT %1 FROM %2%3").arg(counted.join(QStringLiteral(", ")), m_spec.from, whereClause()),
+        m_filter.values()));
+    m_count = counts.integer("RowsCounted");
+    for (const QString& field : m_spec.totals)
+        m_totals.insert(field, counts.value(field).toDouble());
     m_open = true;
     if (m_current >= m_count)
         m_current = m_count - 1;
 }
 
+double MasterList::total(const QString& field) const { return m_open ? m_totals.value(field) : 0.0; }
+
 void MasterList::close()
 {
     m_open = false;
     m_pages.clear();
+    m_totals.clear();
     m_count = 0;
     m_current = -1;
 }
@@ -60,8 +70,13 @@ QString MasterList::whereClause() const
 QString MasterList::orderBy() const
 {
     QStringList parts;
-    if (const ListColumn* c = m_spec.column(m_sortField))
-        parts << c->sqlExpression() + (m_descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
+    const QString direction = m_descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST");
+    if (const ListColumn* c = m_spec.column(m_sortField)) {
+        parts << c->sqlExpression() + direction;
+        if (m_sortField.compare(m_spec.defaultOrder, Qt::CaseInsensitive) == 0)
+            for (const QString& field : m_spec.thenBy)
+                parts << m_spec.column(field)->sqlExpression() + direction;
+    }
     for (const QString& key : m_spec.keyFields)
         parts << m_spec.column(key)->sqlExpression();
     return parts.join(QStringLiteral(", "));

@@ -55,6 +55,8 @@ struct ListSpec {
     QString defaultOrder;         // the field a list is read in before any title click; empty: the key
     QString activeField;          // a row whose flag here is false is shown grey; empty: none
     bool defaultDescending = false; // that field newest or largest first
+    QStringList thenBy;           // in the default order: fields after defaultOrder, in its direction
+    QStringList totals;           // fields whose sums are read with the row count (MasterList::total)
 
     const ListColumn* column(const QString& field) const;
 };
@@ -87,6 +89,9 @@ public:
     const SqlFilter& filter() const { return m_filter; }
 
     int rowCount() const { return m_open ? m_count : 0; }
+    // The sum of a field of ListSpec::totals over the filtered rows, read
+    // with the count; 0 for a closed or empty list.
+    double total(const QString& field) const;
     // The values of a row in the order of spec().columns, read with its page.
     const QVariantList& row(int index);
     QVariant value(int index, const QString& field);
@@ -129,6 +134,7 @@ private:
     QString m_sortField;
     bool m_descending = false;
     QHash<int, QList<QVariantList>> m_pages;
+    QHash<QString, double> m_totals;
 };
 
 // A filter of the rows whose expression holds text anywhere, Greek case

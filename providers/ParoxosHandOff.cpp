@@ -27,7 +27,8 @@ void TParoxosHandOff::SendToParoxos(const TMyDataRec& rec, const TProviderSubmis
     }
 }
 
-void TParoxosHandOff::run(TProviderModule& module, const TMyDataRec& rec, const TProviderSubmission& submission)
+void TParoxosHandOff::open(TProviderModule& module, const TMyDataRec& rec, const TProviderSubmission& submission,
+                           const SqlFilter& more)
 {
     TProviderSelection selection;
     selection.invId = submission.invId;
@@ -38,11 +39,16 @@ void TParoxosHandOff::run(TProviderModule& module, const TMyDataRec& rec, const 
         selection.conditions.add(group);
     selection.conditions.add(QStringLiteral("(InvID = ?)"), {submission.invId});
     selection.conditions.add(QStringLiteral("(IsManual = 0)"));
-
+    selection.conditions.add(more);
     module.setProviderSettings(rec);
     module.setSelection(selection);
     module.setOnNoRecordToSumbit([](TProviderModule&) { UserPrompt::current().inform(NoRecordsToSubmit); });
     module.Open();
+}
+
+void TParoxosHandOff::run(TProviderModule& module, const TMyDataRec& rec, const TProviderSubmission& submission)
+{
+    open(module, rec, submission);
     if (module.RecordCount() == 0)
         return;
     WaitMessageScope wait(SendingWait);
@@ -50,6 +56,53 @@ void TParoxosHandOff::run(TProviderModule& module, const TMyDataRec& rec, const 
         module.aCancelTo_Paroxos();
     else
         module.aSendTo_Paroxos();
+}
+
+bool TParoxosHandOff::FetchOutcome(const TMyDataRec& rec, const TProviderSubmission& submission)
+{
+    switch (rec.ParoxosId) {
+    case Provider::Own: {
+        TQebJSONDM module(m_db);
+        open(module, rec, submission);
+        if (module.RecordCount() == 0)
+            return false;
+        WaitMessageScope wait(FetchingWait);
+        module.setCurrentRow(0);
+        module.aGetRespFrom_Paroxos();
+        return true;
+    }
+    case Provider::Epsilon: {
+        TQebJSONDMEpsilon module(m_db, m_epsilonSession ? m_epsilonSession() : nullptr);
+        module.requireSession();
+        open(module, rec, submission);
+        if (module.RecordCount() == 0)
+            return false;
+        WaitMessageScope wait(FetchingWait);
+        module.setCurrentRow(0);
+        module.GetNotReceived();
+        return true;
+    }
+    default:
+        throw Error(NoConnection);
+    }
+}
+
+void TParoxosHandOff::ResendRejected(const TMyDataRec& rec, const TProviderSubmission& submission)
+{
+    if (rec.ParoxosId != Provider::Epsilon)
+        throw Error(NoConnection);
+    TQebJSONDMEpsilon module(m_db, m_epsilonSession ? m_epsilonSession() : nullptr);
+    module.requireSession();
+    // Accepted by myDATA, known to the provider, with both public-sector codes.
+    SqlFilter rejected;
+    rejected.add(QStringLiteral("(MyData_invoiceMark IS NOT NULL) AND (EpsilonProcessId IS NOT NULL) "
+                                "AND (AAITCode IS NOT NULL) AND (ADAMCode IS NOT NULL)"));
+    open(module, rec, submission, rejected);
+    if (module.RecordCount() == 0)
+        return;
+    WaitMessageScope wait(SendingWait);
+    module.setPResendRejected(true);
+    module.aSendTo_Paroxos();
 }
 
 } // namespace qv

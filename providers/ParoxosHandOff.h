@@ -1,13 +1,14 @@
 #pragma once
 
 #include "shell/app/ProviderHandOff.h"
+#include "shell/db/SqlFilter.h"
 
 #include <QString>
+
 
 namespace qv {
 
 class Database;
-
 class TProviderModule;
 
 // The providers' side of the road after issuing: what the document editor and
@@ -28,11 +29,17 @@ public:
     }
 
     void SendToParoxos(const TMyDataRec& rec, const TProviderSubmission& submission) override;
+    bool FetchOutcome(const TMyDataRec& rec, const TProviderSubmission& submission) override;
+    void ResendRejected(const TMyDataRec& rec, const TProviderSubmission& submission) override;
 
     static inline const QString NoRecordsToSubmit = QStringLiteral("Δεν υπάρχουν εγγραφές για αποστολή στον Πάροχο σας.");
     static inline const QString SendingWait = QStringLiteral("Γίνεται αποστολή στον πάροχο");
+    static inline const QString FetchingWait = QStringLiteral("Γίνεται λήψη από τον πάροχο");
 
 private:
+    // Lists the submission's one document in the module (and the further conditions).
+    void open(TProviderModule& module, const TMyDataRec& rec, const TProviderSubmission& submission,
+              const SqlFilter& more = {});
     void run(TProviderModule& module, const TMyDataRec& rec, const TProviderSubmission& submission);
 
     Database& m_db;

@@ -1,6 +1,7 @@
 #include "documents/ui/DocumentsModule.h"
 
 #include "documents/editor/CashRegisterStep.h"
+#include "documents/ui/DaToInvoiceWindows.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "shell/ui/WindowRegistry.h"
 
@@ -23,8 +24,26 @@ void OpenDocumentEditor(QWidget* parent, TNewInvContext context, TNewInvRequest 
     RunModal(editor);
 }
 
+TInvoicesContext DocumentsListContext(SharedModules& shared)
+{
+    return TInvoicesContext{shared.database(), shared.dmMain(), shared.providerHandOff(),
+                            [&shared](const TNewInvRequest& request, QWidget* parent) -> QDialog* {
+                                return new TfrNewInv(DocumentEditorContext(shared), request, parent);
+                            }};
+}
+
 void DocumentsModule::registerWindows(WindowRegistry& registry, SharedModules& shared)
 {
+    registry.registerWorkWindow(DocumentsListClass, [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
+        return new TfrInvoices(DocumentsListContext(shared));
+    });
+    registry.registerWorkWindow(DeliveryNotesClass, [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
+        return new TfrDaToInvoice(DocumentsListContext(shared));
+    });
+    registry.registerDialog(DeliverySeriesClass, [&shared](QWidget* parent) {
+        TfrSetSeriesDeliveryNote dialog(shared.database(), parent);
+        RunModal(dialog);
+    });
     registry.registerDialog(NewDocumentClass, [&shared](QWidget* parent) {
         OpenDocumentEditor(parent, DocumentEditorContext(shared), TNewInvRequest{tInvCmd::cmnewInvo, -1});
     });

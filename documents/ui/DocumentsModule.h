@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/ui/TfrInvoices.h"
 #include "documents/ui/TfrNewInv.h"
 #include "shell/app/SubsystemModule.h"
 
@@ -15,7 +16,13 @@ public:
 
     // The main window's entry that opens the editor on a new document.
     static inline const QString NewDocumentClass = QStringLiteral("TfrNewInv");
+    static inline const QString DocumentsListClass = QStringLiteral("TfrInvoices");
+    static inline const QString DeliveryNotesClass = QStringLiteral("TfrDaToInvoice");
+    static inline const QString DeliverySeriesClass = QStringLiteral("TfrSetSeriesDeliveryNote");
 };
+
+// What the documents list and the delivery notes' window of this program work with.
+TInvoicesContext DocumentsListContext(SharedModules& shared);
 
 // What an editor opened in this program works with.
 TNewInvContext DocumentEditorContext(SharedModules& shared);

@@ -95,6 +95,9 @@ TMasterListWindow::TMasterListWindow(Database& db, ListSpec spec, ListWindowConf
     m_grid->horizontalHeader()->setSectionsClickable(true);
     m_grid->horizontalHeader()->setSectionsMovable(true);
     layout->addWidget(m_grid, 1);
+    m_belowGrid = new QVBoxLayout();
+    m_belowGrid->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(m_belowGrid);
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TMasterListWindow::titleClick);
     connect(m_grid, &QTableView::doubleClicked, this, &TMasterListWindow::editCurrent);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -107,6 +110,7 @@ TMasterListWindow::TMasterListWindow(Database& db, ListSpec spec, ListWindowConf
     status->addWidget(m_count);
     layout->addWidget(status);
 
+    m_list->setFilter(m_config.initialFilter);
     m_model->reset([this] { m_list->open(); });
     selectRow(0);
     showCount();
@@ -210,15 +214,20 @@ void TMasterListWindow::copyCurrent()
 
 void TMasterListWindow::runEditor(OpenMode mode, const ListKey& key)
 {
-    RunReportingErrors([&] {
-        std::unique_ptr<QDialog> editor(createEditor(mode, key));
-        if (modalRunner())
-            modalRunner()(editor.release());
-        else
-            editor->exec();
-    });
+    RunReportingErrors([&] { showEditor(createEditor(mode, key)); });
     if (m_config.refreshAfterEditor)
         RunReportingErrors([this] { refresh(); });
+}
+
+void TMasterListWindow::showEditor(QDialog* editor)
+{
+    if (!editor)
+        return;
+    std::unique_ptr<QDialog> owned(editor);
+    if (modalRunner())
+        modalRunner()(owned.release());
+    else
+        owned->exec();
 }
 
 void TMasterListWindow::refresh()
@@ -259,6 +268,8 @@ void TMasterListWindow::onDataChanged(int messageId)
 }
 
 void TMasterListWindow::addAboveGrid(QWidget* widget) { m_aboveGrid->addWidget(widget); }
+
+void TMasterListWindow::addBelowGrid(QWidget* widget) { m_belowGrid->addWidget(widget); }
 
 void TMasterListWindow::applyFilter(SqlFilter filter)
 {
@@ -327,7 +338,11 @@ bool TMasterListWindow::eventFilter(QObject* watched, QEvent* event)
     return TChildBaseForm::eventFilter(watched, event);
 }
 
-QString TMasterListWindow::layoutName() const { return m_config.className + QLatin1Char('_') + m_config.gridName; }
+QString TMasterListWindow::layoutName() const
+{
+    return m_config.layoutName.isEmpty() ? m_config.className + QLatin1Char('_') + m_config.gridName
+                                         : m_config.layoutName;
+}
 
 QString TMasterListWindow::layoutFile() const { return HeaderLayoutFile(layoutName()); }
 

@@ -40,6 +40,7 @@ struct ListWindowConfig {
     QString className;   // "TfrMtrlUnits": names the kind and its layout file
     QString caption;     // "Μονάδες Μέτρησης"
     QString gridName;    // "dbgMtrlUnits"
+    QString layoutName;  // the layout file's name before ".dat"; empty: <className>_<gridName>
     ListCommand newRecord{QStringLiteral("Νέα εγγραφή")};
     ListCommand edit{QStringLiteral("Επεξεργασία")};
     ListCommand copy{QStringLiteral("Αντιγραφή")};
@@ -59,6 +60,7 @@ struct ListWindowConfig {
     ExportLayout excelLayout;
     QString xlsxNumberFormat;    // of the decimal numbers in a workbook; empty: as stored
     ExportLayout csvLayout;
+    SqlFilter initialFilter;     // the rows the window opens on; empty: all
 };
 
 // The list window of a master (Tfr<X>s): its list in a grid that reads a
@@ -120,6 +122,11 @@ public:
 protected:
     // Puts a control (a choice of what the list shows) between the toolbar and the grid.
     void addAboveGrid(QWidget* widget);
+    // Puts a control (a footer of sums) between the grid and the status bar.
+    void addBelowGrid(QWidget* widget);
+    // Shows an edit window modally (or hands it to the tests' modal runner)
+    // and frees it.
+    void showEditor(QDialog* editor);
     // Narrows the list and reads it again, keeping the order and the current row when it stays.
     void applyFilter(SqlFilter filter);
     // The member's edit window for a key (raises the member's refusals).
@@ -149,6 +156,7 @@ private:
     MasterListModel* m_model = nullptr;
     QToolBar* m_toolbar = nullptr;
     QVBoxLayout* m_aboveGrid = nullptr;
+    QVBoxLayout* m_belowGrid = nullptr;
     QTableView* m_grid = nullptr;
     QLabel* m_count = nullptr;
     QAction* m_new = nullptr;

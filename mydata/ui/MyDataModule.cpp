@@ -1,5 +1,6 @@
 #include "mydata/ui/MyDataModule.h"
 
+#include "mydata/ui/TfrMyDataRecalcInvoices.h"
 #include "mydata/ui/TfrMyDataSubmit.h"
 #include "shell/ui/WindowRegistry.h"
 
@@ -11,6 +12,10 @@ void MyDataModule::registerWindows(WindowRegistry& registry, SharedModules& shar
         TfrMyDataSubmit window(parent, false, shared.database(), shared.dmMain());
         window.exec();
     });
+    registry.registerWorkWindow(QStringLiteral("TfrMyDataRecalcInvoices"),
+                                [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
+                                    return new TfrMyDataRecalcInvoices(shared.database(), shared.dmMain());
+                                });
 }
 
 } // namespace qv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/app/MyDataRec.h"
+#include "shell/core/Errors.h"
 
 #include <QDate>
 #include <QString>
@@ -30,6 +31,24 @@ public:
     // Raises NoConnection for a provider it cannot reach (one this build
     // does not transmit to).
     virtual void SendToParoxos(const TMyDataRec& rec, const TProviderSubmission& submission) = 0;
+    // Asks the provider for the outcome of the document's earlier send (one
+    // that failed on its way): false when the provider's listing does not
+    // hold the document (its group, a manual series, before the provider's
+    // start). Raises NoConnection for a provider it cannot reach.
+    virtual bool FetchOutcome(const TMyDataRec& rec, const TProviderSubmission& submission)
+    {
+        (void)rec;
+        (void)submission;
+        throw Error(NoConnection);
+    }
+    // Sends again a document that its public-sector recipient rejected.
+    // Raises NoConnection for a provider it cannot reach.
+    virtual void ResendRejected(const TMyDataRec& rec, const TProviderSubmission& submission)
+    {
+        (void)rec;
+        (void)submission;
+        throw Error(NoConnection);
+    }
 
     static inline const QString NoConnection = QStringLiteral("Δεν υπάρχει σύνδεση με τον πάροχο σας!\r\n");
 };

@@ -1,0 +1,232 @@
+#include "documents/list/InvoicesDM.h"
+
+#include "documents/TDocumentIssuer.h"
+#include "shell/app/TDmMain.h"
+#include "shell/core/DataChangedBus.h"
+#include "shell/core/Errors.h"
+#include "shell/core/StandardQuestions.h"
+#include "shell/core/UserPrompt.h"
+#include "shell/db/Database.h"
+#include "shell/db/StoredValues.h"
+#include "shell/db/Transaction.h"
+
+namespace qv {
+
+namespace {
+
+bool oneOf(int value, std::initializer_list<int> values)
+{
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+} // namespace
+
+bool TInvoicesDM::MustSendToParoxos(const TListedDocument& doc)
+{
+    m_dm.ForgetMyDataRec();
+    const TMyDataRec rec = m_dm.GetMyDataRec();
+    if (!rec.IsParoxos || !rec.ParoxosIsActive || doc.MyData_sendDoc != 1)
+        return false;
+    switch (rec.ParoxosSubmitType) {
+    case 0:
+        return !oneOf(doc.SrSaleMv, {110, 210});
+    case 1:
+        return oneOf(doc.SrSaleMv, {110, 130, 140});
+    case 2:
+        return oneOf(doc.SrSaleMv, {120, 150, 210});
+    default:
+        return false;
+    }
+}
+
+bool TInvoicesDM::CheckCancel(const TListedDocument& doc, const QDate& today)
+{
+    const bool deliveryNote = doc.MyData_invoiceTypeID == TListedDocument::DeliveryNoteTypeId;
+    if (IsSendedToParoxos(doc) && MustSendToParoxos(doc) && !deliveryNote)
+        throw Error(CancelThroughProvider);
+    if (deliveryNote && doc.FullyTransfer != 0)
+        throw Error(CancelTransformed);
+    if (m_dm.CheckIfIManualSeriesFromInvId(doc.InvID) && !m_dm.checkIfMarkExists(doc.InvID)) {
+        UserPrompt::current().inform(CancelManual);
+        return false;
+    }
+    if (oneOf(doc.SrSaleMv, {120, 150}) && doc.Cashier_ZetaNum && doc.Cashier_ReceiptNum && doc.InvDate.date() != today)
+        throw Error(CancelReceiptSameDay);
+    return true;
+}
+
+bool TInvoicesDM::CheckTransform(const TListedDocument& doc)
+{
+    if (doc.FullyTransfer == 1) {
+        UserPrompt::current().inform(AlreadyTransformed);
+        return false;
+    }
+    if (doc.MyData_invoiceTypeID == TListedDocument::DeliveryNoteTypeId)
+        throw Error(DeliveryNotesTransform);
+    return true;
+}
+
+void TInvoicesDM::CheckAcmdnTax(const TListedDocument& doc)
+{
+    if (!doc.issued())
+        throw Error(AcmdnNotPrinted);
+    const DbRow made = FirstRow(m_db.exec(
+        QStringLiteral("SELECT s.SeriesCode || '-' || CAST(i.InvNum AS VARCHAR(12)) AS InvCode FROM INVOICES i "
+                       "JOIN SERIES s ON s.SeriesID = i.SeriesID WHERE i.AcmdnTaxPrevInvID = ? ORDER BY i.InvID"),
+        {doc.InvID}));
+    if (made.found())
+        throw Error(AcmdnExists + made.text("InvCode"));
+}
+
+int TInvoicesDM::TransformedTo(const TListedDocument& doc)
+{
+    // A document without MARK is found through its lines alone.
+    bool isNumber = false;
+    const qint64 mark = doc.MyData_invoiceMark.toLongLong(&isNumber);
+    const QVariant found = m_db.scalar(
+        QStringLiteral("SELECT MIN(InvID) FROM (SELECT DISTINCT d.InvID FROM INVLINES d JOIN INVOICES h "
+                       "ON h.InvID = d.InvID WHERE d.InvIDS = ? UNION SELECT InvID FROM InvCorrelatedInvoices "
+                       "WHERE MARK = ?) made"),
+        {doc.InvID, isNumber ? QVariant(mark) : QVariant(QMetaType(QMetaType::LongLong))});
+    return found.isNull() ? 0 : found.toInt();
+}
+
+std::pair<QString, QString> TInvoicesDM::stagedMarks(int invId)
+{
+    const DbRow r = FirstRow(m_db.exec(QStringLiteral("SELECT MyData_DHMark, MyData_DHCanceledMark FROM MyData_DocHeader "
+                                                      "WHERE MyData_DHInvID = ?"),
+                                       {invId}));
+    return {r.text("MyData_DHMark").trimmed(), r.text("MyData_DHCanceledMark").trimmed()};
+}
+
+void TInvoicesDM::deleteLedgerRows(const TListedDocument& doc)
+{
+    m_db.exec(QStringLiteral("DELETE FROM TAKINGS WHERE TakingsNum = ? AND CustID = ? AND TakingsDate = ? "
+                             "AND IsInvoice = 1"),
+              {doc.InvNum, doc.CustID, doc.InvDateStored});
+}
+
+void TInvoicesDM::deleteUnsentStaging(int invId)
+{
+    m_db.exec(QStringLiteral("DELETE FROM MyData_DocHeader WHERE MyData_DHInvID = ? AND MyData_DHMark IS NULL"), {invId});
+}
+
+void TInvoicesDM::deleteRow(int invId) { m_db.exec(QStringLiteral("DELETE FROM INVOICES WHERE InvID = ?"), {invId}); }
+
+void TInvoicesDM::restoreCancelled(int cancelledInvId)
+{
+    // The cancelled document returns to its state before the cancellation.
+    m_db.exec(QStringLiteral("UPDATE INVOICES SET IsCancel = 0 WHERE InvID = ?"), {cancelledInvId});
+    m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHIsCancel = 0, MyData_DHresponseErrors = NULL "
+                             "WHERE MyData_DHInvID = ? AND ((MyData_DHMark IS NULL) OR (MyData_DHMark IS NOT NULL "
+                             "AND MyData_DHCanceledMark IS NULL)) AND MyData_DHIsCancel = 1"),
+              {cancelledInvId});
+}
+
+template <class Work>
+void TInvoicesDM::inDeleteTransaction(Work work)
+{
+    try {
+        Transaction tx(m_db);
+        work();
+        tx.commit();
+    } catch (const DbError& e) {
+        throw Error(DeleteFailed.arg(errorClassName(e), errorText(e)));
+    }
+}
+
+bool TInvoicesDM::DeleteInvoice(const TListedDocument& doc, const QDate& today)
+{
+    if (!ConfirmDelete())
+        return false;
+
+    if (!doc.issued()) {
+        // Never issued: nothing was numbered or sent; a cancellation gives
+        // its source back in the same transaction.
+        inDeleteTransaction([&] {
+            if (doc.cancellation())
+                m_db.exec(QStringLiteral("UPDATE INVOICES SET IsCancel = 0 WHERE InvID = ?"), {*doc.InvIDS});
+            deleteRow(doc.InvID);
+        });
+        BroadcastFormMessage(Msg::WM_REFRESH_INVOICES);
+        return true;
+    }
+
+    const auto [mark, cancelMark] = stagedMarks(doc.cancellation() ? *doc.InvIDS : doc.InvID);
+    if (doc.cancellation() ? (!mark.isEmpty() && !cancelMark.isEmpty()) : !mark.isEmpty()) {
+        UserPrompt::current().inform(DeleteInMyData);
+        return false;
+    }
+    if (doc.IsCancel)
+        throw Error(DeleteCancelled.arg(doc.InvNum));
+
+    const bool ledger = doc.SrValMv != 0;
+    if (m_dm.CheckIfIManualSeries(doc.SeriesID)) {
+        // A manual number is the paper's: nothing is given back.
+        inDeleteTransaction([&] {
+            if (ledger)
+                deleteLedgerRows(doc);
+            deleteUnsentStaging(doc.InvID);
+            deleteRow(doc.InvID);
+        });
+    } else {
+        if (doc.InvSigned)
+            throw Error(DeleteSigned.arg(doc.InvNum));
+        if (doc.SrQtyMv == 0 && doc.SrValMv == 0 && doc.MyData_sendDoc == 0) {
+            // An offer or an order: its number is not given back.
+            inDeleteTransaction([&] {
+                deleteUnsentStaging(doc.InvID);
+                deleteRow(doc.InvID);
+            });
+            BroadcastFormMessage(Msg::WM_REFRESH_INVOICES);
+            return true;
+        }
+        TDocumentIssuer issuer(m_db);
+        QList<int> notes;
+        inDeleteTransaction([&] {
+            // The counter is locked first, so no workstation draws a number
+            // of the series while the last one is checked and given back.
+            const int counting = doc.countingSeries();
+            const int counter =
+                m_db.scalar(QStringLiteral("SELECT SeriesNum FROM SERIES WHERE SeriesID = ?") + m_db.dialect().forUpdate(),
+                            {counting})
+                    .toInt();
+            const int yearsLast =
+                m_db.scalar(QStringLiteral("SELECT MAX(InvNum) FROM INVOICES WHERE SeriesID = ? AND InvDate >= ? "
+                                           "AND InvDate < ?"),
+                            {doc.SeriesID, QDate(today.year(), 1, 1), QDate(today.year() + 1, 1, 1)})
+                    .toInt();
+            if (doc.InvNum != yearsLast || doc.InvNum != counter)
+                throw Error(DeleteNotLast.arg(doc.InvNum));
+            if (doc.cancellation())
+                restoreCancelled(*doc.InvIDS);
+            m_db.exec(QStringLiteral("UPDATE SERIES SET SeriesNum = ? WHERE SeriesID = ?"), {counter - 1, counting});
+            if (ledger)
+                deleteLedgerRows(doc);
+            if (doc.TransferMode == 1)
+                notes = issuer.TransformedNotes(doc.InvID, doc.CustID);
+            deleteUnsentStaging(doc.InvID);
+            deleteRow(doc.InvID);
+        });
+        if (doc.TransferMode == 1) {
+            // The document is gone whatever happens to its notes now.
+            try {
+                issuer.RevertFullyTransfDa(notes, doc.InvID, doc.CustID);
+            } catch (const std::exception& e) {
+                UserPrompt::current().error(DeleteFailed.arg(errorClassName(e), errorText(e)));
+            }
+        }
+    }
+    if (ledger)
+        BroadcastFormMessage(Msg::WM_REFRESH_TAKINGS);
+    BroadcastFormMessage(Msg::WM_REFRESH_INVOICES);
+    return true;
+}
+
+QString TInvoicesDM::AddMissingInvPayment(const TListedDocument& doc)
+{
+    return TDocumentIssuer(m_db).AddMissingInvPayment(doc.InvID, doc.InvNum, doc.CustID) ? PaymentAdded
+                                                                                          : PaymentCheckLog;
+}
+
+} // namespace qv

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "documents/list/ListedDocument.h"
+
+#include <QList>
+#include <QString>
+
+namespace qv {
+
+class Database;
+class TDmMain;
+
+// The documents list's commands on the current document that open, cancel,
+// transform, delete and complete it: their checks, in the order the user
+// meets them, and the delete with its number given back. Refusals raise
+// qv::Error with the user's text; what is only told goes through UserPrompt.
+class TInvoicesDM {
+public:
+    TInvoicesDM(Database& db, TDmMain& dm) : m_db(db), m_dm(dm) {}
+
+    // Transmitted through an e-invoicing provider.
+    bool IsSendedToParoxos(const TListedDocument& doc) const { return doc.sentThroughProvider(); }
+    // Belongs to the company's provider by its series' kind (the company's settings read afresh).
+    bool MustSendToParoxos(const TListedDocument& doc);
+
+    // "Ακύρωση παραστατικού": true when the editor may open to cancel it;
+    // false after telling that a manual document needs no cancellation.
+    bool CheckCancel(const TListedDocument& doc, const QDate& today);
+    // "Μετασχηματισμός παραστατικού": false after telling it was transformed already.
+    bool CheckTransform(const TListedDocument& doc);
+    // "Εισαγωγή Φόρου Διαμονής": raises when not issued or made already.
+    void CheckAcmdnTax(const TListedDocument& doc);
+    // "Μετασχηματίστηκε σε": the document made from it, 0 when none.
+    int TransformedTo(const TListedDocument& doc);
+
+    // "Διαγραφή", after the user confirmed it: true when the document was
+    // deleted. An issued document goes only while it is the last number of
+    // its series this year; its number, ledger rows, staging and the marks
+    // it set go with it, in one transaction.
+    bool DeleteInvoice(const TListedDocument& doc, const QDate& today);
+
+    // "Εισαγωγή Είσπραξης Παραστατικού": the text to show.
+    QString AddMissingInvPayment(const TListedDocument& doc);
+
+    static inline const QString CancelThroughProvider = QStringLiteral(
+        "Τα παραστατικά που αποστέλλονται μέσω παρόχου\r\nηλεκτρονικής τιμολόγησης δεν μπορούν να Ακυρωθούν.\r\n"
+        "Πρέπει να δημιουργήσετε πιστωτικό.");
+    static inline const QString CancelTransformed =
+        QStringLiteral("Το παραστατικό έχει μετασχημαστεί\r\nκαι δεν μπορεί να ακυρωθεί!");
+    static inline const QString CancelManual =
+        QStringLiteral("Το παραστατικό ειναι χειρόγραφο δεν χρειάζεται να ακυρωθεί.");
+    static inline const QString CancelReceiptSameDay =
+        QStringLiteral("Ακύρωση απόδειξης ταμειακής μπορεί\r\nνα γίνει μόνο την ίδια ημέρα!");
+    static inline const QString AlreadyTransformed = QStringLiteral("Το παραστατικό έχει ήδη μετασχηματιστεί!");
+    static inline const QString DeliveryNotesTransform = QStringLiteral(
+        "Τα δελτία αποστολής μετασχματίζονται με χρήση\r\n της εργασίας Μετασχηματισμός Δ.Αποστ. Σε Τιμολόγιο");
+    static inline const QString AcmdnNotPrinted = QStringLiteral("ΠΡΟΣΟΧΗ!!! Δεν έχει εκτυπωθεί το παραστατικό.");
+    static inline const QString AcmdnExists = QStringLiteral("Έχετε ήδη δημιουργήσει το παραστατκό φόρου ");
+    static inline const QString DeleteInMyData =
+        QStringLiteral("Το παραστατικό δεν μπορεί να διαγραφεί.\r\nΈχει ήδη ενημερωθεί το myDATA.");
+    static inline const QString DeleteCancelled = QStringLiteral(
+        "Το παραστατικό %1 δεν μπορεί να διαγραφεί.\r\n\r\nΥπάρχει καταχωρημένο ακυρωτικό παραστατικό.\r\n\r\n"
+        "Πρέπει να διαγραφεί πρώτα το ακυρωτικό.");
+    static inline const QString DeleteSigned =
+        QStringLiteral("Το παραστατικό %1 δεν μπορεί να διαγραφεί.\r\n\r\nΈχει περάσει από φορολογικό μηχανισμό.");
+    static inline const QString DeleteNotLast =
+        QStringLiteral("Το παραστατικό %1 δεν μπορεί να διαγραφεί.\r\n\r\nΥπάρχουν παραστατικά με μεγαλύτερο αριθμό.");
+    static inline const QString DeleteFailed = QStringLiteral("Δημιουργηθήκε το λάθος: (%1) %2");
+    static inline const QString PaymentAdded = QStringLiteral("Η είσπραξη καταχωρήθηκε!");
+    static inline const QString PaymentCheckLog =
+        QStringLiteral("΄Παρακαλώ ελέγξτε το αρχείο καταγραφής (Takings_Logs) για λάθη!");
+
+private:
+    // The MARK and cancellation MARK of a document's staging header.
+    std::pair<QString, QString> stagedMarks(int invId);
+    // The delete's statements, inside its transaction.
+    void deleteLedgerRows(const TListedDocument& doc);
+    void deleteUnsentStaging(int invId);
+    void deleteRow(int invId);
+    void restoreCancelled(int cancelledInvId);
+    // Runs the delete's work in one transaction; a database failure is rolled
+    // back and raised as DeleteFailed, the delete's own refusals as they are.
+    template <class Work>
+    void inDeleteTransaction(Work work);
+
+    Database& m_db;
+    TDmMain& m_dm;
+};
+
+} // namespace qv

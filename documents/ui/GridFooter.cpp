@@ -1,0 +1,54 @@
+#include "documents/ui/GridFooter.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTableView>
+
+namespace qv {
+
+TGridFooter::TGridFooter(QTableView* grid, QWidget* parent) : QWidget(parent), m_grid(grid)
+{
+    setObjectName(QStringLiteral("GridFooter"));
+    QHeaderView* header = grid->horizontalHeader();
+    auto repaint = [this] { update(); };
+    connect(header, &QHeaderView::sectionResized, this, repaint);
+    connect(header, &QHeaderView::sectionMoved, this, repaint);
+    connect(header, &QHeaderView::geometriesChanged, this, repaint);
+    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
+}
+
+void TGridFooter::setText(int modelColumn, const QString& text)
+{
+    m_texts.insert(modelColumn, text);
+    update();
+}
+
+void TGridFooter::clear()
+{
+    m_texts.clear();
+    update();
+}
+
+QSize TGridFooter::sizeHint() const { return {100, fontMetrics().height() + 6}; }
+
+void TGridFooter::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    QFont bold = font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    QHeaderView* header = m_grid->horizontalHeader();
+    // The grid's cells start after its frame and row header.
+    const int offset = mapFromGlobal(m_grid->viewport()->mapToGlobal(QPoint(0, 0))).x();
+    for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it) {
+        if (header->isSectionHidden(it.key()))
+            continue;
+        const QRect cell(offset + header->sectionViewportPosition(it.key()), 0, header->sectionSize(it.key()),
+                         height());
+        painter.drawText(cell.adjusted(2, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, it.value());
+    }
+}
+
+} // namespace qv

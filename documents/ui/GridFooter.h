@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QWidget>
+
+class QTableView;
+
+namespace qv {
+
+// One line under a grid with texts right-aligned under chosen columns (the
+// sums of a list), following the columns as they are resized, moved or
+// scrolled. A column is named by its grid position in the model.
+class TGridFooter : public QWidget {
+    Q_OBJECT
+public:
+    explicit TGridFooter(QTableView* grid, QWidget* parent = nullptr);
+
+    void setText(int modelColumn, const QString& text);
+    void clear();
+    QString text(int modelColumn) const { return m_texts.value(modelColumn); }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QTableView* m_grid;
+    QHash<int, QString> m_texts;
+};
+
+} // namespace qv

@@ -1,0 +1,290 @@
+#include "documents/ui/TfrInvoices.h"
+
+#include "documents/TTranformDocsService.h"
+#include "documents/ui/GridFooter.h"
+#include "documents/ui/TransformDialogs.h"
+#include "masterdata/ListExport.h"
+#include "masterdata/ui/MasterListModel.h"
+#include "masterdata/ui/ModalDialogs.h"
+#include "shell/app/TDmMain.h"
+#include "shell/core/Async.h"
+#include "shell/core/Clock.h"
+#include "shell/core/DataChangedBus.h"
+#include "shell/core/UserPrompt.h"
+#include "shell/db/Database.h"
+#include "shell/db/StoredValues.h"
+
+#include <QAction>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QTableView>
+
+namespace qv {
+
+namespace {
+
+TfrInvoices::SearchRunner& searchRunner()
+{
+    static TfrInvoices::SearchRunner runner;
+    return runner;
+}
+
+QDate today() { return Clock::current().now().date(); }
+
+ListWindowConfig invoicesConfig()
+{
+    ListWindowConfig c;
+    c.className = QStringLiteral("TfrInvoices");
+    c.caption = QStringLiteral("Παραστατικά");
+    c.gridName = QStringLiteral("dbgInvoices");
+    c.layoutName = QStringLiteral("cdsInvoices_dbgInvoices");
+    c.newRecord = {QStringLiteral("Νέα εγγραφή"), QStringLiteral("Καταχώρηση νέου παραστατικού")};
+    c.newRecord.shortcut = QKeySequence(Qt::Key_Insert);
+    c.edit = {QStringLiteral("Επεξεργασία"), QStringLiteral("Επεξεργασία επιλεγμένου παραστατικού")};
+    c.copy.offered = false; // a command of the grid's menu
+    c.search = {QStringLiteral("Αναζήτηση"), QStringLiteral("Αναζήτηση παραστατικού στη βάση δεδομένων")};
+    c.search.shortcut = QKeySequence(Qt::CTRL | Qt::Key_F);
+    c.remove = {QStringLiteral("Διαγραφή"), QStringLiteral("Διαγραφή παραστατικού")};
+    c.refresh = {QStringLiteral("Λίστα τιμολογίων"), QStringLiteral("Ανανέωση λίστας παραστατικών")};
+    c.refresh.shortcut = QKeySequence(Qt::Key_F5);
+    c.toExcel = {QStringLiteral("Εξαγωγή σε Excel"), QStringLiteral("Εξαγωγή λίστας παραστατικών σε Excel")};
+    c.toCsv.offered = false;
+    c.messageId = Msg::WM_REFRESH_INVOICES;
+    c.excelLayout.fields = DocumentsListExportFields();
+    c.xlsxNumberFormat = QStringLiteral("#,###,##0.00");
+    c.initialFilter = DocumentsDateWindow(today());
+    return c;
+}
+
+} // namespace
+
+void TfrInvoices::setSearchRunner(SearchRunner runner) { searchRunner() = std::move(runner); }
+
+TfrInvoices::TfrInvoices(TInvoicesContext context, QWidget* parent)
+    : TMasterListWindow(context.db, DocumentsListSpec(), invoicesConfig(), parent), m_context(std::move(context)),
+      m_data(m_context.db, m_context.dm)
+{
+    const bool keptLayout = QFile::exists(layoutFile());
+
+    auto* counters = new QWidget(this);
+    auto* row = new QHBoxLayout(counters);
+    row->setContentsMargins(4, 2, 4, 2);
+    m_notSent = new QLabel(NotSentCaption, counters);
+    m_notSent->setObjectName(QStringLiteral("lbNoMyDataCnt"));
+    m_notPrinted = new QLabel(NotPrintedCaption, counters);
+    m_notPrinted->setObjectName(QStringLiteral("lbNotPrintedCnt"));
+    row->addWidget(m_notSent, 1);
+    row->addWidget(m_notPrinted, 1);
+    addAboveGrid(counters);
+    m_footer = new TGridFooter(grid(), this);
+    m_footer->setObjectName(QStringLiteral("dbgInvoicesFooter"));
+    addBelowGrid(m_footer);
+
+    grid()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    gridCommand("aCopyInv", QStringLiteral("Αντιγραφή παραστατικού"), &TfrInvoices::aCopyInv);
+    gridCommand("aTransInv", QStringLiteral("Ακύρωση παραστατικού"), &TfrInvoices::aTransInv);
+    gridCommand("aTrasnfTo", QStringLiteral("Μετασχηματίστηκε σε"), &TfrInvoices::aTrasnfTo);
+    gridCommand("aCanceledFrom", QStringLiteral("Προήλθε από"), &TfrInvoices::aCanceledFrom);
+    gridCommand("aInsToMyData", QStringLiteral("Επανυπολογισμός myDATA"), &TfrInvoices::aInsToMyData);
+    QAction* hotel = gridCommand("aInsAcmdnTaxInv", QStringLiteral("Εισαγωγή Φόρου Διαμονής"), &TfrInvoices::aInsAcmdnTaxInv);
+    hotel->setVisible(dbv::toBool(m_context.dm.Param(QStringLiteral("IsHotel"))));
+    gridCommand("aTransformTo", QStringLiteral("Μετασχηματισμός παραστατικού"), &TfrInvoices::aTransformTo);
+    gridCommand("aResendToEpsilonParoxos", QStringLiteral("Επανυποβολή παραστατικού στον πάροχο"),
+                &TfrInvoices::aResendToEpsilonParoxos);
+    gridCommand("aGetParoxosResponseAfterError", QStringLiteral("Λήψη MARK,UID,QR από τον πάροχο"),
+                &TfrInvoices::aGetParoxosResponseAfterError);
+    gridCommand("aAddTransFailure", QStringLiteral("Εισαγωγή Transmission Failure"), &TfrInvoices::aAddTransFailure);
+    gridCommand("aAddMissingInvPayment", QStringLiteral("Εισαγωγή Είσπραξης Παραστατικού"),
+                &TfrInvoices::aAddMissingInvPayment);
+
+    showFooter();
+    if (!keptLayout) // a first list shows the date to the total
+        for (int column = DocumentsListDefaultColumns(); column < model().columnCount(); ++column)
+            grid()->setColumnHidden(column, true);
+}
+
+QAction* TfrInvoices::gridCommand(const char* name, const QString& caption, void (TfrInvoices::*handler)())
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QLatin1String(name));
+    grid()->addAction(action);
+    connect(action, &QAction::triggered, this, [this, handler] { RunReportingErrors([this, handler] { (this->*handler)(); }); });
+    return action;
+}
+
+QAction* TfrInvoices::command(const QString& name) const { return findChild<QAction*>(name); }
+
+void TfrInvoices::reload(const SqlFilter& filter)
+{
+    list().setFilter(filter);
+    TMasterListWindow::refresh();
+    showFooter();
+}
+
+void TfrInvoices::refresh() { reload(DocumentsDateWindow(today())); }
+
+void TfrInvoices::showEvent(QShowEvent* event)
+{
+    TMasterListWindow::showEvent(event);
+    RunReportingErrors([this] { showCounters(); });
+}
+
+void TfrInvoices::showCounters()
+{
+    const int year = today().year();
+    const TDocumentCounters counts =
+        ReadDocumentCounters(m_context.db, year, m_context.dm.GetMyDataRec().MyDataStartDateDiak);
+    auto show = [year](QLabel* label, int count, const QString& caption) {
+        label->setText(DocumentCounterText(count, caption, year));
+        label->setStyleSheet(count > 0 ? QStringLiteral("color: red;") : QString());
+    };
+    show(m_notSent, counts.notSent, NotSentCaption);
+    show(m_notPrinted, counts.notPrinted, NotPrintedCaption);
+}
+
+void TfrInvoices::showFooter()
+{
+    m_footer->clear();
+    if (list().rowCount() == 0)
+        return;
+    const QLocale locale;
+    for (int column = 0; column < model().columnCount(); ++column) {
+        const QString field = model().fieldOf(column);
+        if (list().spec().totals.contains(field))
+            m_footer->setText(column, locale.toString(list().total(field), 'f', 2));
+    }
+}
+
+void TfrInvoices::searchRecords()
+{
+    TfrSearchInvoices dialog(m_context.db, this);
+    const bool accepted = searchRunner() ? searchRunner()(dialog) : RunModal(dialog) == QDialog::Accepted;
+    if (!accepted)
+        return;
+    reload(DocumentSearchFilter(m_context.db, dialog.search(), m_context.dm.GetMyDataRec().MyDataStartDateDiak));
+}
+
+std::optional<TListedDocument> TfrInvoices::currentDocument()
+{
+    const std::optional<ListKey> key = list().currentKey();
+    if (!key)
+        return std::nullopt;
+    return ReadListedDocument(m_context.db, key->value(0).toInt());
+}
+
+void TfrInvoices::onCurrent(const std::function<void(const TListedDocument&)>& work)
+{
+    if (const std::optional<TListedDocument> doc = currentDocument())
+        work(*doc);
+}
+
+void TfrInvoices::openEditor(const TNewInvRequest& request) { showEditor(m_context.editor(request, this)); }
+
+QDialog* TfrInvoices::createEditor(OpenMode mode, const ListKey& key)
+{
+    const int invId = key.value(0).toInt();
+    if (invId == -1)
+        return m_context.editor(TNewInvRequest{tInvCmd::cmnewInvo, -1}, this);
+    if (invId <= 0)
+        return nullptr; // an empty list
+    return m_context.editor(TNewInvRequest{mode == OpenMode::Copy ? tInvCmd::cmcopyInvo : tInvCmd::cmeditInvo, invId},
+                            this);
+}
+
+void TfrInvoices::aCopyInv()
+{
+    onCurrent([this](const TListedDocument& doc) { openEditor({tInvCmd::cmcopyInvo, doc.InvID}); });
+}
+
+void TfrInvoices::aTransInv()
+{
+    onCurrent([this](const TListedDocument& doc) {
+        if (m_data.CheckCancel(doc, today()))
+            openEditor({tInvCmd::cmcancelInvo, doc.InvID});
+    });
+}
+
+void TfrInvoices::aTrasnfTo()
+{
+    onCurrent([this](const TListedDocument& doc) { openEditor({tInvCmd::cmeditInvo, m_data.TransformedTo(doc)}); });
+}
+
+void TfrInvoices::aCanceledFrom()
+{
+    onCurrent([this](const TListedDocument& doc) {
+        if (doc.InvIDS) {
+            openEditor({tInvCmd::cmeditInvo, *doc.InvIDS});
+        } else if (doc.TransferMode == 1) {
+            TfrTransferredFrom sources(m_context.db, doc.InvID, doc.CustID,
+                                       [this](QWidget*, int invId) { openEditor({tInvCmd::cmeditInvo, invId}); }, this);
+            RunModal(sources);
+        }
+    });
+}
+
+void TfrInvoices::aInsAcmdnTaxInv()
+{
+    onCurrent([this](const TListedDocument& doc) {
+        m_data.CheckAcmdnTax(doc);
+        openEditor({tInvCmd::cmnewAcmdnTaxInvo, -1, -1, doc.InvID});
+    });
+}
+
+void TfrInvoices::aTransformTo()
+{
+    onCurrent([this](const TListedDocument& doc) {
+        if (!m_data.CheckTransform(doc))
+            return;
+        TfrPrepareTrfInvo prepare(m_context.db, doc.SeriesID, doc.InvCode, doc.SeriesCode, this);
+        const int target = RunModal(prepare) == QDialog::Accepted ? prepare.TrfSeries() : -1;
+        if (target > 0)
+            openEditor({tInvCmd::cmtransToInvo, doc.InvID, target});
+    });
+}
+
+void TfrInvoices::deleteCurrent()
+{
+    onCurrent([this](const TListedDocument& doc) { m_data.DeleteInvoice(doc, today()); });
+}
+
+void TfrInvoices::aAddMissingInvPayment()
+{
+    onCurrent([this](const TListedDocument& doc) { UserPrompt::current().inform(m_data.AddMissingInvPayment(doc)); });
+}
+
+void TfrInvoices::aInsToMyData()
+{
+    TListTransmission transmission(m_context.db, m_context.dm, m_context.provider);
+    if (transmission.RecalcMyData(currentDocument()))
+        refresh();
+}
+
+void TfrInvoices::aGetParoxosResponseAfterError()
+{
+    onCurrent([this](const TListedDocument& doc) {
+        if (TListTransmission(m_context.db, m_context.dm, m_context.provider).FetchFromProvider(doc))
+            refresh();
+    });
+}
+
+void TfrInvoices::aResendToEpsilonParoxos()
+{
+    onCurrent([this](const TListedDocument& doc) {
+        TListTransmission(m_context.db, m_context.dm, m_context.provider).ResendRejected(doc);
+    });
+}
+
+void TfrInvoices::aAddTransFailure()
+{
+    onCurrent([this](const TListedDocument& doc) {
+        TfrAddTransFailureToDB mark(m_context.db, doc.InvID, doc.InvCode, doc.CustName, m_context.adminCode, this);
+        RunModal(mark);
+        if (mark.inserted())
+            refresh();
+    });
+}
+
+} // namespace qv

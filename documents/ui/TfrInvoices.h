@@ -1,0 +1,92 @@
+#pragma once
+
+#include "documents/list/InvoicesDM.h"
+#include "documents/list/ListTransmission.h"
+#include "documents/ui/DocumentListDialogs.h"
+#include "documents/ui/TfrNewInv.h"
+#include "masterdata/ui/TMasterListWindow.h"
+
+#include <functional>
+
+class QLabel;
+
+namespace qv {
+
+class ProviderHandOff;
+class TDmMain;
+class TGridFooter;
+
+// Makes the document editor for a request (the program's TfrNewInv; tests
+// give their own).
+using DocumentEditorFactory = std::function<QDialog*(const TNewInvRequest& request, QWidget* parent)>;
+
+// What the documents list needs of the program.
+struct TInvoicesContext {
+    Database& db;
+    TDmMain& dm;
+    ProviderHandOff* provider = nullptr;
+    DocumentEditorFactory editor;
+    TfrAddTransFailureToDB::CodeAsker adminCode = AdminCodeText();
+};
+
+// "Παραστατικά": the sales documents of a date window around today (or of a
+// search) with their myDATA state, the year's counters of documents that
+// still need attention, the sums of the list under its amounts, and every
+// command on documents: new, edit, copy, cancel, transform, delete, the
+// myDATA recalculation and the provider's commands. The list is read a
+// screen at a time; it refreshes on the documents-changed message.
+class TfrInvoices : public TMasterListWindow {
+    Q_OBJECT
+public:
+    explicit TfrInvoices(TInvoicesContext context, QWidget* parent = nullptr);
+
+    // Back to the date window (drops a search), F5 and the documents-changed message.
+    void refresh() override;
+    void searchRecords() override;
+    void deleteCurrent() override;
+
+    // The grid's commands.
+    void aCopyInv();
+    void aTransInv();
+    void aTrasnfTo();
+    void aCanceledFrom();
+    void aInsToMyData();
+    void aInsAcmdnTaxInv();
+    void aTransformTo();
+    void aResendToEpsilonParoxos();
+    void aGetParoxosResponseAfterError();
+    void aAddTransFailure();
+    void aAddMissingInvPayment();
+
+    // Runs the search dialog (tests fill it): answers whether it was accepted.
+    using SearchRunner = std::function<bool(TfrSearchInvoices&)>;
+    static void setSearchRunner(SearchRunner runner);
+
+    QLabel* notSentLabel() const { return m_notSent; }
+    QLabel* notPrintedLabel() const { return m_notPrinted; }
+    TGridFooter* footer() const { return m_footer; }
+    QAction* command(const QString& name) const;
+    // The current document, read afresh; nothing for an empty list.
+    std::optional<TListedDocument> currentDocument();
+
+protected:
+    QDialog* createEditor(OpenMode mode, const ListKey& key) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void openEditor(const TNewInvRequest& request);
+    // Runs a command on the current document (none: nothing happens).
+    void onCurrent(const std::function<void(const TListedDocument&)>& work);
+    void reload(const SqlFilter& filter);
+    void showCounters();
+    void showFooter();
+    QAction* gridCommand(const char* name, const QString& caption, void (TfrInvoices::*handler)());
+
+    TInvoicesContext m_context;
+    TInvoicesDM m_data;
+    QLabel* m_notSent = nullptr;
+    QLabel* m_notPrinted = nullptr;
+    TGridFooter* m_footer = nullptr;
+};
+
+} // namespace qv

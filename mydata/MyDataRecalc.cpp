@@ -1,0 +1,106 @@
+#include "mydata/MyDataRecalc.h"
+
+#include "mydata/MyDataState.h"
+#include "shell/db/Database.h"
+
+namespace qv {
+
+namespace {
+using K = ListColumn::Kind;
+
+ListColumn amount(const QString& field, const QString& title, const QString& stored)
+{
+    return ListColumn(field, title, K::Number).from(QStringLiteral("i.%1 * s.SrValMv").arg(stored)).withDecimals(2);
+}
+
+QString stateSql() { return MyDataListStateSql(QStringLiteral("i"), QStringLiteral("s"), QStringLiteral("h")); }
+} // namespace
+
+ListSpec MyDataRecalcListSpec()
+{
+    ListSpec spec;
+    spec.from = QStringLiteral("INVOICES i JOIN SERIES s ON s.SeriesID = i.SeriesID JOIN CUSTOMERS c ON c.CustID = i.CustID "
+                               "LEFT JOIN MyData_DocHeader h ON h.MyData_DHInvID = i.InvID");
+    spec.columns = {
+        ListColumn(QStringLiteral("InvDate"), QStringLiteral("Ημερ/νία"), K::Date).from(QStringLiteral("i.InvDate")),
+        ListColumn(QStringLiteral("InvCode"), QStringLiteral("Παραστατικό"))
+            .from(QStringLiteral("s.SeriesCode || '-' || CAST(i.InvNum AS VARCHAR(12))")),
+        ListColumn(QStringLiteral("InvNum"), QStringLiteral("Αριθμός"), K::Integer).from(QStringLiteral("i.InvNum")),
+        ListColumn(QStringLiteral("sInfo1"), QStringLiteral("Κατάσταση myDATA")).from(stateSql()).withTexts(MyDataListStateTexts()),
+        ListColumn(QStringLiteral("CustName"), QStringLiteral("Επωνυμία")).from(QStringLiteral("c.CustName")),
+        ListColumn(QStringLiteral("VatNum"), QStringLiteral("Α.Φ.Μ.")).from(QStringLiteral("c.VatNum")),
+        amount(QStringLiteral("ExportNetAmount"), QStringLiteral("Καθαρή Αξία"), QStringLiteral("DocNetAmount")),
+        amount(QStringLiteral("ExportVatAmount"), QStringLiteral("Αξία Φ.Π.Α."), QStringLiteral("DocVatAmount")),
+        amount(QStringLiteral("ExportTotAmount"), QStringLiteral("Συνολ. Αξία"), QStringLiteral("DocTotAmount")),
+        ListColumn(QStringLiteral("InvID"), QStringLiteral("InvID"), K::Integer).from(QStringLiteral("i.InvID")).hidden(),
+    };
+    spec.keyFields = {QStringLiteral("InvID")};
+    spec.defaultOrder = QStringLiteral("InvDate");
+    spec.defaultDescending = true;
+    spec.thenBy = {QStringLiteral("InvNum")};
+    return spec;
+}
+
+SqlFilter MyDataRecalcFilter(const TMyDataRecalcSearch& search, const TMyDataRec& rec)
+{
+    SqlFilter filter;
+    if (!search.seriesIds.isEmpty()) {
+        QStringList marks;
+        QVariantList ids;
+        for (int id : search.seriesIds) {
+            marks << QStringLiteral("?");
+            ids << id;
+        }
+        filter.add(QStringLiteral("i.SeriesID IN (%1)").arg(marks.join(QStringLiteral(", "))), ids);
+    }
+    const QDate last = search.to.isValid() ? search.to : search.from;
+    filter.add(QStringLiteral("(i.InvDate >= ? AND i.InvDate < ?)"), {search.from, last.addDays(1)});
+    if (search.state) {
+        if (*search.state == NoMyDataState)
+            filter.add(stateSql() + QStringLiteral(" IS NULL"));
+        else
+            filter.add(stateSql() + QStringLiteral(" = ?"), {*search.state});
+    }
+    filter.add(QStringLiteral("(i.InvNum > 0)"));
+    filter.add(QStringLiteral("(COALESCE(s.MyData_sendDoc, 0) = 1)"));
+    filter.add(QStringLiteral("(i.MyData_invoiceMark IS NULL)"));
+    if (rec.IsParoxos) {
+        filter.add(QStringLiteral("(i.MyData_authenticationCode IS NULL)"));
+        if (rec.ParoxosSubmitType == 1)
+            filter.add(QStringLiteral("(s.SrSaleMv IN (210, 120, 150))"));
+        else if (rec.ParoxosSubmitType == 2)
+            filter.add(QStringLiteral("(s.SrSaleMv NOT IN (120, 150))"));
+    }
+    return filter;
+}
+
+QString TMyDataRecalcSummary::text() const
+{
+    return QStringLiteral("Επανυπολογίστηκαν: %1, χωρίς εγγραφές myDATA: %2, παραλείφθηκαν: %3")
+        .arg(restaged)
+        .arg(unstaged)
+        .arg(skipped);
+}
+
+TMyDataRecalcSummary RecalcMyDataInvoices(Database& db, TDmMain& dm, const QList<int>& invIds)
+{
+    TMyDataRecalcSummary summary;
+    for (int invId : invIds) {
+        switch (RecalcMyDataInvoice(db, dm, invId)) {
+        case TMyDataRecalcResult::Restaged:
+            ++summary.restaged;
+            break;
+        case TMyDataRecalcResult::Unstaged:
+            ++summary.unstaged;
+            break;
+        case TMyDataRecalcResult::NoDocument:
+            break;
+        default:
+            ++summary.skipped;
+            break;
+        }
+    }
+    return summary;
+}
+
+} // namespace qv
