@@ -12,6 +12,7 @@
 //     stored totals.
 //     build/benchmarks/hotpaths_bench [--gtest_filter=*List*]
 #include "benchmarks/BenchDocuments.h"
+#include "documents/list/DocumentsList.h"
 #include "mydata/InvoicesDocBuilder.h"
 #include "mydata/InvoicesDocv1012.h"
 #include "mydata/MyDataInsert.h"
@@ -256,6 +257,39 @@ TEST_P(HotPathsBench, DocumentsListAtAMillion)
          "ms");
     show("customer search 'ΠΕΛΑΤΗΣ 47' (111 customers), first screen",
          timeMs(search, {QStringLiteral("%ΠΕΛΑΤΗΣ 47%")}, kRounds), "ms");
+    // The documents list window's own read: the row count and the sums of
+    // the amounts, then the first screen of rows (MasterList over the list's
+    // spec), for the date window of a day in March 2020 and for a search by
+    // a part of the customer's name.
+    auto firstScreenMs = [&](const SqlFilter& filter, int repeats, int* rowsCounted) {
+        std::vector<double> ms;
+        for (int i = 0; i < repeats; ++i) {
+            QElapsedTimer q;
+            q.start();
+            MasterList list(db(), DocumentsListSpec());
+            list.setFilter(filter);
+            list.open();
+            const int shown = std::min(screen, list.rowCount());
+            for (int row = 0; row < shown; ++row)
+                (void)list.row(row);
+            ms.push_back(double(q.nsecsElapsed()) / 1e6);
+            *rowsCounted = list.rowCount();
+        }
+        return spreadOf(ms);
+    };
+    int counted = 0;
+    show("list window: date window (count, sums, first screen)",
+         firstScreenMs(DocumentsDateWindow(QDate(2020, 3, 21)), kRounds, &counted), "ms");
+    std::printf("      %d documents in the window\n", counted);
+    TDocumentSearch byName;
+    byName.custName = QStringLiteral("ΠΕΛΑΤΗΣ 4711");
+    show("list window: search 'ΠΕΛΑΤΗΣ 4711' (count, sums, first screen)",
+         firstScreenMs(DocumentSearchFilter(db(), byName, {}), kRounds, &counted), "ms");
+    std::printf("      %d documents found\n", counted);
+    byName.custName = QStringLiteral("ΠΕΛΑΤΗΣ 47");
+    show("list window: search 'ΠΕΛΑΤΗΣ 47' (count, sums, first screen)",
+         firstScreenMs(DocumentSearchFilter(db(), byName, {}), kRounds, &counted), "ms");
+    std::printf("      %d documents found\n", counted);
     if (qEnvironmentVariableIsEmpty("QV_BENCH_SKIP_VIEW"))
         show("first screen of a month through V_INVOICES", timeMs(byView, month, 3), "ms");
     std::printf("\n");

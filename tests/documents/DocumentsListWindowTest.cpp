@@ -1,0 +1,300 @@
+// The documents list, the delivery notes' window and the myDATA
+// recalculation window, driven offscreen as a user would, on both engines.
+#include "documents/list/DeliveryNotes.h"
+#include "documents/ui/DaToInvoiceWindows.h"
+#include "documents/ui/EditorDialogs.h"
+#include "documents/ui/GridFooter.h"
+#include "documents/ui/TfrInvoices.h"
+#include "documents/ui/TransformDialogs.h"
+#include "masterdata/ui/MasterListModel.h"
+#include "masterdata/ui/ModalDialogs.h"
+#include "mydata/ui/PeriodPicker.h"
+#include "mydata/ui/TfrMyDataRecalcInvoices.h"
+#include "shell/core/AppHome.h"
+#include "shell/core/StandardQuestions.h"
+#include "tests/documents/FlowFixture.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/Typing.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+namespace qv::test {
+namespace {
+
+// An editor that only notes how it was opened.
+class RecordedEditor : public QDialog {
+public:
+    RecordedEditor(const TNewInvRequest& request, QWidget* parent) : QDialog(parent), request(request) {}
+    TNewInvRequest request;
+};
+
+class DocumentsWindows : public FlowDbTest {
+protected:
+    void SetUp() override
+    {
+        FlowDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        AppHome::setOverride(home.path());
+        TMasterListWindow::setModalRunner([this](QDialog* d) { editors << d; });
+    }
+    void TearDown() override
+    {
+        TfrInvoices::setSearchRunner(nullptr);
+        TfrDaToInvoice::setSearchRunner(nullptr);
+        TMasterListWindow::setModalRunner(nullptr);
+        SetModalDialogRunner(nullptr);
+        qDeleteAll(editors);
+        editors.clear();
+        AppHome::setOverride(QString());
+        FlowDbTest::TearDown();
+    }
+
+    TInvoicesContext context(DocumentEditorFactory editor = {})
+    {
+        if (!editor)
+            editor = [](const TNewInvRequest& r, QWidget* parent) -> QDialog* { return new RecordedEditor(r, parent); };
+        return TInvoicesContext{db(), *main, nullptr, std::move(editor), [](QWidget*) { return QString(); }};
+    }
+    QStringList column(TMasterListWindow& w, const QString& field)
+    {
+        QStringList values;
+        for (int row = 0; row < w.list().rowCount(); ++row)
+            values << w.list().value(row, field).toString();
+        return values;
+    }
+    const RecordedEditor* lastEditor() const
+    {
+        return editors.isEmpty() ? nullptr : dynamic_cast<const RecordedEditor*>(editors.last());
+    }
+    void dated(int invId, const QDate& day)
+    {
+        db().exec(QStringLiteral("UPDATE INVOICES SET InvDate = ? WHERE InvID = ?"), {QDateTime(day, QTime(9, 0)), invId});
+    }
+
+    QList<QDialog*> editors;
+};
+
+TEST_P(DocumentsWindows, AUserListsSearchesDeletesAndOpensDocuments)
+{
+    const int old = issuedInvoice(customer);
+    dated(old, QDate(2024, 1, 15));
+    const int first = issuedInvoice(customer);
+    const int second = issued(kCreditNote, customer, {{QStringLiteral("000004"), 1}});
+    InsertInvToMyData(db(), first, false);
+
+    auto window = std::make_unique<TfrInvoices>(context());
+    window->resize(1200, 500);
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Παραστατικά"));
+    // The date window: this month's two, newest first, then by number.
+    EXPECT_EQ(column(*window, QStringLiteral("InvCode")), (QStringList{QStringLiteral("ΤΙΠ-2"), QStringLiteral("ΠΤΔΑ-1")}));
+    EXPECT_EQ(window->model().index(0, 3).data().toString(), QStringLiteral("1.Διαβίβαση σύνοψης"));
+    EXPECT_EQ(window->notSentLabel()->text(), QStringLiteral("3 παραστατικά που δεν στάλθηκαν στο MyData το 2024"));
+    EXPECT_EQ(window->notPrintedLabel()->text(), QStringLiteral("0 παραστατικά που δεν έχουν εκτυπωθεί το 2024"));
+    EXPECT_EQ(window->footer()->text(8), QLocale().toString(111.60, 'f', 2)); // 124.00 − 12.40
+    // A first window shows the date to the total.
+    EXPECT_FALSE(window->grid()->isColumnHidden(8));
+    EXPECT_TRUE(window->grid()->isColumnHidden(9));
+    test::SaveScreenshot(window.get(), QStringLiteral("documents-list"));
+
+    // Ctrl+F: a search by part of the VAT number over every date.
+    TfrInvoices::setSearchRunner([](TfrSearchInvoices& dialog) {
+        TypeText(dialog.vatNum(), QStringLiteral("0900"));
+        dialog.accept();
+        return dialog.result() == QDialog::Accepted;
+    });
+    QTest::keyClick(window->grid(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(column(*window, QStringLiteral("InvCode")),
+              (QStringList{QStringLiteral("ΤΙΠ-2"), QStringLiteral("ΠΤΔΑ-1"), QStringLiteral("ΤΙΠ-1")}));
+    // A number that is not one keeps the dialog open with its error.
+    TfrInvoices::setSearchRunner([](TfrSearchInvoices& dialog) {
+        TypeText(dialog.invNum(), QStringLiteral("x1"));
+        dialog.accept();
+        return dialog.result() == QDialog::Accepted;
+    });
+    prompt.clear();
+    window->searchAction()->trigger();
+    EXPECT_EQ(prompt.texts(), QStringList{NotANumber.arg(QStringLiteral("x1"))});
+    EXPECT_EQ(window->list().rowCount(), 3); // nothing changed
+    // F5: back to the date window.
+    QTest::keyClick(window->grid(), Qt::Key_F5);
+    EXPECT_EQ(window->list().rowCount(), 2);
+
+    // Enter opens the current document; the grid's commands open theirs.
+    window->selectRow(0);
+    QTest::keyClick(window->grid(), Qt::Key_Return);
+    ASSERT_NE(lastEditor(), nullptr);
+    EXPECT_EQ(lastEditor()->request.cmd, tInvCmd::cmeditInvo);
+    EXPECT_EQ(lastEditor()->request.invId, first);
+    window->command(QStringLiteral("aTransInv"))->trigger();
+    EXPECT_EQ(lastEditor()->request.cmd, tInvCmd::cmcancelInvo);
+    window->command(QStringLiteral("aCopyInv"))->trigger();
+    EXPECT_EQ(lastEditor()->request.cmd, tInvCmd::cmcopyInvo);
+    QTest::keyClick(window->grid(), Qt::Key_Insert);
+    EXPECT_EQ(lastEditor()->request.cmd, tInvCmd::cmnewInvo);
+    EXPECT_EQ(lastEditor()->request.invId, -1);
+
+    // The delete of a document that is not its series' last is refused; the last goes.
+    prompt.clear();
+    window->selectRow(0);
+    db().exec(QStringLiteral("UPDATE SERIES SET SeriesNum = 3 WHERE SeriesID = ?"), {kInvoice});
+    window->deleteAction()->trigger();
+    EXPECT_EQ(prompt.texts(), (QStringList{StandardQuestions::ConfirmDelete, TInvoicesDM::DeleteNotLast.arg(2)}));
+    window->selectRow(1);
+    window->deleteAction()->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(count(QStringLiteral("INVOICES"), QStringLiteral("InvID = ?"), {second}), 0);
+    EXPECT_EQ(column(*window, QStringLiteral("InvCode")), QStringList{QStringLiteral("ΤΙΠ-2")});
+    EXPECT_EQ(window->footer()->text(8), QLocale().toString(124.0, 'f', 2));
+
+    // A column moved stays where it was left in the next window.
+    window->grid()->horizontalHeader()->moveSection(4, 0);
+    window->close();
+    window.reset();
+    EXPECT_TRUE(QFile::exists(AppHome::filePath(QStringLiteral("cdsInvoices_dbgInvoices.dat"))));
+    TfrInvoices again(context());
+    EXPECT_EQ(again.grid()->horizontalHeader()->logicalIndex(0), 4);
+}
+
+// Two transmitted delivery notes of a customer become one invoice in the
+// editor: the notes are marked as transformed and leave the list.
+TEST_P(DocumentsWindows, DeliveryNotesBecomeOneInvoice)
+{
+    // The goods-movement series, once (the company has the six it expects).
+    db().exec(QStringLiteral("INSERT INTO SERIES (SeriesID, SeriesCode, SeriesName, SeriesType, PrintName, IsActive, "
+                             "SrValMv, SrQtyMv, SrSaleMv, UsePrice) VALUES (7209, 'ΔΑΛ', 'Δελτίο Λιανικής', 1, 'Δελτίο', 1, "
+                             "0, 1, 210, 1), (7210, 'ΤΔΑ-D', 'Τιμολόγιο', 1, 'Τιμολόγιο', 1, 1, 1, 130, 1)"));
+    db().exec(QStringLiteral("UPDATE COMPANY SET MyData_StartDateDiak = NULL"));
+    {
+        TfrSetSeriesDeliveryNote tool(db());
+        ASSERT_TRUE(tool.updateButton()->isVisibleTo(&tool));
+        prompt.clear();
+        tool.updateButton()->click();
+        EXPECT_EQ(prompt.texts(), QStringList{TSetSeriesDeliveryNote::Done});
+        EXPECT_FALSE(tool.updateButton()->isVisibleTo(&tool));
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT isDeliveryNote FROM SERIES WHERE SeriesID = ?"), {kDeliveryNote}).toInt(), 1);
+    setSeries(kDeliveryNote, QStringLiteral("MyData_invoiceTypeID = 28"));
+    db().exec(QStringLiteral("INSERT INTO SERIES_TRFTO (SeriesID, SeriesTrfTo) VALUES (?, ?)"), {kDeliveryNote, kInvoice});
+    const int noteA = issued(kDeliveryNote, customer, {{QStringLiteral("000004"), 2}});
+    const int noteB = issued(kDeliveryNote, customer, {{QStringLiteral("000004"), 3}});
+    const int untransmitted = issued(kDeliveryNote, customer, {{QStringLiteral("000004"), 1}});
+    transmit(noteA, QStringLiteral("400001000000001"));
+    transmit(noteB, QStringLiteral("400001000000002"));
+    (void)untransmitted;
+
+    // The dialogs as the user answers them: the customer found by VAT number,
+    // the first target series, the editor saved and printed.
+    SetModalDialogRunner([this](QDialog& dialog) {
+        if (auto* search = qobject_cast<TfrSearchInvCust*>(&dialog)) {
+            search->grid()->setCurrentIndex(search->grid()->model()->index(0, 0));
+            return int(TfrSearchInvCust::Chosen);
+        }
+        if (auto* prepare = qobject_cast<TfrPrepareTrfDaToInvo*>(&dialog)) {
+            prepare->targets()->setCurrentIndex(0);
+            prepare->executeButton()->click();
+            EXPECT_FALSE(prepare->executeButton()->isEnabled());
+            return int(QDialog::Rejected);
+        }
+        return int(QDialog::Rejected);
+    });
+    int invoice = 0;
+    TMasterListWindow::setModalRunner([&](QDialog* d) {
+        std::unique_ptr<QDialog> owned(d);
+        auto* editor = dynamic_cast<TfrNewInv*>(d);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->Data().doc().lines().size(), 1); // the notes' lines grouped
+        EXPECT_EQ(editor->Data().doc().lines().first().Qty, 5);
+        prompt.answer(PromptButton::Yes); // save
+        prompt.answer(PromptButton::Yes); // print
+        editor->postAction()->trigger();
+        invoice = editor->Data().doc().header().InvID;
+    });
+    auto editorOf = [this](const TNewInvRequest& r, QWidget* parent) -> QDialog* {
+        return new TfrNewInv(TNewInvContext{db(), *main, nullptr, {}, {}}, r, parent);
+    };
+
+    TfrDaToInvoice window(context(editorOf));
+    window.resize(1100, 400);
+    window.show();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Μετασχηματισμός Δελτίων Αποστολής  σε Τιμολόγια"));
+    EXPECT_EQ(window.list().rowCount(), 0); // nothing before a search
+    TfrDaToInvoice::setSearchRunner([](TfrSearchDaToInv& dialog) {
+        TypeText(dialog.customer(), QStringLiteral("090000045"));
+        dialog.btnSearchCustClick();
+        EXPECT_TRUE(dialog.customer()->text().startsWith(QStringLiteral("Ηλεκτρικά Είδη")));
+        dialog.dateFrom()->setDate(QDate(2024, 5, 1));
+        dialog.accept();
+        return dialog.result() == QDialog::Accepted;
+    });
+    window.searchAction()->trigger();
+    EXPECT_EQ(column(window, QStringLiteral("InvCode")), (QStringList{QStringLiteral("ΔΑΠ-1"), QStringLiteral("ΔΑΠ-2")}));
+    EXPECT_EQ(window.footer()->text(0), QStringLiteral("Συν."));
+    test::SaveScreenshot(&window, QStringLiteral("delivery-notes-to-invoice"));
+
+    prompt.clear();
+    window.findChild<QAction*>(QStringLiteral("aTransformDaTo"))->trigger();
+    EXPECT_EQ(prompt.texts(), QStringList{DeliveryNotesTexts::NoneSelected});
+    window.selectAll();
+    window.aTransformDaTo();
+
+    ASSERT_GT(invoice, 0);
+    EXPECT_EQ(count(QStringLiteral("INVOICES"), QStringLiteral("SeriesID = ?"), {kInvoice}), 1);
+    EXPECT_EQ(stored(invoice, "InvNum"), QStringLiteral("1"));
+    EXPECT_EQ(stored(invoice, "TransferMode"), QStringLiteral("1"));
+    EXPECT_EQ(stored(noteA, "FullyTransfer"), QStringLiteral("1"));
+    EXPECT_EQ(stored(noteB, "FullyTransfer"), QStringLiteral("1"));
+    EXPECT_EQ(stored(untransmitted, "FullyTransfer"), QStringLiteral("0"));
+    EXPECT_TRUE(TTranformDocsService::GetInstance().InvList().isEmpty());
+    EXPECT_EQ(window.list().rowCount(), 0); // transformed notes leave the list
+}
+
+// The recalculation window: a search of today, the chosen documents rebuilt
+// under the wait panel, its summary, and the search run again.
+TEST_P(DocumentsWindows, RecalculationWindowRebuildsTheChosenDocuments)
+{
+    const int a = issuedInvoice(customer);
+    const int b = issuedInvoice(customer);
+    TfrMyDataRecalcInvoices window(db(), *main);
+    window.resize(1100, 400);
+    window.show();
+    EXPECT_EQ(window.list().rowCount(), 0);
+    window.findChild<QPushButton*>(QStringLiteral("bbSearch"))->click();
+    EXPECT_EQ(window.list().rowCount(), 2);
+    window.grid()->selectRow(0);
+    prompt.clear();
+    window.findChild<QPushButton*>(QStringLiteral("bbExecute"))->click();
+    EXPECT_EQ(prompt.texts(), QStringList{MyDataRecalcTexts::Question});
+    EXPECT_EQ(window.summary()->text(), QStringLiteral("Επανυπολογίστηκαν: 1, χωρίς εγγραφές myDATA: 0, παραλείφθηκαν: 0"));
+    EXPECT_EQ(count(QStringLiteral("MyData_DocHeader"), QStringLiteral("MyData_DHInvID IN (?, ?)"), {a, b}), 1);
+    EXPECT_EQ(window.model().index(0, 3).data().toString() + window.model().index(1, 3).data().toString(),
+              QStringLiteral("1.Διαβίβαση σύνοψης"));
+    test::SaveScreenshot(&window, QStringLiteral("mydata-recalculation"));
+
+    // Nothing chosen: refused; a state that nothing has: nothing found.
+    window.grid()->clearSelection();
+    prompt.clear();
+    window.findChild<QPushButton*>(QStringLiteral("bbExecute"))->click();
+    EXPECT_EQ(prompt.texts(), (QStringList{MyDataRecalcTexts::Question, MyDataRecalcTexts::NoneSelected}));
+    window.state()->setCurrentIndex(window.state()->findData(3));
+    prompt.clear();
+    window.findChild<QPushButton*>(QStringLiteral("bbSearch"))->click();
+    EXPECT_EQ(prompt.texts(), QStringList{MyDataRecalcTexts::NothingFound});
+}
+
+QV_INSTANTIATE_ENGINES(DocumentsWindows);
+
+} // namespace
+} // namespace qv::test
