@@ -1,3 +1,4 @@
+#include "clientregister/RegisterClients.h"
 #include "clientregister/ui/ClientRegisterModule.h"
 #include "dbtools/ui/DbToolsModule.h"
 #include "devices/DevicesModule.h"
@@ -43,7 +44,6 @@ int main(int argc, char** argv)
     qv::MailModule mail;
     qv::DbToolsModule dbtools;
     qv::DevicesModule devices;
-    qv::DocumentsModule documents;
     qv::purchases::PurchasesModule purchases([](const QString& title, const QString& text, int kind, int ms) {
         qv::TToast::Show(title, text, qv::TToastKind(kind), ms);
     });
@@ -51,6 +51,11 @@ int main(int argc, char** argv)
     qv::purchases::PurchaseWindowsModule purchaseWindows;
     // The register's clients of the run, for the document windows.
     qv::ClientRegisterModule clientRegister;
+    qv::DocumentsModule documents(qv::TRegisterCorrelation{
+        [](qv::Database& db) { return qv::TRegisterAccount::ofCompany(db).enabled(); },
+        [&clientRegister](QWidget* parent, qv::Database& db, int invId) {
+            qv::CorrelateDocumentWithRegister(parent, db, clientRegister.clients(), invId);
+        }});
     const std::array<qv::SubsystemModule*, 12> modules{&providers, &providerWindows, &masterdata,      &mydata,
                                                        &mail,      &dbtools,         &purchases,       &settings,
                                                        &devices,   &purchaseWindows, &clientRegister, &documents};

@@ -4,6 +4,7 @@
 #include "documents/ui/EditorDialogs.h"
 #include "documents/ui/GridFooter.h"
 #include "documents/ui/TransformDialogs.h"
+#include "masterdata/ListExport.h"
 #include "masterdata/ui/EditForm.h"
 #include "masterdata/ui/MasterListModel.h"
 #include "masterdata/ui/ModalDialogs.h"
@@ -19,6 +20,7 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -252,6 +254,7 @@ void TfrDaToInvoice::refresh()
 {
     list().setFilter(m_filter);
     TMasterListWindow::refresh();
+    grid()->clearSelection(); // the notes are chosen by the user alone
     showFooter();
 }
 
@@ -260,12 +263,11 @@ void TfrDaToInvoice::showFooter()
     m_footer->clear();
     if (list().rowCount() == 0)
         return;
-    const QLocale locale;
     m_footer->setText(0, QStringLiteral("Συν."));
     for (int column = 0; column < model().columnCount(); ++column) {
         const QString field = model().fieldOf(column);
         if (list().spec().totals.contains(field))
-            m_footer->setText(column, locale.toString(list().total(field), 'f', 2) + QStringLiteral(" €"));
+            m_footer->setText(column, ListDisplayText(model().columnAt(column), list().total(field)) + QStringLiteral(" €"));
     }
 }
 
@@ -275,13 +277,15 @@ void TfrDaToInvoice::searchRecords()
     TfrSearchDaToInv dialog(m_context.db, this);
     const bool accepted = searchRunner() ? searchRunner()(dialog) : RunModal(dialog) == QDialog::Accepted;
     if (accepted)
-        SetSearchInvoice(dialog.result());
+        SetSearchInvoice(dialog.chosen());
 }
 
 void TfrDaToInvoice::SetSearchInvoice(const TDaSearch& search)
 {
     m_filter = DeliveryNotesFilter(search, m_context.dm.GetMyDataRec().MyDataStartDateDiak);
     refresh();
+    if (!QFile::exists(layoutFile())) // the window opened empty: fit the columns to what was found
+        grid()->resizeColumnsToContents();
     if (list().rowCount() == 0)
         UserPrompt::current().inform(DeliveryNotesTexts::NothingFound);
 }

@@ -28,7 +28,7 @@ public:
     // The search button beside the customer's text.
     void btnSearchCustClick();
     void accept() override; // "Αναζήτηση": refuses without customer or dates
-    TDaSearch result() const { return m_result; }
+    TDaSearch chosen() const { return m_result; }
 
     QLineEdit* customer() const { return m_customer; }
     QDateEdit* dateFrom() const { return m_from; }

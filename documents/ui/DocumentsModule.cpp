@@ -24,18 +24,19 @@ void OpenDocumentEditor(QWidget* parent, TNewInvContext context, TNewInvRequest 
     RunModal(editor);
 }
 
-TInvoicesContext DocumentsListContext(SharedModules& shared)
+TInvoicesContext DocumentsListContext(SharedModules& shared, TRegisterCorrelation registerCorrelation)
 {
     return TInvoicesContext{shared.database(), shared.dmMain(), shared.providerHandOff(),
                             [&shared](const TNewInvRequest& request, QWidget* parent) -> QDialog* {
                                 return new TfrNewInv(DocumentEditorContext(shared), request, parent);
-                            }};
+                            },
+                            AdminCodeText(), std::move(registerCorrelation)};
 }
 
 void DocumentsModule::registerWindows(WindowRegistry& registry, SharedModules& shared)
 {
-    registry.registerWorkWindow(DocumentsListClass, [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
-        return new TfrInvoices(DocumentsListContext(shared));
+    registry.registerWorkWindow(DocumentsListClass, [this, &shared](const WorkWindowRequest&) -> TChildBaseForm* {
+        return new TfrInvoices(DocumentsListContext(shared, m_registerCorrelation));
     });
     registry.registerWorkWindow(DeliveryNotesClass, [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
         return new TfrDaToInvoice(DocumentsListContext(shared));

@@ -12,6 +12,11 @@ namespace qv {
 // from the main window for a new document (and from the documents list).
 class DocumentsModule : public SubsystemModule {
 public:
+    // The register's correlation from a build that has the register; none: the list does not offer it.
+    explicit DocumentsModule(TRegisterCorrelation registerCorrelation = {})
+        : m_registerCorrelation(std::move(registerCorrelation))
+    {
+    }
     void registerWindows(WindowRegistry& registry, SharedModules& shared) override;
 
     // The main window's entry that opens the editor on a new document.
@@ -19,10 +24,13 @@ public:
     static inline const QString DocumentsListClass = QStringLiteral("TfrInvoices");
     static inline const QString DeliveryNotesClass = QStringLiteral("TfrDaToInvoice");
     static inline const QString DeliverySeriesClass = QStringLiteral("TfrSetSeriesDeliveryNote");
+
+private:
+    TRegisterCorrelation m_registerCorrelation;
 };
 
 // What the documents list and the delivery notes' window of this program work with.
-TInvoicesContext DocumentsListContext(SharedModules& shared);
+TInvoicesContext DocumentsListContext(SharedModules& shared, TRegisterCorrelation registerCorrelation = {});
 
 // What an editor opened in this program works with.
 TNewInvContext DocumentEditorContext(SharedModules& shared);

@@ -99,6 +99,8 @@ TfrInvoices::TfrInvoices(TInvoicesContext context, QWidget* parent)
     gridCommand("aAddTransFailure", QStringLiteral("Εισαγωγή Transmission Failure"), &TfrInvoices::aAddTransFailure);
     gridCommand("aAddMissingInvPayment", QStringLiteral("Εισαγωγή Είσπραξης Παραστατικού"),
                 &TfrInvoices::aAddMissingInvPayment);
+    gridCommand("aAddMarkToVehicle", QStringLiteral("Συσχέτιση ψηφ.πελατ. με παραστατικό"), &TfrInvoices::aAddMarkToVehicle)
+        ->setVisible(false); // shown when the company uses the register
 
     showFooter();
     if (!keptLayout) // a first list shows the date to the total
@@ -129,7 +131,11 @@ void TfrInvoices::refresh() { reload(DocumentsDateWindow(today())); }
 void TfrInvoices::showEvent(QShowEvent* event)
 {
     TMasterListWindow::showEvent(event);
-    RunReportingErrors([this] { showCounters(); });
+    RunReportingErrors([this] {
+        const TRegisterCorrelation& reg = m_context.registerCorrelation;
+        command(QStringLiteral("aAddMarkToVehicle"))->setVisible(reg.enabled && reg.correlate && reg.enabled(m_context.db));
+        showCounters();
+    });
 }
 
 void TfrInvoices::showCounters()
@@ -150,11 +156,10 @@ void TfrInvoices::showFooter()
     m_footer->clear();
     if (list().rowCount() == 0)
         return;
-    const QLocale locale;
     for (int column = 0; column < model().columnCount(); ++column) {
         const QString field = model().fieldOf(column);
         if (list().spec().totals.contains(field))
-            m_footer->setText(column, locale.toString(list().total(field), 'f', 2));
+            m_footer->setText(column, ListDisplayText(model().columnAt(column), list().total(field)));
     }
 }
 
@@ -274,6 +279,15 @@ void TfrInvoices::aResendToEpsilonParoxos()
 {
     onCurrent([this](const TListedDocument& doc) {
         TListTransmission(m_context.db, m_context.dm, m_context.provider).ResendRejected(doc);
+    });
+}
+
+void TfrInvoices::aAddMarkToVehicle()
+{
+    if (!m_context.registerCorrelation.correlate)
+        return;
+    onCurrent([this](const TListedDocument& doc) {
+        m_context.registerCorrelation.correlate(this, m_context.db, doc.InvID);
     });
 }
 

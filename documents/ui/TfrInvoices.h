@@ -20,6 +20,13 @@ class TGridFooter;
 // give their own).
 using DocumentEditorFactory = std::function<QDialog*(const TNewInvRequest& request, QWidget* parent)>;
 
+// The digital client register's correlation of a document, from a build that
+// has the register: whether the company uses it, and the correlation itself.
+struct TRegisterCorrelation {
+    std::function<bool(Database& db)> enabled;
+    std::function<void(QWidget* parent, Database& db, int invId)> correlate;
+};
+
 // What the documents list needs of the program.
 struct TInvoicesContext {
     Database& db;
@@ -27,6 +34,7 @@ struct TInvoicesContext {
     ProviderHandOff* provider = nullptr;
     DocumentEditorFactory editor;
     TfrAddTransFailureToDB::CodeAsker adminCode = AdminCodeText();
+    TRegisterCorrelation registerCorrelation;
 };
 
 // "Παραστατικά": the sales documents of a date window around today (or of a
@@ -57,6 +65,7 @@ public:
     void aGetParoxosResponseAfterError();
     void aAddTransFailure();
     void aAddMissingInvPayment();
+    void aAddMarkToVehicle();
 
     // Runs the search dialog (tests fill it): answers whether it was accepted.
     using SearchRunner = std::function<bool(TfrSearchInvoices&)>;

@@ -12,6 +12,8 @@
 #include "shell/ui/CheckComboBox.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QToolBar>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -33,6 +35,7 @@ ListWindowConfig recalcConfig()
     c.copy.offered = false;
     c.toExcel.offered = false;
     c.toCsv.offered = false;
+    c.refresh.offered = false; // the search runs it
     c.multiSelect = true;
     c.numberedRows = true; // "Α/Α"
     SqlFilter none;
@@ -55,6 +58,8 @@ TfrMyDataRecalcInvoices::TfrMyDataRecalcInvoices(Database& db, TDmMain& dm, QWid
     : TMasterListWindow(db, MyDataRecalcListSpec(), recalcConfig(), parent), m_db(db), m_dm(dm),
       m_rec(dm.GetMyDataRec())
 {
+    if (auto* toolbar = findChild<QToolBar*>(QStringLiteral("tbList")))
+        toolbar->hide(); // its commands are the buttons of the filters
     auto* filters = new QWidget(this);
     auto* row = new QHBoxLayout(filters);
     m_period = new TPeriodPicker(filters);
@@ -96,6 +101,8 @@ void TfrMyDataRecalcInvoices::aSearchInvoices()
         search.state = m_state->currentData().toInt();
     list().setFilter(MyDataRecalcFilter(search, m_rec));
     TMasterListWindow::refresh();
+    if (!QFile::exists(layoutFile()))
+        grid()->resizeColumnsToContents();
     if (list().rowCount() == 0)
         throw Error(MyDataRecalcTexts::NothingFound);
 }

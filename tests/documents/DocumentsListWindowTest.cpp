@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
@@ -54,7 +55,8 @@ protected:
         TfrDaToInvoice::setSearchRunner(nullptr);
         TMasterListWindow::setModalRunner(nullptr);
         SetModalDialogRunner(nullptr);
-        qDeleteAll(editors);
+        for (const QPointer<QDialog>& d : editors)
+            delete d.data();
         editors.clear();
         AppHome::setOverride(QString());
         FlowDbTest::TearDown();
@@ -64,7 +66,7 @@ protected:
     {
         if (!editor)
             editor = [](const TNewInvRequest& r, QWidget* parent) -> QDialog* { return new RecordedEditor(r, parent); };
-        return TInvoicesContext{db(), *main, nullptr, std::move(editor), [](QWidget*) { return QString(); }};
+        return TInvoicesContext{db(), *main, nullptr, std::move(editor), [](QWidget*) { return QString(); }, {}};
     }
     QStringList column(TMasterListWindow& w, const QString& field)
     {
@@ -75,14 +77,14 @@ protected:
     }
     const RecordedEditor* lastEditor() const
     {
-        return editors.isEmpty() ? nullptr : dynamic_cast<const RecordedEditor*>(editors.last());
+        return editors.isEmpty() ? nullptr : dynamic_cast<const RecordedEditor*>(editors.last().data());
     }
     void dated(int invId, const QDate& day)
     {
         db().exec(QStringLiteral("UPDATE INVOICES SET InvDate = ? WHERE InvID = ?"), {QDateTime(day, QTime(9, 0)), invId});
     }
 
-    QList<QDialog*> editors;
+    QList<QPointer<QDialog>> editors; // children of the window that opened them
 };
 
 TEST_P(DocumentsWindows, AUserListsSearchesDeletesAndOpensDocuments)
@@ -103,7 +105,7 @@ TEST_P(DocumentsWindows, AUserListsSearchesDeletesAndOpensDocuments)
     EXPECT_EQ(window->model().index(0, 3).data().toString(), QStringLiteral("1.Διαβίβαση σύνοψης"));
     EXPECT_EQ(window->notSentLabel()->text(), QStringLiteral("3 παραστατικά που δεν στάλθηκαν στο MyData το 2024"));
     EXPECT_EQ(window->notPrintedLabel()->text(), QStringLiteral("0 παραστατικά που δεν έχουν εκτυπωθεί το 2024"));
-    EXPECT_EQ(window->footer()->text(8), QLocale().toString(111.60, 'f', 2)); // 124.00 − 12.40
+    EXPECT_EQ(window->footer()->text(8), QStringLiteral("111,60")); // 124.00 − 12.40
     // A first window shows the date to the total.
     EXPECT_FALSE(window->grid()->isColumnHidden(8));
     EXPECT_TRUE(window->grid()->isColumnHidden(9));
@@ -157,7 +159,7 @@ TEST_P(DocumentsWindows, AUserListsSearchesDeletesAndOpensDocuments)
     QApplication::processEvents();
     EXPECT_EQ(count(QStringLiteral("INVOICES"), QStringLiteral("InvID = ?"), {second}), 0);
     EXPECT_EQ(column(*window, QStringLiteral("InvCode")), QStringList{QStringLiteral("ΤΙΠ-2")});
-    EXPECT_EQ(window->footer()->text(8), QLocale().toString(124.0, 'f', 2));
+    EXPECT_EQ(window->footer()->text(8), QStringLiteral("124,00"));
 
     // A column moved stays where it was left in the next window.
     window->grid()->horizontalHeader()->moveSection(4, 0);
