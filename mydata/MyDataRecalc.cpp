@@ -44,15 +44,7 @@ ListSpec MyDataRecalcListSpec()
 SqlFilter MyDataRecalcFilter(const TMyDataRecalcSearch& search, const TMyDataRec& rec)
 {
     SqlFilter filter;
-    if (!search.seriesIds.isEmpty()) {
-        QStringList marks;
-        QVariantList ids;
-        for (int id : search.seriesIds) {
-            marks << QStringLiteral("?");
-            ids << id;
-        }
-        filter.add(QStringLiteral("i.SeriesID IN (%1)").arg(marks.join(QStringLiteral(", "))), ids);
-    }
+    filter.addIn(QStringLiteral("i.SeriesID"), search.seriesIds);
     const QDate last = search.to.isValid() ? search.to : search.from;
     filter.add(QStringLiteral("(i.InvDate >= ? AND i.InvDate < ?)"), {search.from, last.addDays(1)});
     if (search.state) {

@@ -113,15 +113,7 @@ bool TDocumentSearch::isEmpty() const
 SqlFilter DocumentSearchFilter(const Database& db, const TDocumentSearch& search, const QDateTime& diakStart)
 {
     SqlFilter filter;
-    if (!search.seriesIds.isEmpty()) {
-        QStringList marks;
-        QVariantList ids;
-        for (int id : search.seriesIds) {
-            marks << QStringLiteral("?");
-            ids << id;
-        }
-        filter.add(QStringLiteral("i.SeriesID IN (%1)").arg(marks.join(QStringLiteral(", "))), ids);
-    }
+    filter.addIn(QStringLiteral("i.SeriesID"), search.seriesIds);
     if (search.invNum)
         filter.add(QStringLiteral("i.InvNum = ?"), {*search.invNum});
     if (!search.custName.isEmpty())

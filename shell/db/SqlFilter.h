@@ -12,6 +12,8 @@ class SqlFilter {
 public:
     void add(const QString& condition, const QVariantList& values = {});
     void add(const SqlFilter& other, const QString& joiner = QStringLiteral(" AND "));
+    // "expression IN (?, ?, ...)" with the values; nothing for no values.
+    void addIn(const QString& expression, const QList<int>& values);
     bool isEmpty() const { return m_conditions.isEmpty(); }
     // The conditions joined (" AND " unless told otherwise); empty when none.
     QString where(const QString& joiner = QStringLiteral(" AND ")) const;
