@@ -223,14 +223,18 @@ bool TDocumentIssuer::AddMissingInvPayment(int invId, int invNum, int custId)
         const double amount = debit != 0 || credit == 0 ? debit : credit;
         try {
             Transaction tx(m_db);
-            const int written =
+            const bool there =
+                m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM TAKINGS WHERE CustID = ? AND TakingsDate = ? "
+                                           "AND TakingsNum = ? AND %1 = ? AND IsInvoice = 1")
+                                .arg(amountColumn),
+                            {custId, invDate, invNum, amount})
+                    .toInt()
+                > 0;
+            if (!there)
                 m_db.exec(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, "
-                                         "Remarks, IsInvoice) SELECT ?, ?, ?, ?, ?, ?, 1 WHERE NOT EXISTS (SELECT 1 FROM "
-                                         "TAKINGS WHERE CustID = ? AND TakingsDate = ? AND TakingsNum = ? AND %1 = ? "
-                                         "AND IsInvoice = 1)")
-                              .arg(amountColumn),
-                          {custId, invDate, invNum, debit, credit, remark.left(255), custId, invDate, invNum, amount})
-                    .numRowsAffected();
+                                         "Remarks, IsInvoice) VALUES (?, ?, ?, ?, ?, ?, 1)"),
+                          {custId, invDate, invNum, debit, credit, remark.left(255)});
+            const int written = there ? 0 : 1;
             tx.commit();
             if (written == 0)
                 logQuietly(existsText.arg(number), LogCategory::Takings);

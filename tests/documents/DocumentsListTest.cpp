@@ -366,7 +366,8 @@ TEST_P(DocumentsList, TransmissionFailureMarkBothRowsOrNone)
 
     const int unstaged = issuedInvoice(customer);
     EXPECT_FALSE(TransmissionFailureMark::Mark(db(), unstaged));
-    EXPECT_TRUE(stored(unstaged, "MyData_TransmissionFailure").isEmpty()); // no half mark
+    EXPECT_TRUE(value(QStringLiteral("SELECT MyData_TransmissionFailure FROM INVOICES WHERE InvID = ?"), {unstaged})
+                    .isNull()); // no half mark
 
     const int staged = issuedInvoice(customer);
     InsertInvToMyData(db(), staged, false);
