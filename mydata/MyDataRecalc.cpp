@@ -37,7 +37,7 @@ ListSpec MyDataRecalcListSpec()
     spec.keyFields = {QStringLiteral("InvID")};
     spec.defaultOrder = QStringLiteral("InvDate");
     spec.defaultDescending = true;
-    spec.thenBy = {QStringLiteral("InvNum")};
+    spec.thenBy = {QStringLiteral("InvNum"), QStringLiteral("InvID")}; // the date index's own order
     return spec;
 }
 

@@ -78,7 +78,7 @@ ListSpec DocumentsListSpec()
     spec.keyFields = {DocumentsListField::InvID};
     spec.defaultOrder = QStringLiteral("InvDate");
     spec.defaultDescending = true;
-    spec.thenBy = {QStringLiteral("InvNum")};
+    spec.thenBy = {QStringLiteral("InvNum"), DocumentsListField::InvID}; // the index's own order, newest first
     spec.totals = {DocumentsListField::NetAmount, DocumentsListField::VatAmount, DocumentsListField::TotAmount};
     return spec;
 }
