@@ -87,6 +87,7 @@ struct TCustomerInfo {
     std::optional<int> LowVat;
     std::optional<int> PaymentID;
     QString RcptCardNum;
+    QString NoVatArticle;
     std::optional<int> MyData_vatExemptionCategory;
     std::optional<int> PriceCatg;
     std::optional<int> CustAcnID;
@@ -99,6 +100,8 @@ struct TCustomerInfo {
     QString StreetNumber;
     QString Zip;
     QString City;
+    QString Phone;
+    QString Mobile;
 };
 
 // The workstation's settings that documents follow (its APPLPARAMS row).
@@ -120,6 +123,17 @@ public:
 
     // The current rate of every VAT category (VAT rows whose EndDate is NULL).
     virtual QList<TVatRate> CurrentVatRates() = 0;
+    // The rate of a category valid on a day (the row with the earliest end
+    // date not before it), normal or reduced; 0 when the category has none.
+    // Lookups without dated rates answer the current one.
+    virtual double VatPercentOn(int vatId, const QDateTime& date, bool low)
+    {
+        Q_UNUSED(date);
+        for (const TVatRate& rate : CurrentVatRates())
+            if (rate.VatID == vatId)
+                return low ? rate.VatLowPercent : rate.VatPercent;
+        return 0;
+    }
     // The series, or nothing when there is no such series.
     virtual std::optional<TSeriesInfo> Series(int seriesId) = 0;
     // The material whose code is the text (active or not), or else the active

@@ -84,10 +84,12 @@ const ColumnMap<TCustomerInfo>& customerColumns()
         .key("CustID", &C::CustID)
         .column("CustName", &C::CustName).column("VatNum", &C::VatNum).column("CustCode", &C::CustCode)
         .column("LowVat", &C::LowVat).column("PaymentID", &C::PaymentID).column("RcptCardNum", &C::RcptCardNum)
+        .column("NoVatArticle", &C::NoVatArticle)
         .column("MyData_vatExemptionCategory", &C::MyData_vatExemptionCategory)
         .column("PriceCatg", &C::PriceCatg).column("CustAcnID", &C::CustAcnID)
         .column("Address", &C::Address).column("MyData_branchCode", &C::MyData_branchCode)
-        .column("StreetNumber", &C::StreetNumber).column("Zip", &C::Zip).column("City", &C::City);
+        .column("StreetNumber", &C::StreetNumber).column("Zip", &C::Zip).column("City", &C::City)
+        .column("Phone", &C::Phone).column("Mobile", &C::Mobile);
     // CUSTOMERS has no public-sector codes yet (AAITCode, B2GPartyName,
     // B2G_OrganizationalUnitName, B2G_OrganizationalUnitCode): they stay empty
     // until the customer master data adds the columns.
@@ -116,6 +118,7 @@ void TDbDocumentLookups::Refresh()
     m_series.clear();
     m_charges.clear();
     m_vatRates.reset();
+    m_datedRates.clear();
     m_materials.clear();
     m_customers.clear();
     m_workstation.reset();
@@ -134,6 +137,7 @@ void TDbDocumentLookups::forget(int messageId)
         break;
     case Msg::WM_REFRESH_VATCATEGS:
         m_vatRates.reset();
+        m_datedRates.clear();
         break;
     case Msg::WM_SEARCH_MATERIALS:
     case Msg::WM_REFRESH_UNITS:
@@ -170,6 +174,20 @@ QList<TVatRate> TDbDocumentLookups::CurrentVatRates()
         rates.append(TVatRate{r.integer("VatID"), r.number("VatPercent"), r.number("VatLowPercent")});
     m_vatRates = rates;
     return rates;
+}
+
+double TDbDocumentLookups::VatPercentOn(int vatId, const QDateTime& date, bool low)
+{
+    const QString key = QStringLiteral("%1/%2/%3").arg(vatId).arg(date.date().toString(Qt::ISODate)).arg(int(low));
+    const auto cached = m_datedRates.constFind(key);
+    if (cached != m_datedRates.cend())
+        return *cached;
+    // The day is bound as a date-time, so that both engines compare it as one.
+    const double rate =
+        m_db.scalar(QStringLiteral("SELECT VatPercent(?, ?, ?)"), {vatId, QDateTime(date.date(), QTime(0, 0)), int(low)})
+            .toDouble();
+    m_datedRates.insert(key, rate);
+    return rate;
 }
 
 std::optional<TSeriesInfo> TDbDocumentLookups::Series(int seriesId)

@@ -27,6 +27,7 @@ public:
     void Refresh();
 
     QList<TVatRate> CurrentVatRates() override;
+    double VatPercentOn(int vatId, const QDateTime& date, bool low) override;
     std::optional<TSeriesInfo> Series(int seriesId) override;
     std::optional<TMaterialInfo> FindMaterial(const QString& codeOrBarcode) override;
     std::optional<TChargeInfo> Charge(int expId) override;
@@ -56,6 +57,7 @@ private:
     QHash<int, std::optional<TSeriesInfo>> m_series;
     QHash<int, std::optional<TChargeInfo>> m_charges;
     std::optional<QList<TVatRate>> m_vatRates;
+    QHash<QString, double> m_datedRates; // by category, day and regime
     QHash<QString, std::optional<TMaterialInfo>> m_materials;
     QHash<QPair<QString, int>, std::optional<TCustomerInfo>> m_customers;
     std::optional<DbRow> m_workstation;

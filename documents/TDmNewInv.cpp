@@ -3,6 +3,7 @@
 #include "documents/IDocumentLookups.h"
 #include "documents/TDmNewInvSupport.h"
 #include "shell/core/Clock.h"
+#include "shell/core/DataChangedBus.h"
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
 #include "shell/db/Transaction.h"
@@ -19,12 +20,12 @@ constexpr int kIrisMethod = 8;
 
 } // namespace
 
-TDmNewInv::TDmNewInv(IDocumentLookups& lookups, Database& db)
+TDmNewInv::TDmNewInv(IDocumentLookups& lookups, Database& db, TDocumentEdition edition)
     : m_lookups(lookups),
       m_db(db),
       m_repo(db),
       m_issuer(db),
-      m_doc(lookups),
+      m_doc(lookups, std::move(edition)),
       m_opening(lookups, m_repo, m_doc, m_stored)
 {
 }
@@ -66,7 +67,7 @@ void TDmNewInv::doPost(bool bApply)
     m_doc.postAll(!FIsPrinting);
     if (m_opening.bCancelInvo() && m_opening.vPrevCancelDate() == 1
         && m_doc.header().InvDate.date() != m_opening.vPrevInvDate().date())
-        throw Error(CancelOtherDate);
+        throw Error(m_doc.edition().cancelOtherDate);
     if (bApply)
         applyInvoicesUpdates();
 }
@@ -152,6 +153,7 @@ bool TDmNewInv::printInvoice()
     const TDocumentCalculator::THeaderState header = m_doc.headerSnapshot();
     const TStoredDocument stored = m_stored;
     bool issued = false;
+    bool ledgerWritten = false;
     try {
         Transaction tx(m_db);
         const int number = m_issuer.NextNumber(m_doc.header().InvID);
@@ -167,8 +169,11 @@ bool TDmNewInv::printInvoice()
         if (series && series->SrValMv != 0) {
             // The ledger takes the document's own total, the one just stored.
             if (const std::optional<TDocumentIssuer::LedgerEntry> entry = m_issuer.LedgerEntryOf(
-                    h.InvID, h.SeriesID.value_or(0), h.PaymentID.value_or(0), number, m_doc.storedTotals().total))
-                m_issuer.WriteInvoiceTakings(*entry, h.InvID, number, h.InvDate, h.CustID.value_or(0));
+                    h.InvID, h.SeriesID.value_or(0), h.PaymentID.value_or(0), number, m_doc.storedTotals().total)) {
+                m_issuer.WriteInvoiceTakings(*entry, h.InvID, number, h.InvDate, h.CustID.value_or(0),
+                                             m_doc.edition().creditWholeAmount);
+                ledgerWritten = true;
+            }
         }
         if (m_opening.bCancelInvo() && series && series->SrSaleMv == 160 && h.InvIDS)
             m_issuer.MarkCancelled(*h.InvIDS);
@@ -178,6 +183,8 @@ bool TDmNewInv::printInvoice()
         m_stored = stored;
         throw;
     }
+    if (ledgerWritten)
+        BroadcastFormMessage(Msg::WM_REFRESH_TAKINGS);
     m_doc.setReadOnly(true);
     FInvCode = (series ? series->SeriesCode : QString()) + QLatin1Char('-') + QString::number(*m_doc.header().InvNum);
     return issued;
@@ -202,7 +209,8 @@ void TDmNewInv::ProcessInvPaymentManual(int AInvId, int AInvNum, int ACustId, co
 
 bool TDmNewInv::CheckPrevInvDate(int SeriesID, const QDateTime& PrevInvDate)
 {
-    return m_issuer.CheckPrevInvDate(SeriesID, PrevInvDate);
+    return m_doc.edition().dateOrderByLastNumber ? m_issuer.CheckDateAfterLastNumber(SeriesID, PrevInvDate)
+                                                 : m_issuer.CheckPrevInvDate(SeriesID, PrevInvDate);
 }
 
 void TDmNewInv::UpdateFullyTransfDa(int aInvID, int aCustID) { m_issuer.UpdateFullyTransfDa(aInvID, aCustID); }

@@ -22,7 +22,8 @@ class IDocumentLookups;
 // TExchangeLog of the caller's own.
 class TDmNewInv {
 public:
-    TDmNewInv(IDocumentLookups& lookups, Database& db);
+    TDmNewInv(IDocumentLookups& lookups, Database& db, TDocumentEdition edition = TDocumentEdition::General());
+    virtual ~TDmNewInv() = default;
     TDmNewInv(const TDmNewInv&) = delete;
     TDmNewInv& operator=(const TDmNewInv&) = delete;
 
@@ -105,10 +106,12 @@ public:
     double GetPOSCorrelatedAmount(int aInvId, int aCustId);
 
     // The texts it raises or writes.
-    static inline const QString CancelOtherDate =
-        QStringLiteral("ΠΡΟΣΟΧΗ!!! Ημερομηνία διαφορετική\r\nαπό αυτή του προς ακύρωση παραστατικού.");
     static inline const QString Reconcile =
         QStringLiteral("Λάθος κατά την ενέργεια %1 στον πινακα %2.\r\nΜήνυμα λάθους: %3");
+
+protected:
+    IDocumentLookups& lookups() { return m_lookups; }
+    Database& database() { return m_db; }
 
 private:
     // Runs a write of the document in one transaction; a refused record raises

@@ -33,7 +33,11 @@ QString FormatAmount(double v)
 
 } // namespace
 
-TDocumentCalculator::TDocumentCalculator(IDocumentLookups& lookups) : m_lookups(lookups) { LoadVatPercents(); }
+TDocumentCalculator::TDocumentCalculator(IDocumentLookups& lookups, TDocumentEdition edition)
+    : m_lookups(lookups), m_edition(std::move(edition)), FCheckZeroPrice(m_edition.zeroValueLinesRefused)
+{
+    LoadVatPercents();
+}
 
 void TDocumentCalculator::resetDocument()
 {
@@ -122,7 +126,7 @@ void TDocumentCalculator::postAll(bool revalueZeroVat)
 {
     if (m_lineState != TRecordState::Browse)
         postLine();
-    if (revalueZeroVat && m_header.LowVat.value_or(0) != 2) {
+    if (revalueZeroVat && m_edition.revalueZeroVatLines && m_header.LowVat.value_or(0) != 2) {
         // A line without VAT is valued again, in case its VAT came out 0 by mistake.
         const int current = m_curLine;
         for (int i = 0; i < m_lines.size(); ++i) {
@@ -232,26 +236,57 @@ void TDocumentCalculator::seriesRules(const std::optional<TSeriesInfo>& previous
         m_header.MyData_invoiceTypeID.reset();
         m_header.MyData_vatExemptionCategory.reset();
     }
-    if (!IsDerivedCommand(m_cmd)) {
-        if (FSeriesType == 2) {
-            // A services series carries no transport data.
-            m_header.FromLoc.clear();
-            m_header.DestLoc.clear();
-            m_header.ShipKind.clear();
-            m_header.Shipment.clear();
-            m_header.MyData_movePerpose.reset();
-        } else {
-            SetDefaultBranchDetails();
-            if (m_header.CustID)
-                SetDefaultCustBranchDetails();
-            m_header.MyData_movePerpose = 1;
-            m_header.Shipment = ByRoad;
-        }
-    }
+    if (!IsDerivedCommand(m_cmd))
+        applyTransportDefaults();
     // The pricing mode may have changed with the series: every line is valued again.
     refreshAllLineFields();
-    if (!m_lines.isEmpty())
+    if (m_lines.isEmpty())
+        return;
+    if (m_edition.seriesRefillsLines)
+        refillLinesFromItems();
+    else
         revalueLines(true);
+}
+
+void TDocumentCalculator::applyTransportDefaults()
+{
+    if (FSeriesType == 2) {
+        // A services series carries no transport data.
+        m_header.FromLoc.clear();
+        m_header.DestLoc.clear();
+        m_header.ShipKind.clear();
+        m_header.Shipment.clear();
+        if (!m_edition.plainTransport)
+            m_header.MyData_movePerpose.reset();
+    } else if (m_edition.plainTransport) {
+        m_header.FromLoc = OurPremises;
+        m_header.DestLoc = TheirPremises;
+        m_header.ShipKind = ForSale;
+        m_header.Shipment = ByRoad;
+    } else {
+        SetDefaultBranchDetails();
+        if (m_header.CustID)
+            SetDefaultCustBranchDetails();
+        m_header.MyData_movePerpose = 1;
+        m_header.Shipment = ByRoad;
+    }
+}
+
+void TDocumentCalculator::refillLinesFromItems()
+{
+    // Each line is filled anew from its item (description, VAT category,
+    // unit and, on a new document, quantity 1), keeping the price it had.
+    if (m_lineState != TRecordState::Browse)
+        postLine();
+    for (int i = 0; i < m_lines.size(); ++i) {
+        editLine(i);
+        const double price = m_lineBuffer.Price;
+        getMtrlDetails(m_lineBuffer.MtrlCode);
+        setLinePrice(price);
+        if (m_lineBuffer.LnDiscAmount.value_or(0) != 0)
+            setLineDiscount(m_lineBuffer.LnDiscAmount);
+        postLine();
+    }
 }
 
 void TDocumentCalculator::setInvDate(const QDateTime& date)
@@ -271,7 +306,7 @@ void TDocumentCalculator::setLowVat(std::optional<int> lowVat)
     SetVatPercents();
     if (m_lines.isEmpty())
         return;
-    if (m_header.Expences.value_or(0) > 0) {
+    if (m_edition.lowVatClearsDocumentCharge && m_header.Expences.value_or(0) > 0) {
         setExpences(std::nullopt);
         FLowVatChanged = true;
     } else {
@@ -377,7 +412,11 @@ void TDocumentCalculator::SetVatPercents()
     const int lowVat = *m_header.LowVat;
     for (int i = 0; i < int(fVatPerc.size()); ++i) {
         double percent = 0;
-        if (lowVat < 2) {
+        if (m_edition.vatByDocumentDate) {
+            // The rates of the document's date, for the categories 0 to 4.
+            if (lowVat < 2 && i <= 4)
+                percent = m_lookups.VatPercentOn(i, m_header.InvDate, lowVat == 1);
+        } else if (lowVat < 2) {
             for (const TVatRate& rate : m_vatRates) {
                 if (rate.VatID == i) {
                     percent = lowVat == 1 ? rate.VatLowPercent : rate.VatPercent;
@@ -473,7 +512,36 @@ void TDocumentCalculator::getInvTotals()
         return;
     }
 
-    publishTotals(totalsOfLines());
+    publishTotals(m_edition.discountOnDocumentSum ? totalsOfDocumentSum() : totalsOfLines());
+}
+
+TInvTotals TDocumentCalculator::totalsOfDocumentSum()
+{
+    // The lines as one sum; the document discount, where a document has one,
+    // scales the gross by the discounted share of the net.
+    TInvTotals t;
+    for (TInvLine& line : m_lines) {
+        calcLineFields(line);
+        t.net += Round2(line.Amount);
+        t.vat += line.LnVatAmount;
+        t.total += line.LnTotalAmount;
+        t.qty += line.Qty;
+    }
+    if (t.net == 0)
+        return t;
+    const TInvHeader& h = m_header;
+    if (h.Discount.value_or(0) > 0 || h.DiscPerc.value_or(0) > 0) {
+        const double p = h.DiscPerc.value_or(0);
+        t.total = (t.net - t.net * p / 100.0) * t.total / t.net;
+        t.net -= Round2(t.net * p / 100.0);
+    }
+    t.vat = t.total - t.net;
+    if (!h.ExpDesc.isEmpty() && h.Expences.value_or(0) > 0) {
+        const double e = Round2(vatPercent(h.ExpVatCat.value_or(0)) / 100.0 * *h.Expences);
+        t.vat += e;
+        t.total += *h.Expences + e;
+    }
+    return t;
 }
 
 TInvTotals TDocumentCalculator::totalsOfLines()

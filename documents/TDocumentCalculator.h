@@ -2,6 +2,7 @@
 
 #include "documents/DocumentRecords.h"
 #include "documents/IDocumentLookups.h"
+#include "documents/TDocumentEdition.h"
 
 #include <QList>
 #include <QString>
@@ -49,7 +50,10 @@ struct TStoredTotals {
 // set fields, post. Posted lines are what the sums see.
 class TDocumentCalculator {
 public:
-    explicit TDocumentCalculator(IDocumentLookups& lookups);
+    explicit TDocumentCalculator(IDocumentLookups& lookups, TDocumentEdition edition = TDocumentEdition::General());
+
+    // What the edition computes and fills differently.
+    const TDocumentEdition& edition() const { return m_edition; }
 
     // The company's myDATA and provider settings the series rules follow.
     void setMyDataRec(const TMyDataRec& rec) { FMyDataRec = rec; }
@@ -252,8 +256,23 @@ public:
     static inline const QString NoReversePurpose =
         QStringLiteral("Έχετε επιλέξει αντίστροφη διακίνηση\r\nαλλά δεν επιλέξατε την αιτία!");
     static inline const QString UnknownCustomer = QStringLiteral("Το ΑΦΜ ή ο πελάτης δεν υπάρχει");
+    static inline const QString UnknownPatient = QStringLiteral("Ο ασθενής δεν υπάρχει");
+    // The transport texts of a goods series in the doctors' edition.
+    static inline const QString OurPremises = QStringLiteral("Έδρα μας");
+    static inline const QString TheirPremises = QStringLiteral("Έδρα τους");
+    static inline const QString ForSale = QStringLiteral("Προς πώληση");
+
+    // The transport a new or edited document takes from its series' kind.
+    void applyTransportDefaults();
 
 private:
+    void refillLinesFromItems();
+    void fillPatient(const TCustomerInfo& c);
+    TInvTotals totalsOfDocumentSum();
+    // The item on the edited line without the general edition's checks and fees.
+    void fillItemOnly(const TMaterialInfo& m, const QString& code);
+    // The item's price by the series' pricing and the customer's price zone.
+    double itemPrice(const TMaterialInfo& m) const;
     void seriesRules(const std::optional<TSeriesInfo>& previous, std::optional<int> previousId);
     void runHeaderPostRules();
     int CountSeriesTypeMismatches();
@@ -290,6 +309,7 @@ private:
     double discountBase() const;
 
     IDocumentLookups& m_lookups;
+    TDocumentEdition m_edition;
     TMyDataRec FMyDataRec;
     int m_changeCount = 0;
     bool m_readOnly = false;

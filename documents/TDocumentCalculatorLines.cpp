@@ -18,7 +18,6 @@ using dmnewinv::GuardScope;
 using dmnewinv::IsRetailInvoiceType;
 
 double Round2(double v) { return RoundValue(v, -2); }
-double Round4(double v) { return RoundValue(v, -4); }
 
 } // namespace
 
@@ -160,6 +159,10 @@ void TDocumentCalculator::getMtrlDetails(const QString& code)
     if (!found)
         throw Error(NoSuchCode);
     const TMaterialInfo& m = *found;
+    if (!m_edition.fullItemRules) {
+        fillItemOnly(m, code);
+        return;
+    }
     if (!m.IsActive)
         throw Error(InactiveMaterial);
     if (m.Kind != FSeriesType)
@@ -181,26 +184,11 @@ void TDocumentCalculator::getMtrlDetails(const QString& code)
         line.ExpID.reset();
     calcLineFields(line);
 
-    if (m.MtrType > 0) {
+    const int usePrice = m_series ? m_series->UsePrice : 0;
+    if (m.MtrType > 0)
         setLinePrice(0);
-    } else {
-        const int usePrice = m_series ? m_series->UsePrice : 0;
-        const int zone = FPriceCatg >= 1 ? FPriceCatg % 100 : 0;
-        const bool hasZone = zone >= 1 && zone <= 12;
-        switch (usePrice) {
-        case 0:
-            setLinePrice(0);
-            break;
-        case 1:
-            setLinePrice(hasZone ? m.PriceZone[size_t(zone - 1)] : m.Price);
-            break;
-        case 2:
-            setLinePrice(hasZone ? m.PriceRetZone[size_t(zone - 1)] : m.PriceRet);
-            break;
-        default:
-            break;
-        }
-    }
+    else if (usePrice >= 0 && usePrice <= 2)
+        setLinePrice(itemPrice(m));
 
     line.MtrlID = m.MtrlID;
     line.VatCat = m.VatCat;
@@ -211,6 +199,35 @@ void TDocumentCalculator::getMtrlDetails(const QString& code)
     if (m_lookups.IsHotelWorkstation() && m_header.HotelStartDate.isValid() && m_header.HotelEndDate.isValid())
         qty = double(std::llabs(m_header.HotelStartDate.secsTo(m_header.HotelEndDate)) / 86400);
     setLineQty(qty);
+}
+
+void TDocumentCalculator::fillItemOnly(const TMaterialInfo& m, const QString& code)
+{
+    TInvLine& line = editedLine();
+    line.MtrlCode = code;
+    line.MtrlDesc = m.MtrlDesc;
+    setLinePrice(itemPrice(m));
+    line.MtrlID = m.MtrlID;
+    line.VatCat = m.VatCat;
+    line.Shortcut = m.Shortcut;
+    calcLineFields(line);
+    // A further line comes with quantity 1; the first one keeps what it has.
+    if (!m_lines.isEmpty() && m_cmd != tInvCmd::cmcopyInvo && m_cmd != tInvCmd::cmcancelInvo)
+        setLineQty(1);
+}
+
+double TDocumentCalculator::itemPrice(const TMaterialInfo& m) const
+{
+    const int zone = FPriceCatg >= 1 ? FPriceCatg % 100 : 0;
+    const bool hasZone = zone >= 1 && zone <= 12;
+    switch (m_series ? m_series->UsePrice : 0) {
+    case 1:
+        return hasZone ? m.PriceZone[size_t(zone - 1)] : m.Price;
+    case 2:
+        return hasZone ? m.PriceRetZone[size_t(zone - 1)] : m.PriceRet;
+    default:
+        return 0;
+    }
 }
 
 void TDocumentCalculator::lineValueChanged(TInvLine& line, bool revalueAmount)
@@ -260,7 +277,7 @@ void TDocumentCalculator::setLineAmount(double amount)
     // Without a quantity no unit price follows from the amount; the price
     // stays and the amount is valued from it.
     if (line.Qty != 0)
-        line.Price = Round4(amount / line.Qty);
+        line.Price = RoundValue(amount / line.Qty, -m_edition.typedAmountPriceDecimals);
     line.LnDiscAmount.reset();
     calcLineFields(line);
     CalcLineAmount(line);
@@ -286,7 +303,7 @@ void TDocumentCalculator::postLine()
     calcLineFields(line);
 
     // A line whose VAT came out 0 although its category carries VAT is valued again.
-    if (line.LnVatAmount == 0 && line.LnVatPercent > 0)
+    if (m_edition.revalueZeroVatLines && line.LnVatAmount == 0 && line.LnVatPercent > 0)
         setLinePrice(line.Price);
     if (line.MtrlID && line.Qty == 0)
         throw Error(NoQuantity);

@@ -60,6 +60,11 @@ void TDocumentCalculator::runHeaderPostRules()
     const bool pending = m_changeCount > 0;
     if (pending && m_lines.isEmpty())
         throw Error(NoLines);
+    if (m_edition.kindCheckOnlyGoodsOrServices) {
+        if (pending && FSeriesType < 3 && CountSeriesTypeMismatches() > 0)
+            throw Error(CheckSeriesAndItems);
+        return;
+    }
     const int mismatches = CountSeriesTypeMismatches();
     if (pending && !m_lines.isEmpty() && mismatches > 0)
         throw Error(QStringLiteral(" changecount %1\r\nInvLines %2- CheckSeriesType %3\r\n")
@@ -112,6 +117,14 @@ void TDocumentCalculator::runHeaderPostRules()
 
 void TDocumentCalculator::getCustDetails(const QString& CustVat, int CustmId)
 {
+    if (m_edition.patients) {
+        // A patient is found only by its own, non-empty VAT number and its id.
+        const std::optional<TCustomerInfo> found = m_lookups.Customer(CustVat, CustmId);
+        if (!found || found->VatNum.isEmpty() || found->VatNum != CustVat)
+            throw Error(UnknownPatient);
+        fillPatient(*found);
+        return;
+    }
     const std::optional<TCustomerInfo> found = m_lookups.Customer(CustVat, CustmId);
     if (!found)
         throw Error(UnknownCustomer);
@@ -142,6 +155,24 @@ void TDocumentCalculator::getCustDetails(const QString& CustVat, int CustmId)
     // The branches of the previous customer are not this one's.
     m_header.CUSTBRANCHID.reset();
     SetDefaultCustBranchDetails();
+}
+
+void TDocumentCalculator::fillPatient(const TCustomerInfo& c)
+{
+    editHeader();
+    m_header.VatNum = c.VatNum;
+    m_header.CustID = c.CustID;
+    m_header.CustName = c.CustName;
+    setLowVat(c.LowVat);
+    m_header.PaymentID = c.PaymentID;
+    if (!c.RcptCardNum.isEmpty())
+        m_header.RcptCardNum = c.RcptCardNum;
+    if (!c.NoVatArticle.isEmpty())
+        m_header.NoVatArticle = c.NoVatArticle;
+    // The series' exemption stands; otherwise the patient's, or none.
+    if (!(m_series && m_series->MyData_vatExemptionCategory))
+        m_header.MyData_vatExemptionCategory = c.MyData_vatExemptionCategory;
+    FCustAcnID = c.CustAcnID.value_or(0);
 }
 
 void TDocumentCalculator::GetCustPriceCatg(int custId)

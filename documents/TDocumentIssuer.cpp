@@ -97,13 +97,17 @@ std::optional<TDocumentIssuer::LedgerEntry> TDocumentIssuer::LedgerEntryOf(int i
 }
 
 void TDocumentIssuer::WriteInvoiceTakings(const LedgerEntry& entry, int invId, int invNum, const QDateTime& invDate,
-                                          int custId)
+                                          int custId, bool wholeCredit)
 {
     const LedgerEntry* s = &entry;
     const double debit = RoundValue(s->direction * s->total, -2);
     insertTaking(m_db, custId, invDate, invNum, debit, 0, s->remark, "debit");
     if (!s->autoPayment)
         return;
+    if (wholeCredit) {
+        insertTaking(m_db, custId, invDate, invNum, 0, debit, QStringLiteral("Από ") + s->remark, "credit");
+        return;
+    }
     const double credit = RoundValue(s->direction * s->total - GetPOSCorrelatedAmount(invId, custId), -2);
     if (credit <= 0 && s->direction == 1)
         return;
@@ -138,6 +142,15 @@ bool TDocumentIssuer::CheckPrevInvDate(int seriesId, const QDateTime& date)
                                    "WHERE i.InvNum > 0 AND s.SeriesID = ?"),
                     {seriesId}));
     return !latest.isValid() || date.date() >= latest.date();
+}
+
+bool TDocumentIssuer::CheckDateAfterLastNumber(int seriesId, const QDateTime& date)
+{
+    const QDateTime last = dbv::toDateTime(m_db.scalar(
+        QStringLiteral("SELECT MAX(i.InvDate) FROM INVOICES i INNER JOIN SERIES s ON i.SeriesID = s.SeriesID "
+                       "AND i.InvNum = s.SeriesNum WHERE i.InvNum > 0 AND s.SeriesID = ?"),
+        {seriesId}));
+    return !last.isValid() || date.date() >= last.date();
 }
 
 void TDocumentIssuer::MarkCancelled(int cancelledInvId)

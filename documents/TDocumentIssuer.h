@@ -38,9 +38,11 @@ public:
 
     // The ledger rows of an issued document, inside the caller's transaction:
     // a debit of direction × total and, for a payment method that settles
-    // itself, a credit of what the correlated card prepayments left. A row
-    // that cannot be written is logged and the failure reaches the caller.
-    void WriteInvoiceTakings(const LedgerEntry& entry, int invId, int invNum, const QDateTime& invDate, int custId);
+    // itself, a credit of what the correlated card prepayments left (or,
+    // with wholeCredit, of the whole amount, also when it is 0). A row that
+    // cannot be written is logged and the failure reaches the caller.
+    void WriteInvoiceTakings(const LedgerEntry& entry, int invId, int invNum, const QDateTime& invDate, int custId,
+                             bool wholeCredit = false);
 
     // Writes the ledger rows of a manually numbered document again: the old
     // rows go and the debit (and, for a self-settling method, an equal credit)
@@ -50,6 +52,9 @@ public:
     // True when the date is not earlier (as a day) than the latest issued
     // document of the series; true when the series has none.
     bool CheckPrevInvDate(int seriesId, const QDateTime& date);
+    // True when the date is not earlier (as a day) than the date of the
+    // document that carries the series' last number; true when none does.
+    bool CheckDateAfterLastNumber(int seriesId, const QDateTime& date);
 
     void MarkCancelled(int cancelledInvId);
 

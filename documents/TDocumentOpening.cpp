@@ -74,11 +74,14 @@ void TDocumentOpening::applyHeaderDefaults()
             series = *ws.SeriesID;
     }
     m_doc.setSeriesID(series);
+    const TDocumentEdition& edition = m_doc.edition();
 
-    niUseRcmndCustm = ws.UseRcmndCustm;
-    FniRepeatedInv = ws.RepeatedInv;
-    m_doc.setRepeatedInvLine(ws.RepeatedInvLine);
-    niRcmndCustmId = ws.RcmndCustmId.value_or(0);
+    if (edition.workstationRepeats) {
+        niUseRcmndCustm = ws.UseRcmndCustm;
+        FniRepeatedInv = ws.RepeatedInv;
+        m_doc.setRepeatedInvLine(ws.RepeatedInvLine);
+        niRcmndCustmId = ws.RcmndCustmId.value_or(0);
+    }
 
     if (int(m_doc.vInvCmd()) == kAcmdnTaxCommandType && ws.AcmdnTaxSeriesID > 0) {
         FAcmdnTaxSeriesID = m_lookups.AccommodationTaxSeries(FqcmdnTaxSeriesID);
@@ -91,9 +94,11 @@ void TDocumentOpening::applyHeaderDefaults()
 
     const QDateTime now = Clock::current().now();
     head().InvDate = QDateTime(now.date(), QTime(0, 0));
-    head().InvDispatchDate = m_doc.header().InvDate;
-    // A time of day alone is kept on day zero.
-    head().InvDispatchTime = QDateTime(QDate(1899, 12, 30), now.time());
+    if (!edition.plainTransport) {
+        head().InvDispatchDate = m_doc.header().InvDate;
+        // A time of day alone is kept on day zero.
+        head().InvDispatchTime = QDateTime(QDate(1899, 12, 30), now.time());
+    }
     head().PaymentID = kCashPayment;
     head().LowVat = 0;
     head().FullyTransfer = 0;
@@ -107,7 +112,10 @@ void TDocumentOpening::applyHeaderDefaults()
     }
     m_doc.refreshVatPercents();
 
-    if (m_doc.pSeriesType() == 2) {
+    if (edition.plainTransport) {
+        head();
+        m_doc.applyTransportDefaults();
+    } else if (m_doc.pSeriesType() == 2) {
         head().FromLoc.clear();
         head().DestLoc.clear();
         head().ShipKind.clear();
@@ -189,7 +197,7 @@ void TDocumentOpening::pCopyInvo(int invId, tInvCmd cmd)
     if (invId < 1)
         throw Error(SelectToCopy);
     const TSourceDocument src = requireSource(invId);
-    if (!src.InvoiceType && src.SrSaleMv == 160)
+    if (!src.InvoiceType && src.SrSaleMv == 160 && !m_doc.edition().copiesCancellations)
         throw Error(NoCopyOfCancellation);
     if (src.lines.isEmpty())
         throw Error(CopyNoLines);
@@ -213,6 +221,8 @@ void TDocumentOpening::pCopyInvo(int invId, tInvCmd cmd)
     copyDocumentChargeFrom(src);
 
     copyLinesFrom(src.lines, std::nullopt);
+    if (!m_doc.edition().copiesChargesAndDiscount)
+        return;
     copyChargesFrom(src.charges);
     if (src.header.DiscPerc.value_or(0) > 0)
         m_doc.setDiscPerc(src.header.DiscPerc);
@@ -261,10 +271,12 @@ void TDocumentOpening::pCancelInvo(int invId, tInvCmd cmd)
     copyGuestFrom(src.header);
 
     copyLinesFrom(src.lines, invId);
-    copyChargesFrom(src.charges);
-    if (src.header.DiscPerc.value_or(0) > 0) {
-        m_doc.setDiscount(src.header.Discount);
-        m_doc.setDiscPerc(src.header.DiscPerc);
+    if (m_doc.edition().copiesChargesAndDiscount) {
+        copyChargesFrom(src.charges);
+        if (src.header.DiscPerc.value_or(0) > 0) {
+            m_doc.setDiscount(src.header.Discount);
+            m_doc.setDiscPerc(src.header.DiscPerc);
+        }
     }
 
     FMyDataSendDoc = src.MyData_sendDoc;
@@ -455,11 +467,13 @@ void TDocumentOpening::copyCustomerFrom(const TSourceDocument& src)
 void TDocumentOpening::copyTransportFrom(const TSourceDocument& src, bool copyMode)
 {
     const TInvHeader& s = src.header;
-    if (!s.ShipKind.isEmpty())
+    if (!s.ShipKind.isEmpty() || m_doc.edition().copiesEmptyTransport)
         head().ShipKind = s.ShipKind;
-    if (m_doc.pSeriesType() == 2) {
+    // An edition of plain transport texts has no movement purpose, places or branches.
+    const bool movements = !m_doc.edition().plainTransport;
+    if (movements && m_doc.pSeriesType() == 2) {
         head().MyData_movePerpose.reset();
-    } else if (s.MyData_movePerpose && !purposeNotCopied(*s.MyData_movePerpose)) {
+    } else if (movements && s.MyData_movePerpose && !purposeNotCopied(*s.MyData_movePerpose)) {
         head().MyData_movePerpose = s.MyData_movePerpose;
         if (*s.MyData_movePerpose == kOtherMovement)
             head().otherMovePurposeTitle = s.otherMovePurposeTitle;
@@ -468,7 +482,7 @@ void TDocumentOpening::copyTransportFrom(const TSourceDocument& src, bool copyMo
     head().FromLoc = s.FromLoc;
     head().DestLoc = s.DestLoc;
     head().TruckNo = s.TruckNo;
-    if (!copyMode)
+    if (!copyMode || !movements)
         return;
     if (s.BRANCHID)
         head().BRANCHID = s.BRANCHID;
