@@ -519,9 +519,9 @@ TInvTotals TDocumentCalculator::totalsOfDocumentSum()
 {
     // The lines as one sum; the document discount, where a document has one,
     // scales the gross by the discounted share of the net.
+    SumLineTotals(); // the sums a discount or a charge is reckoned on
     TInvTotals t;
-    for (TInvLine& line : m_lines) {
-        calcLineFields(line);
+    for (const TInvLine& line : m_lines) {
         t.net += Round2(line.Amount);
         t.vat += line.LnVatAmount;
         t.total += line.LnTotalAmount;

@@ -37,8 +37,8 @@ private:
 } // namespace
 
 TNewInvFlow::TNewInvFlow(TDmNewInv& data, IInvoicePrinter& printer, TTransmissionRoute route, TNewInvFlowView& view,
-                         TNewInvFlowServices services)
-    : m_data(data), m_printer(printer), m_route(route), m_view(view), m_services(std::move(services))
+                         TNewInvFlowServices services, TEditorRules rules)
+    : m_data(data), m_printer(printer), m_route(route), m_view(view), m_services(std::move(services)), m_rules(rules)
 {
 }
 
@@ -81,7 +81,11 @@ bool TNewInvFlow::zeroValueAllowed()
     if (doc.lines().isEmpty() || !series)
         return true;
     doc.getInvTotals();
-    if (doc.totals().total != 0 || series->SrSaleMv == kDeliveryNote || series->SrSaleMv == kRetailDeliveryNote)
+    if (doc.totals().total != 0)
+        return true;
+    if (!m_rules.zeroValueRefusals)
+        return UserPrompt::current().confirm(ZeroValue);
+    if (series->SrSaleMv == kDeliveryNote || series->SrSaleMv == kRetailDeliveryNote)
         return true;
     const TInvHeader& h = doc.header();
     if (!dmnewinv::IsRetailInvoiceType(h.MyData_invoiceTypeID.value_or(0))) {
@@ -109,6 +113,8 @@ bool TNewInvFlow::write()
 void TNewInvFlow::aPostNewInv()
 {
     TDocumentCalculator& doc = m_data.doc();
+    if (m_rules.exemptionNotice && !doc.header().MyData_vatExemptionCategory)
+        UserPrompt::current().inform(NoExemption);
     if (doc.lineState() != TRecordState::Browse)
         doc.postLine();
     if (!zeroValueAllowed())
@@ -157,10 +163,12 @@ void TNewInvFlow::saveAutomatic()
     m_data.AddZeroInvNumAndDate();
     if (!write())
         return;
-    payOrStamp();
+    if (m_rules.terminalsAndRegister)
+        payOrStamp();
     if (fromNotes)
         m_view.reloadCorrelated();
-    DocumentsChanged();
+    if (m_rules.saveTellsLists)
+        DocumentsChanged();
     m_saveConfirmed = false;
     m_view.showDocumentCode(documentCode());
     m_view.showVatAnalysis();
@@ -222,6 +230,8 @@ void TNewInvFlow::requireSaved(const QString& text) const
 
 void TNewInvFlow::checkPaymentCompleted() const
 {
+    if (!m_rules.terminalsAndRegister)
+        return;
     const int methodType = m_data.PaymentMethodType();
     if (!IsTerminalMethod(methodType))
         return;
@@ -268,7 +278,7 @@ bool TNewInvFlow::issue(bool setCaption, bool broadcastFailure)
 void TNewInvFlow::toCashRegister(bool reprint)
 {
     const auto& series = m_data.doc().series();
-    if (!series || !series->InvSigned || m_data.GetCashierType() <= 0)
+    if (!m_rules.terminalsAndRegister || !series || !series->InvSigned || m_data.GetCashierType() <= 0)
         return;
     if (!m_services.cashRegister)
         throw Error(NoCashRegister);
@@ -312,7 +322,7 @@ void TNewInvFlow::aPrintInvoice()
     checkPaymentCompleted();
     if (!isIssued()) {
         if (ConfirmPrint()) {
-            if (!issue(true, true))
+            if (!issue(true, m_rules.failedTransmissionTellsLists))
                 return;
             toCashRegister(false);
             print(false, false);

@@ -62,6 +62,26 @@ public:
     virtual void startNextDocument() {}
 };
 
+// What the editor's road does differently in an edition of the program.
+struct TEditorRules {
+    // A document of no value that may not be transmitted is refused; without
+    // it any document of no value only asks whether to go on.
+    bool zeroValueRefusals = true;
+    // Saving a document without VAT-exemption category says so, and goes on.
+    bool exemptionNotice = false;
+    // Card and IRIS payments through a terminal, the external id of the
+    // document and the cash register.
+    bool terminalsAndRegister = true;
+    // A save tells the lists at once (otherwise only an issue does).
+    bool saveTellsLists = true;
+    // A transmission that fails after the issue tells the lists all the same.
+    bool failedTransmissionTellsLists = true;
+
+    static TEditorRules General() { return {}; }
+    // Receipts for services to patients.
+    static TEditorRules Doctors() { return {false, true, false, false, false}; }
+};
+
 // What the editor's controls allow for the document as it stands.
 struct TEditorPermissions {
     bool linesEditable = true;    // the lines grid, its delete and description commands
@@ -80,7 +100,7 @@ struct TEditorPermissions {
 class TNewInvFlow {
 public:
     TNewInvFlow(TDmNewInv& data, IInvoicePrinter& printer, TTransmissionRoute route, TNewInvFlowView& view,
-                TNewInvFlowServices services = {});
+                TNewInvFlowServices services = {}, TEditorRules rules = TEditorRules::General());
 
     // "Καταχώρηση" (Ctrl+S). An automatically numbered document is saved with
     // number 0 and then printed (which asks first); a manually numbered one is
@@ -132,6 +152,7 @@ public:
         QStringLiteral("Η πληρωμή μέσω τερματικού POS δεν είναι διαθέσιμη σε αυτή την εγκατάσταση.");
     static inline const QString NoCashRegister =
         QStringLiteral("Η ταμειακή μηχανή δεν είναι διαθέσιμη σε αυτή την εγκατάσταση.");
+    static inline const QString NoExemption = QStringLiteral("Δεν έχετε επιλέξει Δελτίο Απαλλαγής.");
 
 private:
     bool zeroValueAllowed();
@@ -155,6 +176,7 @@ private:
     TTransmissionRoute m_route;
     TNewInvFlowView& m_view;
     TNewInvFlowServices m_services;
+    TEditorRules m_rules;
 
     bool m_saveConfirmed = false;      // the closing question was answered Yes
     bool m_isPOSPayment = false;       // the last save found a terminal payment due

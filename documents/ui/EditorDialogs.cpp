@@ -1,6 +1,8 @@
 #include "documents/ui/EditorDialogs.h"
 
 #include "documents/TDocumentCalculator.h"
+#include "documents/ui/EditorWidgets.h"
+#include "documents/ui/TInvLinesModel.h"
 #include "masterdata/ui/CustomerWindows.h"
 #include "masterdata/ui/MasterListModel.h"
 #include "masterdata/ui/ModalDialogs.h"
@@ -17,6 +19,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -351,6 +354,50 @@ void TfrExpences::btnOkClick()
 }
 
 // ---------------------------------------------------------------------------
+// TfrTaxes
+
+TfrTaxes::TfrTaxes(QWidget* parent) : TfrBaseSearchForm(parent)
+{
+    setWindowTitle(QStringLiteral("Κρατήσεις τιμολογίου"));
+    resize(340, 130);
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    m_desc = new QLineEdit(QStringLiteral("Παρακράτηση φόρου"), this);
+    m_percent = new QLineEdit(QStringLiteral("20"), this);
+    m_percent->setAlignment(Qt::AlignRight);
+    form->addRow(QStringLiteral("Περιγραφή:"), m_desc);
+    form->addRow(QStringLiteral("Ποσοστό:"), m_percent);
+    layout->addLayout(form);
+    QHBoxLayout* buttons = AddButtonRow(layout);
+    QPushButton* ok = AddButton(buttons, this, QStringLiteral("Καταχώρηση"));
+    ok->setToolTip(QStringLiteral("Καταχώρηση κράτησης στο παραστατικό"));
+    ok->setDefault(true);
+    QPushButton* cancel = AddButton(buttons, this, QStringLiteral("Άκυρο"));
+    cancel->setToolTip(QStringLiteral("Ακύρωση"));
+    QPushButton* remove = AddButton(buttons, this, QStringLiteral("Διαγραφή"));
+    remove->setToolTip(QStringLiteral("Διαγραφή"));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(remove, &QPushButton::clicked, this, [this] { done(Removed); });
+    m_desc->setFocus();
+}
+
+QString TfrTaxes::xTaxDesc() const { return m_desc->text(); }
+
+void TfrTaxes::setXTaxDesc(const QString& text) { m_desc->setText(text); }
+
+double TfrTaxes::xTaxAmnt() const
+{
+    bool ok = false;
+    const double percent = QLocale().toDouble(m_percent->text().trimmed(), &ok);
+    if (!ok)
+        throw Error(TfrExpences::NotANumber.arg(m_percent->text().trimmed()));
+    return percent;
+}
+
+void TfrTaxes::setXTaxAmnt(double percent) { m_percent->setText(QLocale().toString(percent, 'g', 15)); }
+
+// ---------------------------------------------------------------------------
 // TfrExpAnal
 
 // The charge rows of the document: the charge's name, its amount (typed for
@@ -530,6 +577,82 @@ void TfrEditMtrlDesc::btnOkClick()
     if (length > MaxLength)
         throw Error(TooLong.arg(length));
     accept();
+}
+
+// ---------------------------------------------------------------------------
+// The editors' line and charge commands
+
+void ChooseMaterialForLine(QWidget* parent, Database& db, const MaterialWindowOpener& openMaterial,
+                           TInvLinesModel& model, TDocumentCalculator& doc, int row, const QString& text)
+{
+    TfrSearchInvMtrl search(db, openMaterial, parent);
+    search.setSrchMtrlType(doc.pSeriesType());
+    search.setSrchMtrlName(text);
+    if (!search.run())
+        return;
+    const QString code = search.xSrchMtrlName();
+    if (code.isEmpty())
+        return;
+    model.beginEdit(row);
+    doc.getMtrlDetails(code);
+}
+
+void DeleteLineAt(TDocumentCalculator& doc, int row)
+{
+    if (row < doc.lines().size())
+        doc.deleteLine(row);
+    else
+        doc.cancelLine();
+}
+
+void EditLineDescription(QWidget* parent, TInvLinesModel& model, TDocumentCalculator& doc, int row)
+{
+    TfrEditMtrlDesc dialog(parent);
+    dialog.setText(model.index(row, TInvLinesModel::MtrlDesc).data(Qt::EditRole).toString());
+    if (RunModal(dialog) != QDialog::Accepted)
+        return;
+    model.beginEdit(row);
+    doc.setLineMtrlDesc(dialog.text());
+}
+
+void EditDocumentCharge(QWidget* parent, Database& db, TDocumentCalculator& doc, bool editable)
+{
+    QList<double> rates;
+    for (int vatCat = 0; vatCat < 5; ++vatCat)
+        rates << doc.vatPercent(vatCat);
+    TfrExpences dialog(db, rates, parent);
+    const TInvHeader& h = doc.header();
+    if (!h.ExpDesc.isEmpty() && h.Expences && h.ExpVatCat)
+        dialog.setExpences(TExpRec{h.ExpDesc, *h.Expences, *h.ExpVatCat});
+    dialog.setReadOnly(!editable);
+    const int result = RunModal(dialog);
+    if (result == QDialog::Accepted) {
+        doc.setExpDesc(dialog.expences().ExpName);
+        doc.setExpences(dialog.expences().ExpValue);
+        doc.setExpVatCat(dialog.expences().ExpVatCat);
+        doc.getInvTotals();
+    } else if (result == TfrExpences::Removed) {
+        doc.setExpDesc(QString());
+        doc.setExpences(std::nullopt);
+        doc.setExpVatCat(std::nullopt);
+        doc.getInvTotals();
+    }
+}
+
+bool HandleLinesKey(const QKeyEvent* key, QTableView& grid, TInvLinesModel& model, const std::function<void()>& search)
+{
+    const QModelIndex current = grid.currentIndex();
+    if (editorui::IsStar(key)) {
+        if (current.column() == TInvLinesModel::MtrlDesc)
+            search();
+        return true; // "*" does nothing in the other columns
+    }
+    if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && current.isValid()
+        && (model.flags(current) & Qt::ItemIsEditable)) {
+        model.setData(current, QString(), Qt::EditRole);
+        return true;
+    }
+    return false;
 }
 
 } // namespace qv

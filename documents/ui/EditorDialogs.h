@@ -9,6 +9,7 @@
 #include <memory>
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -21,6 +22,7 @@ namespace qv {
 class Database;
 class MasterListModel;
 class TDocumentCalculator;
+class TInvLinesModel;
 
 // "Αναζήτηση συναλλασσόμενου": counterparties by VAT number, name or code.
 // Setting a text runs the search at once; a search that finds nothing ends
@@ -177,6 +179,29 @@ private:
     QPushButton* m_remove = nullptr;
 };
 
+// "Κρατήσεις τιμολογίου": the description and percentage of the withholding
+// of a receipt. "Διαγραφή" closes it with Removed.
+class TfrTaxes : public TfrBaseSearchForm {
+    Q_OBJECT
+public:
+    enum Result { Removed = 13 };
+
+    explicit TfrTaxes(QWidget* parent = nullptr);
+    QString xTaxDesc() const;
+    void setXTaxDesc(const QString& text);
+    // The percentage typed, in the workstation's number format; raises TfrExpences::NotANumber.
+    double xTaxAmnt() const;
+    // Shows the percentage in its shortest form.
+    void setXTaxAmnt(double percent);
+
+    QLineEdit* descriptionEdit() const { return m_desc; }
+    QLineEdit* percentEdit() const { return m_percent; }
+
+private:
+    QLineEdit* m_desc = nullptr;
+    QLineEdit* m_percent = nullptr;
+};
+
 // "Επιβαρύνσεις Παραστατικού": the document's coded charges, edited in place
 // on the document in memory.
 class TfrExpAnal : public QDialog {
@@ -217,5 +242,22 @@ public:
 private:
     QPlainTextEdit* m_memo = nullptr;
 };
+
+// The editors' commands on their lines grid and charge, shared by the
+// general and the doctors' editor. Refusals are raised as qv::Error.
+
+// The material search for a line, by the text of its description; the chosen
+// code fills the line.
+void ChooseMaterialForLine(QWidget* parent, Database& db, const MaterialWindowOpener& openMaterial,
+                           TInvLinesModel& model, TDocumentCalculator& doc, int row, const QString& text);
+// Deletes the posted line of the row, or drops the line being entered.
+void DeleteLineAt(TDocumentCalculator& doc, int row);
+// "Επεξεργασία περιγραφής": the line's description in its dialog.
+void EditLineDescription(QWidget* parent, TInvLinesModel& model, TDocumentCalculator& doc, int row);
+// "Έξοδα": the document's own charge in its dialog (closed on an issued document).
+void EditDocumentCharge(QWidget* parent, Database& db, TDocumentCalculator& doc, bool editable);
+// The lines grid's keys: "*" in the description runs the search (and does
+// nothing elsewhere), Delete empties an editable cell; true when handled.
+bool HandleLinesKey(const QKeyEvent* key, QTableView& grid, TInvLinesModel& model, const std::function<void()>& search);
 
 } // namespace qv

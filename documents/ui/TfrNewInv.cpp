@@ -1,6 +1,7 @@
 #include "documents/ui/TfrNewInv.h"
 
 #include "clientregister/ui/VehicleMarkTab.h"
+#include "documents/ui/EditorWidgets.h"
 #include "documents/ui/TInvLinesModel.h"
 #include "mail/ui/TfrSendEmail.h"
 #include "masterdata/Lookups.h"
@@ -47,37 +48,11 @@
 
 namespace qv {
 
+using namespace editorui;
+
 namespace {
 
 constexpr int kGoodsMovementType = 28; // the myDATA type id of a reverse-movement delivery note
-
-bool IsStar(const QKeyEvent* key) { return key->text() == QLatin1String("*"); }
-
-void FillCombo(QComboBox* box, const QList<LookupItem>& items)
-{
-    box->clear();
-    for (const LookupItem& item : items)
-        box->addItem(item.text, item.key);
-}
-
-void SelectKey(QComboBox* box, const std::optional<int>& key)
-{
-    box->setCurrentIndex(key ? box->findData(*key) : -1);
-}
-
-std::optional<int> ChosenKey(const QComboBox* box)
-{
-    return box->currentIndex() < 0 ? std::nullopt : std::optional<int>(box->currentData().toInt());
-}
-
-QLineEdit* ReadOnlyBox(QWidget* parent)
-{
-    auto* box = new QLineEdit(parent);
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::ClickFocus);
-    box->setAlignment(Qt::AlignRight);
-    return box;
-}
 
 std::optional<double> TypedAmount(const QString& text)
 {
@@ -93,66 +68,6 @@ std::optional<double> TypedAmount(const QString& text)
 }
 
 QString Amount(const std::optional<double>& v) { return v ? QLocale().toString(*v, 'f', 2) : QString(); }
-
-QTableWidget* ReadOnlyTable(QWidget* parent, const QStringList& titles)
-{
-    auto* table = new QTableWidget(0, int(titles.size()), parent);
-    table->setHorizontalHeaderLabels(titles);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setAlternatingRowColors(true);
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->verticalHeader()->setVisible(false);
-    return table;
-}
-
-void SetRow(QTableWidget* table, int row, const QStringList& cells)
-{
-    for (int c = 0; c < cells.size(); ++c)
-        table->setItem(row, c, new QTableWidgetItem(cells[c]));
-}
-
-// The lines grid's editors: "*" in a description cell being typed commits the
-// text and opens the material search.
-class LinesDelegate : public QStyledItemDelegate {
-public:
-    LinesDelegate(TfrNewInv* window, QObject* parent) : QStyledItemDelegate(parent), m_window(window) {}
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        auto* editor = qobject_cast<QWidget*>(object);
-        if (editor && event->type() == QEvent::KeyPress && IsStar(static_cast<QKeyEvent*>(event))
-            && m_window->linesGrid()->currentIndex().column() == TInvLinesModel::MtrlDesc) {
-            Q_EMIT commitData(editor);
-            Q_EMIT closeEditor(editor);
-            QTimer::singleShot(0, m_window, [w = m_window] { w->aGetMtrl(); });
-            return true;
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-private:
-    TfrNewInv* m_window;
-};
-
-// The lines grid, which can end the typing in a cell from outside.
-class LinesGrid : public QTableView {
-public:
-    using QTableView::QTableView;
-    void commitEditor()
-    {
-        if (state() != EditingState)
-            return;
-        for (QWidget* editor : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (!editor->isVisible())
-                continue;
-            commitData(editor);
-            closeEditor(editor, QAbstractItemDelegate::NoHint);
-            return;
-        }
-    }
-};
 
 } // namespace
 
@@ -222,29 +137,18 @@ TfrNewInv::~TfrNewInv()
 
 void TfrNewInv::buildToolBar(QLayout* layout)
 {
-    auto* bar = new QToolBar(this);
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const auto add = [&](const QString& caption, void (TfrNewInv::*command)(), const QKeySequence& key = {}) {
-        QAction* a = bar->addAction(caption);
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WindowShortcut);
-        connect(a, &QAction::triggered, this, [this, command] { (this->*command)(); });
-        return a;
+    const TEditorActions a = AddEditorToolBar(this, layout);
+    const auto bind = [this](QAction* action, void (TfrNewInv::*command)()) {
+        connect(action, &QAction::triggered, this, [this, command] { (this->*command)(); });
+        return action;
     };
-    m_post = add(QStringLiteral("Καταχώρηση"), &TfrNewInv::aPostNewInv, QKeySequence(Qt::CTRL | Qt::Key_S));
-    m_cancel = add(QStringLiteral("Άκυρο"), &TfrNewInv::aCancel);
-    m_delete = add(QStringLiteral("Διαγραφή"), &TfrNewInv::aDelete);
-    m_print = add(QStringLiteral("Εκτύπωση"), &TfrNewInv::aPrintInvoice, QKeySequence(Qt::CTRL | Qt::Key_P));
-    auto* menu = new QMenu(this);
-    m_preview = menu->addAction(QStringLiteral("Προεπισκόπηση"));
-    m_pdf = menu->addAction(QStringLiteral("Αποθήκευση σε PDF"));
-    connect(m_preview, &QAction::triggered, this, &TfrNewInv::aPrintPreview);
-    connect(m_pdf, &QAction::triggered, this, &TfrNewInv::aPrintToPdf);
-    m_print->setMenu(menu);
-    if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(m_print)))
-        button->setPopupMode(QToolButton::MenuButtonPopup);
-    m_email = add(QStringLiteral("Email"), &TfrNewInv::aSendEmail);
-    layout->addWidget(bar);
+    m_post = bind(a.post, &TfrNewInv::aPostNewInv);
+    m_cancel = bind(a.cancel, &TfrNewInv::aCancel);
+    m_delete = bind(a.remove, &TfrNewInv::aDelete);
+    m_print = bind(a.print, &TfrNewInv::aPrintInvoice);
+    m_preview = bind(a.preview, &TfrNewInv::aPrintPreview);
+    m_pdf = bind(a.pdf, &TfrNewInv::aPrintToPdf);
+    m_email = bind(a.email, &TfrNewInv::aSendEmail);
 }
 
 QWidget* TfrNewInv::buildHeader()
@@ -517,7 +421,7 @@ QWidget* TfrNewInv::buildGeneralTab()
     m_lines = new LinesGrid(page);
     m_linesModel = new TInvLinesModel(m_data.doc(), [](std::exception_ptr e) { ReportUnhandledException(e); }, this);
     m_lines->setModel(m_linesModel);
-    m_lines->setItemDelegate(new LinesDelegate(this, m_lines));
+    m_lines->setItemDelegate(new LinesDelegate(m_lines, TInvLinesModel::MtrlDesc, [this] { aGetMtrl(); }, m_lines));
     m_lines->setAlternatingRowColors(true);
     m_lines->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_lines->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -736,23 +640,8 @@ QWidget* TfrNewInv::buildB2gTab()
 
 QWidget* TfrNewInv::buildMyDataTab()
 {
-    auto* page = new QWidget(this);
-    auto* form = new QFormLayout(page);
-    const auto box = [&](const QString& label) {
-        auto* edit = new QLineEdit(page);
-        edit->setReadOnly(true);
-        form->addRow(label, edit);
-        return edit;
-    };
-    m_mark = box(QStringLiteral("Μ.Αρ.Κ.:"));
-    m_cancelMark = box(QStringLiteral("Μ.Αρ.Κ. Ακύρωσης:"));
-    m_uid = box(QStringLiteral("Υπογραφή:"));
-    m_authCode = box(QStringLiteral("Αναγνωριστικό:"));
-    m_link = new QLabel(NotSent, page);
-    m_link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    connect(m_link, &QLabel::linkActivated, this, [](const QString& url) { OpenExternalLink(QUrl(url)); });
-    form->addRow(QStringLiteral("Προβολή απεσταλμένου παραστατικού:"), m_link);
-    return page;
+    m_myData = new TMyDataTab(this);
+    return m_myData;
 }
 
 QWidget* TfrNewInv::buildPrepaymentsTab()
@@ -908,19 +797,9 @@ void TfrNewInv::loadVatAnalysis()
                 QLocale().toString(rows[i].VatAmount, 'f', 2)});
 }
 
-void TfrNewInv::loadMyData()
-{
-    const TInvHeader& h = m_data.doc().header();
-    m_mark->setText(h.MyData_invoiceMark);
-    m_cancelMark->setText(h.MyData_cancelledByMark);
-    m_uid->setText(h.MyData_invoiceUid);
-    m_authCode->setText(h.MyData_authenticationCode);
-    if (h.MyData_qrCodeUrl.isEmpty())
-        m_link->setText(NotSent);
-    else
-        m_link->setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                            .arg(h.MyData_qrCodeUrl.toHtmlEscaped(), windowTitle().toHtmlEscaped()));
-}
+QLineEdit* TfrNewInv::markBox() const { return m_myData->markBox(); }
+
+void TfrNewInv::loadMyData() { m_myData->load(m_data.doc().header(), windowTitle()); }
 
 void TfrNewInv::reloadCorrelated()
 {
@@ -1162,18 +1041,7 @@ void TfrNewInv::aGetMtrl()
     const QString text = m_linesModel->index(row, TInvLinesModel::MtrlDesc).data(Qt::EditRole).toString().trimmed();
     if (text.isEmpty())
         return;
-    run([&] {
-        TfrSearchInvMtrl search(m_context.db, m_context.openMaterial, this);
-        search.setSrchMtrlType(m_data.doc().pSeriesType());
-        search.setSrchMtrlName(text);
-        if (!search.run())
-            return;
-        const QString code = search.xSrchMtrlName();
-        if (code.isEmpty())
-            return;
-        m_linesModel->beginEdit(row);
-        m_data.doc().getMtrlDetails(code);
-    });
+    run([&] { ChooseMaterialForLine(this, m_context.db, m_context.openMaterial, *m_linesModel, m_data.doc(), row, text); });
     m_lines->setCurrentIndex(m_linesModel->index(row, TInvLinesModel::Qty));
     m_lines->setFocus();
 }
@@ -1181,58 +1049,20 @@ void TfrNewInv::aGetMtrl()
 void TfrNewInv::aDelInvLine()
 {
     const QModelIndex current = m_lines->currentIndex();
-    if (!current.isValid() || m_linesModel->isReadOnly())
-        return;
-    run([&] {
-        TDocumentCalculator& doc = m_data.doc();
-        if (current.row() < doc.lines().size())
-            doc.deleteLine(current.row());
-        else
-            doc.cancelLine();
-    });
+    if (current.isValid() && !m_linesModel->isReadOnly())
+        run([&] { DeleteLineAt(m_data.doc(), current.row()); });
 }
 
 void TfrNewInv::aShowEditMtrlDesc()
 {
     const QModelIndex current = m_lines->currentIndex();
-    if (!current.isValid() || m_linesModel->isReadOnly())
-        return;
-    const int row = current.row();
-    TfrEditMtrlDesc dialog(this);
-    dialog.setText(m_linesModel->index(row, TInvLinesModel::MtrlDesc).data(Qt::EditRole).toString());
-    if (RunModal(dialog) != QDialog::Accepted)
-        return;
-    run([&] {
-        m_linesModel->beginEdit(row);
-        m_data.doc().setLineMtrlDesc(dialog.text());
-    });
+    if (current.isValid() && !m_linesModel->isReadOnly())
+        run([&] { EditLineDescription(this, *m_linesModel, m_data.doc(), current.row()); });
 }
 
 void TfrNewInv::aInvExpences()
 {
-    TDocumentCalculator& doc = m_data.doc();
-    QList<double> rates;
-    for (int vatCat = 0; vatCat < 5; ++vatCat)
-        rates << doc.vatPercent(vatCat);
-    TfrExpences dialog(m_context.db, rates, this);
-    const TInvHeader& h = doc.header();
-    if (!h.ExpDesc.isEmpty() && h.Expences && h.ExpVatCat)
-        dialog.setExpences(TExpRec{h.ExpDesc, *h.Expences, *h.ExpVatCat});
-    dialog.setReadOnly(!m_flow->permissions().chargesEditable);
-    const int result = RunModal(dialog);
-    run([&] {
-        if (result == QDialog::Accepted) {
-            doc.setExpDesc(dialog.expences().ExpName);
-            doc.setExpences(dialog.expences().ExpValue);
-            doc.setExpVatCat(dialog.expences().ExpVatCat);
-            doc.getInvTotals();
-        } else if (result == TfrExpences::Removed) {
-            doc.setExpDesc(QString());
-            doc.setExpences(std::nullopt);
-            doc.setExpVatCat(std::nullopt);
-            doc.getInvTotals();
-        }
-    });
+    run([&] { EditDocumentCharge(this, m_context.db, m_data.doc(), m_flow->permissions().chargesEditable); });
 }
 
 void TfrNewInv::aInvTax()
@@ -1289,21 +1119,9 @@ void TfrNewInv::keyPressEvent(QKeyEvent* event)
 
 bool TfrNewInv::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_lines && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const QModelIndex current = m_lines->currentIndex();
-        if (IsStar(key) && current.column() == TInvLinesModel::MtrlDesc) {
-            aGetMtrl();
-            return true;
-        }
-        if (IsStar(key))
-            return true; // "*" does nothing in the other columns
-        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && current.isValid()
-            && (m_linesModel->flags(current) & Qt::ItemIsEditable)) {
-            m_linesModel->setData(current, QString(), Qt::EditRole);
-            return true;
-        }
-    }
+    if (watched == m_lines && event->type() == QEvent::KeyPress
+        && HandleLinesKey(static_cast<QKeyEvent*>(event), *m_lines, *m_linesModel, [this] { aGetMtrl(); }))
+        return true;
     if ((watched == m_discPerc || watched == m_discount) && event->type() == QEvent::FocusIn) {
         auto* edit = static_cast<QLineEdit*>(watched);
         QTimer::singleShot(0, edit, [edit] {

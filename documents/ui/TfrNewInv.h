@@ -5,6 +5,7 @@
 #include "documents/editor/TNewInvFlow.h"
 #include "documents/print/TPrintInvDM.h"
 #include "documents/ui/EditorDialogs.h"
+#include "documents/ui/EditorWidgets.h"
 
 #include <QDialog>
 #include <functional>
@@ -111,7 +112,7 @@ public:
     QLabel* printedLabel() const { return m_printed; }
     QTabWidget* tabs() const { return m_tabs; }
     QTableWidget* vatAnalysis() const { return m_vatAnal; }
-    QLineEdit* markBox() const { return m_mark; }
+    QLineEdit* markBox() const;
     QAction* postAction() const { return m_post; }
     QAction* cancelAction() const { return m_cancel; }
     QAction* deleteAction() const { return m_delete; }
@@ -137,7 +138,7 @@ public:
         QStringLiteral("ΠΡΟΣΟΧΗ!!! Η ημερομηνία έναρξης αποστολής\r\nείναι μικρότερη της σημερινής.");
     static inline const QString NoStartAddress = QStringLiteral("Δεν υπάρχει η διεύθυνση φόρτωσης!");
     static inline const QString NoDeliveryAddress = QStringLiteral("Δεν υπάρχει η διεύθυνση παράδοσης!");
-    static inline const QString NotSent = QStringLiteral("Μη απεσταλμένο παραστατικό");
+    static inline const QString NotSent = editorui::TMyDataTab::NotSent;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -251,11 +252,7 @@ private:
     QPushButton* m_taxButton = nullptr;
 
     QTableWidget* m_vatAnal = nullptr;
-    QLineEdit* m_mark = nullptr;
-    QLineEdit* m_cancelMark = nullptr;
-    QLineEdit* m_uid = nullptr;
-    QLineEdit* m_authCode = nullptr;
-    QLabel* m_link = nullptr;
+    editorui::TMyDataTab* m_myData = nullptr;
     QTableWidget* m_prepayments = nullptr;
     QPushButton* m_searchPrepayments = nullptr;
     QTableWidget* m_correlated = nullptr;

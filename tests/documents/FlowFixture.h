@@ -9,24 +9,35 @@
 
 namespace qv::test {
 
+static inline const QString FakeMyDataUser = QStringLiteral("user-1");
+static inline const QString FakeMyDataKey = QStringLiteral("k3y-Secret-1");
+
+// The company transmits to a fake myDATA from 1 January 2024, sending
+// automatically; the fake is served until it is destroyed.
+inline std::unique_ptr<FakeMyData> ServeCompanyMyData(Database& db)
+{
+    db.exec(QStringLiteral("UPDATE COMPANY SET MyData_AADE_UserId = ?, MyData_SubscriptionKey = ?, "
+                           "MyData_IsProdUrl = 0, MyData_StartDate = ?, MyData_autoSubmit = 1"),
+            {FakeMyDataUser, SealForStorage(FakeMyDataKey), QDate(2024, 1, 1)});
+    auto mydata = std::make_unique<FakeMyData>(FakeMyDataUser, FakeMyDataKey);
+    mydata->serve();
+    return mydata;
+}
+
 // The print fixture with a company that transmits to a fake myDATA: its
 // user and subscription key, the myDATA start on 1 January 2024 and
 // automatic sending; a customer with a valid VAT number.
 class FlowDbTest : public PrintDbTest {
 protected:
-    static inline const QString UserId = QStringLiteral("user-1");
-    static inline const QString SubscriptionKey = QStringLiteral("k3y-Secret-1");
+    static inline const QString UserId = FakeMyDataUser;
+    static inline const QString SubscriptionKey = FakeMyDataKey;
 
     void SetUp() override
     {
         PrintDbTest::SetUp();
         if (IsSkipped())
             return;
-        db().exec(QStringLiteral("UPDATE COMPANY SET MyData_AADE_UserId = ?, MyData_SubscriptionKey = ?, "
-                                 "MyData_IsProdUrl = 0, MyData_StartDate = ?, MyData_autoSubmit = 1"),
-                  {UserId, SealForStorage(SubscriptionKey), QDate(2024, 1, 1)});
-        mydata = std::make_unique<FakeMyData>(UserId, SubscriptionKey);
-        mydata->serve();
+        mydata = ServeCompanyMyData(db());
         customer = addCustomer(QStringLiteral("Ηλεκτρικά Είδη Μαρουσίου Μονοπρόσωπη Ι.Κ.Ε."), QStringLiteral("090000045"));
     }
 

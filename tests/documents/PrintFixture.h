@@ -8,6 +8,18 @@
 
 namespace qv::test {
 
+// The company's name, seat and registry login as printed documents show them.
+inline void SetUpPrintingCompany(Database& db)
+{
+    db.exec(QStringLiteral("UPDATE COMPANY SET ISACTIVE = 1, NAME = ?, TITLE = ?, ACTIVITY = ?, AFM = '094019245', "
+                           "DOYDATA = 1101, ADDRESS = ?, CITY = ?, ZIP = '54625', PHONE1 = '2310 555 123', "
+                           "EMAIL = 'info@example.gr', CountryID = 1000, GemiNum = '123456701000', "
+                           "CHKAFMUSRNAME = 'registry-user', CHKAFMPASSWD = 'registry-secret'"),
+            {QStringLiteral("Αφοί Παπαδόπουλοι Ο.Ε."), QStringLiteral("ΠΑΠΑΔΟΠΟΥΛΟΙ"),
+             QStringLiteral("Χονδρικό εμπόριο ειδών οικιακής χρήσης"), QStringLiteral("Εγνατίας 112"),
+             QStringLiteral("Θεσσαλονίκη")});
+}
+
 // The document fixture with a company to print for, the workstation's print
 // settings (unsigned documents on "Laser", one copy, A4 portrait, no signature
 // device) and a recording printer.
@@ -21,14 +33,7 @@ protected:
         DocumentDbTest::SetUp();
         if (IsSkipped())
             return;
-        db().exec(QStringLiteral(
-                      "UPDATE COMPANY SET ISACTIVE = 1, NAME = ?, TITLE = ?, ACTIVITY = ?, AFM = '094019245', "
-                      "DOYDATA = 1101, ADDRESS = ?, CITY = ?, ZIP = '54625', PHONE1 = '2310 555 123', "
-                      "EMAIL = 'info@example.gr', CountryID = 1000, GemiNum = '123456701000', "
-                      "CHKAFMUSRNAME = 'registry-user', CHKAFMPASSWD = 'registry-secret'"),
-                  {QStringLiteral("Αφοί Παπαδόπουλοι Ο.Ε."), QStringLiteral("ΠΑΠΑΔΟΠΟΥΛΟΙ"),
-                   QStringLiteral("Χονδρικό εμπόριο ειδών οικιακής χρήσης"), QStringLiteral("Εγνατίας 112"),
-                   QStringLiteral("Θεσσαλονίκη")});
+        SetUpPrintingCompany(db());
         setParams(QStringLiteral("PrinterNoSig = 'Laser', PrintCopiesNoSig = 1, Printer = 'Sbox', PrintCopies = 1, "
                                  "PrintForm = 'A4P', DriverB = 0, ProgramType = 0, PrintCustBalance = 0, "
                                  "PrintInvTime = 0, FooterMessageEng = 'Goods travel at the buyer''s risk.'"));

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "masterdata/Lookups.h"
+
+#include <QStringList>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QKeyEvent;
+class QLabel;
+class QLayout;
+class QLineEdit;
+class QTableWidget;
+class QWidget;
+
+namespace qv {
+struct TInvHeader;
+}
+
+// Small pieces the document editors' windows are built of.
+namespace qv::editorui {
+
+// "*" typed (the numeric pad's or Shift with 8).
+bool IsStar(const QKeyEvent* key);
+
+void FillCombo(QComboBox* box, const QList<LookupItem>& items);
+void SelectKey(QComboBox* box, const std::optional<int>& key);
+std::optional<int> ChosenKey(const QComboBox* box);
+
+// A right-aligned box that shows a total.
+QLineEdit* ReadOnlyBox(QWidget* parent);
+QTableWidget* ReadOnlyTable(QWidget* parent, const QStringList& titles);
+void SetRow(QTableWidget* table, int row, const QStringList& cells);
+
+// The editor's tool bar: "Καταχώρηση" (Ctrl+S), "Άκυρο", "Διαγραφή",
+// "Εκτύπωση" (Ctrl+P) with "Προεπισκόπηση" and "Αποθήκευση σε PDF", "Email".
+// The caller connects what each one does.
+struct TEditorActions {
+    QAction* post = nullptr;
+    QAction* cancel = nullptr;
+    QAction* remove = nullptr;
+    QAction* print = nullptr;
+    QAction* preview = nullptr;
+    QAction* pdf = nullptr;
+    QAction* email = nullptr;
+};
+TEditorActions AddEditorToolBar(QWidget* window, QLayout* layout);
+
+// The "MyData" tab: the MARKs, the UID, the authentication code and the link
+// to the transmitted document.
+class TMyDataTab : public QWidget {
+public:
+    explicit TMyDataTab(QWidget* parent);
+    // The link opens the document under the window's caption.
+    void load(const TInvHeader& header, const QString& caption);
+    QLineEdit* markBox() const { return m_mark; }
+    QLabel* link() const { return m_link; }
+
+    static inline const QString NotSent = QStringLiteral("Μη απεσταλμένο παραστατικό");
+
+private:
+    QLineEdit* m_mark = nullptr;
+    QLineEdit* m_cancelMark = nullptr;
+    QLineEdit* m_uid = nullptr;
+    QLineEdit* m_authCode = nullptr;
+    QLabel* m_link = nullptr;
+};
+
+// The lines grid, which can end the typing in a cell from outside.
+class LinesGrid : public QTableView {
+public:
+    using QTableView::QTableView;
+    void commitEditor();
+};
+
+// The lines grid's editors: "*" in a description cell being typed commits the
+// text and runs the material search.
+class LinesDelegate : public QStyledItemDelegate {
+public:
+    LinesDelegate(QTableView* grid, int descriptionColumn, std::function<void()> search, QObject* parent);
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    QTableView* m_grid;
+    int m_column;
+    std::function<void()> m_search;
+};
+
+} // namespace qv::editorui

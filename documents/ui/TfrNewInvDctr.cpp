@@ -1,0 +1,681 @@
+#include "documents/ui/TfrNewInvDctr.h"
+
+#include "documents/ui/EditorDialogs.h"
+#include "documents/ui/TInvLinesModel.h"
+#include "mail/ui/TfrSendEmail.h"
+#include "masterdata/Lookups.h"
+#include "masterdata/ui/ModalDialogs.h"
+#include "shell/app/TDmMain.h"
+#include "shell/core/AppHome.h"
+#include "shell/core/Async.h"
+#include "shell/core/DataChangedBus.h"
+#include "shell/core/Errors.h"
+#include "shell/core/LastAddedCustomer.h"
+#include "shell/db/Database.h"
+#include "shell/db/StoredValues.h"
+#include "shell/ui/FormKeys.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace qv {
+
+using namespace editorui;
+
+namespace {
+
+// The columns of the receipt's lines: description, quantity, price, discount, value.
+constexpr int kHiddenColumns[] = {TInvLinesModel::MtrlCode, TInvLinesModel::Shortcut, TInvLinesModel::Amount,
+                                  TInvLinesModel::LnVatPercent, TInvLinesModel::LnVatAmount};
+
+QString YesNo(bool yes) { return yes ? QStringLiteral("Ναί") : QStringLiteral("Όχι"); }
+
+} // namespace
+
+TfrNewInvDctr::TfrNewInvDctr(TNewInvContext context, TNewInvRequest request, QWidget* parent)
+    : QDialog(parent),
+      m_context(std::move(context)),
+      m_lookups(m_context.db, m_context.dm),
+      m_data(m_lookups, m_context.db),
+      m_printModule(m_context.db, TPrintWorkstation{m_context.dm.vClntSrv, m_context.dm.vClntVlSer},
+                    ReportOutput::current())
+{
+    m_printModule.setRootPath(AppHome::path());
+    m_data.initializeVars();
+    TNewInvFlowServices services;
+    services.sendEmail = m_context.services.sendEmail;
+    if (!services.sendEmail)
+        services.sendEmail = [this](int invId, const QString& pdf) {
+            std::unique_ptr<TfrSendEmail> mail = TfrSendEmail::forDocument(m_context.db, invId, pdf, this);
+            RunModal(*mail);
+        };
+    m_flow = std::make_unique<TNewInvFlow>(m_data, m_printModule,
+                                           TTransmissionRoute{m_context.db, m_context.dm, m_context.provider}, *this,
+                                           std::move(services), TEditorRules::Doctors());
+
+    setWindowTitle(NewCaption);
+    setFont(QFont(QStringLiteral("Tahoma"), 9));
+    auto* layout = new QVBoxLayout(this);
+    m_actions = AddEditorToolBar(this, layout);
+    // The doctors' editor deletes no document: its button stays hidden.
+    m_actions.remove->setVisible(false);
+    m_actions.cancel->setToolTip(QStringLiteral("Ακύρωση αλλαγών"));
+    connect(m_actions.post, &QAction::triggered, this, &TfrNewInvDctr::aPostNewInv);
+    connect(m_actions.cancel, &QAction::triggered, this, &TfrNewInvDctr::aCancel);
+    connect(m_actions.print, &QAction::triggered, this, &TfrNewInvDctr::aPrintInvoice);
+    connect(m_actions.preview, &QAction::triggered, this, &TfrNewInvDctr::aPrintPreview);
+    connect(m_actions.pdf, &QAction::triggered, this, &TfrNewInvDctr::aPrintToPdf);
+    connect(m_actions.email, &QAction::triggered, this, &TfrNewInvDctr::aSendEmail);
+
+    layout->addWidget(buildHeader());
+    m_tabs = new QTabWidget(this);
+    m_tabs->addTab(buildGeneralTab(), QStringLiteral("Γενικά στοιχεία"));
+    m_tabs->addTab(buildOtherTab(), QStringLiteral("Λοιπά στοιχεία"));
+    m_vatAnal = ReadOnlyTable(this, {QStringLiteral("ΦΠΑ %"), QStringLiteral("Αξία"), QStringLiteral("Αξία ΦΠΑ")});
+    m_tabs->addTab(m_vatAnal, QStringLiteral("Ανάλυση ΦΠΑ"));
+    m_myData = new TMyDataTab(this);
+    m_tabs->addTab(m_myData, QStringLiteral("MyData"));
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] { m_myData->load(m_data.doc().header(), windowTitle()); });
+    layout->addWidget(m_tabs);
+    layout->addWidget(buildLines(), 1);
+    layout->addWidget(buildTotals());
+
+    connect(&DataChangedBus::current(), &DataChangedBus::dataChanged, this, [this](int message) {
+        if (message == Msg::WM_INVOICE_TOTALS)
+            loadTotals();
+    });
+    resize(900, 640);
+    open(request);
+}
+
+TfrNewInvDctr::~TfrNewInvDctr() { m_lines->setModel(nullptr); }
+
+// ---------------------------------------------------------------------------
+// Layout
+
+QWidget* TfrNewInvDctr::buildHeader()
+{
+    Database& db = m_context.db;
+    auto* strip = new QWidget(this);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    const auto labelled = [&](const QString& caption, QWidget* control) {
+        auto* label = new QLabel(caption, strip);
+        label->setBuddy(control);
+        row->addWidget(label);
+        row->addWidget(control);
+        return label;
+    };
+
+    m_series = new QComboBox(strip);
+    m_series->setMaximumWidth(260);
+    m_seriesLabel = labelled(QStringLiteral("Σειρά:"), m_series);
+    connect(m_series, &QComboBox::activated, this, [this] {
+        if (!m_loading)
+            run([this] { m_data.doc().setSeriesID(ChosenKey(m_series)); });
+    });
+    m_code = new QLineEdit(strip);
+    m_code->setReadOnly(true);
+    m_code->setMaximumWidth(140);
+    m_codeLabel = labelled(QStringLiteral("Παραστατικό:"), m_code);
+
+    m_date = new QDateEdit(strip);
+    m_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    m_date->setCalendarPopup(true);
+    labelled(QStringLiteral("Ημερ/νία:"), m_date);
+    connect(m_date, &QDateEdit::dateChanged, this, [this](const QDate& day) {
+        if (m_loading || m_closing || day == m_data.doc().header().InvDate.date())
+            return;
+        run([&] {
+            const QDateTime before = m_data.doc().header().InvDate;
+            m_data.doc().setInvDate(QDateTime(day, before.isValid() ? before.time() : QTime(0, 0)));
+        });
+    });
+    m_loaders << [this] { m_date->setDate(m_data.doc().header().InvDate.date()); };
+    m_headerControls << m_date;
+
+    m_type = new QComboBox(strip);
+    FillCombo(m_type, ReadLookup(db, QStringLiteral("SELECT MyData_invoiceTypeID, MyData_invoiceTypeType || ' ' || "
+                                                    "MyData_invoiceTypeName FROM AADE_InvoiceTypes ORDER BY MyData_invoiceTypeID")));
+    m_type->setMaximumWidth(220);
+    labelled(QStringLiteral("Κωδικός myDATA:"), m_type);
+    connect(m_type, &QComboBox::activated, this, [this] {
+        run([this] { m_data.doc().headerForEdit().MyData_invoiceTypeID = ChosenKey(m_type); });
+    });
+    m_loaders << [this] { SelectKey(m_type, m_data.doc().header().MyData_invoiceTypeID); };
+    m_headerControls << m_type;
+
+    m_exemption = new QComboBox(strip);
+    FillCombo(m_exemption,
+              ReadLookup(db, QStringLiteral("SELECT MyData_vatExemptionCategory, MyData_vatExemptionCategoryName "
+                                            "FROM AADE_VatExemptionCategory ORDER BY MyData_vatExemptionCategory")));
+    m_exemption->setMaximumWidth(220);
+    m_exemption->installEventFilter(this); // Delete empties it
+    labelled(QStringLiteral("Δ. Απαλλαγής:"), m_exemption);
+    connect(m_exemption, &QComboBox::activated, this, [this] {
+        run([this] { m_data.doc().headerForEdit().MyData_vatExemptionCategory = ChosenKey(m_exemption); });
+    });
+    m_loaders << [this] { SelectKey(m_exemption, m_data.doc().header().MyData_vatExemptionCategory); };
+    m_headerControls << m_exemption;
+
+    m_printed = new QLabel(YesNo(false), strip);
+    labelled(QStringLiteral("Εκτυπωμένο:"), m_printed);
+    m_cancelled = new QLabel(YesNo(false), strip);
+    labelled(QStringLiteral("Ακυρωμένο:"), m_cancelled);
+    row->addStretch(1);
+    m_loaders << [this] {
+        const TInvHeader& h = m_data.doc().header();
+        SelectKey(m_series, h.SeriesID);
+        m_printed->setText(YesNo(h.InvNum.value_or(0) > 0));
+        m_cancelled->setText(YesNo(h.IsCancel));
+    };
+    return strip;
+}
+
+QWidget* TfrNewInvDctr::buildGeneralTab()
+{
+    Database& db = m_context.db;
+    auto* page = new QWidget(this);
+    auto* columns = new QHBoxLayout(page);
+    auto* patient = new QFormLayout;
+    columns->addLayout(patient, 2);
+    m_name = new QLineEdit(page);
+    m_name->setToolTip(QStringLiteral("Πιέστε * και Enter για αναζήτηση με Επωνυμία"));
+    patient->addRow(QStringLiteral("Ονοματεπώνυμο:"), m_name);
+    connect(m_name, &QLineEdit::editingFinished, this, [this] {
+        if (m_loading || m_closing || m_name->isReadOnly() || m_data.doc().pCustNameCalc())
+            return;
+        const QString typed = m_name->text().trimmed();
+        if (!typed.isEmpty() && m_name->text() != m_data.doc().header().CustName)
+            aGetCustName();
+    });
+    m_loaders << [this] { m_name->setText(m_data.doc().header().CustName); };
+    // The patient's contact details, shown only.
+    const auto shown = [&](QFormLayout* form, const QString& caption) {
+        QLineEdit* box = new QLineEdit(page);
+        box->setReadOnly(true);
+        box->setFocusPolicy(Qt::ClickFocus);
+        form->addRow(caption, box);
+        return box;
+    };
+    m_address = shown(patient, QStringLiteral("Διεύθυνση:"));
+    m_city = shown(patient, QStringLiteral("Πόλη:"));
+    auto* contact = new QFormLayout;
+    columns->addLayout(contact, 1);
+    m_phone = shown(contact, QStringLiteral("Τηλ.1:"));
+    m_mobile = shown(contact, QStringLiteral("Κινητό:"));
+
+    m_payment = new QComboBox(page);
+    FillCombo(m_payment, ReadLookup(db, QStringLiteral("SELECT PaymentID, Name FROM PAYMENT ORDER BY PaymentID")));
+    contact->addRow(QStringLiteral("Πληρωμή:"), m_payment);
+    connect(m_payment, &QComboBox::activated, this, [this] {
+        run([this] { m_data.doc().headerForEdit().PaymentID = ChosenKey(m_payment); });
+    });
+    m_lowVat = new QComboBox(page);
+    FillCombo(m_lowVat, ReadLookup(db, QStringLiteral("SELECT LowVat, LowVatDescription FROM VATSTATUS ORDER BY LowVat")));
+    contact->addRow(QStringLiteral("Καθ.Φ.Π.Α.:"), m_lowVat);
+    connect(m_lowVat, &QComboBox::activated, this, [this] {
+        run([this] { m_data.doc().setLowVat(ChosenKey(m_lowVat)); });
+    });
+    m_loaders << [this] {
+        SelectKey(m_payment, m_data.doc().header().PaymentID);
+        SelectKey(m_lowVat, m_data.doc().header().LowVat);
+    };
+    m_headerControls << m_payment << m_lowVat;
+    return page;
+}
+
+QWidget* TfrNewInvDctr::buildOtherTab()
+{
+    auto* page = new QWidget(this);
+    auto* form = new QFormLayout(page);
+    auto* related = new QLineEdit(page);
+    related->setMaxLength(150);
+    form->addRow(QStringLiteral("Σχετικά παρ/κά:"), related);
+    connect(related, &QLineEdit::editingFinished, this, [this, related] {
+        if (!m_loading && !related->isReadOnly() && related->text() != m_data.doc().header().RelDoc)
+            run([&] { m_data.doc().headerForEdit().RelDoc = related->text(); });
+    });
+    auto* remarks = new QPlainTextEdit(page);
+    remarks->setMaximumHeight(80);
+    form->addRow(QStringLiteral("Παρατηρήσεις:"), remarks);
+    connect(remarks, &QPlainTextEdit::textChanged, this, [this, remarks] {
+        if (!m_loading && !remarks->isReadOnly() && remarks->toPlainText() != m_data.doc().header().Remarks)
+            run([&] { m_data.doc().headerForEdit().Remarks = remarks->toPlainText(); });
+    });
+    m_loaders << [this, related, remarks] {
+        related->setText(m_data.doc().header().RelDoc);
+        if (remarks->toPlainText() != m_data.doc().header().Remarks)
+            remarks->setPlainText(m_data.doc().header().Remarks);
+    };
+    m_headerControls << related << remarks;
+    return page;
+}
+
+QWidget* TfrNewInvDctr::buildLines()
+{
+    auto* grid = new LinesGrid(this);
+    m_lines = grid;
+    m_linesModel = new TInvLinesModel(m_data.doc(), [](std::exception_ptr e) { ReportUnhandledException(e); }, this);
+    m_lines->setModel(m_linesModel);
+    m_lines->setItemDelegate(new LinesDelegate(m_lines, TInvLinesModel::MtrlDesc, [this] { aGetMtrl(); }, m_lines));
+    for (int column : kHiddenColumns)
+        m_lines->setColumnHidden(column, true);
+    m_lines->setAlternatingRowColors(true);
+    m_lines->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_lines->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_lines->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed);
+    m_lines->verticalHeader()->setDefaultSectionSize(m_lines->fontMetrics().height() + 6);
+    m_lines->horizontalHeader()->setSectionResizeMode(TInvLinesModel::MtrlDesc, QHeaderView::Stretch);
+    m_lines->horizontalHeader()->model()->setHeaderData(TInvLinesModel::MtrlDesc, Qt::Horizontal, SearchHint,
+                                                        Qt::ToolTipRole);
+    m_lines->installEventFilter(this);
+    m_lines->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_delLine = new QAction(QStringLiteral("Διαγραφή επιλεγμένης γραμμής"), m_lines);
+    m_delLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    m_delLine->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_editDesc = new QAction(QStringLiteral("Επεξεργασία περιγραφής"), m_lines);
+    m_lines->addAction(m_delLine);
+    m_lines->addAction(m_editDesc);
+    connect(m_delLine, &QAction::triggered, this, &TfrNewInvDctr::aDelInvLine);
+    connect(m_editDesc, &QAction::triggered, this, &TfrNewInvDctr::aShowEditMtrlDesc);
+    connect(m_lines->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now, const QModelIndex& before) {
+                if (!m_loading && before.isValid() && now.row() != before.row())
+                    postCurrentLine();
+            });
+    connect(m_linesModel, &QAbstractItemModel::dataChanged, this, [this] { updateState(); });
+    return m_lines;
+}
+
+QWidget* TfrNewInvDctr::buildTotals()
+{
+    // The withholding and expenses beside the total; the net, quantity and
+    // document discount stay the general editor's.
+    auto* panel = new QWidget(this);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* charges = new QGroupBox(panel);
+    auto* cform = new QFormLayout(charges);
+    m_taxButton = new QPushButton(QStringLiteral("Κρατήσεις %"), charges);
+    m_tax = ReadOnlyBox(charges);
+    cform->addRow(m_taxButton, m_tax);
+    m_expButton = new QPushButton(QStringLiteral("Έξοδα"), charges);
+    m_expences = ReadOnlyBox(charges);
+    cform->addRow(m_expButton, m_expences);
+    // Enter moves between the fields; it presses no button.
+    m_taxButton->setAutoDefault(false);
+    m_expButton->setAutoDefault(false);
+    connect(m_taxButton, &QPushButton::clicked, this, &TfrNewInvDctr::aInvTax);
+    connect(m_expButton, &QPushButton::clicked, this, &TfrNewInvDctr::aInvExpences);
+    row->addWidget(charges, 1);
+    row->addStretch(1);
+    auto* total = new QGroupBox(panel);
+    auto* tform = new QFormLayout(total);
+    m_total = ReadOnlyBox(total);
+    QFont bold = m_total->font();
+    bold.setBold(true);
+    m_total->setFont(bold);
+    tform->addRow(QStringLiteral("Συνολική αξία:"), m_total);
+    row->addWidget(total, 1);
+    m_loaders << [this] {
+        const TInvHeader& h = m_data.doc().header();
+        m_tax->setText(h.Tax ? QLocale().toString(*h.Tax, 'g', 15) : QString());
+        m_tax->setToolTip(h.TaxDesc);
+        m_expences->setText(h.Expences ? QLocale().toString(*h.Expences, 'f', 2) : QString());
+    };
+    return panel;
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+void TfrNewInvDctr::open(const TNewInvRequest& request)
+{
+    const tInvCmd cmd = request.cmd;
+    const QString seriesList =
+        cmd == tInvCmd::cmcancelInvo
+            ? QStringLiteral("SELECT SeriesID, SeriesCode, SeriesName FROM SERIES WHERE IsActive = 1 AND SrSaleMv = 160 "
+                             "ORDER BY SeriesCode")
+            : QStringLiteral("SELECT SeriesID, SeriesCode, SeriesName FROM SERIES WHERE IsActive = 1 AND SrSaleMv <> 160 "
+                             "ORDER BY SeriesCode");
+    for (const DbRow& r : AllRows(m_context.db.exec(seriesList)))
+        m_series->addItem(r.text("SeriesCode") + QStringLiteral(" - ") + r.text("SeriesName"), r.integer("SeriesID"));
+
+    bool opened = true;
+    run([&] {
+        try {
+            switch (cmd) {
+            case tInvCmd::cmeditInvo: {
+                m_data.pEditInvo(request.invId, cmd);
+                const QString vat = m_data.pCustVatNum();
+                if (vat.isEmpty())
+                    throw Error(TDocumentCalculator::UnknownPatient);
+                m_data.getDctrCustDetails(vat, m_data.doc().header().CustID.value_or(0));
+                break;
+            }
+            case tInvCmd::cmcopyInvo:
+                m_data.pCopyInvo(request.invId, cmd);
+                break;
+            case tInvCmd::cmcancelInvo:
+                m_data.pCancelInvo(request.invId, cmd);
+                break;
+            default:
+                m_data.NewInvoice(request.invId, tInvCmd::cmnewInvo);
+                break;
+            }
+        } catch (...) {
+            opened = false;
+            throw;
+        }
+    });
+    // The base prices apply to every line typed from now on.
+    m_data.doc().setPriceCatg(-1);
+    const TInvHeader& h = m_data.doc().header();
+    const auto& series = m_data.doc().series();
+    if (cmd == tInvCmd::cmeditInvo) {
+        showPatient(m_data.CustRec2());
+        setWindowTitle((series ? series->SeriesName : QString()) + QStringLiteral(" - ") + m_flow->documentCode());
+        showDocumentCode(m_flow->documentCode());
+        m_series->setEnabled(false);
+    } else {
+        m_codeLabel->setVisible(false);
+        m_code->setVisible(false);
+        setWindowTitle(cmd == tInvCmd::cmcancelInvo ? m_data.opening().pTransInvoCaption() : NewCaption);
+        m_series->setEnabled(cmd != tInvCmd::cmcancelInvo);
+    }
+    vatAnalysisVisible(cmd == tInvCmd::cmeditInvo);
+    m_tabs->setCurrentIndex(0);
+    Q_UNUSED(h);
+    load();
+    m_name->setFocus();
+    if (!opened && cmd == tInvCmd::cmeditInvo)
+        m_closed = true; // nothing to show: the window does not open
+}
+
+// ---------------------------------------------------------------------------
+// Showing the receipt
+
+void TfrNewInvDctr::run(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (...) {
+        ReportUnhandledException(std::current_exception());
+    }
+    load();
+}
+
+void TfrNewInvDctr::load()
+{
+    const bool wasLoading = m_loading;
+    m_loading = true;
+    for (const auto& loader : m_loaders)
+        loader();
+    const QModelIndex current = m_lines->currentIndex();
+    m_linesModel->refresh();
+    if (current.isValid() && !m_lines->currentIndex().isValid())
+        m_lines->setCurrentIndex(m_linesModel->index(qMin(current.row(), m_linesModel->rowCount() - 1), current.column()));
+    loadTotals();
+    const QList<TVatAnalRow> rows = m_data.doc().vatAnal();
+    m_vatAnal->setRowCount(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i)
+        SetRow(m_vatAnal, i,
+               {QLocale().toString(rows[i].VatPerc, 'f', 0), QLocale().toString(rows[i].Amount, 'f', 2),
+                QLocale().toString(rows[i].VatAmount, 'f', 2)});
+    m_myData->load(m_data.doc().header(), windowTitle());
+    m_loading = wasLoading;
+    updateState();
+}
+
+void TfrNewInvDctr::loadTotals() { m_total->setText(m_data.doc().pInvTotAmnt()); }
+
+void TfrNewInvDctr::updateState()
+{
+    const TEditorPermissions p = m_flow->permissions();
+    m_actions.post->setEnabled(p.canSave);
+    if (m_linesModel->isReadOnly() == p.linesEditable)
+        m_linesModel->setReadOnly(!p.linesEditable);
+    m_delLine->setEnabled(p.linesEditable);
+    m_editDesc->setEnabled(p.linesEditable);
+    for (QWidget* control : std::as_const(m_headerControls)) {
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            edit->setReadOnly(!p.headerEditable);
+        else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
+            memo->setReadOnly(!p.headerEditable);
+        else
+            control->setEnabled(p.headerEditable);
+    }
+    m_name->setReadOnly(!p.customerEditable);
+    m_taxButton->setEnabled(p.chargesEditable);
+    m_expButton->setEnabled(p.chargesEditable);
+}
+
+void TfrNewInvDctr::showPatient(const TCustomerFields& patient)
+{
+    m_address->setText(patient.CustAddress);
+    m_city->setText(patient.CustCity);
+    m_phone->setText(patient.CustPhone);
+    m_mobile->setText(patient.CustMobile);
+}
+
+void TfrNewInvDctr::vatAnalysisVisible(bool on) { m_tabs->setTabVisible(m_tabs->indexOf(m_vatAnal), on); }
+
+// ---------------------------------------------------------------------------
+// What the flow shows
+
+void TfrNewInvDctr::showDocumentCode(const QString& code)
+{
+    m_series->hidePopup();
+    m_series->setVisible(false);
+    m_seriesLabel->setVisible(false);
+    m_codeLabel->setVisible(true);
+    m_code->setVisible(true);
+    m_code->setText(code);
+}
+
+void TfrNewInvDctr::setCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+    // An issued receipt shows no VAT analysis.
+    vatAnalysisVisible(false);
+}
+
+void TfrNewInvDctr::showPrinted(bool printed) { m_printed->setText(YesNo(printed)); }
+
+void TfrNewInvDctr::documentRefreshed() { load(); }
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void TfrNewInvDctr::postCurrentLine()
+{
+    if (m_data.doc().lineState() != TRecordState::Browse)
+        run([this] { m_data.doc().postLine(); });
+}
+
+void TfrNewInvDctr::commitLineEditor() { static_cast<LinesGrid*>(m_lines)->commitEditor(); }
+
+void TfrNewInvDctr::aPostNewInv()
+{
+    commitLineEditor();
+    run([this] { m_flow->aPostNewInv(); });
+}
+
+void TfrNewInvDctr::aPrintInvoice() { run([this] { m_flow->aPrintInvoice(); }); }
+
+void TfrNewInvDctr::aPrintPreview() { run([this] { m_flow->aPrintPreview(); }); }
+
+void TfrNewInvDctr::aPrintToPdf() { run([this] { m_flow->aPrintToPdf(); }); }
+
+void TfrNewInvDctr::aSendEmail() { run([this] { m_flow->aSendEmail(); }); }
+
+void TfrNewInvDctr::aCancel() { close(); }
+
+void TfrNewInvDctr::reject() { close(); }
+
+void TfrNewInvDctr::closeEvent(QCloseEvent* event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    commitLineEditor();
+    m_closing = true;
+    bool mayClose = false;
+    run([&] { mayClose = m_flow->mayClose(); });
+    m_closing = false;
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    m_closed = true;
+    event->accept();
+    QDialog::reject();
+}
+
+void TfrNewInvDctr::focusLine(TLineFocus focus)
+{
+    if (focus == TLineFocus::None)
+        return;
+    const int row = int(m_data.doc().lines().size());
+    const int column = focus == TLineFocus::Price ? TInvLinesModel::Price : TInvLinesModel::MtrlDesc;
+    m_lines->setFocus();
+    m_lines->setCurrentIndex(m_linesModel->index(row, column));
+}
+
+void TfrNewInvDctr::aGetCustName()
+{
+    const QString typed = m_name->text().trimmed();
+    TLineFocus focus = TLineFocus::None;
+    run([&] {
+        if (typed.isEmpty())
+            throw Error(NoName);
+        TfrSearchInvCust search(m_context.db, this);
+        search.setSrchCustName(typed);
+        const int result = search.run();
+        if (result == TfrSearchInvCust::Chosen) {
+            focus = m_data.getCustDetails(search.xSrchCustVat(), search.xSrchCustId());
+        } else if (result == TfrSearchInvCust::NotFound) {
+            TLastAddedCustomer& added = LastAddedCustomer();
+            struct Reset {
+                TLastAddedCustomer& record;
+                ~Reset() { record.clear(); }
+            } reset{added};
+            TfrAddCust prompt(m_context.db, TCustomerSettings::from(m_context.dm), added, this);
+            prompt.setMessage(TfrAddCust::NotFoundText);
+            m_name->clear();
+            RunModal(prompt);
+            if (added.Pending && !added.VatNum.isEmpty())
+                focus = m_data.getCustDetails(added.VatNum, added.CustId);
+        } else {
+            m_name->clear();
+            m_name->setFocus();
+        }
+    });
+    showPatient(m_data.CustRec1());
+    focusLine(focus);
+}
+
+void TfrNewInvDctr::aGetMtrl()
+{
+    if (m_linesModel->isReadOnly())
+        return;
+    const QModelIndex current = m_lines->currentIndex();
+    if (!current.isValid())
+        return;
+    const int row = current.row();
+    const QString text = m_linesModel->index(row, TInvLinesModel::MtrlDesc).data(Qt::EditRole).toString().trimmed();
+    if (text.isEmpty())
+        return;
+    run([&] { ChooseMaterialForLine(this, m_context.db, m_context.openMaterial, *m_linesModel, m_data.doc(), row, text); });
+    m_lines->setCurrentIndex(m_linesModel->index(row, TInvLinesModel::Qty));
+    m_lines->setFocus();
+}
+
+void TfrNewInvDctr::aDelInvLine()
+{
+    const QModelIndex current = m_lines->currentIndex();
+    if (current.isValid() && !m_linesModel->isReadOnly())
+        run([&] { DeleteLineAt(m_data.doc(), current.row()); });
+}
+
+void TfrNewInvDctr::aShowEditMtrlDesc()
+{
+    const QModelIndex current = m_lines->currentIndex();
+    if (current.isValid() && !m_linesModel->isReadOnly())
+        run([&] { EditLineDescription(this, *m_linesModel, m_data.doc(), current.row()); });
+}
+
+void TfrNewInvDctr::aInvTax()
+{
+    TDocumentCalculator& doc = m_data.doc();
+    TfrTaxes dialog(this);
+    const TInvHeader& h = doc.header();
+    if (!h.TaxDesc.isEmpty() && h.Tax) {
+        dialog.setXTaxDesc(h.TaxDesc);
+        dialog.setXTaxAmnt(*h.Tax);
+    }
+    const int result = RunModal(dialog);
+    run([&] {
+        if (result == QDialog::Accepted) {
+            const double percent = dialog.xTaxAmnt();
+            doc.headerForEdit().TaxDesc = dialog.xTaxDesc();
+            doc.setTax(percent);
+        } else if (result == TfrTaxes::Removed) {
+            doc.setTax(std::nullopt);
+        }
+    });
+}
+
+void TfrNewInvDctr::aInvExpences()
+{
+    run([&] { EditDocumentCharge(this, m_context.db, m_data.doc(), m_flow->permissions().chargesEditable); });
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+void TfrNewInvDctr::keyPressEvent(QKeyEvent* event)
+{
+    if (IsPlainEnter(event)) {
+        if (QWidget* focus = focusWidget(); focus && !m_lines->isAncestorOf(focus)) {
+            FocusNextInForm(this, focus);
+            event->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TfrNewInvDctr::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == m_exemption && key->key() == Qt::Key_Delete && m_exemption->isEnabled()) {
+        run([this] { m_data.doc().headerForEdit().MyData_vatExemptionCategory.reset(); });
+        return true;
+    }
+    if (watched == m_lines && HandleLinesKey(key, *m_lines, *m_linesModel, [this] { aGetMtrl(); }))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace qv
