@@ -2,6 +2,7 @@
 
 #include "documents/editor/CashRegisterStep.h"
 #include "documents/ui/DaToInvoiceWindows.h"
+#include "documents/ui/TfrNewInvDctr.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "shell/ui/WindowRegistry.h"
 
@@ -33,6 +34,13 @@ TInvoicesContext DocumentsListContext(SharedModules& shared, TRegisterCorrelatio
                             AdminCodeText(), std::move(registerCorrelation)};
 }
 
+void OpenReceiptEditor(QWidget* parent, TNewInvContext context, TNewInvRequest request)
+{
+    TfrNewInvDctr editor(std::move(context), request, parent);
+    if (editor.opened())
+        RunModal(editor);
+}
+
 void DocumentsModule::registerWindows(WindowRegistry& registry, SharedModules& shared)
 {
     registry.registerWorkWindow(DocumentsListClass, [this, &shared](const WorkWindowRequest&) -> TChildBaseForm* {
@@ -44,6 +52,9 @@ void DocumentsModule::registerWindows(WindowRegistry& registry, SharedModules& s
     registry.registerDialog(DeliverySeriesClass, [&shared](QWidget* parent) {
         TfrSetSeriesDeliveryNote dialog(shared.database(), parent);
         RunModal(dialog);
+    });
+    registry.registerDialog(NewReceiptClass, [&shared](QWidget* parent) {
+        OpenReceiptEditor(parent, DocumentEditorContext(shared), TNewInvRequest{tInvCmd::cmnewInvo, -1});
     });
     registry.registerDialog(NewDocumentClass, [&shared](QWidget* parent) {
         OpenDocumentEditor(parent, DocumentEditorContext(shared), TNewInvRequest{tInvCmd::cmnewInvo, -1});

@@ -24,6 +24,8 @@ public:
     static inline const QString DocumentsListClass = QStringLiteral("TfrInvoices");
     static inline const QString DeliveryNotesClass = QStringLiteral("TfrDaToInvoice");
     static inline const QString DeliverySeriesClass = QStringLiteral("TfrSetSeriesDeliveryNote");
+    // The same entry on a workstation of the doctors' edition.
+    static inline const QString NewReceiptClass = QStringLiteral("TfrNewInvDctr");
 
 private:
     TRegisterCorrelation m_registerCorrelation;
@@ -37,5 +39,7 @@ TNewInvContext DocumentEditorContext(SharedModules& shared);
 
 // Shows the editor modally for the request and frees it when it closes.
 void OpenDocumentEditor(QWidget* parent, TNewInvContext context, TNewInvRequest request);
+// The doctors' editor, shown only when its receipt could be opened.
+void OpenReceiptEditor(QWidget* parent, TNewInvContext context, TNewInvRequest request);
 
 } // namespace qv

@@ -383,6 +383,7 @@ void TfrMain::applySettings(const TfrMainSettings& settings)
         QAction* invoices = action(QStringLiteral("showInvoices"));
         invoices->setText(T("Αποδείξεις"));
         m_info[invoices].className = QStringLiteral("TfrInvoicesDctr");
+        m_info[action(QStringLiteral("aNewInvoice"))].className = QStringLiteral("TfrNewInvDctr");
         action(QStringLiteral("showCustomer"))->setText(T("Ασθενείς"));
         action(QStringLiteral("showMtrl"))->setText(T("Υπηρεσίες"));
         action(QStringLiteral("showDctrInvoices"))->setVisible(true);
