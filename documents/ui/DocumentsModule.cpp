@@ -2,6 +2,7 @@
 
 #include "documents/editor/CashRegisterStep.h"
 #include "documents/ui/DaToInvoiceWindows.h"
+#include "documents/ui/TfrInvoicesDctr.h"
 #include "documents/ui/TfrNewInvDctr.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "shell/ui/WindowRegistry.h"
@@ -52,6 +53,9 @@ void DocumentsModule::registerWindows(WindowRegistry& registry, SharedModules& s
     registry.registerDialog(DeliverySeriesClass, [&shared](QWidget* parent) {
         TfrSetSeriesDeliveryNote dialog(shared.database(), parent);
         RunModal(dialog);
+    });
+    registry.registerWorkWindow(TfrInvoicesDctr::ClassName, [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
+        return new TfrInvoicesDctr(DocumentEditorContext(shared));
     });
     registry.registerDialog(NewReceiptClass, [&shared](QWidget* parent) {
         OpenReceiptEditor(parent, DocumentEditorContext(shared), TNewInvRequest{tInvCmd::cmnewInvo, -1});

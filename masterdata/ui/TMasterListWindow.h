@@ -129,7 +129,8 @@ protected:
     void showEditor(QDialog* editor);
     // Narrows the list and reads it again, keeping the order and the current row when it stays.
     void applyFilter(SqlFilter filter);
-    // The member's edit window for a key (raises the member's refusals).
+    // The member's edit window for a key (raises the member's refusals);
+    // nullptr when the member showed its own window already.
     virtual QDialog* createEditor(OpenMode mode, const ListKey& key) = 0;
     // A further command of the member on the toolbar (before another one, or
     // last); a refusal it raises is shown.

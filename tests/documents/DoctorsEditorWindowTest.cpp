@@ -1,6 +1,10 @@
 // The doctors' editor driven as a user would, on both engines, against a fake myDATA.
 #include "documents/ui/TfrNewInvDctr.h"
 
+#include "documents/editor/ReceiptsList.h"
+#include "documents/ui/TfrInvoicesDctr.h"
+#include "shell/core/AppHome.h"
+
 #include "documents/ui/EditorDialogs.h"
 #include "documents/ui/TInvLinesModel.h"
 #include "masterdata/ui/ModalDialogs.h"
@@ -168,8 +172,123 @@ TEST_P(DoctorsEditorWindow, APatientWithoutVatNumberCannotBeOpened)
     EXPECT_EQ(prompt.texts(), QStringList{TDocumentCalculator::UnknownPatient});
 }
 
+// The list of receipts: the date window of today, and a refresh that keeps
+// the selected receipt.
+class DoctorsList : public DoctorsEditorWindow {
+protected:
+    void TearDown() override
+    {
+        list.reset();
+        TfrInvoicesDctr::setEditorRunner(nullptr);
+        DoctorsEditorWindow::TearDown();
+    }
+    int receiptOn(const QDate& day, double price)
+    {
+        startReceipt();
+        dm->doc().setInvDate(QDateTime(day, QTime(0, 0)));
+        priceLine(price);
+        save();
+        return dm->doc().header().InvID;
+    }
+    TfrInvoicesDctr& openList()
+    {
+        list = std::make_unique<TfrInvoicesDctr>(TNewInvContext{db(), *main, nullptr, {}, {}});
+        list->show();
+        QApplication::processEvents();
+        return *list;
+    }
+    QList<int> listed()
+    {
+        QList<int> ids;
+        MasterList& rows = list->list();
+        for (int i = 0; i < rows.rowCount(); ++i)
+            ids << rows.keyAt(i).value(0).toInt();
+        return ids;
+    }
+    std::unique_ptr<TfrInvoicesDctr> list;
+};
+
+TEST_P(DoctorsList, DateWindowOfToday)
+{
+    struct Case {
+        const char* name;
+        int days;
+        bool listed;
+    } cases[] = {
+        {"20 days back", -20, true}, {"21 days back", -21, false}, {"today", 0, true},
+        {"10 days ahead", 10, true}, {"11 days ahead", 11, false},
+    };
+    QList<int> expected;
+    QList<QPair<int, bool>> made;
+    for (const Case& c : cases) {
+        const int id = receiptOn(clock.now().date().addDays(c.days), 10);
+        made << qMakePair(id, c.listed);
+    }
+    openList();
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("Αποδείξεις"));
+    const QList<int> ids = listed();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(ids.contains(made[i].first), made[i].second);
+    }
+    // Newest first.
+    EXPECT_EQ(ids.first(), made[3].first);
+}
+
+TEST_P(DoctorsList, RefreshKeepsTheSelectedReceipt)
+{
+    QList<int> ids;
+    for (int day = 0; day < 4; ++day)
+        ids << receiptOn(clock.now().date().addDays(-day), 10 + day);
+    openList();
+    ASSERT_EQ(listed(), ids); // newest first: today, then one day back...
+    list->selectRow(2);
+    EXPECT_EQ(list->currentKey().value(0).toInt(), ids[2]);
+    list->refreshAction()->trigger();
+    EXPECT_EQ(list->currentKey().value(0).toInt(), ids[2]);
+    // A receipt saved elsewhere and the documents-changed message: the row stays.
+    const int newer = receiptOn(clock.now().date().addDays(1), 50);
+    BroadcastFormMessage(Msg::WM_REFRESH_INVOICES);
+    QApplication::processEvents();
+    EXPECT_EQ(listed().first(), newer);
+    EXPECT_EQ(list->currentKey().value(0).toInt(), ids[2]);
+}
+
+// New from the list: the receipt is entered in the editor, issued and
+// transmitted, and the list shows it with its myDATA state and MARK.
+TEST_P(DoctorsList, AnIssuedReceiptIsListed)
+{
+    openList();
+    EXPECT_TRUE(listed().isEmpty());
+    TfrInvoicesDctr::setEditorRunner([this](TNewInvContext&, const TNewInvRequest& request, QWidget*) {
+        EXPECT_EQ(request.cmd, tInvCmd::cmnewInvo);
+        TfrNewInvDctr& w = open(request);
+        w.nameEdit()->setFocus();
+        TypeText(w.nameEdit(), QStringLiteral("Παπαδόπ*"));
+        QTest::keyClick(w.nameEdit(), Qt::Key_Return);
+        QApplication::processEvents();
+        typeCell(0, TInvLinesModel::Price, QStringLiteral("45"));
+        QTest::mouseClick(w.taxButton(), Qt::LeftButton);
+        prompt.answer(PromptButton::Yes);
+        prompt.answer(PromptButton::Yes);
+        w.postAction()->trigger();
+        w.close();
+    });
+    list->newAction()->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(listed().size(), 1);
+    MasterList& rows = list->list();
+    EXPECT_EQ(rows.value(0, QStringLiteral("InvCode")).toString(), QStringLiteral("ΑΠΥ-1"));
+    EXPECT_EQ(rows.value(0, QStringLiteral("CustName")).toString(), QStringLiteral("Παπαδόπουλος Γιάννης"));
+    EXPECT_DOUBLE_EQ(rows.value(0, QStringLiteral("ExportTotAmount")).toDouble(), 45);
+    EXPECT_EQ(rows.value(0, QStringLiteral("sInfo1")).toString(), receipts::StateText(0));
+    EXPECT_FALSE(rows.value(0, QStringLiteral("MyData_invoiceMark")).toString().isEmpty());
+    test::SaveScreenshot(list.get(), QStringLiteral("doctors-receipts-list"));
+}
+
 } // namespace
 
 QV_INSTANTIATE_ENGINES(DoctorsEditorWindow);
+QV_INSTANTIATE_ENGINES(DoctorsList);
 
 } // namespace qv::test
