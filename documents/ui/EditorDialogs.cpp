@@ -9,6 +9,7 @@
 #include "shell/core/Async.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/Errors.h"
+#include "shell/core/LastAddedCustomer.h"
 #include "shell/core/Rounding.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
@@ -595,6 +596,23 @@ void ChooseMaterialForLine(QWidget* parent, Database& db, const MaterialWindowOp
         return;
     model.beginEdit(row);
     doc.getMtrlDetails(code);
+}
+
+std::optional<std::pair<QString, int>> AddMissingCustomer(QWidget* parent, Database& db, TDmMain& dm, const QString& afm)
+{
+    TLastAddedCustomer& added = LastAddedCustomer();
+    struct Reset {
+        TLastAddedCustomer& record;
+        ~Reset() { record.clear(); }
+    } reset{added};
+    TfrAddCust prompt(db, TCustomerSettings::from(dm), added, parent);
+    prompt.setMessage(TfrAddCust::NotFoundText);
+    if (!afm.isEmpty())
+        prompt.setCustAfm(afm);
+    RunModal(prompt);
+    if (!added.Pending || added.VatNum.isEmpty())
+        return std::nullopt;
+    return std::make_pair(added.VatNum, added.CustId);
 }
 
 void DeleteLineAt(TDocumentCalculator& doc, int row)

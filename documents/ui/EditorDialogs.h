@@ -21,6 +21,7 @@ namespace qv {
 
 class Database;
 class MasterListModel;
+class TDmMain;
 class TDocumentCalculator;
 class TInvLinesModel;
 
@@ -250,6 +251,11 @@ private:
 // code fills the line.
 void ChooseMaterialForLine(QWidget* parent, Database& db, const MaterialWindowOpener& openMaterial,
                            TInvLinesModel& model, TDocumentCalculator& doc, int row, const QString& text);
+// A counterparty the search did not find: the add-customer dialog with its
+// text (and the VAT number typed, when one was); the VAT number and id of the
+// customer it saved, if it saved one.
+std::optional<std::pair<QString, int>> AddMissingCustomer(QWidget* parent, Database& db, TDmMain& dm,
+                                                          const QString& afm = {});
 // Deletes the posted line of the row, or drops the line being entered.
 void DeleteLineAt(TDocumentCalculator& doc, int row);
 // "Επεξεργασία περιγραφής": the line's description in its dialog.

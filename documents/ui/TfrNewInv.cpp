@@ -72,29 +72,13 @@ QString Amount(const std::optional<double>& v) { return v ? QLocale().toString(*
 } // namespace
 
 TfrNewInv::TfrNewInv(TNewInvContext context, TNewInvRequest request, QWidget* parent)
-    : QDialog(parent),
-      m_context(std::move(context)),
-      m_lookups(m_context.db, m_context.dm),
-      m_data(m_lookups, m_context.db),
-      m_printModule(m_context.db, TPrintWorkstation{m_context.dm.vClntSrv, m_context.dm.vClntVlSer},
-                    ReportOutput::current())
+    : TInvEditorWindow(std::move(context), parent), m_data(m_lookups, m_context.db)
 {
-    m_printModule.setRootPath(AppHome::path());
-    m_data.initializeVars();
-    TNewInvFlowServices services = m_context.services;
-    if (!services.sendEmail)
-        services.sendEmail = [this](int invId, const QString& pdf) {
-            std::unique_ptr<TfrSendEmail> mail = TfrSendEmail::forDocument(m_context.db, invId, pdf, this);
-            RunModal(*mail);
-        };
-    m_flow = std::make_unique<TNewInvFlow>(m_data, m_printModule,
-                                           TTransmissionRoute{m_context.db, m_context.dm, m_context.provider}, *this,
-                                           std::move(services));
-
+    startFlow(m_data, TEditorRules::General());
     setWindowTitle(NewCaption);
-    setFont(QFont(QStringLiteral("Tahoma"), 9));
     auto* layout = new QVBoxLayout(this);
     buildToolBar(layout);
+    connect(m_actions.remove, &QAction::triggered, this, &TfrNewInv::aDelete);
     layout->addWidget(buildHeader());
     m_tabs = new QTabWidget(this);
     m_tabs->addTab(buildGeneralTab(), QStringLiteral("Γενικά στοιχεία"));
@@ -127,29 +111,8 @@ TfrNewInv::TfrNewInv(TNewInvContext context, TNewInvRequest request, QWidget* pa
     open(request);
 }
 
-TfrNewInv::~TfrNewInv()
-{
-    m_lines->setModel(nullptr);
-}
-
 // ---------------------------------------------------------------------------
 // Layout
-
-void TfrNewInv::buildToolBar(QLayout* layout)
-{
-    const TEditorActions a = AddEditorToolBar(this, layout);
-    const auto bind = [this](QAction* action, void (TfrNewInv::*command)()) {
-        connect(action, &QAction::triggered, this, [this, command] { (this->*command)(); });
-        return action;
-    };
-    m_post = bind(a.post, &TfrNewInv::aPostNewInv);
-    m_cancel = bind(a.cancel, &TfrNewInv::aCancel);
-    m_delete = bind(a.remove, &TfrNewInv::aDelete);
-    m_print = bind(a.print, &TfrNewInv::aPrintInvoice);
-    m_preview = bind(a.preview, &TfrNewInv::aPrintPreview);
-    m_pdf = bind(a.pdf, &TfrNewInv::aPrintToPdf);
-    m_email = bind(a.email, &TfrNewInv::aSendEmail);
-}
 
 QWidget* TfrNewInv::buildHeader()
 {
@@ -164,23 +127,17 @@ QWidget* TfrNewInv::buildHeader()
         row->addWidget(control);
     };
 
-    m_series = new QComboBox(strip);
+    addSeriesAndCode(row, strip);
     for (const DbRow& r : AllRows(db.exec(QStringLiteral(
              "SELECT SeriesID, SeriesCode, SeriesName FROM SERIES WHERE IsActive = 1 ORDER BY SeriesCode"))))
         m_series->addItem(r.text("SeriesCode") + QStringLiteral(" - ") + r.text("SeriesName"), r.integer("SeriesID"));
     m_series->view()->setMinimumWidth(m_series->sizeHint().width() + 220);
-    m_series->setMaximumWidth(260);
-    labelled(m_seriesLabel, QStringLiteral("Σειρά:"), m_series);
     connect(m_series, &QComboBox::activated, this, [this] {
         if (m_loading)
             return;
         run([this] { m_data.doc().setSeriesID(ChosenKey(m_series)); });
         seriesChanged();
     });
-
-    m_code = new QLineEdit(strip);
-    m_code->setReadOnly(true);
-    labelled(m_codeLabel, QStringLiteral("Παραστατικό:"), m_code);
 
     m_number = new QLineEdit(strip);
     m_number->setMaximumWidth(90);
@@ -418,36 +375,8 @@ QWidget* TfrNewInv::buildGeneralTab()
     top->addWidget(m_reverse, 1);
 
     // The lines.
-    m_lines = new LinesGrid(page);
-    m_linesModel = new TInvLinesModel(m_data.doc(), [](std::exception_ptr e) { ReportUnhandledException(e); }, this);
-    m_lines->setModel(m_linesModel);
-    m_lines->setItemDelegate(new LinesDelegate(m_lines, TInvLinesModel::MtrlDesc, [this] { aGetMtrl(); }, m_lines));
-    m_lines->setAlternatingRowColors(true);
-    m_lines->setSelectionBehavior(QAbstractItemView::SelectItems);
-    m_lines->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_lines->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                             | QAbstractItemView::AnyKeyPressed);
-    m_lines->verticalHeader()->setDefaultSectionSize(m_lines->fontMetrics().height() + 6);
-    m_lines->horizontalHeader()->setSectionResizeMode(TInvLinesModel::MtrlDesc, QHeaderView::Stretch);
+    buildLinesGrid(page);
     m_lines->setColumnWidth(TInvLinesModel::MtrlCode, 90);
-    m_lines->horizontalHeader()->model()->setHeaderData(TInvLinesModel::MtrlDesc, Qt::Horizontal,
-                                                        QStringLiteral("Πιέστε ( * ) για να κάνετε αναζήτηση"),
-                                                        Qt::ToolTipRole);
-    m_lines->installEventFilter(this);
-    m_lines->setContextMenuPolicy(Qt::ActionsContextMenu);
-    m_delLine = new QAction(QStringLiteral("Διαγραφή επιλεγμένης γραμμής"), m_lines);
-    m_delLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    m_delLine->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_editDesc = new QAction(QStringLiteral("Επεξεργασία περιγραφής"), m_lines);
-    m_lines->addAction(m_delLine);
-    m_lines->addAction(m_editDesc);
-    connect(m_delLine, &QAction::triggered, this, &TfrNewInv::aDelInvLine);
-    connect(m_editDesc, &QAction::triggered, this, &TfrNewInv::aShowEditMtrlDesc);
-    connect(m_lines->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& now, const QModelIndex& before) {
-                if (!m_loading && before.isValid() && now.row() != before.row())
-                    postCurrentLine();
-            });
     connect(m_linesModel, &QAbstractItemModel::dataChanged, this, [this] { updateState(); });
     layout->addWidget(m_lines, 1);
     layout->addWidget(buildTotals());
@@ -747,16 +676,6 @@ void TfrNewInv::setUpAfterOpening(tInvCmd cmd, int invId)
 // ---------------------------------------------------------------------------
 // Showing the document
 
-void TfrNewInv::run(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (...) {
-        ReportUnhandledException(std::current_exception());
-    }
-    load();
-}
-
 void TfrNewInv::load()
 {
     const bool wasLoading = m_loading;
@@ -821,22 +740,8 @@ void TfrNewInv::reloadCorrelated()
 
 void TfrNewInv::updateState()
 {
+    applyPermissions();
     const TEditorPermissions p = m_flow->permissions();
-    m_post->setEnabled(p.canSave);
-    m_cancel->setEnabled(p.canSave);
-    m_delete->setEnabled(p.canDelete);
-    if (m_linesModel->isReadOnly() == p.linesEditable)
-        m_linesModel->setReadOnly(!p.linesEditable);
-    m_delLine->setEnabled(p.linesEditable);
-    m_editDesc->setEnabled(p.linesEditable);
-    for (QWidget* control : std::as_const(m_headerControls)) {
-        if (auto* edit = qobject_cast<QLineEdit*>(control))
-            edit->setReadOnly(!p.headerEditable);
-        else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
-            memo->setReadOnly(!p.headerEditable);
-        else
-            control->setEnabled(p.headerEditable);
-    }
     m_vat->setReadOnly(!p.customerEditable);
     m_name->setReadOnly(!p.customerEditable);
     const auto& series = m_data.doc().series();
@@ -866,16 +771,6 @@ void TfrNewInv::seriesChanged()
 
 // ---------------------------------------------------------------------------
 // What the flow shows
-
-void TfrNewInv::showDocumentCode(const QString& code)
-{
-    m_series->hidePopup();
-    m_series->setVisible(false);
-    m_seriesLabel->setVisible(false);
-    m_codeLabel->setVisible(true);
-    m_code->setVisible(true);
-    m_code->setText(code);
-}
 
 void TfrNewInv::showVatAnalysis() { m_tabs->setTabVisible(m_tabs->indexOf(m_vatAnal), true); }
 
@@ -921,29 +816,6 @@ void TfrNewInv::startNextDocument()
 // ---------------------------------------------------------------------------
 // Commands
 
-void TfrNewInv::postCurrentLine()
-{
-    if (m_data.doc().lineState() == TRecordState::Browse)
-        return;
-    run([this] { m_data.doc().postLine(); });
-}
-
-void TfrNewInv::commitLineEditor() { static_cast<LinesGrid*>(m_lines)->commitEditor(); }
-
-void TfrNewInv::aPostNewInv()
-{
-    commitLineEditor();
-    run([this] { m_flow->aPostNewInv(); });
-}
-
-void TfrNewInv::aPrintInvoice() { run([this] { m_flow->aPrintInvoice(); }); }
-
-void TfrNewInv::aPrintPreview() { run([this] { m_flow->aPrintPreview(); }); }
-
-void TfrNewInv::aPrintToPdf() { run([this] { m_flow->aPrintToPdf(); }); }
-
-void TfrNewInv::aSendEmail() { run([this] { m_flow->aSendEmail(); }); }
-
 void TfrNewInv::aDelete()
 {
     bool deleted = false;
@@ -952,30 +824,6 @@ void TfrNewInv::aDelete()
         m_closed = true;
         accept();
     }
-}
-
-void TfrNewInv::aCancel() { close(); }
-
-void TfrNewInv::reject() { close(); }
-
-void TfrNewInv::closeEvent(QCloseEvent* event)
-{
-    if (m_closed) {
-        event->accept();
-        return;
-    }
-    commitLineEditor();
-    m_closing = true;
-    bool mayClose = false;
-    run([&] { mayClose = m_flow->mayClose(); });
-    m_closing = false;
-    if (!mayClose) {
-        event->ignore();
-        return;
-    }
-    m_closed = true;
-    event->accept();
-    QDialog::reject();
 }
 
 void TfrNewInv::lookUpCustomer(CustomerField field)
@@ -999,19 +847,10 @@ void TfrNewInv::lookUpCustomer(CustomerField field)
         if (result == TfrSearchInvCust::Chosen) {
             doc.getCustDetails(search.xSrchCustVat(), search.xSrchCustId());
         } else if (result == TfrSearchInvCust::NotFound && field != CustomerField::Code) {
-            TLastAddedCustomer& added = LastAddedCustomer();
-            struct Reset {
-                TLastAddedCustomer& record;
-                ~Reset() { record.clear(); }
-            } reset{added};
-            TfrAddCust prompt(m_context.db, TCustomerSettings::from(m_context.dm), added, this);
-            prompt.setMessage(TfrAddCust::NotFoundText);
-            if (field == CustomerField::Vat)
-                prompt.setCustAfm(typed);
             edit->clear();
-            RunModal(prompt);
-            if (added.Pending && !added.VatNum.isEmpty())
-                doc.getCustDetails(added.VatNum, added.CustId);
+            if (const auto added = AddMissingCustomer(this, m_context.db, m_context.dm,
+                                                      field == CustomerField::Vat ? typed : QString()))
+                doc.getCustDetails(added->first, added->second);
         } else {
             if (result == TfrSearchInvCust::NotFound)
                 UserPrompt::current().inform(NoCustWithCode + typed);
@@ -1029,41 +868,6 @@ void TfrNewInv::aGetCustVat() { lookUpCustomer(CustomerField::Vat); }
 void TfrNewInv::aGetCustName() { lookUpCustomer(CustomerField::Name); }
 
 void TfrNewInv::aGetCustCode() { lookUpCustomer(CustomerField::Code); }
-
-void TfrNewInv::aGetMtrl()
-{
-    if (m_linesModel->isReadOnly())
-        return;
-    QModelIndex current = m_lines->currentIndex();
-    if (!current.isValid())
-        return;
-    const int row = current.row();
-    const QString text = m_linesModel->index(row, TInvLinesModel::MtrlDesc).data(Qt::EditRole).toString().trimmed();
-    if (text.isEmpty())
-        return;
-    run([&] { ChooseMaterialForLine(this, m_context.db, m_context.openMaterial, *m_linesModel, m_data.doc(), row, text); });
-    m_lines->setCurrentIndex(m_linesModel->index(row, TInvLinesModel::Qty));
-    m_lines->setFocus();
-}
-
-void TfrNewInv::aDelInvLine()
-{
-    const QModelIndex current = m_lines->currentIndex();
-    if (current.isValid() && !m_linesModel->isReadOnly())
-        run([&] { DeleteLineAt(m_data.doc(), current.row()); });
-}
-
-void TfrNewInv::aShowEditMtrlDesc()
-{
-    const QModelIndex current = m_lines->currentIndex();
-    if (current.isValid() && !m_linesModel->isReadOnly())
-        run([&] { EditLineDescription(this, *m_linesModel, m_data.doc(), current.row()); });
-}
-
-void TfrNewInv::aInvExpences()
-{
-    run([&] { EditDocumentCharge(this, m_context.db, m_data.doc(), m_flow->permissions().chargesEditable); });
-}
 
 void TfrNewInv::aInvTax()
 {
@@ -1104,24 +908,8 @@ void TfrNewInv::aReverseAddresses()
 // ---------------------------------------------------------------------------
 // Keys
 
-void TfrNewInv::keyPressEvent(QKeyEvent* event)
-{
-    // Enter moves to the next field (a field's own Enter has run by now).
-    if (IsPlainEnter(event)) {
-        if (QWidget* focus = focusWidget(); focus && !m_lines->isAncestorOf(focus)) {
-            FocusNextInForm(this, focus);
-            event->accept();
-            return;
-        }
-    }
-    QDialog::keyPressEvent(event);
-}
-
 bool TfrNewInv::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_lines && event->type() == QEvent::KeyPress
-        && HandleLinesKey(static_cast<QKeyEvent*>(event), *m_lines, *m_linesModel, [this] { aGetMtrl(); }))
-        return true;
     if ((watched == m_discPerc || watched == m_discount) && event->type() == QEvent::FocusIn) {
         auto* edit = static_cast<QLineEdit*>(watched);
         QTimer::singleShot(0, edit, [edit] {
@@ -1130,7 +918,7 @@ bool TfrNewInv::eventFilter(QObject* watched, QEvent* event)
                 edit->selectAll();
         });
     }
-    return QDialog::eventFilter(watched, event);
+    return TInvEditorWindow::eventFilter(watched, event);
 }
 
 } // namespace qv

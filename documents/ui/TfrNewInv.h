@@ -1,11 +1,6 @@
 #pragma once
 
-#include "documents/TDbDocumentLookups.h"
-#include "documents/TDmNewInv.h"
-#include "documents/editor/TNewInvFlow.h"
-#include "documents/print/TPrintInvDM.h"
-#include "documents/ui/EditorDialogs.h"
-#include "documents/ui/EditorWidgets.h"
+#include "documents/ui/TInvEditorWindow.h"
 
 #include <QDialog>
 #include <functional>
@@ -37,73 +32,32 @@ class TInvLinesModel;
 class TePelatesTab;
 class TRegisterClients;
 
-// What an editor needs of the program: the company database, the shared data
-// module, the providers' hand-off (none in a build without providers), the
-// subsystems the flow may call on, the material window for the material
-// search (none in a build without it) and the digital client register's
-// clients of the run (none: the register tab stays closed).
-struct TNewInvContext {
-    Database& db;
-    TDmMain& dm;
-    ProviderHandOff* provider = nullptr;
-    TNewInvFlowServices services;
-    MaterialWindowOpener openMaterial;
-    TRegisterClients* registerClients = nullptr;
-};
-
-// How an editor is opened: the command, the document (-1 for a new one), the
-// target series of a transformation and the source of an accommodation-fee
-// document (-1 when none).
-struct TNewInvRequest {
-    tInvCmd cmd = tInvCmd::cmnewInvo;
-    int invId = -1;
-    int trfSeries = -1;
-    int fromInv = -1;
-};
-
 // "Νέο παραστατικό": the modal window in which a sales document is entered,
 // looked at, saved, issued, transmitted, printed and deleted. It holds the
 // document (TDmNewInv), its print module and the flow; the controls only
 // show the document and hand every change to its rules.
-class TfrNewInv : public QDialog, public TNewInvFlowView {
+class TfrNewInv : public TInvEditorWindow {
     Q_OBJECT
 public:
     TfrNewInv(TNewInvContext context, TNewInvRequest request, QWidget* parent = nullptr);
-    ~TfrNewInv() override;
 
     TDmNewInv& Data() { return m_data; }
-    TNewInvFlow& flow() { return *m_flow; }
 
-    // The commands.
-    void aPostNewInv();
-    void aCancel();
+    // The commands of this window (the others are every editor's).
     void aDelete();
-    void aPrintInvoice();
-    void aPrintPreview();
-    void aPrintToPdf();
-    void aSendEmail();
     void aGetCustVat();
     void aGetCustName();
     void aGetCustCode();
-    // The material search for the current line, with the text of its description.
-    void aGetMtrl();
-    void aDelInvLine();
-    void aShowEditMtrlDesc();
-    void aInvExpences();
     void aInvTax();
     void aReverseAddresses();
 
     // Controls the tests drive.
-    QComboBox* seriesBox() const { return m_series; }
     QLineEdit* vatEdit() const { return m_vat; }
     QLineEdit* nameEdit() const { return m_name; }
     QLineEdit* custCodeEdit() const { return m_custCode; }
     QLineEdit* numberEdit() const { return m_number; }
-    QLineEdit* codeEdit() const { return m_code; }
     QComboBox* paymentBox() const { return m_payment; }
     QDateEdit* dateEdit() const { return m_date; }
-    QTableView* linesGrid() const { return m_lines; }
-    TInvLinesModel* linesModel() const { return m_linesModel; }
     QLineEdit* discPercEdit() const { return m_discPerc; }
     QLineEdit* discountEdit() const { return m_discount; }
     QLineEdit* totalBox() const { return m_total; }
@@ -113,13 +67,6 @@ public:
     QTabWidget* tabs() const { return m_tabs; }
     QTableWidget* vatAnalysis() const { return m_vatAnal; }
     QLineEdit* markBox() const;
-    QAction* postAction() const { return m_post; }
-    QAction* cancelAction() const { return m_cancel; }
-    QAction* deleteAction() const { return m_delete; }
-    QAction* printAction() const { return m_print; }
-    QAction* pdfAction() const { return m_pdf; }
-    QAction* previewAction() const { return m_preview; }
-    QAction* emailAction() const { return m_email; }
     QPushButton* chargesButton() const { return m_expButton; }
     QPushButton* taxButton() const { return m_taxButton; }
     // The "e-Pelates" tab; none without the register's clients.
@@ -141,18 +88,15 @@ public:
     static inline const QString NotSent = editorui::TMyDataTab::NotSent;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    TDmNewInv& document() override { return m_data; }
+    void load() override; // every control from the document
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void reject() override;
 
 private:
     // TNewInvFlowView
-    void showDocumentCode(const QString& code) override;
     void showVatAnalysis() override;
     void setCaption(const QString& caption) override;
     void showPrinted(bool printed) override;
-    void documentRefreshed() override;
     void reloadCorrelated() override;
     void startNextDocument() override;
 
@@ -160,7 +104,6 @@ private:
 
     void open(const TNewInvRequest& request);
     void setUpAfterOpening(tInvCmd cmd, int invId);
-    void buildToolBar(QLayout* layout);
     QWidget* buildHeader();
     QWidget* buildGeneralTab();
     QWidget* buildTotals();
@@ -172,11 +115,9 @@ private:
     QWidget* buildCorrelatedTab();
     // The "e-Pelates" tab for a document that can be correlated with the register.
     void showRegisterTab();
+    // TNewInvFlowView: the register tab follows the document read again.
+    void documentRefreshed() override;
 
-    // Runs a command or a field's change: a refusal shows in the error box;
-    // the window shows the document again in every case.
-    void run(const std::function<void()>& work);
-    void load();            // every control from the document
     void loadTotals();      // the totals boxes (message 1133)
     void loadVatAnalysis();
     void loadMyData();
@@ -185,32 +126,9 @@ private:
     void lookUpCustomer(CustomerField field);
     void headerText(QLineEdit* edit, QString TInvHeader::*member);
     QLineEdit* textField(QFormLayout* form, const QString& label, QString TInvHeader::*member, int maxLength = 0);
-    void postCurrentLine();
-    // Ends the typing in a cell of the lines grid, keeping what was typed.
-    void commitLineEditor();
 
-    TNewInvContext m_context;
-    TDbDocumentLookups m_lookups;
     TDmNewInv m_data;
-    TPrintInvDM m_printModule;
-    std::unique_ptr<TNewInvFlow> m_flow;
-    bool m_loading = false;
-    bool m_closing = false;
-    bool m_closed = false;
-    QList<std::function<void()>> m_loaders;
 
-    QAction* m_post = nullptr;
-    QAction* m_cancel = nullptr;
-    QAction* m_delete = nullptr;
-    QAction* m_print = nullptr;
-    QAction* m_preview = nullptr;
-    QAction* m_pdf = nullptr;
-    QAction* m_email = nullptr;
-
-    QComboBox* m_series = nullptr;
-    QLabel* m_seriesLabel = nullptr;
-    QLabel* m_codeLabel = nullptr;
-    QLineEdit* m_code = nullptr;
     QLabel* m_numberLabel = nullptr;
     QLineEdit* m_number = nullptr;
     QDateEdit* m_date = nullptr;
@@ -235,10 +153,6 @@ private:
     QComboBox* m_reversePurpose = nullptr;
     QComboBox* m_purpose = nullptr;
     QComboBox* m_carrier = nullptr;
-    QTableView* m_lines = nullptr;
-    TInvLinesModel* m_linesModel = nullptr;
-    QAction* m_delLine = nullptr;
-    QAction* m_editDesc = nullptr;
 
     QLineEdit* m_net = nullptr;
     QLineEdit* m_qty = nullptr;
@@ -258,7 +172,6 @@ private:
     QTableWidget* m_correlated = nullptr;
     TePelatesTab* m_register = nullptr;
     bool m_registerOffered = false; // opened with the register tab, for a company with register access
-    QList<QWidget*> m_headerControls; // closed on a read-only document
 };
 
 } // namespace qv

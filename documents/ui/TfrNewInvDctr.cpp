@@ -2,27 +2,21 @@
 
 #include "documents/ui/EditorDialogs.h"
 #include "documents/ui/TInvLinesModel.h"
-#include "mail/ui/TfrSendEmail.h"
 #include "masterdata/Lookups.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "shell/app/TDmMain.h"
-#include "shell/core/AppHome.h"
 #include "shell/core/Async.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/Errors.h"
-#include "shell/core/LastAddedCustomer.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
-#include "shell/ui/FormKeys.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,39 +42,18 @@ QString YesNo(bool yes) { return yes ? QStringLiteral("Ναί") : QStringLiteral
 } // namespace
 
 TfrNewInvDctr::TfrNewInvDctr(TNewInvContext context, TNewInvRequest request, QWidget* parent)
-    : QDialog(parent),
-      m_context(std::move(context)),
-      m_lookups(m_context.db, m_context.dm),
-      m_data(m_lookups, m_context.db),
-      m_printModule(m_context.db, TPrintWorkstation{m_context.dm.vClntSrv, m_context.dm.vClntVlSer},
-                    ReportOutput::current())
+    : TInvEditorWindow(std::move(context), parent), m_data(m_lookups, m_context.db)
 {
-    m_printModule.setRootPath(AppHome::path());
-    m_data.initializeVars();
-    TNewInvFlowServices services;
-    services.sendEmail = m_context.services.sendEmail;
-    if (!services.sendEmail)
-        services.sendEmail = [this](int invId, const QString& pdf) {
-            std::unique_ptr<TfrSendEmail> mail = TfrSendEmail::forDocument(m_context.db, invId, pdf, this);
-            RunModal(*mail);
-        };
-    m_flow = std::make_unique<TNewInvFlow>(m_data, m_printModule,
-                                           TTransmissionRoute{m_context.db, m_context.dm, m_context.provider}, *this,
-                                           std::move(services), TEditorRules::Doctors());
-
+    // The doctors' edition has no card terminal or cash register.
+    m_context.services.cardPayment = {};
+    m_context.services.cashRegister = {};
+    startFlow(m_data, TEditorRules::Doctors());
     setWindowTitle(NewCaption);
-    setFont(QFont(QStringLiteral("Tahoma"), 9));
     auto* layout = new QVBoxLayout(this);
-    m_actions = AddEditorToolBar(this, layout);
+    buildToolBar(layout);
     // The doctors' editor deletes no document: its button stays hidden.
     m_actions.remove->setVisible(false);
     m_actions.cancel->setToolTip(QStringLiteral("Ακύρωση αλλαγών"));
-    connect(m_actions.post, &QAction::triggered, this, &TfrNewInvDctr::aPostNewInv);
-    connect(m_actions.cancel, &QAction::triggered, this, &TfrNewInvDctr::aCancel);
-    connect(m_actions.print, &QAction::triggered, this, &TfrNewInvDctr::aPrintInvoice);
-    connect(m_actions.preview, &QAction::triggered, this, &TfrNewInvDctr::aPrintPreview);
-    connect(m_actions.pdf, &QAction::triggered, this, &TfrNewInvDctr::aPrintToPdf);
-    connect(m_actions.email, &QAction::triggered, this, &TfrNewInvDctr::aSendEmail);
 
     layout->addWidget(buildHeader());
     m_tabs = new QTabWidget(this);
@@ -92,7 +65,10 @@ TfrNewInvDctr::TfrNewInvDctr(TNewInvContext context, TNewInvRequest request, QWi
     m_tabs->addTab(m_myData, QStringLiteral("MyData"));
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { m_myData->load(m_data.doc().header(), windowTitle()); });
     layout->addWidget(m_tabs);
-    layout->addWidget(buildLines(), 1);
+    layout->addWidget(buildLinesGrid(this), 1);
+    for (int column : kHiddenColumns)
+        m_lines->setColumnHidden(column, true);
+    connect(m_linesModel, &QAbstractItemModel::dataChanged, this, [this] { updateState(); });
     layout->addWidget(buildTotals());
 
     connect(&DataChangedBus::current(), &DataChangedBus::dataChanged, this, [this](int message) {
@@ -102,8 +78,6 @@ TfrNewInvDctr::TfrNewInvDctr(TNewInvContext context, TNewInvRequest request, QWi
     resize(900, 640);
     open(request);
 }
-
-TfrNewInvDctr::~TfrNewInvDctr() { m_lines->setModel(nullptr); }
 
 // ---------------------------------------------------------------------------
 // Layout
@@ -122,17 +96,12 @@ QWidget* TfrNewInvDctr::buildHeader()
         return label;
     };
 
-    m_series = new QComboBox(strip);
-    m_series->setMaximumWidth(260);
-    m_seriesLabel = labelled(QStringLiteral("Σειρά:"), m_series);
+    addSeriesAndCode(row, strip);
+    m_code->setMaximumWidth(140);
     connect(m_series, &QComboBox::activated, this, [this] {
         if (!m_loading)
             run([this] { m_data.doc().setSeriesID(ChosenKey(m_series)); });
     });
-    m_code = new QLineEdit(strip);
-    m_code->setReadOnly(true);
-    m_code->setMaximumWidth(140);
-    m_codeLabel = labelled(QStringLiteral("Παραστατικό:"), m_code);
 
     m_date = new QDateEdit(strip);
     m_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -267,43 +236,6 @@ QWidget* TfrNewInvDctr::buildOtherTab()
     return page;
 }
 
-QWidget* TfrNewInvDctr::buildLines()
-{
-    auto* grid = new LinesGrid(this);
-    m_lines = grid;
-    m_linesModel = new TInvLinesModel(m_data.doc(), [](std::exception_ptr e) { ReportUnhandledException(e); }, this);
-    m_lines->setModel(m_linesModel);
-    m_lines->setItemDelegate(new LinesDelegate(m_lines, TInvLinesModel::MtrlDesc, [this] { aGetMtrl(); }, m_lines));
-    for (int column : kHiddenColumns)
-        m_lines->setColumnHidden(column, true);
-    m_lines->setAlternatingRowColors(true);
-    m_lines->setSelectionBehavior(QAbstractItemView::SelectItems);
-    m_lines->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_lines->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                             | QAbstractItemView::AnyKeyPressed);
-    m_lines->verticalHeader()->setDefaultSectionSize(m_lines->fontMetrics().height() + 6);
-    m_lines->horizontalHeader()->setSectionResizeMode(TInvLinesModel::MtrlDesc, QHeaderView::Stretch);
-    m_lines->horizontalHeader()->model()->setHeaderData(TInvLinesModel::MtrlDesc, Qt::Horizontal, SearchHint,
-                                                        Qt::ToolTipRole);
-    m_lines->installEventFilter(this);
-    m_lines->setContextMenuPolicy(Qt::ActionsContextMenu);
-    m_delLine = new QAction(QStringLiteral("Διαγραφή επιλεγμένης γραμμής"), m_lines);
-    m_delLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    m_delLine->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_editDesc = new QAction(QStringLiteral("Επεξεργασία περιγραφής"), m_lines);
-    m_lines->addAction(m_delLine);
-    m_lines->addAction(m_editDesc);
-    connect(m_delLine, &QAction::triggered, this, &TfrNewInvDctr::aDelInvLine);
-    connect(m_editDesc, &QAction::triggered, this, &TfrNewInvDctr::aShowEditMtrlDesc);
-    connect(m_lines->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& now, const QModelIndex& before) {
-                if (!m_loading && before.isValid() && now.row() != before.row())
-                    postCurrentLine();
-            });
-    connect(m_linesModel, &QAbstractItemModel::dataChanged, this, [this] { updateState(); });
-    return m_lines;
-}
-
 QWidget* TfrNewInvDctr::buildTotals()
 {
     // The withholding and expenses beside the total; the net, quantity and
@@ -412,16 +344,6 @@ void TfrNewInvDctr::open(const TNewInvRequest& request)
 // ---------------------------------------------------------------------------
 // Showing the receipt
 
-void TfrNewInvDctr::run(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (...) {
-        ReportUnhandledException(std::current_exception());
-    }
-    load();
-}
-
 void TfrNewInvDctr::load()
 {
     const bool wasLoading = m_loading;
@@ -448,20 +370,8 @@ void TfrNewInvDctr::loadTotals() { m_total->setText(m_data.doc().pInvTotAmnt());
 
 void TfrNewInvDctr::updateState()
 {
+    applyPermissions();
     const TEditorPermissions p = m_flow->permissions();
-    m_actions.post->setEnabled(p.canSave);
-    if (m_linesModel->isReadOnly() == p.linesEditable)
-        m_linesModel->setReadOnly(!p.linesEditable);
-    m_delLine->setEnabled(p.linesEditable);
-    m_editDesc->setEnabled(p.linesEditable);
-    for (QWidget* control : std::as_const(m_headerControls)) {
-        if (auto* edit = qobject_cast<QLineEdit*>(control))
-            edit->setReadOnly(!p.headerEditable);
-        else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
-            memo->setReadOnly(!p.headerEditable);
-        else
-            control->setEnabled(p.headerEditable);
-    }
     m_name->setReadOnly(!p.customerEditable);
     m_taxButton->setEnabled(p.chargesEditable);
     m_expButton->setEnabled(p.chargesEditable);
@@ -480,16 +390,6 @@ void TfrNewInvDctr::vatAnalysisVisible(bool on) { m_tabs->setTabVisible(m_tabs->
 // ---------------------------------------------------------------------------
 // What the flow shows
 
-void TfrNewInvDctr::showDocumentCode(const QString& code)
-{
-    m_series->hidePopup();
-    m_series->setVisible(false);
-    m_seriesLabel->setVisible(false);
-    m_codeLabel->setVisible(true);
-    m_code->setVisible(true);
-    m_code->setText(code);
-}
-
 void TfrNewInvDctr::setCaption(const QString& caption)
 {
     setWindowTitle(caption);
@@ -499,56 +399,8 @@ void TfrNewInvDctr::setCaption(const QString& caption)
 
 void TfrNewInvDctr::showPrinted(bool printed) { m_printed->setText(YesNo(printed)); }
 
-void TfrNewInvDctr::documentRefreshed() { load(); }
-
 // ---------------------------------------------------------------------------
 // Commands
-
-void TfrNewInvDctr::postCurrentLine()
-{
-    if (m_data.doc().lineState() != TRecordState::Browse)
-        run([this] { m_data.doc().postLine(); });
-}
-
-void TfrNewInvDctr::commitLineEditor() { static_cast<LinesGrid*>(m_lines)->commitEditor(); }
-
-void TfrNewInvDctr::aPostNewInv()
-{
-    commitLineEditor();
-    run([this] { m_flow->aPostNewInv(); });
-}
-
-void TfrNewInvDctr::aPrintInvoice() { run([this] { m_flow->aPrintInvoice(); }); }
-
-void TfrNewInvDctr::aPrintPreview() { run([this] { m_flow->aPrintPreview(); }); }
-
-void TfrNewInvDctr::aPrintToPdf() { run([this] { m_flow->aPrintToPdf(); }); }
-
-void TfrNewInvDctr::aSendEmail() { run([this] { m_flow->aSendEmail(); }); }
-
-void TfrNewInvDctr::aCancel() { close(); }
-
-void TfrNewInvDctr::reject() { close(); }
-
-void TfrNewInvDctr::closeEvent(QCloseEvent* event)
-{
-    if (m_closed) {
-        event->accept();
-        return;
-    }
-    commitLineEditor();
-    m_closing = true;
-    bool mayClose = false;
-    run([&] { mayClose = m_flow->mayClose(); });
-    m_closing = false;
-    if (!mayClose) {
-        event->ignore();
-        return;
-    }
-    m_closed = true;
-    event->accept();
-    QDialog::reject();
-}
 
 void TfrNewInvDctr::focusLine(TLineFocus focus)
 {
@@ -573,17 +425,9 @@ void TfrNewInvDctr::aGetCustName()
         if (result == TfrSearchInvCust::Chosen) {
             focus = m_data.getCustDetails(search.xSrchCustVat(), search.xSrchCustId());
         } else if (result == TfrSearchInvCust::NotFound) {
-            TLastAddedCustomer& added = LastAddedCustomer();
-            struct Reset {
-                TLastAddedCustomer& record;
-                ~Reset() { record.clear(); }
-            } reset{added};
-            TfrAddCust prompt(m_context.db, TCustomerSettings::from(m_context.dm), added, this);
-            prompt.setMessage(TfrAddCust::NotFoundText);
             m_name->clear();
-            RunModal(prompt);
-            if (added.Pending && !added.VatNum.isEmpty())
-                focus = m_data.getCustDetails(added.VatNum, added.CustId);
+            if (const auto added = AddMissingCustomer(this, m_context.db, m_context.dm))
+                focus = m_data.getCustDetails(added->first, added->second);
         } else {
             m_name->clear();
             m_name->setFocus();
@@ -591,36 +435,6 @@ void TfrNewInvDctr::aGetCustName()
     });
     showPatient(m_data.CustRec1());
     focusLine(focus);
-}
-
-void TfrNewInvDctr::aGetMtrl()
-{
-    if (m_linesModel->isReadOnly())
-        return;
-    const QModelIndex current = m_lines->currentIndex();
-    if (!current.isValid())
-        return;
-    const int row = current.row();
-    const QString text = m_linesModel->index(row, TInvLinesModel::MtrlDesc).data(Qt::EditRole).toString().trimmed();
-    if (text.isEmpty())
-        return;
-    run([&] { ChooseMaterialForLine(this, m_context.db, m_context.openMaterial, *m_linesModel, m_data.doc(), row, text); });
-    m_lines->setCurrentIndex(m_linesModel->index(row, TInvLinesModel::Qty));
-    m_lines->setFocus();
-}
-
-void TfrNewInvDctr::aDelInvLine()
-{
-    const QModelIndex current = m_lines->currentIndex();
-    if (current.isValid() && !m_linesModel->isReadOnly())
-        run([&] { DeleteLineAt(m_data.doc(), current.row()); });
-}
-
-void TfrNewInvDctr::aShowEditMtrlDesc()
-{
-    const QModelIndex current = m_lines->currentIndex();
-    if (current.isValid() && !m_linesModel->isReadOnly())
-        run([&] { EditLineDescription(this, *m_linesModel, m_data.doc(), current.row()); });
 }
 
 void TfrNewInvDctr::aInvTax()
@@ -644,38 +458,14 @@ void TfrNewInvDctr::aInvTax()
     });
 }
 
-void TfrNewInvDctr::aInvExpences()
-{
-    run([&] { EditDocumentCharge(this, m_context.db, m_data.doc(), m_flow->permissions().chargesEditable); });
-}
-
-// ---------------------------------------------------------------------------
-// Keys
-
-void TfrNewInvDctr::keyPressEvent(QKeyEvent* event)
-{
-    if (IsPlainEnter(event)) {
-        if (QWidget* focus = focusWidget(); focus && !m_lines->isAncestorOf(focus)) {
-            FocusNextInForm(this, focus);
-            event->accept();
-            return;
-        }
-    }
-    QDialog::keyPressEvent(event);
-}
-
 bool TfrNewInvDctr::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
-        return QDialog::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (watched == m_exemption && key->key() == Qt::Key_Delete && m_exemption->isEnabled()) {
+    if (watched == m_exemption && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && m_exemption->isEnabled()) {
         run([this] { m_data.doc().headerForEdit().MyData_vatExemptionCategory.reset(); });
         return true;
     }
-    if (watched == m_lines && HandleLinesKey(key, *m_lines, *m_linesModel, [this] { aGetMtrl(); }))
-        return true;
-    return QDialog::eventFilter(watched, event);
+    return TInvEditorWindow::eventFilter(watched, event);
 }
 
 } // namespace qv

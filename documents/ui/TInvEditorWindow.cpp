@@ -1,0 +1,274 @@
+#include "documents/ui/TInvEditorWindow.h"
+
+#include "documents/ui/TInvLinesModel.h"
+#include "mail/ui/TfrSendEmail.h"
+#include "masterdata/ui/ModalDialogs.h"
+#include "shell/app/TDmMain.h"
+#include "shell/core/AppHome.h"
+#include "shell/core/Async.h"
+#include "shell/db/Database.h"
+#include "shell/ui/FormKeys.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace qv {
+
+using namespace editorui;
+
+TInvEditorWindow::TInvEditorWindow(TNewInvContext context, QWidget* parent)
+    : QDialog(parent),
+      m_context(std::move(context)),
+      m_lookups(m_context.db, m_context.dm),
+      m_printModule(m_context.db, TPrintWorkstation{m_context.dm.vClntSrv, m_context.dm.vClntVlSer},
+                    ReportOutput::current())
+{
+    m_printModule.setRootPath(AppHome::path());
+    setFont(QFont(QStringLiteral("Tahoma"), 9));
+}
+
+TInvEditorWindow::~TInvEditorWindow()
+{
+    if (m_lines)
+        m_lines->setModel(nullptr);
+}
+
+void TInvEditorWindow::startFlow(TDmNewInv& data, TEditorRules rules)
+{
+    data.initializeVars();
+    TNewInvFlowServices services = m_context.services;
+    if (!services.sendEmail)
+        services.sendEmail = [this](int invId, const QString& pdf) {
+            std::unique_ptr<TfrSendEmail> mail = TfrSendEmail::forDocument(m_context.db, invId, pdf, this);
+            RunModal(*mail);
+        };
+    m_flow = std::make_unique<TNewInvFlow>(data, m_printModule,
+                                           TTransmissionRoute{m_context.db, m_context.dm, m_context.provider}, *this,
+                                           std::move(services), rules);
+}
+
+void TInvEditorWindow::buildToolBar(QLayout* layout)
+{
+    m_actions = AddEditorToolBar(this, layout);
+    const auto bind = [this](QAction* action, void (TInvEditorWindow::*command)()) {
+        connect(action, &QAction::triggered, this, [this, command] { (this->*command)(); });
+    };
+    bind(m_actions.post, &TInvEditorWindow::aPostNewInv);
+    bind(m_actions.cancel, &TInvEditorWindow::aCancel);
+    bind(m_actions.print, &TInvEditorWindow::aPrintInvoice);
+    bind(m_actions.preview, &TInvEditorWindow::aPrintPreview);
+    bind(m_actions.pdf, &TInvEditorWindow::aPrintToPdf);
+    bind(m_actions.email, &TInvEditorWindow::aSendEmail);
+}
+
+void TInvEditorWindow::addSeriesAndCode(QHBoxLayout* row, QWidget* strip)
+{
+    m_series = new QComboBox(strip);
+    m_series->setMaximumWidth(260);
+    m_seriesLabel = new QLabel(QStringLiteral("Σειρά:"), strip);
+    m_seriesLabel->setBuddy(m_series);
+    row->addWidget(m_seriesLabel);
+    row->addWidget(m_series);
+    m_code = new QLineEdit(strip);
+    m_code->setReadOnly(true);
+    m_codeLabel = new QLabel(QStringLiteral("Παραστατικό:"), strip);
+    m_codeLabel->setBuddy(m_code);
+    row->addWidget(m_codeLabel);
+    row->addWidget(m_code);
+}
+
+QTableView* TInvEditorWindow::buildLinesGrid(QWidget* parent)
+{
+    m_lines = new LinesGrid(parent);
+    m_linesModel = new TInvLinesModel(document().doc(), [](std::exception_ptr e) { ReportUnhandledException(e); }, this);
+    m_lines->setModel(m_linesModel);
+    m_lines->setItemDelegate(new LinesDelegate(m_lines, TInvLinesModel::MtrlDesc, [this] { aGetMtrl(); }, m_lines));
+    m_lines->setAlternatingRowColors(true);
+    m_lines->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_lines->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_lines->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed);
+    m_lines->verticalHeader()->setDefaultSectionSize(m_lines->fontMetrics().height() + 6);
+    m_lines->horizontalHeader()->setSectionResizeMode(TInvLinesModel::MtrlDesc, QHeaderView::Stretch);
+    m_lines->horizontalHeader()->model()->setHeaderData(TInvLinesModel::MtrlDesc, Qt::Horizontal,
+                                                        QStringLiteral("Πιέστε ( * ) για να κάνετε αναζήτηση"),
+                                                        Qt::ToolTipRole);
+    m_lines->installEventFilter(this);
+    m_lines->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_delLine = new QAction(QStringLiteral("Διαγραφή επιλεγμένης γραμμής"), m_lines);
+    m_delLine->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    m_delLine->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_editDesc = new QAction(QStringLiteral("Επεξεργασία περιγραφής"), m_lines);
+    m_lines->addAction(m_delLine);
+    m_lines->addAction(m_editDesc);
+    connect(m_delLine, &QAction::triggered, this, &TInvEditorWindow::aDelInvLine);
+    connect(m_editDesc, &QAction::triggered, this, &TInvEditorWindow::aShowEditMtrlDesc);
+    connect(m_lines->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& now, const QModelIndex& before) {
+                if (!m_loading && before.isValid() && now.row() != before.row())
+                    postCurrentLine();
+            });
+    return m_lines;
+}
+
+// ---------------------------------------------------------------------------
+// Showing the document
+
+void TInvEditorWindow::run(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (...) {
+        ReportUnhandledException(std::current_exception());
+    }
+    load();
+}
+
+void TInvEditorWindow::applyPermissions()
+{
+    const TEditorPermissions p = m_flow->permissions();
+    m_actions.post->setEnabled(p.canSave);
+    m_actions.cancel->setEnabled(p.canSave);
+    m_actions.remove->setEnabled(p.canDelete);
+    if (m_linesModel->isReadOnly() == p.linesEditable)
+        m_linesModel->setReadOnly(!p.linesEditable);
+    m_delLine->setEnabled(p.linesEditable);
+    m_editDesc->setEnabled(p.linesEditable);
+    for (QWidget* control : std::as_const(m_headerControls)) {
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            edit->setReadOnly(!p.headerEditable);
+        else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
+            memo->setReadOnly(!p.headerEditable);
+        else
+            control->setEnabled(p.headerEditable);
+    }
+}
+
+void TInvEditorWindow::showDocumentCode(const QString& code)
+{
+    m_series->hidePopup();
+    m_series->setVisible(false);
+    m_seriesLabel->setVisible(false);
+    m_codeLabel->setVisible(true);
+    m_code->setVisible(true);
+    m_code->setText(code);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void TInvEditorWindow::postCurrentLine()
+{
+    if (document().doc().lineState() != TRecordState::Browse)
+        run([this] { document().doc().postLine(); });
+}
+
+void TInvEditorWindow::commitLineEditor() { static_cast<LinesGrid*>(m_lines)->commitEditor(); }
+
+void TInvEditorWindow::aPostNewInv()
+{
+    commitLineEditor();
+    run([this] { m_flow->aPostNewInv(); });
+}
+
+void TInvEditorWindow::aPrintInvoice() { run([this] { m_flow->aPrintInvoice(); }); }
+
+void TInvEditorWindow::aPrintPreview() { run([this] { m_flow->aPrintPreview(); }); }
+
+void TInvEditorWindow::aPrintToPdf() { run([this] { m_flow->aPrintToPdf(); }); }
+
+void TInvEditorWindow::aSendEmail() { run([this] { m_flow->aSendEmail(); }); }
+
+void TInvEditorWindow::aCancel() { close(); }
+
+void TInvEditorWindow::reject() { close(); }
+
+void TInvEditorWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    commitLineEditor();
+    m_closing = true;
+    bool mayClose = false;
+    run([&] { mayClose = m_flow->mayClose(); });
+    m_closing = false;
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    m_closed = true;
+    event->accept();
+    QDialog::reject();
+}
+
+void TInvEditorWindow::aGetMtrl()
+{
+    if (m_linesModel->isReadOnly())
+        return;
+    const QModelIndex current = m_lines->currentIndex();
+    if (!current.isValid())
+        return;
+    const int row = current.row();
+    const QString text = m_linesModel->index(row, TInvLinesModel::MtrlDesc).data(Qt::EditRole).toString().trimmed();
+    if (text.isEmpty())
+        return;
+    run([&] {
+        ChooseMaterialForLine(this, m_context.db, m_context.openMaterial, *m_linesModel, document().doc(), row, text);
+    });
+    m_lines->setCurrentIndex(m_linesModel->index(row, TInvLinesModel::Qty));
+    m_lines->setFocus();
+}
+
+void TInvEditorWindow::aDelInvLine()
+{
+    const QModelIndex current = m_lines->currentIndex();
+    if (current.isValid() && !m_linesModel->isReadOnly())
+        run([&] { DeleteLineAt(document().doc(), current.row()); });
+}
+
+void TInvEditorWindow::aShowEditMtrlDesc()
+{
+    const QModelIndex current = m_lines->currentIndex();
+    if (current.isValid() && !m_linesModel->isReadOnly())
+        run([&] { EditLineDescription(this, *m_linesModel, document().doc(), current.row()); });
+}
+
+void TInvEditorWindow::aInvExpences()
+{
+    run([&] { EditDocumentCharge(this, m_context.db, document().doc(), m_flow->permissions().chargesEditable); });
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+void TInvEditorWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Enter moves to the next field (a field's own Enter has run by now).
+    if (IsPlainEnter(event)) {
+        if (QWidget* focus = focusWidget(); focus && !m_lines->isAncestorOf(focus)) {
+            FocusNextInForm(this, focus);
+            event->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TInvEditorWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_lines && event->type() == QEvent::KeyPress
+        && HandleLinesKey(static_cast<QKeyEvent*>(event), *m_lines, *m_linesModel, [this] { aGetMtrl(); }))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace qv

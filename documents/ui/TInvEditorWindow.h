@@ -1,0 +1,149 @@
+#pragma once
+
+#include "documents/TDbDocumentLookups.h"
+#include "documents/TDmNewInv.h"
+#include "documents/editor/TNewInvFlow.h"
+#include "documents/print/TPrintInvDM.h"
+#include "documents/ui/EditorDialogs.h"
+#include "documents/ui/EditorWidgets.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QTableView;
+
+namespace qv {
+
+class Database;
+class ProviderHandOff;
+class TDmMain;
+class TInvLinesModel;
+class TRegisterClients;
+
+// What an editor needs of the program: the company database, the shared data
+// module, the providers' hand-off (none in a build without providers), the
+// subsystems the flow may call on, the material window for the material
+// search (none in a build without it) and the digital client register's
+// clients of the run (none: the register tab stays closed).
+struct TNewInvContext {
+    Database& db;
+    TDmMain& dm;
+    ProviderHandOff* provider = nullptr;
+    TNewInvFlowServices services;
+    MaterialWindowOpener openMaterial;
+    TRegisterClients* registerClients = nullptr;
+};
+
+// How an editor is opened: the command, the document (-1 for a new one), the
+// target series of a transformation and the source of an accommodation-fee
+// document (-1 when none).
+struct TNewInvRequest {
+    tInvCmd cmd = tInvCmd::cmnewInvo;
+    int invId = -1;
+    int trfSeries = -1;
+    int fromInv = -1;
+};
+
+// What every document editor window is made of, whatever its edition: the
+// document's lookups, its print module and the editor's road (the flow), the
+// tool bar's commands, the series box that gives way to the document's code,
+// the lines grid with its search, delete and description commands, the
+// charge dialog, Enter moving between fields and the closing question. A
+// window adds its own controls, each showing the document (load()) and
+// handing every change to the document's rules (run()).
+class TInvEditorWindow : public QDialog, public TNewInvFlowView {
+    Q_OBJECT
+public:
+    ~TInvEditorWindow() override;
+
+    TNewInvFlow& flow() { return *m_flow; }
+
+    void aPostNewInv();
+    void aCancel();
+    void aPrintInvoice();
+    void aPrintPreview();
+    void aPrintToPdf();
+    void aSendEmail();
+    // The material search for the current line, with the text of its description.
+    void aGetMtrl();
+    void aDelInvLine();
+    void aShowEditMtrlDesc();
+    void aInvExpences();
+
+    QComboBox* seriesBox() const { return m_series; }
+    QLineEdit* codeEdit() const { return m_code; }
+    QTableView* linesGrid() const { return m_lines; }
+    TInvLinesModel* linesModel() const { return m_linesModel; }
+    QAction* postAction() const { return m_actions.post; }
+    QAction* cancelAction() const { return m_actions.cancel; }
+    QAction* deleteAction() const { return m_actions.remove; }
+    QAction* printAction() const { return m_actions.print; }
+    QAction* pdfAction() const { return m_actions.pdf; }
+    QAction* previewAction() const { return m_actions.preview; }
+    QAction* emailAction() const { return m_actions.email; }
+
+protected:
+    explicit TInvEditorWindow(TNewInvContext context, QWidget* parent);
+
+    // The window's document module (a member of the window, made after this base).
+    virtual TDmNewInv& document() = 0;
+    // Every control from the document.
+    virtual void load() = 0;
+
+    // Starts the document's road with the edition's rules, once the window's
+    // document module is made.
+    void startFlow(TDmNewInv& data, TEditorRules rules);
+    // The tool bar over the layout, its commands bound to the window's.
+    void buildToolBar(QLayout* layout);
+    // The series box and, in its place once the document is saved, the code box.
+    void addSeriesAndCode(QHBoxLayout* row, QWidget* strip);
+    // The lines grid, its delegate and its context commands.
+    QTableView* buildLinesGrid(QWidget* parent);
+
+    // Runs a command or a field's change: a refusal shows in the error box;
+    // the window shows the document again in every case.
+    void run(const std::function<void()>& work);
+    void postCurrentLine();
+    // Ends the typing in a cell of the lines grid, keeping what was typed.
+    void commitLineEditor();
+    // Enables the commands and the controls of the header and the lines as
+    // the document allows.
+    void applyPermissions();
+
+    // TNewInvFlowView
+    void showDocumentCode(const QString& code) override;
+    void documentRefreshed() override { load(); }
+
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void reject() override;
+
+    TNewInvContext m_context;
+    TDbDocumentLookups m_lookups;
+    TPrintInvDM m_printModule;
+    std::unique_ptr<TNewInvFlow> m_flow;
+    bool m_loading = false;
+    bool m_closing = false;
+    bool m_closed = false;
+    QList<std::function<void()>> m_loaders;
+    QList<QWidget*> m_headerControls; // closed on a read-only document
+
+    editorui::TEditorActions m_actions;
+    QComboBox* m_series = nullptr;
+    QLabel* m_seriesLabel = nullptr;
+    QLabel* m_codeLabel = nullptr;
+    QLineEdit* m_code = nullptr;
+    QTableView* m_lines = nullptr;
+    TInvLinesModel* m_linesModel = nullptr;
+    QAction* m_delLine = nullptr;
+    QAction* m_editDesc = nullptr;
+};
+
+} // namespace qv
