@@ -6,12 +6,17 @@
 #include "shell/app/TDmMain.h"
 #include "shell/core/AppHome.h"
 #include "shell/core/Async.h"
+#include "shell/core/DataChangedBus.h"
 #include "shell/db/Database.h"
 #include "shell/ui/FormKeys.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QLocale>
+#include <QTableWidget>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -32,6 +37,10 @@ TInvEditorWindow::TInvEditorWindow(TNewInvContext context, QWidget* parent)
 {
     m_printModule.setRootPath(AppHome::path());
     setFont(QFont(QStringLiteral("Tahoma"), 9));
+    connect(&DataChangedBus::current(), &DataChangedBus::dataChanged, this, [this](int message) {
+        if (message == Msg::WM_INVOICE_TOTALS)
+            loadTotals();
+    });
 }
 
 TInvEditorWindow::~TInvEditorWindow()
@@ -118,8 +127,93 @@ QTableView* TInvEditorWindow::buildLinesGrid(QWidget* parent)
     return m_lines;
 }
 
+void TInvEditorWindow::headerText(QLineEdit* edit, QString TInvHeader::*member)
+{
+    m_loaders << [this, edit, member] { edit->setText(document().doc().header().*member); };
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, member] {
+        if (m_loading || edit->isReadOnly() || edit->text() == document().doc().header().*member)
+            return;
+        run([&] { document().doc().headerForEdit().*member = edit->text(); });
+    });
+    m_headerControls << edit;
+}
+
+QLineEdit* TInvEditorWindow::textField(QFormLayout* form, const QString& label, QString TInvHeader::*member,
+                                       int maxLength)
+{
+    auto* edit = new QLineEdit(form->parentWidget());
+    if (maxLength > 0)
+        edit->setMaxLength(maxLength);
+    form->addRow(label, edit);
+    headerText(edit, member);
+    return edit;
+}
+
+QComboBox* TInvEditorWindow::headerLookup(QWidget* parent, const QList<LookupItem>& items,
+                                          std::optional<int> TInvHeader::*member)
+{
+    auto* box = new QComboBox(parent);
+    FillCombo(box, items);
+    box->view()->setMinimumWidth(box->sizeHint().width() + 220);
+    box->setMaximumWidth(240);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(20);
+    connect(box, &QComboBox::activated, this, [this, box, member] {
+        run([&] { document().doc().headerForEdit().*member = ChosenKey(box); });
+    });
+    m_loaders << [this, box, member] { SelectKey(box, document().doc().header().*member); };
+    m_headerControls << box;
+    return box;
+}
+
+QWidget* TInvEditorWindow::buildRemarksTab(const QString& relatedCaption)
+{
+    auto* page = new QWidget(this);
+    auto* form = new QFormLayout(page);
+    textField(form, relatedCaption, &TInvHeader::RelDoc, 150);
+    auto* remarks = new QPlainTextEdit(page);
+    form->addRow(QStringLiteral("Παρατηρήσεις:"), remarks);
+    m_loaders << [this, remarks] {
+        if (remarks->toPlainText() != document().doc().header().Remarks)
+            remarks->setPlainText(document().doc().header().Remarks);
+    };
+    connect(remarks, &QPlainTextEdit::textChanged, this, [this, remarks] {
+        if (m_loading || remarks->isReadOnly() || remarks->toPlainText() == document().doc().header().Remarks)
+            return;
+        run([&] { document().doc().headerForEdit().Remarks = remarks->toPlainText(); });
+    });
+    m_headerControls << remarks;
+    return page;
+}
+
+QTableWidget* TInvEditorWindow::buildVatAnalysis()
+{
+    m_vatAnal = ReadOnlyTable(this, {QStringLiteral("ΦΠΑ %"), QStringLiteral("Αξία"), QStringLiteral("Αξία ΦΠΑ")});
+    return m_vatAnal;
+}
+
 // ---------------------------------------------------------------------------
 // Showing the document
+
+void TInvEditorWindow::loadControls()
+{
+    for (const auto& loader : m_loaders)
+        loader();
+    const QModelIndex current = m_lines->currentIndex();
+    m_linesModel->refresh();
+    if (current.isValid() && !m_lines->currentIndex().isValid())
+        m_lines->setCurrentIndex(m_linesModel->index(qMin(current.row(), m_linesModel->rowCount() - 1), current.column()));
+}
+
+void TInvEditorWindow::loadVatAnalysis()
+{
+    const QList<TVatAnalRow> rows = document().doc().vatAnal();
+    m_vatAnal->setRowCount(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i)
+        SetRow(m_vatAnal, i,
+               {QLocale().toString(rows[i].VatPerc, 'f', 0), QLocale().toString(rows[i].Amount, 'f', 2),
+                QLocale().toString(rows[i].VatAmount, 'f', 2)});
+}
 
 void TInvEditorWindow::run(const std::function<void()>& work)
 {

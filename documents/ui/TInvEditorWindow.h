@@ -6,6 +6,7 @@
 #include "documents/print/TPrintInvDM.h"
 #include "documents/ui/EditorDialogs.h"
 #include "documents/ui/EditorWidgets.h"
+#include "masterdata/Lookups.h"
 
 #include <QDialog>
 #include <functional>
@@ -13,10 +14,12 @@
 
 class QAction;
 class QComboBox;
+class QFormLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QTableView;
+class QTableWidget;
 
 namespace qv {
 
@@ -95,6 +98,8 @@ protected:
     virtual TDmNewInv& document() = 0;
     // Every control from the document.
     virtual void load() = 0;
+    // The totals boxes (also on every totals message of the document).
+    virtual void loadTotals() = 0;
 
     // Starts the document's road with the edition's rules, once the window's
     // document module is made.
@@ -105,6 +110,18 @@ protected:
     void addSeriesAndCode(QHBoxLayout* row, QWidget* strip);
     // The lines grid, its delegate and its context commands.
     QTableView* buildLinesGrid(QWidget* parent);
+    // A header text in a box of its own, or in a new row of the form.
+    void headerText(QLineEdit* edit, QString TInvHeader::*member);
+    QLineEdit* textField(QFormLayout* form, const QString& label, QString TInvHeader::*member, int maxLength = 0);
+    // A drop-down of a header code from its lookup (a closed header closes it).
+    QComboBox* headerLookup(QWidget* parent, const QList<LookupItem>& items, std::optional<int> TInvHeader::*member);
+    // The tab of the related documents (under the caption given) and the remarks.
+    QWidget* buildRemarksTab(const QString& relatedCaption);
+    // The stored VAT analysis of the document.
+    QTableWidget* buildVatAnalysis();
+    void loadVatAnalysis();
+    // The header controls and the lines from the document; the first part of load().
+    void loadControls();
 
     // Runs a command or a field's change: a refusal shows in the error box;
     // the window shows the document again in every case.
@@ -144,6 +161,7 @@ protected:
     TInvLinesModel* m_linesModel = nullptr;
     QAction* m_delLine = nullptr;
     QAction* m_editDesc = nullptr;
+    QTableWidget* m_vatAnal = nullptr;
 };
 
 } // namespace qv

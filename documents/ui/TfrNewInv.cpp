@@ -82,11 +82,10 @@ TfrNewInv::TfrNewInv(TNewInvContext context, TNewInvRequest request, QWidget* pa
     layout->addWidget(buildHeader());
     m_tabs = new QTabWidget(this);
     m_tabs->addTab(buildGeneralTab(), QStringLiteral("Γενικά στοιχεία"));
-    m_tabs->addTab(buildOtherTab(), QStringLiteral("Λοιπά στοιχεία"));
+    m_tabs->addTab(buildRemarksTab(QStringLiteral("Σχετικά παραστατικά:")), QStringLiteral("Λοιπά στοιχεία"));
     m_tabs->addTab(buildTransportTab(), QStringLiteral("Παράδοση διακίνηση"));
     m_tabs->addTab(buildB2gTab(), QStringLiteral("Συναλλαγές B2G"));
-    m_vatAnal = ReadOnlyTable(this, {QStringLiteral("ΦΠΑ %"), QStringLiteral("Αξία"), QStringLiteral("Αξία ΦΠΑ")});
-    m_tabs->addTab(m_vatAnal, QStringLiteral("Ανάλυση ΦΠΑ"));
+    m_tabs->addTab(buildVatAnalysis(), QStringLiteral("Ανάλυση ΦΠΑ"));
     m_tabs->addTab(buildMyDataTab(), QStringLiteral("MyData"));
     m_tabs->addTab(buildPrepaymentsTab(), QStringLiteral("Προκαταβολές POS"));
     m_tabs->addTab(buildCorrelatedTab(), QStringLiteral("Συνδεόμενα παραστατικά"));
@@ -101,11 +100,6 @@ TfrNewInv::TfrNewInv(TNewInvContext context, TNewInvRequest request, QWidget* pa
     }
     layout->addWidget(m_tabs, 1);
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { loadMyData(); });
-
-    connect(&DataChangedBus::current(), &DataChangedBus::dataChanged, this, [this](int message) {
-        if (message == Msg::WM_INVOICE_TOTALS)
-            loadTotals();
-    });
 
     resize(1100, 760);
     open(request);
@@ -196,21 +190,13 @@ QWidget* TfrNewInv::buildHeader()
     labelled(typeLabel, QStringLiteral("Τύπος:"), m_type);
     m_loaders << [this] { SelectKey(m_type, m_data.doc().header().MyData_invoiceTypeID); };
 
-    m_exemption = new QComboBox(strip);
-    FillCombo(m_exemption,
-              ReadLookup(db, QStringLiteral("SELECT MyData_vatExemptionCategory, MyData_vatExemptionCategoryName "
-                                            "FROM AADE_VatExemptionCategory ORDER BY MyData_vatExemptionCategory")));
-    m_exemption->view()->setMinimumWidth(m_exemption->sizeHint().width() + 220);
-    m_exemption->setMaximumWidth(240);
-    m_exemption->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_exemption->setMinimumContentsLength(20);
+    m_exemption = headerLookup(
+        strip,
+        ReadLookup(db, QStringLiteral("SELECT MyData_vatExemptionCategory, MyData_vatExemptionCategoryName "
+                                      "FROM AADE_VatExemptionCategory ORDER BY MyData_vatExemptionCategory")),
+        &TInvHeader::MyData_vatExemptionCategory);
     QLabel* exemptionLabel = nullptr;
     labelled(exemptionLabel, QStringLiteral("Εξαίρεση ΦΠΑ:"), m_exemption);
-    connect(m_exemption, &QComboBox::activated, this, [this] {
-        run([this] { m_data.doc().headerForEdit().MyData_vatExemptionCategory = ChosenKey(m_exemption); });
-    });
-    m_loaders << [this] { SelectKey(m_exemption, m_data.doc().header().MyData_vatExemptionCategory); };
-    m_headerControls << m_exemption;
 
     row->addWidget(new QLabel(QStringLiteral("Εκτυπωμένο:"), strip));
     m_printed = new QLabel(QStringLiteral("Όχι"), strip);
@@ -229,27 +215,6 @@ QWidget* TfrNewInv::buildHeader()
         m_cancelled->setText(h.IsCancel ? QStringLiteral("Ναί") : QStringLiteral("Όχι"));
     };
     return strip;
-}
-
-void TfrNewInv::headerText(QLineEdit* edit, QString TInvHeader::*member)
-{
-    m_loaders << [this, edit, member] { edit->setText(m_data.doc().header().*member); };
-    connect(edit, &QLineEdit::editingFinished, this, [this, edit, member] {
-        if (m_loading || edit->isReadOnly() || edit->text() == m_data.doc().header().*member)
-            return;
-        run([&] { m_data.doc().headerForEdit().*member = edit->text(); });
-    });
-    m_headerControls << edit;
-}
-
-QLineEdit* TfrNewInv::textField(QFormLayout* form, const QString& label, QString TInvHeader::*member, int maxLength)
-{
-    auto* edit = new QLineEdit(form->parentWidget());
-    if (maxLength > 0)
-        edit->setMaxLength(maxLength);
-    form->addRow(label, edit);
-    headerText(edit, member);
-    return edit;
 }
 
 QWidget* TfrNewInv::buildGeneralTab()
@@ -444,26 +409,6 @@ QWidget* TfrNewInv::buildTotals()
     fourth->addRow(QStringLiteral("Φ.Π.Α.:"), m_vatAmount);
     fourth->addRow(QStringLiteral("Συνολική αξία:"), m_total);
     return panel;
-}
-
-QWidget* TfrNewInv::buildOtherTab()
-{
-    auto* page = new QWidget(this);
-    auto* form = new QFormLayout(page);
-    textField(form, QStringLiteral("Σχετικά παραστατικά:"), &TInvHeader::RelDoc, 150);
-    auto* remarks = new QPlainTextEdit(page);
-    form->addRow(QStringLiteral("Παρατηρήσεις:"), remarks);
-    m_loaders << [this, remarks] {
-        if (remarks->toPlainText() != m_data.doc().header().Remarks)
-            remarks->setPlainText(m_data.doc().header().Remarks);
-    };
-    connect(remarks, &QPlainTextEdit::textChanged, this, [this, remarks] {
-        if (m_loading || remarks->isReadOnly() || remarks->toPlainText() == m_data.doc().header().Remarks)
-            return;
-        run([&] { m_data.doc().headerForEdit().Remarks = remarks->toPlainText(); });
-    });
-    m_headerControls << remarks;
-    return page;
 }
 
 QWidget* TfrNewInv::buildTransportTab()
@@ -680,12 +625,7 @@ void TfrNewInv::load()
 {
     const bool wasLoading = m_loading;
     m_loading = true;
-    for (const auto& loader : m_loaders)
-        loader();
-    const QModelIndex current = m_lines->currentIndex();
-    m_linesModel->refresh();
-    if (current.isValid() && !m_lines->currentIndex().isValid())
-        m_lines->setCurrentIndex(m_linesModel->index(qMin(current.row(), m_linesModel->rowCount() - 1), current.column()));
+    loadControls();
     m_discPerc->setText(Amount(m_data.doc().header().DiscPerc));
     m_discount->setText(Amount(m_data.doc().header().Discount));
     m_expences->setText(Amount(m_data.doc().header().Expences));
@@ -704,16 +644,6 @@ void TfrNewInv::loadTotals()
     m_taxes->setText(doc.pInvTaxAmnt());
     m_total->setText(doc.pInvTotAmnt());
     m_qty->setText(doc.pInvTotalQty());
-}
-
-void TfrNewInv::loadVatAnalysis()
-{
-    const QList<TVatAnalRow> rows = m_data.doc().vatAnal();
-    m_vatAnal->setRowCount(int(rows.size()));
-    for (int i = 0; i < rows.size(); ++i)
-        SetRow(m_vatAnal, i,
-               {QLocale().toString(rows[i].VatPerc, 'f', 0), QLocale().toString(rows[i].Amount, 'f', 2),
-                QLocale().toString(rows[i].VatAmount, 'f', 2)});
 }
 
 QLineEdit* TfrNewInv::markBox() const { return m_myData->markBox(); }

@@ -107,7 +107,6 @@ private:
     QWidget* buildHeader();
     QWidget* buildGeneralTab();
     QWidget* buildTotals();
-    QWidget* buildOtherTab();
     QWidget* buildTransportTab();
     QWidget* buildB2gTab();
     QWidget* buildMyDataTab();
@@ -118,14 +117,11 @@ private:
     // TNewInvFlowView: the register tab follows the document read again.
     void documentRefreshed() override;
 
-    void loadTotals();      // the totals boxes (message 1133)
-    void loadVatAnalysis();
+    void loadTotals() override; // the totals boxes (message 1133)
     void loadMyData();
     void updateState();     // enabled commands and read-only rules
     void seriesChanged();
     void lookUpCustomer(CustomerField field);
-    void headerText(QLineEdit* edit, QString TInvHeader::*member);
-    QLineEdit* textField(QFormLayout* form, const QString& label, QString TInvHeader::*member, int maxLength = 0);
 
     TDmNewInv m_data;
 
@@ -165,7 +161,6 @@ private:
     QPushButton* m_expButton = nullptr;
     QPushButton* m_taxButton = nullptr;
 
-    QTableWidget* m_vatAnal = nullptr;
     editorui::TMyDataTab* m_myData = nullptr;
     QTableWidget* m_prepayments = nullptr;
     QPushButton* m_searchPrepayments = nullptr;

@@ -58,9 +58,8 @@ TfrNewInvDctr::TfrNewInvDctr(TNewInvContext context, TNewInvRequest request, QWi
     layout->addWidget(buildHeader());
     m_tabs = new QTabWidget(this);
     m_tabs->addTab(buildGeneralTab(), QStringLiteral("Γενικά στοιχεία"));
-    m_tabs->addTab(buildOtherTab(), QStringLiteral("Λοιπά στοιχεία"));
-    m_vatAnal = ReadOnlyTable(this, {QStringLiteral("ΦΠΑ %"), QStringLiteral("Αξία"), QStringLiteral("Αξία ΦΠΑ")});
-    m_tabs->addTab(m_vatAnal, QStringLiteral("Ανάλυση ΦΠΑ"));
+    m_tabs->addTab(buildRemarksTab(QStringLiteral("Σχετικά παρ/κά:")), QStringLiteral("Λοιπά στοιχεία"));
+    m_tabs->addTab(buildVatAnalysis(), QStringLiteral("Ανάλυση ΦΠΑ"));
     m_myData = new TMyDataTab(this);
     m_tabs->addTab(m_myData, QStringLiteral("MyData"));
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { m_myData->load(m_data.doc().header(), windowTitle()); });
@@ -70,11 +69,6 @@ TfrNewInvDctr::TfrNewInvDctr(TNewInvContext context, TNewInvRequest request, QWi
         m_lines->setColumnHidden(column, true);
     connect(m_linesModel, &QAbstractItemModel::dataChanged, this, [this] { updateState(); });
     layout->addWidget(buildTotals());
-
-    connect(&DataChangedBus::current(), &DataChangedBus::dataChanged, this, [this](int message) {
-        if (message == Msg::WM_INVOICE_TOTALS)
-            loadTotals();
-    });
     resize(900, 640);
     open(request);
 }
@@ -118,29 +112,19 @@ QWidget* TfrNewInvDctr::buildHeader()
     m_loaders << [this] { m_date->setDate(m_data.doc().header().InvDate.date()); };
     m_headerControls << m_date;
 
-    m_type = new QComboBox(strip);
-    FillCombo(m_type, ReadLookup(db, QStringLiteral("SELECT MyData_invoiceTypeID, MyData_invoiceTypeType || ' ' || "
-                                                    "MyData_invoiceTypeName FROM AADE_InvoiceTypes ORDER BY MyData_invoiceTypeID")));
-    m_type->setMaximumWidth(220);
+    m_type = headerLookup(strip,
+                          ReadLookup(db, QStringLiteral("SELECT MyData_invoiceTypeID, MyData_invoiceTypeType || ' ' || "
+                                                        "MyData_invoiceTypeName FROM AADE_InvoiceTypes "
+                                                        "ORDER BY MyData_invoiceTypeID")),
+                          &TInvHeader::MyData_invoiceTypeID);
     labelled(QStringLiteral("Κωδικός myDATA:"), m_type);
-    connect(m_type, &QComboBox::activated, this, [this] {
-        run([this] { m_data.doc().headerForEdit().MyData_invoiceTypeID = ChosenKey(m_type); });
-    });
-    m_loaders << [this] { SelectKey(m_type, m_data.doc().header().MyData_invoiceTypeID); };
-    m_headerControls << m_type;
-
-    m_exemption = new QComboBox(strip);
-    FillCombo(m_exemption,
-              ReadLookup(db, QStringLiteral("SELECT MyData_vatExemptionCategory, MyData_vatExemptionCategoryName "
-                                            "FROM AADE_VatExemptionCategory ORDER BY MyData_vatExemptionCategory")));
-    m_exemption->setMaximumWidth(220);
+    m_exemption = headerLookup(
+        strip,
+        ReadLookup(db, QStringLiteral("SELECT MyData_vatExemptionCategory, MyData_vatExemptionCategoryName "
+                                      "FROM AADE_VatExemptionCategory ORDER BY MyData_vatExemptionCategory")),
+        &TInvHeader::MyData_vatExemptionCategory);
     m_exemption->installEventFilter(this); // Delete empties it
     labelled(QStringLiteral("Δ. Απαλλαγής:"), m_exemption);
-    connect(m_exemption, &QComboBox::activated, this, [this] {
-        run([this] { m_data.doc().headerForEdit().MyData_vatExemptionCategory = ChosenKey(m_exemption); });
-    });
-    m_loaders << [this] { SelectKey(m_exemption, m_data.doc().header().MyData_vatExemptionCategory); };
-    m_headerControls << m_exemption;
 
     m_printed = new QLabel(YesNo(false), strip);
     labelled(QStringLiteral("Εκτυπωμένο:"), m_printed);
@@ -206,33 +190,6 @@ QWidget* TfrNewInvDctr::buildGeneralTab()
         SelectKey(m_lowVat, m_data.doc().header().LowVat);
     };
     m_headerControls << m_payment << m_lowVat;
-    return page;
-}
-
-QWidget* TfrNewInvDctr::buildOtherTab()
-{
-    auto* page = new QWidget(this);
-    auto* form = new QFormLayout(page);
-    auto* related = new QLineEdit(page);
-    related->setMaxLength(150);
-    form->addRow(QStringLiteral("Σχετικά παρ/κά:"), related);
-    connect(related, &QLineEdit::editingFinished, this, [this, related] {
-        if (!m_loading && !related->isReadOnly() && related->text() != m_data.doc().header().RelDoc)
-            run([&] { m_data.doc().headerForEdit().RelDoc = related->text(); });
-    });
-    auto* remarks = new QPlainTextEdit(page);
-    remarks->setMaximumHeight(80);
-    form->addRow(QStringLiteral("Παρατηρήσεις:"), remarks);
-    connect(remarks, &QPlainTextEdit::textChanged, this, [this, remarks] {
-        if (!m_loading && !remarks->isReadOnly() && remarks->toPlainText() != m_data.doc().header().Remarks)
-            run([&] { m_data.doc().headerForEdit().Remarks = remarks->toPlainText(); });
-    });
-    m_loaders << [this, related, remarks] {
-        related->setText(m_data.doc().header().RelDoc);
-        if (remarks->toPlainText() != m_data.doc().header().Remarks)
-            remarks->setPlainText(m_data.doc().header().Remarks);
-    };
-    m_headerControls << related << remarks;
     return page;
 }
 
@@ -348,19 +305,9 @@ void TfrNewInvDctr::load()
 {
     const bool wasLoading = m_loading;
     m_loading = true;
-    for (const auto& loader : m_loaders)
-        loader();
-    const QModelIndex current = m_lines->currentIndex();
-    m_linesModel->refresh();
-    if (current.isValid() && !m_lines->currentIndex().isValid())
-        m_lines->setCurrentIndex(m_linesModel->index(qMin(current.row(), m_linesModel->rowCount() - 1), current.column()));
+    loadControls();
     loadTotals();
-    const QList<TVatAnalRow> rows = m_data.doc().vatAnal();
-    m_vatAnal->setRowCount(int(rows.size()));
-    for (int i = 0; i < rows.size(); ++i)
-        SetRow(m_vatAnal, i,
-               {QLocale().toString(rows[i].VatPerc, 'f', 0), QLocale().toString(rows[i].Amount, 'f', 2),
-                QLocale().toString(rows[i].VatAmount, 'f', 2)});
+    loadVatAnalysis();
     m_myData->load(m_data.doc().header(), windowTitle());
     m_loading = wasLoading;
     updateState();

@@ -63,10 +63,9 @@ private:
 
     QWidget* buildHeader();
     QWidget* buildGeneralTab();
-    QWidget* buildOtherTab();
     QWidget* buildTotals();
     void open(const TNewInvRequest& request);
-    void loadTotals();
+    void loadTotals() override;
     void updateState();
     void showPatient(const TCustomerFields& patient);
     void focusLine(TLineFocus focus);
@@ -86,7 +85,6 @@ private:
     QLineEdit* m_mobile = nullptr;
     QComboBox* m_payment = nullptr;
     QComboBox* m_lowVat = nullptr;
-    QTableWidget* m_vatAnal = nullptr;
     editorui::TMyDataTab* m_myData = nullptr;
     QLineEdit* m_tax = nullptr;
     QLineEdit* m_expences = nullptr;
