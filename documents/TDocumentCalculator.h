@@ -267,6 +267,8 @@ public:
 
 private:
     void refillLinesFromItems();
+    // What every counterparty gives the header: its ids, name, VAT regime, payment and card.
+    void fillCounterparty(const TCustomerInfo& c);
     void fillPatient(const TCustomerInfo& c);
     TInvTotals totalsOfDocumentSum();
     // The item on the edited line without the general edition's checks and fees.

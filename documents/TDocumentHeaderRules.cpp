@@ -129,14 +129,7 @@ void TDocumentCalculator::getCustDetails(const QString& CustVat, int CustmId)
     if (!found)
         throw Error(UnknownCustomer);
     const TCustomerInfo& c = *found;
-    editHeader();
-    m_header.VatNum = c.VatNum;
-    m_header.CustID = c.CustID;
-    m_header.CustName = c.CustName;
-    setLowVat(c.LowVat);
-    m_header.PaymentID = c.PaymentID;
-    if (!c.RcptCardNum.isEmpty())
-        m_header.RcptCardNum = c.RcptCardNum;
+    fillCounterparty(c);
     if (!c.CustCode.isEmpty())
         m_header.CustCode = c.CustCode;
     const bool seriesHasCategory = m_series && m_series->MyData_vatExemptionCategory;
@@ -157,7 +150,7 @@ void TDocumentCalculator::getCustDetails(const QString& CustVat, int CustmId)
     SetDefaultCustBranchDetails();
 }
 
-void TDocumentCalculator::fillPatient(const TCustomerInfo& c)
+void TDocumentCalculator::fillCounterparty(const TCustomerInfo& c)
 {
     editHeader();
     m_header.VatNum = c.VatNum;
@@ -167,6 +160,11 @@ void TDocumentCalculator::fillPatient(const TCustomerInfo& c)
     m_header.PaymentID = c.PaymentID;
     if (!c.RcptCardNum.isEmpty())
         m_header.RcptCardNum = c.RcptCardNum;
+}
+
+void TDocumentCalculator::fillPatient(const TCustomerInfo& c)
+{
+    fillCounterparty(c);
     if (!c.NoVatArticle.isEmpty())
         m_header.NoVatArticle = c.NoVatArticle;
     // The series' exemption stands; otherwise the patient's, or none.

@@ -73,23 +73,10 @@ protected:
         return QDialog::Rejected;
     }
 
-    void typeCell(int row, int column, const QString& text)
+    // Types into a cell of the lines grid and leaves it with Tab.
+    void typeCell(int row, int column, const QString& text, bool leaveWithTab = true)
     {
-        QTableView* grid = window->linesGrid();
-        const QModelIndex index = grid->model()->index(row, column);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        grid->setCurrentIndex(index);
-        grid->edit(index);
-        QLineEdit* editor = nullptr;
-        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible())
-                editor = e;
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        editor->del();
-        TypeText(editor, text);
-        QTest::keyClick(editor, Qt::Key_Tab);
-        QApplication::processEvents();
+        TypeInCell(window->linesGrid(), row, column, text, leaveWithTab);
     }
 
     RecordingReportOutput output;

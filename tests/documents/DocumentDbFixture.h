@@ -1,16 +1,7 @@
 #pragma once
 
-#include "documents/TDbDocumentLookups.h"
 #include "documents/TDmNewInv.h"
-#include "shell/app/TDmMain.h"
-#include "shell/db/Database.h"
-#include "tests/support/RecordingUserPrompt.h"
-#include "tests/support/TestDatabase.h"
-#include "tests/support/TestHome.h"
-
-#include <QSqlQuery>
-#include <gtest/gtest.h>
-#include <memory>
+#include "tests/documents/CompanyDocumentsFixture.h"
 
 namespace qv::test {
 
@@ -26,7 +17,7 @@ namespace qv::test {
 //   customer 1 "Πελάτης Χονδρικής" (VAT "1", paid on credit 2001),
 //   customer 2 "Πελάτης Λιανικής" (VAT "000000000", paid in cash 1000, retail category 1901);
 //   materials 000001..000004 goods at 10.00 with VAT categories 0..3, 000005 a service at 100.00.
-class DocumentDbTest : public CompanyTest {
+class DocumentDbTest : public CompanyDocumentsTest {
 protected:
     static constexpr int kInvoice = 7202;
     static constexpr int kDeliveryNote = 7201;
@@ -38,26 +29,7 @@ protected:
     static constexpr int kWholesaleCustomer = 1;
     static constexpr int kRetailCustomer = 2;
 
-    void SetUp() override
-    {
-        CompanyTest::SetUp();
-        if (IsSkipped())
-            return;
-        testDb().makeMain();
-        main = std::make_unique<TDmMain>(db(), 0, 0, QStringLiteral("test"));
-        main->vClntSrv = 0;
-        main->vClntVlSer = QStringLiteral("TESTWS");
-        db().exec(QStringLiteral("UPDATE APPLPARAMS SET ClntSer = ? WHERE IsClnt = 0"), {main->vClntVlSer});
-        lookups = std::make_unique<TDbDocumentLookups>(db(), *main);
-    }
-
-    void TearDown() override
-    {
-        dm.reset();
-        lookups.reset();
-        main.reset();
-        CompanyTest::TearDown();
-    }
+    void releaseModule() override { dm.reset(); }
 
     // A new module, as each editor has its own: the series and charges are read afresh.
     std::unique_ptr<TDmNewInv> module()
@@ -92,12 +64,7 @@ protected:
     }
 
     // The editor's save of an automatically numbered document.
-    void save()
-    {
-        dm->doPost(false);
-        dm->AddZeroInvNumAndDate();
-        dm->doPost(true);
-    }
+    void save() { saveDocument(*dm); }
 
     // A saved and issued invoice of 124.00 (10 × 10.00 at 24 %); its id.
     int issuedInvoice(int custId = kRetailCustomer)
@@ -135,30 +102,10 @@ protected:
             .toInt();
     }
 
-    QVariant value(const QString& sql, const QVariantList& values = {}) { return db().scalar(sql, values); }
     int count(const QString& table, const QString& where = QStringLiteral("1 = 1"), const QVariantList& values = {})
     {
         return db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where), values).toInt();
     }
-    // The ledger rows of a customer as "debit/credit/remark", in insertion order.
-    QStringList takings(int custId)
-    {
-        QStringList rows;
-        QSqlQuery q = db().exec(QStringLiteral("SELECT TkngsDebit, TkngsCredit, Remarks FROM TAKINGS WHERE CustID = ? "
-                                               "ORDER BY TakingsId"),
-                                {custId});
-        while (q.next())
-            rows << QStringLiteral("%1/%2/%3")
-                        .arg(QString::number(q.value(0).toDouble(), 'f', 2), QString::number(q.value(1).toDouble(), 'f', 2),
-                             q.value(2).toString());
-        return rows;
-    }
-
-    TestHome home;
-    RecordingUserPrompt prompt;
-    FakeClock clock{QDateTime(QDate(2024, 5, 10), QTime(10, 20, 30, 400))};
-    std::unique_ptr<TDmMain> main;
-    std::unique_ptr<TDbDocumentLookups> lookups;
     std::unique_ptr<TDmNewInv> dm;
 };
 

@@ -80,22 +80,7 @@ protected:
     // Types into a cell of the lines grid and leaves it with Tab.
     void typeCell(int row, int column, const QString& text, bool leaveWithTab = true)
     {
-        QTableView* grid = window->linesGrid();
-        const QModelIndex index = grid->model()->index(row, column);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // editors closed before
-        grid->setCurrentIndex(index);
-        grid->edit(index);
-        QLineEdit* editor = nullptr;
-        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible())
-                editor = e;
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        editor->del();
-        TypeText(editor, text);
-        if (leaveWithTab)
-            QTest::keyClick(editor, Qt::Key_Tab);
-        QApplication::processEvents();
+        TypeInCell(window->linesGrid(), row, column, text, leaveWithTab);
     }
     // Types into a field and presses Enter.
     void typeField(QLineEdit* edit, const QString& text)
