@@ -213,6 +213,9 @@ TEST_P(DoctorsList, DateWindowOfToday)
     }
     openList();
     EXPECT_EQ(list->windowTitle(), QStringLiteral("Αποδείξεις"));
+    // None of the five is issued yet.
+    EXPECT_EQ(list->notPrintedLabel()->text(), QStringLiteral("5 παραστατικά που δεν έχουν εκτυπωθεί το 2024"));
+    EXPECT_EQ(list->notSentLabel()->text(), QStringLiteral("0 παραστατικά που δεν στάλθηκαν στο MyData το 2024"));
     const QList<int> ids = listed();
     for (int i = 0; i < int(std::size(cases)); ++i) {
         SCOPED_TRACE(cases[i].name);
@@ -239,6 +242,10 @@ TEST_P(DoctorsList, RefreshKeepsTheSelectedReceipt)
     QApplication::processEvents();
     EXPECT_EQ(listed().first(), newer);
     EXPECT_EQ(list->currentKey().value(0).toInt(), ids[2]);
+    // Deleting the selected receipt (not issued) after the question.
+    prompt.answer(PromptButton::Yes);
+    list->deleteAction()->trigger();
+    EXPECT_FALSE(listed().contains(ids[2]));
 }
 
 // New from the list: the receipt is entered in the editor, issued and

@@ -1,0 +1,134 @@
+// The doctors' list's commands on receipts, on both engines with the doctors' seed.
+#include "documents/editor/ReceiptsList.h"
+#include "mydata/MyDataInsert.h"
+#include "shell/core/StandardQuestions.h"
+#include "tests/documents/DoctorsFixture.h"
+#include "tests/support/ErrorOf.h"
+
+using namespace qv;
+using namespace qv::test;
+
+class DoctorsListCommands : public DoctorsDbTest {
+protected:
+    // A saved receipt of the patient priced 40.00, issued when asked; its id.
+    int receipt(bool issue, int series = kReceipt)
+    {
+        startReceipt(kPatient, series);
+        priceLine(40);
+        save();
+        if (issue)
+            EXPECT_TRUE(dm->printInvoice());
+        return dm->doc().header().InvID;
+    }
+    bool exists(int invId) { return value(QStringLiteral("SELECT COUNT(*) FROM INVOICES WHERE InvID = ?"), {invId}).toInt() == 1; }
+    int seriesNum(int seriesId) { return value(QStringLiteral("SELECT SeriesNum FROM SERIES WHERE SeriesID = ?"), {seriesId}).toInt(); }
+    // The receipt staged for myDATA, with a MARK when given.
+    void stage(int invId, const QString& mark = {})
+    {
+        InsertInvToMyData(db(), invId, false);
+        if (!mark.isEmpty())
+            db().exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHMark = ? WHERE MyData_DHInvID = ?"), {mark, invId});
+    }
+    TInvoicesDctrDM commands() { return TInvoicesDctrDM(db(), *main); }
+};
+
+// What deleting does with each kind of receipt.
+TEST_P(DoctorsListCommands, Delete)
+{
+    const int first = receipt(true);   // ΑΠΥ-1
+    const int second = receipt(true);  // ΑΠΥ-2, the last number
+    const int unissued = receipt(false);
+    const int marked = receipt(true);  // ΑΠΥ-3, transmitted
+    stage(marked, QStringLiteral("400000000000123"));
+    ASSERT_EQ(seriesNum(kReceipt), 3);
+
+    struct Case {
+        const char* name;
+        int invId;
+        QString error;     // raised
+        QString shown;     // shown instead
+        bool deleted;
+        int seriesNum;
+    } cases[] = {
+        {"transmitted", marked, "(no error)", TInvoicesDctrDM::MyDataDone, false, 3},
+        {"not the last number", first, TInvoicesDctrDM::LaterNumbers.arg(1), {}, false, 3},
+        {"not issued", unissued, "(no error)", {}, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt.clear();
+        EXPECT_EQ(errorOf([&] { commands().DeleteReceipt(c.invId); }), c.error);
+        EXPECT_EQ(prompt.texts().value(0), StandardQuestions::ConfirmDelete);
+        EXPECT_EQ(prompt.texts().value(1), c.shown);
+        EXPECT_EQ(exists(c.invId), !c.deleted);
+        EXPECT_EQ(seriesNum(kReceipt), c.seriesNum);
+    }
+    // The last number without MARK: the counter goes back and the ledger rows go.
+    db().exec(QStringLiteral("DELETE FROM MyData_DocHeader"));
+    db().exec(QStringLiteral("UPDATE INVOICES SET MyData_invoiceMark = NULL"));
+    EXPECT_TRUE(commands().DeleteReceipt(marked));
+    EXPECT_EQ(seriesNum(kReceipt), 2);
+    EXPECT_TRUE(commands().DeleteReceipt(second));
+    EXPECT_EQ(seriesNum(kReceipt), 1);
+    EXPECT_EQ(takings(kPatient).size(), 2); // the first receipt's debit and credit stay
+    // Answering No to the question deletes nothing.
+    prompt.answer(PromptButton::No);
+    EXPECT_FALSE(commands().DeleteReceipt(first));
+    EXPECT_TRUE(exists(first));
+}
+
+// Deleting an issued cancellation gives the cancelled receipt back its state;
+// a cancelled receipt cannot go before its cancellation.
+TEST_P(DoctorsListCommands, DeleteACancellation)
+{
+    const int cancelled = receipt(true);
+    dm = module();
+    dm->pCancelInvo(cancelled, tInvCmd::cmcancelInvo);
+    save();
+    ASSERT_TRUE(dm->printInvoice());
+    const int cancellation = dm->doc().header().InvID;
+    EXPECT_EQ(errorOf([&] { commands().DeleteReceipt(cancelled); }), TInvoicesDctrDM::HasCancellation.arg(1));
+    EXPECT_TRUE(commands().DeleteReceipt(cancellation));
+    EXPECT_EQ(value(QStringLiteral("SELECT IsCancel FROM INVOICES WHERE InvID = ?"), {cancelled}).toInt(), 0);
+    EXPECT_EQ(seriesNum(kReceiptCancellation), 0);
+}
+
+// The counters of the year count the documents of sending series still to
+// send: issued ones, and those not issued.
+TEST_P(DoctorsListCommands, Counters)
+{
+    const int issued = receipt(true);
+    receipt(false);
+    receipt(true);
+    stage(issued, QStringLiteral("400000000000123"));
+    TInvoicesDctrDM::Counts counts = commands().GetNotPrintedCount(2024);
+    EXPECT_EQ(counts.notSent, 1);
+    EXPECT_EQ(counts.notPrinted, 1);
+    counts = commands().GetNotPrintedCount(2025);
+    EXPECT_EQ(counts.notSent, 0);
+    EXPECT_EQ(counts.notPrinted, 0);
+    EXPECT_EQ(TInvoicesDctrDM::CounterText(1, QStringLiteral("0 παραστατικά που δεν έχουν εκτυπωθεί"), 2024),
+              QStringLiteral("1 παραστατικά που δεν έχουν εκτυπωθεί το 2024"));
+}
+
+// The checks before a cancellation and before the myDATA recalculation.
+TEST_P(DoctorsListCommands, CancelAndRecalculationChecks)
+{
+    const int issued = receipt(true);
+    const int unissued = receipt(false);
+    EXPECT_TRUE(commands().MayCancel(issued));
+    db().exec(QStringLiteral("UPDATE INVOICES SET MyData_IsErp = 0, MyData_invoiceUid = 'U', MyData_invoiceMark = 'M', "
+                             "MyData_authenticationCode = 'A' WHERE InvID = ?"),
+              {issued});
+    EXPECT_EQ(errorOf([&] { commands().MayCancel(issued); }), TInvoicesDctrDM::ProviderNoCancel);
+    EXPECT_EQ(errorOf([&] { commands().RecalculateMyData(issued, nullptr); }), TInvoicesDctrDM::ProviderNoChange);
+
+    prompt.clear();
+    prompt.answer(PromptButton::Ok);
+    EXPECT_EQ(errorOf([&] { commands().RecalculateMyData(unissued, nullptr); }), TInvoicesDctrDM::NotPrinted);
+    EXPECT_EQ(prompt.texts(), QStringList{TInvoicesDctrDM::RecalculateQuestion});
+    prompt.answer(PromptButton::Cancel);
+    EXPECT_EQ(errorOf([&] { commands().RecalculateMyData(unissued, nullptr); }), QStringLiteral("(no error)"));
+}
+
+QV_INSTANTIATE_ENGINES(DoctorsListCommands);
