@@ -97,6 +97,40 @@ QStringList DocumentsListExportFields()
             QStringLiteral("Email")};
 }
 
+TDocumentsListEdition TDocumentsListEdition::General()
+{
+    return {DocumentsListSpec(), DocumentsListExportFields(), DocumentsListDefaultColumns(), true};
+}
+
+TDocumentsListEdition TDocumentsListEdition::Doctors()
+{
+    const ListSpec general = DocumentsListSpec();
+    ListSpec spec = general;
+    spec.columns.clear();
+    const auto take = [&](const QString& field) -> ListColumn& {
+        spec.columns << *general.column(field);
+        return spec.columns.last();
+    };
+    for (const QString& field :
+         {QStringLiteral("InvDate"), QStringLiteral("InvCode"), DocumentsListField::State, QStringLiteral("InvNum"),
+          QStringLiteral("CustName"), DocumentsListField::NetAmount, DocumentsListField::VatAmount,
+          DocumentsListField::TotAmount, QStringLiteral("MyData_invoiceMark")})
+        take(field);
+    spec.columns[1].title = QStringLiteral("Απόδειξη");
+    const int shown = spec.columns.size();
+    for (const QString& field : {DocumentsListField::InvID, QStringLiteral("PrintName"), QStringLiteral("Address"),
+                                 QStringLiteral("City"), QStringLiteral("Zip"), QStringLiteral("Phone"),
+                                 QStringLiteral("Email")})
+        take(field).hidden();
+    spec.thenBy = {QStringLiteral("InvCode"), QStringLiteral("InvNum"), DocumentsListField::InvID};
+    return {spec,
+            {QStringLiteral("InvDate"), QStringLiteral("PrintName"), QStringLiteral("InvCode"), QStringLiteral("InvNum"),
+             QStringLiteral("CustName"), DocumentsListField::NetAmount, DocumentsListField::VatAmount,
+             DocumentsListField::TotAmount, QStringLiteral("Address"), QStringLiteral("City"), QStringLiteral("Zip"),
+             QStringLiteral("Phone"), QStringLiteral("Email")},
+            shown, false};
+}
+
 SqlFilter DocumentsDateWindow(const QDate& today)
 {
     SqlFilter filter;

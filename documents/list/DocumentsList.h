@@ -34,6 +34,31 @@ struct DocumentsListField {
 int DocumentsListDefaultColumns();
 QStringList DocumentsListExportFields();
 
+// How one edition's documents list differs from the general one: the
+// columns it reads and shows, the fields of its export, the columns a first
+// window shows, and whether the company's goods-movement start narrows its
+// search and counters.
+struct TDocumentsListEdition {
+    ListSpec spec;
+    QStringList exportFields;
+    int defaultColumns = 0;
+    bool mindsGoodsMovementStart = true;
+
+    // The goods-movement start its search and counters go by: the company's,
+    // or none when the edition does not mind it.
+    QDateTime goodsMovementStart(const QDateTime& companyStart) const
+    {
+        return mindsGoodsMovementStart ? companyStart : QDateTime();
+    }
+
+    static TDocumentsListEdition General();
+    // The doctors' receipts: the date, the receipt's code ("Απόδειξη"), its
+    // myDATA state and number, the patient, the signed amounts and the MARK,
+    // newest first by date, code and number; the patient's contact details
+    // only in the export; no goods-movement condition anywhere.
+    static TDocumentsListEdition Doctors();
+};
+
 // The date window the list opens with: from 20 days before today to 10 days
 // after it, both whole days.
 SqlFilter DocumentsDateWindow(const QDate& today);

@@ -35,11 +35,25 @@ TInvoicesContext DocumentsListContext(SharedModules& shared, TRegisterCorrelatio
                             AdminCodeText(), std::move(registerCorrelation)};
 }
 
+TInvoicesContext ReceiptsListContext(SharedModules& shared)
+{
+    TInvoicesContext context = DocumentsListContext(shared);
+    context.editor = [&shared](const TNewInvRequest& request, QWidget* parent) {
+        return MakeReceiptEditor(DocumentEditorContext(shared), request, parent);
+    };
+    return context;
+}
+
+QDialog* MakeReceiptEditor(TNewInvContext context, const TNewInvRequest& request, QWidget* parent)
+{
+    auto editor = std::make_unique<TfrNewInvDctr>(std::move(context), request, parent);
+    return editor->opened() ? editor.release() : nullptr;
+}
+
 void OpenReceiptEditor(QWidget* parent, TNewInvContext context, TNewInvRequest request)
 {
-    TfrNewInvDctr editor(std::move(context), request, parent);
-    if (editor.opened())
-        RunModal(editor);
+    if (const std::unique_ptr<QDialog> editor{MakeReceiptEditor(std::move(context), request, parent)})
+        RunModal(*editor);
 }
 
 void DocumentsModule::registerWindows(WindowRegistry& registry, SharedModules& shared)
@@ -55,7 +69,7 @@ void DocumentsModule::registerWindows(WindowRegistry& registry, SharedModules& s
         RunModal(dialog);
     });
     registry.registerWorkWindow(TfrInvoicesDctr::ClassName, [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
-        return new TfrInvoicesDctr(DocumentEditorContext(shared));
+        return new TfrInvoicesDctr(ReceiptsListContext(shared));
     });
     registry.registerDialog(NewReceiptClass, [&shared](QWidget* parent) {
         OpenReceiptEditor(parent, DocumentEditorContext(shared), TNewInvRequest{tInvCmd::cmnewInvo, -1});

@@ -34,6 +34,12 @@ private:
 // What the documents list and the delivery notes' window of this program work with.
 TInvoicesContext DocumentsListContext(SharedModules& shared, TRegisterCorrelation registerCorrelation = {});
 
+// The same for the doctors' edition's list: its editor is the receipt editor.
+TInvoicesContext ReceiptsListContext(SharedModules& shared);
+// Makes the receipt editor for a request; nothing when the receipt could not
+// be opened (the refusal was shown).
+QDialog* MakeReceiptEditor(TNewInvContext context, const TNewInvRequest& request, QWidget* parent);
+
 // What an editor opened in this program works with.
 TNewInvContext DocumentEditorContext(SharedModules& shared);
 

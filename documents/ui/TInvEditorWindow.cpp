@@ -8,12 +8,14 @@
 #include "shell/core/Async.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/db/Database.h"
+#include "shell/db/StoredValues.h"
 #include "shell/ui/FormKeys.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFormLayout>
 #include <QLocale>
 #include <QTableWidget>
@@ -77,21 +79,116 @@ void TInvEditorWindow::buildToolBar(QLayout* layout)
     bind(m_actions.email, &TInvEditorWindow::aSendEmail);
 }
 
-void TInvEditorWindow::addSeriesAndCode(QHBoxLayout* row, QWidget* strip)
+namespace {
+
+QString YesNo(bool yes) { return yes ? QStringLiteral("Ναί") : QStringLiteral("Όχι"); }
+
+} // namespace
+
+QLabel* TInvEditorWindow::THeaderStrip::add(const QString& caption, QWidget* control) const
 {
-    m_series = new QComboBox(strip);
-    m_series->setMaximumWidth(260);
-    m_seriesLabel = new QLabel(QStringLiteral("Σειρά:"), strip);
-    m_seriesLabel->setBuddy(m_series);
-    row->addWidget(m_seriesLabel);
-    row->addWidget(m_series);
-    m_code = new QLineEdit(strip);
-    m_code->setReadOnly(true);
-    m_codeLabel = new QLabel(QStringLiteral("Παραστατικό:"), strip);
-    m_codeLabel->setBuddy(m_code);
-    row->addWidget(m_codeLabel);
-    row->addWidget(m_code);
+    auto* label = new QLabel(caption, widget);
+    label->setBuddy(control);
+    row->addWidget(label);
+    row->addWidget(control);
+    return label;
 }
+
+TInvEditorWindow::THeaderStrip TInvEditorWindow::startHeaderStrip(std::function<void()> afterSeries)
+{
+    THeaderStrip strip;
+    strip.widget = new QWidget(this);
+    strip.row = new QHBoxLayout(strip.widget);
+    strip.row->setContentsMargins(0, 0, 0, 0);
+    m_series = new QComboBox(strip.widget);
+    m_series->setMaximumWidth(260);
+    m_seriesLabel = strip.add(QStringLiteral("Σειρά:"), m_series);
+    connect(m_series, &QComboBox::activated, this, [this, afterSeries = std::move(afterSeries)] {
+        if (m_loading)
+            return;
+        run([this] { document().doc().setSeriesID(ChosenKey(m_series)); });
+        if (afterSeries)
+            afterSeries();
+    });
+    m_code = new QLineEdit(strip.widget);
+    m_code->setReadOnly(true);
+    m_codeLabel = strip.add(QStringLiteral("Παραστατικό:"), m_code);
+    return strip;
+}
+
+void TInvEditorWindow::fillSeries(const QString& sql)
+{
+    for (const DbRow& r : AllRows(m_context.db.exec(sql)))
+        m_series->addItem(r.text("SeriesCode") + QStringLiteral(" - ") + r.text("SeriesName"), r.integer("SeriesID"));
+    m_series->view()->setMinimumWidth(m_series->sizeHint().width() + 220);
+}
+
+void TInvEditorWindow::addDateBox(const THeaderStrip& strip, const QString& caption,
+                                  std::function<void(const QDate&)> onDay)
+{
+    m_date = new QDateEdit(strip.widget);
+    m_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    m_date->setCalendarPopup(true);
+    strip.add(caption, m_date);
+    connect(m_date, &QDateEdit::dateChanged, this, [this, onDay = std::move(onDay)](const QDate& day) {
+        if (m_loading || m_closing || day == document().doc().header().InvDate.date())
+            return;
+        run([&] {
+            TDocumentCalculator& doc = document().doc();
+            const QDateTime before = doc.header().InvDate;
+            doc.setInvDate(QDateTime(day, before.isValid() ? before.time() : QTime(0, 0)));
+            if (onDay)
+                onDay(day);
+        });
+    });
+    m_loaders << [this] { m_date->setDate(document().doc().header().InvDate.date()); };
+    m_headerControls << m_date;
+}
+
+void TInvEditorWindow::addTypeBox(const THeaderStrip& strip, const QString& caption, bool chosen)
+{
+    const QList<LookupItem> types =
+        ReadLookup(m_context.db, QStringLiteral("SELECT MyData_invoiceTypeID, MyData_invoiceTypeType || ' ' || "
+                                                "MyData_invoiceTypeName FROM AADE_InvoiceTypes ORDER BY MyData_invoiceTypeID"));
+    if (chosen) {
+        m_type = headerLookup(strip.widget, types, &TInvHeader::MyData_invoiceTypeID);
+    } else {
+        m_type = new QComboBox(strip.widget);
+        m_type->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        m_type->setMinimumContentsLength(20);
+        m_type->setMaximumWidth(240);
+        FillCombo(m_type, types);
+        m_type->setEnabled(false);
+        m_loaders << [this] { SelectKey(m_type, document().doc().header().MyData_invoiceTypeID); };
+    }
+    strip.add(caption, m_type);
+}
+
+void TInvEditorWindow::addExemptionBox(const THeaderStrip& strip, const QString& caption)
+{
+    m_exemption = headerLookup(
+        strip.widget,
+        ReadLookup(m_context.db, QStringLiteral("SELECT MyData_vatExemptionCategory, MyData_vatExemptionCategoryName "
+                                                "FROM AADE_VatExemptionCategory ORDER BY MyData_vatExemptionCategory")),
+        &TInvHeader::MyData_vatExemptionCategory);
+    strip.add(caption, m_exemption);
+}
+
+void TInvEditorWindow::addDocumentMarks(const THeaderStrip& strip)
+{
+    m_printed = new QLabel(YesNo(false), strip.widget);
+    strip.add(QStringLiteral("Εκτυπωμένο:"), m_printed);
+    m_cancelled = new QLabel(YesNo(false), strip.widget);
+    strip.add(QStringLiteral("Ακυρωμένο:"), m_cancelled);
+    m_loaders << [this] {
+        const TInvHeader& h = document().doc().header();
+        SelectKey(m_series, h.SeriesID);
+        m_printed->setText(YesNo(h.InvNum.value_or(0) > 0));
+        m_cancelled->setText(YesNo(h.IsCancel));
+    };
+}
+
+void TInvEditorWindow::showPrinted(bool printed) { m_printed->setText(YesNo(printed)); }
 
 QTableView* TInvEditorWindow::buildLinesGrid(QWidget* parent)
 {

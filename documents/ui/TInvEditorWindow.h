@@ -14,6 +14,7 @@
 
 class QAction;
 class QComboBox;
+class QDateEdit;
 class QFormLayout;
 class QHBoxLayout;
 class QLabel;
@@ -81,6 +82,8 @@ public:
 
     QComboBox* seriesBox() const { return m_series; }
     QLineEdit* codeEdit() const { return m_code; }
+    QDateEdit* dateEdit() const { return m_date; }
+    QLabel* printedLabel() const { return m_printed; }
     QTableView* linesGrid() const { return m_lines; }
     TInvLinesModel* linesModel() const { return m_linesModel; }
     QAction* postAction() const { return m_actions.post; }
@@ -106,8 +109,30 @@ protected:
     void startFlow(TDmNewInv& data, TEditorRules rules);
     // The tool bar over the layout, its commands bound to the window's.
     void buildToolBar(QLayout* layout);
-    // The series box and, in its place once the document is saved, the code box.
-    void addSeriesAndCode(QHBoxLayout* row, QWidget* strip);
+    // The row of labelled controls over the tabs, which both editors start
+    // alike and finish with their own controls.
+    struct THeaderStrip {
+        QWidget* widget = nullptr;
+        QHBoxLayout* row = nullptr;
+        // The control after its label (the label's buddy); the label.
+        QLabel* add(const QString& caption, QWidget* control) const;
+    };
+    // The strip with the series box and, in its place once the document is
+    // saved, the code box; a series chosen goes to the document, then
+    // afterSeries runs.
+    THeaderStrip startHeaderStrip(std::function<void()> afterSeries = {});
+    // The series the box offers, from a statement of SeriesID, SeriesCode and SeriesName.
+    void fillSeries(const QString& sql);
+    // The date box: a day chosen becomes the document's date, its time kept;
+    // onDay adds the edition's own consequences to the same change.
+    void addDateBox(const THeaderStrip& strip, const QString& caption,
+                    std::function<void(const QDate&)> onDay = {});
+    // The document's myDATA type: chosen by the user, or only shown.
+    void addTypeBox(const THeaderStrip& strip, const QString& caption, bool chosen);
+    // The VAT exemption category of the whole document.
+    void addExemptionBox(const THeaderStrip& strip, const QString& caption);
+    // "Εκτυπωμένο:" and "Ακυρωμένο:" of the document.
+    void addDocumentMarks(const THeaderStrip& strip);
     // The lines grid, its delegate and its context commands.
     QTableView* buildLinesGrid(QWidget* parent);
     // A header text in a box of its own, or in a new row of the form.
@@ -135,6 +160,7 @@ protected:
 
     // TNewInvFlowView
     void showDocumentCode(const QString& code) override;
+    void showPrinted(bool printed) override;
     void documentRefreshed() override { load(); }
 
     void closeEvent(QCloseEvent* event) override;
@@ -157,6 +183,11 @@ protected:
     QLabel* m_seriesLabel = nullptr;
     QLabel* m_codeLabel = nullptr;
     QLineEdit* m_code = nullptr;
+    QDateEdit* m_date = nullptr;
+    QComboBox* m_type = nullptr;
+    QComboBox* m_exemption = nullptr;
+    QLabel* m_printed = nullptr;
+    QLabel* m_cancelled = nullptr;
     QTableView* m_lines = nullptr;
     TInvLinesModel* m_linesModel = nullptr;
     QAction* m_delLine = nullptr;

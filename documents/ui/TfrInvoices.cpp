@@ -34,9 +34,13 @@ TfrInvoices::SearchRunner& searchRunner()
 
 QDate today() { return Clock::current().now().date(); }
 
-ListWindowConfig invoicesConfig()
+} // namespace
+
+TInvoicesListEdition TInvoicesListEdition::General()
 {
-    ListWindowConfig c;
+    TInvoicesListEdition e;
+    e.rows = TDocumentsListEdition::General();
+    ListWindowConfig& c = e.window;
     c.className = QStringLiteral("TfrInvoices");
     c.caption = QStringLiteral("Παραστατικά");
     c.gridName = QStringLiteral("dbgInvoices");
@@ -53,19 +57,37 @@ ListWindowConfig invoicesConfig()
     c.toExcel = {QStringLiteral("Εξαγωγή σε Excel"), QStringLiteral("Εξαγωγή λίστας παραστατικών σε Excel")};
     c.toCsv.offered = false;
     c.messageId = Msg::WM_REFRESH_INVOICES;
-    c.excelLayout.fields = DocumentsListExportFields();
+    c.excelLayout.fields = e.rows.exportFields;
     c.xlsxNumberFormat = QStringLiteral("#,###,##0.00");
     c.initialFilter = DocumentsDateWindow(today());
-    return c;
+    return e;
 }
 
-} // namespace
+TInvoicesListEdition TInvoicesListEdition::Doctors()
+{
+    TInvoicesListEdition e = General();
+    e.rows = TDocumentsListEdition::Doctors();
+    ListWindowConfig& c = e.window;
+    c.className = QStringLiteral("TfrInvoicesDctr");
+    c.caption = QStringLiteral("Αποδείξεις");
+    c.layoutName.clear(); // its own, by its class
+    c.newRecord.hint = QStringLiteral("Καταχώρηση νέας απόδειξης");
+    c.edit.hint = QStringLiteral("Επεξεργασία επιλεγμένης απόδειξης");
+    c.search.hint = QStringLiteral("Αναζήτηση απόδειξης στη βάση δεδομένων");
+    c.remove.hint = QStringLiteral("Διαγραφή απόδειξης");
+    c.refresh.caption = QStringLiteral("Λίστα αποδείξεων");
+    c.refresh.hint = QStringLiteral("Ανανέωση λίστας αποδείξεων");
+    c.toExcel.hint = QStringLiteral("Εξαγωγή λίστας αποδείξεων σε Excel");
+    c.excelLayout.fields = e.rows.exportFields;
+    e.gridCommands = {QStringLiteral("aCopyInv"), QStringLiteral("aTransInv"), QStringLiteral("aInsToMyData")};
+    return e;
+}
 
 void TfrInvoices::setSearchRunner(SearchRunner runner) { searchRunner() = std::move(runner); }
 
-TfrInvoices::TfrInvoices(TInvoicesContext context, QWidget* parent)
-    : TMasterListWindow(context.db, DocumentsListSpec(), invoicesConfig(), parent), m_context(std::move(context)),
-      m_data(m_context.db, m_context.dm)
+TfrInvoices::TfrInvoices(TInvoicesContext context, TInvoicesListEdition edition, QWidget* parent)
+    : TMasterListWindow(context.db, edition.rows.spec, edition.window, parent), m_context(std::move(context)),
+      m_edition(std::move(edition)), m_data(m_context.db, m_context.dm)
 {
     const bool keptLayout = QFile::exists(layoutFile());
 
@@ -89,8 +111,7 @@ TfrInvoices::TfrInvoices(TInvoicesContext context, QWidget* parent)
     gridCommand("aTrasnfTo", QStringLiteral("Μετασχηματίστηκε σε"), &TfrInvoices::aTrasnfTo);
     gridCommand("aCanceledFrom", QStringLiteral("Προήλθε από"), &TfrInvoices::aCanceledFrom);
     gridCommand("aInsToMyData", QStringLiteral("Επανυπολογισμός myDATA"), &TfrInvoices::aInsToMyData);
-    QAction* hotel = gridCommand("aInsAcmdnTaxInv", QStringLiteral("Εισαγωγή Φόρου Διαμονής"), &TfrInvoices::aInsAcmdnTaxInv);
-    hotel->setVisible(dbv::toBool(m_context.dm.Param(QStringLiteral("IsHotel"))));
+    gridCommand("aInsAcmdnTaxInv", QStringLiteral("Εισαγωγή Φόρου Διαμονής"), &TfrInvoices::aInsAcmdnTaxInv);
     gridCommand("aTransformTo", QStringLiteral("Μετασχηματισμός παραστατικού"), &TfrInvoices::aTransformTo);
     gridCommand("aResendToEpsilonParoxos", QStringLiteral("Επανυποβολή παραστατικού στον πάροχο"),
                 &TfrInvoices::aResendToEpsilonParoxos);
@@ -99,12 +120,13 @@ TfrInvoices::TfrInvoices(TInvoicesContext context, QWidget* parent)
     gridCommand("aAddTransFailure", QStringLiteral("Εισαγωγή Transmission Failure"), &TfrInvoices::aAddTransFailure);
     gridCommand("aAddMissingInvPayment", QStringLiteral("Εισαγωγή Είσπραξης Παραστατικού"),
                 &TfrInvoices::aAddMissingInvPayment);
-    gridCommand("aAddMarkToVehicle", QStringLiteral("Συσχέτιση ψηφ.πελατ. με παραστατικό"), &TfrInvoices::aAddMarkToVehicle)
-        ->setVisible(false); // shown when the company uses the register
+    gridCommand("aAddMarkToVehicle", QStringLiteral("Συσχέτιση ψηφ.πελατ. με παραστατικό"), &TfrInvoices::aAddMarkToVehicle);
+    offer("aInsAcmdnTaxInv", dbv::toBool(m_context.dm.Param(QStringLiteral("IsHotel"))));
+    offer("aAddMarkToVehicle", false); // shown when the company uses the register
 
     showFooter();
     if (!keptLayout) // a first list shows the date to the total
-        for (int column = DocumentsListDefaultColumns(); column < model().columnCount(); ++column)
+        for (int column = m_edition.rows.defaultColumns; column < model().columnCount(); ++column)
             grid()->setColumnHidden(column, true);
 }
 
@@ -114,7 +136,21 @@ QAction* TfrInvoices::gridCommand(const char* name, const QString& caption, void
     action->setObjectName(QLatin1String(name));
     grid()->addAction(action);
     connect(action, &QAction::triggered, this, [this, handler] { RunReportingErrors([this, handler] { (this->*handler)(); }); });
+    offer(name);
     return action;
+}
+
+void TfrInvoices::offer(const char* name, bool shown)
+{
+    QAction* action = command(QLatin1String(name));
+    const bool offered = m_edition.gridCommands.isEmpty() || m_edition.gridCommands.contains(action->objectName());
+    action->setEnabled(offered);
+    action->setVisible(offered && shown);
+}
+
+QDateTime TfrInvoices::goodsMovementStart()
+{
+    return m_edition.rows.goodsMovementStart(m_context.dm.GetMyDataRec().MyDataStartDateDiak);
 }
 
 QAction* TfrInvoices::command(const QString& name) const { return findChild<QAction*>(name); }
@@ -133,7 +169,7 @@ void TfrInvoices::showEvent(QShowEvent* event)
     TMasterListWindow::showEvent(event);
     RunReportingErrors([this] {
         const TRegisterCorrelation& reg = m_context.registerCorrelation;
-        command(QStringLiteral("aAddMarkToVehicle"))->setVisible(reg.enabled && reg.correlate && reg.enabled(m_context.db));
+        offer("aAddMarkToVehicle", reg.enabled && reg.correlate && reg.enabled(m_context.db));
         showCounters();
     });
 }
@@ -141,8 +177,7 @@ void TfrInvoices::showEvent(QShowEvent* event)
 void TfrInvoices::showCounters()
 {
     const int year = today().year();
-    const TDocumentCounters counts =
-        ReadDocumentCounters(m_context.db, year, m_context.dm.GetMyDataRec().MyDataStartDateDiak);
+    const TDocumentCounters counts = ReadDocumentCounters(m_context.db, year, goodsMovementStart());
     auto show = [year](QLabel* label, int count, const QString& caption) {
         label->setText(DocumentCounterText(count, caption, year));
         label->setStyleSheet(count > 0 ? QStringLiteral("color: red;") : QString());
@@ -169,7 +204,7 @@ void TfrInvoices::searchRecords()
     const bool accepted = searchRunner() ? searchRunner()(dialog) : RunModal(dialog) == QDialog::Accepted;
     if (!accepted)
         return;
-    reload(DocumentSearchFilter(m_context.db, dialog.search(), m_context.dm.GetMyDataRec().MyDataStartDateDiak));
+    reload(DocumentSearchFilter(m_context.db, dialog.search(), goodsMovementStart()));
 }
 
 std::optional<TListedDocument> TfrInvoices::currentDocument()

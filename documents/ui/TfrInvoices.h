@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/list/DocumentsList.h"
 #include "documents/list/InvoicesDM.h"
 #include "documents/list/ListTransmission.h"
 #include "documents/ui/DocumentListDialogs.h"
@@ -37,6 +38,20 @@ struct TInvoicesContext {
     TRegisterCorrelation registerCorrelation;
 };
 
+// How one edition's documents list window differs from the general one:
+// its rows (columns, export, goods-movement start), its texts and toolbar
+// commands, and the commands of the grid's menu it offers (the others stay
+// hidden and disabled; empty: every one).
+struct TInvoicesListEdition {
+    TDocumentsListEdition rows;
+    ListWindowConfig window;
+    QStringList gridCommands;
+
+    static TInvoicesListEdition General();
+    // "Αποδείξεις": the receipts' texts; copy, cancel and the myDATA recalculation in the grid's menu.
+    static TInvoicesListEdition Doctors();
+};
+
 // "Παραστατικά": the sales documents of a date window around today (or of a
 // search) with their myDATA state, the year's counters of documents that
 // still need attention, the sums of the list under its amounts, and every
@@ -46,7 +61,8 @@ struct TInvoicesContext {
 class TfrInvoices : public TMasterListWindow {
     Q_OBJECT
 public:
-    explicit TfrInvoices(TInvoicesContext context, QWidget* parent = nullptr);
+    explicit TfrInvoices(TInvoicesContext context, TInvoicesListEdition edition = TInvoicesListEdition::General(),
+                         QWidget* parent = nullptr);
 
     // Back to the date window (drops a search), F5 and the documents-changed message.
     void refresh() override;
@@ -55,10 +71,10 @@ public:
 
     // The grid's commands.
     void aCopyInv();
-    void aTransInv();
+    virtual void aTransInv();
     void aTrasnfTo();
     void aCanceledFrom();
-    void aInsToMyData();
+    virtual void aInsToMyData();
     void aInsAcmdnTaxInv();
     void aTransformTo();
     void aResendToEpsilonParoxos();
@@ -81,17 +97,24 @@ public:
 protected:
     QDialog* createEditor(OpenMode mode, const ListKey& key) override;
     void showEvent(QShowEvent* event) override;
-
-private:
     void openEditor(const TNewInvRequest& request);
     // Runs a command on the current document (none: nothing happens).
     void onCurrent(const std::function<void(const TListedDocument&)>& work);
+    const TInvoicesContext& context() const { return m_context; }
+
+private:
     void reload(const SqlFilter& filter);
     void showCounters();
     void showFooter();
     QAction* gridCommand(const char* name, const QString& caption, void (TfrInvoices::*handler)());
+    // Shows a grid command when the edition offers it and shown says so; one
+    // the edition does not offer is hidden and disabled.
+    void offer(const char* name, bool shown = true);
+    // The goods-movement start the search and counters go by.
+    QDateTime goodsMovementStart();
 
     TInvoicesContext m_context;
+    TInvoicesListEdition m_edition;
     TInvoicesDM m_data;
     QLabel* m_notSent = nullptr;
     QLabel* m_notPrinted = nullptr;

@@ -1,58 +1,27 @@
 #pragma once
 
-#include "documents/editor/ReceiptsList.h"
-#include "documents/ui/TfrNewInv.h"
-#include "masterdata/ui/TMasterListWindow.h"
-
-class QLabel;
+#include "documents/list/InvoicesDctrDM.h"
+#include "documents/ui/TfrInvoices.h"
 
 namespace qv {
 
-// "Αποδείξεις": the doctors' edition's list of receipts, over the master
-// lists' window: the receipts from 20 days back to 10 days ahead, newest
-// first; new, edit, copy and cancel open the receipt editor; the refresh (and
-// every documents-changed message) reads the date window again and keeps the
-// selected receipt.
-class TfrInvoicesDctr : public TMasterListWindow {
+// "Αποδείξεις": the doctors' edition's documents list, the general list under
+// the doctors' edition (TInvoicesListEdition::Doctors()): its date window,
+// search, footer sums, counters, refresh that keeps the selected receipt,
+// delete and export are the general list's; cancel and the myDATA
+// recalculation are checked as receipts are.
+class TfrInvoicesDctr : public TfrInvoices {
     Q_OBJECT
 public:
-    explicit TfrInvoicesDctr(TNewInvContext context, QWidget* parent = nullptr);
+    explicit TfrInvoicesDctr(TInvoicesContext context, QWidget* parent = nullptr);
 
-    void refresh() override;
-    void deleteCurrent() override;
-    // "Ακύρωση παραστατικού" of the selected receipt.
-    void cancelCurrent();
-    // "Επανυπολογισμός myDATA" of the selected receipt.
-    void recalculateCurrent();
-    // The two counters of the year (when the window is shown).
-    void showCounters();
-
-    QAction* cancelAction() const { return m_cancel; }
-    QAction* recalculateAction() const { return m_recalculate; }
-    QLabel* notSentLabel() const { return m_notSent; }
-    QLabel* notPrintedLabel() const { return m_notPrinted; }
-
-    // Opens the receipt editor modally (tests replace it).
-    using EditorRunner = std::function<void(TNewInvContext&, const TNewInvRequest&, QWidget*)>;
-    static void setEditorRunner(EditorRunner runner);
+    void aTransInv() override;
+    void aInsToMyData() override;
 
     static inline const QString ClassName = QStringLiteral("TfrInvoicesDctr");
-    static inline const QString NotSentText = QStringLiteral("0 παραστατικά που δεν στάλθηκαν στο MyData");
-    static inline const QString NotPrintedText = QStringLiteral("0 παραστατικά που δεν έχουν εκτυπωθεί");
-
-protected:
-    QDialog* createEditor(OpenMode mode, const ListKey& key) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
-    void openEditor(const TNewInvRequest& request);
-
-    TNewInvContext m_context;
-    TInvoicesDctrDM m_module;
-    QAction* m_cancel = nullptr;
-    QAction* m_recalculate = nullptr;
-    QLabel* m_notSent = nullptr;
-    QLabel* m_notPrinted = nullptr;
+    TInvoicesDctrDM m_receipts;
 };
 
 } // namespace qv

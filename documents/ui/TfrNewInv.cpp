@@ -111,31 +111,12 @@ TfrNewInv::TfrNewInv(TNewInvContext context, TNewInvRequest request, QWidget* pa
 QWidget* TfrNewInv::buildHeader()
 {
     Database& db = m_context.db;
-    auto* strip = new QWidget(this);
-    auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 0, 0, 0);
-    const auto labelled = [&](QLabel*& label, const QString& caption, QWidget* control) {
-        label = new QLabel(caption, strip);
-        label->setBuddy(control);
-        row->addWidget(label);
-        row->addWidget(control);
-    };
+    const THeaderStrip strip = startHeaderStrip([this] { seriesChanged(); });
+    fillSeries(QStringLiteral("SELECT SeriesID, SeriesCode, SeriesName FROM SERIES WHERE IsActive = 1 ORDER BY SeriesCode"));
 
-    addSeriesAndCode(row, strip);
-    for (const DbRow& r : AllRows(db.exec(QStringLiteral(
-             "SELECT SeriesID, SeriesCode, SeriesName FROM SERIES WHERE IsActive = 1 ORDER BY SeriesCode"))))
-        m_series->addItem(r.text("SeriesCode") + QStringLiteral(" - ") + r.text("SeriesName"), r.integer("SeriesID"));
-    m_series->view()->setMinimumWidth(m_series->sizeHint().width() + 220);
-    connect(m_series, &QComboBox::activated, this, [this] {
-        if (m_loading)
-            return;
-        run([this] { m_data.doc().setSeriesID(ChosenKey(m_series)); });
-        seriesChanged();
-    });
-
-    m_number = new QLineEdit(strip);
+    m_number = new QLineEdit(strip.widget);
     m_number->setMaximumWidth(90);
-    labelled(m_numberLabel, QStringLiteral("Αριθμός"), m_number);
+    m_numberLabel = strip.add(QStringLiteral("Αριθμός"), m_number);
     connect(m_number, &QLineEdit::editingFinished, this, [this] {
         if (m_loading || m_number->isReadOnly())
             return;
@@ -149,72 +130,30 @@ QWidget* TfrNewInv::buildHeader()
         m_number->setText(m_data.doc().header().InvNum ? QString::number(*m_data.doc().header().InvNum) : QString());
     };
 
-    m_date = new QDateEdit(strip);
-    m_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    m_date->setCalendarPopup(true);
-    QLabel* dateLabel = nullptr;
-    labelled(dateLabel, QStringLiteral("Ημερομηνία:"), m_date);
-    connect(m_date, &QDateEdit::dateChanged, this, [this](const QDate& day) {
-        if (m_loading || m_closing || day == m_data.doc().header().InvDate.date())
-            return;
-        run([&] {
-            TDocumentCalculator& doc = m_data.doc();
-            const QTime time = doc.header().InvDate.isValid() ? doc.header().InvDate.time() : QTime(0, 0);
-            doc.setInvDate(QDateTime(day, time));
-            doc.headerForEdit().InvDispatchDate = QDateTime(day, QTime(0, 0));
-            if (day > Clock::current().now().date())
-                UserPrompt::current().warn(DateAhead);
-        });
+    // The dispatch goes with the day; a day ahead of today is warned about.
+    addDateBox(strip, QStringLiteral("Ημερομηνία:"), [this](const QDate& day) {
+        m_data.doc().headerForEdit().InvDispatchDate = QDateTime(day, QTime(0, 0));
+        if (day > Clock::current().now().date())
+            UserPrompt::current().warn(DateAhead);
     });
-    m_loaders << [this] { m_date->setDate(m_data.doc().header().InvDate.date()); };
-    m_headerControls << m_date;
 
-    m_branch = new QComboBox(strip);
+    m_branch = new QComboBox(strip.widget);
     FillCombo(m_branch, ReadLookup(db, QStringLiteral("SELECT BRANCHID, TITLE FROM BRANCH WHERE ISACTIVE = 1 ORDER BY BRANCHID")));
-    QLabel* branchLabel = nullptr;
-    labelled(branchLabel, QStringLiteral("Υποκατάστημα:"), m_branch);
+    strip.add(QStringLiteral("Υποκατάστημα:"), m_branch);
     connect(m_branch, &QComboBox::activated, this, [this] {
         run([this] { m_data.doc().setBranchID(ChosenKey(m_branch)); });
     });
     m_loaders << [this] { SelectKey(m_branch, m_data.doc().header().BRANCHID); };
     m_headerControls << m_branch;
 
-    m_type = new QComboBox(strip);
-    m_type->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_type->setMinimumContentsLength(20);
-    FillCombo(m_type, ReadLookup(db, QStringLiteral("SELECT MyData_invoiceTypeID, MyData_invoiceTypeType || ' ' || "
-                                                    "MyData_invoiceTypeName FROM AADE_InvoiceTypes ORDER BY MyData_invoiceTypeID")));
-    m_type->setEnabled(false);
-    m_type->setMaximumWidth(240);
-    QLabel* typeLabel = nullptr;
-    labelled(typeLabel, QStringLiteral("Τύπος:"), m_type);
-    m_loaders << [this] { SelectKey(m_type, m_data.doc().header().MyData_invoiceTypeID); };
-
-    m_exemption = headerLookup(
-        strip,
-        ReadLookup(db, QStringLiteral("SELECT MyData_vatExemptionCategory, MyData_vatExemptionCategoryName "
-                                      "FROM AADE_VatExemptionCategory ORDER BY MyData_vatExemptionCategory")),
-        &TInvHeader::MyData_vatExemptionCategory);
-    QLabel* exemptionLabel = nullptr;
-    labelled(exemptionLabel, QStringLiteral("Εξαίρεση ΦΠΑ:"), m_exemption);
-
-    row->addWidget(new QLabel(QStringLiteral("Εκτυπωμένο:"), strip));
-    m_printed = new QLabel(QStringLiteral("Όχι"), strip);
-    row->addWidget(m_printed);
-    row->addWidget(new QLabel(QStringLiteral("Ακυρωμένο:"), strip));
-    m_cancelled = new QLabel(QStringLiteral("Όχι"), strip);
-    row->addWidget(m_cancelled);
-    m_goods = new QLabel(QStringLiteral("Διακίνηση Αγαθών"), strip);
+    addTypeBox(strip, QStringLiteral("Τύπος:"), false);
+    addExemptionBox(strip, QStringLiteral("Εξαίρεση ΦΠΑ:"));
+    addDocumentMarks(strip);
+    m_goods = new QLabel(QStringLiteral("Διακίνηση Αγαθών"), strip.widget);
     m_goods->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
-    row->addWidget(m_goods);
-    row->addStretch(1);
-    m_loaders << [this] {
-        const TInvHeader& h = m_data.doc().header();
-        SelectKey(m_series, h.SeriesID);
-        m_printed->setText(h.InvNum.value_or(0) > 0 ? QStringLiteral("Ναί") : QStringLiteral("Όχι"));
-        m_cancelled->setText(h.IsCancel ? QStringLiteral("Ναί") : QStringLiteral("Όχι"));
-    };
-    return strip;
+    strip.row->addWidget(m_goods);
+    strip.row->addStretch(1);
+    return strip.widget;
 }
 
 QWidget* TfrNewInv::buildGeneralTab()
@@ -706,7 +645,6 @@ void TfrNewInv::showVatAnalysis() { m_tabs->setTabVisible(m_tabs->indexOf(m_vatA
 
 void TfrNewInv::setCaption(const QString& caption) { setWindowTitle(caption); }
 
-void TfrNewInv::showPrinted(bool printed) { m_printed->setText(printed ? QStringLiteral("Ναί") : QStringLiteral("Όχι")); }
 
 void TfrNewInv::documentRefreshed()
 {

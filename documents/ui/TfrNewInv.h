@@ -57,13 +57,11 @@ public:
     QLineEdit* custCodeEdit() const { return m_custCode; }
     QLineEdit* numberEdit() const { return m_number; }
     QComboBox* paymentBox() const { return m_payment; }
-    QDateEdit* dateEdit() const { return m_date; }
     QLineEdit* discPercEdit() const { return m_discPerc; }
     QLineEdit* discountEdit() const { return m_discount; }
     QLineEdit* totalBox() const { return m_total; }
     QLineEdit* netBox() const { return m_net; }
     QLineEdit* vatBox() const { return m_vatAmount; }
-    QLabel* printedLabel() const { return m_printed; }
     QTabWidget* tabs() const { return m_tabs; }
     QTableWidget* vatAnalysis() const { return m_vatAnal; }
     QLineEdit* markBox() const;
@@ -96,7 +94,6 @@ private:
     // TNewInvFlowView
     void showVatAnalysis() override;
     void setCaption(const QString& caption) override;
-    void showPrinted(bool printed) override;
     void reloadCorrelated() override;
     void startNextDocument() override;
 
@@ -127,12 +124,7 @@ private:
 
     QLabel* m_numberLabel = nullptr;
     QLineEdit* m_number = nullptr;
-    QDateEdit* m_date = nullptr;
     QComboBox* m_branch = nullptr;
-    QComboBox* m_type = nullptr;
-    QComboBox* m_exemption = nullptr;
-    QLabel* m_printed = nullptr;
-    QLabel* m_cancelled = nullptr;
     QLabel* m_goods = nullptr;
 
     QTabWidget* m_tabs = nullptr;

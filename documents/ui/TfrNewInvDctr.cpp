@@ -37,8 +37,6 @@ namespace {
 constexpr int kHiddenColumns[] = {TInvLinesModel::MtrlCode, TInvLinesModel::Shortcut, TInvLinesModel::Amount,
                                   TInvLinesModel::LnVatPercent, TInvLinesModel::LnVatAmount};
 
-QString YesNo(bool yes) { return yes ? QStringLiteral("Ναί") : QStringLiteral("Όχι"); }
-
 } // namespace
 
 TfrNewInvDctr::TfrNewInvDctr(TNewInvContext context, TNewInvRequest request, QWidget* parent)
@@ -78,66 +76,15 @@ TfrNewInvDctr::TfrNewInvDctr(TNewInvContext context, TNewInvRequest request, QWi
 
 QWidget* TfrNewInvDctr::buildHeader()
 {
-    Database& db = m_context.db;
-    auto* strip = new QWidget(this);
-    auto* row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 0, 0, 0);
-    const auto labelled = [&](const QString& caption, QWidget* control) {
-        auto* label = new QLabel(caption, strip);
-        label->setBuddy(control);
-        row->addWidget(label);
-        row->addWidget(control);
-        return label;
-    };
-
-    addSeriesAndCode(row, strip);
+    const THeaderStrip strip = startHeaderStrip();
     m_code->setMaximumWidth(140);
-    connect(m_series, &QComboBox::activated, this, [this] {
-        if (!m_loading)
-            run([this] { m_data.doc().setSeriesID(ChosenKey(m_series)); });
-    });
-
-    m_date = new QDateEdit(strip);
-    m_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    m_date->setCalendarPopup(true);
-    labelled(QStringLiteral("Ημερ/νία:"), m_date);
-    connect(m_date, &QDateEdit::dateChanged, this, [this](const QDate& day) {
-        if (m_loading || m_closing || day == m_data.doc().header().InvDate.date())
-            return;
-        run([&] {
-            const QDateTime before = m_data.doc().header().InvDate;
-            m_data.doc().setInvDate(QDateTime(day, before.isValid() ? before.time() : QTime(0, 0)));
-        });
-    });
-    m_loaders << [this] { m_date->setDate(m_data.doc().header().InvDate.date()); };
-    m_headerControls << m_date;
-
-    m_type = headerLookup(strip,
-                          ReadLookup(db, QStringLiteral("SELECT MyData_invoiceTypeID, MyData_invoiceTypeType || ' ' || "
-                                                        "MyData_invoiceTypeName FROM AADE_InvoiceTypes "
-                                                        "ORDER BY MyData_invoiceTypeID")),
-                          &TInvHeader::MyData_invoiceTypeID);
-    labelled(QStringLiteral("Κωδικός myDATA:"), m_type);
-    m_exemption = headerLookup(
-        strip,
-        ReadLookup(db, QStringLiteral("SELECT MyData_vatExemptionCategory, MyData_vatExemptionCategoryName "
-                                      "FROM AADE_VatExemptionCategory ORDER BY MyData_vatExemptionCategory")),
-        &TInvHeader::MyData_vatExemptionCategory);
+    addDateBox(strip, QStringLiteral("Ημερ/νία:"));
+    addTypeBox(strip, QStringLiteral("Κωδικός myDATA:"), true);
+    addExemptionBox(strip, QStringLiteral("Δ. Απαλλαγής:"));
     m_exemption->installEventFilter(this); // Delete empties it
-    labelled(QStringLiteral("Δ. Απαλλαγής:"), m_exemption);
-
-    m_printed = new QLabel(YesNo(false), strip);
-    labelled(QStringLiteral("Εκτυπωμένο:"), m_printed);
-    m_cancelled = new QLabel(YesNo(false), strip);
-    labelled(QStringLiteral("Ακυρωμένο:"), m_cancelled);
-    row->addStretch(1);
-    m_loaders << [this] {
-        const TInvHeader& h = m_data.doc().header();
-        SelectKey(m_series, h.SeriesID);
-        m_printed->setText(YesNo(h.InvNum.value_or(0) > 0));
-        m_cancelled->setText(YesNo(h.IsCancel));
-    };
-    return strip;
+    addDocumentMarks(strip);
+    strip.row->addStretch(1);
+    return strip.widget;
 }
 
 QWidget* TfrNewInvDctr::buildGeneralTab()
@@ -244,8 +191,7 @@ void TfrNewInvDctr::open(const TNewInvRequest& request)
                              "ORDER BY SeriesCode")
             : QStringLiteral("SELECT SeriesID, SeriesCode, SeriesName FROM SERIES WHERE IsActive = 1 AND SrSaleMv <> 160 "
                              "ORDER BY SeriesCode");
-    for (const DbRow& r : AllRows(m_context.db.exec(seriesList)))
-        m_series->addItem(r.text("SeriesCode") + QStringLiteral(" - ") + r.text("SeriesName"), r.integer("SeriesID"));
+    fillSeries(seriesList);
 
     bool opened = true;
     run([&] {
@@ -344,7 +290,6 @@ void TfrNewInvDctr::setCaption(const QString& caption)
     vatAnalysisVisible(false);
 }
 
-void TfrNewInvDctr::showPrinted(bool printed) { m_printed->setText(YesNo(printed)); }
 
 // ---------------------------------------------------------------------------
 // Commands

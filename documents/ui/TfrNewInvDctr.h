@@ -35,14 +35,12 @@ public:
     void aInvTax();
 
     // Controls the tests drive.
-    QDateEdit* dateEdit() const { return m_date; }
     QLineEdit* nameEdit() const { return m_name; }
     QLineEdit* addressBox() const { return m_address; }
     QLineEdit* phoneBox() const { return m_phone; }
     QComboBox* paymentBox() const { return m_payment; }
     QLineEdit* totalBox() const { return m_total; }
     QLineEdit* taxBox() const { return m_tax; }
-    QLabel* printedLabel() const { return m_printed; }
     QTabWidget* tabs() const { return m_tabs; }
     QLineEdit* markBox() const { return m_myData->markBox(); }
     QPushButton* taxButton() const { return m_taxButton; }
@@ -59,7 +57,6 @@ private:
     // TNewInvFlowView
     void showVatAnalysis() override {}
     void setCaption(const QString& caption) override;
-    void showPrinted(bool printed) override;
 
     QWidget* buildHeader();
     QWidget* buildGeneralTab();
@@ -72,11 +69,6 @@ private:
     void vatAnalysisVisible(bool on);
 
     TDmNewInvDctr m_data;
-    QDateEdit* m_date = nullptr;
-    QComboBox* m_type = nullptr;
-    QComboBox* m_exemption = nullptr;
-    QLabel* m_printed = nullptr;
-    QLabel* m_cancelled = nullptr;
     QTabWidget* m_tabs = nullptr;
     QLineEdit* m_name = nullptr;
     QLineEdit* m_address = nullptr;

@@ -1,8 +1,12 @@
 // The doctors' editor driven as a user would, on both engines, against a fake myDATA.
 #include "documents/ui/TfrNewInvDctr.h"
 
-#include "documents/editor/ReceiptsList.h"
+#include "documents/ui/DocumentsModule.h"
+#include "documents/ui/GridFooter.h"
 #include "documents/ui/TfrInvoicesDctr.h"
+#include "masterdata/ui/MasterListModel.h"
+#include "mydata/MyDataInsert.h"
+#include "mydata/MyDataState.h"
 #include "shell/core/AppHome.h"
 
 #include "documents/ui/EditorDialogs.h"
@@ -17,8 +21,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -159,27 +165,41 @@ TEST_P(DoctorsEditorWindow, APatientWithoutVatNumberCannotBeOpened)
     EXPECT_EQ(prompt.texts(), QStringList{TDocumentCalculator::UnknownPatient});
 }
 
-// The list of receipts: the date window of today, and a refresh that keeps
-// the selected receipt.
+// The list of receipts, the general documents list under the doctors'
+// edition: the date window of today, its search and footer sums, and a
+// refresh that keeps the selected receipt.
 class DoctorsList : public DoctorsEditorWindow {
 protected:
     void TearDown() override
     {
         list.reset();
-        TfrInvoicesDctr::setEditorRunner(nullptr);
+        TMasterListWindow::setModalRunner(nullptr);
+        TfrInvoices::setSearchRunner(nullptr);
         DoctorsEditorWindow::TearDown();
     }
-    int receiptOn(const QDate& day, double price)
+    // A saved receipt of the day; issued when asked.
+    int receiptOn(const QDate& day, double price, int patient = kPatient, int series = kReceipt, bool issue = false)
     {
-        startReceipt();
+        startReceipt(patient, series);
         dm->doc().setInvDate(QDateTime(day, QTime(0, 0)));
         priceLine(price);
         save();
+        if (issue)
+            EXPECT_TRUE(dm->printInvoice());
         return dm->doc().header().InvID;
     }
-    TfrInvoicesDctr& openList()
+    QDate daysFromToday(int days) const { return clock.now().date().addDays(days); }
+    // The list over the receipt editor (editor: the one that opens; none: the requests are only noted).
+    TfrInvoicesDctr& openList(DocumentEditorFactory editor = {})
     {
-        list = std::make_unique<TfrInvoicesDctr>(TNewInvContext{db(), *main, nullptr, {}, {}});
+        if (!editor)
+            editor = [this](const TNewInvRequest& request, QWidget*) -> QDialog* {
+                requests << request;
+                return nullptr;
+            };
+        list = std::make_unique<TfrInvoicesDctr>(
+            TInvoicesContext{db(), *main, nullptr, std::move(editor), [](QWidget*) { return QString(); }, {}});
+        list->resize(1100, 420);
         list->show();
         QApplication::processEvents();
         return *list;
@@ -192,7 +212,21 @@ protected:
             ids << rows.keyAt(i).value(0).toInt();
         return ids;
     }
+    // The grid column that shows a field of the list.
+    int columnOf(const QString& field) const
+    {
+        for (int column = 0; column < list->model().columnCount(); ++column)
+            if (list->model().fieldOf(column) == field)
+                return column;
+        return -1;
+    }
+    // The footer under a column of the grid.
+    QString footer(const QString& field) const { return list->footer()->text(columnOf(field)); }
+    // An amount as the list shows it: "25,50".
+    static QString amount(double value) { return QLocale(QLocale::Greek, QLocale::Greece).toString(value, 'f', 2); }
+
     std::unique_ptr<TfrInvoicesDctr> list;
+    QList<TNewInvRequest> requests;
 };
 
 TEST_P(DoctorsList, DateWindowOfToday)
@@ -205,14 +239,13 @@ TEST_P(DoctorsList, DateWindowOfToday)
         {"20 days back", -20, true}, {"21 days back", -21, false}, {"today", 0, true},
         {"10 days ahead", 10, true}, {"11 days ahead", 11, false},
     };
-    QList<int> expected;
     QList<QPair<int, bool>> made;
-    for (const Case& c : cases) {
-        const int id = receiptOn(clock.now().date().addDays(c.days), 10);
-        made << qMakePair(id, c.listed);
-    }
+    for (const Case& c : cases)
+        made << qMakePair(receiptOn(daysFromToday(c.days), 10), c.listed);
     openList();
     EXPECT_EQ(list->windowTitle(), QStringLiteral("Αποδείξεις"));
+    EXPECT_EQ(list->refreshAction()->text(), QStringLiteral("Λίστα αποδείξεων"));
+    EXPECT_EQ(list->model().headerData(1, Qt::Horizontal).toString(), QStringLiteral("Απόδειξη"));
     // None of the five is issued yet.
     EXPECT_EQ(list->notPrintedLabel()->text(), QStringLiteral("5 παραστατικά που δεν έχουν εκτυπωθεί το 2024"));
     EXPECT_EQ(list->notSentLabel()->text(), QStringLiteral("0 παραστατικά που δεν στάλθηκαν στο MyData το 2024"));
@@ -221,15 +254,106 @@ TEST_P(DoctorsList, DateWindowOfToday)
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(ids.contains(made[i].first), made[i].second);
     }
-    // Newest first.
+    // Newest first; the three listed sum to 30.00.
     EXPECT_EQ(ids.first(), made[3].first);
+    EXPECT_EQ(footer(DocumentsListField::TotAmount), amount(30));
+    // The grid's menu: copy, cancel and the recalculation; the general list's others are not offered.
+    for (const char* name : {"aCopyInv", "aTransInv", "aInsToMyData"})
+        EXPECT_TRUE(list->command(QLatin1String(name))->isVisible()) << name;
+    for (const char* name : {"aTrasnfTo", "aCanceledFrom", "aTransformTo", "aInsAcmdnTaxInv", "aAddMarkToVehicle",
+                             "aResendToEpsilonParoxos", "aAddTransFailure"}) {
+        EXPECT_FALSE(list->command(QLatin1String(name))->isVisible()) << name;
+        EXPECT_FALSE(list->command(QLatin1String(name))->isEnabled()) << name;
+    }
+}
+
+// The search of the general list (Ctrl+F) over every date, its rows and the
+// footer's sums of what it found; F5 brings back the date window.
+TEST_P(DoctorsList, SearchAndFooterSums)
+{
+    // Issued in date order: ΑΠΥ-1 forty days back, ΑΠΥ-2 (staged for myDATA), ΑΠΥ-3 today;
+    // a return of 5.00 not issued.
+    const int old = receiptOn(daysFromToday(-40), 30, kPatient, kReceipt, true);
+    const int staged = receiptOn(daysFromToday(-5), 20, kCreditPatient, kReceipt, true);
+    const int today = receiptOn(daysFromToday(0), 10.5, kPatient, kReceipt, true);
+    const int ret = receiptOn(daysFromToday(-2), 5, kCreditPatient, kReturn);
+    InsertInvToMyData(db(), staged, false);
+
+    openList();
+    EXPECT_EQ(listed(), (QList<int>{today, ret, staged}));
+    EXPECT_EQ(footer(DocumentsListField::TotAmount), amount(25.5)); // 10.50 − 5.00 + 20.00
+    // The medical services carry no VAT.
+    EXPECT_EQ(footer(DocumentsListField::NetAmount), amount(25.5));
+    EXPECT_EQ(footer(DocumentsListField::VatAmount), amount(0));
+
+    using Fill = std::function<void(TfrSearchInvoices&)>;
+    const auto chooseSeries = [](TfrSearchInvoices& d, int seriesId) {
+        for (int i = 0; i < d.series()->count(); ++i)
+            if (d.series()->item(i)->data(Qt::UserRole).toInt() == seriesId)
+                d.series()->item(i)->setCheckState(Qt::Checked);
+    };
+    struct Case {
+        const char* name;
+        Fill fill;
+        QList<int> rows;
+        double total;
+    } cases[] = {
+        {"a part of the patient's name, in small letters", [](TfrSearchInvoices& d) { TypeText(d.custName(), QStringLiteral("παπαδόπ")); },
+         {today, old}, 40.5},
+        {"a part of the VAT number", [](TfrSearchInvoices& d) { TypeText(d.vatNum(), QStringLiteral("98765")); },
+         {ret, staged}, 15},
+        {"a number", [](TfrSearchInvoices& d) { TypeText(d.invNum(), QStringLiteral("1")); }, {old}, 30},
+        {"a date range",
+         [this](TfrSearchInvoices& d) {
+             d.dateFrom()->setDate(daysFromToday(-41));
+             d.dateTo()->setDate(daysFromToday(-39));
+         },
+         {old}, 30},
+        {"a series", [&](TfrSearchInvoices& d) { chooseSeries(d, kReturn); }, {ret}, -5},
+        {"a myDATA state", [](TfrSearchInvoices& d) { d.state()->setCurrentIndex(d.state()->findData(1)); }, {staged}, 20},
+        {"issued without a state",
+         [](TfrSearchInvoices& d) { d.state()->setCurrentIndex(d.state()->findData(NoMyDataState)); }, {today, old}, 40.5},
+        {"a name and a series together",
+         [&](TfrSearchInvoices& d) {
+             TypeText(d.custName(), QStringLiteral("Νικολάου"));
+             chooseSeries(d, kReceipt);
+         },
+         {staged}, 20},
+        {"nothing found", [](TfrSearchInvoices& d) { TypeText(d.custName(), QStringLiteral("Κανένας")); }, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrInvoices::setSearchRunner([&c](TfrSearchInvoices& dialog) {
+            c.fill(dialog);
+            dialog.accept();
+            return dialog.result() == QDialog::Accepted;
+        });
+        QTest::keyClick(list->grid(), Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(listed(), c.rows);
+        EXPECT_EQ(footer(DocumentsListField::TotAmount), c.rows.isEmpty() ? QString() : amount(c.total));
+    }
+    // A search cancelled changes nothing; F5 brings back the date window.
+    TfrInvoices::setSearchRunner([](TfrSearchInvoices&) { return false; });
+    list->searchAction()->trigger();
+    EXPECT_TRUE(listed().isEmpty());
+    QTest::keyClick(list->grid(), Qt::Key_F5);
+    EXPECT_EQ(listed(), (QList<int>{today, ret, staged}));
+    EXPECT_EQ(footer(DocumentsListField::TotAmount), amount(25.5));
+    test::SaveScreenshot(list.get(), QStringLiteral("doctors-receipts-list"));
+    // A title clicked twice sorts up then down; the sums stay.
+    const int totalColumn = columnOf(DocumentsListField::TotAmount);
+    list->titleClick(totalColumn);
+    EXPECT_EQ(listed(), (QList<int>{ret, today, staged}));
+    list->titleClick(totalColumn);
+    EXPECT_EQ(listed(), (QList<int>{staged, today, ret}));
+    EXPECT_EQ(footer(DocumentsListField::TotAmount), amount(25.5));
 }
 
 TEST_P(DoctorsList, RefreshKeepsTheSelectedReceipt)
 {
     QList<int> ids;
     for (int day = 0; day < 4; ++day)
-        ids << receiptOn(clock.now().date().addDays(-day), 10 + day);
+        ids << receiptOn(daysFromToday(-day), 10 + day);
     openList();
     ASSERT_EQ(listed(), ids); // newest first: today, then one day back...
     list->selectRow(2);
@@ -237,26 +361,45 @@ TEST_P(DoctorsList, RefreshKeepsTheSelectedReceipt)
     list->refreshAction()->trigger();
     EXPECT_EQ(list->currentKey().value(0).toInt(), ids[2]);
     // A receipt saved elsewhere and the documents-changed message: the row stays.
-    const int newer = receiptOn(clock.now().date().addDays(1), 50);
+    const int newer = receiptOn(daysFromToday(1), 50);
     BroadcastFormMessage(Msg::WM_REFRESH_INVOICES);
     QApplication::processEvents();
     EXPECT_EQ(listed().first(), newer);
     EXPECT_EQ(list->currentKey().value(0).toInt(), ids[2]);
+    EXPECT_EQ(footer(DocumentsListField::TotAmount), amount(10 + 11 + 12 + 13 + 50));
+    // Enter edits the selected receipt, the grid's menu copies and cancels it.
+    QTest::keyClick(list->grid(), Qt::Key_Return);
+    list->command(QStringLiteral("aCopyInv"))->trigger();
+    list->command(QStringLiteral("aTransInv"))->trigger();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests[0].cmd, tInvCmd::cmeditInvo);
+    EXPECT_EQ(requests[1].cmd, tInvCmd::cmcopyInvo);
+    EXPECT_EQ(requests[2].cmd, tInvCmd::cmcancelInvo);
+    for (const TNewInvRequest& r : requests)
+        EXPECT_EQ(r.invId, ids[2]);
     // Deleting the selected receipt (not issued) after the question.
     prompt.answer(PromptButton::Yes);
     list->deleteAction()->trigger();
+    QApplication::processEvents();
     EXPECT_FALSE(listed().contains(ids[2]));
+    EXPECT_EQ(footer(DocumentsListField::TotAmount), amount(10 + 11 + 13 + 50));
 }
 
 // New from the list: the receipt is entered in the editor, issued and
 // transmitted, and the list shows it with its myDATA state and MARK.
 TEST_P(DoctorsList, AnIssuedReceiptIsListed)
 {
-    openList();
+    openList([this](const TNewInvRequest& request, QWidget* parent) {
+        requests << request;
+        return MakeReceiptEditor(TNewInvContext{db(), *main, nullptr, {}, {}}, request, parent);
+    });
     EXPECT_TRUE(listed().isEmpty());
-    TfrInvoicesDctr::setEditorRunner([this](TNewInvContext&, const TNewInvRequest& request, QWidget*) {
-        EXPECT_EQ(request.cmd, tInvCmd::cmnewInvo);
-        TfrNewInvDctr& w = open(request);
+    TMasterListWindow::setModalRunner([this](QDialog* dialog) {
+        window.reset(qobject_cast<TfrNewInvDctr*>(dialog));
+        ASSERT_NE(window, nullptr);
+        TfrNewInvDctr& w = *window;
+        w.show();
+        QApplication::processEvents();
         w.nameEdit()->setFocus();
         TypeText(w.nameEdit(), QStringLiteral("Παπαδόπ*"));
         QTest::keyClick(w.nameEdit(), Qt::Key_Return);
@@ -267,17 +410,21 @@ TEST_P(DoctorsList, AnIssuedReceiptIsListed)
         prompt.answer(PromptButton::Yes);
         w.postAction()->trigger();
         w.close();
+        window.reset();
     });
     list->newAction()->trigger();
     QApplication::processEvents();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].cmd, tInvCmd::cmnewInvo);
     ASSERT_EQ(listed().size(), 1);
     MasterList& rows = list->list();
     EXPECT_EQ(rows.value(0, QStringLiteral("InvCode")).toString(), QStringLiteral("ΑΠΥ-1"));
     EXPECT_EQ(rows.value(0, QStringLiteral("CustName")).toString(), QStringLiteral("Παπαδόπουλος Γιάννης"));
-    EXPECT_DOUBLE_EQ(rows.value(0, QStringLiteral("ExportTotAmount")).toDouble(), 45);
-    EXPECT_EQ(rows.value(0, QStringLiteral("sInfo1")).toString(), receipts::StateText(0));
+    EXPECT_DOUBLE_EQ(rows.value(0, DocumentsListField::TotAmount).toDouble(), 45);
+    const QModelIndex state = list->model().index(0, columnOf(DocumentsListField::State));
+    EXPECT_EQ(state.data().toString(), QStringLiteral("0.Καμία (Πλήρης διαβίβαση)"));
     EXPECT_FALSE(rows.value(0, QStringLiteral("MyData_invoiceMark")).toString().isEmpty());
-    test::SaveScreenshot(list.get(), QStringLiteral("doctors-receipts-list"));
+    EXPECT_EQ(footer(DocumentsListField::TotAmount), amount(45));
 }
 
 } // namespace

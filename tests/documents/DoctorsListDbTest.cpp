@@ -1,5 +1,8 @@
-// The doctors' list's commands on receipts, on both engines with the doctors' seed.
-#include "documents/editor/ReceiptsList.h"
+// The doctors' list's commands on receipts (the general list's delete and
+// counters, the receipts' own cancel and recalculation checks), on both
+// engines with the doctors' seed.
+#include "documents/list/DocumentsList.h"
+#include "documents/list/InvoicesDctrDM.h"
 #include "mydata/MyDataInsert.h"
 #include "shell/core/StandardQuestions.h"
 #include "tests/documents/DoctorsFixture.h"
@@ -30,6 +33,15 @@ protected:
             db().exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHMark = ? WHERE MyData_DHInvID = ?"), {mark, invId});
     }
     TInvoicesDctrDM commands() { return TInvoicesDctrDM(db(), *main); }
+    // The receipt as the list's commands read it.
+    TListedDocument listed(int invId)
+    {
+        const std::optional<TListedDocument> doc = ReadListedDocument(db(), invId);
+        EXPECT_TRUE(doc.has_value());
+        return doc.value_or(TListedDocument{});
+    }
+    // The list's delete, as the doctors' list runs it.
+    bool deleteReceipt(int invId) { return TInvoicesDM(db(), *main).DeleteInvoice(listed(invId), clock.now().date()); }
 };
 
 // What deleting does with each kind of receipt.
@@ -50,14 +62,14 @@ TEST_P(DoctorsListCommands, Delete)
         bool deleted;
         int seriesNum;
     } cases[] = {
-        {"transmitted", marked, "(no error)", TInvoicesDctrDM::MyDataDone, false, 3},
-        {"not the last number", first, TInvoicesDctrDM::LaterNumbers.arg(1), {}, false, 3},
+        {"transmitted", marked, "(no error)", TInvoicesDM::DeleteInMyData, false, 3},
+        {"not the last number", first, TInvoicesDM::DeleteNotLast.arg(1), {}, false, 3},
         {"not issued", unissued, "(no error)", {}, true, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prompt.clear();
-        EXPECT_EQ(errorOf([&] { commands().DeleteReceipt(c.invId); }), c.error);
+        EXPECT_EQ(errorOf([&] { deleteReceipt(c.invId); }), c.error);
         EXPECT_EQ(prompt.texts().value(0), StandardQuestions::ConfirmDelete);
         EXPECT_EQ(prompt.texts().value(1), c.shown);
         EXPECT_EQ(exists(c.invId), !c.deleted);
@@ -66,14 +78,14 @@ TEST_P(DoctorsListCommands, Delete)
     // The last number without MARK: the counter goes back and the ledger rows go.
     db().exec(QStringLiteral("DELETE FROM MyData_DocHeader"));
     db().exec(QStringLiteral("UPDATE INVOICES SET MyData_invoiceMark = NULL"));
-    EXPECT_TRUE(commands().DeleteReceipt(marked));
+    EXPECT_TRUE(deleteReceipt(marked));
     EXPECT_EQ(seriesNum(kReceipt), 2);
-    EXPECT_TRUE(commands().DeleteReceipt(second));
+    EXPECT_TRUE(deleteReceipt(second));
     EXPECT_EQ(seriesNum(kReceipt), 1);
     EXPECT_EQ(takings(kPatient).size(), 2); // the first receipt's debit and credit stay
     // Answering No to the question deletes nothing.
     prompt.answer(PromptButton::No);
-    EXPECT_FALSE(commands().DeleteReceipt(first));
+    EXPECT_FALSE(deleteReceipt(first));
     EXPECT_TRUE(exists(first));
 }
 
@@ -87,27 +99,37 @@ TEST_P(DoctorsListCommands, DeleteACancellation)
     save();
     ASSERT_TRUE(dm->printInvoice());
     const int cancellation = dm->doc().header().InvID;
-    EXPECT_EQ(errorOf([&] { commands().DeleteReceipt(cancelled); }), TInvoicesDctrDM::HasCancellation.arg(1));
-    EXPECT_TRUE(commands().DeleteReceipt(cancellation));
+    EXPECT_EQ(errorOf([&] { deleteReceipt(cancelled); }), TInvoicesDM::DeleteCancelled.arg(1));
+    EXPECT_TRUE(deleteReceipt(cancellation));
     EXPECT_EQ(value(QStringLiteral("SELECT IsCancel FROM INVOICES WHERE InvID = ?"), {cancelled}).toInt(), 0);
     EXPECT_EQ(seriesNum(kReceiptCancellation), 0);
 }
 
 // The counters of the year count the documents of sending series still to
-// send: issued ones, and those not issued.
+// send: issued ones, and those not issued; the doctors' edition minds no
+// goods-movement start.
 TEST_P(DoctorsListCommands, Counters)
 {
     const int issued = receipt(true);
     receipt(false);
     receipt(true);
     stage(issued, QStringLiteral("400000000000123"));
-    TInvoicesDctrDM::Counts counts = commands().GetNotPrintedCount(2024);
+    const QDateTime companyStart(QDate(2030, 1, 1), QTime(0, 0));
+    const QDateTime start = TDocumentsListEdition::Doctors().goodsMovementStart(companyStart);
+    EXPECT_FALSE(start.isValid());
+    EXPECT_EQ(TDocumentsListEdition::General().goodsMovementStart(companyStart), companyStart);
+    TDocumentCounters counts = ReadDocumentCounters(db(), 2024, start);
     EXPECT_EQ(counts.notSent, 1);
     EXPECT_EQ(counts.notPrinted, 1);
-    counts = commands().GetNotPrintedCount(2025);
+    // Receipts of a goods-movement series dated before the company's
+    // goods-movement start: the general list leaves them out, this one not.
+    db().exec(QStringLiteral("UPDATE SERIES SET isDeliveryNote = 1 WHERE SeriesID = ?"), {kReceipt});
+    EXPECT_EQ(ReadDocumentCounters(db(), 2024, companyStart).notSent, 0);
+    EXPECT_EQ(ReadDocumentCounters(db(), 2024, start).notSent, 1);
+    counts = ReadDocumentCounters(db(), 2025, start);
     EXPECT_EQ(counts.notSent, 0);
     EXPECT_EQ(counts.notPrinted, 0);
-    EXPECT_EQ(TInvoicesDctrDM::CounterText(1, QStringLiteral("0 παραστατικά που δεν έχουν εκτυπωθεί"), 2024),
+    EXPECT_EQ(DocumentCounterText(1, NotPrintedCaption, 2024),
               QStringLiteral("1 παραστατικά που δεν έχουν εκτυπωθεί το 2024"));
 }
 
@@ -116,19 +138,19 @@ TEST_P(DoctorsListCommands, CancelAndRecalculationChecks)
 {
     const int issued = receipt(true);
     const int unissued = receipt(false);
-    EXPECT_TRUE(commands().MayCancel(issued));
+    EXPECT_TRUE(commands().MayCancel(listed(issued)));
     db().exec(QStringLiteral("UPDATE INVOICES SET MyData_IsErp = 0, MyData_invoiceUid = 'U', MyData_invoiceMark = 'M', "
                              "MyData_authenticationCode = 'A' WHERE InvID = ?"),
               {issued});
-    EXPECT_EQ(errorOf([&] { commands().MayCancel(issued); }), TInvoicesDctrDM::ProviderNoCancel);
-    EXPECT_EQ(errorOf([&] { commands().RecalculateMyData(issued, nullptr); }), TInvoicesDctrDM::ProviderNoChange);
+    EXPECT_EQ(errorOf([&] { commands().MayCancel(listed(issued)); }), TInvoicesDctrDM::ProviderNoCancel);
+    EXPECT_EQ(errorOf([&] { commands().RecalculateMyData(listed(issued), nullptr); }), TInvoicesDctrDM::ProviderNoChange);
 
     prompt.clear();
     prompt.answer(PromptButton::Ok);
-    EXPECT_EQ(errorOf([&] { commands().RecalculateMyData(unissued, nullptr); }), TInvoicesDctrDM::NotPrinted);
+    EXPECT_EQ(errorOf([&] { commands().RecalculateMyData(listed(unissued), nullptr); }), TInvoicesDctrDM::NotPrinted);
     EXPECT_EQ(prompt.texts(), QStringList{TInvoicesDctrDM::RecalculateQuestion});
     prompt.answer(PromptButton::Cancel);
-    EXPECT_EQ(errorOf([&] { commands().RecalculateMyData(unissued, nullptr); }), QStringLiteral("(no error)"));
+    EXPECT_EQ(errorOf([&] { commands().RecalculateMyData(listed(unissued), nullptr); }), QStringLiteral("(no error)"));
 }
 
 QV_INSTANTIATE_ENGINES(DoctorsListCommands);
