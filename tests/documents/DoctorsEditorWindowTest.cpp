@@ -377,6 +377,14 @@ TEST_P(DoctorsList, RefreshKeepsTheSelectedReceipt)
     EXPECT_EQ(requests[2].cmd, tInvCmd::cmcancelInvo);
     for (const TNewInvRequest& r : requests)
         EXPECT_EQ(r.invId, ids[2]);
+    // A receipt that went through a provider is not cancelled, whatever the company's provider settings say now.
+    db().exec(QStringLiteral("UPDATE INVOICES SET MyData_IsErp = 0, MyData_invoiceUid = 'U', MyData_invoiceMark = 'M', "
+                             "MyData_authenticationCode = 'A' WHERE InvID = ?"),
+              {ids[2]});
+    prompt.clear();
+    list->command(QStringLiteral("aTransInv"))->trigger();
+    EXPECT_EQ(prompt.texts(), QStringList{TInvoicesDctrDM::ProviderNoCancel});
+    EXPECT_EQ(requests.size(), 3);
     // Deleting the selected receipt (not issued) after the question.
     prompt.answer(PromptButton::Yes);
     list->deleteAction()->trigger();

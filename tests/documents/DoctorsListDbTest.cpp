@@ -3,6 +3,7 @@
 // engines with the doctors' seed.
 #include "documents/list/DocumentsList.h"
 #include "documents/list/InvoicesDctrDM.h"
+#include "masterdata/ListExport.h"
 #include "mydata/MyDataInsert.h"
 #include "shell/core/StandardQuestions.h"
 #include "tests/documents/DoctorsFixture.h"
@@ -131,6 +132,42 @@ TEST_P(DoctorsListCommands, Counters)
     EXPECT_EQ(counts.notPrinted, 0);
     EXPECT_EQ(DocumentCounterText(1, NotPrintedCaption, 2024),
               QStringLiteral("1 παραστατικά που δεν έχουν εκτυπωθεί το 2024"));
+}
+
+// The doctors' rows: the columns shown, in order, and the export, which adds
+// the series' print name and the patient's contact details.
+TEST_P(DoctorsListCommands, RowsAndExport)
+{
+    receipt(true);
+    const TDocumentsListEdition edition = TDocumentsListEdition::Doctors();
+    QStringList shown;
+    for (const ListColumn& column : edition.spec.columns)
+        if (column.shown)
+            shown << column.field;
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("InvDate"), QStringLiteral("InvCode"), QStringLiteral("sInfo1"),
+                                  QStringLiteral("InvNum"), QStringLiteral("CustName"), QStringLiteral("ExportNetAmount"),
+                                  QStringLiteral("ExportVatAmount"), QStringLiteral("ExportTotAmount"),
+                                  QStringLiteral("MyData_invoiceMark")}));
+    EXPECT_EQ(edition.defaultColumns, shown.size());
+
+    MasterList list(db(), edition.spec);
+    list.setFilter(DocumentsDateWindow(clock.now().date()));
+    list.open();
+    const ExportTable table = ExportRows(list, ExportLayout{edition.exportFields});
+    EXPECT_EQ(table.titles,
+              (QStringList{QStringLiteral("Ημερ/νία"), QStringLiteral("PrintName"), QStringLiteral("Απόδειξη"),
+                           QStringLiteral("Αριθμός"), QStringLiteral("Επωνυμία"), QStringLiteral("Καθαρή Αξία"),
+                           QStringLiteral("Αξία Φ.Π.Α."), QStringLiteral("Συνολ. Αξία"), QStringLiteral("Διεύθυνση"),
+                           QStringLiteral("Πόλη"), QStringLiteral("Zip"), QStringLiteral("Phone"), QStringLiteral("Email")}));
+    ASSERT_EQ(table.rows.size(), 1);
+    QStringList texts;
+    for (const ExportTable::Cell& cell : table.rows.first())
+        texts << cell.text;
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("10/05/2024"), QStringLiteral("Απόδειξη Παροχής Υπηρεσίων"),
+                                  QStringLiteral("ΑΠΥ-1"),
+                                  QStringLiteral("1"), QStringLiteral("Παπαδόπουλος Γιάννης"), QStringLiteral("40,00"),
+                                  QStringLiteral("0,00"), QStringLiteral("40,00"), QStringLiteral("Οδός 1"),
+                                  QStringLiteral("Θεσσαλονίκη"), QString(), QStringLiteral("2310000001"), QString()}));
 }
 
 // The checks before a cancellation and before the myDATA recalculation.
