@@ -5,6 +5,7 @@
 #include "printing/ReportOutput.h"
 #include "purchases/PostingLists.h"
 #include "purchases/print/ReceiptPrint.h"
+#include "shell/core/Async.h"
 #include "shell/core/Clock.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/StandardQuestions.h"
@@ -323,15 +324,6 @@ void TfrNewCredit::showBalances()
     m_new->setText(balanceText(m_dm.newBalance));
 }
 
-void TfrNewCredit::guarded(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const std::exception& e) {
-        showError(e);
-    }
-}
-
 bool TfrNewCredit::aPostRecord()
 {
     readIntoRow();
@@ -379,12 +371,12 @@ void TfrNewCredit::closeEvent(QCloseEvent* event)
 
 void TfrNewCredit::aPrintTaking()
 {
-    guarded([this] { ReportOutput::current().print(m_printer->Prepare(m_dm), PrintJob{QString(), 1, false, m_dm.ProposedPdfName()}); });
+    RunReportingErrors([this] { ReportOutput::current().print(m_printer->Prepare(m_dm), PrintJob{QString(), 1, false, m_dm.ProposedPdfName()}); });
 }
 
 void TfrNewCredit::aPrintTakingToPdf()
 {
-    guarded([this] {
+    RunReportingErrors([this] {
         if (m_emailMode) {
             m_emailPdf = m_printer->WriteEmailPdf(m_dm);
             return;
@@ -406,7 +398,7 @@ void TfrNewCredit::aPrintTakingToEmail()
     aPrintTakingToPdf();
     if (m_emailPdf.isEmpty())
         return;
-    guarded([this] {
+    RunReportingErrors([this] {
         std::unique_ptr<TfrSendEmail> mail = TfrSendEmail::forReceipt(m_db, m_dm.row().CustID, m_emailPdf, this);
         if (mailRunner())
             mailRunner()(*mail);

@@ -120,7 +120,6 @@ private:
     void fillFromRow();
     void readIntoRow();
     bool modified();
-    void guarded(const std::function<void()>& work);
     void customerChosen(int custId);
 
     Database& m_db;
