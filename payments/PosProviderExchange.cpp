@@ -321,7 +321,7 @@ Json TPOSProviderExchange::SigningBody(const TPOS& pos, const TSignRequest& requ
     body["invoiceType"] = request.invoiceType.toStdString();
     body["invoiceSeries"] = request.series.toStdString();
     if (epsilon)
-        body["invoiceAA"] = request.invoiceAA.toStdString();
+        body["invoiceAA"] = (request.invoiceAA.isEmpty() ? m_state.FUniqueRequestID : request.invoiceAA).toStdString();
     body["netValue"] = JsonValue(request.netAmount);
     body["vatAmount"] = JsonValue(request.vatAmount);
     const double total = request.netAmount + request.vatAmount;

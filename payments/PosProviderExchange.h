@@ -23,7 +23,7 @@ struct TSignRequest {
     int branch = 0;          // the myDATA branch code of the issuer
     QString invoiceType;     // the myDATA type code ("8.4")
     QString series;
-    QString invoiceAA = QStringLiteral("0"); // provider 2's number of the request
+    QString invoiceAA = QStringLiteral("0"); // provider 2's number of the request; empty: the request id
     double netAmount = 0;
     double vatAmount = 0;
     double payAmount = 0;

@@ -209,6 +209,9 @@ void TNewInvFlow::payOrStamp()
                 m_data.doPost(true);
             }
         } catch (...) {
+            // A payment that stopped half way leaves the document unpaid: it
+            // is not printed (issued) until a later save completes the payment.
+            m_transmissionFailure = PaymentStopped;
             DocumentsChanged();
             throw;
         }

@@ -181,6 +181,7 @@ private:
     bool m_saveConfirmed = false;      // the closing question was answered Yes
     bool m_isPOSPayment = false;       // the last save found a terminal payment due
     int m_transmissionFailure = 0;     // of the last card payment
+    static constexpr int PaymentStopped = -1; // the card payment raised before it completed
 };
 
 } // namespace qv

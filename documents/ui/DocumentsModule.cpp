@@ -5,6 +5,8 @@
 #include "documents/ui/TfrInvoicesDctr.h"
 #include "documents/ui/TfrNewInvDctr.h"
 #include "masterdata/ui/ModalDialogs.h"
+#include "payments/DocumentCardPayment.h"
+#include "payments/ui/PaymentDialogs.h"
 #include "shell/ui/WindowRegistry.h"
 
 namespace qv {
@@ -12,10 +14,18 @@ namespace qv {
 TNewInvContext DocumentEditorContext(SharedModules& shared)
 {
     // The providers' hand-off and the register's clients when subsystems
-    // offer them, and the cash register; no card payment or material window
-    // in this build yet: the editor's flow says so where it would need one.
+    // offer them, the card payment at a terminal and the cash register; no
+    // material window in this build yet: the editor's flow says so where it
+    // would need one.
     TNewInvFlowServices services;
     services.cashRegister = DatecsCashRegisterStep(shared.database());
+    services.cardPayment = DocumentCardPaymentStep(
+        shared.database(), shared.dmMain(), TerminalDialogChooser(shared.database(), nullptr),
+        [](const std::function<TCardPaymentResult()>& pay) {
+            TTempCursor busy;
+            return pay();
+        });
+    services.choosePdfAfterCardPayment = [] { return ChoosePdfAfterCardPayment(nullptr); };
     return TNewInvContext{shared.database(), shared.dmMain(), shared.providerHandOff(), std::move(services), {},
                           shared.registerClients()};
 }
