@@ -57,19 +57,22 @@ QString TTerminalChoiceCheck::Proposed(double amount, const QLocale& locale)
 }
 
 TCardTerminalStep::TCardTerminalStep(Database& db, TNewPOSPaymentDM& logs, TPOSProviderExchange& exchange,
-                                     const PosDriverRegistry& drivers, PosTokenCache& tokens)
-    : m_db(db), m_logs(logs), m_exchange(exchange), m_drivers(drivers), m_tokens(tokens)
+                                     const PosDriverRegistry& drivers, PosTokenCache& tokens, BusyIndicator busy)
+    : m_db(db), m_logs(logs), m_exchange(exchange), m_drivers(drivers), m_tokens(tokens), m_busy(std::move(busy))
 {
 }
 
 TTerminalOutcome TCardTerminalStep::Pay(const TTerminalRun& run)
 {
     WaitMessageScope wait(WaitText);
-    TTerminalOutcome outcome{false, run.paymentType};
+    const std::shared_ptr<void> busy = m_busy ? m_busy() : nullptr;
+    TTerminalOutcome outcome{false, run.paymentType, true};
     std::unique_ptr<TCustomPOS> made = PosDriverFactory(m_db, m_drivers, m_tokens).CreateForTerminal(run.choice.posId);
     auto* pos = dynamic_cast<TPOS*>(made.get());
-    if (!pos)
+    if (!pos) {
+        outcome.driverMade = false;
         return outcome;
+    }
     pos->setAppPath(AppHome::path() + QLatin1Char('/'));
     const QString vatNumber = m_exchange.MyDataRec().CompanyVatNum;
     if (Is(*pos, "TEpirus"))

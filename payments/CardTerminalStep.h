@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qv {
@@ -32,6 +33,9 @@ struct TTerminalChoice {
 
 // Shows the terminal dialog; nothing when it was closed without "Πληρωμή".
 using TerminalChooser = std::function<std::optional<TTerminalChoice>(const TTerminalRequest&)>;
+// Shows that the program waits on the terminal (the window's busy cursor) for
+// as long as the object it answers lives; none shows nothing more.
+using BusyIndicator = std::function<std::shared_ptr<void>()>;
 
 // The terminal dialog's checks of what was typed, in the dialog's order; the
 // numbers are read with the workstation's number format.
@@ -67,7 +71,8 @@ struct TTerminalRun {
 // What the terminal step came to.
 struct TTerminalOutcome {
     bool paid = false;
-    int paymentType = 0; // the payment type the terminal's reply says was used
+    int paymentType = 0;     // the payment type the terminal's reply says was used
+    bool driverMade = true;  // false: the terminal or its provider is inactive, or no driver serves it
 };
 
 // The terminal step of a card payment: the driver of the chosen terminal is
@@ -78,7 +83,7 @@ struct TTerminalOutcome {
 class TCardTerminalStep {
 public:
     TCardTerminalStep(Database& db, TNewPOSPaymentDM& logs, TPOSProviderExchange& exchange,
-                      const PosDriverRegistry& drivers, PosTokenCache& tokens);
+                      const PosDriverRegistry& drivers, PosTokenCache& tokens, BusyIndicator busy = {});
 
     TTerminalOutcome Pay(const TTerminalRun& run);
 
@@ -97,6 +102,7 @@ private:
     TPOSProviderExchange& m_exchange;
     const PosDriverRegistry& m_drivers;
     PosTokenCache& m_tokens;
+    BusyIndicator m_busy;
 };
 
 // The payment type (0 card, 1 IRIS) a terminal's reply says was used, for a

@@ -22,8 +22,8 @@ bool IsCreditType(int typeId) { return typeId == 13 || typeId == 14 || typeId ==
 } // namespace
 
 TDocumentCardPayment::TDocumentCardPayment(Database& db, TDmMain& dm, TerminalChooser chooser,
-                                           const PosDriverRegistry& drivers)
-    : m_db(db), m_dm(dm), m_chooser(std::move(chooser)), m_drivers(drivers)
+                                           const PosDriverRegistry& drivers, BusyIndicator busy)
+    : m_db(db), m_dm(dm), m_chooser(std::move(chooser)), m_drivers(drivers), m_busy(std::move(busy))
 {
 }
 
@@ -90,7 +90,7 @@ TCardPaymentResult TDocumentCardPayment::PayByCard(TDmNewInv& data)
     TProviderPaymentState state;
     TPOSProviderExchange exchange(logs, rec, m_dm.EpsilonConnection(), state);
     const TTerminalOutcome outcome =
-        TCardTerminalStep(m_db, logs, exchange, m_drivers, m_tokens).Pay(Run(data, choice, asked));
+        TCardTerminalStep(m_db, logs, exchange, m_drivers, m_tokens, m_busy).Pay(Run(data, choice, asked));
     result.transmissionFailure = state.FTransmissionFailure;
     if (!outcome.paid) {
         // No driver or a terminal not ready: nothing was paid, so the
@@ -112,16 +112,12 @@ TCardPaymentResult TDocumentCardPayment::PayByCard(TDmNewInv& data)
     return result;
 }
 
-std::function<TCardPaymentResult(TDmNewInv&)> DocumentCardPaymentStep(
-    Database& db, TDmMain& dm, TerminalChooser chooser,
-    std::function<TCardPaymentResult(const std::function<TCardPaymentResult()>&)> around)
+std::function<TCardPaymentResult(TDmNewInv&)> DocumentCardPaymentStep(Database& db, TDmMain& dm,
+                                                                      TerminalChooser chooser, BusyIndicator busy)
 {
-    auto payment = std::make_shared<TDocumentCardPayment>(db, dm, std::move(chooser), StandardPosDrivers());
-    return [payment, around](TDmNewInv& data) {
-        if (!around)
-            return payment->PayByCard(data);
-        return around([&] { return payment->PayByCard(data); });
-    };
+    auto payment =
+        std::make_shared<TDocumentCardPayment>(db, dm, std::move(chooser), StandardPosDrivers(), std::move(busy));
+    return [payment](TDmNewInv& data) { return payment->PayByCard(data); };
 }
 
 } // namespace qv

@@ -19,8 +19,8 @@ class TDmNewInv;
 // raise the user's text; a signature obtained before a failure is cancelled.
 class TDocumentCardPayment {
 public:
-    TDocumentCardPayment(Database& db, TDmMain& dm, TerminalChooser chooser,
-                         const PosDriverRegistry& drivers);
+    TDocumentCardPayment(Database& db, TDmMain& dm, TerminalChooser chooser, const PosDriverRegistry& drivers,
+                         BusyIndicator busy = {});
 
     // The flow's step: nothing happens (not completed) unless the company's
     // provider is active, the series goes to myDATA and the method is card
@@ -45,13 +45,14 @@ private:
     TDmMain& m_dm;
     TerminalChooser m_chooser;
     const PosDriverRegistry& m_drivers;
+    BusyIndicator m_busy;
     PosTokenCache m_tokens; // the editor's logins, kept while it is open
 };
 
 // The editor's card-payment step (TNewInvFlowServices::cardPayment) over the
-// program's drivers; `around` wraps each payment (the window's busy cursor).
-std::function<TCardPaymentResult(TDmNewInv&)> DocumentCardPaymentStep(
-    Database& db, TDmMain& dm, TerminalChooser chooser,
-    std::function<TCardPaymentResult(const std::function<TCardPaymentResult()>&)> around = {});
+// program's drivers.
+std::function<TCardPaymentResult(TDmNewInv&)> DocumentCardPaymentStep(Database& db, TDmMain& dm,
+                                                                      TerminalChooser chooser,
+                                                                      BusyIndicator busy = {});
 
 } // namespace qv

@@ -148,6 +148,14 @@ void TNewPOSPaymentDM::DoPost()
     m_loaded = m_payment;
 }
 
+QList<LookupItem> TNewPOSPaymentDM::Customers()
+{
+    return ReadLookup(m_db, QStringLiteral("SELECT CustID, CustName || ' (' || COALESCE(Address, '') || ')' AS SelCustm "
+                                           "FROM CUSTOMERS ORDER BY CustName, CustID"));
+}
+
+bool TNewPOSPaymentDM::Modified() const { return m_isNew || !PosPayments().sameStored(m_payment, m_loaded); }
+
 std::optional<TPOSPaymentView> TNewPOSPaymentDM::ReadPayment(int aPOSPmntID)
 {
     const DbRow row = FirstRow(m_db.exec(

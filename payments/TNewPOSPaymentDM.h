@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/TExchangeLog.h"
+#include "masterdata/Lookups.h"
 #include "payments/PosDriverTypes.h"
 #include "payments/PosPaymentRecords.h"
 #include "shell/app/MyDataRec.h"
@@ -45,10 +46,14 @@ public:
     void ChooseSeries(int aPOSSeriesID);
     // Writes the receipt (a new one gets its key), in a transaction; raises.
     void DoPost();
+    // A new receipt, or one that differs from what was read or written last.
+    bool Modified() const;
 
     // The receipt with its series (uV_POSPayment); nothing when missing.
     std::optional<TPOSPaymentView> ReadPayment(int aPOSPmntID);
     QList<TPOSSeriesRow> ActiveSeries();
+    // Every customer as its name and, in parentheses, its address; by name.
+    QList<LookupItem> Customers();
     // POSID and POSName of the active terminals.
     QList<std::pair<int, QString>> ActiveTerminals();
     QList<TXtraPOSFields> XtraPOSFields(const QString& aUniqueRequestID, const QString& aPOSTempUid);

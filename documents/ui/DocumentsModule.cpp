@@ -19,12 +19,8 @@ TNewInvContext DocumentEditorContext(SharedModules& shared)
     // would need one.
     TNewInvFlowServices services;
     services.cashRegister = DatecsCashRegisterStep(shared.database());
-    services.cardPayment = DocumentCardPaymentStep(
-        shared.database(), shared.dmMain(), TerminalDialogChooser(shared.database(), nullptr),
-        [](const std::function<TCardPaymentResult()>& pay) {
-            TTempCursor busy;
-            return pay();
-        });
+    services.cardPayment = DocumentCardPaymentStep(shared.database(), shared.dmMain(),
+                                                   TerminalDialogChooser(shared.database(), nullptr), BusyCursor());
     services.choosePdfAfterCardPayment = [] { return ChoosePdfAfterCardPayment(nullptr); };
     return TNewInvContext{shared.database(), shared.dmMain(), shared.providerHandOff(), std::move(services), {},
                           shared.registerClients()};

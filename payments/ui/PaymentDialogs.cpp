@@ -51,8 +51,8 @@ TfrPOSSelection::TfrPOSSelection(QList<std::pair<int, QString>> terminals, const
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
+    m_terminal->setMinimumWidth(300);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    setMinimumWidth(320);
     setTabOrder(m_terminal, m_amount);
     setTabOrder(m_amount, m_tip);
     setTabOrder(m_tip, m_instalments);
@@ -128,6 +128,11 @@ TTempCursor::~TTempCursor()
 {
     if (QApplication::instance())
         QApplication::restoreOverrideCursor();
+}
+
+BusyIndicator BusyCursor()
+{
+    return [] { return std::shared_ptr<void>(std::make_shared<TTempCursor>()); };
 }
 
 TerminalChooser TerminalDialogChooser(Database& db, QWidget* parent)

@@ -73,6 +73,9 @@ public:
     TTempCursor& operator=(const TTempCursor&) = delete;
 };
 
+// The busy cursor as the terminal step shows it.
+BusyIndicator BusyCursor();
+
 // The terminal dialog over the company's active terminals, shown modally
 // (RunModal) in front of parent (none: the modal window open at the time);
 // none chosen when it is closed otherwise.

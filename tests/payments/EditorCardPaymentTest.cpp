@@ -1,16 +1,10 @@
 #include "documents/ui/TfrNewInv.h"
 
 #include "documents/ui/TInvLinesModel.h"
-#include "masterdata/ui/ModalDialogs.h"
 #include "payments/DocumentCardPayment.h"
-#include "payments/PosSecrets.h"
-#include "payments/ui/PaymentDialogs.h"
 #include "providers/ParoxosHandOff.h"
 #include "shell/core/StandardQuestions.h"
-#include "tests/documents/FlowFixture.h"
-#include "tests/support/FakeProvider.h"
-#include "tests/support/FakeViva.h"
-#include "tests/support/Typing.h"
+#include "tests/payments/CardPaymentFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,49 +16,23 @@
 namespace qv::test {
 namespace {
 
-const QString kLogin = QStringLiteral("qeb-user");
-const QString kPassword = QStringLiteral("qeb-pass");
-constexpr int kCardMethod = 7001;
-constexpr int kIrisMethod = 7002;
-
 // The document editor of a company that transmits through provider 1, whose
 // customer pays by card at a provider-4 terminal: the user saves, picks the
 // terminal in the terminal dialog, the provider signs, the terminal pays and
-// the document is issued, transmitted and printed. The fake provider and the
-// fake terminal service answer; the clock is the test's.
-class EditorCardPayment : public FlowDbTest {
+// the document is issued, transmitted and printed.
+class EditorCardPayment : public CardPaymentDbTest {
 protected:
     void SetUp() override
     {
-        FlowDbTest::SetUp();
+        CardPaymentDbTest::SetUp();
         if (IsSkipped())
             return;
-        testDb().makeMain();
-        useProvider(1, 0);
-        db().exec(QStringLiteral("UPDATE E_PROVIDERS SET ProviderSendUrl = ?, ProviderLogin = ?, ProviderPass = ?"),
-                  {provider.url() + QLatin1Char('/'), kLogin, SealForStorage(kPassword)});
-        db().exec(QStringLiteral("INSERT INTO PAYMENT (PaymentID, Name, MyData_paymentMethodType, isAutoPayment) "
-                                 "VALUES (?, 'Πιστωτική Κάρτα', 7, 1), (?, 'Πληρωμές IRIS', 8, 1)"),
-                  {kCardMethod, kIrisMethod});
-        db().exec(QStringLiteral("UPDATE CUSTOMERS SET PaymentID = ? WHERE CustID = ?"), {kCardMethod, customer});
         db().exec(QStringLiteral("UPDATE SERIES SET MyData_sendDoc = 1 WHERE SeriesID = ?"), {kInvoice});
-        db().exec(QStringLiteral("UPDATE POSProviders SET BaseURL = ?, AuthURL = ?, UserName = ?, Pass = ?, "
-                                 "CompanyID = ?, ProviderID = '2', nspCode = 'NSP1', IsActive = 1 "
-                                 "WHERE POSProviderId = 4"),
-                  {viva.baseUrl(), viva.authUrl(), QLatin1String(FakeViva::ClientId),
-                   SealForStorage(QLatin1String(FakeViva::ClientSecret)), QLatin1String(FakeViva::SourceCode)});
-        posId = db().scalar(QStringLiteral("INSERT INTO PosTerminals (POSProviderId, IsActive, POSName, POSTerminalID) "
-                                           "VALUES (4, 1, 'Viva ταμείο', ?) RETURNING POSID"),
-                            {QLatin1String(FakeViva::TerminalId)})
-                    .toInt();
-        main->ForgetMyDataRec();
-        SetModalDialogRunner([this](QDialog& dialog) { return answerDialog(dialog); });
     }
     void TearDown() override
     {
         window.reset();
-        SetModalDialogRunner(nullptr);
-        FlowDbTest::TearDown();
+        CardPaymentDbTest::TearDown();
     }
 
     // The editor as the program opens it, with the card payment of the
@@ -104,9 +72,8 @@ protected:
         QApplication::processEvents();
     }
 
-    int answerDialog(QDialog& dialog)
+    int answerDialog(QDialog& dialog) override
     {
-        dialogs << dialog.metaObject()->className();
         if (auto* search = qobject_cast<TfrSearchInvCust*>(&dialog)) {
             search->grid()->setCurrentIndex(search->grid()->model()->index(0, 0));
             return TfrSearchInvCust::Chosen;
@@ -115,16 +82,7 @@ protected:
             search->grid()->setCurrentIndex(search->grid()->model()->index(0, 0));
             return QDialog::Accepted;
         }
-        if (auto* terminal = qobject_cast<TfrPOSSelection*>(&dialog)) {
-            proposed = terminal->amountEdit()->text();
-            terminal->terminalBox()->setCurrentIndex(terminal->terminalBox()->findData(posId));
-            TypeText(terminal->tipEdit(), QLocale().toString(0.5, 'f', 2));
-            QTest::mouseClick(terminal->payButton(), Qt::LeftButton);
-            return terminal->result();
-        }
-        if (qobject_cast<TfrPrintInvWithPOSPmnt*>(&dialog))
-            return QDialog::Accepted; // "Εκτύπωση" is chosen at first
-        return QDialog::Rejected;
+        return CardPaymentDbTest::answerDialog(dialog);
     }
 
     QVariant stored(const char* column)
@@ -133,13 +91,8 @@ protected:
                      {window->Data().doc().header().InvID});
     }
 
-    FakeProvider1 provider{kLogin, kPassword};
-    FakeViva viva;
     std::unique_ptr<TParoxosHandOff> handOff;
-    int posId = 0;
     std::unique_ptr<TfrNewInv> window;
-    QStringList dialogs;
-    QString proposed;
 };
 
 // The user saves: the terminal dialog proposes the total, the provider signs

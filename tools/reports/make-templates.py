@@ -392,6 +392,64 @@ def receipt_template(name):
             '%s\n</report>\n') % (quoteattr(name), body)
 
 
+def pos_receipt_template(name):
+    """The receipt of a card payment (collection, refund or prepayment through a POS terminal)."""
+    L = Layout(190, 1, 0)
+    P = 'NewPOSPayment'
+    card = "IIf(%s.PaymentType = 1, 'Πληρωμή IRIS', 'Πιστωτική - Χρεωστική Κάρτα')" % P
+    o = ['<image name="InvLogo" x="0" y="0" w="34" h="22"/>',
+         L.text('[MCCompany.NAME]', 36, 0, 100, 5.5, size=11, bold=True),
+         L.text('[MCCompany.TITLE]', 36, 5.5, 100, 4, size=8),
+         L.text('[MCCompany.ACTIVITY]', 36, 9.5, 100, 4, size=7.5),
+         L.text('[MCCompany.ADDRESS] [MCCompany.ZIP] [MCCompany.CITY]', 36, 13.5, 100, 4, size=7.5),
+         L.text('Α.Φ.Μ.: [MCCompany.AFM]   Δ.Ο.Υ.: [MCCompany.DOYNAME]', 36, 17.5, 100, 4, size=7.5, bold=True),
+         L.rect(138, 0, 52, 22, width=0.35),
+         L.text('[Upper(%s.POSPrintName)]' % P, 138, 1, 52, 6, size=8.5, name='ReceiptTitle', bold=True,
+                align='center', fit=True),
+         L.text('Αριθμός', 140, 8, 20, 4, size=7),
+         L.text('[%s.RcptCode]' % P, 160, 8, 28, 4, size=8.5, name='ReceiptNumber', bold=True, align='right'),
+         L.text('Ημερομηνία', 140, 13, 20, 4, size=7),
+         L.text('[DateTime(%s.POSPmntDate)]' % P, 150, 13, 38, 4, size=8, name='ReceiptDate', bold=True,
+                align='right'),
+         L.line(0, 26, 190, 26, width=0.35),
+         L.text('ΠΕΛΑΤΗΣ', 0, 29, 40, 4.5, size=7.5, bold=True),
+         L.text('[Customer.CustName]', 0, 34, 118, 4.5, size=9, name='ReceiptParty', bold=True),
+         L.text('[Customer.Address] [Customer.Zip] [Customer.City]', 0, 38.5, 118, 4, size=8),
+         L.text('Α.Φ.Μ.: [Customer.VatNum]   Δ.Ο.Υ.: [Customer.DOYNAME]', 0, 42.5, 118, 4, size=8),
+         L.text('Τρόπος πληρωμής: [%s]' % card, 0, 48, 118, 4, size=8, name='PaymentKind'),
+         L.text('Αιτιολογία: [%s.Remarks]' % P, 0, 52.5, 190, 4, size=8, name='ReceiptReason'),
+         L.text('[%s.Comments]' % P, 0, 57, 190, 8, size=7.5, grow=True),
+         L.rect(120, 29, 70, 18, width=0.25),
+         L.text('ΠΟΣΟ', 122, 30, 30, 4.5, size=7.5, bold=True),
+         L.text('[Money(%s.POSPmntAmount)]' % P, 122, 36, 66, 8, size=14, name='ReceiptAmount', bold=True,
+                align='right'),
+         L.text('Προηγούμενο υπόλοιπο', 0, 68, 50, 4, size=7.5),
+         L.text('[Money(prnprevBalance)]', 50, 68, 30, 4, size=8, name='PrevBalance', align='right'),
+         L.text('Νέο υπόλοιπο', 0, 72.5, 50, 4, size=7.5),
+         L.text('[Money(prnnewBalance)]', 50, 72.5, 30, 4, size=8, name='NewBalance', bold=True, align='right'),
+         L.text('Τερματικό: [XtraPOSFields.POSTerminalId]   Συναλλαγή: [XtraPOSFields.TransactionId]', 0, 78, 190,
+                4, size=7, name='Terminal'),
+         L.text('Φιλοδώρημα: [Money(XtraPOSFields.TipAmount)]', 0, 82, 80, 4, size=7, name='Tip',
+                visible='XtraPOSFields.TipAmount <> 0')]
+    qr = 28
+    my = [L.rect(0, 1, 190, qr + 3, 0.25),
+          '<qr name="qrCodeUrl" x="1.5" y="2.5" w="%s" h="%s" data="[%s.MyData_qrCodeUrl]"/>' % (qr, qr, P),
+          L.text('Στοιχεία διαβίβασης myDATA', qr + 4, 3, 150, 4.5, 8, bold=True),
+          L.text('M.AR.K.: [%s.MyData_invoiceMark]' % P, qr + 4, 8, 150, 4.5, 9, name='Mark', bold=True),
+          L.text('UID: [%s.MyData_invoiceUid]' % P, qr + 4, 12.5, 155, 4.5, 7, name='Uid'),
+          L.text('Κωδικός αυθεντικοποίησης: [%s.MyData_authenticationCode]' % P, qr + 4, 16.5, 155, 4.5, 7,
+                 name='AuthCode'),
+          L.text('Πάροχος: [Provider.ProviderName] [Provider.ProviderWebsite]', qr + 4, 20.5, 155, 4.5, 7,
+                 name='ProviderName', visible='not IsEmpty(Provider.ProviderName)'),
+          L.text('Υπογραφή: [XtraPOSFields.Signature]', qr + 4, 25, 155, 4.5, 6, name='Signature', wrap=False)]
+    body = band('band', 90, o) + '\n' + band('band', qr + 5, my, visible='not IsEmpty(%s.MyData_invoiceMark)' % P)
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<!-- The receipt of a card payment. Written by tools/reports/make-templates.py. -->\n'
+            '<report name=%s font="DejaVu Sans" size="8">\n'
+            '  <page width="210" height="297" left="10" top="10" right="10" bottom="10"/>\n'
+            '%s\n</report>\n') % (quoteattr(name), body)
+
+
 def write(name, text):
     with open(os.path.join(OUT, name), 'w', encoding='utf-8') as f:
         f.write(text)
@@ -410,6 +468,7 @@ def main():
     for special in ('_80mm', '_80mmTim'):
         write('A4P%s_drA.xml' % special, roll_template('A4P%s_drA' % special, GREEK))
     write('CustmPayment.xml', receipt_template('CustmPayment'))
+    write('POSReceipt.xml', pos_receipt_template('POSReceipt'))
 
 
 if __name__ == '__main__':

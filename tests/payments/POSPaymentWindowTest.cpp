@@ -1,0 +1,291 @@
+#include "payments/ui/TfrNewPOSPayment.h"
+
+#include "mail/ui/TfrSendEmail.h"
+#include "payments/print/POSReceiptPrint.h"
+#include "payments/PosReceiptDocument.h"
+#include "payments/PosReceiptSender.h"
+#include "shell/core/DataChangedBus.h"
+#include "tests/payments/CardPaymentFixture.h"
+#include "tests/support/Screenshot.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTableWidget>
+
+namespace qv::test {
+namespace {
+
+constexpr int kCollections = 1;
+constexpr int kRefunds = 2;
+constexpr int kPrepayments = 3;
+constexpr qint64 kSettledMark = 400001000000777LL;
+
+// The card payment window as the payments list opens it, driven as a user:
+// series, customer and amount typed, "Καταχώρηση" pressed, the terminal
+// picked in the terminal dialog; the provider signs and registers the
+// receipt on the fake provider, the fake terminal service pays.
+class POSPaymentWindow : public CardPaymentDbTest {
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        CardPaymentDbTest::TearDown();
+    }
+
+    TfrNewPOSPayment& open(int id = -1)
+    {
+        window.reset();
+        TPOSPaymentWindowContext context{db(), *main, picker, {}, [this](QWidget*, const QString& proposed) {
+                                             proposedPdf = proposed;
+                                             return pdfPath;
+                                         }};
+        window = std::make_unique<TfrNewPOSPayment>(std::move(context), id);
+        window->show();
+        QApplication::processEvents();
+        return *window;
+    }
+    void pick(QComboBox* box, int key)
+    {
+        const int index = box->findData(key);
+        ASSERT_GE(index, 0);
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+        QApplication::processEvents();
+    }
+    // A new payment of the series for the customer, its amount typed.
+    void enter(int seriesId, const QString& amount)
+    {
+        TfrNewPOSPayment& w = open();
+        pick(w.seriesBox(), seriesId);
+        pick(w.customerBox(), customer);
+        w.amountEdit()->setFocus();
+        TypeText(w.amountEdit(), amount);
+        QApplication::processEvents();
+    }
+    DbRow payment(int id) { return FirstRow(db().exec(QStringLiteral("SELECT * FROM POSPAYMENTS WHERE POSPmntID = ?"), {id})); }
+
+    int answerDialog(QDialog& dialog) override
+    {
+        if (qobject_cast<TfrSendEmail*>(&dialog)) {
+            mailedPdf = static_cast<TfrSendEmail&>(dialog).pdfFile();
+            return QDialog::Rejected;
+        }
+        return CardPaymentDbTest::answerDialog(dialog);
+    }
+
+    // An invoice of the customer on credit, transmitted: what a collection settles.
+    void transmittedInvoiceOnCredit()
+    {
+        db().exec(QStringLiteral("INSERT INTO PAYMENT (PaymentID, Name, MyData_paymentMethodType, isAutoPayment) "
+                                 "VALUES (7005, 'Επί πιστώσει', 5, 0)"));
+        startNew(kInvoice, customer, QStringLiteral("090000045"));
+        addLine(QStringLiteral("000004"), 10);
+        save();
+        ASSERT_TRUE(dm->printInvoice());
+        db().exec(QStringLiteral("UPDATE INVOICES SET PaymentID = 7005, MyData_invoiceMark = ?, MyData_invoiceUid = 'UID-1', "
+                                 "MyData_authenticationCode = 'AUTH-1' WHERE InvID = ?"),
+                  {QString::number(kSettledMark), dm->doc().header().InvID});
+    }
+
+    CorrelatedPicker picker;
+    QString pdfPath;
+    QString proposedPdf;
+    QString mailedPdf;
+    std::unique_ptr<TfrNewPOSPayment> window;
+};
+
+// A prepayment of 50: the terminal dialog proposes the amount without
+// letting it change, the provider signs 50, the terminal pays, the receipt
+// is numbered, registered and booked, and the window locks; its receipt is
+// printed, written as PDF and e-mailed; closing tells the payments list.
+TEST_P(POSPaymentWindow, APrepaymentIsSignedPaidRegisteredAndPrinted)
+{
+    enter(kPrepayments, QStringLiteral("50"));
+    TfrNewPOSPayment& w = *window;
+    EXPECT_EQ(w.windowTitle(), TfrNewPOSPayment::NewCaption);
+    EXPECT_FALSE(w.pickButton()->isVisible()); // a prepayment settles nothing
+    EXPECT_TRUE(w.postAction()->isEnabled());
+    EXPECT_EQ(w.transactionTypeBox()->currentText(), QStringLiteral("0 - Sale"));
+
+    w.postAction()->trigger();
+    QApplication::processEvents();
+
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("qv::TfrPOSSelection")});
+    EXPECT_EQ(proposed, QStringLiteral("50"));
+    ASSERT_EQ(provider.signings().size(), 1);
+    const nlohmann::json signing = provider.signings()[0].json();
+    EXPECT_EQ(signing.at("paymentAmount").get<double>(), 50.0);
+    EXPECT_EQ(signing.at("invoiceType"), "8.4");
+    EXPECT_EQ(viva.starts().size(), 1);
+    EXPECT_EQ(prompt.texts().last(), TPOSReceiptSender::Delivered);
+
+    const int id = w.run().Payment().POSPmntID;
+    const DbRow p = payment(id);
+    EXPECT_EQ(p.integer("POSPmntNum"), 1);
+    EXPECT_TRUE(p.flag("IsSimInvoice"));
+    EXPECT_EQ(p.text("ExternalSystemId"), QString::fromStdString(signing.at("externalSystemId").get<std::string>()));
+    EXPECT_EQ(p.text("POSTempUid"), QStringLiteral("TMP-1"));
+    EXPECT_FALSE(p.isNull("MyData_invoiceMark"));
+    EXPECT_EQ(count(QStringLiteral("TAKINGS"), QStringLiteral("POSPmntID = ?"), {id}), 1);
+    EXPECT_EQ(count(QStringLiteral("PosTrans"), QStringLiteral("POSTempUID = 'TMP-1'")) > 0, true);
+    EXPECT_EQ(count(QStringLiteral("ProviderTrans"), QStringLiteral("Url LIKE '%/createSimSign'")), 1);
+    EXPECT_EQ(count(QStringLiteral("ProviderTrans"), QStringLiteral("Url LIKE '%/sendSimInvoice'")), 1);
+
+    // Locked, numbered, nothing to post and nothing to resend.
+    EXPECT_EQ(w.numberEdit()->text(), QStringLiteral("1"));
+    EXPECT_FALSE(w.amountEdit()->isEnabled());
+    EXPECT_FALSE(w.terminalButton()->isEnabled());
+    EXPECT_FALSE(w.resendButton()->isVisible());
+    EXPECT_FALSE(w.postAction()->isEnabled());
+    EXPECT_EQ(w.newBalanceLabel()->text(), QLocale().toString(-50.0, 'f', QLocale::FloatingPointShortest));
+    SaveScreenshot(&w, QStringLiteral("pos-payment-window"));
+    prompt.clear();
+    w.aSearchCustm();
+    EXPECT_EQ(prompt.texts(), QStringList{TPOSPaymentRun::RecordLocked});
+
+    // The receipt: printed, written as PDF, e-mailed from Pdf/apodeixeis.
+    w.aPrintPOSPayment();
+    ASSERT_EQ(output.entries.size(), 1u);
+    EXPECT_EQ(output.text(0, QStringLiteral("ReceiptNumber")), QStringLiteral("ΠΡΟ-1"));
+    EXPECT_TRUE(output.text(0, QStringLiteral("Mark")).endsWith(p.text("MyData_invoiceMark")));
+    EXPECT_EQ(output.text(0, QStringLiteral("ReceiptAmount")), QStringLiteral("50,00"));
+    pdfPath = home.path() + QStringLiteral("/receipt.pdf");
+    w.aPOSPaymentToPdf();
+    EXPECT_EQ(proposedPdf, QStringLiteral("apodeixi_1_10-05-2024.pdf"));
+    EXPECT_TRUE(QFileInfo::exists(pdfPath));
+    w.aPOSPaymentToEmail();
+    EXPECT_EQ(mailedPdf, home.path() + QStringLiteral("/Pdf/apodeixeis/apodeixi_1_10-05-2024.pdf"));
+    EXPECT_TRUE(QFileInfo::exists(mailedPdf));
+
+    QSignalSpy told(&DataChangedBus::current(), &DataChangedBus::dataChanged);
+    w.close();
+    EXPECT_TRUE(told.contains(QVariantList{Msg::WM_REFRESH_POSPAYMENTS}));
+    EXPECT_EQ(count(QStringLiteral("POSPAYMENTS")), 1); // a paid payment stays
+}
+
+// The terminal declines after the provider signed: the signature is
+// cancelled, the user sees the terminal's text, the payment stays posted and
+// unpaid, the next "Καταχώρηση" goes to the same terminal without asking, and
+// closing the window removes the unpaid payment.
+TEST_P(POSPaymentWindow, ADeclinedPaymentIsCancelledAndTheUnpaidRowGoesWithTheWindow)
+{
+    viva.next({FakeViva::Start::Accept, 1, FakeViva::Outcome::Decline, QStringLiteral("Insufficient funds")});
+    viva.next({FakeViva::Start::Accept, 1, FakeViva::Outcome::Decline, QStringLiteral("Insufficient funds")});
+    enter(kPrepayments, QStringLiteral("20,5"));
+    TfrNewPOSPayment& w = *window;
+    w.postAction()->trigger();
+    EXPECT_EQ(prompt.texts().last(), QStringLiteral("Insufficient funds"));
+    ASSERT_EQ(provider.signatureCancellations().size(), 1);
+    const int id = w.run().Payment().POSPmntID;
+    ASSERT_GT(id, 0);
+    const DbRow p = payment(id);
+    EXPECT_TRUE(p.isNull("POSPmntNum"));
+    EXPECT_TRUE(p.isNull("ExternalSystemId"));
+    EXPECT_DOUBLE_EQ(p.number("POSPmntAmount"), 20.5);
+    EXPECT_EQ(count(QStringLiteral("TAKINGS"), QStringLiteral("POSPmntID = ?"), {id}), 0);
+
+    // Posted and unchanged: nothing to post until the user changes something.
+    EXPECT_FALSE(w.postAction()->isEnabled());
+    w.remarksEdit()->setFocus();
+    TypeText(w.remarksEdit(), QStringLiteral("δεύτερη προσπάθεια"));
+    ASSERT_TRUE(w.postAction()->isEnabled());
+    dialogs.clear();
+    w.postAction()->trigger();
+    EXPECT_TRUE(dialogs.isEmpty()); // the terminal stays chosen
+    EXPECT_EQ(prompt.texts().last(), QStringLiteral("Insufficient funds")) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(provider.signatureCancellations().size(), 2);
+
+    QSignalSpy told(&DataChangedBus::current(), &DataChangedBus::dataChanged);
+    prompt.answer(PromptButton::No);
+    w.close();
+    EXPECT_EQ(count(QStringLiteral("POSPAYMENTS"), QStringLiteral("POSPmntID = ?"), {id}), 0);
+    EXPECT_TRUE(told.contains(QVariantList{Msg::WM_REFRESH_POSPAYMENTS}));
+}
+
+// A collection settles documents: without a pick it is refused before it is
+// posted; the picker's choice fills the grid and its sum. A refund with a
+// Viva terminal is refused before anything goes to the provider, and an IRIS
+// refund for any terminal.
+TEST_P(POSPaymentWindow, CollectionsNeedTheirDocumentsAndVivaRefundsAreRefused)
+{
+    transmittedInvoiceOnCredit();
+    enter(kCollections, QStringLiteral("124"));
+    TfrNewPOSPayment& w = *window;
+    EXPECT_TRUE(w.pickButton()->isVisible());
+    EXPECT_FALSE(w.pickButton()->isEnabled()); // no picker in this build
+    w.postAction()->trigger();
+    EXPECT_EQ(prompt.texts().last(), TPOSPaymentRun::NoCorrelated);
+    EXPECT_EQ(count(QStringLiteral("POSPAYMENTS")), 0);
+
+    TPOSCorrelatedPick asked;
+    picker = [&](const TPOSCorrelatedPick& pick) {
+        asked = pick;
+        return std::optional<QList<qint64>>(QList<qint64>{kSettledMark});
+    };
+    // The refund series with the refund transaction type; then with a sale's, paid by IRIS.
+    for (const auto& [transactionType, paymentType, refusal] :
+         {std::tuple{1, 0, TCardTerminalStep::RefundsRefused}, std::tuple{0, 1, TCardTerminalStep::IrisRefunds}}) {
+        db().exec(QStringLiteral("UPDATE POSSeries SET TransactionType = ? WHERE POSSeriesID = ?"),
+                  {transactionType, kRefunds});
+        enter(kRefunds, QStringLiteral("124"));
+        TfrNewPOSPayment& r = *window;
+        pick(r.paymentTypeBox(), paymentType);
+        ASSERT_TRUE(r.pickButton()->isEnabled());
+        r.aShowCorrelatedForm();
+        EXPECT_EQ(asked.custId, customer);
+        EXPECT_EQ(asked.invoiceType.value_or(0), 26);
+        EXPECT_DOUBLE_EQ(asked.payAmount, 124);
+        ASSERT_EQ(r.correlatedGrid()->rowCount(), 1);
+        EXPECT_EQ(r.correlatedGrid()->item(0, 4)->text(), QString::number(kSettledMark));
+        EXPECT_EQ(r.correlatedSum()->text(), QStringLiteral("Συν. ") + QLocale().toString(124.0, 'f', 2) + QStringLiteral(" €"));
+        EXPECT_TRUE(r.postAction()->isEnabled());
+        r.postAction()->trigger();
+        EXPECT_EQ(prompt.texts().last(), refusal);
+        prompt.answer(PromptButton::No);
+        r.close();
+    }
+    EXPECT_TRUE(provider.signings().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("POSPAYMENTS")), 0);
+    EXPECT_EQ(count(QStringLiteral("POSCorrelatedInvoices")), 0);
+}
+
+// The receipt's refusals: an unsaved payment, and a saved one that was never paid.
+TEST_P(POSPaymentWindow, OnlyAPaidPaymentHasAReceipt)
+{
+    enter(kPrepayments, QStringLiteral("10"));
+    window->aPrintPOSPayment();
+    EXPECT_EQ(prompt.texts().last(), TPOSReceiptPrint::NotSaved);
+    const int id = db().scalar(QStringLiteral("INSERT INTO POSPAYMENTS (POSSeriesID, POSPmntDate, CustID, POSPmntAmount) "
+                                              "VALUES (3, ?, ?, 10) RETURNING POSPmntID"),
+                               {clock.now(), customer})
+                       .toInt();
+    TfrNewPOSPayment& w = open(id);
+    EXPECT_EQ(w.windowTitle(), TfrNewPOSPayment::Caption);
+    EXPECT_TRUE(w.postAction()->isEnabled()); // posted, never paid: "Καταχώρηση" pays it
+    w.aPrintPOSPayment();
+    EXPECT_EQ(prompt.texts().last(), ReceiptText::NoPosData);
+    EXPECT_TRUE(output.entries.empty());
+}
+
+// Without an active provider the window does not open.
+TEST_P(POSPaymentWindow, NoWindowWithoutAnActiveProvider)
+{
+    db().exec(QStringLiteral("UPDATE E_PROVIDERS SET ProviderIsActive = 0"));
+    main->ForgetMyDataRec();
+    TPOSPaymentWindowContext context{db(), *main, {}, {}, {}};
+    try {
+        TfrNewPOSPayment w(std::move(context), -1);
+        ADD_FAILURE() << "the window opened";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), TPOSPaymentRun::NoProvider);
+    }
+}
+
+} // namespace
+
+QV_INSTANTIATE_ENGINES(POSPaymentWindow);
+
+} // namespace qv::test
