@@ -64,6 +64,12 @@ protected:
         FlowDbTest::TearDown();
     }
 
+    // The provider exchanges logged for a path of the fake provider ("/createSimSign").
+    int providerCalls(const QString& path)
+    {
+        return count(QStringLiteral("ProviderTrans"), QStringLiteral("Url = ?"), {provider.url() + path});
+    }
+
     virtual int answerDialog(QDialog& dialog)
     {
         if (auto* terminal = qobject_cast<TfrPOSSelection*>(&dialog)) {

@@ -132,7 +132,7 @@ TEST_P(EditorCardPayment, ACardPaymentIssuesTheDocumentWithThePaymentsIds)
     // The logs: the signing under the terminal's provider, the terminal's exchanges under the payment.
     const DbRow signed_ = FirstRow(db().exec(QStringLiteral(
         "SELECT ProviderId, UniqueRequestID, POSTempUid, Signature, ResponseStatus FROM ProviderTrans "
-        "WHERE Url LIKE '%/createSimSign'")));
+        "WHERE Url = ?"), {provider.url() + QStringLiteral("/createSimSign")}));
     ASSERT_TRUE(signed_.found());
     EXPECT_EQ(signed_.integer("ProviderId"), 4);
     EXPECT_EQ(signed_.text("UniqueRequestID"), requestId);
@@ -167,7 +167,7 @@ TEST_P(EditorCardPayment, ADeclinedPaymentCancelsTheSignatureAndLeavesTheDocumen
     EXPECT_TRUE(stored("POSTempUid").isNull());
     EXPECT_TRUE(provider.sends().isEmpty());
     EXPECT_EQ(output.entries.size(), 0u);
-    EXPECT_EQ(count(QStringLiteral("ProviderTrans"), QStringLiteral("Url LIKE '%/cancelSimSign'")), 1);
+    EXPECT_EQ(providerCalls(QStringLiteral("/cancelSimSign")), 1);
 
     // Printing the unpaid document is refused.
     w.aPrintInvoice();

@@ -131,8 +131,8 @@ TEST_P(POSPaymentWindow, APrepaymentIsSignedPaidRegisteredAndPrinted)
     EXPECT_FALSE(p.isNull("MyData_invoiceMark"));
     EXPECT_EQ(count(QStringLiteral("TAKINGS"), QStringLiteral("POSPmntID = ?"), {id}), 1);
     EXPECT_EQ(count(QStringLiteral("PosTrans"), QStringLiteral("POSTempUID = 'TMP-1'")) > 0, true);
-    EXPECT_EQ(count(QStringLiteral("ProviderTrans"), QStringLiteral("Url LIKE '%/createSimSign'")), 1);
-    EXPECT_EQ(count(QStringLiteral("ProviderTrans"), QStringLiteral("Url LIKE '%/sendSimInvoice'")), 1);
+    EXPECT_EQ(providerCalls(QStringLiteral("/createSimSign")), 1);
+    EXPECT_EQ(providerCalls(QStringLiteral("/sendSimInvoice")), 1);
 
     // Locked, numbered, nothing to post and nothing to resend.
     EXPECT_EQ(w.numberEdit()->text(), QStringLiteral("1"));
@@ -250,6 +250,37 @@ TEST_P(POSPaymentWindow, CollectionsNeedTheirDocumentsAndVivaRefundsAreRefused)
     EXPECT_TRUE(provider.signings().isEmpty());
     EXPECT_EQ(count(QStringLiteral("POSPAYMENTS")), 0);
     EXPECT_EQ(count(QStringLiteral("POSCorrelatedInvoices")), 0);
+}
+
+// The provider's server fails on the receipt: the payment is paid and
+// numbered but not registered nor booked, and the window offers the resend;
+// a window opened on it later too. The resend registers and books it.
+TEST_P(POSPaymentWindow, AReceiptTheProviderDidNotTakeIsSentAgain)
+{
+    provider.next(FakeProvider1::Answer::ServerError);
+    enter(kPrepayments, QStringLiteral("30"));
+    TfrNewPOSPayment& w = *window;
+    w.postAction()->trigger();
+    const int id = w.run().Payment().POSPmntID;
+    DbRow p = payment(id);
+    EXPECT_EQ(p.integer("POSPmntNum"), 1);
+    EXPECT_TRUE(p.isNull("MyData_invoiceMark"));
+    EXPECT_EQ(p.integer("TransmissionFailure"), 1);
+    EXPECT_EQ(count(QStringLiteral("TAKINGS"), QStringLiteral("POSPmntID = ?"), {id}), 0);
+    EXPECT_TRUE(w.resendButton()->isVisible());
+    EXPECT_FALSE(w.terminalButton()->isEnabled());
+
+    TfrNewPOSPayment& later = open(id);
+    EXPECT_TRUE(later.resendButton()->isVisible());
+    EXPECT_FALSE(later.postAction()->isEnabled());
+    prompt.clear();
+    later.btnReSendClick();
+    EXPECT_EQ(prompt.texts(), QStringList{TPOSReceiptSender::Delivered});
+    p = payment(id);
+    EXPECT_FALSE(p.isNull("MyData_invoiceMark"));
+    EXPECT_EQ(count(QStringLiteral("TAKINGS"), QStringLiteral("POSPmntID = ?"), {id}), 1);
+    EXPECT_FALSE(later.resendButton()->isVisible());
+    EXPECT_EQ(viva.starts().size(), 1); // the payment itself is not repeated
 }
 
 // The receipt's refusals: an unsaved payment, and a saved one that was never paid.
