@@ -14,6 +14,7 @@
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/ui/FormKeys.h"
+#include "shell/ui/ReceiptToolBar.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -70,28 +71,15 @@ TfrNewPOSPayment::TfrNewPOSPayment(TPOSPaymentWindowContext context, int aPOSPmn
     setObjectName(QStringLiteral("TfrNewPOSPayment"));
     m_run.Open(aPOSPmntID);
 
-    auto* toolbar = new QToolBar(this);
-    m_post = toolbar->addAction(QStringLiteral("Καταχώρηση"));
-    m_post->setObjectName(QStringLiteral("aPostRecord"));
-    m_post->setToolTip(QStringLiteral("Καταχώρηση εγγραφής"));
-    m_post->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    m_cancel = toolbar->addAction(QStringLiteral("Άκυρο"));
-    m_cancel->setObjectName(QStringLiteral("aCancel"));
-    m_cancel->setToolTip(QStringLiteral("Ακύρωση αλλαγών"));
-    m_print = new QAction(QStringLiteral("Εκτύπωση"), this);
-    m_print->setObjectName(QStringLiteral("aPrintPOSPayment"));
-    m_pdf = new QAction(QStringLiteral("Εκτύπωση σε Pdf"), this);
-    m_pdf->setObjectName(QStringLiteral("aPOSPaymentToPdf"));
-    m_email = new QAction(QStringLiteral("Αποστολή με Email"), this);
-    m_email->setObjectName(QStringLiteral("aPOSPaymentToEmail"));
-    auto* printButton = new QToolButton(this);
-    printButton->setDefaultAction(m_print);
-    printButton->setPopupMode(QToolButton::MenuButtonPopup);
-    auto* menu = new QMenu(printButton);
-    menu->addAction(m_pdf);
-    menu->addAction(m_email);
-    printButton->setMenu(menu);
-    toolbar->addWidget(printButton);
+    const TReceiptToolBar tools = AddReceiptToolBar(this, {QStringLiteral("aPrintPOSPayment"),
+                                                           QStringLiteral("aPOSPaymentToPdf"),
+                                                           QStringLiteral("aPOSPaymentToEmail")});
+    QToolBar* toolbar = tools.bar;
+    m_post = tools.post;
+    m_cancel = tools.cancel;
+    m_print = tools.print;
+    m_pdf = tools.pdf;
+    m_email = tools.email;
     connect(m_post, &QAction::triggered, this, [this] { aPostRecord(); });
     connect(m_cancel, &QAction::triggered, this, [this] { aCancel(); });
     connect(m_print, &QAction::triggered, this, [this] { aPrintPOSPayment(); });
@@ -442,10 +430,13 @@ void TfrNewPOSPayment::reject() { aCancel(); }
 
 void TfrNewPOSPayment::aCancel()
 {
-    guarded([this] { m_run.Cancel(); });
-    m_closed = true;
-    if (m_run.Data().NeedRefresh())
-        BroadcastFormMessage(Msg::WM_REFRESH_POSPAYMENTS);
+    // Closing the window ends here too (the dialog's close rejects it), after the close did the work.
+    if (!m_closed) {
+        guarded([this] { m_run.Cancel(); });
+        m_closed = true;
+        if (m_run.Data().NeedRefresh())
+            BroadcastFormMessage(Msg::WM_REFRESH_POSPAYMENTS);
+    }
     done(QDialog::Rejected);
 }
 

@@ -3,6 +3,7 @@
 #include "mail/ui/TfrSendEmail.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "printing/ReportOutput.h"
+#include "shell/ui/ReceiptToolBar.h"
 #include "purchases/PostingLists.h"
 #include "purchases/print/ReceiptPrint.h"
 #include "shell/core/Async.h"
@@ -183,26 +184,14 @@ TfrNewCredit::TfrNewCredit(Database& db, AccountKind kind, int takingsId, TRecei
     const bool supplier = kind == AccountKind::Supplier;
     m_dm.open(takingsId);
 
-    auto* toolbar = new QToolBar(this);
-    m_post = toolbar->addAction(QStringLiteral("Καταχώρηση"));
-    m_post->setObjectName(QStringLiteral("aPostRecord"));
-    m_post->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    m_cancel = toolbar->addAction(QStringLiteral("Άκυρο"));
-    m_cancel->setObjectName(QStringLiteral("aCancel"));
-    m_print = new QAction(QStringLiteral("Εκτύπωση"), this);
-    m_print->setObjectName(QStringLiteral("aPrintTaking"));
-    m_pdf = new QAction(QStringLiteral("Εκτύπωση σε Pdf"), this);
-    m_pdf->setObjectName(QStringLiteral("aPrintTakingToPdf"));
-    m_email = new QAction(QStringLiteral("Αποστολή με Email"), this);
-    m_email->setObjectName(QStringLiteral("aPrintTakingToEmail"));
-    auto* printButton = new QToolButton(this);
-    printButton->setDefaultAction(m_print);
-    printButton->setPopupMode(QToolButton::MenuButtonPopup);
-    auto* menu = new QMenu(printButton);
-    menu->addAction(m_pdf);
-    menu->addAction(m_email);
-    printButton->setMenu(menu);
-    toolbar->addWidget(printButton);
+    const TReceiptToolBar tools = AddReceiptToolBar(
+        this, {QStringLiteral("aPrintTaking"), QStringLiteral("aPrintTakingToPdf"), QStringLiteral("aPrintTakingToEmail")});
+    auto* toolbar = tools.bar;
+    m_post = tools.post;
+    m_cancel = tools.cancel;
+    m_print = tools.print;
+    m_pdf = tools.pdf;
+    m_email = tools.email;
     connect(m_post, &QAction::triggered, this, [this] { aPostRecord(); });
     connect(m_cancel, &QAction::triggered, this, [this] { aCancel(); });
     connect(m_print, &QAction::triggered, this, [this] { aPrintTaking(); });

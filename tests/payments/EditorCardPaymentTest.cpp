@@ -185,6 +185,20 @@ TEST_P(EditorCardPayment, ADeclinedPaymentCancelsTheSignatureAndLeavesTheDocumen
     EXPECT_EQ(stored("POSTempUid").toString(), QStringLiteral("TMP-2"));
 }
 
+// The customer asked to pay by card but paid through IRIS at the terminal:
+// the document is issued with the IRIS method.
+TEST_P(EditorCardPayment, TheMethodFollowsWhatTheTerminalSaysWasUsed)
+{
+    viva.next({FakeViva::Start::Accept, 1, FakeViva::Outcome::ApproveIris, QString()});
+    TfrNewInv& w = open();
+    enterInvoice(w);
+    prompt.answer(PromptButton::Yes);
+    w.aPostNewInv();
+    EXPECT_EQ(stored("InvNum").toInt(), 1);
+    EXPECT_EQ(stored("PaymentID").toInt(), kIrisMethod);
+    EXPECT_TRUE(stored("IsSimInvoice").toBool());
+}
+
 // The terminal dialog: what the user types is checked in the dialog's order,
 // and an IRIS payment takes neither tip nor instalments.
 TEST(TerminalDialog, ChecksWhatIsTypedInOrder)

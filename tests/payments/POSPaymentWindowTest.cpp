@@ -199,10 +199,9 @@ TEST_P(POSPaymentWindow, ADeclinedPaymentIsCancelledAndTheUnpaidRowGoesWithTheWi
     EXPECT_EQ(provider.signatureCancellations().size(), 2);
 
     QSignalSpy told(&DataChangedBus::current(), &DataChangedBus::dataChanged);
-    prompt.answer(PromptButton::No);
     w.close();
     EXPECT_EQ(count(QStringLiteral("POSPAYMENTS"), QStringLiteral("POSPmntID = ?"), {id}), 0);
-    EXPECT_TRUE(told.contains(QVariantList{Msg::WM_REFRESH_POSPAYMENTS}));
+    EXPECT_EQ(told.count(QVariantList{Msg::WM_REFRESH_POSPAYMENTS}), 1);
 }
 
 // A collection settles documents: without a pick it is refused before it is

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class QAction;
+class QToolBar;
+class QWidget;
+
+namespace qv {
+
+// The tool bar of a receipt's window: "Καταχώρηση" (Ctrl+S), "Άκυρο" and
+// "Εκτύπωση", whose drop-down offers "Εκτύπωση σε Pdf" and "Αποστολή με
+// Email". The window names the three print actions and connects them all.
+struct TReceiptToolBar {
+    QToolBar* bar = nullptr;
+    QAction* post = nullptr;
+    QAction* cancel = nullptr;
+    QAction* print = nullptr;
+    QAction* pdf = nullptr;
+    QAction* email = nullptr;
+};
+
+struct TReceiptActionNames {
+    QString print;
+    QString pdf;
+    QString email;
+};
+
+TReceiptToolBar AddReceiptToolBar(QWidget* window, const TReceiptActionNames& names);
+
+} // namespace qv
