@@ -53,7 +53,7 @@ QString TTerminalChoiceCheck::Proposed(double amount, const QLocale& locale)
 {
     QLocale shortest = locale;
     shortest.setNumberOptions(QLocale::OmitGroupSeparator);
-    return shortest.toString(amount, 'g', QLocale::FloatingPointShortest);
+    return shortest.toString(amount, 'f', QLocale::FloatingPointShortest);
 }
 
 TCardTerminalStep::TCardTerminalStep(Database& db, TNewPOSPaymentDM& logs, TPOSProviderExchange& exchange,

@@ -69,7 +69,7 @@ TfrPOSSelection::TfrPOSSelection(QList<std::pair<int, QString>> terminals, const
         m_pay->setText(request.buttonCaption);
     for (const auto& [posId, name] : terminals)
         m_terminal->addItem(name, posId);
-    m_terminal->setCurrentIndex(terminals.size() == 1 ? 0 : -1);
+    m_terminal->setCurrentIndex(-1); // the user picks the terminal
 
     for (QWidget* w : {static_cast<QWidget*>(m_terminal), static_cast<QWidget*>(m_amount),
                        static_cast<QWidget*>(m_tip), static_cast<QWidget*>(m_instalments)})

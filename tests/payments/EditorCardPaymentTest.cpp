@@ -233,6 +233,7 @@ TEST(TerminalDialog, ChecksWhatIsTypedInOrder)
     }
     EXPECT_EQ(TTerminalChoiceCheck::Proposed(50, c), QStringLiteral("50"));
     EXPECT_EQ(TTerminalChoiceCheck::Proposed(12.4, c), QStringLiteral("12.4"));
+    EXPECT_EQ(TTerminalChoiceCheck::Proposed(12345678, c), QStringLiteral("12345678"));
 
     TfrPOSSelection iris({{3, QStringLiteral("Ταμείο")}}, TTerminalRequest{12.4, true, QStringLiteral("Επιλογή POS"), 1});
     EXPECT_TRUE(iris.tipEdit()->isReadOnly());
@@ -240,6 +241,11 @@ TEST(TerminalDialog, ChecksWhatIsTypedInOrder)
     EXPECT_TRUE(iris.amountEdit()->isReadOnly());
     EXPECT_EQ(iris.payButton()->text(), QStringLiteral("Επιλογή POS"));
     EXPECT_EQ(iris.windowTitle(), TfrPOSSelection::Caption);
+    EXPECT_EQ(iris.terminalBox()->currentIndex(), -1); // nothing chosen for the user
+    RecordingUserPrompt prompt;
+    iris.btnDoPayClick();
+    EXPECT_EQ(prompt.texts(), QStringList{TTerminalChoiceCheck::NoTerminal});
+    EXPECT_EQ(iris.result(), QDialog::Rejected);
     TfrPrintInvWithPOSPmnt choice;
     EXPECT_EQ(choice.printTo(), 0);
 }
