@@ -27,7 +27,7 @@ void MasterList::open()
         counted << QStringLiteral("SUM(%1) AS %2").arg(m_spec.column(field)->sqlExpression(), field);
     const DbRow counts = FirstRow(m_db.exec(
         QStringLiteral("SELECT %1 FROM %2%3").arg(counted.join(QStringLiteral(", ")), m_spec.from, whereClause()),
-        m_filter.values()));
+        boundValues()));
     m_count = counts.integer("RowsCounted");
     for (const QString& field : m_spec.totals)
         m_totals.insert(field, counts.value(field).toDouble());
@@ -62,6 +62,15 @@ QString MasterList::selectList() const
     return out.join(QStringLiteral(", "));
 }
 
+void MasterList::setSource(QString from, QVariantList values)
+{
+    close();
+    m_spec.from = std::move(from);
+    m_spec.fromValues = std::move(values);
+}
+
+QVariantList MasterList::boundValues() const { return m_spec.fromValues + m_filter.values(); }
+
 QString MasterList::whereClause() const
 {
     return m_filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_filter.where();
@@ -90,7 +99,7 @@ void MasterList::loadPage(int page)
                                 .arg(selectList(), m_spec.from, whereClause(), orderBy())
                                 .arg(PageSize)
                                 .arg(page * PageSize),
-                            m_filter.values());
+                            boundValues());
     QList<QVariantList> rows;
     const int n = int(m_spec.columns.size());
     while (q.next()) {
@@ -156,7 +165,7 @@ std::optional<int> MasterList::indexOf(const ListKey& key)
         if (match.size() < key.size())
             match << field + QStringLiteral(" = ?");
     }
-    QVariantList values = m_filter.values();
+    QVariantList values = boundValues();
     values << key;
     const QVariant position = m_db.scalar(
         QStringLiteral("SELECT MIN(RowPos) FROM (SELECT %1, ROW_NUMBER() OVER (ORDER BY %2) AS RowPos FROM %3%4) ranked "

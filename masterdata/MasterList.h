@@ -48,7 +48,8 @@ enum class SortScheme { Toggle, AlwaysAscending };
 
 // What one master list reads: its rows' source, columns, key and sort scheme.
 struct ListSpec {
-    QString from;                 // "MTRUNITS", or a join
+    QString from;                 // "MTRUNITS", or a join, or "(SELECT ...) r" with "?" placeholders
+    QVariantList fromValues;      // the values of from's placeholders, bound before the filter's
     QList<ListColumn> columns;    // in grid order
     QStringList keyFields;        // the fields that name a row (most lists: one)
     SortScheme scheme = SortScheme::Toggle;
@@ -75,6 +76,9 @@ public:
     MasterList(Database& db, ListSpec spec);
 
     const ListSpec& spec() const { return m_spec; }
+    // Reads from another source of the same columns (a report run with other
+    // choices); the list is closed and must be opened again.
+    void setSource(QString from, QVariantList values);
     Database& database() const { return m_db; }
 
     // Reads the row count again and forgets the rows read; the order stays.
@@ -123,6 +127,7 @@ private:
     QString selectList() const;
     QString whereClause() const;
     QString orderBy() const;
+    QVariantList boundValues() const;
     void loadPage(int page);
 
     Database& m_db;

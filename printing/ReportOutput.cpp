@@ -8,6 +8,12 @@ namespace {
 ReportOutput* g_output = nullptr;
 }
 
+bool ReportOutput::printChoosingPrinter(const PreparedReport& report, const QString& documentName)
+{
+    print(report, PrintJob{QString(), 1, false, documentName});
+    return true;
+}
+
 ReportOutput& ReportOutput::current()
 {
     if (!g_output)

@@ -21,6 +21,10 @@ public:
     virtual ~ReportOutput() = default;
     // Raises qv::Error when the printer is unknown or refuses the job.
     virtual void print(const PreparedReport& report, const PrintJob& job) = 0;
+    // Asks for the printer and the copies (the system's print dialog) and
+    // prints there; false when the user cancelled. Without a dialog: the
+    // system's default printer, one copy.
+    virtual bool printChoosingPrinter(const PreparedReport& report, const QString& documentName);
     // Shows the report and returns when the user closes the preview.
     virtual void preview(const PreparedReport& report, const QString& title) = 0;
 

@@ -11,6 +11,7 @@
 #include "providers/ui/ProviderWindowsModule.h"
 #include "purchases/PurchasesModule.h"
 #include "purchases/ui/PurchaseWindowsModule.h"
+#include "reports/ui/ReportWindowsModule.h"
 #include "settings/ui/SettingsModule.h"
 #include "shell/core/WaitMessage.h"
 #include "shell/ui/ProgramStart.h"
@@ -56,9 +57,11 @@ int main(int argc, char** argv)
         [&clientRegister](QWidget* parent, qv::Database& db, int invId) {
             qv::CorrelateDocumentWithRegister(parent, db, clientRegister.clients(), invId);
         }});
-    const std::array<qv::SubsystemModule*, 12> modules{&providers, &providerWindows, &masterdata,      &mydata,
+    qv::reports::ReportWindowsModule reportWindows;
+    const std::array<qv::SubsystemModule*, 13> modules{&providers, &providerWindows, &masterdata,      &mydata,
                                                        &mail,      &dbtools,         &purchases,       &settings,
-                                                       &devices,   &purchaseWindows, &clientRegister, &documents};
+                                                       &devices,   &purchaseWindows, &clientRegister, &documents,
+                                                       &reportWindows};
 
     qv::ProgramServices services;
     for (qv::SubsystemModule* module : modules)

@@ -5,6 +5,7 @@
 
 #include <QPageSize>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -51,6 +52,18 @@ void QtReportOutput::print(const PreparedReport& report, const PrintJob& job)
     }
     printer.setCopyCount(std::max(1, job.copies));
     paint(report, printer);
+}
+
+bool QtReportOutput::printChoosingPrinter(const PreparedReport& report, const QString& documentName)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(documentName);
+    printer.setFullPage(true);
+    QPrintDialog dialog(&printer);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    paint(report, printer);
+    return true;
 }
 
 void QtReportOutput::preview(const PreparedReport& report, const QString& title)

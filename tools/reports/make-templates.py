@@ -450,6 +450,116 @@ def pos_receipt_template(name):
             '%s\n</report>\n') % (quoteattr(name), body)
 
 
+def list_report(name, title, dataset, columns, party=None, side=None):
+    """A report of the report windows: the company and the period on every page, then the rows under their
+    titles and the sums under the columns. columns: (title, row expression, sum expression or None, width, align);
+    party: a line naming the chosen counterparty or material; side: extra lines above the rows (a material's
+    master data)."""
+    L = Layout(190, 1, 0)
+    D = dataset
+    head = [L.text('[MCompany.NAME]', 0, 0, 120, 5, size=10, bold=True),
+            L.text('Α.Φ.Μ.: [MCompany.AFM]   Δ.Ο.Υ.: [MCompany.DOYNAME]', 0, 5, 120, 4, size=7),
+            L.text('Σελίδα [Page] από [Pages]', 130, 0, 60, 4, size=7, name='PageNumber', align='right'),
+            L.text(title, 0, 10, 190, 6, size=11, name='ReportTitle', bold=True, align='center'),
+            L.text('Από: [Date(prnDateFrom)]   Έως: [Date(prnDateTo)]', 0, 16, 190, 4.5, size=8, name='ReportPeriod',
+                   align='center')]
+    height = 21
+    if party:
+        head.append(L.text(party, 0, height, 190, 4.5, size=8.5, name='ReportParty', bold=True))
+        height += 5
+    for line in side or []:
+        head.append(L.text(line, 0, height, 190, 4.5, size=8))
+        height += 4.5
+    head.append(L.line(0, height + 0.5, 190, height + 0.5, 0.3))
+    titles = [L.rect(0, 0, 190, 6, 0, fill=SHADE)]
+    row, sums = [], []
+    x = 0
+    for col_title, value, total, width, align in columns:
+        titles.append(L.text(col_title, x, 1, width, 5, 7, bold=True, align=align, wrap=False))
+        row.append(L.text(value, x, 0.4, width, 4.6, 8, align=align, fit=True, frame='b'))
+        if total:
+            sums.append(L.text(total, x, 1, width, 5, 8, bold=True, align=align, name='Sum' + str(len(sums))))
+        x += width
+    sums.insert(0, L.line(0, 0.5, 190, 0.5, 0.3))
+    if columns[0][2] is None:
+        sums.insert(1, L.text('Σύνολα', 0, 1, columns[0][3], 5, 8, bold=True))
+    body = ('  <data dataset="%s">\n' % D + band('header', 7, titles) + '\n' + band('row', 5, row) + '\n'
+            + band('footer', 7, sums) + '\n  </data>')
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<!-- %s. Written by tools/reports/make-templates.py. -->\n'
+            '<report name=%s font="DejaVu Sans" size="8">\n'
+            '  <page width="210" height="297" left="10" top="10" right="10" bottom="10"/>\n'
+            '%s\n%s\n</report>\n') % (title, quoteattr(name), band('pageHeader', height + 2, head), body)
+
+
+def report_templates():
+    """The report windows' templates: name, text."""
+    money = lambda d, f: '[Money(%s.%s)]' % (d, f)
+    qty = lambda d, f: '[Qty(%s.%s)]' % (d, f)
+    C = 'CustmSales'
+    amounts = [('Καθ. Αξία', 'cNetAmount', 'SumNetAmount'), ('ΦΠΑ', 'cVatAmount', 'SumVatAmount'),
+               ('Έξοδα', 'cExpences', 'SumExpences'), ('ΦΠΑ Εξόδων', 'cExpVatAmount', 'SumExpVatAmount'),
+               ('Συν. Αξία', 'cTotAmount', 'SumTotAmount')]
+    cust = [('Επωνυμία', '[%s.CustName]' % C, None, 52, None),
+            ('Ποσότητα', qty(C, 'cTotQty'), qty(C, 'SumTotQty'), 18, 'right')]
+    sales = cust + [(t, money(C, f), money(C, s), 19, 'right') for t, f, s in amounts] \
+        + [('% Πωλήσεων', money(C, 'cValPerc'), money(C, 'SumValPerc'), 25, 'right')]
+    vat = cust[:1] + [('% ΦΠΑ', '[Percent(%s.VatPerc)]' % C, None, 14, 'right')] + cust[1:] \
+        + [(t, money(C, f), money(C, s), 21.2, 'right') for t, f, s in amounts]
+    M = 'CustmMoves'
+    moves = [('Ημερ/νία', '[Date(%s.TakingsDate)]' % M, None, 24, None),
+             ('Αιτιολογία', '[%s.Remarks]' % M, None, 82, None),
+             ('Χρέωση', money(M, 'TkngsDebit'), money(M, 'SumDebit'), 28, 'right'),
+             ('Πίστωση', money(M, 'TkngsCredit'), money(M, 'SumCredit'), 28, 'right'),
+             ('Υπόλοιπο', money(M, 'LnTotBalance'), money(M, 'SumBalance'), 28, 'right')]
+    S = 'MtrlSales'
+    desc = ('Περιγραφή', '[%s.MtrlDesc]' % S, None, 94, None)
+    items = [desc, ('Ποσότητα', qty(S, 'TotQty'), qty(S, 'SumTotQty'), 32, 'right'),
+             ('Αξία', money(S, 'TotAmount'), money(S, 'SumTotAmount'), 32, 'right'),
+             ('% Πωλήσεων', money(S, 'ValPerc'), money(S, 'SumValPerc'), 32, 'right')]
+    items_an = [desc, ('Ποσότητα', qty(S, 'TotQty'), qty(S, 'SumTotQty'), 24, 'right'),
+                ('Καθ. Αξία', money(S, 'TotNetAmount'), money(S, 'SumTotNetAmount'), 24, 'right'),
+                ('ΦΠΑ', money(S, 'TotVatAmount'), money(S, 'SumTotVatAmount'), 24, 'right'),
+                ('Συν. Αξία', money(S, 'totGrossAmount'), money(S, 'SumtotGrossAmount'), 24, 'right')]
+    V = 'MtrlMoves'
+    moves_item = [('Α/Α', '[%s.Row_Num]' % V, None, 10, 'right'), ('Ημερ/νία', '[Date(%s.InvDate)]' % V, None, 20, None),
+                  ('Παραστατικό', '[%s.InvCode]' % V, None, 26, None), ('Κίνηση', '[%s.PrintName]' % V, None, 36, None),
+                  ('Πελάτης', '[%s.CustName]' % V, None, 44, None),
+                  ('Ποσότ.', qty(V, 'TotQty'), qty(V, 'SumTotQty'), 16, 'right'),
+                  ('Τιμή', money(V, 'Price'), None, 16, 'right'),
+                  ('Αξία', money(V, 'TotNetAmount'), money(V, 'SumTotNetAmount'), 22, 'right')]
+    item_lines = ['Είδος: [uMtrl.MtrlCode]  [uMtrl.MtrlDesc]  ([uMtrl.KindText])',
+                  'Μονάδα: [uMtrl.MtrunitName]   Τιμή: [Money(uMtrl.Price)]   ΦΠΑ: [Percent(uMtrl.VatP)]']
+    def party_templates(per_customer):
+        out = []
+        for grouped in (False, True):
+            D = '%sPer%s%s' % ('Mtrl' if per_customer else 'Custm', 'Custm' if per_customer else 'Mtrl',
+                               'Grp' if grouped else 'Anal')
+            cols = [] if grouped else [('Ημερ/νία', '[Date(%s.InvDate)]' % D, None, 22, None),
+                                       ('Παραστατικό', '[%s.InvCode]' % D, None, 28, None)]
+            if per_customer:
+                cols += [('Κωδικός', '[%s.MtrlCode]' % D, None, 26, None), ('Περιγραφή', '[%s.MtrlDesc]' % D, None, 0, None)]
+            else:
+                cols += [('Επωνυμία', '[%s.CustName]' % D, None, 0, None)]
+            cols += [('Ποσότητα', qty(D, 'Qty'), qty(D, 'SumTotQty'), 26, 'right'),
+                     ('Αξία', money(D, 'LnAmount'), money(D, 'SumTotAmount'), 28, 'right')]
+            free = 190 - sum(c[3] for c in cols)
+            cols = [(t, v, tot, w or free, a) for t, v, tot, w, a in cols]
+            name = '%sPer%s%s' % ('Mtrl' if per_customer else 'Cust', 'Cust' if per_customer else 'Mtrl',
+                                  'Grp' if grouped else 'Anal')
+            title = 'Ανάλυση ειδών ανά πελάτη' if per_customer else 'Ανάλυση πελατών ανά είδος'
+            party = '[prnCustName]' if per_customer else '[prnMtrlDesc]'
+            out.append((name + '.xml', list_report(name, title, D, cols, party=party)))
+        return out
+
+    return party_templates(True) + party_templates(False) + [('MtrlMoves.xml', list_report('MtrlMoves', 'Κινήσεις είδους', V, moves_item, side=item_lines)),
+            ('MtrlSales.xml', list_report('MtrlSales', 'Πωλήσεις κατά είδος', S, items)),
+            ('MtrlSalesan.xml', list_report('MtrlSalesan', 'Πωλήσεις κατά είδος (Ποσότητα-Αξία)', S, items_an)),
+            ('CustMoves.xml', list_report('CustMoves', 'Καρτέλα συναλλασσόμενου', M, moves, party='[prnCustmName]')),
+            ('CustSales.xml', list_report('CustSales', 'Πωλήσεις κατά πελάτη', C, sales)),
+            ('CustSalesVatAnal.xml', list_report('CustSalesVatAnal', 'Πωλήσεις κατά πελάτη με ανάλυση ΦΠΑ', C, vat))]
+
+
 def write(name, text):
     with open(os.path.join(OUT, name), 'w', encoding='utf-8') as f:
         f.write(text)
@@ -469,6 +579,8 @@ def main():
         write('A4P%s_drA.xml' % special, roll_template('A4P%s_drA' % special, GREEK))
     write('CustmPayment.xml', receipt_template('CustmPayment'))
     write('POSReceipt.xml', pos_receipt_template('POSReceipt'))
+    for name, text in report_templates():
+        write(name, text)
 
 
 if __name__ == '__main__':

@@ -1,0 +1,122 @@
+#include "reports/ItemSalesReports.h"
+
+#include "shell/core/Errors.h"
+#include "shell/core/Rounding.h"
+#include "shell/db/Database.h"
+
+namespace qv::reports {
+
+namespace {
+
+using K = ListColumn::Kind;
+
+// A line's value less its share of the document's discount, rounded to the cent.
+const QString LineValue =
+    QStringLiteral("(d.Amount - qv_round(d.Amount * COALESCE(h.DiscPerc, 0) / 100, -2))");
+
+// The period and the goods or services series.
+SqlFilter PeriodLines(const ReportSelection& s)
+{
+    SqlFilter where;
+    AddDateRange(where, QStringLiteral("h.InvDate"), s.dates);
+    if (s.mtrlType == 1 || s.mtrlType == 2)
+        where.add(QStringLiteral("s.SeriesType = ?"), {s.mtrlType});
+    return where;
+}
+
+// The range of line descriptions, when both ends are chosen.
+void AddDescriptionRange(SqlFilter& where, const ReportSelection& s)
+{
+    if (!s.mtrlFrom.isEmpty() && !s.mtrlTo.isEmpty())
+        where.add(QStringLiteral("d.MtrlDesc >= ? AND d.MtrlDesc <= ?"), {s.mtrlFrom, s.mtrlTo});
+}
+
+ReportSource ItemSales(Database& db, const ReportSelection& s)
+{
+    const double total = PeriodLineSales(db, s);
+    if (total == 0)
+        throw Error(TReport::NothingToPrint);
+    SqlFilter where = PeriodLines(s);
+    AddDescriptionRange(where, s);
+    ReportSource source;
+    source.sql = QStringLiteral("SELECT d.MtrlDesc, qv_round(SUM(%1 * s.SrValMv), -2) AS TotAmount, SUM(d.Qty * s.SrQtyMv) AS TotQty, "
+                                "SUM(%1 * s.SrValMv) * 100.0 / ? AS ValPerc "
+                                "FROM INVLINES d JOIN INVOICES h ON h.InvID = d.InvID JOIN SERIES s ON s.SeriesID = h.SeriesID "
+                                "WHERE %2 GROUP BY d.MtrlDesc")
+                     .arg(LineValue, where.where());
+    source.values << total << where.values();
+    return source;
+}
+
+ReportSource ItemSalesAnalysisRows(const ReportSelection& s)
+{
+    SqlFilter where = PeriodLines(s);
+    AddDescriptionRange(where, s);
+    where.addIn(QStringLiteral("h.SeriesID"), s.seriesIds);
+    const QString net = QStringLiteral("%1 * s.SrValMv").arg(LineValue);
+    const QString vat = QStringLiteral("qv_round(%1 * d.VatPerc / 100, -2)").arg(net);
+    ReportSource source;
+    source.sql = QStringLiteral("SELECT d.MtrlDesc, SUM(d.Qty * s.SrQtyMv) AS TotQty, qv_round(SUM(%1), -2) AS TotNetAmount, "
+                                "qv_round(SUM(%2), -2) AS TotVatAmount, qv_round(SUM(%1) + SUM(%2), -2) AS totGrossAmount "
+                                "FROM V_MTRLINES d JOIN INVOICES h ON h.InvID = d.InvID JOIN SERIES s ON s.SeriesID = h.SeriesID "
+                                "WHERE %3 GROUP BY d.MtrlDesc")
+                     .arg(net, vat, where.where());
+    source.values = where.values();
+    return source;
+}
+
+ListColumn Amount(const QString& field, const QString& title) { return ListColumn(field, title, K::Number).withDecimals(2); }
+
+ReportDefinition ItemReport(bool analysis)
+{
+    ReportDefinition d;
+    d.caption = analysis ? QStringLiteral("Πωλήσεις κατά είδος (Ποσότητα-Αξία)") : QStringLiteral("Πωλήσεις κατά είδος");
+    d.spec.columns << ListColumn(QStringLiteral("MtrlDesc"), QStringLiteral("Περιγραφή"))
+                   << ListColumn(QStringLiteral("TotQty"), QStringLiteral("Συν. Ποσότητα"), K::Number).withDecimals(3);
+    if (analysis) {
+        d.spec.columns << Amount(QStringLiteral("TotNetAmount"), QStringLiteral("Συν.Καθ.Αξίας"))
+                       << Amount(QStringLiteral("TotVatAmount"), QStringLiteral("Συν.Αξίας ΦΠΑ"))
+                       << Amount(QStringLiteral("totGrossAmount"), QStringLiteral("Συν. Αξία"));
+        d.sums = {{QStringLiteral("SumTotQty"), QStringLiteral("TotQty")},
+                  {QStringLiteral("SumTotNetAmount"), QStringLiteral("TotNetAmount")},
+                  {QStringLiteral("SumTotVatAmount"), QStringLiteral("TotVatAmount")},
+                  {QStringLiteral("SumtotGrossAmount"), QStringLiteral("totGrossAmount")}};
+        d.onEmpty = EmptyRun::Refused;
+        d.source = [](Database&, const ReportSelection& s) { return ItemSalesAnalysisRows(s); };
+        d.templateName = QStringLiteral("MtrlSalesan.xml");
+        d.pdfName = QStringLiteral("MtrlSalesAnal");
+        d.pdfSubject = QStringLiteral("Πωλήσεις κατά είδος-αξία");
+    } else {
+        d.spec.columns << Amount(QStringLiteral("TotAmount"), QStringLiteral("Συν. Αξία"))
+                       << Amount(QStringLiteral("ValPerc"), QStringLiteral("% Συν. Πωλήσεων"));
+        d.sums = {{QStringLiteral("SumTotQty"), QStringLiteral("TotQty")},
+                  {QStringLiteral("SumTotAmount"), QStringLiteral("TotAmount")},
+                  {QStringLiteral("SumValPerc"), QStringLiteral("ValPerc")}};
+        d.source = [](Database& db, const ReportSelection& s) { return ItemSales(db, s); };
+        d.templateName = QStringLiteral("MtrlSales.xml");
+        d.pdfName = QStringLiteral("MtrlSales");
+        d.pdfSubject = d.caption;
+    }
+    d.spec.keyFields = {QStringLiteral("MtrlDesc")};
+    d.spec.defaultOrder = QStringLiteral("MtrlDesc");
+    d.dataSet = QStringLiteral("MtrlSales");
+    return d;
+}
+
+} // namespace
+
+double PeriodLineSales(Database& db, const ReportSelection& selection)
+{
+    const SqlFilter where = PeriodLines(selection);
+    return RoundValue(db.scalar(QStringLiteral("SELECT SUM(%1 * s.SrValMv) FROM INVLINES d JOIN INVOICES h ON h.InvID = d.InvID "
+                                               "JOIN SERIES s ON s.SeriesID = h.SeriesID WHERE %2")
+                                    .arg(LineValue, where.where()),
+                                where.values())
+                          .toDouble(),
+                      -2);
+}
+
+ReportDefinition SalesPerItem() { return ItemReport(false); }
+ReportDefinition ItemSalesAnalysis() { return ItemReport(true); }
+
+} // namespace qv::reports

@@ -1,0 +1,355 @@
+#include "documents/ui/EditorDialogs.h"
+#include "masterdata/XlsxSheet.h"
+#include "masterdata/ui/ModalDialogs.h"
+#include "reports/ui/ReportWindowsModule.h"
+#include "reports/ui/TReportWindow.h"
+#include "tests/printing/PrintTestKit.h"
+#include "tests/reports/ReportFixture.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/Typing.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QHeaderView>
+#include <QPointer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace qv::test {
+
+namespace {
+
+using reports::TReport;
+using reports::TReportWindow;
+
+class ReportWindowsTest : public ReportDbTest {
+protected:
+    void SetUp() override
+    {
+        ReportDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        SetModalDialogRunner([this](QDialog& dialog) {
+            dialogs << dialog.metaObject()->className();
+            if (auto* search = qobject_cast<TfrSearchInvCust*>(&dialog)) {
+                search->grid()->setCurrentIndex(search->grid()->model()->index(0, 0));
+                return int(TfrSearchInvCust::Chosen);
+            }
+            return int(QDialog::Rejected);
+        });
+        TReportWindow::setFileChooser([this](QWidget*, const QString& title, const QString& proposed, const QString&) {
+            asked << title + QStringLiteral(": ") + proposed;
+            return chosenFile.isEmpty() ? QString() : files.filePath(chosenFile);
+        });
+    }
+    void TearDown() override
+    {
+        delete window;
+        TReportWindow::setFileChooser(nullptr);
+        SetModalDialogRunner(nullptr);
+        ReportDbTest::TearDown();
+    }
+
+    TReportWindow& open(const QString& className, const QVariant& argument = {})
+    {
+        delete window;
+        window = reports::CreateReportWindow(db(), className, argument);
+        window->resize(1000, 560);
+        window->show();
+        QApplication::processEvents();
+        return *window;
+    }
+
+    void trigger(const char* action)
+    {
+        QAction* a = window->findChild<QAction*>(QLatin1String(action));
+        ASSERT_NE(a, nullptr) << action;
+        a->trigger();
+        QApplication::processEvents();
+    }
+
+    // The grid's rows as the user reads them: the shown texts of the named columns.
+    QStringList shown(int columns)
+    {
+        QStringList rows;
+        QAbstractItemModel* model = window->grid()->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < columns; ++c)
+                cells << model->data(model->index(r, c)).toString();
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+
+    void chooseCustomer(const QString& typed, const QString& button = QStringLiteral("aSearchCustm"))
+    {
+        window->customerBox()->clear();
+        TypeText(window->customerBox(), typed);
+        window->findChild<QToolButton*>(button)->click();
+        QApplication::processEvents();
+    }
+
+    RecordingReportOutput output;
+    QTemporaryDir files;
+    QString chosenFile;
+    QStringList asked;
+    QStringList dialogs;
+    QPointer<TReportWindow> window; // a closed window frees itself
+};
+
+} // namespace
+
+TEST_P(ReportWindowsTest, SalesPerCustomerRunsOverTheChosenMonthCustomerAndSeries)
+{
+    TReportWindow& w = open(QStringLiteral("TfrSalesCustm"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Πωλήσεις κατά πελάτη"));
+    EXPECT_EQ(w.dateChoice()->currentText(), QStringLiteral("Σήμερα"));
+    EXPECT_FALSE(w.dateTo()->isVisible());
+
+    // Today (10 May) has no sales: refused.
+    trigger("aGetSales");
+    EXPECT_EQ(prompt.texts(), QStringList{TReport::NothingToPrint});
+    EXPECT_EQ(w.grid()->model()->rowCount(), 0);
+
+    w.dateChoice()->setCurrentIndex(2); // "Τρέχον μήνας"
+    EXPECT_EQ(w.dateFrom()->date(), QDate(2024, 5, 1));
+    EXPECT_EQ(w.dateTo()->date(), QDate(2024, 5, 31));
+    EXPECT_TRUE(w.dateTo()->isVisible());
+    EXPECT_TRUE(w.dateFrom()->isReadOnly());
+    trigger("aGetSales");
+    EXPECT_EQ(shown(4), (QStringList{"Πελάτης Λιανικής|1,000|130,00|27,90", "Πελάτης Χονδρικής|-2,000|80,00|19,20"}));
+    EXPECT_EQ(w.footerText(QStringLiteral("cNetAmount")), QStringLiteral("210,00"));
+    EXPECT_EQ(w.footerText(QStringLiteral("cTotAmount")), QStringLiteral("257,10"));
+    SaveScreenshot(&w, QStringLiteral("report-sales-per-customer"));
+
+    chooseCustomer(QStringLiteral("Χονδρ"));
+    EXPECT_EQ(dialogs, QStringList{"qv::TfrSearchInvCust"});
+    EXPECT_TRUE(w.customerBox()->text().startsWith(QStringLiteral("Πελάτης Χονδρικής (")));
+    trigger("aGetSales");
+    EXPECT_EQ(shown(1), QStringList{"Πελάτης Χονδρικής"});
+    EXPECT_NEAR(w.report().list().value(0, QStringLiteral("cValPerc")).toDouble(), 80.0 * 100 / 210, 1e-9);
+
+    // The search button again forgets the chosen customer, without a dialog.
+    w.findChild<QToolButton*>(QStringLiteral("aSearchCustm"))->click();
+    EXPECT_TRUE(w.customerBox()->text().isEmpty());
+    EXPECT_EQ(dialogs.size(), 1);
+    for (int i = 0; i < w.seriesList()->count(); ++i)
+        if (w.seriesList()->item(i)->data(Qt::UserRole).toInt() == kServicesInvoice)
+            w.seriesList()->item(i)->setCheckState(Qt::Checked);
+    trigger("aGetSales");
+    EXPECT_EQ(shown(1), QStringList{"Πελάτης Λιανικής"});
+
+    // An empty box: the search asks for a name.
+    prompt.clear();
+    w.findChild<QToolButton*>(QStringLiteral("aSearchCustm"))->click();
+    EXPECT_EQ(prompt.texts(), QStringList{TReportWindow::CustomerMissing});
+}
+
+TEST_P(ReportWindowsTest, PrintPdfAndExportsTakeTheShownResult)
+{
+    TReportWindow& w = open(QStringLiteral("TfrSalesCustVatAnal"));
+    trigger("aPrintReport");
+    EXPECT_EQ(prompt.texts(), QStringList{TReport::NothingToPrint});
+    EXPECT_TRUE(output.entries.empty());
+
+    w.dateChoice()->setCurrentIndex(2);
+    trigger("aGetSales");
+    ASSERT_EQ(w.grid()->model()->rowCount(), 3);
+    trigger("aPrintReport");
+    ASSERT_EQ(output.entries.size(), 1u);
+    const QString printed = output.entries[0].report.pageTexts(0).join(QLatin1Char('\n'));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Πωλήσεις κατά πελάτη με ανάλυση ΦΠΑ"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Πελάτης Λιανικής")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("01/05/2024"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("257,10"))) << printed.toStdString();
+
+    // PDF: a cancelled dialog writes nothing, a chosen file gets the report.
+    trigger("aPrintToPdf");
+    EXPECT_EQ(asked.last(), QStringLiteral("Αποθήκευση αρχείου ως: CustSalesVatAnal.pdf"));
+    chosenFile = QStringLiteral("sales.pdf");
+    trigger("aPrintToPdf");
+    ASSERT_TRUE(QFile::exists(files.filePath(chosenFile)));
+    EXPECT_TRUE(PdfText(files.filePath(chosenFile)).contains(QStringLiteral("Πελάτης Χονδρικής")));
+    trigger("aPrintToPdf");
+    EXPECT_EQ(asked.last(), QStringLiteral("Αποθήκευση αρχείου ως: ") + files.filePath(chosenFile));
+
+    chosenFile = QStringLiteral("sales.xlsx");
+    trigger("aExcelExp");
+    const QList<XlsxRow> sheet = XlsxSheet::readFirst(files.filePath(chosenFile), 8);
+    ASSERT_EQ(sheet.size(), 4);
+    EXPECT_EQ(sheet[0].cells.mid(0, 3), (QStringList{"Επωνυμία", "% ΦΠΑ", "Συν.Ποσότητα"}));
+    EXPECT_EQ(sheet[3].cell(0), QStringLiteral("Πελάτης Χονδρικής"));
+    EXPECT_EQ(sheet[3].cell(3).toDouble(), 80.0);
+
+    chosenFile = QStringLiteral("sales.csv");
+    trigger("aExpToCsv");
+    QFile csv(files.filePath(chosenFile));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(csv.readAll()).contains(QStringLiteral("Πελάτης Λιανικής")));
+
+    // A refused run leaves nothing to export.
+    prompt.clear();
+    w.dateChoice()->setCurrentIndex(0);
+    trigger("aGetSales");
+    trigger("aExcelExp");
+    EXPECT_EQ(prompt.texts(), (QStringList{TReport::NothingToPrint, TReportWindow::NothingToExport}));
+}
+
+TEST_P(ReportWindowsTest, TheCustomerSalesGridKeepsItsLayout)
+{
+    open(QStringLiteral("TfrSalesCustm"));
+    window->grid()->horizontalHeader()->resizeSection(0, 333);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(window.isNull());
+    TReportWindow& again = open(QStringLiteral("TfrSalesCustm"));
+    EXPECT_EQ(again.grid()->horizontalHeader()->sectionSize(0), 333);
+}
+
+TEST_P(ReportWindowsTest, TheStatementShowsTheChosenCounterpartysLedger)
+{
+    TReportWindow& w = open(QStringLiteral("TfrCustmMoves"), 0);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Καρτέλα Πελατών"));
+    EXPECT_EQ(w.dateChoice()->count(), 9);
+    EXPECT_TRUE(w.dateFrom()->isReadOnly());
+
+    trigger("aGetMoves");
+    EXPECT_EQ(prompt.texts(),
+              QStringList{QStringLiteral("Πρέπει να επιλέξετε συναλλασσόμενο για να\r\n\r\nπροχωρήσετε με την εκτύπωση!")});
+    EXPECT_TRUE(w.customerBox()->hasFocus());
+
+    w.dateChoice()->setCurrentIndex(4); // "Τρέχον μήνας"
+    chooseCustomer(QStringLiteral("Χονδρ"), QStringLiteral("aSearchCust"));
+    trigger("aGetMoves");
+    ASSERT_EQ(w.grid()->model()->rowCount(), 4);
+    EXPECT_EQ(w.grid()->model()->data(w.grid()->model()->index(0, 4)).toString(), QStringLiteral("Από μεταφορά"));
+    EXPECT_EQ(w.grid()->model()->data(w.grid()->model()->index(3, 0)).toString(), QStringLiteral("12/05/2024"));
+    EXPECT_EQ(w.grid()->model()->data(w.grid()->model()->index(3, 3)).toString(), QStringLiteral("61,60"));
+    EXPECT_EQ(w.footerText(QStringLiteral("TkngsDebit")), QStringLiteral("111,60"));
+    EXPECT_EQ(w.footerText(QStringLiteral("LnTotBalance")), QStringLiteral("61,60"));
+    SaveScreenshot(&w, QStringLiteral("report-account-statement"));
+
+    trigger("aPrintReport");
+    ASSERT_EQ(output.entries.size(), 1u);
+    const QString printed = output.entries[0].report.pageTexts(0).join(QLatin1Char('\n'));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Πελάτης Χονδρικής ("))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Από μεταφορά")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("12/05/2024")));
+
+    w.findChild<QToolButton*>(QStringLiteral("bbClearCustName"))->click();
+    EXPECT_TRUE(w.customerBox()->text().isEmpty());
+    EXPECT_EQ(w.selection().custId, 0);
+
+    TReportWindow& suppliers = open(QStringLiteral("TfrCustmMoves"), 1);
+    EXPECT_EQ(suppliers.windowTitle(), QStringLiteral("Καρτέλα Προμηθευτών"));
+    EXPECT_EQ(suppliers.selection().kind, 1);
+}
+
+TEST_P(ReportWindowsTest, ItemSalesChooseTheirTypeAndDescriptionRange)
+{
+    TReportWindow& w = open(QStringLiteral("TfrSalesMtrl"));
+    EXPECT_EQ(w.materialFrom()->count(), 0);
+    w.dateChoice()->setCurrentIndex(2);
+    w.materialType()->setCurrentIndex(0); // "Όλα"
+    ASSERT_GE(w.materialFrom()->count(), 5);
+    w.materialFrom()->setCurrentIndex(w.materialFrom()->findText(QStringLiteral("ΕΜΠΟΡΕΥΜΑ 13%")));
+    w.materialTo()->setCurrentIndex(w.materialTo()->findText(QStringLiteral("ΕΜΠΟΡΕΥΜΑ 24%")));
+    trigger("aGetSales");
+    EXPECT_EQ(shown(4), (QStringList{"ΕΜΠΟΡΕΥΜΑ 13%|0,000|30,00|11,54", "ΕΜΠΟΡΕΥΜΑ 24%|-2,000|130,00|50,00"}));
+    EXPECT_EQ(w.footerText(QStringLiteral("TotAmount")), QStringLiteral("160,00"));
+    SaveScreenshot(&w, QStringLiteral("report-sales-per-item"));
+
+    // Another type empties the lists: no range, only the services series.
+    w.materialType()->setCurrentIndex(2);
+    EXPECT_EQ(w.materialFrom()->currentIndex(), -1);
+    EXPECT_EQ(w.materialFrom()->count(), 1);
+    trigger("aGetSales");
+    EXPECT_EQ(shown(1), QStringList{"ΥΠΗΡΕΣΙΑ 24%"});
+
+    TReportWindow& analysis = open(QStringLiteral("TfrSalesMtrlan"));
+    analysis.dateChoice()->setCurrentIndex(2);
+    trigger("aGetSales");
+    EXPECT_EQ(shown(5), (QStringList{"ΕΜΠΟΡΕΥΜΑ 13%|0,000|30,00|3,90|33,90", "ΕΜΠΟΡΕΥΜΑ 24%|-2,000|130,00|31,20|161,20",
+                                     "ΥΠΗΡΕΣΙΑ 24%|1,000|100,00|24,00|124,00"}));
+    trigger("aPrintReport");
+    ASSERT_EQ(output.entries.size(), 1u);
+    EXPECT_TRUE(output.entries[0].report.pageTexts(0).join(QLatin1Char('\n')).contains(QStringLiteral("319,10")));
+}
+
+TEST_P(ReportWindowsTest, TheItemLedgerAsksForTypeAndMaterialAndPrintsTheMaterial)
+{
+    TReportWindow& w = open(QStringLiteral("TfrMtrlMoves"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Κινήσεις είδους"));
+    w.dateChoice()->setCurrentIndex(2);
+    trigger("aGetMoves");
+    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("Πρέπει να επιλέξετε τον τύπο του είδους.")});
+    w.materialType()->setCurrentIndex(1);
+    trigger("aGetMoves");
+    EXPECT_EQ(prompt.texts().last(), QStringLiteral("Πρέπει να επιλέξετε κάποιο είδος για αναζήτηση."));
+    w.materialFrom()->setCurrentIndex(w.materialFrom()->findText(QStringLiteral("ΕΜΠΟΡΕΥΜΑ 24%")));
+    trigger("aGetMoves");
+    EXPECT_EQ(shown(8), (QStringList{"1|02/05/2024|ΤΙΠ-2|Τιμολόγιο Πώλησης|Πελάτης Χονδρικής|0,000|10,00|100,00",
+                                     "2|03/05/2024|ΠΤΔΑ-1|Πιστωτικό Τιμολόγιο|Πελάτης Χονδρικής|-2,000|10,00|-20,00",
+                                     "3|07/05/2024|ΤΙΠ-0|Τιμολόγιο Πώλησης|Πελάτης Λιανικής|0,000|10,00|50,00"}));
+    EXPECT_EQ(w.footerText(QStringLiteral("TotNetAmount")), QStringLiteral("130,00"));
+    SaveScreenshot(&w, QStringLiteral("report-item-ledger"));
+    trigger("aPrintReport");
+    ASSERT_EQ(output.entries.size(), 1u);
+    const QString printed = output.entries[0].report.pageTexts(0).join(QLatin1Char('\n'));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Είδος: 000004  ΕΜΠΟΡΕΥΜΑ 24%"))) << printed.toStdString();
+}
+
+TEST_P(ReportWindowsTest, PartyAnalysesSwitchBetweenDetailedAndGrouped)
+{
+    TReportWindow& w = open(QStringLiteral("TfrSalesMtrlPerCustm"));
+    w.dateChoice()->setCurrentIndex(2);
+    trigger("aGetSales");
+    EXPECT_EQ(prompt.texts(),
+              QStringList{QStringLiteral("Πρέπει να επιλέξετε πελάτη για να\r\n\r\nπροχωρήσετε με την εκτύπωση!")});
+    chooseCustomer(QStringLiteral("Χονδρ"));
+    trigger("aGetSales");
+    EXPECT_EQ(shown(6), (QStringList{"02/05/2024|ΤΙΠ-2|000004|ΕΜΠΟΡΕΥΜΑ 24%|0,000|100,00",
+                                     "03/05/2024|ΠΤΔΑ-1|000004|ΕΜΠΟΡΕΥΜΑ 24%|-2,000|-20,00"}));
+    SaveScreenshot(&w, QStringLiteral("report-items-per-customer"));
+
+    w.groupedBox()->setChecked(true);
+    EXPECT_EQ(w.grid()->model()->rowCount(), 0);
+    trigger("aGetSales");
+    EXPECT_EQ(shown(4), QStringList{"000004|ΕΜΠΟΡΕΥΜΑ 24%|-2,000|80,00"});
+    trigger("aPrintReport");
+    ASSERT_EQ(output.entries.size(), 1u);
+    EXPECT_TRUE(output.entries[0].report.pageTexts(0).join(QLatin1Char('\n')).contains(QStringLiteral("Πελάτης Χονδρικής (")));
+    chosenFile = QStringLiteral("grouped.xlsx");
+    trigger("aExcelExp");
+    EXPECT_EQ(XlsxSheet::readFirst(files.filePath(chosenFile), 4).size(), 2);
+
+    // Clearing the customer closes the shown result.
+    w.findChild<QToolButton*>(QStringLiteral("bbClearCustName"))->click();
+    EXPECT_EQ(w.grid()->model()->rowCount(), 0);
+
+    TReportWindow& perItem = open(QStringLiteral("TfrSalesCustmPerMtrl"));
+    perItem.dateChoice()->setCurrentIndex(2);
+    TypeText(perItem.materialCodeBox(), QStringLiteral("000099"));
+    perItem.findChild<QToolButton*>(QStringLiteral("aSearchMtrlCode"))->click();
+    EXPECT_EQ(prompt.texts().last(), TReportWindow::MaterialNotFound);
+    perItem.materialCodeBox()->clear();
+    TypeText(perItem.materialCodeBox(), QStringLiteral("000004"));
+    perItem.findChild<QToolButton*>(QStringLiteral("aSearchMtrlCode"))->click();
+    EXPECT_EQ(perItem.materialBox()->text(), QStringLiteral("ΕΜΠΟΡΕΥΜΑ 24% (000004)"));
+    trigger("aGetSales");
+    EXPECT_EQ(shown(5), (QStringList{"02/05/2024|ΤΙΠ-2|Πελάτης Χονδρικής|0,000|100,00",
+                                     "03/05/2024|ΠΤΔΑ-1|Πελάτης Χονδρικής|-2,000|-20,00"}));
+}
+
+QV_INSTANTIATE_ENGINES(ReportWindowsTest);
+
+} // namespace qv::test
