@@ -25,6 +25,9 @@ struct ReportSelection {
     QString mtrlText;        // as the material box shows it
     int kind = 0;            // the statement's ledger: 0 customers, 1 suppliers
     bool grouped = false;    // the grouped mode of the per-customer and per-item analyses
+    int year = 0;            // the forecast's year and months
+    int monthFrom = 0;
+    int monthTo = 0;
 };
 
 // The rows a run reads: a query with "?" for every value, and the values.
@@ -36,6 +39,10 @@ struct ReportSource {
 // A sum of the result: its name in the template, the field it adds up and
 // the grid column it shows under (the field's own unless named).
 struct ReportSum {
+    ReportSum(QString name, QString field, QString column = {})
+        : name(std::move(name)), field(std::move(field)), column(std::move(column))
+    {
+    }
     QString name;
     QString field;
     QString column;

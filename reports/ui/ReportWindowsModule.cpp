@@ -1,11 +1,14 @@
 #include "reports/ui/ReportWindowsModule.h"
 
+#include "reports/ForecastReport.h"
 #include "reports/ItemMovesReport.h"
 #include "reports/ItemSalesReports.h"
 #include "reports/PartyAnalysisReports.h"
 #include "reports/SalesReports.h"
 #include "reports/StatementReport.h"
 #include "reports/ui/TReportWindow.h"
+#include "reports/ui/TfrExpToEsEX.h"
+#include "shell/app/TDmMain.h"
 #include "shell/ui/WindowRegistry.h"
 
 namespace qv::reports {
@@ -86,6 +89,19 @@ QList<ReportWindowKind> Kinds()
         c.runAction = QStringLiteral("aGetMoves");
         kinds << ReportWindowKind{c, [] { return QList<ReportDefinition>{AccountStatement()}; }};
     }
+    {
+        Config c;
+        c.className = QStringLiteral("TFrmForCastSP");
+        c.dates = Config::Dates::MonthsOfYear;
+        c.runAction = QStringLiteral("aShowDataforCast");
+        c.runCaption = QStringLiteral("Πρόβλεψη");
+        c.excelAction = QStringLiteral("aExportExcel");
+        c.excelCaption = QStringLiteral("Έξαγωγή Excel");
+        c.printable = false;
+        c.textExport = false;
+        c.runAtOpen = true;
+        kinds << ReportWindowKind{c, [] { return QList<ReportDefinition>{SalesPurchasesForecast()}; }};
+    }
     return kinds;
 }
 
@@ -118,6 +134,12 @@ void ReportWindowsModule::registerWindows(WindowRegistry& registry, SharedModule
         registry.registerWorkWindow(name, [&shared, name](const WorkWindowRequest& request) -> TChildBaseForm* {
             return CreateReportWindow(shared.database(), name, request.argument);
         });
+    registry.registerDialog(QStringLiteral("TfrExpToEsEX"), [&shared](QWidget* parent) {
+        TfrExpToEsEX dialog(shared.database(),
+                            TAccountCodes::ofWorkstation(shared.database(), shared.dmMain().vClntSrv, shared.dmMain().vClntVlSer),
+                            parent);
+        dialog.exec();
+    });
 }
 
 } // namespace qv::reports

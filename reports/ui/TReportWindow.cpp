@@ -6,6 +6,7 @@
 #include "masterdata/ui/MasterListModel.h"
 #include "printing/ReportOutput.h"
 #include "reports/PartyAnalysisReports.h"
+#include "reports/ForecastReport.h"
 #include "reports/ReportChoices.h"
 #include "reports/print/ReportPrint.h"
 #include "shell/core/Async.h"
@@ -87,6 +88,8 @@ TReportWindow::TReportWindow(Database& db, ReportWindowConfig config, QList<Repo
         addMode(std::move(d));
     if (!m_config.layoutName.isEmpty() && RestoreHeaderLayout(grid()->horizontalHeader(), m_config.layoutName))
         mode().fitted = true;
+    if (m_config.runAtOpen)
+        run();
 }
 
 TReportWindow::~TReportWindow() = default;
@@ -102,7 +105,7 @@ void TReportWindow::buildToolbar(QVBoxLayout* layout)
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    QAction* runAction = add(m_config.runAction.toLatin1().constData(), QStringLiteral("Εκτέλεση"),
+    QAction* runAction = add(m_config.runAction.toLatin1().constData(), m_config.runCaption,
                              QStyle::SP_MediaPlay, &TReportWindow::run);
     runAction->setShortcut(Qt::Key_F5);
     bar->addAction(runAction);
@@ -118,12 +121,18 @@ void TReportWindow::buildToolbar(QVBoxLayout* layout)
     menu->addAction(pdf);
     printButton->setMenu(menu);
     addAction(pdf);
-    bar->addWidget(printButton);
-    QAction* excel = add("aExcelExp", QStringLiteral("Εξαγωγή σε Excel"), QStyle::SP_DialogSaveButton,
+    if (m_config.printable)
+        bar->addWidget(printButton);
+    else
+        printButton->hide();
+    print->setEnabled(m_config.printable);
+    pdf->setEnabled(m_config.printable);
+    QAction* excel = add(m_config.excelAction.toLatin1().constData(), m_config.excelCaption, QStyle::SP_DialogSaveButton,
                          &TReportWindow::exportToExcel);
     excel->setToolTip(QStringLiteral("Εξαγωγή λίστας πωλήσεων σε Excel"));
     bar->addAction(excel);
-    bar->addAction(add("aExpToCsv", QStringLiteral("Εξαγωγή σε CSV"), QStyle::SP_FileIcon, &TReportWindow::exportToCsv));
+    if (m_config.textExport)
+        bar->addAction(add("aExpToCsv", QStringLiteral("Εξαγωγή σε CSV"), QStyle::SP_FileIcon, &TReportWindow::exportToCsv));
     layout->addWidget(bar);
 }
 
@@ -134,6 +143,11 @@ QWidget* TReportWindow::buildChoices()
     auto* grid = new QGridLayout(panel);
     int row = 0;
 
+    if (m_config.dates == ReportWindowConfig::Dates::MonthsOfYear) {
+        grid->addLayout(buildMonthsOfYear(panel), row++, 0, 1, 2);
+        grid->setColumnStretch(1, 1);
+        return panel;
+    }
     // The dates: the first choice (today) without its handler, the to-date empty.
     auto* dates = new QHBoxLayout;
     cbDateSelect = new QComboBox(panel);
@@ -240,6 +254,33 @@ QWidget* TReportWindow::buildChoices()
     lbDateTo->hide();
     dpDateTo->hide();
     return panel;
+}
+
+QLayout* TReportWindow::buildMonthsOfYear(QWidget* panel)
+{
+    const QDate today = Clock::current().now().date();
+    auto* line = new QHBoxLayout;
+    auto combo = [&](QComboBox*& box, const char* name, const QString& caption, const QString& hint) {
+        box = new QComboBox(panel);
+        box->setObjectName(QLatin1String(name));
+        box->setToolTip(hint);
+        line->addWidget(new QLabel(caption, panel));
+        line->addWidget(box);
+    };
+    combo(cbYear, "cbYear", QStringLiteral("Έτος"), QStringLiteral("Επιλογή Έτους"));
+    cbYear->setEditable(true);
+    for (int year : ForecastYears(today.year()))
+        cbYear->addItem(QString::number(year));
+    cbYear->setCurrentIndex(0);
+    combo(cbMonthFrom, "cbMonthFrom", QStringLiteral("Από Μήνα"), QStringLiteral("Από Μήνα"));
+    combo(cbMonthTo, "cbMonthTo", QStringLiteral("'Εως Μήνα"), QStringLiteral("'Eως Μήνας "));
+    for (QComboBox* months : {cbMonthFrom, cbMonthTo}) {
+        for (int m = 1; m <= 12; ++m)
+            months->addItem(QString::number(m));
+        months->setCurrentIndex(today.month() - 1);
+    }
+    line->addStretch(1);
+    return line;
 }
 
 void TReportWindow::buildMaterialSearch(QWidget* panel, QGridLayout* grid, int& row)
@@ -364,7 +405,8 @@ void TReportWindow::InitCustMoves(int kind)
 ReportSelection TReportWindow::selection() const
 {
     ReportSelection s;
-    s.dates = {dateOf(dpDateFrom), dateOf(dpDateTo)};
+    if (dpDateFrom)
+        s.dates = {dateOf(dpDateFrom), dateOf(dpDateTo)};
     s.custId = m_custId;
     s.custText = eSearchCustName ? eSearchCustName->text() : QString();
     s.custVatNum = m_custVatNum;
@@ -389,6 +431,14 @@ ReportSelection TReportWindow::selection() const
         }
     }
     s.kind = m_kind;
+    if (cbYear) {
+        bool number = false;
+        s.year = cbYear->currentText().trimmed().toInt(&number);
+        if (!number)
+            s.year = -1;
+        s.monthFrom = cbMonthFrom->currentText().toInt();
+        s.monthTo = cbMonthTo->currentText().toInt();
+    }
     s.grouped = m_current == 1;
     return s;
 }
@@ -486,28 +536,27 @@ void TReportWindow::printToPdf()
     });
 }
 
-void TReportWindow::exportToExcel()
+void TReportWindow::exportRows(const QString& title, const QString& extension, const QString& filter,
+                               void (*write)(const ExportTable&, const QString&))
 {
     RunReportingErrors([&] {
         if (!report().hasRows())
             throw Error(NothingToExport);
-        const QString path = chooseFile(QStringLiteral("Επιλογή αρχείου"), report().definition().pdfName + QStringLiteral(".xlsx"),
-                                        QStringLiteral("Excel files (*.xlsx)"));
+        const QString path = chooseFile(title, report().definition().pdfName + extension, filter);
         if (!path.isEmpty())
-            WriteXlsx(report().exportTable(), path);
+            write(report().exportTable(), path);
     });
+}
+
+void TReportWindow::exportToExcel()
+{
+    exportRows(QStringLiteral("Επιλογή αρχείου"), QStringLiteral(".xlsx"), QStringLiteral("Excel files (*.xlsx)"),
+               [](const ExportTable& table, const QString& path) { WriteXlsx(table, path); });
 }
 
 void TReportWindow::exportToCsv()
 {
-    RunReportingErrors([&] {
-        if (!report().hasRows())
-            throw Error(NothingToExport);
-        const QString path = chooseFile(QStringLiteral("Αποθήκευση αρχείου ως"), report().definition().pdfName + QStringLiteral(".csv"),
-                                        QStringLiteral("CSV files (*.csv)"));
-        if (!path.isEmpty())
-            WriteCsv(report().exportTable(), path);
-    });
+    exportRows(QStringLiteral("Αποθήκευση αρχείου ως"), QStringLiteral(".csv"), QStringLiteral("CSV files (*.csv)"), &WriteCsv);
 }
 
 QString TReportWindow::chooseFile(const QString& title, const QString& proposed, const QString& filter)

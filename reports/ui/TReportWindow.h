@@ -29,7 +29,7 @@ namespace qv::reports {
 
 // What a report window offers around its report(s).
 struct ReportWindowConfig {
-    enum class Dates { Sales, Statement };             // the choices of "Ημερομηνία:"
+    enum class Dates { Sales, Statement, MonthsOfYear }; // the choices of "Ημερομηνία:", or a year's months
     enum class Customer { None, ClickClears, ClearButton };
     enum class Material { None, Range, Single, Search };
 
@@ -44,6 +44,12 @@ struct ReportWindowConfig {
     bool numberedRows = false;          // the rows numbered at the left
     QString layoutName;                 // a grid layout kept between runs; empty: none
     QString runAction = QStringLiteral("aGetSales");
+    QString runCaption = QStringLiteral("Εκτέλεση");
+    QString excelAction = QStringLiteral("aExcelExp");
+    QString excelCaption = QStringLiteral("Εξαγωγή σε Excel");
+    bool printable = true;              // print and PDF offered
+    bool textExport = true;             // the CSV export offered
+    bool runAtOpen = false;             // the first run as the window opens
 };
 
 // The report window: the choices above, the tool bar (run, print and PDF,
@@ -90,6 +96,9 @@ public:
     QString footerText(const QString& field) const;
 
     QComboBox* dateChoice() const { return cbDateSelect; }
+    QComboBox* yearChoice() const { return cbYear; }
+    QComboBox* monthFrom() const { return cbMonthFrom; }
+    QComboBox* monthTo() const { return cbMonthTo; }
     QDateEdit* dateFrom() const { return dpDateFrom; }
     QDateEdit* dateTo() const { return dpDateTo; }
     QLineEdit* customerBox() const { return eSearchCustName; }
@@ -109,6 +118,7 @@ private:
     struct Mode;
 
     QWidget* buildChoices();
+    QLayout* buildMonthsOfYear(QWidget* panel);
     void buildMaterialSearch(QWidget* panel, QGridLayout* grid, int& row);
     void takeMaterial(const QString& codeOrBarcode);
     void buildToolbar(QVBoxLayout* layout);
@@ -119,6 +129,9 @@ private:
     void chooseDates();
     void fillMaterials();
     QString chooseFile(const QString& title, const QString& proposed, const QString& filter);
+    // The shown result to a file the user chooses; an empty result is refused.
+    void exportRows(const QString& title, const QString& extension, const QString& filter,
+                    void (*write)(const ExportTable&, const QString&));
 
     Database& m_db;
     ReportWindowConfig m_config;
@@ -130,6 +143,9 @@ private:
     QString m_lastPdf;
 
     QComboBox* cbDateSelect = nullptr;
+    QComboBox* cbYear = nullptr;
+    QComboBox* cbMonthFrom = nullptr;
+    QComboBox* cbMonthTo = nullptr;
     QLabel* lbDateFrom = nullptr;
     QLabel* lbDateTo = nullptr;
     QDateEdit* dpDateFrom = nullptr;

@@ -9,15 +9,7 @@ namespace {
 using reports::ReportSelection;
 using reports::TReport;
 
-class ItemSalesReportsDbTest : public ReportDbTest {
-protected:
-    QStringList run(reports::ReportDefinition definition, const ReportSelection& s, const QStringList& fields)
-    {
-        TReport report(db(), std::move(definition));
-        report.run(s);
-        return Rows(report, fields);
-    }
-};
+class ItemSalesReportsDbTest : public ReportDbTest {};
 
 const QStringList ItemFields = {QStringLiteral("MtrlDesc"), QStringLiteral("TotQty"), QStringLiteral("TotAmount"),
                                 QStringLiteral("ValPerc")};

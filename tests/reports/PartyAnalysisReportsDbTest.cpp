@@ -11,12 +11,6 @@ using reports::TReport;
 
 class PartyAnalysisReportsDbTest : public ReportDbTest {
 protected:
-    QStringList run(reports::ReportDefinition definition, const ReportSelection& s, const QStringList& fields)
-    {
-        TReport report(db(), std::move(definition));
-        report.run(s);
-        return Rows(report, fields);
-    }
     static ReportSelection Customer(int custId)
     {
         ReportSelection s = May();

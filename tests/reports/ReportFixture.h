@@ -74,6 +74,14 @@ protected:
         return s;
     }
 
+    // The rows of a run of the report for the choices (see Rows).
+    QStringList run(reports::ReportDefinition definition, const reports::ReportSelection& s, const QStringList& fields)
+    {
+        reports::TReport report(db(), std::move(definition));
+        report.run(s);
+        return Rows(report, fields);
+    }
+
     // The rows of a run's result, each "field=value" of the named fields
     // joined with "|", numbers with two decimals.
     static QStringList Rows(reports::TReport& report, const QStringList& fields)

@@ -1,8 +1,10 @@
 #include "documents/ui/EditorDialogs.h"
 #include "masterdata/XlsxSheet.h"
 #include "masterdata/ui/ModalDialogs.h"
+#include "reports/ForecastReport.h"
 #include "reports/ui/ReportWindowsModule.h"
 #include "reports/ui/TReportWindow.h"
+#include "reports/ui/TfrExpToEsEX.h"
 #include "tests/printing/PrintTestKit.h"
 #include "tests/reports/ReportFixture.h"
 #include "tests/support/Screenshot.h"
@@ -18,6 +20,7 @@
 #include <QPointer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +57,7 @@ protected:
     {
         delete window;
         TReportWindow::setFileChooser(nullptr);
+        reports::TfrExpToEsEX::setFileChooser(nullptr);
         SetModalDialogRunner(nullptr);
         ReportDbTest::TearDown();
     }
@@ -348,6 +352,58 @@ TEST_P(ReportWindowsTest, PartyAnalysesSwitchBetweenDetailedAndGrouped)
     trigger("aGetSales");
     EXPECT_EQ(shown(5), (QStringList{"02/05/2024|ΤΙΠ-2|Πελάτης Χονδρικής|0,000|100,00",
                                      "03/05/2024|ΠΤΔΑ-1|Πελάτης Χονδρικής|-2,000|-20,00"}));
+}
+
+TEST_P(ReportWindowsTest, TheForecastOpensOnThisMonthAndRunsTheChosenMonths)
+{
+    db().exec(QStringLiteral("INSERT INTO Purchases (Mark, CustID, MyData_invoiceTypeID, totalNetValue, totalVatAmount, InvDate) "
+                             "VALUES ('500001', 1, 1, 50, 12, ?)"),
+              {QDateTime(QDate(2024, 5, 9), QTime(0, 0))});
+    open(QStringLiteral("TFrmForCastSP"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Πρόβλεψη ΦΠΑ - Κέρδοι - Ζημίες"));
+    EXPECT_EQ(window->yearChoice()->currentText(), QStringLiteral("2024"));
+    EXPECT_EQ(window->yearChoice()->count(), 11);
+    EXPECT_EQ(window->monthFrom()->currentText(), QStringLiteral("5"));
+    EXPECT_EQ(shown(8), QStringList{"2024|5|210,00|47,10|50,00|12,00|160,00|35,10"});
+    EXPECT_EQ(window->findChild<QAction*>(QStringLiteral("aPrintReport"))->isEnabled(), false);
+    EXPECT_EQ(window->findChild<QAction*>(QStringLiteral("aExpToCsv")), nullptr);
+
+    window->monthFrom()->setCurrentIndex(3);
+    trigger("aShowDataforCast");
+    EXPECT_EQ(shown(2), (QStringList{"2024|4", "2024|5"}));
+    EXPECT_EQ(window->footerText(QStringLiteral("DifSalesPurch")), QStringLiteral("170,00"));
+    SaveScreenshot(window, QStringLiteral("report-vat-forecast"));
+
+    chosenFile = QStringLiteral("forecast.xlsx");
+    trigger("aExportExcel");
+    EXPECT_EQ(asked.last(), QStringLiteral("Επιλογή αρχείου: ForCastSP.xlsx"));
+    EXPECT_TRUE(QFile::exists(files.filePath(chosenFile)));
+
+    window->yearChoice()->setEditText(QStringLiteral("δύο"));
+    trigger("aShowDataforCast");
+    EXPECT_EQ(prompt.texts(), QStringList{reports::ForecastYearNotANumber});
+}
+
+TEST_P(ReportWindowsTest, TheExportDialogWritesTheChosenFileAndCloses)
+{
+    reports::TfrExpToEsEX dialog(db(), reports::TAccountCodes{1, QStringLiteral(".")});
+    dialog.dateFrom()->setDate(QDate(2024, 5, 1));
+    dialog.dateTo()->setDate(QDate(2024, 5, 31));
+    const QString path = files.filePath(QStringLiteral("sales"));
+    reports::TfrExpToEsEX::setFileChooser([&](QWidget*) { return path; });
+    dialog.findChild<QPushButton*>(QStringLiteral("aSelectFile"))->click();
+    EXPECT_EQ(dialog.fileName()->text(), path + QStringLiteral(".xml"));
+
+    // The unissued invoice of 7 May stops it.
+    dialog.findChild<QPushButton*>(QStringLiteral("aExpTo"))->click();
+    EXPECT_EQ(prompt.texts(), QStringList{reports::TAccountingExport::Unprinted});
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".xml")));
+
+    dialog.dateTo()->setDate(QDate(2024, 5, 6));
+    dialog.findChild<QPushButton*>(QStringLiteral("aExpTo"))->click();
+    EXPECT_EQ(prompt.texts().last(), reports::TAccountingExport::Succeeded);
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral(".xml")));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 QV_INSTANTIATE_ENGINES(ReportWindowsTest);

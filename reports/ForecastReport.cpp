@@ -1,0 +1,43 @@
+#include "reports/ForecastReport.h"
+
+#include "shell/core/Errors.h"
+
+namespace qv::reports {
+
+ReportDefinition SalesPurchasesForecast()
+{
+    using K = ListColumn::Kind;
+    auto amount = [](const char* field, const char* title) {
+        return ListColumn(QLatin1String(field), QString::fromUtf8(title), K::Number).withDecimals(2);
+    };
+    ReportDefinition d;
+    d.caption = QStringLiteral("Πρόβλεψη ΦΠΑ - Κέρδοι - Ζημίες");
+    d.spec.columns << ListColumn(QStringLiteral("aYear"), QStringLiteral("Έτος"), K::Integer)
+                   << ListColumn(QStringLiteral("aMonth"), QStringLiteral("Μήνας"), K::Integer)
+                   << amount("SNetAmount", "Πωλήσεις Αξία") << amount("SVatAmount", "Πωλήσεις ΦΠΑ")
+                   << amount("PNetAmoutn", "Αγορές Αξία") << amount("PVatAmount", "Αγορές ΦΠΑ")
+                   << amount("DifSalesPurch", "Κέρδος/Ζημία") << amount("DifVatAmount", "Πληρωτέο ΦΠΑ ");
+    d.spec.keyFields = {QStringLiteral("aYear"), QStringLiteral("aMonth")};
+    d.spec.defaultOrder = QStringLiteral("aMonth");
+    for (const char* field : {"SNetAmount", "SVatAmount", "PNetAmoutn", "PVatAmount", "DifSalesPurch", "DifVatAmount"})
+        d.sums << ReportSum{QStringLiteral("Sum") + QLatin1String(field), QLatin1String(field)};
+    d.source = [](Database&, const ReportSelection& s) {
+        if (s.year <= 0)
+            throw Error(ForecastYearNotANumber);
+        return ReportSource{QStringLiteral("SELECT aYear, aMonth, SNetAmount, SVatAmount, PNetAmoutn, PVatAmount, DifSalesPurch, "
+                                           "DifVatAmount FROM V_Sales_Purchases WHERE aYear = ? AND aMonth BETWEEN ? AND ?"),
+                            {s.year, s.monthFrom, s.monthTo}};
+    };
+    d.pdfName = QStringLiteral("ForCastSP");
+    return d;
+}
+
+QList<int> ForecastYears(int thisYear)
+{
+    QList<int> years;
+    for (int y = thisYear; y >= thisYear - 10; --y)
+        years << y;
+    return years;
+}
+
+} // namespace qv::reports

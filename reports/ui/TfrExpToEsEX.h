@@ -1,0 +1,44 @@
+#pragma once
+
+#include "reports/AccountingExport.h"
+
+#include <QDialog>
+#include <functional>
+
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+
+namespace qv::reports {
+
+// "Εξαγωγή προς Έσοδα-Έξοδα": the period, the file and the export of the sales
+// documents for the book-keeping program; a successful export closes it.
+class TfrExpToEsEX : public QDialog {
+    Q_OBJECT
+public:
+    TfrExpToEsEX(Database& db, TAccountCodes codes, QWidget* parent = nullptr);
+
+    // Tests: answers the save dialog, empty for a cancel.
+    using FileChooser = std::function<QString(QWidget* parent)>;
+    static void setFileChooser(FileChooser chooser);
+
+    void aSelectFile();
+    void aExpTo();
+
+    QDateEdit* dateFrom() const { return dpDateFrom; }
+    QDateEdit* dateTo() const { return dpDateTo; }
+    QLineEdit* fileName() const { return eFileName; }
+
+protected:
+    // Enter moves to the next field, as in the other windows.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    Database& m_db;
+    TAccountCodes m_codes;
+    QDateEdit* dpDateFrom = nullptr;
+    QDateEdit* dpDateTo = nullptr;
+    QLineEdit* eFileName = nullptr;
+};
+
+} // namespace qv::reports
