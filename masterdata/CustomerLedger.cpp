@@ -88,4 +88,17 @@ LedgerRange LedgerPeriodRange(LedgerPeriod period, const QDate& today)
     return {{}, {}, true, true};
 }
 
+SqlFilter DayRangeFilter(const QString& column, const LedgerRange& period, DayColumn kind)
+{
+    SqlFilter f;
+    if (!period.from.isValid())
+        return f;
+    const QDate end = (period.to.isValid() ? period.to : period.from).addDays(1);
+    const auto bound = [kind](const QDate& day) {
+        return kind == DayColumn::Dates ? QVariant(day) : QVariant(QDateTime(day, QTime(0, 0)));
+    };
+    f.add(column + QStringLiteral(" >= ? AND ") + column + QStringLiteral(" < ?"), {bound(period.from), bound(end)});
+    return f;
+}
+
 } // namespace qv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/db/SqlFilter.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -55,5 +57,11 @@ struct LedgerRange {
 QStringList LedgerPeriodTexts();
 // The dates a choice sets, counted from today (weeks run Monday to Sunday).
 LedgerRange LedgerPeriodRange(LedgerPeriod period, const QDate& today);
+// How a column keeps its day: a date-time, or the date alone (documents' dates).
+enum class DayColumn { DateTimes, Dates };
+// The rows of a column within the period's days: from the start of from up to
+// the start of the day after to (after from when to is null), bound as the
+// column keeps them; no condition when from is null.
+SqlFilter DayRangeFilter(const QString& column, const LedgerRange& period, DayColumn kind = DayColumn::DateTimes);
 
 } // namespace qv

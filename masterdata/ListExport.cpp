@@ -45,6 +45,8 @@ QString ListDisplayText(const ListColumn& column, const QVariant& value)
                                     : greek.toString(value.toDouble(), 'g', 15);
     case ListColumn::Kind::Date:
         return StoredDateTime(value).date().toString(QStringLiteral("dd/MM/yyyy"));
+    case ListColumn::Kind::DateTime:
+        return StoredDateTime(value).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     case ListColumn::Kind::YesNo:
         return dbv::toBool(value) ? QStringLiteral("Ναι") : QStringLiteral("Όχι");
     case ListColumn::Kind::Check:

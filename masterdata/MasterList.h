@@ -17,7 +17,7 @@ class Database;
 // expression that gives it (the name itself unless a join needs a prefix), the
 // grid title, and how it is shown.
 struct ListColumn {
-    enum class Kind { Text, Integer, Number, Date, Check, YesNo, Choice };
+    enum class Kind { Text, Integer, Number, Date, DateTime, Check, YesNo, Choice };
 
     ListColumn(QString field, QString title, Kind kind = Kind::Text)
         : field(std::move(field)), title(std::move(title)), kind(kind)
@@ -55,6 +55,7 @@ struct ListSpec {
     SortScheme scheme = SortScheme::Toggle;
     QString defaultOrder;         // the field a list is read in before any title click; empty: the key
     QString activeField;          // a row whose flag here is false is shown grey; empty: none
+    QString alertField;           // a row whose flag here is true is painted red; empty: none
     bool defaultDescending = false; // that field newest or largest first
     QStringList thenBy;           // in the default order: fields after defaultOrder, in its direction
     QStringList totals;           // fields whose sums are read with the row count (MasterList::total)

@@ -47,11 +47,7 @@ SqlFilter PostingListFilter(AccountKind kind, const LedgerRange& period, int cus
     // What "Remarks LIKE '%%'" lets through: a row whose reason has no value
     // is no hand entry of the lists.
     f.add(QStringLiteral("Remarks IS NOT NULL"));
-    if (period.from.isValid()) {
-        const QDate last = period.to.isValid() ? period.to : period.from;
-        f.add(QStringLiteral("TakingsDate >= ? AND TakingsDate < ?"),
-              {QDateTime(period.from, QTime(0, 0)), QDateTime(last.addDays(1), QTime(0, 0))});
-    }
+    f.add(DayRangeFilter(QStringLiteral("TakingsDate"), period));
     if (custId > 0)
         f.add(QStringLiteral("CustID = ?"), {custId});
     return f;

@@ -2,7 +2,7 @@
 
 #include "documents/TTranformDocsService.h"
 #include "documents/ui/EditorDialogs.h"
-#include "documents/ui/GridFooter.h"
+#include "masterdata/ui/GridFooter.h"
 #include "documents/ui/TransformDialogs.h"
 #include "masterdata/ListExport.h"
 #include "masterdata/ui/EditForm.h"

@@ -1,7 +1,7 @@
 #include "documents/ui/TfrInvoices.h"
 
 #include "documents/TTranformDocsService.h"
-#include "documents/ui/GridFooter.h"
+#include "masterdata/ui/GridFooter.h"
 #include "documents/ui/TransformDialogs.h"
 #include "masterdata/ListExport.h"
 #include "masterdata/ui/MasterListModel.h"
@@ -186,17 +186,7 @@ void TfrInvoices::showCounters()
     show(m_notPrinted, counts.notPrinted, NotPrintedCaption);
 }
 
-void TfrInvoices::showFooter()
-{
-    m_footer->clear();
-    if (list().rowCount() == 0)
-        return;
-    for (int column = 0; column < model().columnCount(); ++column) {
-        const QString field = model().fieldOf(column);
-        if (list().spec().totals.contains(field))
-            m_footer->setText(column, ListDisplayText(model().columnAt(column), list().total(field)));
-    }
-}
+void TfrInvoices::showFooter() { m_footer->showTotals(model(), list()); }
 
 void TfrInvoices::searchRecords()
 {

@@ -58,6 +58,13 @@ QVariant MasterListModel::data(const QModelIndex& index, int role) const
         const QVariant value = m_list.value(index.row(), column.field);
         return !value.isNull() && value.toDouble() < 0 ? QVariant(QColor(Qt::red)) : QVariant();
     }
+    case Qt::BackgroundRole: {
+        // A row the list marks for attention (a receipt paid but not transmitted).
+        const QString& alert = m_list.spec().alertField;
+        if (alert.isEmpty() || !dbv::toBool(m_list.value(index.row(), alert)))
+            return {};
+        return QColor(255, 120, 120);
+    }
     case Qt::TextAlignmentRole:
         if (column.kind == K::YesNo || column.kind == K::Check)
             return int(Qt::AlignCenter);

@@ -11,8 +11,8 @@ struct ListColumn;
 
 // The grid's view of a master list: its shown columns with their titles, the
 // rows read a screen at a time as the grid asks for them, check columns as
-// check marks, Yes/No columns centred, inactive rows grey, negative numbers
-// in red, and the title of the sorted column bold.
+// check marks, Yes/No columns centred, inactive rows grey, alert rows on red,
+// negative numbers in red, and the title of the sorted column bold.
 class MasterListModel : public QAbstractTableModel {
     Q_OBJECT
 public:

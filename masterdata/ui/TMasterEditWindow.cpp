@@ -145,7 +145,7 @@ void TMasterEditWindow::updateCommands()
 {
     const bool editing = m_editing && m_editing->isEditing() && !m_editing->isReadOnly();
     m_save->setEnabled(editing);
-    m_cancel->setEnabled(editing);
+    m_cancel->setEnabled(editing || (m_config.cancelAsksWhenUnchanged && m_editing && !m_editing->isReadOnly()));
     m_delete->setEnabled(m_config.offersDelete && m_editing && m_editing->canDelete() && !m_editing->isReadOnly()
                          && (m_editing->state() == EditState::Browse || m_editing->state() == EditState::Edit));
 }
@@ -260,6 +260,16 @@ void TMasterEditWindow::bindDate(QDateEdit* edit, const char* field, QDateTime& 
         value = date <= EmptyEditDate ? QDateTime() : QDateTime(date, QTime(0, 0));
         edited(QLatin1String(field));
     });
+}
+
+void TMasterEditWindow::bindStamp(QLineEdit* edit, const char* field, const QDateTime& value)
+{
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    bind(edit, field,
+         [edit, &value] { edit->setText(value.isValid() ? value.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString()); },
+         [](bool) {});
+    m_fixed << QLatin1String(field);
 }
 
 void TMasterEditWindow::bindLookup(QComboBox* box, const char* field, std::optional<int>& value,
@@ -394,6 +404,15 @@ void TMasterEditWindow::saveRecord()
 
 void TMasterEditWindow::cancelRecord()
 {
+    if (m_editing && !m_editing->isEditing() && !m_editing->isReadOnly() && m_config.cancelAsksWhenUnchanged
+        && m_editing->state() != EditState::Closed) {
+        // Nothing to store: either answer leaves the window.
+        if (ConfirmSave())
+            accept();
+        else
+            reject();
+        return;
+    }
     if (!m_editing || !m_editing->isEditing() || m_editing->isReadOnly())
         return;
     if (m_config.cancelAsksToSave && ConfirmSave()) {

@@ -25,6 +25,7 @@ struct EditWindowConfig {
     bool deleteShortcut = true;  // Ctrl+D deletes
     bool closesAfterSave = true; // else it stays open with the record stored
     bool cancelAsksToSave = true; // Esc asks whether to store the changes; else it drops them
+    bool cancelAsksWhenUnchanged = false; // Esc asks also over an unchanged record, then closes
     QString deleteHint = QStringLiteral("Διαγραφή εγγραφής");
 };
 
@@ -86,6 +87,9 @@ protected:
     void bindReal(QLineEdit* edit, const char* field, std::optional<double>& value, int decimals = 2);
     void bindCheck(QCheckBox* box, const char* field, bool& value);
     void bindDate(QDateEdit* edit, const char* field, QDateTime& value);
+    // A date and time the system stamps (inserted, updated): shown only,
+    // "dd/MM/yyyy HH:mm:ss", empty when none.
+    void bindStamp(QLineEdit* edit, const char* field, const QDateTime& value);
     // A drop-down of a code table: the empty choice is "no value"; Delete empties it
     // unless it is not clearable.
     void bindLookup(QComboBox* box, const char* field, std::optional<int>& value, const QList<LookupItem>& items,

@@ -1,6 +1,7 @@
 #include "purchases/ui/PostingWindows.h"
 
 #include "mail/ui/TfrSendEmail.h"
+#include "masterdata/ui/LedgerPeriodRow.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "printing/ReportOutput.h"
 #include "shell/ui/ReceiptToolBar.h"
@@ -440,43 +441,16 @@ bool TfrNewCredit::eventFilter(QObject* watched, QEvent* event)
 // ---- the list search ----
 
 TfrCreditSearch::TfrCreditSearch(Database& db, QWidget* parent)
-    : TfrCreditCustSearch(db, parent), m_period(new QComboBox(this)), m_from(new QDateEdit(this)), m_to(new QDateEdit(this)),
-      m_toLabel(new QLabel(QStringLiteral("έως:"), this))
+    : TfrCreditCustSearch(db, parent), m_period(new TLedgerPeriodRow(this))
 {
     setWindowTitle(QStringLiteral("Αναζήτηση Είσπραξης"));
-    m_period->addItems(LedgerPeriodTexts());
-    for (QDateEdit* d : {m_from, m_to}) {
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        d->setCalendarPopup(true);
-    }
-    auto* dates = new QFormLayout;
-    dates->addRow(QStringLiteral("Ημερομηνία:"), m_period);
-    dates->addRow(QStringLiteral("από:"), m_from);
-    dates->addRow(m_toLabel, m_to);
-    static_cast<QVBoxLayout*>(layout())->insertLayout(0, dates);
-    connect(m_period, &QComboBox::currentIndexChanged, this, &TfrCreditSearch::choosePeriod);
-    connect(m_to, &QDateEdit::dateChanged, this, [this] { m_toEmpty = false; });
-    choosePeriod(0);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_period);
 }
 
-void TfrCreditSearch::choosePeriod(int index)
-{
-    const auto choice = LedgerPeriod(index);
-    const LedgerRange range = LedgerPeriodRange(choice, Clock::current().now().date());
-    const bool custom = choice == LedgerPeriod::Custom;
-    m_from->setReadOnly(!custom);
-    m_to->setReadOnly(!custom);
-    m_from->setDate(range.from.isValid() ? range.from : Clock::current().now().date());
-    m_to->blockSignals(true);
-    m_to->setDate(range.to.isValid() ? range.to : m_from->date());
-    m_to->blockSignals(false);
-    m_toEmpty = !range.to.isValid();
-    // A single day (today, yesterday) has no end date.
-    m_to->setVisible(range.datesShown);
-    m_toLabel->setVisible(range.datesShown);
-}
-
-LedgerRange TfrCreditSearch::period() const { return {m_from->date(), m_toEmpty ? QDate() : m_to->date()}; }
+QComboBox* TfrCreditSearch::periodBox() const { return m_period->choice(); }
+QDateEdit* TfrCreditSearch::fromEdit() const { return m_period->fromEdit(); }
+QDateEdit* TfrCreditSearch::toEdit() const { return m_period->toEdit(); }
+LedgerRange TfrCreditSearch::period() const { return m_period->range(); }
 
 void TfrCreditSearch::picked(TfrPickCounterparty& picker, bool byVat)
 {

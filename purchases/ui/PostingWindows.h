@@ -17,6 +17,10 @@ class QPlainTextEdit;
 class QTableWidget;
 class QToolButton;
 
+namespace qv {
+class TLedgerPeriodRow;
+}
+
 namespace qv::purchases {
 
 class TReceiptPrint;
@@ -150,10 +154,10 @@ class TfrCreditSearch : public TfrCreditCustSearch {
     Q_OBJECT
 public:
     explicit TfrCreditSearch(Database& db, QWidget* parent = nullptr);
-    QComboBox* periodBox() const { return m_period; }
-    QDateEdit* fromEdit() const { return m_from; }
-    QDateEdit* toEdit() const { return m_to; }
-    void choosePeriod(int index);
+    TLedgerPeriodRow* periodRow() const { return m_period; }
+    QComboBox* periodBox() const;
+    QDateEdit* fromEdit() const;
+    QDateEdit* toEdit() const;
     // The period chosen (to invalid: the from day alone).
     LedgerRange period() const;
     int chosenCustomer() const { return xSCreditCustID; }
@@ -163,11 +167,7 @@ protected:
     void notPicked(int result, bool byVat) override;
 
 private:
-    QComboBox* m_period;
-    QDateEdit* m_from;
-    QDateEdit* m_to;
-    QLabel* m_toLabel;
-    bool m_toEmpty = true;
+    TLedgerPeriodRow* m_period;
 };
 
 // "Εισπράξεις Πελατών" and "Πληρωμές Προμηθευτών": the current week's

@@ -1,7 +1,7 @@
 #include "reports/ui/TReportWindow.h"
 
 #include "documents/ui/EditorDialogs.h"
-#include "documents/ui/GridFooter.h"
+#include "masterdata/ui/GridFooter.h"
 #include "masterdata/ui/EditForm.h"
 #include "masterdata/ui/MasterListModel.h"
 #include "printing/ReportOutput.h"

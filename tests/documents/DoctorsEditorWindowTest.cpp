@@ -2,7 +2,7 @@
 #include "documents/ui/TfrNewInvDctr.h"
 
 #include "documents/ui/DocumentsModule.h"
-#include "documents/ui/GridFooter.h"
+#include "masterdata/ui/GridFooter.h"
 #include "documents/ui/TfrInvoicesDctr.h"
 #include "masterdata/ui/MasterListModel.h"
 #include "mydata/MyDataInsert.h"

@@ -3,7 +3,7 @@
 #include "documents/list/DeliveryNotes.h"
 #include "documents/ui/DaToInvoiceWindows.h"
 #include "documents/ui/EditorDialogs.h"
-#include "documents/ui/GridFooter.h"
+#include "masterdata/ui/GridFooter.h"
 #include "documents/ui/TfrInvoices.h"
 #include "documents/ui/TransformDialogs.h"
 #include "masterdata/ui/MasterListModel.h"

@@ -1,4 +1,8 @@
-#include "documents/ui/GridFooter.h"
+#include "masterdata/ui/GridFooter.h"
+
+#include "masterdata/ListExport.h"
+#include "masterdata/MasterList.h"
+#include "masterdata/ui/MasterListModel.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -48,6 +52,18 @@ void TGridFooter::paintEvent(QPaintEvent*)
         const QRect cell(offset + header->sectionViewportPosition(it.key()), 0, header->sectionSize(it.key()),
                          height());
         painter.drawText(cell.adjusted(2, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, it.value());
+    }
+}
+
+void TGridFooter::showTotals(const MasterListModel& model, MasterList& list)
+{
+    clear();
+    if (list.rowCount() == 0)
+        return;
+    for (int column = 0; column < model.columnCount(); ++column) {
+        const QString field = model.fieldOf(column);
+        if (list.spec().totals.contains(field))
+            setText(column, ListDisplayText(model.columnAt(column), list.total(field)));
     }
 }
 

@@ -8,6 +8,9 @@ class QTableView;
 
 namespace qv {
 
+class MasterList;
+class MasterListModel;
+
 // One line under a grid with texts right-aligned under chosen columns (the
 // sums of a list), following the columns as they are resized, moved or
 // scrolled. A column is named by its grid position in the model.
@@ -17,6 +20,8 @@ public:
     explicit TGridFooter(QTableView* grid, QWidget* parent = nullptr);
 
     void setText(int modelColumn, const QString& text);
+    // The sums of the list's totals under their columns; nothing for an empty list.
+    void showTotals(const MasterListModel& model, MasterList& list);
     void clear();
     QString text(int modelColumn) const { return m_texts.value(modelColumn); }
     QSize sizeHint() const override;

@@ -1,0 +1,64 @@
+#include "masterdata/ui/LedgerPeriodRow.h"
+
+#include "masterdata/ui/EditForm.h"
+#include "shell/core/Clock.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace qv {
+
+namespace {
+QDate shownDate(const QDateEdit* edit) { return edit->date() <= EmptyEditDate ? QDate() : edit->date(); }
+} // namespace
+
+TLedgerPeriodRow::TLedgerPeriodRow(QWidget* parent)
+    : QWidget(parent), m_choice(new QComboBox(this)), m_fromLabel(new QLabel(QStringLiteral("από:"), this)),
+      m_from(new QDateEdit(this)), m_toLabel(new QLabel(QStringLiteral("έως:"), this)), m_to(new QDateEdit(this))
+{
+    m_choice->setObjectName(QStringLiteral("cbDateSelect"));
+    m_from->setObjectName(QStringLiteral("dpDateFrom"));
+    m_to->setObjectName(QStringLiteral("dpDateTo"));
+    m_choice->addItems(LedgerPeriodTexts());
+    SetUpDateEdit(m_from);
+    SetUpDateEdit(m_to);
+    auto* caption = new QLabel(QStringLiteral("Ημερομηνία:"), this);
+    caption->setBuddy(m_choice);
+    m_fromLabel->setBuddy(m_from);
+    m_toLabel->setBuddy(m_to);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(caption);
+    layout->addWidget(m_choice);
+    layout->addWidget(m_fromLabel);
+    layout->addWidget(m_from);
+    layout->addWidget(m_toLabel);
+    layout->addWidget(m_to);
+    layout->addStretch(1);
+    connect(m_choice, &QComboBox::currentIndexChanged, this, [this](int index) { choose(LedgerPeriod(index)); });
+    choose(LedgerPeriod::Today);
+}
+
+void TLedgerPeriodRow::choose(LedgerPeriod period)
+{
+    if (m_choice->currentIndex() != int(period)) {
+        m_choice->setCurrentIndex(int(period)); // comes back here
+        return;
+    }
+    const LedgerRange range = LedgerPeriodRange(period, Clock::current().now().date());
+    m_from->setDate(range.from.isValid() ? range.from : EmptyEditDate);
+    m_to->setDate(range.to.isValid() ? range.to : EmptyEditDate);
+    m_from->setReadOnly(!range.datesEditable);
+    m_to->setReadOnly(!range.datesEditable);
+    for (QWidget* w : {static_cast<QWidget*>(m_fromLabel), static_cast<QWidget*>(m_toLabel), static_cast<QWidget*>(m_to)})
+        w->setVisible(range.datesShown);
+}
+
+LedgerRange TLedgerPeriodRow::range() const
+{
+    return {shownDate(m_from), m_to->isVisibleTo(this) ? shownDate(m_to) : QDate()};
+}
+
+} // namespace qv
