@@ -58,30 +58,35 @@ std::unique_ptr<TCustomPOS> PosDriverRegistry::create(const QString& className, 
     return (*maker)(args);
 }
 
+std::unique_ptr<TCustomPOS> PosDriverRegistry::create(const QString& className, const TPosDriverArgs& args,
+                                                      PosArguments leftEmpty) const
+{
+    TPosDriverArgs given = args;
+    const WipedWhenDone wipe(given);
+    if (leftEmpty.testFlag(PosArgument::APIKey))
+        WipeSecret(given.aAPIKey);
+    if (leftEmpty.testFlag(PosArgument::IdUrl))
+        given.aIDUrl.clear();
+    if (leftEmpty.testFlag(PosArgument::Addresses)) {
+        given.aBaseURL.clear();
+        given.aAuthURL.clear();
+        given.aRedeemURL.clear();
+    }
+    if (leftEmpty.testFlag(PosArgument::Credentials)) {
+        given.aUserName.clear();
+        WipeSecret(given.aPass);
+    }
+    if (leftEmpty.testFlag(PosArgument::CompanyID))
+        given.aCompanyID.clear();
+    return create(className, given);
+}
+
 std::unique_ptr<TCustomPOS> PosDriverRegistry::createForProvider(const TPosDriverArgs& args) const
 {
     const auto mapping = m_providers.constFind(args.aProviderID);
     if (mapping == m_providers.constEnd() || !m_makers.contains(mapping->className))
         return nullptr;
-    TPosDriverArgs given = args;
-    const WipedWhenDone wipe(given);
-    const PosArguments empty = mapping->leftEmpty;
-    if (empty.testFlag(PosArgument::APIKey))
-        WipeSecret(given.aAPIKey);
-    if (empty.testFlag(PosArgument::IdUrl))
-        given.aIDUrl.clear();
-    if (empty.testFlag(PosArgument::Addresses)) {
-        given.aBaseURL.clear();
-        given.aAuthURL.clear();
-        given.aRedeemURL.clear();
-    }
-    if (empty.testFlag(PosArgument::Credentials)) {
-        given.aUserName.clear();
-        WipeSecret(given.aPass);
-    }
-    if (empty.testFlag(PosArgument::CompanyID))
-        given.aCompanyID.clear();
-    return create(mapping->className, given);
+    return create(mapping->className, args, mapping->leftEmpty);
 }
 
 const PosDriverRegistry& StandardPosDrivers()
@@ -101,6 +106,40 @@ const PosDriverRegistry& StandardPosDrivers()
     return registry;
 }
 
+namespace {
+
+// The provider's columns of a driver's arguments (BaseURL .. nspCode).
+void FillProviderArgs(const DbRow& row, TPosDriverArgs& args)
+{
+    const auto address = [&](const char* column, QLatin1StringView kind) {
+        return ServiceEndpoints::url(ServiceKey::PosProvider(args.aProviderID, kind), row.text(column));
+    };
+    args.aBaseURL = address("BaseURL", QLatin1StringView("Base"));
+    args.aAuthURL = address("AuthURL", QLatin1StringView("Auth"));
+    args.aRedeemURL = address("RedeemURL", QLatin1StringView("Redeem"));
+    args.aUserName = row.text("UserName");
+    args.aPass = OpenStoredSecret(row.value("Pass"));
+    args.aCompanyID = row.text("CompanyID");
+    args.aaadeProviderID = row.text("ProviderID");
+    args.aNspCode = row.text("nspCode");
+}
+
+} // namespace
+
+std::optional<TPosDriverArgs> PosProviderArgs(Database& db, int providerId)
+{
+    const DbRow row = FirstRow(db.exec(QStringLiteral("SELECT POSProviderId, BaseURL, AuthURL, RedeemURL, UserName, Pass, "
+                                                      "CompanyID, ProviderID, nspCode FROM POSProviders "
+                                                      "WHERE POSProviderId = ?"),
+                                       {providerId}));
+    if (!row.found())
+        return std::nullopt;
+    TPosDriverArgs args;
+    args.aProviderID = row.integer("POSProviderId");
+    FillProviderArgs(row, args);
+    return args;
+}
+
 std::optional<TPosDriverArgs> PosDriverFactory::TerminalArgs(int posId) const
 {
     const DbRow row = FirstRow(m_db.exec(
@@ -115,21 +154,11 @@ std::optional<TPosDriverArgs> PosDriverFactory::TerminalArgs(int posId) const
     TPosDriverArgs args;
     args.aID = row.integer("POSID");
     args.aProviderID = row.integer("POSProviderId");
-    const auto address = [&](const char* column, QLatin1StringView kind) {
-        return ServiceEndpoints::url(ServiceKey::PosProvider(args.aProviderID, kind), row.text(column));
-    };
-    args.aBaseURL = address("BaseURL", QLatin1StringView("Base"));
-    args.aAuthURL = address("AuthURL", QLatin1StringView("Auth"));
-    args.aRedeemURL = address("RedeemURL", QLatin1StringView("Redeem"));
-    args.aUserName = row.text("UserName");
-    args.aPass = OpenStoredSecret(row.value("Pass"));
+    FillProviderArgs(row, args);
     args.aAPIKey = OpenStoredSecret(row.value("POSAPIKey"));
-    args.aCompanyID = row.text("CompanyID");
-    args.aaadeProviderID = row.text("ProviderID");
     args.aName = row.text("POSName");
     args.aTerminalID = row.text("POSTerminalID");
     args.aIDUrl = row.text("POSIDURL");
-    args.aNspCode = row.text("nspCode");
     args.tokenCache = &m_tokens;
     return args;
 }

@@ -54,6 +54,9 @@ public:
     // A driver of a class (the terminals master picks its own); raises
     // qv::Error for a class that is not registered.
     std::unique_ptr<TCustomPOS> create(const QString& className, const TPosDriverArgs& args) const;
+    // The same with some arguments left empty; the secrets of the copy it
+    // makes are wiped once the driver is made.
+    std::unique_ptr<TCustomPOS> create(const QString& className, const TPosDriverArgs& args, PosArguments leftEmpty) const;
     // The driver of a provider number, its arguments thinned as mapped;
     // nothing for a number without a driver.
     std::unique_ptr<TCustomPOS> createForProvider(const TPosDriverArgs& args) const;
@@ -70,6 +73,11 @@ private:
 
 // Every driver family of this build, registered in one registry.
 const PosDriverRegistry& StandardPosDrivers();
+
+// A provider's part of a driver's arguments, whether the provider is active
+// or not: its addresses (redirected through ServiceEndpoints), its login with
+// the password opened, and its codes; nothing when there is no such provider.
+std::optional<TPosDriverArgs> PosProviderArgs(Database& db, int providerId);
 
 // Makes the driver of a terminal as the payment windows do: the active
 // terminal joined with its active provider, the provider number choosing the

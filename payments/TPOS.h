@@ -65,6 +65,13 @@ public:
     QStringList ActiveTerminalsList() { return GetActiveTerminalsList(); }
     bool IsTerminalActive(const QString& aTerminalID) { return GetIsTerminalActive(aTerminalID); }
 
+    // Snapshots of the last exchange (and of the terminals master's look at a
+    // terminal) under AppPath's log/ folder, each replacing the file; the name
+    // is made safe. A snapshot that cannot be written is noted in the daily
+    // log and never fails the exchange.
+    enum class SnapshotForm { Utf8, Utf8WithBom };
+    void WriteSnapshot(const QString& fileName, const QByteArray& content, SnapshotForm form = SnapshotForm::Utf8);
+
     // JSON text as the terminals' exchanges are written and logged: indented
     // by four blanks, members in their order.
     static QString IndentedJson(const nlohmann::ordered_json& value);
@@ -109,11 +116,6 @@ protected:
     HttpResponse SendLogin(const HttpRequest& request);
     HttpClient& Client() { return FClient; }
 
-    // Snapshots of the last exchange under AppPath's log/ folder, each
-    // replacing the file; the name is made safe. A snapshot that cannot be
-    // written is noted in the daily log and never fails the payment.
-    enum class SnapshotForm { Utf8, Utf8WithBom };
-    void WriteSnapshot(const QString& fileName, const QByteArray& content, SnapshotForm form = SnapshotForm::Utf8);
 
     // Waits for an outcome that is polled: after firstDelayMs, done() is asked
     // every intervalMs until it answers true, AbortOperation is set, or more

@@ -6,6 +6,7 @@
 #include "mail/ui/MailModule.h"
 #include "masterdata/ui/MasterDataModule.h"
 #include "mydata/ui/MyDataModule.h"
+#include "payments/ui/PaymentWindowsModule.h"
 #include "printing/ui/QtReportOutput.h"
 #include "providers/ProvidersModule.h"
 #include "providers/ui/ProviderWindowsModule.h"
@@ -58,10 +59,11 @@ int main(int argc, char** argv)
             qv::CorrelateDocumentWithRegister(parent, db, clientRegister.clients(), invId);
         }});
     qv::reports::ReportWindowsModule reportWindows;
-    const std::array<qv::SubsystemModule*, 13> modules{&providers, &providerWindows, &masterdata,      &mydata,
+    qv::PaymentWindowsModule paymentWindows;
+    const std::array<qv::SubsystemModule*, 14> modules{&providers, &providerWindows, &masterdata,      &mydata,
                                                        &mail,      &dbtools,         &purchases,       &settings,
                                                        &devices,   &purchaseWindows, &clientRegister, &documents,
-                                                       &reportWindows};
+                                                       &reportWindows, &paymentWindows};
 
     qv::ProgramServices services;
     for (qv::SubsystemModule* module : modules)

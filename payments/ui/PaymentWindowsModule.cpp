@@ -1,0 +1,29 @@
+#include "payments/ui/PaymentWindowsModule.h"
+
+#include "payments/ui/PosCorrelationPickers.h"
+#include "payments/ui/PosMasterWindows.h"
+#include "payments/ui/TfrNewPOSPayment.h"
+#include "shell/app/TDmMain.h"
+#include "shell/ui/WindowRegistry.h"
+
+namespace qv {
+
+void PaymentWindowsModule::registerWindows(WindowRegistry& registry, SharedModules& shared)
+{
+    registry.registerWorkWindow(ProvidersClass, [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
+        return new TfrPOSProviders(shared.database());
+    });
+    registry.registerWorkWindow(TerminalsClass, [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
+        return new TfrPOSTerminals(shared.database(), shared.dmMain().MyDataRec());
+    });
+    registry.registerWorkWindow(PaymentsClass, [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
+        auto openPayment = [&shared](QWidget* parent, int posPmntId) {
+            Database& db = shared.database();
+            OpenPOSPayment(parent, TPOSPaymentWindowContext{db, shared.dmMain(), CorrelatedDocumentsPicker(db, parent), {}, {}},
+                           posPmntId);
+        };
+        return new TfrPOSPayments(shared.database(), openPayment);
+    });
+}
+
+} // namespace qv

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "payments/ui/PosPaymentWindows.h"
+#include "shell/app/SubsystemModule.h"
+
+namespace qv {
+
+// The card payments' windows the main window opens: the POS providers and
+// terminals and the card-payments list, which opens the card payment window
+// with the picker of the documents a receipt settles.
+class PaymentWindowsModule : public SubsystemModule {
+public:
+    void registerWindows(WindowRegistry& registry, SharedModules& shared) override;
+
+    static inline const QString ProvidersClass = QStringLiteral("TfrPOSProviders");
+    static inline const QString TerminalsClass = QStringLiteral("TfrPOSTerminals");
+    static inline const QString PaymentsClass = QStringLiteral("TfrPOSPayments");
+};
+
+} // namespace qv
