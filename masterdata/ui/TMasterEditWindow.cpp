@@ -382,6 +382,7 @@ bool TMasterEditWindow::runSave()
         return false;
     }
     loadFields();
+    recordSaved();
     if (m_config.closesAfterSave)
         accept();
     return true;

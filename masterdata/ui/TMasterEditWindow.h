@@ -106,6 +106,9 @@ protected:
 
     // A field was changed by the user (after the record took the value).
     virtual void fieldEdited(const QString& field) { (void)field; }
+    // The record was stored and its fields shown again (a window that stays
+    // open shows what the save changed), before the window closes.
+    virtual void recordSaved() {}
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

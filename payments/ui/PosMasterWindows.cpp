@@ -7,7 +7,6 @@
 #include "shell/core/UserPrompt.h"
 #include "shell/core/WaitMessage.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -148,14 +147,6 @@ TfrNewPOSTerminal::TfrNewPOSTerminal(Database& db, TMyDataRec company, OpenMode 
     form.besideLast(m_check);
     connect(m_check, &QPushButton::clicked, this, &TfrNewPOSTerminal::checkTerminal);
     connect(m_pair, &QPushButton::clicked, this, &TfrNewPOSTerminal::createApiKey);
-    // After a save (the window stays open) the stored key decides the pairing.
-    connect(saveAction(), &QAction::triggered, this, [this] {
-        if (m_data.isEditing())
-            return; // refused
-        qobject_cast<QLineEdit*>(fieldWidget(QStringLiteral("EnteredApiKey")))
-            ->setPlaceholderText(m_data.hasApiKey() ? StoredSecretHint : QString());
-        showControls(m_data.controlsForProvider());
-    });
     attach(m_data);
     setWindowTitle(m_data.state() == EditState::Insert ? QStringLiteral("Νέο τερματικό POS")
                                                          : QStringLiteral("Μεταβολή τερματικού POS"));
@@ -170,6 +161,14 @@ void TfrNewPOSTerminal::showControls(const TPosTerminalControls& controls)
     fieldWidget(QStringLiteral("POSIDURL"))->setEnabled(controls.idUrl);
     m_code->setEnabled(controls.authorizationCode);
     m_pair->setVisible(controls.pairing);
+}
+
+void TfrNewPOSTerminal::recordSaved()
+{
+    // The window stays open: the stored key now decides the pairing.
+    qobject_cast<QLineEdit*>(fieldWidget(QStringLiteral("EnteredApiKey")))
+        ->setPlaceholderText(m_data.hasApiKey() ? StoredSecretHint : QString());
+    showControls(m_data.controlsForProvider());
 }
 
 void TfrNewPOSTerminal::fieldEdited(const QString& field)

@@ -50,6 +50,7 @@ public:
 
 protected:
     void fieldEdited(const QString& field) override;
+    void recordSaved() override;
     void done(int result) override;
 
 private:
