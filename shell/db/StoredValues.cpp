@@ -1,5 +1,7 @@
 #include "shell/db/StoredValues.h"
 
+#include "shell/db/StoredDate.h"
+
 namespace qv {
 
 QDateTime StoredDateTime(const QVariant& v)
@@ -22,6 +24,69 @@ QDateTime StoredDateTime(const QVariant& v)
             return t;
     }
     return QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
+namespace {
+
+// The number of the digits text[from, from + count), or -1 when one is no digit.
+int digitsAt(const QString& text, qsizetype from, qsizetype count)
+{
+    int n = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
+// The day of a stored text in one of the forms StoredDateTime reads
+// ("yyyy-MM-dd", then " HH:mm:ss" or "THH:mm:ss", then ".zzz"), with a valid
+// time; an invalid date for any other text.
+QDate dayOfStoredText(const QString& text)
+{
+    const qsizetype n = text.size();
+    if (n != 10 && n != 19 && n != 23)
+        return {};
+    if (text[4] != u'-' || text[7] != u'-')
+        return {};
+    if (n > 10) {
+        if ((text[10] != u' ' && text[10] != u'T') || text[13] != u':' || text[16] != u':')
+            return {};
+        const int h = digitsAt(text, 11, 2), m = digitsAt(text, 14, 2), sec = digitsAt(text, 17, 2);
+        if (h < 0 || h > 23 || m < 0 || m > 59 || sec < 0 || sec > 59)
+            return {};
+        if (n == 23 && (text[19] != u'.' || digitsAt(text, 20, 3) < 0))
+            return {};
+    }
+    const int y = digitsAt(text, 0, 4), mo = digitsAt(text, 5, 2), d = digitsAt(text, 8, 2);
+    if (y < 0 || mo < 0 || d < 0)
+        return {};
+    return QDate(y, mo, d);
+}
+
+} // namespace
+
+QDate StoredDate(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return v.toDateTime().date();
+    case QMetaType::QDate:
+        return v.toDate();
+    case QMetaType::QString: {
+        const QDate day = dayOfStoredText(v.toString().trimmed());
+        if (day.isValid())
+            return day;
+        break;
+    }
+    default:
+        break;
+    }
+    return StoredDateTime(v).date();
 }
 
 DbError MissingColumnError(const QString& column)

@@ -1,5 +1,6 @@
 #include "shell/core/Errors.h"
 #include "shell/db/ColumnMap.h"
+#include "shell/db/StoredDate.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDateTime>
@@ -223,3 +224,23 @@ TEST_P(ColumnMapTest, AllRowsAreReadInTheirOrder)
 QV_INSTANTIATE_ENGINES(ColumnMapTest);
 
 } // namespace
+
+// A stored date is read from its text's digits, without the time zone: the
+// same day as the date-time reader's for every form the engines hand back,
+// and an invalid date wherever that one is invalid.
+TEST(StoredDates, TheDayIsTheDateTimeReadersDay)
+{
+    const QVariant cases[] = {
+        QStringLiteral("2024-03-10 00:00:00.000"), QStringLiteral("2024-03-10 23:59:59.999"),
+        QStringLiteral("2024-03-10 08:45:00"), QStringLiteral("2024-03-10T08:45:00.123"),
+        QStringLiteral("2024-03-10T08:45:00"), QStringLiteral("2024-03-10"), QStringLiteral(" 2024-03-10 "),
+        QStringLiteral("1899-12-30 08:45:00.000"), QStringLiteral("2024-02-29"), QStringLiteral("2023-02-29"),
+        QStringLiteral("2024-13-01"), QStringLiteral("2024-03-10 24:00:00"), QStringLiteral("2024-03-10 12:60:00"),
+        QStringLiteral("2024-3-10"), QStringLiteral("10/03/2024"), QStringLiteral(""), QStringLiteral("χθες"),
+        QStringLiteral("2024-03-10T08:45:00Z"), QStringLiteral("2024-03-10 08:45:00.12"),
+        QVariant(QDate(2024, 3, 10)), QVariant(QDateTime(QDate(2024, 3, 10), QTime(23, 30))), QVariant(),
+        QVariant(QMetaType::fromType<QString>())};
+    for (const QVariant& v : cases)
+        EXPECT_EQ(StoredDate(v), StoredDateTime(v).date()) << v.toString().toStdString();
+    EXPECT_EQ(StoredDate(QStringLiteral("2024-03-10 08:45:00.000")), QDate(2024, 3, 10));
+}
