@@ -9,6 +9,8 @@
 #include <QTime>
 
 #include <limits>
+#include <optional>
+#include <string_view>
 
 namespace qv::mydata {
 
@@ -123,6 +125,90 @@ QString fieldLabel(const char* field)
     return labels.value(QByteArray(field), QString::fromUtf8(field));
 }
 
+// The text of an element held in one text node, as it stands; nothing when
+// the element is missing or its text is split (the QString path reads those).
+std::optional<std::string_view> plainText(pugi::xml_node element)
+{
+    if (!element)
+        return std::nullopt;
+    const pugi::xml_node first = element.first_child();
+    if (!first)
+        return std::string_view();
+    if (first.type() != pugi::node_pcdata || first.next_sibling())
+        return std::nullopt;
+    return std::string_view(first.value());
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The quick reading of texts in the forms the builder writes; every other text
+// (blanks, signs, other characters) goes the way of the general rules.
+enum class Quick { Valid, Invalid, Unknown };
+
+// AmountType: digits, a "." and digits; not negative, at most two decimals and
+// 15 digits in all.
+Quick quickAmount(std::string_view t)
+{
+    size_t i = 0;
+    size_t whole = 0, fraction = 0;
+    while (i < t.size() && t[i] == '0' && i + 1 < t.size() && isDigit(t[i + 1]))
+        ++i; // leading zeros
+    const size_t wholeStart = i;
+    while (i < t.size() && isDigit(t[i]))
+        ++i;
+    whole = i - wholeStart;
+    if (whole == 0)
+        return Quick::Unknown;
+    if (i < t.size()) {
+        if (t[i] != '.')
+            return Quick::Unknown;
+        const size_t fractionStart = ++i;
+        while (i < t.size() && isDigit(t[i]))
+            ++i;
+        if (i != t.size())
+            return Quick::Unknown;
+        size_t end = i;
+        while (end > fractionStart && t[end - 1] == '0')
+            --end;
+        fraction = end - fractionStart;
+    }
+    return fraction <= 2 && whole + fraction <= 15 ? Quick::Valid : Quick::Unknown;
+}
+
+// An optional "-" and at most 18 digits, within min and max.
+Quick quickInteger(std::string_view t, qint64 min, qint64 max)
+{
+    const bool negative = !t.empty() && t[0] == '-';
+    const std::string_view digits = negative ? t.substr(1) : t;
+    if (digits.empty() || digits.size() > 18)
+        return Quick::Unknown;
+    qint64 n = 0;
+    for (char c : digits) {
+        if (!isDigit(c))
+            return Quick::Unknown;
+        n = n * 10 + (c - '0');
+    }
+    if (negative)
+        n = -n;
+    return n >= min && n <= max ? Quick::Valid : Quick::Unknown;
+}
+
+// yyyy-MM-dd of a valid day.
+Quick quickDate(std::string_view t)
+{
+    if (t.size() != 10 || t[4] != '-' || t[7] != '-')
+        return Quick::Unknown;
+    int parts[3] = {0, 0, 0};
+    const std::pair<size_t, size_t> spans[3] = {{0, 4}, {5, 2}, {8, 2}};
+    for (int k = 0; k < 3; ++k)
+        for (size_t i = spans[k].first; i < spans[k].first + spans[k].second; ++i) {
+            if (!isDigit(t[i]))
+                return Quick::Unknown;
+            parts[k] = parts[k] * 10 + (t[i] - '0');
+        }
+    return QDate(parts[0], parts[1], parts[2]).isValid() ? Quick::Valid : Quick::Unknown;
+}
+
 class InvoiceChecker {
 public:
     InvoiceChecker(const TXMLAadeBookInvoiceType& invoice, int position) : m_invoice(invoice)
@@ -205,6 +291,8 @@ private:
     {
         if (!present(node, name, place, required))
             return;
+        if (const auto t = plainText(node.child(name)); t && quickInteger(*t, min, max) == Quick::Valid)
+            return;
         integerText(node.readText(name), name, place, min, max);
     }
 
@@ -222,6 +310,8 @@ private:
     void amount(const TXMLNode& node, const char* name, const QString& place, bool required = false)
     {
         if (!present(node, name, place, required))
+            return;
+        if (const auto t = plainText(node.child(name)); t && quickAmount(*t) == Quick::Valid)
             return;
         const QString value = node.readText(name);
         static const QRegularExpression form(QStringLiteral("^\\+?(\\d+)(?:\\.(\\d*))?$"));
@@ -267,6 +357,9 @@ private:
     {
         if (!present(node, name, place, required))
             return;
+        // A text of no more bytes than characters allowed is short enough.
+        if (const auto t = plainText(node.child(name)); t && t->size() <= size_t(maxLength))
+            return;
         if (node.readText(name).size() > maxLength)
             tooLong(name, place, maxLength);
     }
@@ -284,6 +377,8 @@ private:
     void date(const TXMLNode& node, const char* name, const QString& place, bool required = false)
     {
         if (!present(node, name, place, required))
+            return;
+        if (const auto t = plainText(node.child(name)); t && quickDate(*t) == Quick::Valid)
             return;
         const QString value = node.readText(name);
         if (!QDate::fromString(value, QStringLiteral("yyyy-MM-dd")).isValid())

@@ -2,6 +2,7 @@
 
 #include "shell/core/Errors.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace qv::mydata {
@@ -78,12 +79,22 @@ QV_LAYOUT(TXMLTransportDetailType, nullptr, "vehicleNumber")
 
 QString TXMLInvoiceHeaderType::XmlDate(const QDate& date)
 {
-    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    if (!date.isValid())
+        return {};
+    if (date.year() < 1 || date.year() > 9999)
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", date.year(), date.month(), date.day());
+    return QString::fromLatin1(buf);
 }
 
 QString TXMLInvoiceHeaderType::XmlTime(const QTime& time)
 {
-    return time.isValid() ? time.toString(QStringLiteral("HH:mm:ss")) : QString();
+    if (!time.isValid())
+        return {};
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", time.hour(), time.minute(), time.second());
+    return QString::fromLatin1(buf);
 }
 
 TXMLInvoicesDoc GetInvoicesDoc(TXMLDocument& document)

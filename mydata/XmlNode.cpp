@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -94,14 +96,67 @@ const char* LocalName(const char* qualifiedName)
 
 // ---- value forms ---------------------------------------------------------
 
+namespace {
+
+// The amount's text into buf (at least AmountTextSize bytes), NUL-terminated:
+// two decimals of the value rounded to the cent; "0.00" for any zero.
+constexpr size_t AmountTextSize = 400;
+const char* amountText(double value, char* buf)
+{
+    if (!std::isfinite(value)) {
+        std::strcpy(buf, std::isnan(value) ? "NaN" : value > 0 ? "INF" : "-INF");
+        return buf;
+    }
+    if (value == 0.0)
+        return "0.00";
+    // RoundValue's rule on the value's 15 significant digits, written as the
+    // cents it keeps: the same text as the rounded double's, without going
+    // through printf and strtod (std::to_chars writes printf's digits).
+    char sci[32];
+    const auto end = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14).ptr;
+    const bool negative = sci[0] == '-';
+    const char* e = std::find(sci, end, 'e');
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+    const int keep = exponent + 3; // digits at or above the cents' place
+    if (keep < 15) {
+        if (keep < 0)
+            return "0.00";
+        char digits[15];
+        int n = 0;
+        for (const char* p = sci + (negative ? 1 : 0); p < e; ++p)
+            if (*p != '.')
+                digits[n++] = *p;
+        long long cents = 0;
+        for (int i = 0; i < keep; ++i)
+            cents = cents * 10 + (digits[i] - '0');
+        if (digits[keep] >= '5')
+            ++cents;
+        if (cents == 0)
+            return "0.00";
+        char* out = buf;
+        if (negative)
+            *out++ = '-';
+        out = std::to_chars(out, buf + AmountTextSize, cents / 100).ptr;
+        *out++ = '.';
+        *out++ = char('0' + cents % 100 / 10);
+        *out++ = char('0' + cents % 10);
+        *out = '\0';
+        return buf;
+    }
+    // Values of 10^12 and above keep all their digits: Qt's fixed form, as ever.
+    const QByteArray text = QByteArray::number(RoundValue(value, -2), 'f', 2);
+    std::memcpy(buf, text.constData(), std::min<size_t>(size_t(text.size()) + 1, AmountTextSize));
+    buf[AmountTextSize - 1] = '\0';
+    return buf;
+}
+
+} // namespace
+
 QString AmountToXml(double value)
 {
-    if (!std::isfinite(value))
-        return nonFinite(value);
-    const double rounded = RoundValue(value, -2);
-    if (rounded == 0.0)
-        return QStringLiteral("0.00");
-    return QString::number(rounded, 'f', 2);
+    char buf[AmountTextSize];
+    return QString::fromLatin1(amountText(value, buf));
 }
 
 QString DecimalToXml(double value, int maxDecimals)
@@ -352,8 +407,27 @@ std::string TXMLNode::qualified(const char* name) const
     return name;
 }
 
+namespace {
+
+pugi::xml_node lastElement(pugi::xml_node parent)
+{
+    pugi::xml_node last = parent.last_child();
+    while (last && last.type() != pugi::node_element)
+        last = last.previous_sibling();
+    return last;
+}
+
+} // namespace
+
 pugi::xml_node TXMLNode::reachChild(const char* name)
 {
+    // The layer keeps every tree in schema order: a child that comes after
+    // the last one is not there yet, and goes at the end.
+    pugi::xml_node e = materialise();
+    const int index = m_layout.indexOf(name);
+    const pugi::xml_node last = lastElement(e);
+    if (index >= 0 && (!last || m_layout.indexOf(LocalName(last.name())) < index))
+        return e.append_child(qualified(name).c_str());
     const pugi::xml_node found = child(name);
     if (!found.empty())
         return found;
@@ -370,8 +444,12 @@ pugi::xml_node TXMLNode::insertChild(const char* name, int position)
         if (position < int(same.size()))
             return e.insert_child_before(qname.c_str(), same[size_t(position)]);
     }
-    // After every child that the schema puts at or before this one.
+    // After every child that the schema puts at or before this one: at the
+    // end when the last child is one of them (a tree filled in schema order).
     const int index = m_layout.indexOf(name);
+    const pugi::xml_node last = lastElement(e);
+    if (!last || index < 0 || m_layout.indexOf(LocalName(last.name())) <= index)
+        return e.append_child(qname.c_str());
     if (index >= 0) {
         for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element)
@@ -390,8 +468,12 @@ QString TXMLNode::readText(const char* name) const
 
 void TXMLNode::writeText(const char* name, const QString& value)
 {
-    pugi::xml_node c = reachChild(name);
-    c.text().set(toUtf8(value).c_str());
+    writeRaw(name, value.toUtf8().constData());
+}
+
+void TXMLNode::writeRaw(const char* name, const char* text)
+{
+    reachChild(name).text().set(text);
 }
 
 qint64 ElementToInteger(pugi::xml_node element, const char* name)
@@ -412,7 +494,9 @@ qint64 TXMLNode::readInteger(const char* name) const { return ElementToInteger(c
 
 void TXMLNode::writeInteger(const char* name, qint64 value)
 {
-    writeText(name, QString::number(value));
+    char buf[24];
+    *std::to_chars(buf, buf + sizeof buf - 1, value).ptr = '\0';
+    writeRaw(name, buf);
 }
 
 double TXMLNode::readDecimal(const char* name) const
@@ -423,7 +507,11 @@ double TXMLNode::readDecimal(const char* name) const
     return XmlToDecimal(elementText(c));
 }
 
-void TXMLNode::writeAmount(const char* name, double value) { writeText(name, AmountToXml(value)); }
+void TXMLNode::writeAmount(const char* name, double value)
+{
+    char buf[AmountTextSize];
+    writeRaw(name, amountText(value, buf));
+}
 
 void TXMLNode::writeDecimal(const char* name, double value, int maxDecimals)
 {
@@ -444,7 +532,7 @@ bool TXMLNode::readBoolean(const char* name) const
                     .arg(fromUtf8(name), text));
 }
 
-void TXMLNode::writeBoolean(const char* name, bool value) { writeText(name, BooleanToXml(value)); }
+void TXMLNode::writeBoolean(const char* name, bool value) { writeRaw(name, value ? "true" : "false"); }
 
 void RaiseListIndexError(const char* tag, int index, int count)
 {

@@ -128,6 +128,8 @@ public:
     // or boolean raises qv::Error naming the element.
     QString readText(const char* name) const;
     void writeText(const char* name, const QString& value);
+    // The text as it stands (UTF-8), for values already formatted.
+    void writeRaw(const char* name, const char* text);
     qint64 readInteger(const char* name) const;
     void writeInteger(const char* name, qint64 value);
     double readDecimal(const char* name) const;

@@ -1,11 +1,14 @@
 #include "mydata/InvoicesDocv1012.h"
 #include "shell/core/Errors.h"
+#include "shell/core/Rounding.h"
 #include "tests/mydata/XmlTestSupport.h"
 
 #include <QLocale>
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <iomanip>
+#include <random>
 
 using namespace qv;
 using namespace qv::mydata;
@@ -61,6 +64,38 @@ INSTANTIATE_TEST_SUITE_P(
                       DecimalCase{1.5e20, "150000000000000000000.00", "150000000000000000000"},
                       DecimalCase{1.0 / 3.0, "0.33", "0.333333333333333"},
                       DecimalCase{std::nan(""), "NaN", "NaN"}, DecimalCase{-HUGE_VAL, "-INF", "-INF"}));
+
+// The amount's text is written without printf and strtod: it is the text of
+// the value rounded to the cent by RoundValue, for any value, also those a
+// half cent away from the next and those too large for the short way.
+TEST(DecimalForms, AmountsAreTheTextOfTheValueRoundedToTheCent)
+{
+    auto reference = [](double v) {
+        const double rounded = RoundValue(v, -2);
+        return rounded == 0.0 ? QStringLiteral("0.00") : QString::number(rounded, 'f', 2);
+    };
+    std::mt19937_64 draw(1234);
+    std::vector<double> values = {0.005, -0.005, 0.015, 1.005, 2.675, 0.0049999999, 999999999999.995,
+                                  1e12, 123456789012.345, 9.995, -9.995, 5e-3, 4.9e-3, 1e-300, -1e-300, 1e15, 3e16};
+    for (int i = 0; i < 200000; ++i) {
+        const qint64 cents = qint64(draw() % 100000000000ULL) - 50000000000LL;
+        const int kind = int(draw() % 4);
+        if (kind == 0)
+            values.push_back(double(cents) / 100.0);
+        else if (kind == 1)
+            values.push_back(double(cents) / 100.0 + 0.005); // half a cent
+        else if (kind == 2)
+            values.push_back(double(cents) / 1000.0);
+        else
+            values.push_back(std::ldexp(double(draw() % (1ULL << 52)), int(draw() % 80) - 60));
+    }
+    int differences = 0;
+    for (double v : values)
+        if (AmountToXml(v) != reference(v) && ++differences <= 5)
+            ADD_FAILURE() << std::setprecision(17) << v << ": " << AmountToXml(v).toStdString() << " instead of "
+                          << reference(v).toStdString();
+    EXPECT_EQ(differences, 0);
+}
 
 TEST(DecimalForms, ExchangeRatesKeepFiveDecimals)
 {
