@@ -3,8 +3,9 @@
 // machine may be shared: read the range too):
 //   - staging QV_BENCH_DOCS documents (10,000) for myDATA, in rounds of a
 //     fifth of them, with the statements per staged document;
-//   - building their InvoicesDoc (one request per document, serialised), with
-//     the statements per built document, beside pugixml alone building and
+//   - building their InvoicesDoc (one request per document, serialised; the
+//     staged rows read ahead a batch of documents at a time), with the
+//     statements per built document, beside pugixml alone building and
 //     serialising the same trees;
 //   - the documents list over QV_BENCH_LIST_DOCS documents (1,000,000)
 //     generated with SQL: the first screen of a month and a customer search,
@@ -14,6 +15,7 @@
 #include "benchmarks/BenchDocuments.h"
 #include "documents/list/DocumentsList.h"
 #include "mydata/InvoicesDocBuilder.h"
+#include "mydata/InvoicesDocCheck.h"
 #include "mydata/InvoicesDocv1012.h"
 #include "mydata/MyDataInsert.h"
 #include "mydata/MyDataListingRow.h"
@@ -21,6 +23,7 @@
 #include "tests/mydata/StagingFixture.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -147,17 +150,38 @@ TEST_P(HotPathsBench, StagingAndBuilding)
     std::vector<QByteArray> built(rows.size());
     mydata::TInvoicesDocBuilder builder(db());
     db().countStatements(true);
+    // The rows of each batch of documents are read ahead, one query per table.
+    const int batch = mydata::TStagedDocumentBatch::MaxKeys;
+    qint64 readingNs = 0, checkingNs = 0;
     const std::vector<double> building = ratesOf(0, int(rows.size()), [&](int i) {
+        QElapsedTimer part;
+        part.start();
+        if (i % batch == 0) {
+            builder.ReadAhead(std::span(rows).subspan(size_t(i), std::min(rows.size() - size_t(i), size_t(batch))));
+            readingNs += part.nsecsElapsed();
+        }
         mydata::TXMLDocument request;
         mydata::TXMLInvoicesDoc root = mydata::GetInvoicesDoc(request);
-        builder.BuildForSend(root, rows[size_t(i)]);
+        const mydata::TXMLAadeBookInvoiceType invoice = builder.Build(root, rows[size_t(i)]);
+        part.restart();
+        (void)mydata::CheckInvoiceBeforeSend(invoice);
+        checkingNs += part.nsecsElapsed();
         built[size_t(i)] = request.xml();
     });
     const Database::StatementCounts buildCounts = db().statementCounts();
     db().countStatements(false);
-    show("building and serialising InvoicesDoc (BuildForSend)", spreadOf(building), "docs/s");
-    std::printf("    statements per built document %.1f (prepared afresh %.1f)\n",
+    // QV_BENCH_DUMP=<file>: every request as built, to compare two builders byte for byte.
+    if (const QString dump = qEnvironmentVariable("QV_BENCH_DUMP"); !dump.isEmpty()) {
+        QFile out(dump + QLatin1Char('.') + QLatin1String(engineName()));
+        if (out.open(QIODevice::WriteOnly))
+            for (const QByteArray& xml : built)
+                out.write(xml + '\n');
+    }
+    show("building, checking and serialising InvoicesDoc", spreadOf(building), "docs/s");
+    std::printf("    statements per built document %.2f (prepared afresh %.2f)\n",
                 perItem(buildCounts.executed, documents), perItem(buildCounts.prepared, documents));
+    std::printf("    of each document: reading ahead %.1f µs, the pre-send check %.1f µs\n",
+                double(readingNs) / documents / 1e3, double(checkingNs) / documents / 1e3);
 
     // pugixml alone: the same trees built node by node and serialised.
     std::vector<pugi::xml_document> parsed(built.size());

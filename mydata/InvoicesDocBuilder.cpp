@@ -6,60 +6,15 @@
 #include "mydata/MyDataInsert.h"
 #include "mydata/StagedDocumentRows.h"
 #include "shell/core/TextRoutines.h"
-#include "shell/db/StoredValues.h"
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
 
-#include <QDateTime>
-#include <QSqlQuery>
-
 #include <initializer_list>
-#include <vector>
+#include <optional>
 
 namespace qv::mydata {
 
 namespace {
-
-// ---- the detail queries --------------------------------------------------------
-
-const QString kLinesSql = QStringLiteral(
-    "SELECT dc.*, m.MtrType, m.ExpID FROM MyData_DocLines dc "
-    "LEFT JOIN MTRLS m ON m.MtrlCode = dc.MyData_DLitemCode "
-    "WHERE dc.MyData_DHID = ? ORDER BY dc.MyData_DLID");
-
-
-// The classification rows of one line, each with its stored line number.
-const QString kLineClassesSql = QStringLiteral(
-    "SELECT dc.*, cc.MyData_CharsCategoryCode, ct.MyData_CharsTypeCode FROM MyData_DocClass dc "
-    "LEFT JOIN AADE_CharsCategory cc ON cc.MyData_CharsCategoryID = dc.MyData_DCclassificationCategory "
-    "LEFT JOIN AADE_CharsType ct ON ct.MyData_CharsTypeID = dc.MyData_DCclassificationType "
-    "WHERE dc.MyData_DHID = ? AND dc.MyData_DLID = ? ORDER BY dc.MyData_DCID");
-
-// A document whose series imposes a classification category: one entry per
-// category and type of the line, summed, numbered 1, 2, ... by category, then
-// type (nulls first).
-const QString kLineClassSumsSql = QStringLiteral(
-    "SELECT CAST(ROW_NUMBER() OVER (ORDER BY "
-    "CASE WHEN q.MyData_DCclassificationCategory IS NULL THEN 0 ELSE 1 END, q.MyData_DCclassificationCategory, "
-    "CASE WHEN q.MyData_DCclassificationType IS NULL THEN 0 ELSE 1 END, q.MyData_DCclassificationType) AS INTEGER) "
-    "AS MyData_DClineNum, q.* FROM ("
-    "SELECT dc.MyData_DHID, dc.MyData_DLID, dc.MyData_DCclassificationCategory, cc.MyData_CharsCategoryCode, "
-    "dc.MyData_DCclassificationType, ct.MyData_CharsTypeCode, SUM(dc.MyData_DCamount) AS MyData_DCamount "
-    "FROM MyData_DocClass dc "
-    "LEFT JOIN AADE_CharsCategory cc ON cc.MyData_CharsCategoryID = dc.MyData_DCclassificationCategory "
-    "LEFT JOIN AADE_CharsType ct ON ct.MyData_CharsTypeID = dc.MyData_DCclassificationType "
-    "WHERE dc.MyData_DHID = ? AND dc.MyData_DLID = ? "
-    "GROUP BY dc.MyData_DHID, dc.MyData_DLID, dc.MyData_DCclassificationCategory, cc.MyData_CharsCategoryCode, "
-    "dc.MyData_DCclassificationType, ct.MyData_CharsTypeCode) q "
-    "ORDER BY MyData_DClineNum");
-
-// The series' classification category, and the amount paid: the document's
-// total with VAT (one read of the documents' view).
-const QString kDocumentSql =
-    QStringLiteral("SELECT InvID, SpecialCharsCategoryID, TotAmount FROM V_INVOICES WHERE InvID = ?");
-
-const QString kCreditedTypeSql =
-    QStringLiteral("SELECT MyData_DHinvoiceTypeID FROM MyData_DocHeader WHERE MyData_DHInvID = ?");
 
 const QString kCategory3 = QStringLiteral("category3");
 
@@ -79,20 +34,20 @@ QString masterStreet(const QString& street) { return street.left(150); }
 
 class Construction {
 public:
-    Construction(Database& db, const QSqlRecord& company, const TMyDataListingRow& row, TXMLAadeBookInvoiceType invoice)
-        : m_db(db), m_company(company.isEmpty() ? DbRow() : DbRow(company)), m_row(row), m_invoice(invoice)
+    Construction(const TInvoicesDocBuilder::Issuer& company, const TStagedDocument& rows, const TMyDataListingRow& row,
+                 TXMLAadeBookInvoiceType invoice)
+        : m_company(company), m_rows(rows), m_header(rows.header), m_row(row), m_invoice(invoice)
     {
     }
 
     // Fills the invoice; answers the document code.
     QString run()
     {
-        openQueries();
         // Goods-movement documents of a delivery-note series carry no amounts.
         const bool deliveryNoteVariant = m_row.isDeliveryNote && IsDeliveryNoteInvoiceType(m_row.MyData_invoiceTypeType);
 
-        if (m_rows.header.integer("MyData_DHtransmissionFailure") >= 1)
-            m_invoice.setTransmissionFailure(m_rows.header.integer("MyData_DHtransmissionFailure"));
+        if (m_header.MyData_DHtransmissionFailure >= 1)
+            m_invoice.setTransmissionFailure(m_header.MyData_DHtransmissionFailure);
         issuer(m_row.isDeliveryNote); // documents that move goods name the place they leave from
         if (deliveryNoteVariant) {
             fullCounterpart(m_invoice.counterpart());
@@ -108,64 +63,70 @@ public:
             summary();
         }
 
-        const QString code = m_rows.header.text("MyData_DHinvCode");
+        const QString code = m_header.MyData_DHinvCode;
         if (code.isEmpty())
             throw Error(TInvoicesDocBuilder::MissingInvCode);
         return code;
     }
 
 private:
-    void openQueries()
-    {
-        const int invId = m_row.MyData_DHInvID;
-        m_rows = TStagedDocumentRows::read(m_db, m_company, invId, m_row.BRANCHID, m_row.CUSTBRANCHID);
-        m_lines = AllRows(m_db.exec(kLinesSql, {m_rows.header.value("MyData_DHID")}));
-        m_document = FirstRow(m_db.exec(kDocumentSql, {invId}));
-    }
-
     // ---- parties ----
+
+    // A row that was not found reads as empty texts, as a missing site does.
+    static const TStagedSiteRow& site(const std::optional<TStagedSiteRow>& s)
+    {
+        static const TStagedSiteRow none;
+        return s ? *s : none;
+    }
+    const TStagedCustomerRow& customer() const
+    {
+        static const TStagedCustomerRow none;
+        return m_rows.customer ? *m_rows.customer : none;
+    }
 
     void issuer(bool withNameAndAddress)
     {
         TXMLPartyType p = m_invoice.issuer();
-        p.setVatNumber(m_company.text("AFM"));
-        p.setCountry(m_company.text("CountryInterCode"));
-        p.setBranch(m_rows.header.integer("MyData_DHCustBranchCode"));
+        p.setVatNumber(m_company.AFM);
+        p.setCountry(m_company.CountryInterCode);
+        p.setBranch(m_header.MyData_DHCustBranchCode);
         if (!withNameAndAddress)
             return;
-        p.setName(m_company.text("NAME"));
-        if (m_row.BRANCHID)
-            setAddress(p.address(), masterStreet(m_rows.branch.text("ADDRESS")), m_rows.branch.text("STREETNUMBER"),
-                       m_rows.branch.text("ZIP"), m_rows.branch.text("CITY"));
-        else
-            setAddress(p.address(), m_company.text("ADDRESS"), m_company.text("STREETNUMBER"), m_company.text("ZIP"),
-                       m_company.text("CITY"));
+        p.setName(m_company.NAME);
+        if (m_row.BRANCHID) {
+            const TStagedSiteRow& b = site(m_rows.branch);
+            setAddress(p.address(), masterStreet(b.ADDRESS), b.STREETNUMBER, b.ZIP, b.CITY);
+        } else {
+            setAddress(p.address(), m_company.ADDRESS, m_company.STREETNUMBER, m_company.ZIP, m_company.CITY);
+        }
     }
 
     int customerBranchCode() const
     {
-        if (m_row.CUSTBRANCHID && !m_rows.custBranch.isNull("MYDATA_BRANCHCODE"))
-            return m_rows.custBranch.integer("MYDATA_BRANCHCODE");
-        return m_rows.customer.integer("MyData_branchCode");
+        if (m_row.CUSTBRANCHID && m_rows.custBranch && m_rows.custBranch->MYDATA_BRANCHCODE)
+            return *m_rows.custBranch->MYDATA_BRANCHCODE;
+        return customer().MyData_branchCode;
     }
 
     void customerAddress(TXMLAddressType address) const
     {
-        setAddress(address, masterStreet(m_rows.customer.text("Address")), m_rows.customer.text("StreetNumber"),
-                   m_rows.customer.text("Zip"), m_rows.customer.text("City"));
+        const TStagedCustomerRow& c = customer();
+        setAddress(address, masterStreet(c.Address), c.StreetNumber, c.Zip, c.City);
     }
 
     void fullCounterpart(TXMLPartyType p) const
     {
-        p.setVatNumber(m_rows.customer.text("VatNum"));
-        p.setCountry(m_rows.customer.text("CountryInterCode"));
+        const TStagedCustomerRow& c = customer();
+        p.setVatNumber(c.VatNum);
+        p.setCountry(c.CountryInterCode);
         p.setBranch(customerBranchCode());
-        p.setName(m_rows.customer.text("CustName"));
-        if (m_row.CUSTBRANCHID)
-            setAddress(p.address(), masterStreet(m_rows.custBranch.text("ADDRESS")), m_rows.custBranch.text("STREETNUMBER"),
-                       m_rows.custBranch.text("ZIP"), m_rows.custBranch.text("CITY"));
-        else
+        p.setName(c.CustName);
+        if (m_row.CUSTBRANCHID) {
+            const TStagedSiteRow& b = site(m_rows.custBranch);
+            setAddress(p.address(), masterStreet(b.ADDRESS), b.STREETNUMBER, b.ZIP, b.CITY);
+        } else {
             customerAddress(p.address());
+        }
     }
 
     void counterpart()
@@ -173,16 +134,17 @@ private:
         const int type = m_row.MyData_DHinvoiceTypeID.value_or(0);
         if (IntInArray(type, {InvoiceTypeId::RetailService, InvoiceTypeId::SimplifiedInvoice}))
             return;
+        const TStagedCustomerRow& c = customer();
         if (IntInArray(type,
                        {InvoiceTypeId::RetailSale, InvoiceTypeId::RetailCredit, InvoiceTypeId::RetailThirdParty})) {
             if (!m_row.isDeliveryNote)
                 return;
             // A retail document that moves goods names its buyer, from the customer row only.
             TXMLPartyType p = m_invoice.counterpart();
-            p.setVatNumber(m_rows.customer.text("VatNum"));
-            p.setCountry(m_rows.customer.text("CountryInterCode"));
-            p.setBranch(m_rows.customer.integer("MyData_branchCode"));
-            p.setName(m_rows.customer.text("CustName"));
+            p.setVatNumber(c.VatNum);
+            p.setCountry(c.CountryInterCode);
+            p.setBranch(c.MyData_branchCode);
+            p.setName(c.CustName);
             customerAddress(p.address());
             return;
         }
@@ -191,51 +153,57 @@ private:
             return;
         }
         TXMLPartyType p = m_invoice.counterpart();
-        p.setVatNumber(m_rows.customer.text("VatNum"));
-        p.setCountry(m_rows.customer.text("CountryInterCode"));
-        p.setBranch(m_rows.customer.integer("MyData_branchCode"));
-        if (m_rows.customer.text("CountryInterCode") != QLatin1String("GR"))
-            p.setName(m_rows.customer.text("CustName"));
+        p.setVatNumber(c.VatNum);
+        p.setCountry(c.CountryInterCode);
+        p.setBranch(c.MyData_branchCode);
+        if (c.CountryInterCode != QLatin1String("GR"))
+            p.setName(c.CustName);
         TXMLAddressType a = p.address();
-        a.setPostalCode(m_rows.customer.text("Zip"));
-        a.setCity(m_rows.customer.text("City"));
+        a.setPostalCode(c.Zip);
+        a.setCity(c.City);
     }
 
     // ---- header ----
 
     void documentIdentity(TXMLInvoiceHeaderType h) const
     {
-        h.setSeries(m_rows.header.text("MyData_DHSeriesSr"));
-        h.setAa(QString::number(m_rows.header.longInteger("MyData_DHinvAA")));
-        h.setIssueDate(StoredDateTime(m_rows.header.value("MyData_DHissueDate")).date());
-        h.setInvoiceType(m_rows.header.text("MyData_invoiceTypeType"));
+        h.setSeries(m_header.MyData_DHSeriesSr);
+        h.setAa(QString::number(m_header.MyData_DHinvAA));
+        h.setIssueDate(m_header.MyData_DHissueDate);
+        h.setInvoiceType(m_header.MyData_invoiceTypeType);
+    }
+
+    // The addresses of the sites the loading and delivery streets are told apart from.
+    QString issuingAddress() const { return m_row.BRANCHID ? site(m_rows.branch).ADDRESS : m_company.ADDRESS; }
+    QString customerSiteAddress() const
+    {
+        return m_row.CUSTBRANCHID ? site(m_rows.custBranch).ADDRESS : customer().Address;
     }
 
     // Dispatch date and time, vehicle and purpose, and the two places. A missing
     // dispatch date is left out, so the pre-send check names it.
     void movement(TXMLInvoiceHeaderType h) const
     {
-        const QDateTime dispatchDate = StoredDateTime(m_rows.header.value("MyData_DHdispatchDate"));
-        if (dispatchDate.isValid())
-            h.setDispatchDate(dispatchDate.date());
-        if (!m_rows.header.isNull("MyData_DHdispatchTime"))
-            h.setDispatchTime(StoredDateTime(m_rows.header.value("MyData_DHdispatchTime")).time());
-        if (!m_rows.header.text("MyData_DHvehicleNumber").isEmpty())
-            h.setVehicleNumber(m_rows.header.text("MyData_DHvehicleNumber"));
-        h.setMovePurpose(m_rows.header.integer("MyData_DHmovePurpose"));
+        if (m_header.MyData_DHdispatchDate.isValid())
+            h.setDispatchDate(m_header.MyData_DHdispatchDate);
+        if (m_header.MyData_DHdispatchTime)
+            h.setDispatchTime(*m_header.MyData_DHdispatchTime);
+        if (!m_header.MyData_DHvehicleNumber.isEmpty())
+            h.setVehicleNumber(m_header.MyData_DHvehicleNumber);
+        h.setMovePurpose(m_header.MyData_DHmovePurpose);
 
         TXMLOtherDeliveryNoteHeaderType places = h.otherDeliveryNoteHeader();
-        setAddress(places.loadingAddress(), m_rows.loadingStreet(m_company, m_row.Start, m_row.OutOfStartLoc),
+        setAddress(places.loadingAddress(), LoadingStreet(issuingAddress(), m_row.Start, m_row.OutOfStartLoc),
                    m_row.Start.StreetNumber, m_row.Start.Zip, m_row.Start.City);
-        setAddress(places.deliveryAddress(), m_rows.deliveryStreet(m_row.Dlv, m_row.OutOfDlvLoc), m_row.Dlv.StreetNumber,
-                   m_row.Dlv.Zip, m_row.Dlv.City);
+        setAddress(places.deliveryAddress(), DeliveryStreet(customerSiteAddress(), m_row.Dlv, m_row.OutOfDlvLoc),
+                   m_row.Dlv.StreetNumber, m_row.Dlv.Zip, m_row.Dlv.City);
         places.setStartShippingBranch(m_row.Start.BranchCode.value_or(0));
         places.setCompleteShippingBranch(m_row.Dlv.BranchCode.value_or(0));
     }
 
     void otherMovePurposeTitle(TXMLInvoiceHeaderType h) const
     {
-        if (m_rows.header.integer("MyData_DHmovePurpose") == OtherMovePurpose)
+        if (m_header.MyData_DHmovePurpose == OtherMovePurpose)
             h.setOtherMovePurposeTitle(m_row.otherMovePurposeTitle);
     }
 
@@ -243,10 +211,10 @@ private:
     {
         TXMLInvoiceHeaderType h = m_invoice.invoiceHeader();
         documentIdentity(h);
-        if (m_rows.header.flag("MyData_DHvatPaymentSuspension"))
+        if (m_header.MyData_DHvatPaymentSuspension)
             h.setVatPaymentSuspension(true);
-        h.setCurrency(m_rows.header.text("MyData_DHcurrency"));
-        const QString correlated = m_rows.header.text("MyData_DHcorrelatedInvoices");
+        h.setCurrency(m_header.MyData_DHcurrency);
+        const QString& correlated = m_header.MyData_DHcorrelatedInvoices;
         if (!correlated.isEmpty()) {
             bool ok = false;
             const qint64 mark = correlated.trimmed().toLongLong(&ok);
@@ -255,10 +223,10 @@ private:
             else // written as it stands, so the pre-send check names it and this document alone stays unsent
                 h.insertChild("correlatedInvoices").text().set(correlated.toUtf8().constData());
         }
-        if (m_rows.header.flag("MyData_DHselfPricing"))
+        if (m_header.MyData_DHselfPricing)
             h.setSelfPricing(true);
-        if (m_rows.header.integer("MyData_DHspecialInvoiceCategory") > 0)
-            h.setSpecialInvoiceCategory(m_rows.header.integer("MyData_DHspecialInvoiceCategory"));
+        if (m_header.MyData_DHspecialInvoiceCategory > 0)
+            h.setSpecialInvoiceCategory(m_header.MyData_DHspecialInvoiceCategory);
         if (m_row.isDeliveryNote) {
             movement(h);
             h.setIsDeliveryNote(true);
@@ -280,7 +248,7 @@ private:
         movement(h);
         otherMovePurposeTitle(h);
         const std::optional<int> purpose = m_row.ReverseDeliveryNotePurpose;
-        if (m_rows.header.text("MyData_invoiceTypeType") == QLatin1String("9.3") && m_row.ReverseDeliveryNote && purpose
+        if (m_header.MyData_invoiceTypeType == QLatin1String("9.3") && m_row.ReverseDeliveryNote && purpose
             && *purpose >= 1 && *purpose <= 5) {
             h.setReverseDeliveryNote(true);
             h.setReverseDeliveryNotePurpose(*purpose);
@@ -290,8 +258,8 @@ private:
     void payment()
     {
         TXMLPaymentMethodDetailType p = m_invoice.paymentMethods().add();
-        p.setType(m_rows.header.integer("MyData_DHpaymentMethodType"));
-        p.setAmount(m_document.number("TotAmount"));
+        p.setType(m_header.MyData_DHpaymentMethodType);
+        p.setAmount(m_rows.documentFound ? m_rows.paidAmount() : 0.0);
     }
 
     // ---- lines, taxes, summary ----
@@ -302,10 +270,9 @@ private:
         if (IntInArray(m_row.MyData_DHinvoiceTypeID.value_or(0),
                        {InvoiceTypeId::AcquisitionTitle, InvoiceTypeId::AcquisitionRefused}))
             return true;
-        const int headerType = m_rows.header.integer("MyData_DHinvoiceTypeID");
-        if (headerType != InvoiceTypeId::CorrelatedCredit || !m_row.InvIDS)
+        if (m_header.MyData_DHinvoiceTypeID != InvoiceTypeId::CorrelatedCredit || !m_row.InvIDS)
             return false;
-        const int credited = m_db.scalar(kCreditedTypeSql, {*m_row.InvIDS}).toInt();
+        const int credited = m_rows.creditedType.value_or(0);
         return credited == InvoiceTypeId::AcquisitionTitle || credited == InvoiceTypeId::AcquisitionRefused;
     }
 
@@ -320,51 +287,47 @@ private:
     }
 
     template <class Owner>
-    void addEntry(Owner owner, const QString& type, const QString& category, double amount, int id) const
+    void addEntry(Owner owner, const TStagedClassRow& c) const
     {
         if (m_expenses)
-            fillEntry(owner.expensesClassification().add(), type, category, amount, id);
+            fillEntry(owner.expensesClassification().add(), c.MyData_CharsTypeCode, c.MyData_CharsCategoryCode, c.amount,
+                      c.id);
         else
-            fillEntry(owner.incomeClassification().add(), type, category, amount, id);
+            fillEntry(owner.incomeClassification().add(), c.MyData_CharsTypeCode, c.MyData_CharsCategoryCode, c.amount,
+                      c.id);
     }
 
-    void itemData(TXMLInvoiceRowType d, const DbRow& line) const
+    void itemData(TXMLInvoiceRowType d, const TStagedLineRow& line) const
     {
-        d.setItemCode(line.text("MyData_DLitemCode"));
-        d.setItemDescr(line.text("MyData_DLitemDescr"));
-        d.setQuantity(line.number("MyData_DLquantity"));
-        d.setMeasurementUnit(line.integer("MyData_DLmeasurementUnit"));
+        d.setItemCode(line.MyData_DLitemCode);
+        d.setItemDescr(line.MyData_DLitemDescr);
+        d.setQuantity(line.MyData_DLquantity);
+        d.setMeasurementUnit(line.MyData_DLmeasurementUnit);
     }
 
     void lines()
     {
         m_expenses = expenseClassified();
-        const bool summedClasses = m_document.found() && !m_document.isNull("SpecialCharsCategoryID");
-        const QVariant dhid = m_rows.header.value("MyData_DHID");
         TXMLInvoiceRowTypeList rows = m_invoice.invoiceDetails();
-        for (const DbRow& line : m_lines) {
+        for (const TStagedLineRow& line : m_rows.lines) {
             // A zero line of an item that stands for a charge travels as the charge.
-            if (line.number("MyData_DLnetValue") == 0.0 && line.integer("MtrType") > 0 && !line.isNull("ExpID"))
+            if (line.MyData_DLnetValue == 0.0 && line.MtrType > 0 && line.chargeItem)
                 continue;
             TXMLInvoiceRowType d = rows.add();
-            d.setLineNumber(line.integer("MyData_DLlineNum"));
+            d.setLineNumber(line.MyData_DLlineNum);
             if (m_row.isDeliveryNote)
                 itemData(d, line);
-            d.setNetValue(line.number("MyData_DLnetValue"));
-            d.setVatCategory(line.integer("MyData_DLvatCategory"));
-            d.setVatAmount(line.number("MyData_DLvatAmount"));
-            if (!line.isNull("MyData_DLvatExemptionCategory"))
-                d.setVatExemptionCategory(line.integer("MyData_DLvatExemptionCategory"));
-            if (line.flag("MyData_DLdiscountOption"))
+            d.setNetValue(line.MyData_DLnetValue);
+            d.setVatCategory(line.MyData_DLvatCategory);
+            d.setVatAmount(line.MyData_DLvatAmount);
+            if (line.MyData_DLvatExemptionCategory)
+                d.setVatExemptionCategory(*line.MyData_DLvatExemptionCategory);
+            if (line.MyData_DLdiscountOption)
                 d.setDiscountOption(true);
-
-            const QVariantList key = {dhid, line.value("MyData_DLID")};
-            for (const DbRow& c : AllRows(m_db.exec(summedClasses ? kLineClassSumsSql : kLineClassesSql, key))) {
-                const QString category = c.text("MyData_CharsCategoryCode");
-                addEntry(d, c.text("MyData_CharsTypeCode"), category, c.number("MyData_DCamount"),
-                         c.integer("MyData_DClineNum"));
-                if (category.compare(QLatin1String("category1_95"), Qt::CaseInsensitive) == 0
-                    && line.integer("MyData_MtrlAcnID") == NotVat195Account)
+            for (const TStagedClassRow& c : line.classes) {
+                addEntry(d, c);
+                if (c.MyData_CharsCategoryCode.compare(QLatin1String("category1_95"), Qt::CaseInsensitive) == 0
+                    && line.MyData_MtrlAcnID == NotVat195Account)
                     d.setNotVAT195(true);
             }
         }
@@ -372,43 +335,40 @@ private:
 
     void taxes()
     {
-        const std::vector<DbRow> rows = StagedTaxLines(m_db, m_rows.header.value("MyData_DHID"));
-        if (rows.empty())
+        if (m_rows.taxes.empty())
             return;
         TXMLAadeBookInvoiceType_taxesTotals totals = m_invoice.taxesTotals();
-        for (const DbRow& r : rows) {
+        for (const TStagedTaxRow& r : m_rows.taxes) {
             TXMLTaxTotalsType t = totals.add();
-            const int type = r.integer("MyData_DELExpType");
-            const int category = r.integer("MyData_DELExpCatId");
+            const int type = r.MyData_DELExpType;
+            const int category = r.MyData_DELExpCatId;
             t.setTaxType(type);
             t.setTaxCategory(type == 5 && category == 0 ? 1 : category);
-            t.setUnderlyingValue(r.isNull("MyData_DELundValueTot") ? r.number("MyData_DELtaxAmountTot")
-                                                                    : r.number("MyData_DELundValueTot"));
-            t.setTaxAmount(r.number("MyData_DELtaxAmountTot"));
-            t.setId(r.integer("MyData_DELID"));
+            t.setUnderlyingValue(r.MyData_DELundValueTot.value_or(r.MyData_DELtaxAmountTot));
+            t.setTaxAmount(r.MyData_DELtaxAmountTot);
+            t.setId(r.MyData_DELID);
         }
     }
 
     void totals(TXMLInvoiceSummaryType s, bool zero) const
     {
-        auto total = [&](const char* column) { return zero ? 0.0 : m_rows.header.number(column); };
-        s.setTotalNetValue(total("MyData_DHtotalNetValue"));
-        s.setTotalVatAmount(total("MyData_DHtotalVatAmount"));
-        s.setTotalWithheldAmount(total("MyData_DHtotalWithheldAmount"));
-        s.setTotalFeesAmount(total("MyData_DHtotalFeesAmount"));
-        s.setTotalStampDutyAmount(total("MyData_DHtotalStampDutyAmount"));
-        s.setTotalOtherTaxesAmount(total("MyData_DHtotalOtherTaxesAmount"));
-        s.setTotalDeductionsAmount(total("MyData_DHtotalDeductionsAmount"));
-        s.setTotalGrossValue(total("MyData_DHtotalGrossValue"));
+        auto total = [&](double value) { return zero ? 0.0 : value; };
+        s.setTotalNetValue(total(m_header.MyData_DHtotalNetValue));
+        s.setTotalVatAmount(total(m_header.MyData_DHtotalVatAmount));
+        s.setTotalWithheldAmount(total(m_header.MyData_DHtotalWithheldAmount));
+        s.setTotalFeesAmount(total(m_header.MyData_DHtotalFeesAmount));
+        s.setTotalStampDutyAmount(total(m_header.MyData_DHtotalStampDutyAmount));
+        s.setTotalOtherTaxesAmount(total(m_header.MyData_DHtotalOtherTaxesAmount));
+        s.setTotalDeductionsAmount(total(m_header.MyData_DHtotalDeductionsAmount));
+        s.setTotalGrossValue(total(m_header.MyData_DHtotalGrossValue));
     }
 
     void summary()
     {
         TXMLInvoiceSummaryType s = m_invoice.invoiceSummary();
         totals(s, false);
-        for (const DbRow& c : StagedSummaryClasses(m_db, m_rows.header.value("MyData_DHID")))
-            addEntry(s, c.text("MyData_CharsTypeCode"), c.text("MyData_CharsCategoryCode"),
-                     c.number("MyData_DCamountSummary"), c.integer("RowNum"));
+        for (const TStagedClassRow& c : m_rows.summaryClasses)
+            addEntry(s, c);
     }
 
     // A goods-movement document carries no amounts: every line and the summary
@@ -416,9 +376,9 @@ private:
     void deliveryNoteLines()
     {
         TXMLInvoiceRowTypeList rows = m_invoice.invoiceDetails();
-        for (const DbRow& line : m_lines) {
+        for (const TStagedLineRow& line : m_rows.lines) {
             TXMLInvoiceRowType d = rows.add();
-            d.setLineNumber(line.integer("MyData_DLlineNum"));
+            d.setLineNumber(line.MyData_DLlineNum);
             itemData(d, line);
             d.setNetValue(0);
             d.setVatCategory(8);
@@ -434,14 +394,11 @@ private:
         fillEntry(s.incomeClassification().add(), QString(), kCategory3, 0, 1);
     }
 
-    Database& m_db;
-    DbRow m_company;
+    const TInvoicesDocBuilder::Issuer& m_company;
+    const TStagedDocument& m_rows;
+    const TStagedHeaderRow& m_header;
     const TMyDataListingRow& m_row;
     TXMLAadeBookInvoiceType m_invoice;
-
-    TStagedDocumentRows m_rows;
-    std::vector<DbRow> m_lines;
-    DbRow m_document; // SpecialCharsCategoryID, TotAmount
     bool m_expenses = false;
 };
 
@@ -453,7 +410,14 @@ TInvoicesDocBuilder::TInvoicesDocBuilder(Database& db) : m_db(db)
 {
     const DbRow company = ReadCompanyRow(db);
     if (company.found())
-        m_company = company.record();
+        m_company = {company.value("COMPANY"), company.text("AFM"),         company.text("CountryInterCode"),
+                     company.text("NAME"),     company.text("ADDRESS"),     company.text("STREETNUMBER"),
+                     company.text("ZIP"),      company.text("CITY")};
+}
+
+void TInvoicesDocBuilder::ReadAhead(std::span<const TMyDataListingRow> rows)
+{
+    m_batch = TStagedDocumentBatch::read(m_db, m_company.COMPANY, rows);
 }
 
 TXMLAadeBookInvoiceType TInvoicesDocBuilder::Build(TXMLInvoicesDoc& request, const TMyDataListingRow& row)
@@ -470,11 +434,18 @@ TInvoiceBuildResult TInvoicesDocBuilder::BuildForSend(TXMLInvoicesDoc& request, 
 
 TInvoiceBuildResult TInvoicesDocBuilder::construct(TXMLInvoicesDoc& request, const TMyDataListingRow& row)
 {
+    std::optional<TStagedDocument> rows = m_batch.take(row.MyData_DHInvID);
+    if (!rows)
+        rows = TStagedDocumentBatch::read(m_db, m_company.COMPANY, std::span(&row, 1)).take(row.MyData_DHInvID);
+    // A document without staging header builds from empty rows and is refused
+    // for its missing code.
+    const TStagedDocument staged = rows.value_or(TStagedDocument{});
+
     // The request carries one document at a time, whatever became of the last.
     request.clear();
     TInvoiceBuildResult result;
     result.invoice = request.add();
-    result.invCode = Construction(m_db, m_company, row, result.invoice).run();
+    result.invCode = Construction(m_company, staged, row, result.invoice).run();
     return result;
 }
 

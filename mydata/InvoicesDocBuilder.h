@@ -6,9 +6,12 @@
 // classifications and charge lines) together with the company, branch and
 // customer rows into one <invoice> of a request. One builder serves every
 // document of a submission module (StagingInvoiceBuilder() makes it at the
-// first one), each document in a fresh request:
+// first one), each document in a fresh request. The rows of a batch of
+// documents are read ahead with one query per table and each document is
+// then built from memory; a document not read ahead is read alone:
 //
 //     TInvoicesDocBuilder builder(db);                   // reads the company once
+//     builder.ReadAhead(listedRows);                     // one query per table
 //     for (const TMyDataListingRow& row : listedRows) {
 //         TXMLDocument document;                         // nothing carried over
 //         TXMLInvoicesDoc request = GetInvoicesDoc(document);
@@ -24,12 +27,13 @@
 
 #include "mydata/InvoicesDocv1012.h"
 #include "mydata/MyDataListingRow.h"
+#include "mydata/StagedDocumentBatch.h"
 
-#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
-#include <optional>
+#include <span>
 
 namespace qv {
 class Database;
@@ -54,6 +58,11 @@ public:
     // for every document of a run.
     explicit TInvoicesDocBuilder(Database& db);
 
+    // Reads the staged rows of these documents, one query per table, for the
+    // builds that follow. Each document's rows serve one build: a document
+    // built again, or never read ahead, is read alone (a batch of one).
+    void ReadAhead(std::span<const TMyDataListingRow> rows);
+
     // Removes any earlier invoice from the request, appends the document's
     // invoice and fills it. Raises as said above.
     TXMLAadeBookInvoiceType Build(TXMLInvoicesDoc& request, const TMyDataListingRow& row);
@@ -66,11 +75,18 @@ public:
     static inline const QString MissingInvCode = QStringLiteral(
         "Λάθος κατά τη δημιουργία αρχείων xml.\r\nΠαρακαλώ δείτε τον κωδικό myData στη σειρά\r\nκαι στο παραστατικό!");
 
+    // The company as the invoices name their issuer (empty texts when there is none).
+    struct Issuer {
+        QVariant COMPANY;
+        QString AFM, CountryInterCode, NAME, ADDRESS, STREETNUMBER, ZIP, CITY;
+    };
+
 private:
     TInvoiceBuildResult construct(TXMLInvoicesDoc& request, const TMyDataListingRow& row);
 
     Database& m_db;
-    QSqlRecord m_company; // empty when the company has no country
+    Issuer m_company;
+    TStagedDocumentBatch m_batch;
 };
 
 } // namespace qv::mydata

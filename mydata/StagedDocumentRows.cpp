@@ -90,14 +90,24 @@ TDocumentSite TStagedDocumentRows::customerSite() const
 
 QString TStagedDocumentRows::loadingStreet(const DbRow& company, const TPlaceInfo& start, bool outOfStartLoc) const
 {
-    if (outOfStartLoc && start.Address != issuingSite(company).Address)
-        return QStringLiteral("Εκτός α/α Εγκατάστασης Εκδότη - ") + start.Address;
-    return start.Address;
+    return LoadingStreet(issuingSite(company).Address, start, outOfStartLoc);
 }
 
 QString TStagedDocumentRows::deliveryStreet(const TPlaceInfo& delivery, bool outOfDlvLoc) const
 {
-    if (outOfDlvLoc && delivery.Address != customerSite().Address)
+    return DeliveryStreet(customerSite().Address, delivery, outOfDlvLoc);
+}
+
+QString LoadingStreet(const QString& issuingAddress, const TPlaceInfo& start, bool outOfStartLoc)
+{
+    if (outOfStartLoc && start.Address != issuingAddress)
+        return QStringLiteral("Εκτός α/α Εγκατάστασης Εκδότη - ") + start.Address;
+    return start.Address;
+}
+
+QString DeliveryStreet(const QString& customerAddress, const TPlaceInfo& delivery, bool outOfDlvLoc)
+{
+    if (outOfDlvLoc && delivery.Address != customerAddress)
         return QStringLiteral("Εκτός α/α Εγκατάστασης Λήπτη - ") + delivery.Address;
     return delivery.Address;
 }

@@ -54,6 +54,12 @@ struct TStagedDocumentRows {
     QString deliveryStreet(const TPlaceInfo& delivery, bool outOfDlvLoc) const;
 };
 
+// The loading and delivery streets of a document that moves goods from the
+// address of the site it is issued from (the customer's site's): a place
+// other than that site, when the document says it is outside it, is marked as such.
+QString LoadingStreet(const QString& issuingAddress, const TPlaceInfo& start, bool outOfStartLoc);
+QString DeliveryStreet(const QString& customerAddress, const TPlaceInfo& delivery, bool outOfDlvLoc);
+
 // The document's charge lines summed per line, type and category, in staged
 // order, with the rate of their category (MyData_ExpValue).
 std::vector<DbRow> StagedTaxLines(Database& db, const QVariant& dhid);

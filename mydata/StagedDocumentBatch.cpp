@@ -1,0 +1,491 @@
+#include "mydata/StagedDocumentBatch.h"
+
+#include "mydata/InvoiceTypeIds.h"
+#include "shell/db/ColumnMap.h"
+#include "shell/db/Database.h"
+#include "shell/db/SqlFilter.h"
+#include "shell/db/StoredDate.h"
+
+#include <algorithm>
+#include <set>
+
+namespace qv::mydata {
+
+namespace {
+
+// A row of a batch query: the key of the document (or line) it belongs to and
+// the record.
+template <class Row>
+struct Keyed {
+    int key = 0;
+    int subKey = 0;
+    Row row;
+};
+
+template <class Row>
+ColumnMap<Keyed<Row>> keyedMap(const char* key, const char* subKey = nullptr)
+{
+    ColumnMap<Keyed<Row>> map{QString()};
+    map.readOnly(key, &Keyed<Row>::key);
+    if (subKey)
+        map.readOnly(subKey, &Keyed<Row>::subKey);
+    return map;
+}
+
+// The keys padded to the next of a few fixed lengths with the last key again,
+// so a batch query has only a few texts whatever the batch's size.
+QList<int> paddedKeys(QList<int> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    if (keys.isEmpty())
+        return keys;
+    qsizetype length = 1;
+    for (qsizetype step : {qsizetype(1), qsizetype(16), qsizetype(128), qsizetype(TStagedDocumentBatch::MaxKeys)})
+        if (keys.size() <= step) {
+            length = step;
+            break;
+        }
+    const int last = keys.back();
+    while (keys.size() < length)
+        keys.append(last);
+    return keys;
+}
+
+// "<expression> IN (?, ...)" over the padded keys, with its values.
+SqlFilter keysIn(const QString& expression, const QList<int>& keys)
+{
+    SqlFilter filter;
+    filter.addIn(expression, paddedKeys(keys));
+    return filter;
+}
+
+template <class Row>
+QList<Row> readBatch(Database& db, const ColumnMap<Row>& map, const QString& sql, const SqlFilter& keys,
+                     const QVariantList& before = {})
+{
+    return map.readAll(db.exec(sql.arg(keys.where()), before + keys.values()));
+}
+
+// ---- the queries (%1 is the IN list of the batch's keys) ----------------------------
+
+const QString kHeadersSql = QStringLiteral(
+    "SELECT h.MyData_DHID, h.MyData_DHInvID, h.MyData_DHCustID, h.MyData_DHtransmissionFailure, "
+    "h.MyData_DHCustBranchCode, h.MyData_DHinvCode, h.MyData_DHSeriesSr, h.MyData_DHinvAA, h.MyData_DHissueDate, "
+    "i.MyData_invoiceTypeType, h.MyData_DHinvoiceTypeID, h.MyData_DHdispatchDate, h.MyData_DHdispatchTime, "
+    "h.MyData_DHvehicleNumber, h.MyData_DHmovePurpose, h.MyData_DHvatPaymentSuspension, h.MyData_DHcurrency, "
+    "h.MyData_DHcorrelatedInvoices, h.MyData_DHselfPricing, h.MyData_DHspecialInvoiceCategory, "
+    "h.MyData_DHpaymentMethodType, h.MyData_DHtotalNetValue, h.MyData_DHtotalVatAmount, "
+    "h.MyData_DHtotalWithheldAmount, h.MyData_DHtotalFeesAmount, h.MyData_DHtotalStampDutyAmount, "
+    "h.MyData_DHtotalOtherTaxesAmount, h.MyData_DHtotalDeductionsAmount, h.MyData_DHtotalGrossValue "
+    "FROM MyData_DocHeader h INNER JOIN AADE_InvoiceTypes i ON i.MyData_invoiceTypeID = h.MyData_DHinvoiceTypeID "
+    "WHERE %1");
+
+// The customer by the header's customer and VAT number (compared as the
+// customer's column compares).
+const QString kCustomersSql = QStringLiteral(
+    "SELECT h.MyData_DHInvID, c.VatNum, cn.CountryInterCode, c.CustName, c.Address, c.StreetNumber, c.Zip, c.City, "
+    "c.MyData_branchCode FROM MyData_DocHeader h "
+    "INNER JOIN CUSTOMERS c ON c.CustID = h.MyData_DHCustID AND c.VatNum = h.MyData_DHVatNum "
+    "INNER JOIN COUNTRY cn ON cn.CountryID = c.CountryID "
+    "WHERE %1 ORDER BY h.MyData_DHInvID");
+
+const QString kBranchesSql = QStringLiteral(
+    "SELECT BRANCHID, COMPANY, ADDRESS, STREETNUMBER, ZIP, CITY, MYDATA_BRANCHCODE FROM BRANCH "
+    "WHERE COMPANY = ? AND ISACTIVE = 1 AND %1");
+
+const QString kCustBranchesSql = QStringLiteral(
+    "SELECT CUSTBRANCHID, CUSTID, ADDRESS, STREETNUMBER, ZIP, CITY, MYDATA_BRANCHCODE FROM CUSTBRANCH "
+    "WHERE ISACTIVE = 1 AND %1");
+
+const QString kMarksSql = QStringLiteral("SELECT InvID, MARK FROM InvCorrelatedInvoices WHERE %1 ORDER BY InvID, MARK");
+
+const QString kLinesSql = QStringLiteral(
+    "SELECT dc.MyData_DHID, dc.MyData_DLID, dc.MyData_DLlineNum, dc.MyData_DLitemCode, dc.MyData_DLitemDescr, "
+    "dc.MyData_DLquantity, dc.MyData_DLmeasurementUnit, dc.MyData_DLnetValue, dc.MyData_DLvatCategory, "
+    "dc.MyData_DLvatAmount, dc.MyData_DLvatExemptionCategory, dc.MyData_DLdiscountOption, dc.MyData_MtrlAcnID, "
+    "m.MtrType, m.ExpID FROM MyData_DocLines dc LEFT JOIN MTRLS m ON m.MtrlCode = dc.MyData_DLitemCode "
+    "WHERE %1 ORDER BY dc.MyData_DHID, dc.MyData_DLID");
+
+// The classification rows of the lines, each with its stored line number.
+const QString kLineClassesSql = QStringLiteral(
+    "SELECT dc.MyData_DHID, dc.MyData_DLID, ct.MyData_CharsTypeCode, cc.MyData_CharsCategoryCode, "
+    "dc.MyData_DCamount, dc.MyData_DClineNum FROM MyData_DocClass dc "
+    "LEFT JOIN AADE_CharsCategory cc ON cc.MyData_CharsCategoryID = dc.MyData_DCclassificationCategory "
+    "LEFT JOIN AADE_CharsType ct ON ct.MyData_CharsTypeID = dc.MyData_DCclassificationType "
+    "WHERE %1 ORDER BY dc.MyData_DHID, dc.MyData_DLID, dc.MyData_DCID");
+
+// A document whose series imposes a classification category: one entry per
+// category and type of a line, summed, numbered 1, 2, ... by category, then
+// type (nulls first).
+const QString kLineClassSumsSql = QStringLiteral(
+    "SELECT q.MyData_DHID, q.MyData_DLID, q.MyData_CharsTypeCode, q.MyData_CharsCategoryCode, q.MyData_DCamount, "
+    "CAST(ROW_NUMBER() OVER (PARTITION BY q.MyData_DHID, q.MyData_DLID ORDER BY "
+    "CASE WHEN q.MyData_DCclassificationCategory IS NULL THEN 0 ELSE 1 END, q.MyData_DCclassificationCategory, "
+    "CASE WHEN q.MyData_DCclassificationType IS NULL THEN 0 ELSE 1 END, q.MyData_DCclassificationType) AS INTEGER) "
+    "AS MyData_DClineNum FROM ("
+    "SELECT dc.MyData_DHID, dc.MyData_DLID, dc.MyData_DCclassificationCategory, cc.MyData_CharsCategoryCode, "
+    "dc.MyData_DCclassificationType, ct.MyData_CharsTypeCode, SUM(dc.MyData_DCamount) AS MyData_DCamount "
+    "FROM MyData_DocClass dc "
+    "LEFT JOIN AADE_CharsCategory cc ON cc.MyData_CharsCategoryID = dc.MyData_DCclassificationCategory "
+    "LEFT JOIN AADE_CharsType ct ON ct.MyData_CharsTypeID = dc.MyData_DCclassificationType "
+    "WHERE %1 "
+    "GROUP BY dc.MyData_DHID, dc.MyData_DLID, dc.MyData_DCclassificationCategory, cc.MyData_CharsCategoryCode, "
+    "dc.MyData_DCclassificationType, ct.MyData_CharsTypeCode) q "
+    "ORDER BY q.MyData_DHID, q.MyData_DLID, MyData_DClineNum");
+
+// The charge lines summed per line, type and category, in staged order.
+const QString kTaxesSql = QStringLiteral(
+    "SELECT q.MyData_DHID, q.MyData_DELID, q.MyData_DELExpType, q.MyData_DELExpCatId, q.MyData_DELundValueTot, "
+    "q.MyData_DELtaxAmountTot FROM ("
+    "SELECT MyData_DHID, MyData_DELID, MyData_DELExpType, MyData_DELExpCatId, "
+    "SUM(MyData_DELundValue) AS MyData_DELundValueTot, SUM(MyData_DELtaxAmount) AS MyData_DELtaxAmountTot "
+    "FROM MyData_DocExpLines WHERE %1 "
+    "GROUP BY MyData_DHID, MyData_DELID, MyData_DELExpType, MyData_DELExpCatId) q "
+    "LEFT JOIN AADE_EXPENSES_CATEGORIES ec ON ec.MyData_ExpCategory = q.MyData_DELExpCatId "
+    "AND ec.MyData_ExpType = q.MyData_DELExpType "
+    "ORDER BY q.MyData_DHID, q.MyData_DELID");
+
+// The classifications summed per type and category, rounded to cents,
+// numbered in the order their first row was staged.
+const QString kSummaryClassesSql = QStringLiteral(
+    "SELECT u.MyData_DHID, ct.MyData_CharsTypeCode, cc.MyData_CharsCategoryCode, u.MyData_DCamountSummary, u.RowNum "
+    "FROM (SELECT q.MyData_DHID, q.MyData_DCclassificationType, q.MyData_DCclassificationCategory, "
+    "q.MyData_DCamountSummary, CAST(ROW_NUMBER() OVER (PARTITION BY q.MyData_DHID ORDER BY q.FirstDCID) AS INTEGER) "
+    "AS RowNum FROM ("
+    "SELECT MyData_DHID, MyData_DCclassificationType, MyData_DCclassificationCategory, "
+    "qv_round(SUM(MyData_DCamount), -2) AS MyData_DCamountSummary, MIN(MyData_DCID) AS FirstDCID "
+    "FROM MyData_DocClass WHERE %1 "
+    "GROUP BY MyData_DHID, MyData_DCclassificationType, MyData_DCclassificationCategory) q) u "
+    "LEFT JOIN AADE_CharsCategory cc ON cc.MyData_CharsCategoryID = u.MyData_DCclassificationCategory "
+    "LEFT JOIN AADE_CharsType ct ON ct.MyData_CharsTypeID = u.MyData_DCclassificationType "
+    "ORDER BY u.MyData_DHID, u.RowNum");
+
+// The documents with their customer, series and payment method (as the
+// documents' view joins them): the series' classification category and the
+// charges withheld from the amount paid (those of a VAT category or none).
+const QString kDocumentsSql = QStringLiteral(
+    "SELECT i.InvID, s.MyData_CharsCategoryID, "
+    "COALESCE((SELECT SUM(ea.ExpVal) FROM EXPENSESANAL ea JOIN EXPENSES e ON e.ExpID = ea.ExpID "
+    "WHERE ea.InvId = i.InvID AND ea.ExpReducesAmount = 0 "
+    "AND (e.ExpVatCat IS NULL OR e.ExpVatCat IN (SELECT VatID FROM VAT))), 0) AS Withheld "
+    "FROM INVOICES i JOIN CUSTOMERS c ON c.CustID = i.CustID JOIN SERIES s ON s.SeriesID = i.SeriesID "
+    "JOIN PAYMENT p ON p.PaymentID = i.PaymentID WHERE %1");
+
+const QString kCreditedTypesSql =
+    QStringLiteral("SELECT MyData_DHInvID, MyData_DHinvoiceTypeID FROM MyData_DocHeader WHERE %1");
+
+// ---- the records' columns -------------------------------------------------------------
+
+// Columns that are only read have no value to write.
+template <class Record>
+QVariant noValue(const Record&)
+{
+    return {};
+}
+
+// A date column read as its day, without the time zone.
+template <class Record, QDate Record::*member>
+void dayOf(Record& r, const QVariant& v)
+{
+    r.*member = StoredDate(v);
+}
+
+const ColumnMap<TStagedHeaderRow>& headerColumns()
+{
+    using H = TStagedHeaderRow;
+    static const ColumnMap<H> map = ColumnMap<H>(QStringLiteral("MyData_DocHeader"))
+        .readOnly("MyData_DHID", &H::MyData_DHID).readOnly("MyData_DHInvID", &H::MyData_DHInvID)
+        .readOnly("MyData_DHCustID", &H::MyData_DHCustID)
+        .readOnly("MyData_DHtransmissionFailure", &H::MyData_DHtransmissionFailure)
+        .readOnly("MyData_DHCustBranchCode", &H::MyData_DHCustBranchCode)
+        .readOnly("MyData_DHinvCode", &H::MyData_DHinvCode).readOnly("MyData_DHSeriesSr", &H::MyData_DHSeriesSr)
+        .readOnly("MyData_DHinvAA", &H::MyData_DHinvAA)
+        .column("MyData_DHissueDate", noValue<H>, dayOf<H, &H::MyData_DHissueDate>)
+        .readOnly("MyData_invoiceTypeType", &H::MyData_invoiceTypeType)
+        .readOnly("MyData_DHinvoiceTypeID", &H::MyData_DHinvoiceTypeID)
+        .column("MyData_DHdispatchDate", noValue<H>, dayOf<H, &H::MyData_DHdispatchDate>)
+        .column(
+            "MyData_DHdispatchTime", noValue<H>,
+            [](H& h, const QVariant& v) {
+                h.MyData_DHdispatchTime =
+                    v.isNull() || !v.isValid() ? std::nullopt : std::optional<QTime>(StoredDateTime(v).time());
+            })
+        .readOnly("MyData_DHvehicleNumber", &H::MyData_DHvehicleNumber)
+        .readOnly("MyData_DHmovePurpose", &H::MyData_DHmovePurpose)
+        .readOnly("MyData_DHvatPaymentSuspension", &H::MyData_DHvatPaymentSuspension)
+        .readOnly("MyData_DHcurrency", &H::MyData_DHcurrency)
+        .readOnly("MyData_DHcorrelatedInvoices", &H::MyData_DHcorrelatedInvoices)
+        .readOnly("MyData_DHselfPricing", &H::MyData_DHselfPricing)
+        .readOnly("MyData_DHspecialInvoiceCategory", &H::MyData_DHspecialInvoiceCategory)
+        .readOnly("MyData_DHpaymentMethodType", &H::MyData_DHpaymentMethodType)
+        .readOnly("MyData_DHtotalNetValue", &H::MyData_DHtotalNetValue)
+        .readOnly("MyData_DHtotalVatAmount", &H::MyData_DHtotalVatAmount)
+        .readOnly("MyData_DHtotalWithheldAmount", &H::MyData_DHtotalWithheldAmount)
+        .readOnly("MyData_DHtotalFeesAmount", &H::MyData_DHtotalFeesAmount)
+        .readOnly("MyData_DHtotalStampDutyAmount", &H::MyData_DHtotalStampDutyAmount)
+        .readOnly("MyData_DHtotalOtherTaxesAmount", &H::MyData_DHtotalOtherTaxesAmount)
+        .readOnly("MyData_DHtotalDeductionsAmount", &H::MyData_DHtotalDeductionsAmount)
+        .readOnly("MyData_DHtotalGrossValue", &H::MyData_DHtotalGrossValue);
+    return map;
+}
+
+using KeyedCustomer = Keyed<TStagedCustomerRow>;
+const ColumnMap<KeyedCustomer>& customerColumns()
+{
+    using K = KeyedCustomer;
+    using C = TStagedCustomerRow;
+    static const ColumnMap<K> map = keyedMap<C>("MyData_DHInvID")
+        .column("VatNum", &K::row, &C::VatNum).column("CountryInterCode", &K::row, &C::CountryInterCode)
+        .column("CustName", &K::row, &C::CustName).column("Address", &K::row, &C::Address)
+        .column("StreetNumber", &K::row, &C::StreetNumber).column("Zip", &K::row, &C::Zip)
+        .column("City", &K::row, &C::City).column("MyData_branchCode", &K::row, &C::MyData_branchCode);
+    return map;
+}
+
+// The columns of a company's or customer's branch, its key and owner named.
+ColumnMap<TStagedSiteRow> siteColumns(const char* id, const char* owner)
+{
+    using S = TStagedSiteRow;
+    return ColumnMap<S>(QString())
+        .readOnly(id, &S::id).readOnly(owner, &S::owner)
+        .readOnly("ADDRESS", &S::ADDRESS).readOnly("STREETNUMBER", &S::STREETNUMBER).readOnly("ZIP", &S::ZIP)
+        .readOnly("CITY", &S::CITY).readOnly("MYDATA_BRANCHCODE", &S::MYDATA_BRANCHCODE);
+}
+
+using KeyedMark = Keyed<qint64>;
+const ColumnMap<KeyedMark>& markColumns()
+{
+    static const ColumnMap<KeyedMark> map = keyedMap<qint64>("InvID").readOnly("MARK", &KeyedMark::row);
+    return map;
+}
+
+using KeyedLine = Keyed<TStagedLineRow>;
+const ColumnMap<KeyedLine>& lineColumns()
+{
+    using K = KeyedLine;
+    using L = TStagedLineRow;
+    static const ColumnMap<K> map = keyedMap<L>("MyData_DHID")
+        .column("MyData_DLID", &K::row, &L::MyData_DLID).column("MyData_DLlineNum", &K::row, &L::MyData_DLlineNum)
+        .column("MyData_DLitemCode", &K::row, &L::MyData_DLitemCode)
+        .column("MyData_DLitemDescr", &K::row, &L::MyData_DLitemDescr)
+        .column("MyData_DLquantity", &K::row, &L::MyData_DLquantity)
+        .column("MyData_DLmeasurementUnit", &K::row, &L::MyData_DLmeasurementUnit)
+        .column("MyData_DLnetValue", &K::row, &L::MyData_DLnetValue)
+        .column("MyData_DLvatCategory", &K::row, &L::MyData_DLvatCategory)
+        .column("MyData_DLvatAmount", &K::row, &L::MyData_DLvatAmount)
+        .column("MyData_DLvatExemptionCategory", &K::row, &L::MyData_DLvatExemptionCategory)
+        .column("MyData_DLdiscountOption", &K::row, &L::MyData_DLdiscountOption)
+        .column("MyData_MtrlAcnID", &K::row, &L::MyData_MtrlAcnID).column("MtrType", &K::row, &L::MtrType)
+        .column(
+            "ExpID", noValue<K>,
+            [](K& k, const QVariant& v) { k.row.chargeItem = !v.isNull() && v.isValid(); });
+    return map;
+}
+
+using KeyedClass = Keyed<TStagedClassRow>;
+// A class row keyed by header and line, numbered by the column `number`.
+ColumnMap<KeyedClass> classColumns(const char* line, const char* amount, const char* number)
+{
+    using K = KeyedClass;
+    using C = TStagedClassRow;
+    return keyedMap<C>("MyData_DHID", line)
+        .column("MyData_CharsTypeCode", &K::row, &C::MyData_CharsTypeCode)
+        .column("MyData_CharsCategoryCode", &K::row, &C::MyData_CharsCategoryCode)
+        .column(amount, &K::row, &C::amount).column(number, &K::row, &C::id);
+}
+
+using KeyedTax = Keyed<TStagedTaxRow>;
+const ColumnMap<KeyedTax>& taxColumns()
+{
+    using K = KeyedTax;
+    using T = TStagedTaxRow;
+    static const ColumnMap<K> map = keyedMap<T>("MyData_DHID")
+        .column("MyData_DELID", &K::row, &T::MyData_DELID).column("MyData_DELExpType", &K::row, &T::MyData_DELExpType)
+        .column("MyData_DELExpCatId", &K::row, &T::MyData_DELExpCatId)
+        .column("MyData_DELundValueTot", &K::row, &T::MyData_DELundValueTot)
+        .column("MyData_DELtaxAmountTot", &K::row, &T::MyData_DELtaxAmountTot);
+    return map;
+}
+
+struct DocumentRow {
+    int InvID = 0;
+    std::optional<int> MyData_CharsCategoryID;
+    double Withheld = 0;
+};
+const ColumnMap<DocumentRow>& documentColumns()
+{
+    using D = DocumentRow;
+    static const ColumnMap<D> map = ColumnMap<D>(QStringLiteral("INVOICES"))
+        .readOnly("InvID", &D::InvID).readOnly("MyData_CharsCategoryID", &D::MyData_CharsCategoryID)
+        .readOnly("Withheld", &D::Withheld);
+    return map;
+}
+
+using KeyedType = Keyed<std::optional<int>>;
+const ColumnMap<KeyedType>& creditedTypeColumns()
+{
+    static const ColumnMap<KeyedType> map =
+        keyedMap<std::optional<int>>("MyData_DHInvID").readOnly("MyData_DHinvoiceTypeID", &KeyedType::row);
+    return map;
+}
+
+} // namespace
+
+double TStagedDocument::paidAmount() const
+{
+    // 8.2: the staging states the accommodation-tax receipt's total as its gross value.
+    if (header.MyData_DHinvoiceTypeID == InvoiceTypeId::SelfSupply)
+        return header.MyData_DHtotalGrossValue;
+    return header.MyData_DHtotalGrossValue - withheldCharges;
+}
+
+TStagedDocumentBatch TStagedDocumentBatch::read(Database& db, const QVariant& companyId, std::span<const TMyDataListingRow> rows)
+{
+    TStagedDocumentBatch batch;
+    for (size_t from = 0; from < rows.size(); from += MaxKeys)
+        batch.readPart(db, companyId, rows.subspan(from, std::min(rows.size() - from, size_t(MaxKeys))));
+    return batch;
+}
+
+void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std::span<const TMyDataListingRow> rows)
+{
+    QList<int> invIds, branchIds, custBranchIds;
+    for (const TMyDataListingRow& r : rows) {
+        invIds << r.MyData_DHInvID;
+        if (r.BRANCHID)
+            branchIds << *r.BRANCHID;
+        if (r.CUSTBRANCHID)
+            custBranchIds << *r.CUSTBRANCHID;
+    }
+
+    // The headers; the documents of the batch are those that have one.
+    std::unordered_map<int, TStagedDocument*> byDhid;
+    std::vector<TStagedDocument*> read;
+    for (TStagedHeaderRow& h :
+         readBatch(db, headerColumns(), kHeadersSql, keysIn(QStringLiteral("h.MyData_DHInvID"), invIds))) {
+        TStagedDocument& d = m_documents[h.MyData_DHInvID];
+        d = TStagedDocument{};
+        d.header = std::move(h);
+        byDhid[d.header.MyData_DHID] = &d;
+        read.push_back(&d);
+    }
+    if (read.empty())
+        return;
+    auto document = [&](int invId) -> TStagedDocument* {
+        const auto found = m_documents.find(invId);
+        return found == m_documents.end() ? nullptr : &found->second;
+    };
+    auto staged = [&](int dhid) -> TStagedDocument* {
+        const auto found = byDhid.find(dhid);
+        return found == byDhid.end() ? nullptr : found->second;
+    };
+    QList<int> dhids;
+    for (const TStagedDocument* d : read)
+        dhids << d->header.MyData_DHID;
+
+    for (KeyedCustomer& c :
+         readBatch(db, customerColumns(), kCustomersSql, keysIn(QStringLiteral("h.MyData_DHInvID"), invIds)))
+        if (TStagedDocument* d = document(c.key); d && !d->customer)
+            d->customer = std::move(c.row);
+
+    // Branches by their key, given to the documents that name them.
+    std::unordered_map<int, TStagedSiteRow> branches;
+    if (!branchIds.isEmpty()) {
+        static const ColumnMap<TStagedSiteRow> columns = siteColumns("BRANCHID", "COMPANY");
+        for (TStagedSiteRow& b : readBatch(db, columns, kBranchesSql, keysIn(QStringLiteral("BRANCHID"), branchIds),
+                                           {companyId}))
+            branches.emplace(b.id, std::move(b));
+    }
+    std::unordered_map<int, TStagedSiteRow> custBranches;
+    if (!custBranchIds.isEmpty()) {
+        static const ColumnMap<TStagedSiteRow> columns = siteColumns("CUSTBRANCHID", "CUSTID");
+        for (TStagedSiteRow& b :
+             readBatch(db, columns, kCustBranchesSql, keysIn(QStringLiteral("CUSTBRANCHID"), custBranchIds)))
+            custBranches.emplace(b.id, std::move(b));
+    }
+    for (const TMyDataListingRow& r : rows) {
+        TStagedDocument* d = document(r.MyData_DHInvID);
+        if (!d)
+            continue;
+        if (r.BRANCHID)
+            if (const auto b = branches.find(*r.BRANCHID); b != branches.end())
+                d->branch = b->second;
+        if (r.CUSTBRANCHID)
+            if (const auto b = custBranches.find(*r.CUSTBRANCHID);
+                b != custBranches.end() && d->header.MyData_DHCustID == b->second.owner)
+                d->custBranch = b->second;
+    }
+
+    for (const KeyedMark& m : readBatch(db, markColumns(), kMarksSql, keysIn(QStringLiteral("InvID"), invIds)))
+        if (TStagedDocument* d = document(m.key))
+            d->correlatedMarks.push_back(m.row);
+
+    // The documents themselves: whether their series imposes a category, and
+    // what is withheld from their payment.
+    QList<int> summedDhids, plainDhids, credited;
+    for (const DocumentRow& r :
+         readBatch(db, documentColumns(), kDocumentsSql, keysIn(QStringLiteral("i.InvID"), invIds)))
+        if (TStagedDocument* d = document(r.InvID)) {
+            d->documentFound = true;
+            d->seriesImposesCategory = r.MyData_CharsCategoryID.has_value();
+            d->withheldCharges = r.Withheld;
+        }
+    for (const TMyDataListingRow& r : rows)
+        if (TStagedDocument* d = document(r.MyData_DHInvID)) {
+            (d->seriesImposesCategory ? summedDhids : plainDhids) << d->header.MyData_DHID;
+            if (d->header.MyData_DHinvoiceTypeID == InvoiceTypeId::CorrelatedCredit && r.InvIDS)
+                credited << *r.InvIDS;
+        }
+
+    // Lines, then their classification entries.
+    std::unordered_map<qint64, TStagedLineRow*> lines;
+    for (KeyedLine& l : readBatch(db, lineColumns(), kLinesSql, keysIn(QStringLiteral("dc.MyData_DHID"), dhids)))
+        if (TStagedDocument* d = staged(l.key))
+            d->lines.push_back(std::move(l.row));
+    for (TStagedDocument* d : read)
+        for (TStagedLineRow& l : d->lines)
+            lines.emplace((qint64(d->header.MyData_DHID) << 32) | quint32(l.MyData_DLID), &l);
+    auto addClasses = [&](const QString& sql, const ColumnMap<KeyedClass>& columns, const QList<int>& keys) {
+        if (keys.isEmpty())
+            return;
+        for (KeyedClass& c : readBatch(db, columns, sql, keysIn(QStringLiteral("dc.MyData_DHID"), keys)))
+            if (const auto l = lines.find((qint64(c.key) << 32) | quint32(c.subKey)); l != lines.end())
+                l->second->classes.push_back(std::move(c.row));
+    };
+    static const ColumnMap<KeyedClass> stored = classColumns("MyData_DLID", "MyData_DCamount", "MyData_DClineNum");
+    addClasses(kLineClassesSql, stored, plainDhids);
+    addClasses(kLineClassSumsSql, stored, summedDhids);
+
+    for (KeyedTax& t : readBatch(db, taxColumns(), kTaxesSql, keysIn(QStringLiteral("MyData_DHID"), dhids)))
+        if (TStagedDocument* d = staged(t.key))
+            d->taxes.push_back(std::move(t.row));
+
+    static const ColumnMap<KeyedClass> summary = classColumns(nullptr, "MyData_DCamountSummary", "RowNum");
+    for (KeyedClass& c : readBatch(db, summary, kSummaryClassesSql, keysIn(QStringLiteral("MyData_DHID"), dhids)))
+        if (TStagedDocument* d = staged(c.key))
+            d->summaryClasses.push_back(std::move(c.row));
+
+    if (!credited.isEmpty()) {
+        std::unordered_map<int, int> types;
+        for (const KeyedType& t : readBatch(db, creditedTypeColumns(), kCreditedTypesSql,
+                                            keysIn(QStringLiteral("MyData_DHInvID"), credited)))
+            types.emplace(t.key, t.row.value_or(0));
+        for (const TMyDataListingRow& r : rows)
+            if (TStagedDocument* d = document(r.MyData_DHInvID); d && r.InvIDS)
+                if (const auto t = types.find(*r.InvIDS); t != types.end())
+                    d->creditedType = t->second;
+    }
+}
+
+std::optional<TStagedDocument> TStagedDocumentBatch::take(int invId)
+{
+    const auto found = m_documents.find(invId);
+    if (found == m_documents.end())
+        return std::nullopt;
+    std::optional<TStagedDocument> d = std::move(found->second);
+    m_documents.erase(found);
+    return d;
+}
+
+} // namespace qv::mydata
