@@ -152,21 +152,25 @@ TEST_P(HotPathsBench, StagingAndBuilding)
     db().countStatements(true);
     // The rows of each batch of documents are read ahead, one query per table.
     const int batch = mydata::TStagedDocumentBatch::MaxKeys;
-    qint64 readingNs = 0, checkingNs = 0;
+    qint64 readingNs = 0, treeNs = 0, checkingNs = 0, textNs = 0;
     const std::vector<double> building = ratesOf(0, int(rows.size()), [&](int i) {
         QElapsedTimer part;
         part.start();
         if (i % batch == 0) {
             builder.ReadAhead(std::span(rows).subspan(size_t(i), std::min(rows.size() - size_t(i), size_t(batch))));
             readingNs += part.nsecsElapsed();
+            part.restart();
         }
         mydata::TXMLDocument request;
         mydata::TXMLInvoicesDoc root = mydata::GetInvoicesDoc(request);
         const mydata::TXMLAadeBookInvoiceType invoice = builder.Build(root, rows[size_t(i)]);
+        treeNs += part.nsecsElapsed();
         part.restart();
         (void)mydata::CheckInvoiceBeforeSend(invoice);
         checkingNs += part.nsecsElapsed();
+        part.restart();
         built[size_t(i)] = request.xml();
+        textNs += part.nsecsElapsed();
     });
     const Database::StatementCounts buildCounts = db().statementCounts();
     db().countStatements(false);
@@ -180,8 +184,10 @@ TEST_P(HotPathsBench, StagingAndBuilding)
     show("building, checking and serialising InvoicesDoc", spreadOf(building), "docs/s");
     std::printf("    statements per built document %.2f (prepared afresh %.2f)\n",
                 perItem(buildCounts.executed, documents), perItem(buildCounts.prepared, documents));
-    std::printf("    of each document: reading ahead %.1f µs, the pre-send check %.1f µs\n",
-                double(readingNs) / documents / 1e3, double(checkingNs) / documents / 1e3);
+    auto us = [&](qint64 ns) { return double(ns) / documents / 1e3; };
+    std::printf("    of each document: reading ahead %.1f µs, the tree %.1f µs, the pre-send check %.1f µs, "
+                "the text %.1f µs\n",
+                us(readingNs), us(treeNs), us(checkingNs), us(textNs));
 
     // pugixml alone: the same trees built node by node and serialised.
     std::vector<pugi::xml_document> parsed(built.size());

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -276,10 +277,30 @@ private:
 
     // ---- one element ----
 
+    // The first child element of this local name. The checks of a node ask
+    // for each element of its type in turn: its children are listed once.
+    pugi::xml_node childOf(const TXMLNode& node, const char* name)
+    {
+        const pugi::xml_node e = node.resolve();
+        if (e != m_listed) {
+            m_listed = e;
+            m_children.clear();
+            for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
+                if (c.type() == pugi::node_element)
+                    m_children.emplace_back(LocalName(c.name()), c);
+        }
+        for (const auto& [local, c] : m_children)
+            if (local[0] == name[0] && std::strcmp(local, name) == 0)
+                return c;
+        return {};
+    }
+    bool has(const TXMLNode& node, const char* name) { return !childOf(node, name).empty(); }
+    QString readText(const TXMLNode& node, const char* name) { return ElementText(childOf(node, name)); }
+
     // Whether the element is there; a missing required one is reported.
     bool present(const TXMLNode& node, const char* name, const QString& place, bool required)
     {
-        if (node.has(name))
+        if (has(node, name))
             return true;
         if (required)
             missing(name, place);
@@ -291,9 +312,9 @@ private:
     {
         if (!present(node, name, place, required))
             return;
-        if (const auto t = plainText(node.child(name)); t && quickInteger(*t, min, max) == Quick::Valid)
+        if (const auto t = plainText(childOf(node, name)); t && quickInteger(*t, min, max) == Quick::Valid)
             return;
-        integerText(node.readText(name), name, place, min, max);
+        integerText(readText(node, name), name, place, min, max);
     }
 
     void integerText(const QString& value, const char* name, const QString& place, qint64 min, qint64 max)
@@ -311,9 +332,9 @@ private:
     {
         if (!present(node, name, place, required))
             return;
-        if (const auto t = plainText(node.child(name)); t && quickAmount(*t) == Quick::Valid)
+        if (const auto t = plainText(childOf(node, name)); t && quickAmount(*t) == Quick::Valid)
             return;
-        const QString value = node.readText(name);
+        const QString value = readText(node, name);
         static const QRegularExpression form(QStringLiteral("^\\+?(\\d+)(?:\\.(\\d*))?$"));
         const auto m = form.match(value.trimmed());
         if (!m.hasMatch()) {
@@ -338,9 +359,9 @@ private:
     // Decimals that must be above zero (quantities, exchange rate).
     void positiveDecimal(const TXMLNode& node, const char* name, const QString& place, double max = 0.0)
     {
-        if (!node.has(name))
+        if (!has(node, name))
             return;
-        const QString value = node.readText(name);
+        const QString value = readText(node, name);
         static const QRegularExpression form(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
         if (!form.match(value.trimmed()).hasMatch()) {
             invalid(name, place, value);
@@ -358,9 +379,9 @@ private:
         if (!present(node, name, place, required))
             return;
         // A text of no more bytes than characters allowed is short enough.
-        if (const auto t = plainText(node.child(name)); t && t->size() <= size_t(maxLength))
+        if (const auto t = plainText(childOf(node, name)); t && t->size() <= size_t(maxLength))
             return;
-        if (node.readText(name).size() > maxLength)
+        if (readText(node, name).size() > maxLength)
             tooLong(name, place, maxLength);
     }
 
@@ -369,7 +390,7 @@ private:
     {
         if (!present(node, name, place, required))
             return;
-        const QString value = node.readText(name);
+        const QString value = readText(node, name);
         if (!allowed(value))
             invalid(name, place, value);
     }
@@ -378,35 +399,35 @@ private:
     {
         if (!present(node, name, place, required))
             return;
-        if (const auto t = plainText(node.child(name)); t && quickDate(*t) == Quick::Valid)
+        if (const auto t = plainText(childOf(node, name)); t && quickDate(*t) == Quick::Valid)
             return;
-        const QString value = node.readText(name);
+        const QString value = readText(node, name);
         if (!QDate::fromString(value, QStringLiteral("yyyy-MM-dd")).isValid())
             invalid(name, place, value, QStringLiteral("αναμένεται ημερομηνία εεεε-ΜΜ-ηη"));
     }
 
     void time(const TXMLNode& node, const char* name, const QString& place)
     {
-        if (!node.has(name))
+        if (!has(node, name))
             return;
-        const QString value = node.readText(name);
+        const QString value = readText(node, name);
         if (!QTime::fromString(value, QStringLiteral("HH:mm:ss")).isValid())
             invalid(name, place, value, QStringLiteral("αναμένεται ώρα ωω:λλ:δδ"));
     }
 
     void boolean(const TXMLNode& node, const char* name, const QString& place)
     {
-        if (!node.has(name))
+        if (!has(node, name))
             return;
-        const QString value = node.readText(name).trimmed();
+        const QString value = readText(node, name).trimmed();
         if (value != QLatin1String("true") && value != QLatin1String("false") && value != QLatin1String("1")
             && value != QLatin1String("0"))
             invalid(name, place, value);
     }
 
-    bool isTrue(const TXMLNode& node, const char* name) const
+    bool isTrue(const TXMLNode& node, const char* name)
     {
-        const QString value = node.readText(name).trimmed();
+        const QString value = readText(node, name).trimmed();
         return value == QLatin1String("true") || value == QLatin1String("1");
     }
 
@@ -453,8 +474,8 @@ private:
         boolean(h, "selfPricing", here);
 
         // A goods-movement document must say when the goods leave.
-        const bool movement = (h.has("isDeliveryNote") && isTrue(h, "isDeliveryNote"))
-                              || h.readText("invoiceType").startsWith(QLatin1String("9."));
+        const bool movement = (has(h, "isDeliveryNote") && isTrue(h, "isDeliveryNote"))
+                              || readText(h, "invoiceType").startsWith(QLatin1String("9."));
         date(h, "dispatchDate", here, movement);
         time(h, "dispatchTime", here);
         text(h, "vehicleNumber", here, 150);
@@ -497,8 +518,9 @@ private:
     void payments()
     {
         const TXMLAadeBookInvoiceType_paymentMethods methods = m_invoice.paymentMethods();
-        for (int i = 0; i < methods.count(); ++i) {
-            const TXMLPaymentMethodDetailType p = methods.item(i);
+        const std::vector<TXMLPaymentMethodDetailType> entries = methods.items();
+        for (int i = 0; i < int(entries.size()); ++i) {
+            const TXMLPaymentMethodDetailType& p = entries[size_t(i)];
             const QString place = QStringLiteral(" της πληρωμής %1").arg(i + 1);
             integer(p, "type", place, 1, 8, true);
             amount(p, "amount", place, true);
@@ -521,17 +543,17 @@ private:
 
     void lines()
     {
-        const TXMLInvoiceRowTypeList rows = m_invoice.invoiceDetails();
-        if (rows.count() == 0)
+        const std::vector<TXMLInvoiceRowType> rows = m_invoice.invoiceDetails().items();
+        if (rows.empty())
             missing("invoiceDetails", {});
-        for (int i = 0; i < rows.count(); ++i) {
-            const TXMLInvoiceRowType row = rows.item(i);
-            const QString number = row.readText("lineNumber").trimmed();
+        for (int i = 0; i < int(rows.size()); ++i) {
+            const TXMLInvoiceRowType& row = rows[size_t(i)];
+            const QString number = readText(row, "lineNumber").trimmed();
             const QString place =
                 QStringLiteral(" της γραμμής %1").arg(number.isEmpty() ? QString::number(i + 1) : number);
             integer(row, "lineNumber", place, 1, std::numeric_limits<qint32>::max(), true);
             integer(row, "recType", place, 1, 7);
-            if (row.has("TaricNo") && row.TaricNo().size() != 10)
+            if (has(row, "TaricNo") && row.TaricNo().size() != 10)
                 invalid("TaricNo", place, row.TaricNo(), QStringLiteral("αναμένονται ακριβώς 10 χαρακτήρες"));
             text(row, "itemCode", place, 50);
             text(row, "itemDescr", place, 300);
@@ -572,16 +594,18 @@ private:
     void classifications(const TXMLIncomeClassificationType_iclsList& income,
                          const TXMLExpensesClassificationType_eclsList& expenses, const QString& owner)
     {
-        for (int k = 0; k < income.count(); ++k) {
-            const TXMLIncomeClassificationType_icls c = income.item(k);
+        const std::vector<TXMLIncomeClassificationType_icls> incomeEntries = income.items();
+        for (int k = 0; k < int(incomeEntries.size()); ++k) {
+            const TXMLIncomeClassificationType_icls& c = incomeEntries[size_t(k)];
             const QString place = QStringLiteral(" του χαρακτηρισμού %1").arg(k + 1) + owner;
             code(c, "classificationType", place, IsIncomeClassificationType);
             code(c, "classificationCategory", place, IsIncomeClassificationCategory, true);
             amount(c, "amount", place, true);
             integer(c, "id", place, -128, 127);
         }
-        for (int k = 0; k < expenses.count(); ++k) {
-            const TXMLExpensesClassificationType_ecls c = expenses.item(k);
+        const std::vector<TXMLExpensesClassificationType_ecls> expensesEntries = expenses.items();
+        for (int k = 0; k < int(expensesEntries.size()); ++k) {
+            const TXMLExpensesClassificationType_ecls& c = expensesEntries[size_t(k)];
             const QString place = QStringLiteral(" του χαρακτηρισμού %1").arg(k + 1) + owner;
             code(c, "classificationType", place, IsExpensesClassificationType);
             code(c, "classificationCategory", place, IsExpensesClassificationCategory);
@@ -596,8 +620,9 @@ private:
     void taxes()
     {
         const TXMLAadeBookInvoiceType_taxesTotals totals = m_invoice.taxesTotals();
-        for (int k = 0; k < totals.count(); ++k) {
-            const TXMLTaxTotalsType t = totals.item(k);
+        const std::vector<TXMLTaxTotalsType> entries = totals.items();
+        for (int k = 0; k < int(entries.size()); ++k) {
+            const TXMLTaxTotalsType& t = entries[size_t(k)];
             const QString place = QStringLiteral(" του φόρου %1").arg(k + 1);
             integer(t, "taxType", place, 1, 5, true);
             integer(t, "taxCategory", place, 1, std::numeric_limits<qint32>::max());
@@ -625,6 +650,8 @@ private:
     const TXMLAadeBookInvoiceType& m_invoice;
     QString m_document;
     QStringList m_problems;
+    pugi::xml_node m_listed;
+    std::vector<std::pair<const char*, pugi::xml_node>> m_children;
 };
 
 } // namespace

@@ -21,9 +21,11 @@ QString fromUtf8(const char* text) { return QString::fromUtf8(text); }
 
 std::string toUtf8(const QString& text) { return text.toStdString(); }
 
-// An element's text: all of its text and CDATA children together, so that a
-// comment or processing instruction inside it does not cut it short.
-QString elementText(pugi::xml_node element)
+} // namespace
+
+// All of an element's text and CDATA children together, so that a comment or
+// processing instruction inside it does not cut it short.
+QString ElementText(pugi::xml_node element)
 {
     QByteArray text;
     for (pugi::xml_node c = element.first_child(); c; c = c.next_sibling())
@@ -31,6 +33,8 @@ QString elementText(pugi::xml_node element)
             text += c.value();
     return QString::fromUtf8(text);
 }
+
+namespace {
 
 // The plain decimal form of a finite value with at most 15 significant digits:
 // built from the digits of the scientific form so that no exponent and no
@@ -463,7 +467,7 @@ pugi::xml_node TXMLNode::insertChild(const char* name, int position)
 
 QString TXMLNode::readText(const char* name) const
 {
-    return elementText(child(name));
+    return ElementText(child(name));
 }
 
 void TXMLNode::writeText(const char* name, const QString& value)
@@ -478,7 +482,7 @@ void TXMLNode::writeRaw(const char* name, const char* text)
 
 qint64 ElementToInteger(pugi::xml_node element, const char* name)
 {
-    const QString text = elementText(element).trimmed();
+    const QString text = ElementText(element).trimmed();
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
     if (!ok) {
@@ -504,7 +508,7 @@ double TXMLNode::readDecimal(const char* name) const
     const pugi::xml_node c = child(name);
     if (c.empty())
         throw Error(QStringLiteral("Λείπει το στοιχείο «%1».").arg(fromUtf8(name)));
-    return XmlToDecimal(elementText(c));
+    return XmlToDecimal(ElementText(c));
 }
 
 void TXMLNode::writeAmount(const char* name, double value)
@@ -521,7 +525,7 @@ void TXMLNode::writeDecimal(const char* name, double value, int maxDecimals)
 bool TXMLNode::readBoolean(const char* name) const
 {
     const pugi::xml_node c = child(name);
-    const QString text = elementText(c).trimmed();
+    const QString text = ElementText(c).trimmed();
     if (text == QLatin1String("true") || text == QLatin1String("1"))
         return true;
     if (text == QLatin1String("false") || text == QLatin1String("0"))
@@ -585,7 +589,7 @@ QString TXMLTextCollection::item(int index) const
     const auto items = children(itemTag());
     if (index < 0 || index >= int(items.size()))
         RaiseListIndexError(itemTag(), index, int(items.size()));
-    return elementText(items[size_t(index)]);
+    return ElementText(items[size_t(index)]);
 }
 
 void TXMLTextCollection::add(const QString& value)

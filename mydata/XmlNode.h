@@ -147,6 +147,9 @@ private:
     NodeLayout m_layout;
 };
 
+// All of an element's text (its text and CDATA children together); "" for none.
+QString ElementText(pugi::xml_node element);
+
 // Reads the text of a leaf element as an integer or raises qv::Error.
 qint64 ElementToInteger(pugi::xml_node element, const char* name);
 
@@ -164,6 +167,14 @@ public:
         : m_parent(std::make_shared<TXMLNode>(parent)), m_tag(tag) {}
 
     int count() const { return int(m_parent->children(m_tag).size()); }
+    // Every item, in document order.
+    std::vector<Item> items() const
+    {
+        std::vector<Item> out;
+        for (const pugi::xml_node& e : m_parent->children(m_tag))
+            out.emplace_back(e);
+        return out;
+    }
     Item item(int index) const
     {
         const auto items = m_parent->children(m_tag);
@@ -221,6 +232,14 @@ public:
         : TXMLNode(parent, name, layout) {}
 
     int count() const { return int(children(itemTag()).size()); }
+    // Every item, in document order.
+    std::vector<Item> items() const
+    {
+        std::vector<Item> out;
+        for (const pugi::xml_node& e : children(itemTag()))
+            out.emplace_back(e);
+        return out;
+    }
     Item item(int index) const
     {
         const auto items = children(itemTag());
