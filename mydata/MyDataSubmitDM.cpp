@@ -261,12 +261,17 @@ void TMyDataSubmitDM::aSendTo_myDATA()
             throw Error(InsideTransaction);
         if (!pending.empty())
             FmyDataSubKey.open(m_storedSubKey);
+        // The archive copies are synced once, after the last reply is stored.
+        m_archive = std::make_unique<SubmissionArchiveRun>();
         for (const TMyDataListingRow& row : pending)
             sendDocument(row);
         FmyDataSubKey.close();
+        m_archive->sync();
+        m_archive.reset();
         showSummary(RunKind::Send);
     } catch (...) {
         FmyDataSubKey.close();
+        m_archive.reset(); // synced as far as it goes
         endAfterFailure(std::current_exception());
     }
 }
@@ -316,7 +321,7 @@ void TMyDataSubmitDM::sendDocument(const TMyDataListingRow& row)
                     + Clock::current().now().toString(QStringLiteral("HHmmss")) + QStringLiteral(".xml");
 
     const QByteArray body = mydata::FormatXMLData(request.xml());
-    FSendInvFileName = WriteSubmissionArchive(FSendInvFileName, ArchiveDeclaration + body, ArchiveRenumber::AfterTime);
+    FSendInvFileName = archive(FSendInvFileName, ArchiveDeclaration + body, ArchiveRenumber::AfterTime);
     log(QStringLiteral(" EndXML: "), row);
     recordAttempt(row, mydata::InvoiceUid(request.item(0)));
     m_timings.buildNs += building.nsecsElapsed();
@@ -397,12 +402,12 @@ void TMyDataSubmitDM::processSendReply(const TMyDataListingRow& row, const HttpR
     } catch (const Error& e) {
         // Kept as it came, so that what myDATA answered can still be read;
         // nothing of it is stored, and the document counts as not confirmed.
-        FRespFileName = WriteSubmissionArchive(FRespFileName, reply.body, ArchiveRenumber::AfterTime);
+        FRespFileName = archive(FRespFileName, reply.body, ArchiveRenumber::AfterTime);
         storeNotConfirmed(row, e.message());
         return;
     }
     const QByteArray formatted = formattedRoot(replyDoc);
-    FRespFileName = WriteSubmissionArchive(FRespFileName, ArchiveDeclaration + formatted, ArchiveRenumber::AfterTime);
+    FRespFileName = archive(FRespFileName, ArchiveDeclaration + formatted, ArchiveRenumber::AfterTime);
     ProcessResponse(row, *response, QString::fromUtf8(formatted));
 }
 
@@ -443,6 +448,7 @@ void TMyDataSubmitDM::aCancel_myDATA()
         if (row.sInfo == 3)
             pending.push_back(row);
     // Each cancellation fails alone: its failure is shown and the next one goes.
+    m_archive = std::make_unique<SubmissionArchiveRun>();
     for (const TMyDataListingRow& row : pending) {
         try {
             if (!FmyDataSubKey.isOpen())
@@ -455,6 +461,8 @@ void TMyDataSubmitDM::aCancel_myDATA()
     }
     FmyDataSubKey.close();
     try {
+        std::unique_ptr<SubmissionArchiveRun> run = std::move(m_archive);
+        run->sync();
         showSummary(RunKind::Cancel);
     } catch (...) {
         showRunError(std::current_exception());
@@ -487,7 +495,7 @@ void TMyDataSubmitDM::cancelDocument(const TMyDataListingRow& row)
     try {
         replyDoc.loadXml(reply.body, QStringLiteral("Η απάντηση του myDATA"));
     } catch (...) {
-        FRespFileName = WriteSubmissionArchive(FRespFileName, reply.body, ArchiveRenumber::Numbered);
+        FRespFileName = archive(FRespFileName, reply.body, ArchiveRenumber::Numbered);
         throw;
     }
     // The archive copy says which MARK was cancelled and when it was sent.
@@ -504,7 +512,7 @@ void TMyDataSubmitDM::cancelDocument(const TMyDataListingRow& row)
         break;
     }
     const QByteArray formatted = formattedRoot(replyDoc);
-    FRespFileName = WriteSubmissionArchive(FRespFileName, ArchiveDeclaration + formatted, ArchiveRenumber::Numbered);
+    FRespFileName = archive(FRespFileName, ArchiveDeclaration + formatted, ArchiveRenumber::Numbered);
     const mydata::TXMLResponseDoc response = mydata::GetResponseDoc(replyDoc);
     ProcessCancelResponse(row, response, FInvMARK);
 }
@@ -689,6 +697,11 @@ void TMyDataSubmitDM::log(const QString& tag, const TMyDataListingRow& row) cons
     const QString id = QString::number(row.MyData_DHInvID);
     WriteDailyLog(FCompanyVatNum + tag + id + QStringLiteral("(cds:") + id + QLatin1Char(')'),
                   LogCategory::MyDataSubmissions);
+}
+
+QString TMyDataSubmitDM::archive(const QString& name, const QByteArray& content, ArchiveRenumber mode)
+{
+    return m_archive ? m_archive->write(name, content, mode) : WriteSubmissionArchive(name, content, mode);
 }
 
 // ---- archive file names ------------------------------------------------------------------------------

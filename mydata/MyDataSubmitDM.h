@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -163,6 +164,8 @@ private:
     QString serviceUrl(const QString& call) const;
     HttpResponse post(const QString& url, const QByteArray& body) const;
     void log(const QString& tag, const TMyDataListingRow& row) const;
+    // A file of the run's archive: written plainly, synced once at the run's end.
+    QString archive(const QString& name, const QByteArray& content, ArchiveRenumber mode);
 
     Database& m_db;
     InvoiceBuilder m_builder;
@@ -184,6 +187,7 @@ private:
     NotifyEvent FOnNoRecordToSumbit;
     int m_httpTimeoutMs = DefaultHttpTimeoutMs;
 
+    std::unique_ptr<SubmissionArchiveRun> m_archive; // during a run
     RunTimings m_timings;
     int FSubmittedDocs = 0;
     int FFailedDocs = 0;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace qv {
 
@@ -39,6 +40,42 @@ QString WriteSubmissionArchive(QString name, const QByteArray& content, ArchiveR
     if (!WritePrivateFile(folder.filePath(name), content))
         throw Error(QStringLiteral("Δεν ήταν δυνατή η εγγραφή του αρχείου %1.").arg(folder.filePath(name)));
     return name;
+}
+
+SubmissionArchiveRun::~SubmissionArchiveRun()
+{
+    try {
+        sync();
+    } catch (...) {
+        // The run's outcome is stored already; an unsynced copy is no reason to fail.
+    }
+}
+
+QString SubmissionArchiveRun::write(QString name, const QByteArray& content, ArchiveRenumber mode, const QDate& day)
+{
+    const QDir folder(GetSubmissionFolder(day.isValid() ? day : Clock::current().now().date()));
+    name = freeArchiveName(folder, name, mode);
+    for (;;) {
+        switch (WriteNewPrivateFile(folder.filePath(name), content)) {
+        case NewFileOutcome::Written:
+            m_unsynced = folder.path();
+            return name;
+        case NewFileOutcome::Exists: // written meanwhile by another run
+            name = NextNumberedFileName(name);
+            continue;
+        case NewFileOutcome::Failed:
+            throw Error(QStringLiteral("Δεν ήταν δυνατή η εγγραφή του αρχείου %1.").arg(folder.filePath(name)));
+        }
+    }
+}
+
+void SubmissionArchiveRun::sync()
+{
+    if (m_unsynced.isEmpty())
+        return;
+    const QString folder = std::exchange(m_unsynced, QString());
+    if (!SyncFileSystemOf(folder))
+        throw Error(QStringLiteral("Δεν ήταν δυνατή η εγγραφή των αρχείων του φακέλου %1 στο δίσκο.").arg(folder));
 }
 
 void SplitNumberedFileName(const QString& fileName, QString& base, int& number, QString& extension)

@@ -84,6 +84,41 @@ bool WritePrivateFile(const QString& path, const QByteArray& content)
     return file.commit();
 }
 
+NewFileOutcome WriteNewPrivateFile(const QString& path, const QByteArray& content)
+{
+    if (!MakeFolder(QFileInfo(path).absolutePath()))
+        return NewFileOutcome::Failed;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == EEXIST ? NewFileOutcome::Exists : NewFileOutcome::Failed;
+    const char* data = content.constData();
+    qsizetype left = content.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            ::close(fd);
+            ::unlink(name.constData()); // no half file under the name
+            return NewFileOutcome::Failed;
+        }
+        data += written;
+        left -= written;
+    }
+    return ::close(fd) == 0 ? NewFileOutcome::Written : NewFileOutcome::Failed;
+}
+
+bool SyncFileSystemOf(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::syncfs(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
 bool CreatePrivateFile(const QString& path)
 {
     if (!MakeFolder(QFileInfo(path).absolutePath()))

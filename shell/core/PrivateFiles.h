@@ -25,6 +25,17 @@ bool MakePrivateFolder(const QString& path);
 // when missing. False when the file cannot be written.
 bool WritePrivateFile(const QString& path, const QByteArray& content);
 
+// Writes a new file readable and writable by the user only, plainly: no
+// temporary name and no sync, for files of which a run writes many and syncs
+// them all at its end (SyncFileSystemOf). A file of that name is left alone
+// (Exists). The folder is made when missing.
+enum class NewFileOutcome { Written, Exists, Failed };
+NewFileOutcome WriteNewPrivateFile(const QString& path, const QByteArray& content);
+
+// Writes everything written so far on the file system that holds the path
+// to disk (one syncfs for all the files of a run). False when it cannot.
+bool SyncFileSystemOf(const QString& path);
+
 // Creates an empty file readable by the user only when it does not exist yet;
 // an existing file is left as it is. False when it cannot be created.
 bool CreatePrivateFile(const QString& path);

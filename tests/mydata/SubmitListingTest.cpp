@@ -1,5 +1,12 @@
 #include "mydata/MyDataSubmitFilter.h"
+#include "mydata/SubmissionArchive.h"
+#include "shell/core/AppHome.h"
+#include "shell/core/PrivateFiles.h"
 #include "tests/mydata/SubmitFixture.h"
+#include "tests/support/TestHome.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +41,42 @@ TEST(MyDataArchiveNames, NumberedNamesCountOn)
         EXPECT_EQ(NextNumberedFileName(QString::fromUtf8(c.name)), QString::fromUtf8(c.next)) << c.name;
     }
     EXPECT_EQ(FormatIsoTimestamp(QDateTime(QDate(2024, 3, 10), QTime(9, 5, 7, 42))), QStringLiteral("2024-03-10T09:05:07.042"));
+}
+
+// The files of a run are written plainly and synced together at its end: a
+// taken name is never overwritten (the creation itself refuses it), each file
+// is the user's alone, and the sync at the end holds what was written.
+TEST(MyDataArchiveRun, FilesGetFreeNamesAreTheUsersAloneAndAreSyncedTogether)
+{
+    test::TestHome home;
+    const QDate day(2024, 3, 10);
+    const QDir folder(GetSubmissionFolder(day));
+    QStringList names;
+    {
+        SubmissionArchiveRun run;
+        names << run.write(QStringLiteral("InvoicesDoc_ΤΙΠ-1_101010.xml"), "one", ArchiveRenumber::AfterTime, day)
+              << run.write(QStringLiteral("InvoicesDoc_ΤΙΠ-1_101010.xml"), "two", ArchiveRenumber::AfterTime, day)
+              << run.write(QStringLiteral("Response_ΤΙΠ-1_cancel.xml"), "three", ArchiveRenumber::Numbered, day)
+              << run.write(QStringLiteral("Response_ΤΙΠ-1_cancel.xml"), "four", ArchiveRenumber::Numbered, day);
+        run.sync();
+        names << WriteSubmissionArchive(QStringLiteral("Response_ΤΙΠ-1_cancel.xml"), "five", ArchiveRenumber::Numbered, day);
+        names << run.write(QStringLiteral("Response_ΤΙΠ-1_cancel.xml"), "six", ArchiveRenumber::Numbered, day);
+    } // the rest is synced as the run ends
+    EXPECT_EQ(names, (QStringList{QStringLiteral("InvoicesDoc_ΤΙΠ-1_101010.xml"),
+                                  QStringLiteral("InvoicesDoc_ΤΙΠ-1_101010_1.xml"),
+                                  QStringLiteral("Response_ΤΙΠ-1_cancel.xml"), QStringLiteral("Response_ΤΙΠ-1_cancel_1.xml"),
+                                  QStringLiteral("Response_ΤΙΠ-1_cancel_2.xml"), QStringLiteral("Response_ΤΙΠ-1_cancel_3.xml")}));
+    const QStringList contents = {"one", "two", "three", "four", "five", "six"};
+    for (int i = 0; i < names.size(); ++i) {
+        QFile f(folder.filePath(names[i]));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << names[i].toStdString();
+        EXPECT_EQ(f.readAll(), contents[i].toUtf8());
+        EXPECT_FALSE(IsOpenToOthers(folder.filePath(names[i]))) << names[i].toStdString();
+    }
+    EXPECT_EQ(WriteNewPrivateFile(folder.filePath(names[0]), "again"), NewFileOutcome::Exists);
+    QFile first(folder.filePath(names[0]));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), QByteArray("one"));
 }
 
 TEST(MyDataListingTexts, StatesAndPeriods)
