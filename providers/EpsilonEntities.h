@@ -1,18 +1,8 @@
 #pragma once
 
 // The document that e-invoicing provider 2 receives for each transmitted sales
-// document, under the member "source" of its envelope: one class per JSON
-// object, each member under its JSON name and in the order the provider reads
-// them (toJson()).
-//
-// How each member is written:
-//   plain members (QString, int, double, an object, a list) are always
-//     written: "", 0, {} or [] when nothing was assigned;
-//   optional members are written when they hold a value, even "";
-//   the members the comments mark "when not empty" (some nested objects and
-//     lists) are left out when nothing of them is written.
-// Members the program's builder never assigns are kept, so that the document
-// says what the provider can read.
+// document, under the member "source" of its envelope; the classes write their
+// members by the providers' common rules (providers/ProviderJson.h).
 
 #include "providers/ProviderJson.h"
 
@@ -21,12 +11,6 @@
 #include <vector>
 
 namespace qv::epsilon {
-
-using OptText = std::optional<QString>;
-using OptInt = std::optional<int>;
-using OptInt64 = std::optional<qint64>;
-using OptFloat = std::optional<double>;
-using OptBool = std::optional<bool>;
 
 struct TIssuerDTO {
     QString VatNumber;

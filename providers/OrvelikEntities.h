@@ -1,18 +1,9 @@
 #pragma once
 
 // The document that e-invoicing provider 1 receives for each transmitted sales
-// document: one class per JSON object, each member under its JSON name and in
-// the order the provider reads them (toJson()). The member names follow the
-// myDATA InvoicesDoc wherever both carry the same item.
-//
-// How each member is written:
-//   plain members (QString, int, double, an object) are always written: "" ,
-//     0, {} when nothing was assigned;
-//   optional members are written when they hold a value, even "";
-//   the members the comments mark "when not empty" (a few texts, the nested
-//     objects, the lists) are left out when empty.
-// Members the program's builder never assigns are kept, so that the document
-// says what the provider can read.
+// document; the member names follow the myDATA InvoicesDoc wherever both carry
+// the same item. The classes write their members by the providers' common
+// rules (providers/ProviderJson.h).
 
 #include "providers/ProviderJson.h"
 
@@ -21,12 +12,6 @@
 #include <vector>
 
 namespace qv::orvelik {
-
-using OptText = std::optional<QString>;
-using OptInt = std::optional<int>;
-using OptInt64 = std::optional<qint64>;
-using OptFloat = std::optional<double>;
-using OptBool = std::optional<bool>;
 
 struct TAddressDT {
     OptText Street;

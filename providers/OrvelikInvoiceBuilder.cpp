@@ -2,9 +2,8 @@
 
 #include "mydata/InvoiceTypeIds.h"
 #include "mydata/MyDataInsert.h"
-#include "mydata/StagedDocumentRows.h"
 #include "providers/ProviderListing.h"
-#include "providers/ProviderLookups.h"
+#include "providers/StagedProviderDocument.h"
 #include "shell/core/Errors.h"
 #include "shell/core/TextRoutines.h"
 #include "shell/db/Database.h"
@@ -54,22 +53,11 @@ using namespace InvoiceTypeId;
 
 const QList<int> RetailCounterpartInvoiceTypeIds = {RetailSale, RetailCredit, RetailThirdParty};
 const QList<int> ServiceInvoiceTypeIds = {7, 8, 9, SupplementaryService, RetailService}; // 2.1 to 2.4, 11.2
-constexpr int FreightAccount = 901;
-constexpr int TaxRowAccount = -1;
 constexpr int NotVat195Category = 1095;
 
 const QString Category3 = QStringLiteral("category3");
 
 // ---- small rules ----------------------------------------------------------------------
-
-// A text that is not empty, or nothing.
-OptText ifNotEmpty(const QString& text) { return text.isEmpty() ? OptText() : OptText(text); }
-
-// R1: a street number, or "-".
-QString numberOrDash(const QString& number) { return number.isEmpty() ? QStringLiteral("-") : number; }
-
-// R2: a street of the customer's or its branch's address, as the provider takes it.
-QString cutStreet(const QString& street) { return street.left(150); }
 
 QString dateText(const QDateTime& d) { return d.date().toString(QStringLiteral("yyyy-MM-dd")); }
 QString timeText(const QTime& t) { return t.toString(QStringLiteral("HH:mm:ss")); }
@@ -78,23 +66,22 @@ TAddressDT address(const QString& street, const QString& number, const QString& 
 {
     TAddressDT a;
     a.Street = street;
-    a.Number = numberOrDash(number);
+    a.Number = NumberOrDash(number);
     a.PostalCode = zip;
     a.City = city;
     return a;
 }
 
 // One document being built.
-class Construction {
+class Construction : private TStagedProviderDocument {
 public:
     Construction(Database& db, TOrvelikInvoiceBuilder& lookups, const TProviderDocumentRow& document)
-        : m_db(db), m_lookups(lookups), m_doc(document), m_row(document.row)
+        : TStagedProviderDocument(db, lookups, document, PublicSectorWhen::AnyCode)
     {
     }
 
     TInvoiceDT run()
     {
-        read();
         if (m_deliveryNoteShape)
             deliveryNoteShape();
         else
@@ -104,38 +91,7 @@ public:
     }
 
 private:
-    // ---- reading ----
-
-    void read()
-    {
-        const int invId = m_doc.MyData_DHInvID;
-        m_company = ReadCompanyRow(m_db);
-        m_rows = TStagedDocumentRows::read(m_db, m_company, invId, m_row.optInteger("BRANCHID"),
-                                          m_row.optInteger("CUSTBRANCHID"));
-        m_lines = m_lookups.DocumentLines(invId);
-        if (m_doc.IsSimInvoice)
-            m_xtraPos = m_lookups.XtraPosFields(m_doc.ExternalSystemId, m_doc.POSTempUid);
-
-        m_typeKey = header().integer("MyData_DHinvoiceTypeID");
-        m_typeCode = header().text("MyData_invoiceTypeType");
-        m_isB2G = !m_row.isNull("AAITCode") || !m_row.isNull("ADAMCode") || !m_row.isNull("ADACode")
-                  || !m_row.isNull("BudgetType");
-        m_deliveryNote = m_row.flag("isDeliveryNote");
-        m_deliveryNoteShape = m_deliveryNote && IsDeliveryNoteInvoiceType(m_typeCode);
-        if (m_typeKey == CorrelatedCredit && !m_row.isNull("InvIDS")) {
-            m_creditedTypeId = m_lookups.StagedInvoiceTypeOf(m_row.value("InvIDS"));
-            m_creditOfAcquisition = m_creditedTypeId == AcquisitionTitle || m_creditedTypeId == AcquisitionRefused;
-        }
-    }
-
-    const DbRow& header() const { return m_rows.header; }
-    const DbRow& customer() const { return m_rows.customer; }
-
-    // The issuer's and the customer's places.
-    TDocumentSite issuingSite() const { return m_rows.issuingSite(m_company); }
-    TDocumentSite customerSite() const { return m_rows.customerSite(); }
-
-    // R8: a date stored without a time of day takes the document's start time.
+    // A date stored without a time of day takes the document's start time.
     QString issueTime() const
     {
         const QDateTime issued = header().dateTime("MyData_DHissueDate");
@@ -144,18 +100,9 @@ private:
         return timeText(issued.time());
     }
 
-    // R9: the counterpart's branch of a document that moves goods.
-    int movementCounterpartBranch() const { return TProviderLookups::CounterpartBranch(m_rows); }
-
     bool expensesClassified() const
     {
         return m_typeKey == AcquisitionTitle || m_typeKey == AcquisitionRefused || m_creditOfAcquisition;
-    }
-
-    bool zeroValuedCredit() const
-    {
-        return (m_typeKey == CorrelatedCredit || m_typeKey == UncorrelatedCredit)
-               && m_row.integer("SpecialInvoiceType") == 1;
     }
 
     // ---- parts both shapes share ----
@@ -178,10 +125,10 @@ private:
         TCounterpartDT& p = m_invoice.Counterpart;
         p.VatNumber = customer().text("VatNum");
         p.Country = customer().text("CountryInterCode");
-        p.Branch = movementCounterpartBranch();
+        p.Branch = counterpartBranch();
         p.Name = customer().text("CustName");
         const TDocumentSite site = customerSite();
-        p.Address = address(cutStreet(site.Address), site.StreetNumber, site.Zip, site.City);
+        p.Address = address(ProviderStreet(site.Address), site.StreetNumber, site.Zip, site.City);
     }
 
     void identity(TInvoiceHeaderDT& h) const
@@ -194,7 +141,7 @@ private:
             h.DispatchDate = dateText(header().dateTime("MyData_DHdispatchDate"));
         if (!header().isNull("MyData_DHdispatchTime"))
             h.DispatchTime = timeText(header().dateTime("MyData_DHdispatchTime").time());
-        h.VehicleNumber = ifNotEmpty(m_row.text("TruckNo"));
+        h.VehicleNumber = TextOrNothing(m_row.text("TruckNo"));
         h.InvoiceType = m_typeCode;
         h.VatPaymentSuspension = header().flag("MyData_DHvatPaymentSuspension");
     }
@@ -202,15 +149,11 @@ private:
     // The loading and delivery places of a document that moves goods.
     void places(TInvoiceHeaderDT& h) const
     {
-        TPlaceInfo start{m_row.optInteger("StartBranchCode"), m_row.text("StartAddress"), m_row.text("StartStreetNum"),
-                         m_row.text("StartZip"), m_row.text("StartCity")};
-        TPlaceInfo dlv{m_row.optInteger("DlvBranchCode"), m_row.text("DlvAddress"), m_row.text("DlvStreetNum"),
-                       m_row.text("DlvZip"), m_row.text("DlvCity")};
+        const TPlaceInfo start = startPlace();
+        const TPlaceInfo dlv = deliveryPlace();
         TOtherDeliveryNoteHeaderDT& p = h.OtherDeliveryNoteHeader;
-        p.LoadingAddress = address(m_rows.loadingStreet(m_company, start, m_row.flag("OutOfStartLoc")),
-                                   start.StreetNumber, start.Zip, start.City);
-        p.DeliveryAddress =
-            address(m_rows.deliveryStreet(dlv, m_row.flag("OutOfDlvLoc")), dlv.StreetNumber, dlv.Zip, dlv.City);
+        p.LoadingAddress = address(loadingStreet(start), start.StreetNumber, start.Zip, start.City);
+        p.DeliveryAddress = address(deliveryStreet(dlv), dlv.StreetNumber, dlv.Zip, dlv.City);
         p.StartShippingBranch = start.BranchCode.value_or(0);
         p.CompleteShippingBranch = dlv.BranchCode.value_or(0);
     }
@@ -242,9 +185,7 @@ private:
         places(h);
         if (header().integer("MyData_DHmovePurpose") == OtherMovePurpose)
             h.OtherMovePurposeTitle = m_row.text("otherMovePurposeTitle");
-        const std::optional<int> purpose = m_row.optInteger("ReverseDeliveryNotePurpose");
-        if (m_typeCode == QLatin1String("9.3") && m_row.flag("ReverseDeliveryNote") && purpose && *purpose >= 1
-            && *purpose <= 5) {
+        if (const std::optional<int> purpose = reverseDeliveryNotePurpose()) {
             h.ReverseDeliveryNote = true;
             h.ReverseDeliveryNotePurpose = *purpose;
         }
@@ -280,7 +221,7 @@ private:
         if (header().integer("MyData_DHtransmissionFailure") == 1)
             m_invoice.TransmissionFailure = 1;
         if (m_doc.IsSimInvoice) {
-            m_invoice.TidNsp = m_xtraPos.text("POSTerminalId");
+            m_invoice.TidNsp = m_terminal.TerminalId;
             m_invoice.IsUnsigned = true;
         }
         issuer(m_deliveryNote);
@@ -314,7 +255,7 @@ private:
             p.Country = customer().text("CountryInterCode");
             p.Branch = customer().integer("MyData_branchCode");
             p.Name = customer().text("CustName");
-            p.Address = address(cutStreet(customer().text("Address")), customer().text("StreetNumber"),
+            p.Address = address(ProviderStreet(customer().text("Address")), customer().text("StreetNumber"),
                                 customer().text("Zip"), customer().text("City"));
             return;
         }
@@ -334,9 +275,7 @@ private:
     void ublFields()
     {
         TUblFieldsDT& u = m_invoice.UblFields;
-        u.InvoiceTypeCode = QStringList{QStringLiteral("5.1"), QStringLiteral("5.2"), QStringLiteral("11.4")}.contains(m_typeCode)
-                                ? QStringLiteral("381")
-                                : QStringLiteral("380");
+        u.InvoiceTypeCode = ublInvoiceTypeCode();
         const TDocumentSite issuing = issuingSite();
         u.IssuerInfo.Name = m_company.text("NAME");
         u.IssuerInfo.Address.Street = issuing.Address;
@@ -344,16 +283,13 @@ private:
         u.IssuerInfo.Address.City = issuing.City;
         const TDocumentSite buyer = customerSite();
         u.CounterInfo.Name = customer().text("CustName");
-        u.CounterInfo.Address.Street = cutStreet(buyer.Address);
+        u.CounterInfo.Address.Street = ProviderStreet(buyer.Address);
         u.CounterInfo.Address.PostalCode = buyer.Zip;
         u.CounterInfo.Address.City = buyer.City;
-        if (!m_row.text("B2GPartyName").isEmpty())
-            u.Delivery.Name = m_row.text("B2GPartyName");
-        else if (!customer().text("B2GPartyName").isEmpty())
-            u.Delivery.Name = customer().text("B2GPartyName");
-        const TPlaceInfo dlv{std::nullopt, m_row.text("DlvAddress"), QString(), m_row.text("DlvZip"), m_row.text("DlvCity")};
+        u.Delivery.Name = publicSectorPartyName();
+        const TPlaceInfo dlv = deliveryPlace();
         u.Delivery.Address.City = dlv.City;
-        u.Delivery.Address.Street = m_rows.deliveryStreet(dlv, m_row.flag("OutOfDlvLoc"));
+        u.Delivery.Address.Street = deliveryStreet(dlv);
         u.Delivery.Address.PostalCode = dlv.Zip;
     }
 
@@ -366,15 +302,8 @@ private:
             b.ProjectReference.PrjType = m_row.integer("BudgetType");
             b.ProjectReference.PrjId = m_row.text("ADACode");
         }
-        auto firstOf = [&](const char* column) -> OptText {
-            if (!m_row.isNull(column))
-                return m_row.text(column);
-            if (!customer().isNull(column))
-                return customer().text(column);
-            return std::nullopt;
-        };
-        b.BuyerReference.OrgUnitName = firstOf("B2G_OrganizationalUnitName");
-        b.BuyerReference.OrgUnitCode = firstOf("B2G_OrganizationalUnitCode");
+        b.BuyerReference.OrgUnitName = publicSectorText("B2G_OrganizationalUnitName");
+        b.BuyerReference.OrgUnitCode = publicSectorText("B2G_OrganizationalUnitCode");
     }
 
     void invoiceHeader()
@@ -405,54 +334,16 @@ private:
     void payment()
     {
         // Prepayments by card already correlated with the document are not paid again.
-        const double prepaid = m_lookups.GetPOSCorrelatedAmount(m_doc.MyData_DHInvID, header().value("MyData_DHCustID"));
-        const double total = m_row.number("TotAmount");
-        const double amount = total - prepaid > 0 ? total - prepaid : 0;
-        m_invoice.PaymentMethodsList.emplace_back(amount, header().integer("MyData_DHpaymentMethodType"), QString());
+        m_invoice.PaymentMethodsList.emplace_back(amountDue(), header().integer("MyData_DHpaymentMethodType"), QString());
         m_invoice.movePaymentMethods();
-    }
-
-    // The category and type codes of a line, and the category's key.
-    struct Classified {
-        int categoryKey = -1;
-        QString categoryCode;
-        QString typeCode;
-    };
-
-    Classified classify(int lookupType, const DbRow& line)
-    {
-        const int account = line.integer("MtrlAcnID");
-        Classified c;
-        if (m_row.isNull("SpecialCharsCategoryID")) {
-            c.categoryKey = m_lookups.GetCharsCategory(lookupType, account);
-            c.categoryCode = m_lookups.GetCharsCategoryCode(c.categoryKey);
-        } else {
-            c.categoryCode = m_lookups.GetCharsCategoryCode(m_row.integer("SpecialCharsCategoryID"));
-            c.categoryKey = m_lookups.GetCharsCategory(m_typeKey, account);
-        }
-        c.typeCode = m_lookups.GetCharsTypeCode(m_lookups.GetCharsType(
-            c.categoryKey, lookupType, m_row.integer("CustAcnID"), line.integer("MtrlSpecialType"), account));
-        return c;
     }
 
     void lines()
     {
         const int lookupType = m_creditOfAcquisition ? m_creditedTypeId : m_typeKey;
-        const bool selfSupply = m_row.integer("MyData_invoiceTypeID") == SelfSupply;
-        int lineNumber = 0;
-        for (const DbRow& line : m_lines) {
-            const double expences = line.number("Expences"), net = line.number("NetAmount");
-            const int account = line.integer("MtrlAcnID");
-            if (expences > 0 && net == 0 && account == FreightAccount) {
-                m_invoice.InvoiceDetails.push_back(freightLine(line, ++lineNumber));
-                continue;
-            }
-            if (expences == 0 && net == 0 && line.number("Taxes") != 0 && account == TaxRowAccount)
-                continue; // a charge line: it travels with the taxes
-            if (net == 0 && account > 0 && line.integer("MtrType") > 0 && line.isNull("ExpID") && !selfSupply)
-                continue; // an item of no value that stands for a fee
-            m_invoice.InvoiceDetails.push_back(itemLine(line, ++lineNumber, lookupType));
-        }
+        for (const TSentLine& line : sentLines())
+            m_invoice.InvoiceDetails.push_back(line.freight ? freightLine(line.row, line.number)
+                                                            : itemLine(line.row, line.number, lookupType));
     }
 
     void commonLineValues(TInvoiceDetailsDT& d, const DbRow& line) const
@@ -487,7 +378,7 @@ private:
         commonLineValues(d, line);
         d.MeasurementUnitName = QStringLiteral("ΤΕΜ");
         d.PriceIncludeVAT = 0;
-        const Classified c = classify(m_typeKey, line);
+        const TClassified c = classify(m_typeKey, line);
         d.IncomeClassification.push_back(classification(c.typeCode, c.categoryCode, expences, 1));
         return d;
     }
@@ -519,7 +410,7 @@ private:
         if (m_isB2G)
             publicSectorLine(d, line);
 
-        const Classified c = classify(lookupType, line);
+        const TClassified c = classify(lookupType, line);
         const bool zero = zeroValuedCredit() && line.integer("MtrlSpecialType") == 3;
         TClassificationDT entry = classification(c.typeCode, c.categoryCode, zero ? 0 : line.number("NetAmount"), 1);
         if (expensesClassified())
@@ -641,7 +532,7 @@ private:
     {
         TExtraDT& e = m_invoice.Extra;
         const bool general = !m_deliveryNoteShape;
-        e.InvoiceRemarks = ifNotEmpty(m_row.text("Remarks"));
+        e.InvoiceRemarks = TextOrNothing(m_row.text("Remarks"));
         if (m_row.flag("MyData_paroxosSendEmail"))
             e.CustomerSendEmail = true;
         e.SalerName = m_company.text("NAME");
@@ -651,26 +542,26 @@ private:
         e.SalerTk = issuing.Zip;
         e.SalerCity = issuing.City;
         if (!m_rows.hasBranch)
-            e.SalerAdditionalStreetName = ifNotEmpty(m_company.text("DISTRICT"));
-        e.SalerPhone = ifNotEmpty(issuing.Phone);
-        e.SalerEmail = ifNotEmpty(m_company.text("EMAIL"));
-        e.SalerWebsite = ifNotEmpty(m_company.text("WEBSITE"));
-        e.SalerGemh = ifNotEmpty(m_company.text("GemiNum"));
+            e.SalerAdditionalStreetName = TextOrNothing(m_company.text("DISTRICT"));
+        e.SalerPhone = TextOrNothing(issuing.Phone);
+        e.SalerEmail = TextOrNothing(m_company.text("EMAIL"));
+        e.SalerWebsite = TextOrNothing(m_company.text("WEBSITE"));
+        e.SalerGemh = TextOrNothing(m_company.text("GemiNum"));
         e.SalerVat = m_company.text("AFM");
         e.SalerDoyCode = m_company.integer("DOYDATA");
         e.SalerDoyName = m_company.text("DOYNAME");
 
         e.CustomerName = customer().text("CustName");
-        e.CustomerActivity = ifNotEmpty(customer().text("JobType"));
+        e.CustomerActivity = TextOrNothing(customer().text("JobType"));
         e.CustomerVat = customer().text("VatNum");
         if (customer().integer("DOYDATA") > 0)
             e.CustomerDoyCode = customer().integer("DOYDATA");
-        e.CustomerDoyName = ifNotEmpty(customer().text("DOYNAME"));
+        e.CustomerDoyName = TextOrNothing(customer().text("DOYNAME"));
         const TDocumentSite buyer = customerSite();
         auto site = [&](const QString& value) -> OptText {
             if (m_rows.hasCustBranch || !general)
                 return value;
-            return ifNotEmpty(value);
+            return TextOrNothing(value);
         };
         e.CustomerStreetName = site(buyer.Address);
         e.CustomerTk = site(buyer.Zip);
@@ -678,32 +569,32 @@ private:
         e.CustomerPhone = site(buyer.Phone);
         e.CustomerEmail = site(buyer.Email);
 
-        e.ShipmentName = ifNotEmpty(m_row.text("Shipment"));
-        e.LoadingAddress = ifNotEmpty(m_row.text("FromLoc"));
-        e.DestinationAddress = ifNotEmpty(m_row.text("DestLoc"));
+        e.ShipmentName = TextOrNothing(m_row.text("Shipment"));
+        e.LoadingAddress = TextOrNothing(m_row.text("FromLoc"));
+        e.DestinationAddress = TextOrNothing(m_row.text("DestLoc"));
         if (!m_row.text("PaymentName").isEmpty())
             e.PaymentMethodName = m_row.text("PaymentName");
         e.MovePurpose = movePurposeText();
-        e.VehicleNumber = ifNotEmpty(m_row.text("TruckNo"));
+        e.VehicleNumber = TextOrNothing(m_row.text("TruckNo"));
         if (general) {
             if (!m_row.isNull("HotelStartDate"))
                 e.HotelStartDate = dateText(m_row.dateTime("HotelStartDate"));
             if (!m_row.isNull("HotelEndDate"))
                 e.HotelEndDate = dateText(m_row.dateTime("HotelEndDate"));
-            e.HotelRoom = ifNotEmpty(m_row.text("HotelRoom"));
-            e.AltCustName = ifNotEmpty(m_row.text("AltCustName"));
-            e.NationalID = ifNotEmpty(m_row.text("NationalID"));
-            e.AltCustAddress = ifNotEmpty(m_row.text("AltCustAddress"));
-            e.VatExemptionCategoryName = ifNotEmpty(m_row.text("MyData_vatExemptionCategoryName"));
+            e.HotelRoom = TextOrNothing(m_row.text("HotelRoom"));
+            e.AltCustName = TextOrNothing(m_row.text("AltCustName"));
+            e.NationalID = TextOrNothing(m_row.text("NationalID"));
+            e.AltCustAddress = TextOrNothing(m_row.text("AltCustAddress"));
+            e.VatExemptionCategoryName = TextOrNothing(m_row.text("MyData_vatExemptionCategoryName"));
         }
         if (!m_row.text("PrintName").isEmpty())
             e.InvoiceTypeName = m_row.text("PrintName");
-        e.SalerTitle = ifNotEmpty(m_company.text("TITLE"));
+        e.SalerTitle = TextOrNothing(m_company.text("TITLE"));
         if (general && m_doc.IsSimInvoice && !m_doc.ExternalSystemId.isEmpty()) {
-            e.Signature = m_xtraPos.text("Signature");
-            e.TipAmount = m_xtraPos.number("TipAmount");
-            e.TransactionId = m_xtraPos.text("TransactionId");
-            e.NspCode = m_xtraPos.text("nspCode");
+            e.Signature = m_terminal.Signature;
+            e.TipAmount = m_terminal.TipAmount;
+            e.TransactionId = m_terminal.TransactionId;
+            e.NspCode = m_terminal.NspCode;
         }
     }
 
@@ -715,23 +606,6 @@ private:
             return m_row.text("otherMovePurposeTitle");
         return m_db.scalar(kMovePurposeNameSql, {header().value("MyData_DHmovePurpose")}).toString();
     }
-
-    Database& m_db;
-    TOrvelikInvoiceBuilder& m_lookups;
-    const TProviderDocumentRow& m_doc;
-    const DbRow& m_row;
-
-    DbRow m_company;
-    TStagedDocumentRows m_rows;
-    std::vector<DbRow> m_lines;
-    DbRow m_xtraPos;
-    int m_typeKey = 0;
-    QString m_typeCode;
-    bool m_isB2G = false;
-    bool m_deliveryNote = false;
-    bool m_deliveryNoteShape = false;
-    bool m_creditOfAcquisition = false;
-    int m_creditedTypeId = 0;
 
     TInvoiceDT m_invoice;
 };

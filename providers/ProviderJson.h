@@ -12,6 +12,14 @@ namespace qv {
 // their members in the order they were written.
 using Json = nlohmann::ordered_json;
 
+// The optional members of the providers' document classes: written when they
+// hold a value, even "" (see JsonObjectWriter::whenSet).
+using OptText = std::optional<QString>;
+using OptInt = std::optional<int>;
+using OptInt64 = std::optional<qint64>;
+using OptFloat = std::optional<double>;
+using OptBool = std::optional<bool>;
+
 // How a JSON text is laid out.
 struct JsonLayout {
     int indent = 0;             // spaces per level; 0 writes everything on one line
@@ -55,7 +63,14 @@ inline Json JsonValue(qint64 v) { return v; }
 Json JsonValue(double v);
 
 // One object of a provider document, built member by member in the order the
-// provider expects, each by its write rule:
+// provider expects, each by its write rule. The document classes of both
+// providers (one class per JSON object, each member under its JSON name and in
+// the order the provider reads them, in toJson()) write their members so:
+// plain members (QString, int, double, an object, a list) always, optional
+// ones when set, and the ones their comments mark "when not empty" (nested
+// objects, lists, a few texts) only when something of them is written.
+// Members the program's builders never assign are kept, so that a document
+// class says what its provider can read.
 //   always        written whatever its value ("" , 0, {} or [] when nothing was assigned)
 //   whenSet       an optional value, written when it holds one (also "" when set to "")
 //   whenNotEmpty  a text, object, array or list left out when empty

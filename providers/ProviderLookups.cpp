@@ -59,9 +59,11 @@ double TProviderLookups::GetPOSCorrelatedAmount(int invId, const QVariant& custI
     return m_db.scalar(kPrepaidSql, {custId, invId}).toDouble();
 }
 
-DbRow TProviderLookups::XtraPosFields(const QString& externalSystemId, const QString& posTempUid)
+TCardTerminalData TProviderLookups::CardTerminalData(const QString& externalSystemId, const QString& posTempUid)
 {
-    return FirstRow(m_db.exec(kXtraPosFieldsSql, {externalSystemId, posTempUid}));
+    const DbRow row = FirstRow(m_db.exec(kXtraPosFieldsSql, {externalSystemId, posTempUid}));
+    return {row.text("Signature"), row.text("nspCode"), row.text("TransactionId"), row.text("POSTerminalId"),
+            row.number("TipAmount")};
 }
 
 int TProviderLookups::CounterpartBranch(const TStagedDocumentRows& rows)

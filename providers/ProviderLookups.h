@@ -12,6 +12,15 @@ namespace qv {
 class Database;
 struct TStagedDocumentRows;
 
+// What a card payment the provider signed gives the document it pays.
+struct TCardTerminalData {
+    QString Signature;
+    QString NspCode;
+    QString TransactionId;
+    QString TerminalId; // POSTerminalId
+    double TipAmount = 0;
+};
+
 // What both providers' builders look up for a staged document: the income
 // classification codes of a line, the card prepayments correlated with the
 // document and the terminal data of the card payment the provider signed.
@@ -26,9 +35,9 @@ public:
     QString GetCharsTypeCode(int typeId);
     // The card prepayments already correlated with the document, for its customer.
     double GetPOSCorrelatedAmount(int invId, const QVariant& custId);
-    // Signature, nspCode, TransactionId, POSTerminalId and TipAmount of the
-    // card payment the provider signed for the document (NULL when none).
-    DbRow XtraPosFields(const QString& externalSystemId, const QString& posTempUid);
+    // The terminal data of the card payment the provider signed for the
+    // document (empty texts and 0 when there is none).
+    TCardTerminalData CardTerminalData(const QString& externalSystemId, const QString& posTempUid);
 
     // The document's lines as the providers take them (V_INVOICELINES_PAROXOS):
     // items first, then charges, then taxes.

@@ -144,6 +144,31 @@ TEST_P(EpsilonBuildTest, EachStagedDocumentBuildsItsExpectedEnvelope)
     }
 }
 
+// Provider 2 takes a document for a public-sector one only when all four of
+// its codes are given (provider 1 when any is: ParoxosClientTest).
+TEST_P(EpsilonBuildTest, APublicSectorDocumentGivesAllFourCodes)
+{
+    addDomesticInvoice(301);
+    db().exec(QStringLiteral("UPDATE MTRUNITS SET MeasurementUnitUbl = 'H87' WHERE MtrunitID = 1"));
+    db().exec(QStringLiteral("UPDATE MTRLS SET CPVCode = '30192000-1'"));
+    set(301, "AAITCode", QStringLiteral("AAIT-1"));
+    set(301, "ADAMCode", QStringLiteral("21SYMV000000001"));
+    set(301, "BudgetType", 1);
+    stage(301);
+    TEpsilonInvoiceBuilder builder(db());
+    const Json threeCodes = builder.Envelope(listed(301));
+    EXPECT_EQ(threeCodes["transmissionType"], 0);
+    EXPECT_EQ(threeCodes["source"]["invoice"]["publishType"], 1);
+    EXPECT_FALSE(threeCodes["source"]["invoice"].contains("publishDetails"));
+
+    set(301, "ADACode", QStringLiteral("ΨΩ1Α46ΜΤΛΗ-ΑΒΓ"));
+    const Json fourCodes = builder.Envelope(listed(301));
+    EXPECT_EQ(fourCodes["transmissionType"], 5);
+    EXPECT_EQ(fourCodes["source"]["invoice"]["publishType"], 2);
+    EXPECT_EQ(fourCodes["source"]["invoice"]["publishDetails"]["contractingAuthorityID"], "AAIT-1");
+    EXPECT_EQ(fourCodes["source"]["invoice"]["invoiceDetails"][0]["cpvCode"], "30192000-1");
+}
+
 TEST_P(EpsilonBuildTest, AMarkThatIsNoNumberStopsTheDocument)
 {
     addDomesticInvoice(301);
