@@ -2,6 +2,7 @@
 
 #include "shell/core/AppHome.h"
 #include "shell/core/IniFiles.h"
+#include "shell/net/CurlCall.h"
 #include "shell/net/TrustStore.h"
 
 #include <QDir>
@@ -288,14 +289,6 @@ QString failureText(HttpTransportError::Kind kind, const QString& peer)
     return QStringLiteral("Η επικοινωνία με τον διακομιστή %1 απέτυχε.").arg(peer);
 }
 
-bool isLoopback(const QString& host)
-{
-    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
 void refuseCredentialsInTheClear(const HttpRequest& request)
 {
     if (!SendsCredentialsInTheClear(request))
@@ -316,13 +309,24 @@ int positiveOr(const std::optional<int>& value, int fallback)
 
 } // namespace
 
+bool IsLoopbackHost(const QString& host)
+{
+    QString h = host.trimmed();
+    if (h.startsWith(QLatin1Char('[')) && h.endsWith(QLatin1Char(']')))
+        h = h.mid(1, h.size() - 2);
+    if (h.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(h);
+    return !address.isNull() && address.isLoopback();
+}
+
 bool SendsCredentialsInTheClear(const HttpRequest& request)
 {
     const bool credential = request.carriesCredential || request.basicAuth || request.headers.contains("Authorization");
     if (!credential)
         return false;
     const QUrl url(request.url.trimmed());
-    if (url.scheme().compare(QStringLiteral("http"), Qt::CaseInsensitive) != 0 || isLoopback(url.host()))
+    if (url.scheme().compare(QStringLiteral("http"), Qt::CaseInsensitive) != 0 || IsLoopbackHost(url.host()))
         return false;
     return request.service.isEmpty()
            || IniFile(SettingsFile::Connection).readInteger(QStringLiteral("PlainHttp"), request.service, 0) != 1;
@@ -388,29 +392,18 @@ HttpResponse HttpClient::send(const HttpRequest& request) const
 
     Received received;
     received.request = &request;
-    char errorBuffer[CURL_ERROR_SIZE] = {0};
     CURL* h = c.h;
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    detail::CurlCall call(h, url, "http,https");
     curl_easy_setopt(h, CURLOPT_DEFAULT_PROTOCOL, "https");
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(positiveOr(request.connectTimeoutMs, m_settings.connectTimeoutMs)));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(positiveOr(request.totalTimeoutMs, m_settings.totalTimeoutMs)));
-
-    QByteArray bundleFile;
-    detail::SetVerifiedTls(h, m_settings.extraCaFile, bundleFile);
-
-    QByteArray user, password;
+    call.setTimeouts(positiveOr(request.connectTimeoutMs, m_settings.connectTimeoutMs),
+                     positiveOr(request.totalTimeoutMs, m_settings.totalTimeoutMs));
+    call.setVerifiedTls(m_settings.extraCaFile);
     if (request.basicAuth) {
-        user = request.basicAuth->user.toUtf8();
-        password = request.basicAuth->password.toUtf8();
         curl_easy_setopt(h, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
-        curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
+        call.setLogin(request.basicAuth->user, request.basicAuth->password);
     }
 
     if (method == "HEAD") {
@@ -438,10 +431,7 @@ HttpResponse HttpClient::send(const HttpRequest& request) const
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     }
 
-    const CURLcode code = curl_easy_perform(h);
-    // The credentials leave memory with the handle.
-    user.fill('\0');
-    password.fill('\0');
+    const CURLcode code = call.perform();
 
     if (received.tooLarge)
         throw HttpTransportError(HttpTransportError::Kind::Receive,
@@ -455,9 +445,9 @@ HttpResponse HttpClient::send(const HttpRequest& request) const
         curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &requestSize);
         const Failure f = received.cancelled ? Failure{HttpTransportError::Kind::Cancelled, requestSize > 0}
                                              : classify(code, requestSize > 0);
-        const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer)
-                                              : QString::fromUtf8(curl_easy_strerror(code));
-        throw HttpTransportError(f.kind, failureText(f.kind, HttpPeerName(request.url)) + QStringLiteral("\r\n") + detail,
+        throw HttpTransportError(f.kind,
+                                 failureText(f.kind, HttpPeerName(request.url)) + QStringLiteral("\r\n")
+                                     + call.failureDetail(code),
                                  f.mayHaveArrived);
     }
     long status = 0;

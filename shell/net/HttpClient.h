@@ -69,4 +69,7 @@ bool SendsCredentialsInTheClear(const HttpRequest& request);
 // query or user part, which may carry what should not be shown.
 QString HttpPeerName(const QString& url);
 
+// The host is this machine (127.0.0.0/8, ::1, "[::1]" or "localhost").
+bool IsLoopbackHost(const QString& host);
+
 } // namespace qv

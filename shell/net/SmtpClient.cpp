@@ -1,9 +1,9 @@
 #include "shell/net/SmtpClient.h"
 
 #include "shell/core/Clock.h"
+#include "shell/net/CurlCall.h"
 #include "shell/net/TrustStore.h"
 
-#include <QHostAddress>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QUrl>
@@ -91,17 +91,6 @@ QByteArray EncodedHeaderText(const QString& text)
         start = end;
     }
     return words.join(' ');
-}
-
-bool IsLoopbackHost(const QString& host)
-{
-    QString h = host.trimmed();
-    if (h.startsWith(QLatin1Char('[')) && h.endsWith(QLatin1Char(']')))
-        h = h.mid(1, h.size() - 2);
-    if (h.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(h);
-    return !address.isNull() && address.isLoopback();
 }
 
 // ---- the exchange -----------------------------------------------------------------
@@ -400,25 +389,15 @@ SmtpResult SmtpClient::send(const SmtpServer& server, const MailMessage& m) cons
     }
 
     const QByteArray from = '<' + m.fromAddress.toUtf8() + '>';
-    QByteArray user = server.user.toUtf8();
-    QByteArray password = server.password.toUtf8();
-    char errorBuffer[CURL_ERROR_SIZE] = {0};
     Conversation talk;
 
-    curl_easy_setopt(h, CURLOPT_URL, url.constData());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_network.connectTimeoutMs));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(m_network.totalTimeoutMs));
+    detail::CurlCall call(h, url, "smtp,smtps");
+    call.setTimeouts(m_network.connectTimeoutMs, m_network.totalTimeoutMs);
     curl_easy_setopt(h, CURLOPT_USE_SSL,
                      long(server.security == SmtpSecurity::None ? CURLUSESSL_NONE : CURLUSESSL_ALL));
-    QByteArray bundleFile;
-    detail::SetVerifiedTls(h, m_network.extraCaFile, bundleFile);
-    if (!user.isEmpty()) {
-        curl_easy_setopt(h, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData());
-    }
+    call.setVerifiedTls(m_network.extraCaFile);
+    if (!server.user.isEmpty())
+        call.setLogin(server.user, server.password);
     curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.constData());
     curl_easy_setopt(h, CURLOPT_MAIL_RCPT, recipients.list);
     curl_easy_setopt(h, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
@@ -430,11 +409,7 @@ SmtpResult SmtpClient::send(const SmtpServer& server, const MailMessage& m) cons
     curl_easy_setopt(h, CURLOPT_DEBUGDATA, &talk);
     curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
 
-    const CURLcode code = curl_easy_perform(h);
-    user.fill('\0');
-    password.fill('\0');
-    curl_easy_setopt(h, CURLOPT_USERNAME, nullptr);
-    curl_easy_setopt(h, CURLOPT_PASSWORD, nullptr);
+    const CURLcode code = call.perform();
 
     SmtpResult result;
     result.refused = talk.refused;
@@ -443,7 +418,7 @@ SmtpResult SmtpClient::send(const SmtpServer& server, const MailMessage& m) cons
         result.sent = true;
         return result;
     }
-    const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
+    const QString detail = call.failureDetail(code);
     // Before the envelope began the server had not let us in: that is the
     // caller's to show. After it, the message itself failed.
     if (talk.phase == Conversation::Phase::Login) {

@@ -99,7 +99,4 @@ QStringList SplitMailAddresses(const QString& list);
 // A header text as RFC 2047 encoded words when it is not plain ASCII.
 QByteArray EncodedHeaderText(const QString& text);
 
-// The host is this machine (127.0.0.0/8, ::1 or "localhost").
-bool IsLoopbackHost(const QString& host);
-
 } // namespace qv

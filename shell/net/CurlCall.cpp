@@ -1,0 +1,57 @@
+#include "shell/net/CurlCall.h"
+
+#include "shell/net/TrustStore.h"
+
+namespace qv::detail {
+
+CurlCall::CurlCall(CURL* handle, const QByteArray& url, const char* protocols) : m_handle(handle), m_url(url)
+{
+    curl_easy_setopt(m_handle, CURLOPT_URL, m_url.constData());
+    curl_easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_handle, CURLOPT_ERRORBUFFER, m_error);
+}
+
+CurlCall::~CurlCall() { forgetLogin(); }
+
+void CurlCall::setTimeouts(int connectMs, int totalMs)
+{
+    curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT_MS, long(connectMs));
+    curl_easy_setopt(m_handle, CURLOPT_TIMEOUT_MS, long(totalMs));
+}
+
+void CurlCall::setVerifiedTls(const QString& extraCaFile) { SetVerifiedTls(m_handle, extraCaFile, m_bundleFile); }
+
+void CurlCall::setLogin(const QString& user, const QString& password)
+{
+    m_user = user.toUtf8();
+    m_password = password.toUtf8();
+    curl_easy_setopt(m_handle, CURLOPT_USERNAME, m_user.constData());
+    curl_easy_setopt(m_handle, CURLOPT_PASSWORD, m_password.constData());
+}
+
+CURLcode CurlCall::perform()
+{
+    const CURLcode code = curl_easy_perform(m_handle);
+    forgetLogin();
+    return code;
+}
+
+void CurlCall::forgetLogin()
+{
+    if (m_user.isNull() && m_password.isNull())
+        return;
+    m_user.fill('\0');
+    m_password.fill('\0');
+    curl_easy_setopt(m_handle, CURLOPT_USERNAME, nullptr);
+    curl_easy_setopt(m_handle, CURLOPT_PASSWORD, nullptr);
+    m_user.clear();
+    m_password.clear();
+}
+
+QString CurlCall::failureDetail(CURLcode code) const
+{
+    return m_error[0] ? QString::fromUtf8(m_error) : QString::fromUtf8(curl_easy_strerror(code));
+}
+
+} // namespace qv::detail
