@@ -58,16 +58,7 @@ void TCustNewBranchDM::validate(TCustBranch& r, bool)
 {
     if (r.CODE.trimmed().isEmpty())
         refuse("CODE", NoCode);
-    if (r.TITLE.trimmed().isEmpty())
-        refuse("TITLE", NoTitle);
-    if (!r.MYDATA_BRANCHCODE)
-        refuse("MYDATA_BRANCHCODE", NoBranchCode);
-    if (r.ADDRESS.trimmed().isEmpty())
-        refuse("ADDRESS", NoAddress);
-    if (r.ZIP.trimmed().isEmpty())
-        refuse("ZIP", NoZip);
-    if (r.CITY.trimmed().isEmpty())
-        refuse("CITY", NoCity);
+    RequireTitleAndPlace(r);
     if (!r.CountryID)
         r.CountryID = 1000;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "masterdata/BranchChecks.h"
 #include "masterdata/Lookups.h"
 #include "masterdata/MasterEdit.h"
 
@@ -31,7 +32,7 @@ SqlFilter CustBranchesOf(int custId);
 
 // The branch being edited (TCustNewBranchDM). Branches are switched off,
 // never deleted.
-class TCustNewBranchDM : public TMasterEditDM<TCustBranch> {
+class TCustNewBranchDM : public TMasterEditDM<TCustBranch>, public TBranchChecks {
 public:
     TCustNewBranchDM(Database& db, int custId) : TMasterEditDM(db), m_custId(custId) {}
 
@@ -44,11 +45,6 @@ public:
     bool canDelete() const override { return false; }
 
     static inline const QString NoCode = QStringLiteral("Παρακαλώ καταχωρήστε ένα κωδικό για το υποκατάστημα.");
-    static inline const QString NoTitle = QStringLiteral("Παρακαλώ καταχωρήστε ένα τίτλο για το υποκατάστημα.");
-    static inline const QString NoBranchCode = QStringLiteral("Παρακαλώ καταχωρήστε τον αριθμό εγκατάστασης.");
-    static inline const QString NoAddress = QStringLiteral("Παρακαλώ καταχωρήστε την διεύθυνση του υποκαταστήματος.");
-    static inline const QString NoZip = QStringLiteral("Παρακαλώ καταχωρήστε τον Τ.Κ. του υποκαταστήματος.");
-    static inline const QString NoCity = QStringLiteral("Παρακαλώ καταχωρήστε την πόλη του υποκαταστήματος.");
     static inline const QString NotFound = QStringLiteral("Το υποκατάστημα με id %1 δεν βρέθηκε.");
 
 protected:

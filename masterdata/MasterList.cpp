@@ -13,6 +13,18 @@ const ListColumn* ListSpec::column(const QString& field) const
     return nullptr;
 }
 
+ListSpec ListSpec::codeAndDescription(const QString& table, const QString& codeField, const QString& descriptionField)
+{
+    ListSpec spec;
+    spec.from = table;
+    spec.columns = {
+        ListColumn(codeField, QStringLiteral("Κωδικός"), ListColumn::Kind::Integer),
+        ListColumn(descriptionField, QStringLiteral("Περιγραφή")),
+    };
+    spec.keyFields = {codeField};
+    return spec;
+}
+
 MasterList::MasterList(Database& db, ListSpec spec)
     : m_db(db), m_spec(std::move(spec)), m_sortField(m_spec.defaultOrder), m_descending(m_spec.defaultDescending)
 {

@@ -61,6 +61,10 @@ struct ListSpec {
     QStringList totals;           // fields whose sums are read with the row count (MasterList::total)
 
     const ListColumn* column(const QString& field) const;
+
+    // The list of a master table by its code ("Κωδικός", a number, the key)
+    // and description ("Περιγραφή"); a member adds its further columns.
+    static ListSpec codeAndDescription(const QString& table, const QString& codeField, const QString& descriptionField);
 };
 
 // A row's key, in the order of ListSpec::keyFields.

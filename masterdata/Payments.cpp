@@ -17,15 +17,9 @@ const ColumnMap<TPayment>& PaymentColumns()
 ListSpec PaymentListSpec()
 {
     using K = ListColumn::Kind;
-    ListSpec spec;
-    spec.from = QStringLiteral("PAYMENT");
-    spec.columns = {
-        ListColumn(QStringLiteral("PaymentID"), QStringLiteral("Κωδικός"), K::Integer),
-        ListColumn(QStringLiteral("Name"), QStringLiteral("Περιγραφή")),
-        ListColumn(QStringLiteral("MyData_paymentMethodType"), QStringLiteral("Κωδικός MyData"), K::Integer).hidden(),
-        ListColumn(QStringLiteral("isAutoPayment"), QStringLiteral("Αυτόματη Εξόφληση"), K::YesNo),
-    };
-    spec.keyFields = {QStringLiteral("PaymentID")};
+    ListSpec spec = ListSpec::codeAndDescription(QStringLiteral("PAYMENT"), QStringLiteral("PaymentID"), QStringLiteral("Name"));
+    spec.columns << ListColumn(QStringLiteral("MyData_paymentMethodType"), QStringLiteral("Κωδικός MyData"), K::Integer).hidden()
+                 << ListColumn(QStringLiteral("isAutoPayment"), QStringLiteral("Αυτόματη Εξόφληση"), K::YesNo);
     return spec;
 }
 

@@ -14,14 +14,8 @@ const ColumnMap<TShipKind>& ShipKindColumns()
 
 ListSpec ShipKindsListSpec()
 {
-    ListSpec spec;
-    spec.from = QStringLiteral("SHIPKINDS");
-    spec.columns = {
-        ListColumn(QStringLiteral("ShipKindId"), QStringLiteral("Κωδικός"), ListColumn::Kind::Integer),
-        ListColumn(QStringLiteral("ShipKindName"), QStringLiteral("Περιγραφή")),
-    };
-    spec.keyFields = {QStringLiteral("ShipKindId")};
-    return spec;
+    return ListSpec::codeAndDescription(QStringLiteral("SHIPKINDS"), QStringLiteral("ShipKindId"),
+                                        QStringLiteral("ShipKindName"));
 }
 
 QList<LookupItem> TNewShipKindDM::MovePurposes()

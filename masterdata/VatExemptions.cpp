@@ -16,14 +16,9 @@ const ColumnMap<TVatExemption>& VatExemptionColumns()
 
 ListSpec VatExemptionsListSpec()
 {
-    ListSpec spec;
-    spec.from = QStringLiteral("AADE_VatExemptionCategory");
-    spec.columns = {
-        ListColumn(QStringLiteral("MyData_vatExemptionCategory"), QStringLiteral("Κωδικός"), ListColumn::Kind::Integer),
-        ListColumn(QStringLiteral("MyData_vatExemptionCategoryName"), QStringLiteral("Περιγραφή")),
-    };
-    spec.keyFields = {QStringLiteral("MyData_vatExemptionCategory")};
-    return spec;
+    return ListSpec::codeAndDescription(QStringLiteral("AADE_VatExemptionCategory"),
+                                        QStringLiteral("MyData_vatExemptionCategory"),
+                                        QStringLiteral("MyData_vatExemptionCategoryName"));
 }
 
 QList<LookupItem> TNewVatExemptionDM::UblCodes()

@@ -62,16 +62,7 @@ void TNewBranchDM::validate(TBranch& r, bool inserting)
         r.BRANCHID = NextVal(database(), QStringLiteral("BranchId"));
         record().BRANCHID = r.BRANCHID;
     }
-    if (r.TITLE.trimmed().isEmpty())
-        refuse("TITLE", NoTitle);
-    if (!r.MYDATA_BRANCHCODE)
-        refuse("MYDATA_BRANCHCODE", NoBranchCode);
-    if (r.ADDRESS.trimmed().isEmpty())
-        refuse("ADDRESS", NoAddress);
-    if (r.ZIP.trimmed().isEmpty())
-        refuse("ZIP", NoZip);
-    if (r.CITY.trimmed().isEmpty())
-        refuse("CITY", NoCity);
+    RequireTitleAndPlace(r);
 }
 
 QString TNewBranchDM::notFoundText(const ListKey& key) const

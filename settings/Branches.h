@@ -1,5 +1,6 @@
 #pragma once
 
+#include "masterdata/BranchChecks.h"
 #include "masterdata/Lookups.h"
 #include "masterdata/MasterEdit.h"
 
@@ -34,7 +35,7 @@ ListSpec BranchesListSpec();
 // company, is active and no storage place; its id is drawn on the first save
 // and kept from then on, even when that save is refused. Branches are never
 // deleted here.
-class TNewBranchDM : public TMasterEditDM<TBranch> {
+class TNewBranchDM : public TMasterEditDM<TBranch>, public TBranchChecks {
 public:
     using TMasterEditDM::TMasterEditDM;
 
@@ -44,11 +45,6 @@ public:
     int messageId() const override { return Msg::WM_REFRESH_BRANCHES; }
     bool canDelete() const override { return false; }
 
-    static inline const QString NoTitle = QStringLiteral("Παρακαλώ καταχωρήστε ένα τίτλο για το υποκατάστημα.");
-    static inline const QString NoBranchCode = QStringLiteral("Παρακαλώ καταχωρήστε τον αριθμό εγκατάστασης.");
-    static inline const QString NoAddress = QStringLiteral("Παρακαλώ καταχωρήστε την διεύθυνση του υποκαταστήματος.");
-    static inline const QString NoZip = QStringLiteral("Παρακαλώ καταχωρήστε τον Τ.Κ. του υποκαταστήματος.");
-    static inline const QString NoCity = QStringLiteral("Παρακαλώ καταχωρήστε την πόλη του υποκαταστήματος.");
     static inline const QString NoneSelected = QStringLiteral("Δεν έχετε επιλεξει υποκατάστημα!");
 
 protected:

@@ -36,7 +36,7 @@ TMasterListWindow* CreateCarrierList(Database& db)
 }
 
 TfrNewCarrier::TfrNewCarrier(Database& db, OpenMode mode, const ListKey& key, QWidget* parent)
-    : TMasterEditWindow(EditWindowConfig{.offersDelete = true}, parent), m_data(db)
+    : TMasterEditWindowOf(EditWindowConfig{.offersDelete = true}, parent, db)
 {
     setObjectName(QStringLiteral("frNewCarrier"));
     setWindowTitle(QStringLiteral("Καταχώρηση νέου μεταφορέα"));

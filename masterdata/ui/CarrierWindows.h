@@ -12,11 +12,10 @@ namespace qv {
 
 // "Μεταφορείς": a carrier with its address and contacts; the e-mail and web
 // links open in the desktop's programs.
-class TfrNewCarrier : public TMasterEditWindow {
+class TfrNewCarrier : public TMasterEditWindowOf<TNewCarrierDM> {
     Q_OBJECT
 public:
     TfrNewCarrier(Database& db, OpenMode mode, const ListKey& key, QWidget* parent = nullptr);
-    TNewCarrierDM& Data() { return m_data; }
     QTabWidget* tabs() const { return m_tabs; }
 
     void aSendEmail1Execute();
@@ -26,7 +25,6 @@ public:
     void aGetAfmGsis();
 
 private:
-    TNewCarrierDM m_data;
     QTabWidget* m_tabs = nullptr;
 };
 

@@ -34,7 +34,7 @@ TMasterListWindow* CreateExpenseList(Database& db)
 }
 
 TfrNewExpn::TfrNewExpn(Database& db, OpenMode mode, const ListKey& key, QWidget* parent)
-    : TMasterEditWindow(EditWindowConfig{.offersDelete = true, .deleteShortcut = false}, parent), m_data(db)
+    : TMasterEditWindowOf(EditWindowConfig{.offersDelete = true, .deleteShortcut = false}, parent, db)
 {
     setObjectName(QStringLiteral("frNewExpn"));
     m_data.open(mode, key);

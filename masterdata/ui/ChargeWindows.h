@@ -11,19 +11,16 @@ TMasterListWindow* CreateExpenseList(Database& db);
 
 // A charge: new, changed or copied. The categories follow the myDATA type;
 // a charge on documents keeps its type and kind.
-class TfrNewExpn : public TMasterEditWindow {
+class TfrNewExpn : public TMasterEditWindowOf<TNewExpnDM> {
     Q_OBJECT
 public:
     TfrNewExpn(Database& db, OpenMode mode, const ListKey& key, QWidget* parent = nullptr);
-    TNewExpnDM& Data() { return m_data; }
 
 protected:
     void fieldEdited(const QString& field) override;
 
 private:
     void lockWhatDocumentsUse();
-
-    TNewExpnDM m_data;
 };
 
 } // namespace qv

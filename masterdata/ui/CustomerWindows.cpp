@@ -430,7 +430,7 @@ void TfrCustNew::openLink(const QString& field)
 // ---- a branch --------------------------------------------------------------------------
 
 TfrCustNewBranch::TfrCustNewBranch(Database& db, int custId, int custBranchId, const QString& custName, QWidget* parent)
-    : TMasterEditWindow(EditWindowConfig{.offersDelete = true, .deleteShortcut = false}, parent), m_data(db, custId)
+    : TMasterEditWindowOf(EditWindowConfig{.offersDelete = true, .deleteShortcut = false}, parent, db, custId)
 {
     setObjectName(QStringLiteral("frCustNewBranch"));
     m_data.CustNewBranch(custBranchId);

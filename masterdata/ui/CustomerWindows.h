@@ -117,14 +117,10 @@ private:
 };
 
 // A branch of a counterparty (TfrCustNewBranch); never deleted, switched off.
-class TfrCustNewBranch : public TMasterEditWindow {
+class TfrCustNewBranch : public TMasterEditWindowOf<TCustNewBranchDM> {
     Q_OBJECT
 public:
     TfrCustNewBranch(Database& db, int custId, int custBranchId, const QString& custName, QWidget* parent = nullptr);
-    TCustNewBranchDM& Data() { return m_data; }
-
-private:
-    TCustNewBranchDM m_data;
 };
 
 } // namespace qv

@@ -39,7 +39,7 @@ TfrMtrlUnits::TfrMtrlUnits(Database& db, QWidget* parent)
 QDialog* TfrMtrlUnits::createEditor(OpenMode mode, const ListKey& key) { return new TfrNewUnit(m_db, mode, key, this); }
 
 TfrNewUnit::TfrNewUnit(Database& db, OpenMode mode, const ListKey& key, QWidget* parent)
-    : TMasterEditWindow(EditWindowConfig{.offersDelete = true}, parent), m_data(db)
+    : TMasterEditWindowOf(EditWindowConfig{.offersDelete = true}, parent, db)
 {
     setObjectName(QStringLiteral("frNewUnit"));
     m_data.open(mode, key);

@@ -25,15 +25,11 @@ private:
 };
 
 // A unit: new, changed or copied.
-class TfrNewUnit : public TMasterEditWindow {
+class TfrNewUnit : public TMasterEditWindowOf<TNewMtrlUnitDM> {
     Q_OBJECT
 public:
     TfrNewUnit(Database& db, OpenMode mode, const ListKey& key, QWidget* parent = nullptr);
-    TNewMtrlUnitDM& Data() { return m_data; }
     void btnUnitUblInfoClick();
-
-private:
-    TNewMtrlUnitDM m_data;
 };
 
 // The help window on the PEPPOL unit codes.

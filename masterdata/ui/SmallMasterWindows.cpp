@@ -49,7 +49,7 @@ TMasterListWindow* CreatePaymentList(Database& db)
 }
 
 TfrNewPayment::TfrNewPayment(Database& db, OpenMode mode, const ListKey& key, QWidget* parent)
-    : TMasterEditWindow(EditWindowConfig{.offersDelete = true}, parent), m_data(db)
+    : TMasterEditWindowOf(EditWindowConfig{.offersDelete = true}, parent, db)
 {
     setObjectName(QStringLiteral("frNewPayment"));
     m_data.open(mode, key);
@@ -89,7 +89,7 @@ TMasterListWindow* CreateShipKindList(Database& db)
 }
 
 TfrNewShipKind::TfrNewShipKind(Database& db, OpenMode mode, const ListKey& key, QWidget* parent)
-    : TMasterEditWindow(EditWindowConfig{}, parent), m_data(db)
+    : TMasterEditWindowOf(EditWindowConfig{}, parent, db)
 {
     setObjectName(QStringLiteral("frNewShipKind"));
     setWindowTitle(QStringLiteral("Καταχώρηση νέου σκοπού διακίνησης"));
@@ -120,7 +120,7 @@ TMasterListWindow* CreateVatCategList(Database& db)
 }
 
 TfrNewVatCateg::TfrNewVatCateg(Database& db, OpenMode mode, const ListKey& key, QWidget* parent)
-    : TMasterEditWindow(EditWindowConfig{}, parent), m_data(db)
+    : TMasterEditWindowOf(EditWindowConfig{}, parent, db)
 {
     setObjectName(QStringLiteral("frNewVatCateg"));
     m_data.open(mode, key);
@@ -156,7 +156,7 @@ TMasterListWindow* CreateVatExemptionList(Database& db)
 }
 
 TfrNewVatExemption::TfrNewVatExemption(Database& db, OpenMode mode, const ListKey& key, QWidget* parent)
-    : TMasterEditWindow(EditWindowConfig{.closesAfterSave = false}, parent), m_data(db)
+    : TMasterEditWindowOf(EditWindowConfig{.closesAfterSave = false}, parent, db)
 {
     setObjectName(QStringLiteral("frNewVatExemption"));
     m_data.open(mode, key);

@@ -10,50 +10,34 @@
 namespace qv {
 
 // "Τρόποι Πληρωμής".
-class TfrNewPayment : public TMasterEditWindow {
+class TfrNewPayment : public TMasterEditWindowOf<TNewPaymentDM> {
     Q_OBJECT
 public:
     TfrNewPayment(Database& db, OpenMode mode, const ListKey& key, QWidget* parent = nullptr);
-    TNewPaymentDM& Data() { return m_data; }
-
-private:
-    TNewPaymentDM m_data;
 };
 TMasterListWindow* CreatePaymentList(Database& db);
 
 // "Σκοποί Διακίνησης".
-class TfrNewShipKind : public TMasterEditWindow {
+class TfrNewShipKind : public TMasterEditWindowOf<TNewShipKindDM> {
     Q_OBJECT
 public:
     TfrNewShipKind(Database& db, OpenMode mode, const ListKey& key, QWidget* parent = nullptr);
-    TNewShipKindDM& Data() { return m_data; }
-
-private:
-    TNewShipKindDM m_data;
 };
 TMasterListWindow* CreateShipKindList(Database& db);
 
 // "Κατηγορίες Φ.Π.Α.".
-class TfrNewVatCateg : public TMasterEditWindow {
+class TfrNewVatCateg : public TMasterEditWindowOf<TNewVatCategDM> {
     Q_OBJECT
 public:
     TfrNewVatCateg(Database& db, OpenMode mode, const ListKey& key, QWidget* parent = nullptr);
-    TNewVatCategDM& Data() { return m_data; }
-
-private:
-    TNewVatCategDM m_data;
 };
 TMasterListWindow* CreateVatCategList(Database& db);
 
 // "Κατηγορίες Εξαίρεσης ΦΠΑ".
-class TfrNewVatExemption : public TMasterEditWindow {
+class TfrNewVatExemption : public TMasterEditWindowOf<TNewVatExemptionDM> {
     Q_OBJECT
 public:
     TfrNewVatExemption(Database& db, OpenMode mode, const ListKey& key, QWidget* parent = nullptr);
-    TNewVatExemptionDM& Data() { return m_data; }
-
-private:
-    TNewVatExemptionDM m_data;
 };
 TMasterListWindow* CreateVatExemptionList(Database& db);
 

@@ -142,4 +142,21 @@ private:
     bool m_closing = false;
 };
 
+// The edit window of a master over its own edit data module, made from the
+// arguments after the window's (the database, and what the module needs beside it).
+template <class DataModule>
+class TMasterEditWindowOf : public TMasterEditWindow {
+public:
+    DataModule& Data() { return m_data; }
+
+protected:
+    template <class... DataArgs>
+    TMasterEditWindowOf(EditWindowConfig config, QWidget* parent, DataArgs&&... dataArgs)
+        : TMasterEditWindow(std::move(config), parent), m_data(std::forward<DataArgs>(dataArgs)...)
+    {
+    }
+
+    DataModule m_data;
+};
+
 } // namespace qv

@@ -13,7 +13,7 @@
 namespace qv {
 
 TfrNewBranch::TfrNewBranch(Database& db, int aCOMPANY, const QString& aCompanyName, int aBRANCHID, QWidget* parent)
-    : TMasterEditWindow(EditWindowConfig{}, parent), m_data(db)
+    : TMasterEditWindowOf(EditWindowConfig{}, parent, db)
 {
     setObjectName(QStringLiteral("frNewBranch"));
     m_data.NewBranch(aCOMPANY, aBRANCHID);

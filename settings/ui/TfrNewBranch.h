@@ -7,15 +7,11 @@ namespace qv {
 
 // A branch of the company, new or changed (modal). After a save the branches
 // shown elsewhere are told (WM_REFRESH_BRANCHES) and the window closes.
-class TfrNewBranch : public TMasterEditWindow {
+class TfrNewBranch : public TMasterEditWindowOf<TNewBranchDM> {
     Q_OBJECT
 public:
     // aBRANCHID below 0: a new branch of the company.
     TfrNewBranch(Database& db, int aCOMPANY, const QString& aCompanyName, int aBRANCHID, QWidget* parent = nullptr);
-    TNewBranchDM& Data() { return m_data; }
-
-private:
-    TNewBranchDM m_data;
 };
 
 } // namespace qv
