@@ -45,18 +45,17 @@ struct HeaderRow {
 };
 
 #define QV_COL(Row, name, expr) Column<Row>{name, [](const Row& r) -> QVariant { return expr; }}
-#define QV_PARTY(prefix, party)                                                                  \
-    QV_COL(HeaderRow, prefix "VatNumber", txt(r.i.party.VatNumber)),                             \
-        QV_COL(HeaderRow, prefix "Country", txt(r.i.party.Country)),                             \
-        QV_COL(HeaderRow, prefix "Branch", r.i.party.Branch),                                    \
-        QV_COL(HeaderRow, prefix "Name", txt(r.i.party.Name)),                                   \
-        QV_COL(HeaderRow, prefix "Street", txt(r.i.party.Address.Street)),                       \
-        QV_COL(HeaderRow, prefix "Number", txt(r.i.party.Address.Number)),                       \
-        QV_COL(HeaderRow, prefix "PostalCode", txt(r.i.party.Address.PostalCode)),               \
-        QV_COL(HeaderRow, prefix "City", txt(r.i.party.Address.City)),                           \
-        QV_COL(HeaderRow, prefix "DocumentIdNo", txt(r.i.party.DocumentIdNo)),                   \
-        QV_COL(HeaderRow, prefix "SupplyAccountNo", txt(r.i.party.SupplyAccountNo)),             \
-        QV_COL(HeaderRow, prefix "CountryDocumentId", txt(r.i.party.CountryDocumentId))
+// An address (TAddress) and a party (TParty) as columns named with a prefix.
+#define QV_ADDRESS(Row, prefix, address)                                                         \
+    QV_COL(Row, prefix "Street", txt(address.Street)), QV_COL(Row, prefix "Number", txt(address.Number)), \
+        QV_COL(Row, prefix "PostalCode", txt(address.PostalCode)), QV_COL(Row, prefix "City", txt(address.City))
+#define QV_PARTY(Row, prefix, party)                                                             \
+    QV_COL(Row, prefix "VatNumber", txt(party.VatNumber)), QV_COL(Row, prefix "Country", txt(party.Country)), \
+        QV_COL(Row, prefix "Branch", party.Branch), QV_COL(Row, prefix "Name", txt(party.Name)), \
+        QV_ADDRESS(Row, prefix, party.Address),                                                  \
+        QV_COL(Row, prefix "DocumentIdNo", txt(party.DocumentIdNo)),                             \
+        QV_COL(Row, prefix "SupplyAccountNo", txt(party.SupplyAccountNo)),                       \
+        QV_COL(Row, prefix "CountryDocumentId", txt(party.CountryDocumentId))
 
 // The delivery-note addresses count only when the header was there.
 const TOtherDeliveryNoteHeader& delivery(const TInvoice& i)
@@ -71,8 +70,8 @@ const ColumnMap<HeaderRow> headerColumns = columnsOf<HeaderRow>("mdx_Invoice", {
     QV_COL(HeaderRow, "CancelledByMark", r.i.CancelledByMark),
     QV_COL(HeaderRow, "AuthenticationCode", txt(r.i.AuthenticationCode)),
     QV_COL(HeaderRow, "TransmissionFailure", r.i.TransmissionFailure),
-    QV_PARTY("Issuer", Issuer),
-    QV_PARTY("Counterpart", Counterpart),
+    QV_PARTY(HeaderRow, "Issuer", r.i.Issuer),
+    QV_PARTY(HeaderRow, "Counterpart", r.i.Counterpart),
     QV_COL(HeaderRow, "Series", txt(r.i.Header.Series)),
     QV_COL(HeaderRow, "AA", txt(r.i.Header.AA)),
     QV_COL(HeaderRow, "IssueDate", day(r.i.Header.IssueDate)),
@@ -96,14 +95,8 @@ const ColumnMap<HeaderRow> headerColumns = columnsOf<HeaderRow>("mdx_Invoice", {
     QV_COL(HeaderRow, "ReverseDeliveryNote", flag(r.i.Header.ReverseDeliveryNote)),
     QV_COL(HeaderRow, "ReverseDeliveryNotePurpose", r.i.Header.ReverseDeliveryNotePurpose),
     QV_COL(HeaderRow, "ToWeigh", flag(r.i.Header.ToWeigh)),
-    QV_COL(HeaderRow, "LoadingStreet", txt(delivery(r.i).LoadingAddress.Street)),
-    QV_COL(HeaderRow, "LoadingNumber", txt(delivery(r.i).LoadingAddress.Number)),
-    QV_COL(HeaderRow, "LoadingPostalCode", txt(delivery(r.i).LoadingAddress.PostalCode)),
-    QV_COL(HeaderRow, "LoadingCity", txt(delivery(r.i).LoadingAddress.City)),
-    QV_COL(HeaderRow, "DeliveryStreet", txt(delivery(r.i).DeliveryAddress.Street)),
-    QV_COL(HeaderRow, "DeliveryNumber", txt(delivery(r.i).DeliveryAddress.Number)),
-    QV_COL(HeaderRow, "DeliveryPostalCode", txt(delivery(r.i).DeliveryAddress.PostalCode)),
-    QV_COL(HeaderRow, "DeliveryCity", txt(delivery(r.i).DeliveryAddress.City)),
+    QV_ADDRESS(HeaderRow, "Loading", delivery(r.i).LoadingAddress),
+    QV_ADDRESS(HeaderRow, "Delivery", delivery(r.i).DeliveryAddress),
     QV_COL(HeaderRow, "StartShippingBranch", delivery(r.i).StartShippingBranch),
     QV_COL(HeaderRow, "CompleteShippingBranch", delivery(r.i).CompleteShippingBranch),
     QV_COL(HeaderRow, "TotalNetValue", r.i.Summary.TotalNetValue),
@@ -250,17 +243,7 @@ struct EntityRow {
 const ColumnMap<EntityRow> entityColumns = columnsOf<EntityRow>("mdx_OtherCorrelatedEntity", {
     QV_COL(EntityRow, "InvoiceMark", r.mark),
     QV_COL(EntityRow, "EntityType", r.e.EntityType),
-    QV_COL(EntityRow, "VatNumber", txt(r.e.EntityData.VatNumber)),
-    QV_COL(EntityRow, "Country", txt(r.e.EntityData.Country)),
-    QV_COL(EntityRow, "Branch", r.e.EntityData.Branch),
-    QV_COL(EntityRow, "Name", txt(r.e.EntityData.Name)),
-    QV_COL(EntityRow, "Street", txt(r.e.EntityData.Address.Street)),
-    QV_COL(EntityRow, "Number", txt(r.e.EntityData.Address.Number)),
-    QV_COL(EntityRow, "PostalCode", txt(r.e.EntityData.Address.PostalCode)),
-    QV_COL(EntityRow, "City", txt(r.e.EntityData.Address.City)),
-    QV_COL(EntityRow, "DocumentIdNo", txt(r.e.EntityData.DocumentIdNo)),
-    QV_COL(EntityRow, "SupplyAccountNo", txt(r.e.EntityData.SupplyAccountNo)),
-    QV_COL(EntityRow, "CountryDocumentId", txt(r.e.EntityData.CountryDocumentId)),
+    QV_PARTY(EntityRow, "", r.e.EntityData),
 });
 
 struct EventRow {
@@ -289,6 +272,7 @@ const ColumnMap<PackageRow> packageColumns = columnsOf<PackageRow>("mdx_Packings
 });
 
 #undef QV_PARTY
+#undef QV_ADDRESS
 #undef QV_COL
 
 // The child tables in the order their rows are deleted when a document is
@@ -443,12 +427,6 @@ void TInvoiceDAO::InsertRequestedDoc(const TRequestedDoc& page, int source)
             UpsertInvoice(inv, source);
         for (const TCancelledInvoice& c : page.CancelledInvoices)
             InsertCancelledInvoice(c);
-    } catch (const std::exception& e) {
-        m_db.Rollback();
-        Logger().Error(QStringLiteral("InsertRequestedDoc failed, rolled back: %1").arg(errorText(e)));
-        throw;
-    }
-    try {
         m_db.Commit();
     } catch (const std::exception& e) {
         m_db.Rollback();
