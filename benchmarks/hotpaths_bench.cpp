@@ -59,8 +59,8 @@ Spread spreadOf(std::vector<double> v)
     return s;
 }
 
-// Runs work(i) for i in [from, to) in kRounds rounds; items per second of each round.
-std::vector<double> ratesOf(int from, int to, const std::function<void(int)>& work)
+// Runs work(start, end) on each of kRounds rounds of [from, to); items per second of each round.
+std::vector<double> roundRatesOf(int from, int to, const std::function<void(int, int)>& work)
 {
     std::vector<double> rates;
     const int per = std::max(1, (to - from) / kRounds);
@@ -68,11 +68,19 @@ std::vector<double> ratesOf(int from, int to, const std::function<void(int)>& wo
         const int end = std::min(to, start + per);
         QElapsedTimer t;
         t.start();
-        for (int i = start; i < end; ++i)
-            work(i);
+        work(start, end);
         rates.push_back(double(end - start) / (double(t.nsecsElapsed()) / 1e9));
     }
     return rates;
+}
+
+// Runs work(i) for i in [from, to) in kRounds rounds; items per second of each round.
+std::vector<double> ratesOf(int from, int to, const std::function<void(int)>& work)
+{
+    return roundRatesOf(from, to, [&](int start, int end) {
+        for (int i = start; i < end; ++i)
+            work(i);
+    });
 }
 
 // Copies a tree node by node, as a builder that knows its values would.
@@ -123,22 +131,42 @@ TEST_P(HotPathsBench, StagingAndBuilding)
     QElapsedTimer t;
     t.start();
     bench::FillBenchDocuments(db(), documents, kFirstInvId);
+    // Only the tables filled: an ANALYZE of the empty staging tables would have
+    // the foreign-key checks of their rows plan (and keep, for the session) a
+    // scan of the staging headers, whose cost grows with every header staged.
     if (GetParam() == Engine::PostgreSQL)
-        db().execRaw(QStringLiteral("ANALYZE"));
+        db().execRaw(QStringLiteral("ANALYZE INVOICES, INVLINES, EXPENSESANAL"));
     std::printf("\n%s, %d documents (entered in %.1f s), %d rounds each\n", engineName(), documents,
                 double(t.nsecsElapsed()) / 1e9, kRounds);
 
+    // Staged as the batch of each round, then a few hundred again one by one.
     db().countStatements(true);
-    const std::vector<double> staging =
-        ratesOf(kFirstInvId, kFirstInvId + documents, [&](int invId) { InsertInvToMyData(db(), invId, false); });
+    const std::vector<double> staging = roundRatesOf(kFirstInvId, kFirstInvId + documents, [&](int from, int to) {
+        QList<int> ids;
+        for (int invId = from; invId < to; ++invId)
+            ids << invId;
+        InsertInvsToMyData(db(), ids, false);
+    });
     const Database::StatementCounts staged = db().statementCounts();
     db().countStatements(false);
     ASSERT_EQ(count(QStringLiteral("MyData_DocHeader")), documents)
         << prompt->texts().join(QLatin1Char('\n')).toStdString();
-    show("staging (InsertInvToMyData)", spreadOf(staging), "docs/s");
-    std::printf("    statements per staged document %.1f (prepared afresh %.1f, commits %.2f)\n",
+    show("staging in batches (InsertInvsToMyData)", spreadOf(staging), "docs/s");
+    std::printf("    statements per staged document %.2f (prepared afresh %.2f, commits %.4f)\n",
                 perItem(staged.executed, documents), perItem(staged.prepared, documents),
                 perItem(staged.commits, documents));
+    const int alone = std::min(documents, 500);
+    db().exec(QStringLiteral("DELETE FROM MyData_DocHeader WHERE MyData_DHInvID < ?"), {kFirstInvId + alone});
+    db().countStatements(true);
+    const std::vector<double> oneByOne =
+        ratesOf(kFirstInvId, kFirstInvId + alone, [&](int invId) { InsertInvToMyData(db(), invId, false); });
+    const Database::StatementCounts stagedAlone = db().statementCounts();
+    db().countStatements(false);
+    ASSERT_EQ(count(QStringLiteral("MyData_DocHeader")), documents);
+    show("staging one by one (InsertInvToMyData), first 500", spreadOf(oneByOne), "docs/s");
+    std::printf("    statements per staged document %.1f (prepared afresh %.1f, commits %.2f)\n",
+                perItem(stagedAlone.executed, alone), perItem(stagedAlone.prepared, alone),
+                perItem(stagedAlone.commits, alone));
 
     // The listing as the send run reads it, then one request per document.
     std::vector<TMyDataListingRow> rows;

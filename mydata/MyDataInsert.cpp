@@ -13,10 +13,13 @@
 #include "shell/db/Transaction.h"
 
 #include <QHash>
+#include <QSet>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <array>
 #include <initializer_list>
 #include <map>
@@ -239,42 +242,124 @@ ChargeTotals chargeTotals(const std::vector<DbRow>& charges, bool otherTaxesOnly
     return t;
 }
 
+// A staged document held until it is written: the header, its lines, their
+// classifications and the charge lines (MyData_DHID is set as they are written).
+struct TStagedDocument {
+    TStagedHeader header;
+    std::vector<TStagedLine> lines;
+    std::vector<TStagedClass> classes;
+    std::vector<TStagedCharge> charges;
+};
+
+// What the staging of a document reads: the document as V_INVOICES gives it,
+// its charge lines, its analysis rows and the totals of its VAT categories.
+// The classification rules and the document type codes are asked once per
+// source for the same question.
+class StagingSource {
+public:
+    explicit StagingSource(Database& db) : m_db(db) {}
+    virtual ~StagingSource() = default;
+
+    // Not found when there is no such document. Besides V_INVOICES' columns
+    // the staging reads its totals NetAmount, Amount, VatAmount and TotAmount.
+    virtual DbRow document(int invId) = 0;
+    // V_EXPENSESANAL's rows of the document by ExpAnalLineID.
+    virtual std::vector<DbRow> charges(int invId) = 0;
+    // V_INVOICES_VATANAL's rows of the document by RowKind and InvLineID; with
+    // withoutAmount only those with Amount and PayAmount 0.
+    virtual std::vector<DbRow> analysis(int invId, bool withoutAmount) = 0;
+    // The classification rows of an analysis row: the rows of
+    // V_INVOICES_VATANAL_myDATA (of V_INVOICES_VATANAL_myDATA_grp1 for a
+    // self-supply document) with its myDATA VAT category and key, by TotQty
+    // (largest first) and VatPerc.
+    virtual std::vector<DbRow> classifications(int invId, const DbRow& row, bool selfSupply) = 0;
+    // The material account of a line of the document (V_MTRLINES), NULL when none.
+    virtual QVariant materialAccount(int invId, const QVariant& invLineId) = 0;
+    // The VAT category of each line of the document.
+    virtual QHash<int, int> lineCategories(int invId) = 0;
+    // V_InvoiceVat's rows of the document that have a VAT category.
+    virtual std::vector<DbRow> vatCategories(int invId) = 0;
+
+    // AADE_InvoiceTypes.MyData_invoiceTypeType of a type, empty when none.
+    QString invoiceTypeType(int typeId)
+    {
+        const auto found = m_typeTypes.find(typeId);
+        if (found != m_typeTypes.end())
+            return found->second;
+        const DbRow t = FirstRow(m_db.exec(
+            QStringLiteral("SELECT MyData_invoiceTypeType FROM AADE_InvoiceTypes WHERE MyData_invoiceTypeID = ?"), {typeId}));
+        return m_typeTypes[typeId] = t.found() ? t.text("MyData_invoiceTypeType") : QString();
+    }
+    int charsCategory(int invoiceTypeId, int mtrlAcnId)
+    {
+        const std::pair<int, int> key(invoiceTypeId, mtrlAcnId);
+        const auto found = m_charsCategories.find(key);
+        if (found != m_charsCategories.end())
+            return found->second;
+        return m_charsCategories[key] = GetMyDataCharsCategory(m_db, invoiceTypeId, mtrlAcnId);
+    }
+    int charsType(int charsCategoryId, int invoiceTypeId, int custAcnId, int mtrlSpecialType, int mtrlAcnId)
+    {
+        const std::array<int, 5> key{charsCategoryId, invoiceTypeId, custAcnId, mtrlSpecialType, mtrlAcnId};
+        const auto found = m_charsTypes.find(key);
+        if (found != m_charsTypes.end())
+            return found->second;
+        return m_charsTypes[key] =
+                   GetMyDataCharsType(m_db, charsCategoryId, invoiceTypeId, custAcnId, mtrlSpecialType, mtrlAcnId);
+    }
+
+protected:
+    Database& m_db;
+
+private:
+    std::map<int, QString> m_typeTypes;
+    std::map<std::pair<int, int>, int> m_charsCategories;
+    std::map<std::array<int, 5>, int> m_charsTypes;
+};
+
+// Where staged documents go, and what is already staged.
+class StagingWriter {
+public:
+    virtual ~StagingWriter() = default;
+    // Whether the document has a staging header, and the document type it was
+    // staged with (0 when NULL).
+    virtual std::optional<int> stagedType(const QVariant& invId) = 0;
+    // Marks the header of a document as cancelled.
+    virtual void markCancelled(const QVariant& invId) = 0;
+    // Writes the document; false when a header for it appeared meanwhile
+    // (another workstation staged it at the same moment), and nothing is written.
+    virtual bool write(TStagedDocument&& doc) = 0;
+};
+
 // One document being staged.
 class Staging {
 public:
     enum class Outcome { Staged, AlreadyStaged, CancelledNotStaged };
 
-    Staging(Database& db, int invId) : m_db(db), m_invId(invId) {}
+    Staging(StagingSource& source, StagingWriter& writer, int invId) : m_src(source), m_out(writer), m_invId(invId) {}
 
     Outcome run()
     {
-        m_doc = FirstRow(m_db.exec(QStringLiteral("SELECT * FROM V_INVOICES WHERE InvID = ?"), {m_invId}));
+        m_doc = m_src.document(m_invId);
         if (!m_doc.found())
             throw Error(MyDataStaging::DocumentNotFound);
-        const DbRow docType = FirstRow(
-            m_db.exec(QStringLiteral("SELECT * FROM AADE_InvoiceTypes WHERE MyData_invoiceTypeID = ?"), {type()}));
-        m_dlvType = docType.found() && IsDeliveryNoteInvoiceType(docType.text("MyData_invoiceTypeType"));
+        m_dlvType = IsDeliveryNoteInvoiceType(m_src.invoiceTypeType(type()));
 
         // A special cancelling document only marks the staging of the one it cancels.
         if (m_doc.integer("SrSaleMv") == 160 && m_doc.integer("GsisSeriesCode") == 215) {
             const QVariant cancelled = m_doc.value("InvIDS");
-            if (cancelled.isNull()
-                || m_db.scalar(QStringLiteral("SELECT MyData_DHID FROM MyData_DocHeader WHERE MyData_DHInvID = ?"), {cancelled})
-                       .isNull())
+            if (cancelled.isNull() || !m_out.stagedType(cancelled))
                 return Outcome::CancelledNotStaged;
-            m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHIsCancel = 1 WHERE MyData_DHInvID = ?"), {cancelled});
+            m_out.markCancelled(cancelled);
             return Outcome::Staged;
         }
 
-        if (!m_db.scalar(QStringLiteral("SELECT MyData_DHID FROM MyData_DocHeader WHERE MyData_DHInvID = ?"), {m_invId})
-                 .isNull())
+        if (m_out.stagedType(m_invId))
             return Outcome::AlreadyStaged;
 
-        m_charges = AllRows(
-            m_db.exec(QStringLiteral("SELECT * FROM V_EXPENSESANAL WHERE InvId = ? ORDER BY ExpAnalLineID"), {m_invId}));
+        m_charges = m_src.charges(m_invId);
         const bool accommodationTax = type() == 19;
-        if (!insertHeader(accommodationTax))
-            return Outcome::AlreadyStaged; // another workstation staged it at the same moment
+        header(accommodationTax);
         if (accommodationTax) {
             accommodationTaxLines();
             chargeLines(true);
@@ -282,21 +367,20 @@ public:
             lines();
             chargeLines(false);
         }
-        return Outcome::Staged;
+        return m_out.write(std::move(m_staged)) ? Outcome::Staged : Outcome::AlreadyStaged;
     }
 
 private:
     int type() const { return m_doc.integer("MyData_invoiceTypeID"); }
 
-    // The header; false when one appeared meanwhile.
-    bool insertHeader(bool accommodationTax)
+    void header(bool accommodationTax)
     {
         const DbRow& d = m_doc;
         const int t = type();
         const ChargeTotals totals = chargeTotals(m_charges, accommodationTax);
         const QDateTime now = Clock::current().now();
 
-        TStagedHeader h;
+        TStagedHeader& h = m_staged.header;
         h.MyData_DHtransmissionFailure = d.value("MyData_TransmissionFailure");
         h.MyData_DHtransFailureDate = d.value("MyData_TransFailureDate");
         h.MyData_DHInvID = m_invId;
@@ -347,42 +431,20 @@ private:
             if (t == 28 && between(reversePurpose, 1, 5))
                 h.DHreverseDeliveryNotePurpose = reversePurpose;
         }
-
-        // The document id is unique among headers: a header another workstation
-        // has just written wins, and this staging writes nothing.
-        const SqlStatement insert = stagedHeaders().insert(h);
-        QSqlQuery q = m_db.exec(
-            insert.sql + QStringLiteral(" ON CONFLICT (MyData_DHInvID) DO NOTHING RETURNING MyData_DHID"), insert.values);
-        const DbRow staged = FirstRow(std::move(q));
-        if (!staged.found())
-            return false;
-        m_dhid = staged.integer("MyData_DHID");
-        return true;
     }
 
     // A line of the staged document, numbered n.
-    TStagedLine stagedLine(int n) const
+    static TStagedLine stagedLine(int n)
     {
         TStagedLine line;
-        line.MyData_DHID = m_dhid;
         line.MyData_DLID = n;
         line.MyData_DLlineNum = n;
         return line;
     }
 
-    void insertClass(int dlid, int dcid, int lineNum, const QVariant& type, const QVariant& category, double amount)
+    void addClass(int dlid, int dcid, int lineNum, const QVariant& type, const QVariant& category, double amount)
     {
-        insertRow(m_db, stagedClasses().insert(TStagedClass{m_dhid, dlid, dcid, lineNum, type, category, amount}));
-    }
-
-    std::vector<DbRow> classificationRows(const DbRow& r, bool selfSupplyView)
-    {
-        const QString view = selfSupplyView ? QStringLiteral("V_INVOICES_VATANAL_myDATA_grp1")
-                                            : QStringLiteral("V_INVOICES_VATANAL_myDATA");
-        return AllRows(m_db.exec(QStringLiteral("SELECT * FROM %1 WHERE InvID = ? AND MyData_VatId = ? AND InvLineID = ? "
-                                             "ORDER BY TotQty DESC, VatPerc ASC")
-                                  .arg(view),
-                              {m_invId, r.value("MyData_VatId"), r.value("InvLineID")}));
+        m_staged.classes.push_back(TStagedClass{0, dlid, dcid, lineNum, type, category, amount});
     }
 
     // Lines and classifications of an ordinary document.
@@ -397,20 +459,16 @@ private:
         int relType = 0;
         bool fromTitle = false;
         if (t == 13 && !d.isNull("InvIDS")) {
-            relType = m_db.scalar(QStringLiteral("SELECT MyData_DHinvoiceTypeID FROM MyData_DocHeader WHERE MyData_DHInvID = ?"),
-                                  {d.value("InvIDS")})
-                          .toInt();
+            relType = m_out.stagedType(d.value("InvIDS")).value_or(0);
             fromTitle = relType == 11 || relType == 12;
         }
         const int classType = fromTitle ? relType : t;
 
-        const std::vector<DbRow> analysis = AllRows(m_db.exec(
-            QStringLiteral("SELECT * FROM V_INVOICES_VATANAL WHERE InvID = ? ORDER BY RowKind, InvLineID"), {m_invId}));
         int n = 0;
         int dcid = 0;
         std::vector<WrittenLine> itemLines;
         bool netForcedToZero = false;
-        for (const DbRow& r : analysis) {
+        for (const DbRow& r : m_src.analysis(m_invId, false)) {
             const double amount = r.number("Amount"), expences = r.number("Expences"), taxes = r.number("Taxes");
             const double vat = r.number("VatAmount"), expVat = r.number("ExpVatAmount");
             const int expVatCat = r.integer("ExpVatCat");
@@ -432,8 +490,7 @@ private:
             } else if (creditNote && r.integer("SpecialInvoiceType") == 1) {
                 net = 0;
                 netForcedToZero = true;
-                m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHtotalNetValue = 0 WHERE MyData_DHID = ?"),
-                          {m_dhid});
+                m_staged.header.MyData_DHtotalNetValue = 0;
             } else {
                 net = R(r.number("NetAmount"));
             }
@@ -443,7 +500,7 @@ private:
             line.MyData_DLvatAmount = (expVatCat > 0 && expences > 0 && expVat > 0) ? R(vat + expVat) : R(vat);
             if (!vatCategory.isNull() && IntInArray(vatCategory.toInt(), {7, 8}))
                 line.MyData_DLvatExemptionCategory = d.value("MyData_vatExemptionCategory");
-            const QVariant mtrlAcn = materialAccountOf(r.value("InvLineID"));
+            const QVariant mtrlAcn = m_src.materialAccount(m_invId, r.value("InvLineID"));
             if (!mtrlAcn.isNull() && mtrlAcn.toInt() > 0)
                 line.MyData_MtrlAcnID = mtrlAcn.toInt();
             if (!r.isNull("MyData_discountOption"))
@@ -452,12 +509,12 @@ private:
                 line.MyData_DLitemCode = transport ? QStringLiteral("ΜΤΦΡ") : r.text("MtrlCode");
                 line.MyData_DLitemDescr = (transport ? r.text("ExpDesc") : r.text("MtrlDesc")).left(300);
             }
-            insertRow(m_db, stagedLines().insert(line));
+            m_staged.lines.push_back(line);
             if (r.integer("RowKind") == 1)
-                itemLines.push_back({n, r.integer("InvLineID"), line.MyData_DLnetValue, line.MyData_DLvatAmount, 0, 0});
+                itemLines.push_back({n, r.integer("InvLineID"), -1, 0});
 
             int lineNum = 0;
-            for (const DbRow& c : classificationRows(r, t == 15 || t == 16)) {
+            for (const DbRow& c : m_src.classifications(m_invId, r, t == 15 || t == 16)) {
                 ++dcid;
                 ++lineNum;
                 const double cExpences = c.number("Expences"), cNet = c.number("NetAmount");
@@ -465,23 +522,23 @@ private:
                 if (cExpences == 0 && cNet == 0 && c.number("Taxes") != 0 && cAcn == -1)
                     continue; // a charge line whose key is also this line's
                 if (cExpences > 0 && cNet == 0 && cAcn == -1) {
-                    insertClass(n, dcid, lineNum, 1562000, 1005, R(cExpences));
+                    addClass(n, dcid, lineNum, 1562000, 1005, R(cExpences));
                     continue;
                 }
                 int written, k;
                 if (!d.isNull("SpecialCharsCategoryID")) {
                     written = d.integer("SpecialCharsCategoryID");
-                    k = charsCategory(t, cAcn);
+                    k = m_src.charsCategory(t, cAcn);
                 } else {
-                    k = written = charsCategory(classType, cAcn);
+                    k = written = m_src.charsCategory(classType, cAcn);
                 }
                 const int special = c.integer("MtrlSpecialType");
-                const int charsType = charsTypeOf(k, classType, d.integer("CustAcnID"), special, cAcn);
+                const int charsType = m_src.charsType(k, classType, d.integer("CustAcnID"), special, cAcn);
                 const double classAmount = ((creditNote && special == 3) || m_dlvType) ? 0 : R(cNet);
-                insertClass(n, dcid, lineNum, charsType, written, classAmount);
+                addClass(n, dcid, lineNum, charsType, written, classAmount);
                 if (!itemLines.empty() && itemLines.back().n == n && qAbs(classAmount) > qAbs(itemLines.back().classAmount)) {
                     itemLines.back().classAmount = classAmount;
-                    itemLines.back().classId = dcid;
+                    itemLines.back().classIndex = int(m_staged.classes.size()) - 1;
                 }
             }
         }
@@ -491,13 +548,11 @@ private:
             balanceLinesToTheirCategories(itemLines);
     }
 
-    // A staged line of an item, with its largest classification.
+    // A staged line of an item (numbered n), with its largest classification.
     struct WrittenLine {
         int n;
         int invLineId;
-        double net;
-        double vat;
-        int classId;
+        int classIndex;
         double classAmount;
     };
 
@@ -510,44 +565,37 @@ private:
     {
         if (lines.empty())
             return;
-        QHash<int, int> categoryOf;
-        for (const DbRow& l : AllRows(m_db.exec(QStringLiteral("SELECT InvLineID, VatCat FROM INVLINES WHERE InvID = ?"),
-                                                {m_invId})))
-            categoryOf.insert(l.integer("InvLineID"), l.integer("VatCat"));
-        for (const DbRow& c : AllRows(m_db.exec(
-                 QStringLiteral("SELECT VatCat, NetAmount, VatAmount, ExpVatAmount, Taxes, VatPerc FROM V_InvoiceVat "
-                                "WHERE InvID = ? AND VatCat IS NOT NULL"),
-                 {m_invId}))) {
-            std::vector<WrittenLine*> members;
+        const QHash<int, int> categoryOf = m_src.lineCategories(m_invId);
+        for (const DbRow& c : m_src.vatCategories(m_invId)) {
+            std::vector<TStagedLine*> members;
+            std::vector<WrittenLine*> written;
             for (WrittenLine& line : lines)
-                if (categoryOf.value(line.invLineId, -1) == c.integer("VatCat"))
-                    members.push_back(&line);
+                if (categoryOf.value(line.invLineId, -1) == c.integer("VatCat")) {
+                    members.push_back(&m_staged.lines[size_t(line.n - 1)]);
+                    written.push_back(&line);
+                }
             if (members.empty())
                 continue;
             // The category's VAT without that of its own charge and charge lines.
             const double linesVat = c.number("VatAmount") - c.number("ExpVatAmount")
                                     - R(c.number("Taxes") * c.number("VatPerc") / 100);
             std::vector<double> nets, vats;
-            for (const WrittenLine* line : members) {
-                nets.push_back(line->net);
-                vats.push_back(line->vat);
+            for (const TStagedLine* line : members) {
+                nets.push_back(line->MyData_DLnetValue);
+                vats.push_back(line->MyData_DLvatAmount);
             }
             const std::vector<qint64> netMoves = centsToTotal(nets, c.number("NetAmount"));
             const std::vector<qint64> vatMoves = centsToTotal(vats, linesVat);
             for (size_t i = 0; i < members.size(); ++i) {
                 if (netMoves[i] == 0 && vatMoves[i] == 0)
                     continue;
-                WrittenLine& line = *members[i];
-                line.net = R(line.net + double(netMoves[i]) / 100);
-                line.vat = R(line.vat + double(vatMoves[i]) / 100);
-                m_db.exec(QStringLiteral("UPDATE MyData_DocLines SET MyData_DLnetValue = ?, MyData_DLvatAmount = ? "
-                                         "WHERE MyData_DHID = ? AND MyData_DLID = ?"),
-                          {line.net, line.vat, m_dhid, line.n});
+                TStagedLine& line = *members[i];
+                line.MyData_DLnetValue = R(line.MyData_DLnetValue + double(netMoves[i]) / 100);
+                line.MyData_DLvatAmount = R(line.MyData_DLvatAmount + double(vatMoves[i]) / 100);
                 // The line's classification follows its net.
-                if (netMoves[i] != 0 && line.classId > 0)
-                    m_db.exec(QStringLiteral("UPDATE MyData_DocClass SET MyData_DCamount = ? WHERE MyData_DHID = ? "
-                                             "AND MyData_DCID = ?"),
-                              {R(line.classAmount + double(netMoves[i]) / 100), m_dhid, line.classId});
+                const WrittenLine& w = *written[i];
+                if (netMoves[i] != 0 && w.classIndex >= 0)
+                    m_staged.classes[size_t(w.classIndex)].MyData_DCamount = R(w.classAmount + double(netMoves[i]) / 100);
             }
         }
     }
@@ -557,13 +605,9 @@ private:
     void accommodationTaxLines()
     {
         const DbRow& d = m_doc;
-        const std::vector<DbRow> analysis = AllRows(m_db.exec(
-            QStringLiteral("SELECT * FROM V_INVOICES_VATANAL WHERE InvID = ? AND Amount = 0 AND PayAmount = 0 "
-                           "ORDER BY RowKind, InvLineID"),
-            {m_invId}));
         int n = 0;
         int dcid = 0;
-        for (const DbRow& r : analysis) {
+        for (const DbRow& r : m_src.analysis(m_invId, true)) {
             ++n;
             const double expences = r.number("Expences"), vat = r.number("VatAmount"), expVat = r.number("ExpVatAmount");
             const int expVatCat = r.integer("ExpVatCat");
@@ -573,10 +617,10 @@ private:
             line.MyData_DLvatCategory = 8;
             line.MyData_DLvatAmount = (expVatCat > 0 && expences > 0 && expVat > 0) ? R(vat + expVat) : R(vat);
             line.MyData_DLvatExemptionCategory = d.value("MyData_vatExemptionCategory");
-            insertRow(m_db, stagedLines().insert(line));
+            m_staged.lines.push_back(line);
 
             int lineNum = 0;
-            for (const DbRow& c : classificationRows(r, false)) {
+            for (const DbRow& c : m_src.classifications(m_invId, r, false)) {
                 ++dcid;
                 ++lineNum;
                 const double cExpences = c.number("Expences"), cNet = c.number("NetAmount"), cTaxes = c.number("Taxes");
@@ -584,9 +628,9 @@ private:
                 if (cExpences == 0 && cNet == 0 && cTaxes > 0 && cAcn == -1)
                     continue;
                 if (cExpences > 0 && cNet == 0 && cAcn == -1)
-                    insertClass(n, dcid, lineNum, 1562000, 1005, R(cExpences));
+                    addClass(n, dcid, lineNum, 1562000, 1005, R(cExpences));
                 else
-                    insertClass(n, dcid, lineNum, QVariant(), charsCategory(19, cAcn), R(cTaxes));
+                    addClass(n, dcid, lineNum, QVariant(), m_src.charsCategory(19, cAcn), R(cTaxes));
             }
         }
     }
@@ -610,52 +654,431 @@ private:
             // Fees are stated with their VAT, as are the accommodation-type taxes.
             const bool withVat = kind == 4 || kind == 5
                                  || (accommodationTax && kind == 2 && (between(category, 6, 10) || between(category, 20, 30)));
-            insertRow(m_db, stagedCharges().insert(TStagedCharge{m_dhid, n, n, myDataType, categoryId,
-                                                                 withVat ? R(v + vv) : R(net), withVat ? R(v + vv) : R(v)}));
+            m_staged.charges.push_back(
+                TStagedCharge{0, n, n, myDataType, categoryId, withVat ? R(v + vv) : R(net), withVat ? R(v + vv) : R(v)});
         }
     }
 
-    // The material account of a line of the document; the lines are read once.
-    QVariant materialAccountOf(const QVariant& invLineId)
+    StagingSource& m_src;
+    StagingWriter& m_out;
+    int m_invId;
+    DbRow m_doc;
+    bool m_dlvType = false;
+    std::vector<DbRow> m_charges;
+    TStagedDocument m_staged;
+};
+
+// The staging of one document as the program always did it: each read a
+// statement of its own on the views, the classifications one read per line.
+class ViewStagingSource : public StagingSource {
+public:
+    using StagingSource::StagingSource;
+
+    DbRow document(int invId) override
+    {
+        return FirstRow(m_db.exec(QStringLiteral("SELECT * FROM V_INVOICES WHERE InvID = ?"), {invId}));
+    }
+    std::vector<DbRow> charges(int invId) override
+    {
+        return AllRows(
+            m_db.exec(QStringLiteral("SELECT * FROM V_EXPENSESANAL WHERE InvId = ? ORDER BY ExpAnalLineID"), {invId}));
+    }
+    std::vector<DbRow> analysis(int invId, bool withoutAmount) override
+    {
+        return AllRows(m_db.exec(QStringLiteral("SELECT * FROM V_INVOICES_VATANAL WHERE InvID = ?%1 ORDER BY RowKind, InvLineID")
+                                     .arg(withoutAmount ? QStringLiteral(" AND Amount = 0 AND PayAmount = 0") : QString()),
+                                 {invId}));
+    }
+    std::vector<DbRow> classifications(int invId, const DbRow& r, bool selfSupply) override
+    {
+        const QString view = selfSupply ? QStringLiteral("V_INVOICES_VATANAL_myDATA_grp1")
+                                        : QStringLiteral("V_INVOICES_VATANAL_myDATA");
+        return AllRows(m_db.exec(QStringLiteral("SELECT * FROM %1 WHERE InvID = ? AND MyData_VatId = ? AND InvLineID = ? "
+                                                "ORDER BY TotQty DESC, VatPerc ASC")
+                                     .arg(view),
+                                 {invId, r.value("MyData_VatId"), r.value("InvLineID")}));
+    }
+    QVariant materialAccount(int invId, const QVariant& invLineId) override
     {
         if (!m_materialAccounts) {
             m_materialAccounts.emplace();
-            for (const DbRow& l : AllRows(m_db.exec(
-                     QStringLiteral("SELECT InvLineID, MtrlAcnID FROM V_MTRLINES WHERE InvID = ?"), {m_invId})))
+            for (const DbRow& l :
+                 AllRows(m_db.exec(QStringLiteral("SELECT InvLineID, MtrlAcnID FROM V_MTRLINES WHERE InvID = ?"), {invId})))
                 if (!m_materialAccounts->contains(l.integer("InvLineID")))
                     m_materialAccounts->insert(l.integer("InvLineID"), l.value("MtrlAcnID"));
         }
         return invLineId.isNull() ? QVariant() : m_materialAccounts->value(invLineId.toInt());
     }
-
-    // The classification rules asked once per document for the same question.
-    int charsCategory(int invoiceTypeId, int mtrlAcnId)
+    QHash<int, int> lineCategories(int invId) override
     {
-        const std::pair<int, int> key(invoiceTypeId, mtrlAcnId);
-        const auto found = m_charsCategories.find(key);
-        if (found != m_charsCategories.end())
-            return found->second;
-        return m_charsCategories[key] = GetMyDataCharsCategory(m_db, invoiceTypeId, mtrlAcnId);
+        QHash<int, int> categoryOf;
+        for (const DbRow& l :
+             AllRows(m_db.exec(QStringLiteral("SELECT InvLineID, VatCat FROM INVLINES WHERE InvID = ?"), {invId})))
+            categoryOf.insert(l.integer("InvLineID"), l.integer("VatCat"));
+        return categoryOf;
     }
-    int charsTypeOf(int charsCategoryId, int invoiceTypeId, int custAcnId, int mtrlSpecialType, int mtrlAcnId)
+    std::vector<DbRow> vatCategories(int invId) override
     {
-        const std::array<int, 5> key{charsCategoryId, invoiceTypeId, custAcnId, mtrlSpecialType, mtrlAcnId};
-        const auto found = m_charsTypes.find(key);
-        if (found != m_charsTypes.end())
-            return found->second;
-        return m_charsTypes[key] =
-                   GetMyDataCharsType(m_db, charsCategoryId, invoiceTypeId, custAcnId, mtrlSpecialType, mtrlAcnId);
+        return AllRows(m_db.exec(QStringLiteral("SELECT VatCat, NetAmount, VatAmount, ExpVatAmount, Taxes, VatPerc "
+                                                "FROM V_InvoiceVat WHERE InvID = ? AND VatCat IS NOT NULL"),
+                                 {invId}));
     }
 
-    Database& m_db;
-    int m_invId;
-    DbRow m_doc;
-    bool m_dlvType = false;
-    std::vector<DbRow> m_charges;
-    int m_dhid = 0;
+private:
+    // One source stages one document: its lines' accounts are read once.
     std::optional<QHash<int, QVariant>> m_materialAccounts;
-    std::map<std::pair<int, int>, int> m_charsCategories;
-    std::map<std::array<int, 5>, int> m_charsTypes;
+};
+
+// Writes each staged document at once: the header, answering its key, then
+// its rows one by one.
+class DirectStagingWriter : public StagingWriter {
+public:
+    explicit DirectStagingWriter(Database& db) : m_db(db) {}
+
+    std::optional<int> stagedType(const QVariant& invId) override
+    {
+        const DbRow h = FirstRow(m_db.exec(
+            QStringLiteral("SELECT MyData_DHinvoiceTypeID FROM MyData_DocHeader WHERE MyData_DHInvID = ?"), {invId}));
+        if (!h.found())
+            return std::nullopt;
+        return h.integer("MyData_DHinvoiceTypeID");
+    }
+    void markCancelled(const QVariant& invId) override
+    {
+        m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHIsCancel = 1 WHERE MyData_DHInvID = ?"), {invId});
+    }
+    bool write(TStagedDocument&& doc) override
+    {
+        // The document id is unique among headers: a header another workstation
+        // has just written wins, and this staging writes nothing.
+        const SqlStatement insert = stagedHeaders().insert(doc.header);
+        const DbRow staged = FirstRow(m_db.exec(
+            insert.sql + QStringLiteral(" ON CONFLICT (MyData_DHInvID) DO NOTHING RETURNING MyData_DHID"), insert.values));
+        if (!staged.found())
+            return false;
+        const int dhid = staged.integer("MyData_DHID");
+        for (TStagedLine& l : doc.lines) {
+            l.MyData_DHID = dhid;
+            insertRow(m_db, stagedLines().insert(l));
+        }
+        for (TStagedClass& c : doc.classes) {
+            c.MyData_DHID = dhid;
+            insertRow(m_db, stagedClasses().insert(c));
+        }
+        for (TStagedCharge& c : doc.charges) {
+            c.MyData_DHID = dhid;
+            insertRow(m_db, stagedCharges().insert(c));
+        }
+        return true;
+    }
+
+private:
+    Database& m_db;
+};
+
+// The documents of a batch bound as one list: a fixed number of marks, the
+// places after the last document NULL, so each read is one prepared statement.
+constexpr int kBatchDocuments = 256;
+
+QString batchMarks()
+{
+    static const QString marks = [] {
+        QStringList m;
+        for (int i = 0; i < kBatchDocuments; ++i)
+            m << QStringLiteral("?");
+        return QStringLiteral("(") + m.join(QStringLiteral(", ")) + QStringLiteral(")");
+    }();
+    return marks;
+}
+
+QVariantList batchValues(const QList<int>& invIds)
+{
+    QVariantList values;
+    values.reserve(kBatchDocuments);
+    for (int id : invIds)
+        values << id;
+    while (values.size() < kBatchDocuments)
+        values << QVariant();
+    return values;
+}
+
+// A row of values made in memory, read as any row of a query.
+DbRow rowOf(std::initializer_list<std::pair<const char*, QVariant>> columns)
+{
+    QSqlRecord record;
+    for (const auto& [name, value] : columns) {
+        QSqlField field(QLatin1String(name), value.metaType());
+        field.setValue(value);
+        record.append(field);
+    }
+    return DbRow(record);
+}
+
+// The rows of a query by the document each belongs to (its first column).
+QHash<int, std::vector<DbRow>> rowsByDocument(QSqlQuery query)
+{
+    QHash<int, std::vector<DbRow>> rows;
+    for (DbRow& r : AllRows(std::move(query)))
+        rows[r.integer("InvID")].push_back(std::move(r));
+    return rows;
+}
+
+// The reads of a batch of documents, each one statement for the whole batch;
+// the staging rules then work from memory. The views and their columns are
+// those the staging of one document reads, so the rows are the same.
+class BatchStagingSource : public StagingSource {
+public:
+    BatchStagingSource(Database& db, const QList<int>& invIds) : StagingSource(db)
+    {
+        const QVariantList ids = batchValues(invIds);
+        const QString in = batchMarks();
+        for (DbRow& r : AllRows(m_db.exec(
+                 QStringLiteral(
+                     "SELECT InvID, MyData_invoiceTypeID, SrSaleMv, GsisSeriesCode, InvIDS, MyData_TransmissionFailure, "
+                     "MyData_TransFailureDate, CustID, VatNum, MyData_branchCode, SeriesSr, InvNum, InvDate, "
+                     "MyData_vatPaymentSuspension, MyData_selfPricing, MyData_paymentMethodType, Expences, "
+                     "MyData_DHcorrelatedInvoices, InvCode, InvDispatchDate, InvDispatchTime, TruckNo, MyData_movePerpose, "
+                     "MyData_specialInvoiceCategory, ReverseDeliveryNote, ReverseDeliveryNotePurpose, isDeliveryNote, "
+                     "SpecialCharsCategoryID, CustAcnID, MyData_vatExemptionCategory FROM V_INVOICES WHERE InvID IN ")
+                     + in,
+                 ids)))
+            m_docs.insert(r.integer("InvID"), std::move(r));
+        m_charges = rowsByDocument(m_db.exec(
+            QStringLiteral("SELECT InvId AS InvID, ExpAnalLineID, ExpID, ExpVal, ExpVatVal, ExpType, MyData_ExpType, "
+                           "MyData_ExpCatId FROM V_EXPENSESANAL WHERE InvId IN ")
+                + in + QStringLiteral(" ORDER BY InvId, ExpAnalLineID"),
+            ids));
+        m_analysis = rowsByDocument(m_db.exec(
+            QStringLiteral("SELECT InvID, InvLineID, RowKind, Amount, PayAmount, Expences, Taxes, VatAmount, ExpVatAmount, "
+                           "ExpVatCat, fAmount, NetAmount, TotQty, VatPerc, LowVat, SpecialInvoiceType, MyData_VatId, "
+                           "MtrlAcnID, MtrlSpecialType, MtrlCode, MtrlDesc, ExpDesc, MyData_measurementUnit, "
+                           "MyData_discountOption FROM V_INVOICES_VATANAL_myDATA WHERE InvID IN ")
+                + in + QStringLiteral(" ORDER BY InvID, RowKind, InvLineID"),
+            ids));
+        m_categories = rowsByDocument(m_db.exec(
+            QStringLiteral("SELECT InvID, VatCat, NetAmount, Amount, VatAmount, ExpVatAmount, Taxes, VatPerc, PayAmount "
+                           "FROM V_InvoiceVat WHERE InvID IN ")
+                + in,
+            ids));
+        for (const DbRow& l : AllRows(
+                 m_db.exec(QStringLiteral("SELECT InvID, InvLineID, VatCat FROM INVLINES WHERE InvID IN ") + in, ids)))
+            m_lineCategories[l.integer("InvID")].insert(l.integer("InvLineID"), l.integer("VatCat"));
+        for (const DbRow& l : AllRows(
+                 m_db.exec(QStringLiteral("SELECT InvID, InvLineID, MtrlAcnID FROM V_MTRLINES WHERE InvID IN ") + in, ids))) {
+            QHash<int, QVariant>& accounts = m_accounts[l.integer("InvID")];
+            if (!accounts.contains(l.integer("InvLineID")))
+                accounts.insert(l.integer("InvLineID"), l.value("MtrlAcnID"));
+        }
+    }
+
+    DbRow document(int invId) override
+    {
+        const auto found = m_docs.constFind(invId);
+        if (found == m_docs.constEnd())
+            return {};
+        // V_INVOICES' totals are the sums of the document's VAT categories.
+        const std::vector<DbRow>& categories = rowsOf(m_categories, invId);
+        const auto sum = [&](const char* column) -> QVariant {
+            if (categories.empty())
+                return QVariant(QMetaType(QMetaType::Double));
+            double s = 0;
+            for (const DbRow& c : categories)
+                s += c.number(column);
+            return s;
+        };
+        QSqlRecord record = found->record();
+        const QVariant pay = sum("PayAmount"), vat = sum("VatAmount");
+        const std::pair<const char*, QVariant> totals[] = {
+            {"NetAmount", sum("NetAmount")},
+            {"Amount", sum("Amount")},
+            {"VatAmount", vat},
+            {"TotAmount", categories.empty() ? QVariant(QMetaType(QMetaType::Double)) : QVariant(pay.toDouble() + vat.toDouble())}};
+        for (const auto& [name, value] : totals) {
+            QSqlField field(QLatin1String(name), QMetaType(QMetaType::Double));
+            field.setValue(value);
+            record.append(field);
+        }
+        return DbRow(record);
+    }
+    std::vector<DbRow> charges(int invId) override { return m_charges.value(invId); }
+    std::vector<DbRow> analysis(int invId, bool withoutAmount) override
+    {
+        std::vector<DbRow> rows = m_analysis.value(invId);
+        if (withoutAmount)
+            std::erase_if(rows, [](const DbRow& r) { return r.number("Amount") != 0 || r.number("PayAmount") != 0; });
+        return rows;
+    }
+    std::vector<DbRow> classifications(int invId, const DbRow& row, bool selfSupply) override
+    {
+        const QVariant vatId = row.value("MyData_VatId"), key = row.value("InvLineID");
+        std::vector<DbRow> rows;
+        if (vatId.isNull() || key.isNull())
+            return rows; // compared with NULL, nothing matches
+        for (const DbRow& r : rowsOf(m_analysis, invId))
+            if (!r.isNull("MyData_VatId") && r.integer("MyData_VatId") == vatId.toInt() && !r.isNull("InvLineID")
+                && r.integer("InvLineID") == key.toInt())
+                rows.push_back(r);
+        if (selfSupply)
+            rows = grouped(rows);
+        std::stable_sort(rows.begin(), rows.end(), [](const DbRow& a, const DbRow& b) {
+            if (a.number("TotQty") != b.number("TotQty"))
+                return a.number("TotQty") > b.number("TotQty");
+            return a.number("VatPerc") < b.number("VatPerc");
+        });
+        return rows;
+    }
+    QVariant materialAccount(int invId, const QVariant& invLineId) override
+    {
+        return invLineId.isNull() ? QVariant() : m_accounts.value(invId).value(invLineId.toInt());
+    }
+    QHash<int, int> lineCategories(int invId) override { return m_lineCategories.value(invId); }
+    std::vector<DbRow> vatCategories(int invId) override
+    {
+        std::vector<DbRow> rows = m_categories.value(invId);
+        std::erase_if(rows, [](const DbRow& r) { return r.isNull("VatCat"); });
+        return rows;
+    }
+
+private:
+    static const std::vector<DbRow>& rowsOf(const QHash<int, std::vector<DbRow>>& rows, int invId)
+    {
+        static const std::vector<DbRow> none;
+        const auto found = rows.constFind(invId);
+        return found == rows.constEnd() ? none : *found;
+    }
+
+    // V_INVOICES_VATANAL_myDATA_grp1: the rows of one key and VAT category
+    // added up per material category, special type and rate.
+    static std::vector<DbRow> grouped(const std::vector<DbRow>& rows)
+    {
+        struct Sums {
+            DbRow first;
+            double qty = 0, net = 0, expences = 0, taxes = 0;
+        };
+        std::vector<Sums> groups;
+        const auto sameGroup = [](const DbRow& a, const DbRow& b) {
+            return a.value("MtrlAcnID") == b.value("MtrlAcnID") && a.value("MtrlSpecialType") == b.value("MtrlSpecialType")
+                   && a.value("VatPerc") == b.value("VatPerc");
+        };
+        for (const DbRow& r : rows) {
+            auto g = std::find_if(groups.begin(), groups.end(), [&](const Sums& s) { return sameGroup(s.first, r); });
+            if (g == groups.end())
+                g = groups.insert(groups.end(), Sums{r});
+            g->qty += r.number("TotQty");
+            g->net += r.number("NetAmount");
+            g->expences += r.number("Expences");
+            g->taxes += r.number("Taxes");
+        }
+        std::vector<DbRow> out;
+        for (const Sums& s : groups)
+            out.push_back(rowOf({{"MtrlAcnID", s.first.value("MtrlAcnID")},
+                                 {"MtrlSpecialType", s.first.value("MtrlSpecialType")},
+                                 {"VatPerc", s.first.value("VatPerc")},
+                                 {"TotQty", s.qty},
+                                 {"NetAmount", s.net},
+                                 {"Expences", s.expences},
+                                 {"Taxes", s.taxes}}));
+        return out;
+    }
+
+    QHash<int, DbRow> m_docs;
+    QHash<int, std::vector<DbRow>> m_charges, m_analysis, m_categories;
+    QHash<int, QHash<int, int>> m_lineCategories;
+    QHash<int, QHash<int, QVariant>> m_accounts;
+};
+
+// Writes rows in statements of several rows each: a few fixed counts, so a
+// few prepared statements serve any number of rows. Each statement's answer
+// (a RETURNING clause in suffix) goes to answer row by row.
+template <class Record>
+void insertInChunks(Database& db, const ColumnMap<Record>& map, const std::vector<Record>& rows, const QString& suffix = {},
+                    const std::function<void(const DbRow&)>& answer = {})
+{
+    size_t at = 0;
+    for (const size_t chunk : {size_t(64), size_t(16), size_t(4), size_t(1)})
+        for (; rows.size() - at >= chunk; at += chunk) {
+            const SqlStatement insert = map.insertRows(rows.begin() + qsizetype(at), rows.begin() + qsizetype(at + chunk));
+            QSqlQuery q = db.exec(insert.sql + suffix, insert.values);
+            if (answer)
+                for (const DbRow& r : AllRows(std::move(q)))
+                    answer(r);
+        }
+}
+
+// Holds the staged documents of a batch and writes them together: the
+// headers (answering their keys), then the lines, classifications and charge
+// lines of all of them.
+class BatchStagingWriter : public StagingWriter {
+public:
+    BatchStagingWriter(Database& db, const QList<int>& invIds) : m_db(db), m_batch(invIds.begin(), invIds.end())
+    {
+        for (const DbRow& h : AllRows(m_db.exec(
+                 QStringLiteral("SELECT MyData_DHInvID, MyData_DHinvoiceTypeID FROM MyData_DocHeader WHERE MyData_DHInvID IN ")
+                     + batchMarks(),
+                 batchValues(invIds))))
+            m_staged.insert(h.integer("MyData_DHInvID"), h.integer("MyData_DHinvoiceTypeID"));
+    }
+
+    std::optional<int> stagedType(const QVariant& invId) override
+    {
+        const int id = invId.toInt();
+        const auto found = m_staged.constFind(id);
+        if (found != m_staged.constEnd())
+            return *found;
+        if (m_batch.contains(id))
+            return std::nullopt;
+        return DirectStagingWriter(m_db).stagedType(invId);
+    }
+    void markCancelled(const QVariant& invId) override
+    {
+        flush();
+        DirectStagingWriter(m_db).markCancelled(invId);
+    }
+    bool write(TStagedDocument&& doc) override
+    {
+        m_staged.insert(doc.header.MyData_DHInvID, doc.header.MyData_DHinvoiceTypeID.toInt());
+        m_pending.push_back(std::move(doc));
+        return true;
+    }
+
+    void flush()
+    {
+        if (m_pending.empty())
+            return;
+        // A header another workstation has just written wins: that document's
+        // rows are not written.
+        std::vector<TStagedHeader> headers;
+        for (const TStagedDocument& d : m_pending)
+            headers.push_back(d.header);
+        QHash<int, int> keys;
+        insertInChunks(m_db, stagedHeaders(), headers,
+                       QStringLiteral(" ON CONFLICT (MyData_DHInvID) DO NOTHING RETURNING MyData_DHID, MyData_DHInvID"),
+                       [&](const DbRow& k) { keys.insert(k.integer("MyData_DHInvID"), k.integer("MyData_DHID")); });
+        std::vector<TStagedLine> lines;
+        std::vector<TStagedClass> classes;
+        std::vector<TStagedCharge> charges;
+        for (TStagedDocument& d : m_pending) {
+            const auto key = keys.constFind(d.header.MyData_DHInvID);
+            if (key == keys.constEnd())
+                continue;
+            for (TStagedLine& l : d.lines)
+                lines.push_back((l.MyData_DHID = *key, std::move(l)));
+            for (TStagedClass& c : d.classes)
+                classes.push_back((c.MyData_DHID = *key, std::move(c)));
+            for (TStagedCharge& c : d.charges)
+                charges.push_back((c.MyData_DHID = *key, std::move(c)));
+        }
+        m_pending.clear();
+        insertInChunks(m_db, stagedLines(), lines);
+        insertInChunks(m_db, stagedClasses(), classes);
+        insertInChunks(m_db, stagedCharges(), charges);
+    }
+
+private:
+    Database& m_db;
+    QSet<int> m_batch;
+    QHash<int, int> m_staged; // headers there or pending: the document type
+    std::vector<TStagedDocument> m_pending;
 };
 
 void report(const QString& text, PromptKind kind, bool showMessages)
@@ -740,7 +1163,9 @@ void InsertInvToMyData(Database& db, int invId, bool showMessages)
     PromptKind kind = PromptKind::Error;
     try {
         Transaction tx(db);
-        switch (Staging(db, invId).run()) {
+        ViewStagingSource source(db);
+        DirectStagingWriter writer(db);
+        switch (Staging(source, writer, invId).run()) {
         case Staging::Outcome::Staged:
             tx.commit();
             break;
@@ -758,6 +1183,33 @@ void InsertInvToMyData(Database& db, int invId, bool showMessages)
     // Shown once the transaction is over, so no lock is held while the user reads.
     if (!message.isEmpty())
         report(message, kind, showMessages);
+}
+
+void InsertInvsToMyData(Database& db, const QList<int>& invIds, bool showMessages)
+{
+    for (qsizetype from = 0; from < invIds.size(); from += kBatchDocuments) {
+        const QList<int> batch = invIds.mid(from, kBatchDocuments);
+        int notCancelled = 0;
+        try {
+            Transaction tx(db);
+            BatchStagingSource source(db, batch);
+            BatchStagingWriter writer(db, batch);
+            for (int invId : batch)
+                if (Staging(source, writer, invId).run() == Staging::Outcome::CancelledNotStaged)
+                    ++notCancelled;
+            writer.flush();
+            tx.commit();
+        } catch (const std::exception&) {
+            // A failure stays with its document, reported as its own staging
+            // reports it: the batch, rolled back, is staged document by document.
+            for (int invId : batch)
+                InsertInvToMyData(db, invId, showMessages);
+            continue;
+        }
+        // Shown once the transaction is over, so no lock is held while the user reads.
+        for (int i = 0; i < notCancelled; ++i)
+            report(MyDataStaging::CancelledNotStaged, PromptKind::Warning, showMessages);
+    }
 }
 
 TMyDataRecalcResult RecalcMyDataInvoice(Database& db, TDmMain& dm, int invId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -56,6 +57,14 @@ void SyncInvVatExemption(Database& db, int invId);
 // header is left alone. Never raises: a failure leaves nothing staged and is
 // shown (showMessages) or written to the daily log.
 void InsertInvToMyData(Database& db, int invId, bool showMessages);
+
+// Stages the documents in order as InsertInvToMyData stages each, reading
+// and writing a batch of up to 256 documents at a time: each read one
+// statement for the batch, the rows written several to a statement, each
+// batch one transaction. A batch that fails is rolled back and staged again
+// document by document, so a failure stays with its document and is reported
+// as InsertInvToMyData reports it.
+void InsertInvsToMyData(Database& db, const QList<int>& invIds, bool showMessages);
 
 // What the recalculation did with one document.
 enum class TMyDataRecalcResult {

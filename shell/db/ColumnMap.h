@@ -148,6 +148,27 @@ public:
                 values(r)};
     }
 
+    // One INSERT of several rows (VALUES (...), (...)); the text depends only on
+    // the number of rows, so a writer that sends rows in a few fixed counts
+    // keeps a few prepared statements.
+    template <class It>
+    SqlStatement insertRows(It first, It last) const
+    {
+        QStringList marks;
+        for (qsizetype i = 0, n = names().size(); i < n; ++i)
+            marks << QStringLiteral("?");
+        const QString row = QStringLiteral("(") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+        QStringList rows;
+        QVariantList all;
+        for (It it = first; it != last; ++it) {
+            rows << row;
+            all << values(*it);
+        }
+        return {QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                    .arg(m_table, names().join(QStringLiteral(", ")), rows.join(QStringLiteral(", "))),
+                all};
+    }
+
     // The INSERT of a row whose key the database draws (an identity column):
     // every written column but the key, answering the key drawn
     // (db.scalar(statement.sql, statement.values)).

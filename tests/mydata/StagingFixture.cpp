@@ -52,6 +52,88 @@ void StagingTest::addDocument(int invId, int seriesId, int invNum, const QDate& 
               {invId, seriesId, invNum, date, custId, paymentId});
 }
 
+void StagingTest::addEachKindOfDocument()
+{
+    // 101, invoice at 24 % and 13 % with a line and a document discount:
+    //   2 x 10.00 less 10 % = 18.00, less the document's 10 % (1.80) = 16.20, VAT 3.89
+    //   3 x 3.35 = 10.05, less 1.01 = 9.04, VAT 1.18
+    //   a service of 100.00, less 10.00 = 90.00, VAT 21.60
+    addDocument(101, 7202, 17, QDate(2024, 3, 10), 1, 2001);
+    set(101, "DiscPerc", 10.0);
+    set(101, "InvDispatchDate", QDate(2024, 3, 10));
+    set(101, "InvDispatchTime", QDateTime(QDate(1899, 12, 30), QTime(9, 15)));
+    set(101, "MyData_movePerpose", 1);
+    addLine(1001, 101, 4, 2, 10.00, 18.00, 3, 10.0);
+    addLine(1002, 101, 3, 3, 3.35, 10.05, 2);
+    addLine(1003, 101, 5, 1, 100.00, 100.00, 3);
+
+    // 50, retail receipt, prices with VAT; a line of no value is kept.
+    addDocument(50, 7102, 5, QDate(2024, 3, 10), 3, 1000);
+    addLine(2001, 50, 4, 1, 12.40, 10.00, 3);
+    addLine(2002, 50, 3, 2, 0, 0, 2);
+
+    // 102, purchase title (3.2) of other income; 104 credits it.
+    addDocument(102, 7202, 18, QDate(2024, 3, 10), 1, 2001);
+    set(102, "MyData_invoiceTypeID", 12);
+    addLine(3001, 102, 6, 1, 40.00, 40.00, 3);
+
+    // 103, credit note (5.1) of 101 in a series that imposes category 1008.
+    addDocument(103, 7303, 4, QDate(2024, 3, 10), 1, 2001);
+    set(103, "MyData_invoiceTypeID", 13);
+    set(103, "InvIDS", 101);
+    addLine(3101, 103, 4, 1, 10.00, 10.00, 3);
+
+    // 104, credit note (5.1) of the title 102.
+    addDocument(104, 7304, 2, QDate(2024, 3, 10), 1, 2001);
+    set(104, "MyData_invoiceTypeID", 13);
+    set(104, "InvIDS", 102);
+    addLine(3201, 104, 6, 1, 40.00, 40.00, 3);
+
+    // 105, credit note of the VAT-credit series with the credit item.
+    addDocument(105, 7302, 3, QDate(2024, 3, 10), 1, 2001);
+    addLine(3301, 105, 7, 1, 50.00, 50.00, 3);
+
+    // 106, delivery note (9.3) with a transport charge of 5.00 at 24 %.
+    addDocument(106, 7201, 3, QDate(2024, 3, 10), 1, 2001);
+    set(106, "MyData_invoiceTypeID", 28);
+    set(106, "Expences", 5.0);
+    set(106, "ExpVatCat", 3);
+    set(106, "ExpDesc", QStringLiteral("Μεταφορικά"));
+    set(106, "TruckNo", QStringLiteral("ΝΑΒ1234"));
+    set(106, "MyData_movePerpose", 1);
+    set(106, "InvDispatchDate", QDate(2024, 3, 11));
+    set(106, "ReverseDeliveryNotePurpose", 3);
+    addLine(4001, 106, 4, 5, 10.00, 50.00, 3, {}, QString(350, QChar(u'Α')));
+    addLine(4002, 106, 3, 2, 0, 0, 2);
+
+    // 107, service invoice (2.1) with a 20 % withholding, a fee of 10.00 + 2.40 VAT,
+    // the VAT-credit charge, stamp duty 3.60 and a deduction of 1.50.
+    addDocument(107, 7204, 9, QDate(2024, 3, 10), 1, 2001);
+    set(107, "InvDispatchDate", QDate(2024, 3, 10));
+    set(107, "MyData_TransmissionFailure", 2);
+    set(107, "MyData_TransFailureDate", QDate(2024, 3, 9));
+    addLine(5001, 107, 5, 1, 100.00, 100.00, 3);
+    addCharge(1, 107, 1, -20.00, {}, 1);
+    addCharge(2, 107, 2, 10.00, 2.40, 4);
+    addCharge(3, 107, 3, 5.00, {}, 9999);
+    addCharge(4, 107, 4, 3.60, {}, 3);
+    addCharge(5, 107, 5, -1.50, {}, 0);
+
+    // 108, intra-community sale (1.2) without VAT; the customer's exemption reason.
+    addDocument(108, 7205, 6, QDate(2024, 3, 10), 4, 2001);
+    addLine(6001, 108, 1, 4, 25.00, 100.00, 0);
+
+    // 109, accommodation-tax receipt (8.2) of the retail receipt 50, with the fee
+    // item, the tax of 4.50 and the VAT-credit charge.
+    addDocument(109, 7107, 2, QDate(2024, 3, 10), 3, 1000);
+    set(109, "AcmdnTaxPrevInvID", 50);
+    set(109, "MyData_DHcorrelatedInvoices", QStringLiteral("400005555"));
+    set(109, "InvDispatchDate", QDate(2024, 3, 10));
+    addLine(7001, 109, 8, 3, 0, 0, 0);
+    addCharge(1, 109, 6, 4.50, {}, 2);
+    addCharge(2, 109, 3, 1.00, {}, 9999);
+}
+
 void StagingTest::set(int invId, const char* column, const QVariant& value)
 {
     db().exec(QStringLiteral("UPDATE INVOICES SET %1 = ? WHERE InvID = ?").arg(CheckedIdentifier(QLatin1String(column))),

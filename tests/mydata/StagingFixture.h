@@ -28,6 +28,14 @@ protected:
                  const QVariant& lineDiscount = {}, const QVariant& description = {});
     void addCharge(int lineId, int invId, int expId, double value, const QVariant& vat, int kind);
 
+    // One document of each kind the staging tells apart (101 to 109 and 50):
+    // several VAT rates with line and document discounts, a retail receipt, a
+    // purchase title and two credit notes (one of the title), a VAT-credit
+    // credit note, a delivery note with transport, a service invoice with
+    // every kind of charge, an exempt intra-community sale and an
+    // accommodation-tax receipt.
+    void addEachKindOfDocument();
+
     // The header of a document as column (lower case) -> value; empty when none.
     QVariantMap header(int invId);
     int headerId(int invId);

@@ -48,8 +48,7 @@ protected:
 TEST_P(StagingRoutinesTest, AFailureHalfWayLeavesNothingStagedAndIsReported)
 {
     addInvoice(101);
-    // The analysis view has lost the columns the lines are made of; the header
-    // is written before they are read.
+    // The analysis view has lost the columns the lines are made of.
     db().execRaw(QStringLiteral("DROP VIEW V_INVOICES_VATANAL"));
     db().execRaw(QStringLiteral("CREATE VIEW V_INVOICES_VATANAL AS SELECT InvID, InvLineID, RowKind, MyData_VatId "
                                 "FROM V_INVOICES_VATANAL_myDATA"));

@@ -1,0 +1,218 @@
+// The staging of a batch of documents (InsertInvsToMyData) writes the very
+// rows that staging each document alone (InsertInvToMyData) writes, column by
+// column, on both engines.
+#include "benchmarks/BenchDocuments.h"
+#include "mydata/MyDataInsert.h"
+#include "tests/mydata/StagingFixture.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace qv;
+using test::StagingTest;
+
+namespace {
+
+constexpr int kBenchFirst = 1000;
+constexpr int kBenchDocuments = 300;
+
+// Every staged row as "column=value" texts, keyed by table, document and the
+// row's number in the document; the header keys (MyData_DHID) are left out,
+// as they are drawn afresh at every staging.
+using Dump = std::map<std::string, QStringList>;
+
+QString textOf(const QVariant& v)
+{
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 17);
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(Qt::ISODateWithMs);
+    return v.toString();
+}
+
+} // namespace
+
+class StagingBatchTest : public StagingTest {
+protected:
+    void SetUp() override
+    {
+        StagingTest::SetUp();
+        if (IsSkipped())
+            return;
+        bench::AddBenchCharges(db());
+    }
+
+    // The documents of every kind the staging tells apart, and a few hundred
+    // generated ones (discounts, retail prices, transport, charges of every
+    // kind, reduced and no VAT, documents without lines).
+    QList<int> addVariedDocuments()
+    {
+        // The generated lines are numbered from 1: they make room for the others.
+        bench::FillBenchDocuments(db(), kBenchDocuments, kBenchFirst);
+        db().exec(QStringLiteral("UPDATE INVLINES SET InvLineID = InvLineID + 100000"));
+        addEachKindOfDocument();
+        // The lines of 301 carry each its own rounding of the document discount.
+        addDocument(301, 7202, 301, QDate(2024, 3, 10), 1, 2001);
+        for (int i = 1; i <= 3; ++i)
+            addLine(3010 + i, 301, 4, 1, 0.35, 0.35, 3);
+        set(301, "DiscPerc", 10);
+        // 120, a self-supply document: its rows are classified as a whole per
+        // material category; a charge line shares a line's key.
+        addDocument(120, 7202, 120, QDate(2024, 3, 10), 1, 2001);
+        set(120, "MyData_invoiceTypeID", 15);
+        addLine(1201, 120, 4, 2, 10.00, 20.00, 3);
+        addLine(1202, 120, 5, 1, 33.33, 33.33, 3);
+        addCharge(1201, 120, 2, 10.00, 2.40, 4);
+        // 121, reduced rates with transport; 122, no VAT with transport.
+        addDocument(121, 7202, 121, QDate(2024, 3, 10), 1, 2001);
+        set(121, "LowVat", 1);
+        set(121, "Expences", 7.5);
+        set(121, "ExpVatCat", 3);
+        addLine(1211, 121, 4, 3, 1.99, 5.97, 3);
+        addLine(1212, 121, 3, 7, 0.45, 3.15, 2);
+        addDocument(122, 7202, 122, QDate(2024, 3, 10), 1, 2001);
+        set(122, "LowVat", 2);
+        set(122, "Expences", 4.0);
+        set(122, "ExpVatCat", 3);
+        addLine(1221, 122, 4, 1, 9.99, 9.99, 3);
+        // 130 credits the purchase title 131, staged after it.
+        addDocument(130, 7304, 130, QDate(2024, 3, 10), 1, 2001);
+        set(130, "MyData_invoiceTypeID", 13);
+        set(130, "InvIDS", 131);
+        addLine(1301, 130, 6, 1, 5.00, 5.00, 3);
+        addDocument(131, 7202, 131, QDate(2024, 3, 10), 1, 2001);
+        set(131, "MyData_invoiceTypeID", 11);
+        addLine(1311, 131, 6, 1, 5.00, 5.00, 3);
+        // 110 cancels 101 (in the other batch); 111 cancels a document never staged.
+        addDocument(110, 9405, 1, QDate(2024, 3, 10), 1, 2001);
+        set(110, "InvIDS", 101);
+        addDocument(111, 9405, 2, QDate(2024, 3, 10), 1, 2001);
+        set(111, "InvIDS", 998);
+
+        QList<int> ids = {101, 50, 102, 103, 104, 105, 106, 107, 108, 109, 301, 120, 121, 122, 130, 131, 101, 111};
+        for (int i = 0; i < kBenchDocuments; ++i)
+            ids << kBenchFirst + i;
+        ids << 110;
+        return ids;
+    }
+
+    void clearStaging()
+    {
+        for (const char* table : {"MyData_DocExpLines", "MyData_DocClass", "MyData_DocLines", "MyData_DocHeader"})
+            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    }
+
+    // 105 is staged already, with a total of its own that staging must leave alone.
+    void stageOneBeforehand()
+    {
+        InsertInvToMyData(db(), 105, true);
+        db().exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHtotalNetValue = 1 WHERE MyData_DHInvID = 105"));
+    }
+
+    void dumpTable(Dump& dump, const QString& table, const QString& rowKey)
+    {
+        const bool isHeader = table == QLatin1String("MyData_DocHeader");
+        const QString sql =
+            isHeader ? QStringLiteral("SELECT h.MyData_DHInvID AS DocKey, h.* FROM MyData_DocHeader h")
+                     : QStringLiteral("SELECT h.MyData_DHInvID AS DocKey, t.* FROM %1 t JOIN MyData_DocHeader h "
+                                      "ON h.MyData_DHID = t.MyData_DHID")
+                           .arg(table);
+        QSqlQuery q = db().exec(sql);
+        while (q.next()) {
+            const QSqlRecord r = q.record();
+            QStringList columns;
+            for (int i = 0; i < r.count(); ++i)
+                if (r.fieldName(i).compare(QLatin1String("MyData_DHID"), Qt::CaseInsensitive) != 0)
+                    columns << r.fieldName(i).toLower() + QLatin1Char('=') + textOf(r.value(i));
+            const QString key = QStringLiteral("%1 doc %2 row %3")
+                                    .arg(table, r.value(0).toString(),
+                                         rowKey.isEmpty() ? QString() : r.value(rowKey).toString());
+            const auto [at, inserted] = dump.emplace(key.toStdString(), columns);
+            EXPECT_TRUE(inserted) << "two rows " << key.toStdString();
+        }
+    }
+
+    Dump dump()
+    {
+        Dump d;
+        dumpTable(d, QStringLiteral("MyData_DocHeader"), {});
+        dumpTable(d, QStringLiteral("MyData_DocLines"), QStringLiteral("MyData_DLID"));
+        dumpTable(d, QStringLiteral("MyData_DocClass"), QStringLiteral("MyData_DCID"));
+        dumpTable(d, QStringLiteral("MyData_DocExpLines"), QStringLiteral("MyData_DELID"));
+        return d;
+    }
+
+    static void expectSame(const Dump& oneByOne, const Dump& batch)
+    {
+        for (const auto& [key, row] : oneByOne) {
+            const auto found = batch.find(key);
+            if (found == batch.end()) {
+                ADD_FAILURE() << "the batch lacks " << key;
+                continue;
+            }
+            EXPECT_EQ(found->second.size(), row.size()) << key;
+            for (qsizetype i = 0; i < row.size() && i < found->second.size(); ++i)
+                EXPECT_EQ(found->second[i].toStdString(), row[i].toStdString()) << key;
+        }
+        for (const auto& [key, row] : batch)
+            EXPECT_TRUE(oneByOne.count(key)) << "only the batch has " << key;
+    }
+};
+
+TEST_P(StagingBatchTest, ABatchStagesTheRowsThatEachDocumentAloneStages)
+{
+    const QList<int> ids = addVariedDocuments();
+
+    stageOneBeforehand();
+    for (int invId : ids)
+        InsertInvToMyData(db(), invId, true);
+    const Dump oneByOne = dump();
+    const QStringList reportedOneByOne = prompt->texts();
+    ASSERT_GT(oneByOne.size(), size_t(5 * kBenchDocuments));
+    EXPECT_EQ(header(101).value("mydata_dhiscancel").toInt(), 1);
+    EXPECT_DOUBLE_EQ(header(105).value("mydata_dhtotalnetvalue").toDouble(), 1.0);
+
+    clearStaging();
+    prompt->clear();
+    stageOneBeforehand();
+    InsertInvsToMyData(db(), ids, true);
+    expectSame(oneByOne, dump());
+    EXPECT_EQ(prompt->texts(), reportedOneByOne);
+    EXPECT_EQ(reportedOneByOne.size(), 1); // the cancellation of a document never staged
+}
+
+// A batch that fails is staged again document by document: the document that
+// fails is reported as alone, the others are staged.
+TEST_P(StagingBatchTest, AFailingDocumentFailsAloneAndTheRestAreStaged)
+{
+    addEachKindOfDocument();
+    InsertInvsToMyData(db(), {101, 999, 50}, true);
+    EXPECT_FALSE(header(101).isEmpty());
+    EXPECT_FALSE(header(50).isEmpty());
+    ASSERT_EQ(prompt->shown().size(), 1);
+    EXPECT_EQ(prompt->shown()[0].kind, PromptKind::Error);
+    EXPECT_TRUE(prompt->shown()[0].text.endsWith(MyDataStaging::DocumentNotFound)) << prompt->shown()[0].text.toStdString();
+}
+
+// The reads are one statement each for a batch, the rows written several to
+// a statement, one commit per batch.
+TEST_P(StagingBatchTest, ABatchTakesAFewStatements)
+{
+    bench::FillBenchDocuments(db(), kBenchDocuments, kBenchFirst);
+    QList<int> ids;
+    for (int i = 0; i < kBenchDocuments; ++i)
+        ids << kBenchFirst + i;
+    db().countStatements(true);
+    InsertInvsToMyData(db(), ids, false);
+    const Database::StatementCounts counts = db().statementCounts();
+    db().countStatements(false);
+    EXPECT_EQ(count(QStringLiteral("MyData_DocHeader")), kBenchDocuments);
+    EXPECT_LT(counts.executed, quint64(kBenchDocuments / 2));
+    EXPECT_EQ(counts.commits, quint64(2)); // two batches
+}
+
+QV_INSTANTIATE_ENGINES(StagingBatchTest);
