@@ -1,8 +1,9 @@
 // Documents per second: a sales document of five lines saved and issued
-// through the document module (keys from the sequences, the save, the
-// external id, the number, the ledger rows), beside the same rows written by
-// plain prepared inserts in one transaction per document. Runs on SQLite and,
-// when QV_TEST_PG names a server, on PostgreSQL.
+// through the document module in one transaction (keys drawn as a block, the
+// number, the header with its external id, the lines, the ledger rows),
+// beside the same rows written by plain prepared inserts in one transaction
+// per document. Runs on SQLite and, when QV_TEST_PG names a server, on
+// PostgreSQL.
 #include "documents/TDbDocumentLookups.h"
 #include "documents/TDmNewInv.h"
 #include "shell/app/SchemaUpgrade.h"
@@ -66,13 +67,7 @@ void issueOne(BenchDatabase& b)
             dm.doc().setLineQty(line);
             dm.doc().postLine();
         }
-        dm.doPost(false);
-        dm.AddZeroInvNumAndDate();
-        dm.doPost(true);
-        dm.doc().headerForEdit().ExternalSystemId = dm.NewExternalSystemId();
-        dm.doc().postHeader();
-        dm.doPost(true);
-        if (!dm.printInvoice())
+        if (!dm.SaveAndIssue())
             throw std::runtime_error("a document was not issued");
     }
 }

@@ -173,10 +173,7 @@ protected:
             dm.doc().setLineQty(l);
             dm.doc().postLine();
         }
-        dm.doPost(false);
-        dm.AddZeroInvNumAndDate();
-        dm.doPost(true);
-        if (!dm.printInvoice())
+        if (!dm.SaveAndIssue())
             throw std::runtime_error("the document was not issued");
     }
 

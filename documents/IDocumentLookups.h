@@ -160,8 +160,6 @@ public:
     virtual TWorkstationInfo Workstation() = 0;
     // The company's myDATA and provider settings.
     virtual TMyDataRec MyDataRec() = 0;
-    // The next value of a key sequence ("InvID", "InvLineID").
-    virtual int NextVal(const QString& sequence) = 0;
     // Another document of the series has this number in the year of the date.
     virtual bool InvoiceNumberTaken(int invId, const QDate& invDate, int seriesId, int invNum) = 0;
 

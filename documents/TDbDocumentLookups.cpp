@@ -4,7 +4,6 @@
 #include "shell/app/TDmMain.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/db/Database.h"
-#include "shell/db/Numbering.h"
 
 #include <QSqlQuery>
 
@@ -318,8 +317,6 @@ TWorkstationInfo TDbDocumentLookups::Workstation()
 }
 
 TMyDataRec TDbDocumentLookups::MyDataRec() { return m_main.GetMyDataRec(); }
-
-int TDbDocumentLookups::NextVal(const QString& sequence) { return qv::NextVal(m_db, sequence); }
 
 bool TDbDocumentLookups::InvoiceNumberTaken(int invId, const QDate& invDate, int seriesId, int invNum)
 {

@@ -40,7 +40,6 @@ public:
     std::optional<TPlaceInfo> CustomerBranch(int custBranchId, int custId) override;
     TWorkstationInfo Workstation() override;
     TMyDataRec MyDataRec() override;
-    int NextVal(const QString& sequence) override;
     bool InvoiceNumberTaken(int invId, const QDate& invDate, int seriesId, int invNum) override;
     int AccommodationTaxSeries(int invId) override;
     int AccommodationTaxMaterial(int seriesId) override;

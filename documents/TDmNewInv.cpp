@@ -82,7 +82,12 @@ void TDmNewInv::applyInvoicesUpdates()
     written.header.DocNetAmount = totals.net;
     written.header.DocVatAmount = totals.vat;
     written.header.DocTotAmount = totals.total;
-    inTransaction([&] { m_repo.Save(written, m_stored); });
+    inTransaction([&] {
+        m_repo.DrawKeys(written);
+        if (FStampOnSave)
+            written.header.ExternalSystemId = ExternalSystemIdOf(written.header.InvID);
+        m_repo.Save(written, m_stored);
+    });
     m_doc.markSaved(written);
     m_stored = StoredOf(written);
 }
@@ -123,12 +128,12 @@ void TDmNewInv::DeleteNotPostedPOSCorrelated(int aInvID, qint64 aMark)
     }
 }
 
-QString TDmNewInv::NewExternalSystemId() const
+QString TDmNewInv::ExternalSystemIdOf(int invId) const
 {
     const QDateTime now = Clock::current().now();
     const quint32 random = Clock::current().randomBounded(65535);
     return QStringLiteral("%1.%2.%3")
-        .arg(m_doc.header().InvID)
+        .arg(invId)
         .arg(now.toString(QStringLiteral("yyyy.MM.dd.HH.mm.ss.zzz")))
         .arg(random, 5, 10, QLatin1Char('0'));
 }
@@ -141,22 +146,26 @@ bool TDmNewInv::printInvoice()
     const std::optional<TSeriesInfo>& series = m_doc.series();
     if (series && series->SrSaleMv == 160)
         m_doc.setReadOnly(false);
-    if (m_repo.StoredInvNum(m_doc.header().InvID) > 0) {
+    // A document never written has no number stored.
+    const bool newToDatabase = !m_stored.header;
+    if (!newToDatabase && m_repo.StoredInvNum(m_doc.header().InvID) > 0) {
         FInvoicePrinted = true;
         return false;
     }
     GuardScope printing(FIsPrinting);
 
-    // The number, the saved document, its ledger rows and the mark on the
-    // cancelled document are one transaction: a failure anywhere leaves no
-    // gap in the series, no half-issued document and no missing ledger row.
-    const TDocumentCalculator::THeaderState header = m_doc.headerSnapshot();
+    // The number, what is pending of the document (all of it for a new one,
+    // its keys drawn here), its ledger rows and the mark on the cancelled
+    // document are one transaction: a failure anywhere leaves no gap in the
+    // series, no half-issued document, no missing ledger row and no key in
+    // memory that the database does not hold.
+    const TDocumentCalculator::TDocumentState before = m_doc.documentSnapshot();
     const TStoredDocument stored = m_stored;
     bool issued = false;
     bool ledgerWritten = false;
     try {
         Transaction tx(m_db);
-        const int number = m_issuer.NextNumber(m_doc.header().InvID);
+        const int number = m_issuer.NextNumber(m_doc.header().SeriesID.value_or(0), m_doc.header().InvDate);
         if (number <= 0)
             return false;
         TInvHeader& edited = m_doc.headerForEdit();
@@ -168,8 +177,9 @@ bool TDmNewInv::printInvoice()
         issued = number >= 1;
         if (series && series->SrValMv != 0) {
             // The ledger takes the document's own total, the one just stored.
-            if (const std::optional<TDocumentIssuer::LedgerEntry> entry = m_issuer.LedgerEntryOf(
+            if (std::optional<TDocumentIssuer::LedgerEntry> entry = m_issuer.LedgerEntryOf(
                     h.InvID, h.SeriesID.value_or(0), h.PaymentID.value_or(0), number, m_doc.storedTotals().total)) {
+                entry->prepaymentsPossible = !newToDatabase || !m_doc.correlated().isEmpty();
                 m_issuer.WriteInvoiceTakings(*entry, h.InvID, number, h.InvDate, h.CustID.value_or(0),
                                              m_doc.edition().creditWholeAmount);
                 ledgerWritten = true;
@@ -179,7 +189,7 @@ bool TDmNewInv::printInvoice()
             m_issuer.MarkCancelled(*h.InvIDS);
         tx.commit();
     } catch (...) {
-        m_doc.restoreHeader(header);
+        m_doc.restoreDocument(before);
         m_stored = stored;
         throw;
     }
@@ -188,6 +198,14 @@ bool TDmNewInv::printInvoice()
     m_doc.setReadOnly(true);
     FInvCode = (series ? series->SeriesCode : QString()) + QLatin1Char('-') + QString::number(*m_doc.header().InvNum);
     return issued;
+}
+
+bool TDmNewInv::SaveAndIssue()
+{
+    doPost(false);
+    AddZeroInvNumAndDate();
+    GuardScope stamping(FStampOnSave);
+    return printInvoice();
 }
 
 void TDmNewInv::RefreshHeader()

@@ -69,14 +69,24 @@ public:
     void DeleteNotPostedPOSCorrelated(int aInvID, qint64 aMark);
     // The document's external id: InvID, the time as yyyy.MM.dd.HH.mm.ss.zzz
     // and a random number of five digits, joined by points.
-    QString NewExternalSystemId() const;
+    QString NewExternalSystemId() const { return ExternalSystemIdOf(m_doc.header().InvID); }
+    // Makes the next saves give the document a new external id once its key
+    // is drawn, in the save's own transaction.
+    void setStampOnSave(bool on) { FStampOnSave = on; }
     // The message of the last record the database refused.
     QString UE() const { return FUE; }
 
     // ---- issuing ------------------------------------------------------------
-    // Gives the saved document its number and ledger rows; false when it had
-    // one already (pInvoicePrinted) or none was drawn.
+    // Gives the document its number and ledger rows, writing what is pending
+    // of it in the same transaction; false when it had one already
+    // (pInvoicePrinted) or none was drawn.
     bool printInvoice();
+    // Saves a new document and issues it in one transaction (one commit): its
+    // keys drawn as one block, the header written once with its number, the
+    // time of issue and an external id made from its key, the lines, the
+    // ledger rows from its own totals. The road of a document entered by
+    // program; the editor asks before it issues, so it saves and issues apart.
+    bool SaveAndIssue();
     void ProcessInvPaymentManual(int AInvId, int AInvNum, int ACustId, const QDateTime& AInvDate);
     bool CheckPrevInvDate(int SeriesID, const QDateTime& PrevInvDate);
     void UpdateFullyTransfDa(int aInvID, int aCustID);
@@ -118,6 +128,7 @@ private:
     // the reconcile text.
     template <class Work>
     void inTransaction(Work work);
+    QString ExternalSystemIdOf(int invId) const;
 
     IDocumentLookups& m_lookups;
     Database& m_db;
@@ -134,6 +145,7 @@ private:
     QString FUE;
     bool FInvoicePrinted = false;
     bool FIsPrinting = false;
+    bool FStampOnSave = false;
 };
 
 } // namespace qv

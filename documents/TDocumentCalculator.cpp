@@ -115,6 +115,9 @@ TInvDocument TDocumentCalculator::currentDocument() const
 
 void TDocumentCalculator::markSaved(const TInvDocument& written)
 {
+    m_header.InvID = written.header.InvID;
+    m_header.ExternalSystemId = written.header.ExternalSystemId;
+    m_lineBuffer.InvID = written.header.InvID;
     m_lines = written.lines;
     m_charges = written.charges;
     m_correlated = written.correlated;
@@ -153,6 +156,15 @@ void TDocumentCalculator::restoreHeader(const THeaderState& saved)
     m_header = saved.header;
     m_headerState = saved.state;
     m_changeCount = saved.changeCount;
+}
+
+void TDocumentCalculator::restoreDocument(const TDocumentState& saved)
+{
+    restoreHeader(saved.header);
+    m_lines = saved.lines;
+    m_charges = saved.charges;
+    m_correlated = saved.correlated;
+    m_lineBuffer.InvID = m_header.InvID;
 }
 
 // ---------------------------------------------------------------------------

@@ -71,7 +71,8 @@ public:
     void openDocument(tInvCmd cmd, const TInvDocument& document);
     // The document as it is written: lines, charge rows and marks carry its id.
     TInvDocument currentDocument() const;
-    // After a save: what was written is the document, and nothing is pending.
+    // After a save: what was written is the document (with the keys the save
+    // drew and the external id it gave), and nothing is pending.
     void markSaved(const TInvDocument& written);
     // Posts what is being edited: the current line, every line whose VAT came
     // out 0 (unless revalueZeroVat is false, as while issuing), the header.
@@ -95,6 +96,16 @@ public:
     };
     THeaderState headerSnapshot() const { return {m_header, m_headerState, m_changeCount}; }
     void restoreHeader(const THeaderState& saved);
+    // The whole document with the keys it carries, to be put back when a save
+    // and issue in one transaction fails (the keys drawn in it are undone).
+    struct TDocumentState {
+        THeaderState header;
+        QList<TInvLine> lines;
+        QList<TInvCharge> charges;
+        QList<TInvCorrelated> correlated;
+    };
+    TDocumentState documentSnapshot() const { return {headerSnapshot(), m_lines, m_charges, m_correlated}; }
+    void restoreDocument(const TDocumentState& saved);
 
     // ---- header -------------------------------------------------------------
     const TInvHeader& header() const { return m_header; }

@@ -320,9 +320,6 @@ void TDocumentCalculator::postLine()
         }
     }
 
-    if (line.InvLineID == 0)
-        line.InvLineID = m_lookups.NextVal(QStringLiteral("InvLineID"));
-
     const bool inserted = m_lineState == TRecordState::Insert;
     if (inserted) {
         m_lines.append(line);

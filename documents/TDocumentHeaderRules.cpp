@@ -45,18 +45,6 @@ void TDocumentCalculator::runHeaderPostRules()
     if (h.PaymentID.value_or(0) == 0)
         throw Error(NoPayment);
 
-    if (h.InvID == 0) {
-        h.InvID = m_lookups.NextVal(QStringLiteral("InvID"));
-        // Lines and charge rows entered before carry the document's id.
-        for (TInvLine& line : m_lines)
-            line.InvID = h.InvID;
-        m_lineBuffer.InvID = h.InvID;
-        for (TInvCharge& row : m_charges)
-            row.InvId = h.InvID;
-        for (TInvCorrelated& mark : m_correlated)
-            mark.InvID = h.InvID;
-    }
-
     const bool pending = m_changeCount > 0;
     if (pending && m_lines.isEmpty())
         throw Error(NoLines);

@@ -74,7 +74,10 @@ void insertTaking(Database& db, int custId, const QDateTime& date, int num, doub
 
 } // namespace
 
-int TDocumentIssuer::NextNumber(int invId) { return NextSeriesNum(m_db, invId); }
+int TDocumentIssuer::NextNumber(int seriesId, const QDateTime& invDate)
+{
+    return NextSeriesNumFor(m_db, seriesId, invDate.date().year());
+}
 
 std::optional<TDocumentIssuer::LedgerEntry> TDocumentIssuer::LedgerEntryOf(int invId, int seriesId, int paymentId,
                                                                           int invNum, double total)
@@ -108,7 +111,8 @@ void TDocumentIssuer::WriteInvoiceTakings(const LedgerEntry& entry, int invId, i
         insertTaking(m_db, custId, invDate, invNum, 0, debit, QStringLiteral("Από ") + s->remark, "credit");
         return;
     }
-    const double credit = RoundValue(s->direction * s->total - GetPOSCorrelatedAmount(invId, custId), -2);
+    const double prepaid = s->prepaymentsPossible ? GetPOSCorrelatedAmount(invId, custId) : 0;
+    const double credit = RoundValue(s->direction * s->total - prepaid, -2);
     if (credit <= 0 && s->direction == 1)
         return;
     insertTaking(m_db, custId, invDate, invNum, 0, credit, QStringLiteral("Από ") + s->remark, "credit");

@@ -16,9 +16,11 @@ class TDocumentIssuer {
 public:
     explicit TDocumentIssuer(Database& db) : m_db(db) {}
 
-    // The next number of the document's numbering series (0: none), drawn
-    // inside the caller's transaction, so that the draw is undone with it.
-    int NextNumber(int invId);
+    // The next number of the numbering series of a document of the series
+    // dated invDate (0: no such series), drawn inside the caller's
+    // transaction, so that the draw is undone with it; the document need not
+    // be written yet.
+    int NextNumber(int seriesId, const QDateTime& invDate);
 
     // What the ledger rows of a document say: its series' direction, its
     // total, the remark (print name, series letters, number) and whether its
@@ -29,6 +31,9 @@ public:
         QString remark;
         QString seriesSr;
         bool autoPayment = false;
+        // False for a document written in the issue's own transaction that
+        // correlates no MARK: no card prepayment can be correlated with it.
+        bool prepaymentsPossible = true;
     };
     // The ledger entry of a document being issued, from the document's own
     // total and its series and payment method (read by key, not through the

@@ -3,6 +3,7 @@
 #include "shell/db/ColumnMap.h"
 #include "shell/core/Rounding.h"
 #include "shell/db/Database.h"
+#include "shell/db/Numbering.h"
 #include "shell/db/Transaction.h"
 
 #include <QSqlQuery>
@@ -382,6 +383,28 @@ QList<TCompanyBranch> TInvoiceRepository::CompanyBranches(int company)
 
 // ---------------------------------------------------------------------------
 // Writing
+
+void TInvoiceRepository::DrawKeys(TInvDocument& doc)
+{
+    int newLines = 0;
+    for (const TInvLine& l : doc.lines)
+        if (l.InvLineID == 0)
+            ++newLines;
+    const QList<int> first = NextValBlocks(m_db, {KeyBlock{QStringLiteral("InvID"), doc.header.InvID == 0 ? 1 : 0},
+                                                  KeyBlock{QStringLiteral("InvLineID"), newLines}});
+    if (doc.header.InvID == 0)
+        doc.header.InvID = first[0];
+    int lineId = first[1];
+    for (TInvLine& l : doc.lines) {
+        if (l.InvLineID == 0)
+            l.InvLineID = lineId++;
+        l.InvID = doc.header.InvID;
+    }
+    for (TInvCharge& c : doc.charges)
+        c.InvId = doc.header.InvID;
+    for (TInvCorrelated& m : doc.correlated)
+        m.InvID = doc.header.InvID;
+}
 
 void TInvoiceRepository::Save(const TInvDocument& doc, const TStoredDocument& stored)
 {

@@ -82,6 +82,10 @@ public:
     static QString BuildCombinedLinesSql(int documents, bool keepPrices);
     QList<TSourceLine> CombinedLines(const QList<int>& invIds, bool keepPrices);
 
+    // Draws the keys the document lacks (its own, its new lines') as one block
+    // inside the caller's transaction, so that they are undone with it, and
+    // gives the document's id to its lines, charge rows and marks.
+    void DrawKeys(TInvDocument& doc);
     // Writes the document over what is stored (the caller holds the
     // transaction). Raises TReconcileError for the first record refused.
     void Save(const TInvDocument& doc, const TStoredDocument& stored);

@@ -34,6 +34,18 @@ private:
     IInvoicePrinter& m_printer;
 };
 
+// Has the saves of a scope give the document a new external id.
+class StampScope {
+public:
+    StampScope(TDmNewInv& data, bool on) : m_data(data) { m_data.setStampOnSave(on); }
+    ~StampScope() { m_data.setStampOnSave(false); }
+    StampScope(const StampScope&) = delete;
+    StampScope& operator=(const StampScope&) = delete;
+
+private:
+    TDmNewInv& m_data;
+};
+
 } // namespace
 
 TNewInvFlow::TNewInvFlow(TDmNewInv& data, IInvoicePrinter& printer, TTransmissionRoute route, TNewInvFlowView& view,
@@ -161,10 +173,19 @@ void TNewInvFlow::saveAutomatic()
             return;
     }
     m_data.AddZeroInvNumAndDate();
-    if (!write())
-        return;
+    const bool posPayment = m_rules.terminalsAndRegister && posPaymentDue();
+    const bool byTerminal = posPayment && m_data.HasActivePOS();
+    {
+        // Any other document takes an external id made from its own key, given
+        // in the save's own transaction.
+        StampScope stamp(m_data, m_rules.terminalsAndRegister && !byTerminal);
+        if (!write())
+            return;
+    }
     if (m_rules.terminalsAndRegister)
-        payOrStamp();
+        m_isPOSPayment = posPayment;
+    if (byTerminal)
+        payByTerminal();
     if (fromNotes)
         m_view.reloadCorrelated();
     if (m_rules.saveTellsLists)
@@ -178,48 +199,47 @@ void TNewInvFlow::saveAutomatic()
         aPrintInvoice();
 }
 
-// A document paid through a terminal takes the payment's id as its external
-// id; any other takes one made from its own id.
-void TNewInvFlow::payOrStamp()
+// Whether the company's provider takes the document's payment through a
+// terminal (by its payment method and its kind).
+bool TNewInvFlow::posPaymentDue()
 {
-    TDocumentCalculator& doc = m_data.doc();
+    const TDocumentCalculator& doc = m_data.doc();
     const TMyDataRec& rec = doc.lMyDataRec();
     const int saleMv = doc.series() ? doc.series()->SrSaleMv : 0;
-    m_isPOSPayment = false;
-    if (rec.IsParoxos && rec.ParoxosIsActive && IsTerminalMethod(m_data.PaymentMethodType())) {
-        switch (rec.ParoxosSubmitType) {
-        case 0: m_isPOSPayment = true; break;
-        case 1: m_isPOSPayment = saleMv == 130 || saleMv == 140; break;
-        case 2: m_isPOSPayment = saleMv == 120 || saleMv == 150; break;
-        default: break;
-        }
+    if (!rec.IsParoxos || !rec.ParoxosIsActive || !IsTerminalMethod(m_data.PaymentMethodType()))
+        return false;
+    switch (rec.ParoxosSubmitType) {
+    case 0: return true;
+    case 1: return saleMv == 130 || saleMv == 140;
+    case 2: return saleMv == 120 || saleMv == 150;
+    default: return false;
     }
-    if (m_isPOSPayment && m_data.HasActivePOS()) {
-        try {
-            if (!m_services.cardPayment)
-                throw Error(NoCardPayment);
-            const TCardPaymentResult paid = m_services.cardPayment(m_data);
-            m_transmissionFailure = paid.transmissionFailure;
-            if (paid.completed && paid.transmissionFailure == 0) {
-                TInvHeader& h = doc.headerForEdit();
-                h.IsSimInvoice = true;
-                h.ExternalSystemId = paid.uniqueRequestId;
-                h.POSTempUid = paid.tempUid;
-                doc.postHeader();
-                m_data.doPost(true);
-            }
-        } catch (...) {
-            // A payment that stopped half way leaves the document unpaid: it
-            // is not printed (issued) until a later save completes the payment.
-            m_transmissionFailure = PaymentStopped;
-            DocumentsChanged();
-            throw;
+}
+
+// A document paid through a terminal takes the payment's id as its external id.
+void TNewInvFlow::payByTerminal()
+{
+    TDocumentCalculator& doc = m_data.doc();
+    try {
+        if (!m_services.cardPayment)
+            throw Error(NoCardPayment);
+        const TCardPaymentResult paid = m_services.cardPayment(m_data);
+        m_transmissionFailure = paid.transmissionFailure;
+        if (paid.completed && paid.transmissionFailure == 0) {
+            TInvHeader& h = doc.headerForEdit();
+            h.IsSimInvoice = true;
+            h.ExternalSystemId = paid.uniqueRequestId;
+            h.POSTempUid = paid.tempUid;
+            doc.postHeader();
+            m_data.doPost(true);
         }
-        return;
+    } catch (...) {
+        // A payment that stopped half way leaves the document unpaid: it
+        // is not printed (issued) until a later save completes the payment.
+        m_transmissionFailure = PaymentStopped;
+        DocumentsChanged();
+        throw;
     }
-    doc.headerForEdit().ExternalSystemId = m_data.NewExternalSystemId();
-    doc.postHeader();
-    m_data.doPost(true);
 }
 
 // ---------------------------------------------------------------------------

@@ -160,7 +160,8 @@ private:
     bool write();
     void saveManual();
     void saveAutomatic();
-    void payOrStamp();
+    bool posPaymentDue();
+    void payByTerminal();
     void requireSaved(const QString& text) const;
     void checkPaymentCompleted() const;
     bool isIssued() const;

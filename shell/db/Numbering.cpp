@@ -7,6 +7,9 @@
 #include "shell/db/Transaction.h"
 
 #include <QDate>
+#include <QHash>
+#include <QStringList>
+#include <algorithm>
 #include <optional>
 
 namespace qv {
@@ -88,6 +91,41 @@ int NextVal(Database& db, const QString& seqId)
         .toInt();
 }
 
+QList<int> NextValBlocks(Database& db, const QList<KeyBlock>& blocks)
+{
+    QList<KeyBlock> drawn;
+    for (const KeyBlock& b : blocks)
+        if (b.count > 0)
+            drawn.append(KeyBlock{b.seqId.left(kSeqIdLength), b.count});
+    std::sort(drawn.begin(), drawn.end(),
+              [](const KeyBlock& a, const KeyBlock& b) { return a.seqId.compare(b.seqId, Qt::CaseInsensitive) < 0; });
+    QList<int> first(blocks.size(), 0);
+    if (drawn.isEmpty())
+        return first;
+    QStringList rows;
+    QVariantList values;
+    for (const KeyBlock& b : drawn) {
+        rows << QStringLiteral("(?, ?)");
+        values << b.seqId << b.count;
+    }
+    QHash<QString, int> last; // by the name in upper case: names compare as the database compares text
+    for (const DbRow& r : AllRows(db.exec(QStringLiteral("INSERT INTO SQNS (SEQID, SEQVAL) VALUES %1 "
+                                                         "ON CONFLICT (SEQID) DO UPDATE SET SEQVAL = SQNS.SEQVAL + excluded.SEQVAL "
+                                                         "RETURNING SEQID, SEQVAL")
+                                              .arg(rows.join(QStringLiteral(", "))),
+                                          values)))
+        last.insert(r.text("SEQID").toUpper(), r.integer("SEQVAL"));
+    for (int i = 0; i < blocks.size(); ++i) {
+        if (blocks[i].count <= 0)
+            continue;
+        const auto it = last.constFind(blocks[i].seqId.left(kSeqIdLength).toUpper());
+        if (it == last.cend())
+            throw DbError(QStringLiteral("The sequence %1 answered no value").arg(blocks[i].seqId));
+        first[i] = *it - blocks[i].count + 1;
+    }
+    return first;
+}
+
 QString TakenNumberSql(const Dialect& dialect)
 {
     return QStringLiteral("SELECT 1 FROM INVOICES i JOIN SERIES s ON s.SeriesID = i.SeriesID "
@@ -96,40 +134,28 @@ QString TakenNumberSql(const Dialect& dialect)
            + dialect.limit(1);
 }
 
-int NextSeriesNum(Database& db, int invId)
+namespace {
+
+// Draws the next number of the counter the series draws from (its SSeries,
+// else its own) for a document of the year; see NextSeriesNum.
+int drawSeriesNumber(Database& db, int seriesId, int year, std::optional<Transaction>& own)
 {
-    // Inside the caller's transaction the draw needs no savepoint of its own:
-    // a refusal puts the counter back itself, and any other failure ends the
-    // caller's transaction (PostgreSQL refuses to go on in it).
-    std::optional<Transaction> own;
-    if (!Transaction::active(db))
-        own.emplace(db);
     int counterSeries = 0;
     bool drawnHere = false;
     try {
-        const DbRow doc = FirstRow(db.exec(QStringLiteral("SELECT COALESCE(s.SSeries, s.SeriesID) AS CounterSeries, "
-                                                          "%1 AS InvYear FROM INVOICES i "
-                                                          "JOIN SERIES s ON s.SeriesID = i.SeriesID WHERE i.InvID = ?")
-                                               .arg(db.dialect().year(QStringLiteral("i.InvDate"))),
-                                           {invId}));
-        if (!doc.found()) {
-            if (own)
-                own->commit();
-            return 0;
-        }
-        counterSeries = doc.integer("CounterSeries");
-        const int year = doc.integer("InvYear");
-
-        const QVariant drawn = db.scalar(QStringLiteral("UPDATE SERIES SET SeriesNum = SeriesNum + 1 "
-                                                        "WHERE SeriesID = ? RETURNING SeriesNum"),
-                                         {counterSeries});
-        if (drawn.isNull()) {
+        const DbRow drawn = FirstRow(db.exec(QStringLiteral("UPDATE SERIES SET SeriesNum = SeriesNum + 1 "
+                                                            "WHERE SeriesID = (SELECT COALESCE(c.SSeries, c.SeriesID) "
+                                                            "FROM SERIES c WHERE c.SeriesID = ?) "
+                                                            "RETURNING SeriesID, SeriesNum"),
+                                             {seriesId}));
+        if (!drawn.found()) {
             if (own)
                 own->commit();
             return 0;
         }
         drawnHere = true;
-        const int number = drawn.toInt();
+        counterSeries = drawn.integer("SeriesID");
+        const int number = drawn.integer("SeriesNum");
 
         // Every series that draws from this counter shares its numbers, within
         // the year of the document being numbered.
@@ -157,6 +183,48 @@ int NextSeriesNum(Database& db, int invId)
         Transaction::afterOutermost(db, [&db, record]() { writeErrorRow(db, record); });
         throw;
     }
+}
+
+// Inside the caller's transaction the draw needs no savepoint of its own:
+// a refusal puts the counter back itself, and any other failure ends the
+// caller's transaction (PostgreSQL refuses to go on in it).
+void beginUnlessActive(Database& db, std::optional<Transaction>& own)
+{
+    if (!Transaction::active(db))
+        own.emplace(db);
+}
+
+} // namespace
+
+int NextSeriesNum(Database& db, int invId)
+{
+    std::optional<Transaction> own;
+    beginUnlessActive(db, own);
+    DbRow doc;
+    try {
+        doc = FirstRow(db.exec(QStringLiteral("SELECT i.SeriesID, %1 AS InvYear FROM INVOICES i "
+                                              "JOIN SERIES s ON s.SeriesID = i.SeriesID WHERE i.InvID = ?")
+                                   .arg(db.dialect().year(QStringLiteral("i.InvDate"))),
+                               {invId}));
+    } catch (const Error& e) {
+        own.reset();
+        const ErrorRecord record = recordOf(db, e, false);
+        Transaction::afterOutermost(db, [&db, record]() { writeErrorRow(db, record); });
+        throw;
+    }
+    if (!doc.found()) {
+        if (own)
+            own->commit();
+        return 0;
+    }
+    return drawSeriesNumber(db, doc.integer("SeriesID"), doc.integer("InvYear"), own);
+}
+
+int NextSeriesNumFor(Database& db, int seriesId, int year)
+{
+    std::optional<Transaction> own;
+    beginUnlessActive(db, own);
+    return drawSeriesNumber(db, seriesId, year, own);
 }
 
 int NextPOSSeriesNum(Database& db, int posPmntId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace qv {
@@ -16,6 +17,16 @@ class Dialect;
 // the sequence column holds no more).
 int NextVal(Database& db, const QString& seqId);
 
+// Draws count consecutive values of each named sequence in one statement (the
+// rows locked in the order of their names, so that two callers never wait on
+// each other) and answers the first value of each block, in the order asked.
+// A name not yet in SQNS starts at 1. Counts below 1 draw nothing (answer 0).
+struct KeyBlock {
+    QString seqId;
+    int count = 0;
+};
+QList<int> NextValBlocks(Database& db, const QList<KeyBlock>& blocks);
+
 // Takes the next number of the document's numbering series (the series named
 // by SSeries when set, else the document's own) and answers it; 0 when the
 // document or the series does not exist. The number is refused with
@@ -25,6 +36,10 @@ int NextVal(Database& db, const QString& seqId);
 // DB_Errors row records the failure (kept even when the caller's own
 // transaction is rolled back), and the error reaches the caller.
 int NextSeriesNum(Database& db, int invId);
+// The same for a document of the series dated in the year, before the
+// document is written (so that its header is written once, with its number):
+// 0 when the series does not exist.
+int NextSeriesNumFor(Database& db, int seriesId, int year);
 // Whether a number is taken: a document of a series of the counter (first
 // value) with the number (second) dated in [third, fourth). It finds the
 // number through INVOICES (InvNum, InvDate), not by reading the year.

@@ -46,7 +46,7 @@ TEST_P(DoctorsDocument, PatientStartsTheReceipt)
     EXPECT_EQ(h.CustID, kPatient);
     EXPECT_EQ(h.CustName, QStringLiteral("Παπαδόπουλος Γιάννης"));
     EXPECT_EQ(h.PaymentID, 1000);
-    EXPECT_GT(h.InvID, 0); // posted: its key is drawn
+    EXPECT_EQ(h.InvID, 0); // posted: its key is drawn by the save
     EXPECT_EQ(dm->CustRec1().CustAddress, QStringLiteral("Οδός 1"));
     EXPECT_EQ(dm->CustRec1().CustCity, QStringLiteral("Θεσσαλονίκη"));
     EXPECT_EQ(dm->CustRec1().CustPhone, QStringLiteral("2310000001"));

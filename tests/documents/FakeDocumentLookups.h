@@ -151,7 +151,6 @@ public:
     std::optional<TPlaceInfo> CustomerBranch(int, int) override { return std::nullopt; }
     TWorkstationInfo Workstation() override { return workstation; }
     TMyDataRec MyDataRec() override { return myData; }
-    int NextVal(const QString& sequence) override { return ++sequences[sequence]; }
     bool InvoiceNumberTaken(int, const QDate&, int, int) override { return false; }
     int AccommodationTaxSeries(int) override { return 0; }
     int AccommodationTaxMaterial(int) override { return 0; }
@@ -169,7 +168,6 @@ public:
     TPlaceInfo company;
     TWorkstationInfo workstation;
     TMyDataRec myData;
-    QHash<QString, int> sequences;
     bool hotel = false;
     int cashierType = -1;
     int materialLookups = 0;

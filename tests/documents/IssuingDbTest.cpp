@@ -2,6 +2,7 @@
 #include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
 #include "shell/core/LogCategories.h"
+#include "shell/db/Database.h"
 #include "tests/documents/DocumentDbFixture.h"
 #include "tests/support/ErrorOf.h"
 
@@ -70,6 +71,78 @@ TEST_P(Issuing, NumberAndLedgerRows)
     }
     EXPECT_EQ(seriesNum(kInvoice), 2);
     EXPECT_EQ(seriesNum(kCreditNote), 1);
+}
+
+// A new document saved and issued by program is one transaction and one
+// commit: its key and its lines' keys drawn as one block, the header written
+// once with its number, time of issue and an external id made from its key,
+// the ledger rows from its own total.
+TEST_P(Issuing, SaveAndIssueIsOneCommit)
+{
+    startInvoice();
+    for (int qty = 1; qty <= 5; ++qty)
+        addLine(QStringLiteral("000004"), qty); // 150.00 + 36.00
+    EXPECT_EQ(dm->doc().header().InvID, 0);
+    db().countStatements(true);
+    ASSERT_TRUE(dm->SaveAndIssue());
+    const Database::StatementCounts counted = db().statementCounts();
+    db().countStatements(false);
+    EXPECT_EQ(counted.commits, 1u);
+    EXPECT_LE(counted.executed, 16u);
+
+    const TInvHeader& h = dm->doc().header();
+    EXPECT_EQ(h.InvID, 1);
+    EXPECT_EQ(h.InvNum, 1);
+    EXPECT_TRUE(h.ExternalSystemId.startsWith(QStringLiteral("1.2024.05.10.10.20.30.400."))) << h.ExternalSystemId.toStdString();
+    EXPECT_EQ(dm->pInvCode(), QStringLiteral("ΤΙΠ-1"));
+    EXPECT_TRUE(dm->doc().readOnly());
+    EXPECT_FALSE(dm->doc().Modified());
+    QList<int> lineKeys;
+    for (const TInvLine& l : dm->doc().lines())
+        lineKeys << l.InvLineID;
+    EXPECT_EQ(lineKeys, (QList<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(count(QStringLiteral("INVLINES"), QStringLiteral("InvID = 1")), 5);
+    EXPECT_EQ(value(QStringLiteral("SELECT SEQVAL FROM SQNS WHERE SEQID = 'InvLineID'")).toInt(), 5);
+    const DbRow stored = FirstRow(db().exec(
+        QStringLiteral("SELECT InvNum, InvStTime, ExternalSystemId, DocTotAmount FROM INVOICES WHERE InvID = 1")));
+    EXPECT_EQ(stored.integer("InvNum"), 1);
+    EXPECT_EQ(stored.dateTime("InvStTime"), QDateTime(QDate(2024, 5, 10), clock.now().time()));
+    EXPECT_EQ(stored.text("ExternalSystemId"), h.ExternalSystemId);
+    EXPECT_DOUBLE_EQ(stored.number("DocTotAmount"), 186.00);
+    EXPECT_EQ(takings(kRetailCustomer),
+              (QStringList{"186.00/0.00/Τιμολόγιο Πώλησης ΤΙΠ 1", "0.00/186.00/Από Τιμολόγιο Πώλησης ΤΙΠ 1"}));
+    EXPECT_EQ(seriesNum(kInvoice), 1);
+}
+
+// When a save and issue fails, nothing of the document is written, the keys
+// and the number drawn are undone with the transaction and forgotten by the
+// document; the next try draws them again.
+TEST_P(Issuing, AFailedSaveAndIssueLeavesNoKeyBehind)
+{
+    startInvoice();
+    addLine(QStringLiteral("000004"), 10);
+    addLine(QStringLiteral("000003"), 1);
+    db().execRaw(QStringLiteral("ALTER TABLE TAKINGS RENAME TO TAKINGS_AWAY"));
+    EXPECT_NE(errorOf([&] { dm->SaveAndIssue(); }), QStringLiteral("(no error)"));
+    EXPECT_EQ(dm->doc().header().InvID, 0);
+    EXPECT_EQ(dm->doc().header().InvNum, 0);
+    EXPECT_TRUE(dm->doc().header().ExternalSystemId.isEmpty());
+    EXPECT_EQ(dm->doc().lines()[0].InvLineID, 0);
+    EXPECT_EQ(dm->doc().lines()[1].InvLineID, 0);
+    EXPECT_TRUE(dm->doc().Modified());
+    EXPECT_FALSE(dm->doc().readOnly());
+    EXPECT_EQ(count(QStringLiteral("INVOICES")), 0);
+    EXPECT_EQ(count(QStringLiteral("INVLINES")), 0);
+    EXPECT_EQ(count(QStringLiteral("SQNS"), QStringLiteral("SEQID IN ('InvID', 'InvLineID')")), 0);
+    EXPECT_EQ(seriesNum(kInvoice), 0);
+
+    db().execRaw(QStringLiteral("ALTER TABLE TAKINGS_AWAY RENAME TO TAKINGS"));
+    ASSERT_TRUE(dm->SaveAndIssue());
+    EXPECT_EQ(dm->doc().header().InvID, 1);
+    EXPECT_EQ(dm->doc().header().InvNum, 1);
+    EXPECT_EQ(dm->doc().lines()[1].InvLineID, 2);
+    EXPECT_EQ(count(QStringLiteral("INVLINES"), QStringLiteral("InvID = 1")), 2);
+    EXPECT_EQ(count(QStringLiteral("TAKINGS"), QStringLiteral("TakingsNum = 1")), 2);
 }
 
 // A document is issued once: the second print finds its number and writes

@@ -101,7 +101,7 @@ TEST_P(Opening, RecommendedCustomerOnRetailReceipts)
     EXPECT_EQ(dm->doc().header().CustID, kRetailCustomer);
     EXPECT_EQ(dm->doc().headerState(), TRecordState::Browse);
     EXPECT_EQ(dm->doc().ChangeCount(), 1);
-    EXPECT_EQ(dm->doc().header().InvID, 1);
+    EXPECT_EQ(dm->doc().header().InvID, 0); // drawn by the save
 
     db().exec(QStringLiteral("UPDATE APPLPARAMS SET SeriesID = 7202"));
     dm = module();

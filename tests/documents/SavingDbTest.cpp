@@ -118,7 +118,7 @@ TEST_P(Saving, HeaderChecksInTheirOrder)
     startInvoice();
     dm->doc().postHeader();
     EXPECT_EQ(dm->doc().ChangeCount(), 1);
-    EXPECT_GT(dm->doc().header().InvID, 0); // drawn at the first post
+    EXPECT_EQ(dm->doc().header().InvID, 0); // drawn by the save, with the lines' keys
     dm->doc().editHeader();
     EXPECT_EQ(errorOf([&] { dm->doc().postHeader(); }), QStringLiteral("Το παραστατικό δεν έχει γραμμές."));
 

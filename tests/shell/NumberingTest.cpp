@@ -86,6 +86,51 @@ TEST_P(NumberingTest, NextValFromManyConnectionsIsDistinctAndGapFree)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT SEQVAL FROM SQNS WHERE SEQID = 'TakingsID'")).toInt(), 100);
 }
 
+// Keys of several sequences are drawn as blocks in one statement; a block
+// follows what single draws took, names compare as the database compares
+// text, and a block drawn in a caller's transaction that is undone is undone.
+TEST_P(NumberingTest, BlocksOfKeysAreDrawnInOneStatement)
+{
+    EXPECT_EQ(NextVal(db(), QStringLiteral("InvID")), 1);
+    db().countStatements(true);
+    EXPECT_EQ(NextValBlocks(db(), {{QStringLiteral("InvLineID"), 5}, {QStringLiteral("invid"), 1},
+                                   {QStringLiteral("Nothing"), 0}}),
+              (QList<int>{1, 2, 0}));
+    EXPECT_EQ(db().statementCounts().executed, 1u);
+    db().countStatements(false);
+    EXPECT_EQ(NextValBlocks(db(), {{QStringLiteral("InvLineID"), 3}}), QList<int>{6});
+    EXPECT_EQ(NextVal(db(), QStringLiteral("InvLineID")), 9);
+    {
+        Transaction outer(db());
+        EXPECT_EQ(NextValBlocks(db(), {{QStringLiteral("InvID"), 2}}), QList<int>{3});
+    }
+    EXPECT_EQ(NextValBlocks(db(), {{QStringLiteral("InvID"), 2}}), QList<int>{3});
+    EXPECT_EQ(NextValBlocks(db(), {{QStringLiteral("InvID"), 0}}), QList<int>{0});
+    EXPECT_EQ(count("SQNS", QStringLiteral("SEQID = 'Nothing'")), 0);
+}
+
+TEST_P(NumberingTest, BlocksFromManyConnectionsAreDistinctAndGapFree)
+{
+    // Each draw takes a document key and three line keys together, in the
+    // other order of names than asked; both sequences start unknown.
+    const auto drawn = drawConcurrently(4, 10, [](Database& d, int, int) {
+        Transaction tx(d);
+        const QList<int> first = NextValBlocks(d, {{QStringLiteral("BlockLine"), 3}, {QStringLiteral("BlockDoc"), 1}});
+        tx.commit();
+        return first[0] * 1000 + first[1];
+    });
+    std::vector<int> lines, docs;
+    for (int v : drawn) {
+        for (int k = 0; k < 3; ++k)
+            lines.push_back(v / 1000 + k);
+        docs.push_back(v % 1000);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::sort(docs.begin(), docs.end());
+    EXPECT_EQ(lines, oneTo(120));
+    EXPECT_EQ(docs, oneTo(40));
+}
+
 TEST_P(NumberingTest, SeriesSharingACounterDrawFromIt)
 {
     struct Case {
@@ -103,6 +148,22 @@ TEST_P(NumberingTest, SeriesSharingACounterDrawFromIt)
     EXPECT_EQ(seriesNum(7302), 0);
     EXPECT_EQ(seriesNum(9401), 3);
     EXPECT_EQ(NextSeriesNum(db(), 999), 0); // no such document
+}
+
+// Before its document is written, a number is drawn by the document's series
+// and year: from the series' counter, refused when taken in that year.
+TEST_P(NumberingTest, ANumberIsDrawnBeforeTheDocumentIsWritten)
+{
+    EXPECT_EQ(NextSeriesNumFor(db(), 7302, 2024), 1); // draws from the counter of 7301
+    EXPECT_EQ(NextSeriesNumFor(db(), 7301, 2024), 2);
+    EXPECT_EQ(seriesNum(7301), 2);
+    EXPECT_EQ(seriesNum(7302), 0);
+    EXPECT_EQ(NextSeriesNumFor(db(), 999, 2024), 0); // no such series
+    addInvoice(1, 7203, QDate(2024, 6, 1), 1000, 1, 1);
+    EXPECT_THROW(NextSeriesNumFor(db(), 7203, 2024), Error);
+    EXPECT_EQ(seriesNum(7203), 0);
+    EXPECT_EQ(count("DB_Errors"), 1);
+    EXPECT_EQ(NextSeriesNumFor(db(), 7203, 2025), 1); // another year is free
 }
 
 TEST_P(NumberingTest, ADuplicateNumberIsRefusedAndLogged)
