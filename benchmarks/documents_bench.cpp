@@ -37,6 +37,7 @@ struct BenchDatabase {
     QString name;
     std::unique_ptr<Database> db;
     std::unique_ptr<TDmMain> main;
+    std::unique_ptr<TDbDocumentLookups> lookups; // the program's editors share one
     QString serverDatabase; // PostgreSQL: dropped at the end
     int nextPlainId = 10000000;
 
@@ -48,15 +49,18 @@ struct BenchDatabase {
         main = std::make_unique<TDmMain>(*db, 0, 0, name);
         main->vClntSrv = 0;
         main->vClntVlSer = QStringLiteral("BENCH");
+        lookups = std::make_unique<TDbDocumentLookups>(*db, *main);
     }
 };
 
-// One document of five lines saved and issued as the editor does it.
+// One document of five lines saved and issued, in an editor of its own: the
+// materials and customers are read again for each, the company's settings are
+// the program's.
 void issueOne(BenchDatabase& b)
 {
     {
-        TDbDocumentLookups lookups(*b.db, *b.main);
-        TDmNewInv dm(lookups, *b.db);
+        b.lookups->StartEditor();
+        TDmNewInv dm(*b.lookups, *b.db);
         dm.initializeVars();
         dm.NewInvoice(-1, tInvCmd::cmnewInvo);
         dm.doc().setSeriesID(kModelSeries);
@@ -281,6 +285,7 @@ int main(int argc, char** argv)
     Database::setMain(nullptr);
     for (auto& b : databases) {
         const QString serverDatabase = b->serverDatabase;
+        b->lookups.reset();
         b->main.reset();
         b->db.reset();
         if (!serverDatabase.isEmpty())

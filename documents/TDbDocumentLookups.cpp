@@ -124,6 +124,12 @@ void TDbDocumentLookups::Refresh()
     m_companyAddress.reset();
 }
 
+void TDbDocumentLookups::StartEditor()
+{
+    m_materials.clear();
+    m_customers.clear();
+}
+
 void TDbDocumentLookups::forget(int messageId)
 {
     switch (messageId) {
@@ -208,10 +214,11 @@ std::optional<TMaterialInfo> TDbDocumentLookups::FindMaterial(const QString& cod
     // The code finds any material, the barcode only an active one; a code
     // wins over another material's barcode. Two reads, so that the code is
     // found through its index.
-    // Every column of the material: a shorter statement for the server to
-    // parse than the list of the map, which reads what it needs by name.
-    const QString select = QStringLiteral("SELECT m.*, u.Shortcut FROM MTRLS m "
-                                          "INNER JOIN MTRUNITS u ON u.MtrunitID = m.MtrunitID WHERE ");
+    // The map's columns by name: the statements are prepared once per
+    // connection, and SQLite need not ask the schema's version before each.
+    static const QString select = QStringLiteral("SELECT %1, u.Shortcut FROM MTRLS m "
+                                                 "INNER JOIN MTRUNITS u ON u.MtrunitID = m.MtrunitID WHERE ")
+                                      .arg(materialColumns().columnList(QStringLiteral("m")));
     std::optional<TMaterialInfo> found =
         materialColumns().readFirst(m_db.exec(select + QStringLiteral("m.MtrlCode = ?"), {codeOrBarcode}));
     if (!found)

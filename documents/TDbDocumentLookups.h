@@ -18,13 +18,19 @@ class TDmMain;
 // editor looks up again and again (series, charges, VAT rates, materials,
 // customers, the workstation's row and the company's seat) is read once for
 // the life of the object and read again after the data-changed message of
-// its window (or Refresh()).
+// its window (or Refresh()). The program's editors share one: each editor
+// that opens reads materials and customers again (StartEditor()).
 class TDbDocumentLookups : public IDocumentLookups {
 public:
     TDbDocumentLookups(Database& db, TDmMain& main);
     ~TDbDocumentLookups() override;
 
     void Refresh();
+    // An editor opens: materials and customers, which another workstation may
+    // change at any time, are read again for it; the company's settings
+    // (series, charges, VAT rates, the workstation's row, the seat) stay
+    // until the message of their window.
+    void StartEditor();
 
     QList<TVatRate> CurrentVatRates() override;
     double VatPercentOn(int vatId, const QDateTime& date, bool low) override;

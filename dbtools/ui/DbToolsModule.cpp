@@ -7,6 +7,7 @@
 #include "dbtools/ui/TfrRestoreDB.h"
 #include "dbtools/ui/TfrSetAutoBackup.h"
 #include "shell/app/TDmMain.h"
+#include "shell/core/DataChangedBus.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
 #include "shell/ui/TAdminPassDlg.h"
@@ -40,7 +41,14 @@ void DbToolsModule::registerWindows(WindowRegistry& registry, SharedModules& sha
     registry.registerDialog(QStringLiteral("TfrRestoreDB"), [&shared](QWidget* parent) {
         if (refusedWhenHosted(TfrRestoreDB::HostedText))
             return;
-        TfrRestoreDB window(shared.database(), parent, [&shared] { shared.dmMain().ForgetMyDataRec(); });
+        TfrRestoreDB window(shared.database(), parent, [&shared] {
+            shared.dmMain().ForgetMyDataRec();
+            // What windows and the editors' lookups keep of the company is read again.
+            for (int message : {Msg::WM_REFRESH_SERIES, Msg::WM_REFRESH_EXPENSES, Msg::WM_REFRESH_VATCATEGS,
+                                Msg::WM_REFRESH_APPLPARAMS, Msg::WM_REFRESH_COMPANY, Msg::WM_REFRESH_CUSTOMERS,
+                                Msg::WM_SEARCH_MATERIALS, Msg::WM_REFRESH_INVOICES})
+                BroadcastFormMessage(message);
+        });
         window.exec();
     });
     registry.registerDialog(QStringLiteral("TfrSetAutoBackup"), [](QWidget* parent) {

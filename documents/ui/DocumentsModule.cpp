@@ -11,7 +11,7 @@
 
 namespace qv {
 
-TNewInvContext DocumentEditorContext(SharedModules& shared)
+TNewInvContext DocumentEditorContext(SharedModules& shared, std::shared_ptr<TDbDocumentLookups> lookups)
 {
     // The providers' hand-off and the register's clients when subsystems
     // offer them, the card payment at a terminal and the cash register; no
@@ -23,7 +23,7 @@ TNewInvContext DocumentEditorContext(SharedModules& shared)
                                                    TerminalDialogChooser(shared.database(), nullptr), BusyCursor());
     services.choosePdfAfterCardPayment = [] { return ChoosePdfAfterCardPayment(nullptr); };
     return TNewInvContext{shared.database(), shared.dmMain(), shared.providerHandOff(), std::move(services), {},
-                          shared.registerClients()};
+                          shared.registerClients(), std::move(lookups)};
 }
 
 void OpenDocumentEditor(QWidget* parent, TNewInvContext context, TNewInvRequest request)
@@ -32,20 +32,21 @@ void OpenDocumentEditor(QWidget* parent, TNewInvContext context, TNewInvRequest 
     RunModal(editor);
 }
 
-TInvoicesContext DocumentsListContext(SharedModules& shared, TRegisterCorrelation registerCorrelation)
+TInvoicesContext DocumentsListContext(SharedModules& shared, TRegisterCorrelation registerCorrelation,
+                                      std::shared_ptr<TDbDocumentLookups> lookups)
 {
     return TInvoicesContext{shared.database(), shared.dmMain(), shared.providerHandOff(),
-                            [&shared](const TNewInvRequest& request, QWidget* parent) -> QDialog* {
-                                return new TfrNewInv(DocumentEditorContext(shared), request, parent);
+                            [&shared, lookups](const TNewInvRequest& request, QWidget* parent) -> QDialog* {
+                                return new TfrNewInv(DocumentEditorContext(shared, lookups), request, parent);
                             },
                             AdminCodeText(), std::move(registerCorrelation)};
 }
 
-TInvoicesContext ReceiptsListContext(SharedModules& shared)
+TInvoicesContext ReceiptsListContext(SharedModules& shared, std::shared_ptr<TDbDocumentLookups> lookups)
 {
-    TInvoicesContext context = DocumentsListContext(shared);
-    context.editor = [&shared](const TNewInvRequest& request, QWidget* parent) {
-        return MakeReceiptEditor(DocumentEditorContext(shared), request, parent);
+    TInvoicesContext context = DocumentsListContext(shared, {}, lookups);
+    context.editor = [&shared, lookups](const TNewInvRequest& request, QWidget* parent) {
+        return MakeReceiptEditor(DocumentEditorContext(shared, lookups), request, parent);
     };
     return context;
 }
@@ -62,26 +63,35 @@ void OpenReceiptEditor(QWidget* parent, TNewInvContext context, TNewInvRequest r
         RunModal(*editor);
 }
 
+std::shared_ptr<TDbDocumentLookups> DocumentsModule::editorLookups(SharedModules& shared)
+{
+    if (!m_lookups)
+        m_lookups = std::make_shared<TDbDocumentLookups>(shared.database(), shared.dmMain());
+    return m_lookups;
+}
+
 void DocumentsModule::registerWindows(WindowRegistry& registry, SharedModules& shared)
 {
     registry.registerWorkWindow(DocumentsListClass, [this, &shared](const WorkWindowRequest&) -> TChildBaseForm* {
-        return new TfrInvoices(DocumentsListContext(shared, m_registerCorrelation));
+        return new TfrInvoices(DocumentsListContext(shared, m_registerCorrelation, editorLookups(shared)));
     });
-    registry.registerWorkWindow(DeliveryNotesClass, [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
-        return new TfrDaToInvoice(DocumentsListContext(shared));
+    registry.registerWorkWindow(DeliveryNotesClass, [this, &shared](const WorkWindowRequest&) -> TChildBaseForm* {
+        return new TfrDaToInvoice(DocumentsListContext(shared, {}, editorLookups(shared)));
     });
     registry.registerDialog(DeliverySeriesClass, [&shared](QWidget* parent) {
         TfrSetSeriesDeliveryNote dialog(shared.database(), parent);
         RunModal(dialog);
     });
-    registry.registerWorkWindow(TfrInvoicesDctr::ClassName, [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
-        return new TfrInvoicesDctr(ReceiptsListContext(shared));
+    registry.registerWorkWindow(TfrInvoicesDctr::ClassName, [this, &shared](const WorkWindowRequest&) -> TChildBaseForm* {
+        return new TfrInvoicesDctr(ReceiptsListContext(shared, editorLookups(shared)));
     });
-    registry.registerDialog(NewReceiptClass, [&shared](QWidget* parent) {
-        OpenReceiptEditor(parent, DocumentEditorContext(shared), TNewInvRequest{tInvCmd::cmnewInvo, -1});
+    registry.registerDialog(NewReceiptClass, [this, &shared](QWidget* parent) {
+        OpenReceiptEditor(parent, DocumentEditorContext(shared, editorLookups(shared)),
+                          TNewInvRequest{tInvCmd::cmnewInvo, -1});
     });
-    registry.registerDialog(NewDocumentClass, [&shared](QWidget* parent) {
-        OpenDocumentEditor(parent, DocumentEditorContext(shared), TNewInvRequest{tInvCmd::cmnewInvo, -1});
+    registry.registerDialog(NewDocumentClass, [this, &shared](QWidget* parent) {
+        OpenDocumentEditor(parent, DocumentEditorContext(shared, editorLookups(shared)),
+                           TNewInvRequest{tInvCmd::cmnewInvo, -1});
     });
 }
 

@@ -28,20 +28,27 @@ public:
     static inline const QString NewReceiptClass = QStringLiteral("TfrNewInvDctr");
 
 private:
+    // The lookups of the editors this program opens, made at the first.
+    std::shared_ptr<TDbDocumentLookups> editorLookups(SharedModules& shared);
+
     TRegisterCorrelation m_registerCorrelation;
+    std::shared_ptr<TDbDocumentLookups> m_lookups;
 };
 
-// What the documents list and the delivery notes' window of this program work with.
-TInvoicesContext DocumentsListContext(SharedModules& shared, TRegisterCorrelation registerCorrelation = {});
+// What the documents list and the delivery notes' window of this program work
+// with; its editors share the lookups given (none: each reads its own).
+TInvoicesContext DocumentsListContext(SharedModules& shared, TRegisterCorrelation registerCorrelation = {},
+                                      std::shared_ptr<TDbDocumentLookups> lookups = {});
 
 // The same for the doctors' edition's list: its editor is the receipt editor.
-TInvoicesContext ReceiptsListContext(SharedModules& shared);
+TInvoicesContext ReceiptsListContext(SharedModules& shared, std::shared_ptr<TDbDocumentLookups> lookups = {});
 // Makes the receipt editor for a request; nothing when the receipt could not
 // be opened (the refusal was shown).
 QDialog* MakeReceiptEditor(TNewInvContext context, const TNewInvRequest& request, QWidget* parent);
 
-// What an editor opened in this program works with.
-TNewInvContext DocumentEditorContext(SharedModules& shared);
+// What an editor opened in this program works with; the lookups the program's
+// editors share (none: the editor reads its own).
+TNewInvContext DocumentEditorContext(SharedModules& shared, std::shared_ptr<TDbDocumentLookups> lookups = {});
 
 // Shows the editor modally for the request and frees it when it closes.
 void OpenDocumentEditor(QWidget* parent, TNewInvContext context, TNewInvRequest request);

@@ -33,10 +33,13 @@ using namespace editorui;
 TInvEditorWindow::TInvEditorWindow(TNewInvContext context, QWidget* parent)
     : QDialog(parent),
       m_context(std::move(context)),
-      m_lookups(m_context.db, m_context.dm),
+      m_heldLookups(m_context.lookups ? m_context.lookups
+                                      : std::make_shared<TDbDocumentLookups>(m_context.db, m_context.dm)),
+      m_lookups(*m_heldLookups),
       m_printModule(m_context.db, TPrintWorkstation{m_context.dm.vClntSrv, m_context.dm.vClntVlSer},
                     ReportOutput::current())
 {
+    m_lookups.StartEditor();
     m_printModule.setRootPath(AppHome::path());
     setFont(QFont(QStringLiteral("Tahoma"), 9));
     connect(&DataChangedBus::current(), &DataChangedBus::dataChanged, this, [this](int message) {

@@ -42,6 +42,8 @@ struct TNewInvContext {
     TNewInvFlowServices services;
     MaterialWindowOpener openMaterial;
     TRegisterClients* registerClients = nullptr;
+    // The lookups the program's editors share (none: the editor reads its own).
+    std::shared_ptr<TDbDocumentLookups> lookups;
 };
 
 // How an editor is opened: the command, the document (-1 for a new one), the
@@ -169,7 +171,8 @@ protected:
     void reject() override;
 
     TNewInvContext m_context;
-    TDbDocumentLookups m_lookups;
+    std::shared_ptr<TDbDocumentLookups> m_heldLookups;
+    TDbDocumentLookups& m_lookups;
     TPrintInvDM m_printModule;
     std::unique_ptr<TNewInvFlow> m_flow;
     bool m_loading = false;

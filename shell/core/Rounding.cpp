@@ -1,7 +1,7 @@
 #include "shell/core/Rounding.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace qv {
@@ -12,8 +12,10 @@ double RoundValue(double value, int digit)
         return value == 0.0 ? 0.0 : value;
 
     // 15 significant digits: what the value looks like to a person.
+    // (to_chars writes what printf's "%.14e" writes, without the locale and
+    // several times faster: totals round every amount of a document.)
     char text[40];
-    std::snprintf(text, sizeof text, "%.14e", value);
+    *std::to_chars(text, text + sizeof text - 1, value, std::chars_format::scientific, 14).ptr = '\0';
     // Layout: [-]d.dddddddddddddde[+-]xx
     const char* p = text;
     const bool negative = (*p == '-');
@@ -41,10 +43,17 @@ double RoundValue(double value, int digit)
     if (kept == 0)
         return 0.0;
 
-    // Let strtod pick the double nearest to the decimal result.
+    // Let the library pick the double nearest to the decimal result.
     char result[48];
-    std::snprintf(result, sizeof result, "%s%llde%d", negative ? "-" : "", kept, digit);
-    return std::strtod(result, nullptr);
+    char* end = result;
+    if (negative)
+        *end++ = '-';
+    end = std::to_chars(end, result + 32, kept).ptr;
+    *end++ = 'e';
+    end = std::to_chars(end, result + sizeof result, digit).ptr;
+    double rounded = 0;
+    std::from_chars(result, end, rounded);
+    return rounded;
 }
 
 } // namespace qv

@@ -142,6 +142,42 @@ TEST_P(DbLookups, WorkstationCompanyAndBranches)
     EXPECT_FALSE(lookups->CompanyBranch(2));
 }
 
+// The program's editors share one lookups: an editor that opens reads
+// materials and customers again, as another workstation may change them at
+// any time; the company's settings stay until the message of their window.
+TEST_P(DbLookups, AnEditorReadsMaterialsAndCustomersAgain)
+{
+    EXPECT_EQ(lookups->FindMaterial(QStringLiteral("000004"))->Price, 10);
+    EXPECT_EQ(lookups->Customer(QStringLiteral("1"), kWholesaleCustomer)->City, QStringLiteral("Θεσσαλονίκη"));
+    EXPECT_EQ(lookups->Series(kInvoice)->SeriesName, QStringLiteral("Τιμολόγιο Πώλησης"));
+    EXPECT_EQ(lookups->CompanyAddress().Zip, QStringLiteral("12345"));
+    EXPECT_EQ(lookups->Workstation().SeriesID, kDefaultSeries);
+    EXPECT_EQ(lookups->CurrentVatRates().size(), 5);
+    db().exec(QStringLiteral("UPDATE MTRLS SET Price = 12 WHERE MtrlCode = '000004'"));
+    db().exec(QStringLiteral("UPDATE CUSTOMERS SET City = 'Σέρρες' WHERE CustID = 1"));
+    db().exec(QStringLiteral("UPDATE SERIES SET SeriesName = 'Τιμολόγιο' WHERE SeriesID = 7202"));
+    db().exec(QStringLiteral("UPDATE COMPANY SET ZIP = '54321'"));
+    db().exec(QStringLiteral("UPDATE APPLPARAMS SET SeriesID = 7202"));
+
+    lookups->StartEditor();
+    db().countStatements(true);
+    EXPECT_EQ(lookups->FindMaterial(QStringLiteral("000004"))->Price, 12);
+    EXPECT_EQ(lookups->Customer(QStringLiteral("1"), kWholesaleCustomer)->City, QStringLiteral("Σέρρες"));
+    EXPECT_EQ(lookups->Series(kInvoice)->SeriesName, QStringLiteral("Τιμολόγιο Πώλησης"));
+    EXPECT_EQ(lookups->CompanyAddress().Zip, QStringLiteral("12345"));
+    EXPECT_EQ(lookups->Workstation().SeriesID, kDefaultSeries);
+    EXPECT_EQ(lookups->CurrentVatRates().size(), 5);
+    // The material and the customer (SQLite asks the schema's version before a statement with a star).
+    EXPECT_LE(db().statementCounts().executed, 3u);
+    db().countStatements(false);
+
+    for (int message : {Msg::WM_REFRESH_SERIES, Msg::WM_REFRESH_COMPANY, Msg::WM_REFRESH_APPLPARAMS})
+        BroadcastFormMessage(message);
+    EXPECT_EQ(lookups->Series(kInvoice)->SeriesName, QStringLiteral("Τιμολόγιο"));
+    EXPECT_EQ(lookups->CompanyAddress().Zip, QStringLiteral("54321"));
+    EXPECT_EQ(lookups->Workstation().SeriesID, kInvoice);
+}
+
 QV_INSTANTIATE_ENGINES(DbLookups);
 
 // A workstation with a cash register sells through a signed retail series only
