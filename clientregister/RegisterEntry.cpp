@@ -2,9 +2,7 @@
 
 namespace qv {
 
-namespace {
-
-const RegisterJson& Member(const RegisterJson& object, const char* name)
+const RegisterJson& RegisterMember(const RegisterJson& object, const char* name)
 {
     static const RegisterJson none;
     if (!object.is_object())
@@ -13,14 +11,13 @@ const RegisterJson& Member(const RegisterJson& object, const char* name)
     return it == object.end() ? none : *it;
 }
 
-const RegisterJson& FirstUpdate(const RegisterJson& entry)
+const RegisterJson& RegisterFirstUpdate(const RegisterJson& entry)
 {
     static const RegisterJson none;
-    const RegisterJson& updates = Member(entry, "updates");
+    const RegisterJson& updates = RegisterMember(entry, "updates");
     return updates.is_array() && !updates.empty() ? updates.front() : none;
 }
 
-} // namespace
 
 std::optional<qint64> RegisterJsonInteger(const RegisterJson& value)
 {
@@ -46,7 +43,7 @@ QString RegisterJsonText(const RegisterJson& value)
 
 std::optional<quint64> RegisterEntryId(const RegisterJson& entry)
 {
-    const RegisterJson& id = Member(entry, "idDcl");
+    const RegisterJson& id = RegisterMember(entry, "idDcl");
     if (id.is_number_unsigned())
         return id.get<quint64>();
     const std::optional<qint64> n = RegisterJsonInteger(id);
@@ -57,19 +54,19 @@ std::optional<quint64> RegisterEntryId(const RegisterJson& entry)
 
 int RegisterEntryState(const RegisterJson& entry)
 {
-    return int(RegisterJsonInteger(Member(entry, "state")).value_or(0));
+    return int(RegisterJsonInteger(RegisterMember(entry, "state")).value_or(0));
 }
 
 QString RegisterEntryPlate(const RegisterJson& entry, const QString& dataTypeSt)
 {
-    const RegisterJson& data = Member(entry, dataTypeSt.toLatin1().constData());
-    const QString plate = RegisterJsonText(Member(data, "vehicleRegistrationNumber"));
-    return plate.isEmpty() ? RegisterJsonText(Member(data, "foreignVehicleRegistrationNumber")) : plate;
+    const RegisterJson& data = RegisterMember(entry, dataTypeSt.toLatin1().constData());
+    const QString plate = RegisterJsonText(RegisterMember(data, "vehicleRegistrationNumber"));
+    return plate.isEmpty() ? RegisterJsonText(RegisterMember(data, "foreignVehicleRegistrationNumber")) : plate;
 }
 
 QDateTime RegisterEntryTime(const RegisterJson& entry, const char* member)
 {
-    const QString text = RegisterJsonText(Member(entry, member));
+    const QString text = RegisterJsonText(RegisterMember(entry, member));
     QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!t.isValid())
         t = QDateTime::fromString(text, Qt::ISODate);
@@ -93,10 +90,10 @@ QString RegisterStateText(int state, int internalServiceType)
 
 int RegisterDocumentKind(const RegisterJson& entry)
 {
-    const RegisterJson& first = FirstUpdate(entry);
-    if (!first.is_object() || Member(first, "nonIssueInvoice") == true)
+    const RegisterJson& first = RegisterFirstUpdate(entry);
+    if (!first.is_object() || RegisterMember(first, "nonIssueInvoice") == true)
         return -1;
-    return int(RegisterJsonInteger(Member(first, "invoiceKindId")).value_or(0));
+    return int(RegisterJsonInteger(RegisterMember(first, "invoiceKindId")).value_or(0));
 }
 
 bool DocumentFitsKind(int kind, int invoiceTypeId)
@@ -134,12 +131,12 @@ TChargeType TChargeType::of(const RegisterJson& category)
 {
     TChargeType t;
     t.InitialData = category;
-    t.ID = int(RegisterJsonInteger(Member(category, "id")).value_or(0));
-    t.ServiceType = int(RegisterJsonInteger(Member(category, "service_type")).value_or(0));
+    t.ID = int(RegisterJsonInteger(RegisterMember(category, "id")).value_or(0));
+    t.ServiceType = int(RegisterJsonInteger(RegisterMember(category, "service_type")).value_or(0));
     // The register writes the flag as a number or as a boolean.
-    const RegisterJson& nonIssue = Member(category, "nonIssueInvoice");
+    const RegisterJson& nonIssue = RegisterMember(category, "nonIssueInvoice");
     t.ChargeType = nonIssue.is_boolean() ? int(nonIssue.get<bool>()) : int(RegisterJsonInteger(nonIssue).value_or(0));
-    t.Description = RegisterJsonText(Member(category, "description"));
+    t.Description = RegisterJsonText(RegisterMember(category, "description"));
     return t;
 }
 
@@ -148,16 +145,16 @@ TVehicle TVehicle::of(const RegisterJson& entry)
     TVehicle v;
     v.Data = entry;
     v.ID = RegisterEntryId(entry).value_or(0);
-    v.ServiceTypeID = int(RegisterJsonInteger(Member(entry, "clientServiceTypeId")).value_or(0));
+    v.ServiceTypeID = int(RegisterJsonInteger(RegisterMember(entry, "clientServiceTypeId")).value_or(0));
     v.EntryDate = RegisterEntryTime(entry, "creationDateTime");
     if (v.ServiceTypeID == 2) {
-        const RegisterJson& data = Member(entry, "parkingCarWashType");
-        v.IsForeign = !Member(data, "foreignVehicleRegistrationNumber").is_null()
-                      && Member(data, "vehicleRegistrationNumber").is_null();
+        const RegisterJson& data = RegisterMember(entry, "parkingCarWashType");
+        v.IsForeign = !RegisterMember(data, "foreignVehicleRegistrationNumber").is_null()
+                      && RegisterMember(data, "vehicleRegistrationNumber").is_null();
         v.PlateNumber = RegisterJsonText(
-            Member(data, v.IsForeign ? "foreignVehicleRegistrationNumber" : "vehicleRegistrationNumber"));
-        v.Category = RegisterJsonText(Member(data, "vehicleCategory"));
-        v.Factory = RegisterJsonText(Member(data, "vehicleFactory"));
+            RegisterMember(data, v.IsForeign ? "foreignVehicleRegistrationNumber" : "vehicleRegistrationNumber"));
+        v.Category = RegisterJsonText(RegisterMember(data, "vehicleCategory"));
+        v.Factory = RegisterJsonText(RegisterMember(data, "vehicleFactory"));
     }
     return v;
 }

@@ -12,6 +12,11 @@ namespace qv {
 // first of the "updates"): a member that is missing reads as empty and raises
 // nothing.
 
+// A member of an object; null when the object has none (or is none).
+const RegisterJson& RegisterMember(const RegisterJson& object, const char* name);
+// The first of the entry's "updates"; null when it has none.
+const RegisterJson& RegisterFirstUpdate(const RegisterJson& entry);
+
 // An integer member written as a number or as text; nothing otherwise.
 std::optional<qint64> RegisterJsonInteger(const RegisterJson& value);
 // A member as text: a string as it stands, null as empty, anything else as JSON.

@@ -1,11 +1,29 @@
 #include "clientregister/ui/ClientRegisterModule.h"
 
+#include "clientregister/ui/AllVehiclesForm.h"
 #include "clientregister/ui/RegisterServiceWindows.h"
 #include "clientregister/ui/VehicleMarkWindows.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "shell/core/Errors.h"
+#include "shell/ui/WindowRegistry.h"
 
 namespace qv {
+
+void ClientRegisterModule::registerWindows(WindowRegistry& registry, SharedModules& shared)
+{
+    registry.registerWorkWindow(VehiclesClass, [this, &shared](const WorkWindowRequest& request) {
+        return OpenVehiclesWindow(shared.database(), m_clients, request.tag);
+    });
+}
+
+TChildBaseForm* OpenVehiclesWindow(Database& db, TRegisterClients& clients, int serviceType)
+{
+    const TRegisterAccount account = TRegisterAccount::ofCompany(db);
+    auto window = std::make_unique<TAllVehiclesForm>(db, clients);
+    window->SetCustomerData(serviceType, account);
+    window->SetBranches(CompanyBranches(db, account.company)["Branches"]);
+    return window.release();
+}
 
 void AddRegisterServices(Database& db, QWidget* parent, int company)
 {

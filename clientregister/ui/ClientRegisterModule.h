@@ -9,16 +9,26 @@ namespace qv {
 
 // The digital client register in the program: the register's clients of the
 // run (one per service type, kept until the program ends), which the windows
-// of the documents take through the shared modules (registerClients()).
+// of the documents take through the shared modules (registerClients()), and
+// the vehicles window of each service type for the main window.
 class ClientRegisterModule : public SubsystemModule {
 public:
     TRegisterClients& clients() { return m_clients; }
     // Offers the clients to the other subsystems' windows.
     void installServices(ProgramServices& services) override { services.registerClients = &m_clients; }
+    // "TAllVehiclesForm", one per service type (the request's tag).
+    void registerWindows(WindowRegistry& registry, SharedModules& shared) override;
+
+    static inline const QString VehiclesClass = QStringLiteral("TAllVehiclesForm");
 
 private:
     TRegisterClients m_clients;
 };
+
+// The vehicles window of a service type with the company's access and
+// branches; raises when the type has no client.
+class TChildBaseForm;
+TChildBaseForm* OpenVehiclesWindow(Database& db, TRegisterClients& clients, int serviceType);
 
 // The company window's "Επιλογή Υπηρεσίας": the dialog that adds register
 // service types to the company, shown modally.
