@@ -52,7 +52,9 @@ int main(int argc, char** argv)
     qv::SettingsModule settings;
     qv::purchases::PurchaseWindowsModule purchaseWindows;
     // The register's clients of the run, for the document windows.
-    qv::ClientRegisterModule clientRegister;
+    qv::ClientRegisterModule clientRegister([](qv::SharedModules& shared) -> qv::TNewSettlingDocument {
+        return [&shared](QWidget* parent) { return qv::IssueDocumentForVehicle(parent, qv::DocumentEditorContext(shared)); };
+    });
     qv::DocumentsModule documents(qv::TRegisterCorrelation{
         [](qv::Database& db) { return qv::TRegisterAccount::ofCompany(db).enabled(); },
         [&clientRegister](QWidget* parent, qv::Database& db, int invId) {

@@ -56,8 +56,8 @@ QString TInvoiceDataForm::FreeServiceText()
 TInvoiceDataForm::TInvoiceDataForm(TAllVehiclesDM& data, QWidget* parent)
     : QDialog(parent), m_data(data), m_bar(new QFrame(this)), m_toggle(new QPushButton(m_bar)),
       m_tabs(new QTabWidget(this)), m_serial(new QLineEdit), m_receiptNumber(new QLineEdit), m_issued(new QDateTimeEdit),
-      m_mark(new QLineEdit), m_informationPanel(new QFrame(this)), m_information(new QLabel(m_informationPanel)),
-      m_ok(new QPushButton(QStringLiteral("OK"), this)), m_cancel(new QPushButton(QStringLiteral("Άκυρο"), this))
+      m_mark(new QLineEdit), m_newDocument(new QPushButton(QStringLiteral("Νέο παραστατικό..."))),
+      m_informationPanel(new QFrame(this)), m_information(new QLabel(m_informationPanel))
 {
     setObjectName(QStringLiteral("InvoiceDataForm"));
     setWindowTitle(QStringLiteral("Συσχέτιση παραστατικού"));
@@ -87,8 +87,14 @@ TInvoiceDataForm::TInvoiceDataForm(TAllVehiclesDM& data, QWidget* parent)
     auto* mydata = new QWidget(m_tabs);
     m_mark->setObjectName(QStringLiteral("edMark"));
     m_mark->setValidator(DigitsOnly(m_mark));
+    m_newDocument->setObjectName(QStringLiteral("btnNewDocument"));
+    m_newDocument->setAutoDefault(false);
+    m_newDocument->hide();
+    auto* markRow = new QHBoxLayout;
+    markRow->addWidget(m_mark, 1);
+    markRow->addWidget(m_newDocument);
     auto* mydataLayout = new QFormLayout(mydata);
-    mydataLayout->addRow(QStringLiteral("MARK"), m_mark);
+    mydataLayout->addRow(QStringLiteral("MARK"), markRow);
     m_tabs->addTab(mydata, QStringLiteral("MyData"));
     m_tabs->hide();
 
@@ -99,14 +105,7 @@ TInvoiceDataForm::TInvoiceDataForm(TAllVehiclesDM& data, QWidget* parent)
     (new QVBoxLayout(m_informationPanel))->addWidget(m_information);
     setExitText();
 
-    m_ok->setObjectName(QStringLiteral("btnOK"));
-    m_ok->setDefault(true);
-    m_cancel->setObjectName(QStringLiteral("btnCancel"));
-    m_cancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
+    QHBoxLayout* buttons = RegisterDialogButtons(this, m_ok, m_cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_bar);
     layout->addWidget(m_tabs);
@@ -119,6 +118,7 @@ TInvoiceDataForm::TInvoiceDataForm(TAllVehiclesDM& data, QWidget* parent)
     connect(m_tabs, &QTabWidget::currentChanged, this, &TInvoiceDataForm::applyRule);
     for (QLineEdit* e : {m_serial, m_receiptNumber, m_mark})
         connect(e, &QLineEdit::textChanged, this, &TInvoiceDataForm::applyRule);
+    connect(m_newDocument, &QPushButton::clicked, this, &TInvoiceDataForm::NewDocumentClick);
     connect(m_ok, &QPushButton::clicked, this, &TInvoiceDataForm::OkClick);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -130,6 +130,23 @@ void TInvoiceDataForm::setVehicle(quint64 vehicleId, const QString& plate)
 }
 
 void TInvoiceDataForm::setExitText() { m_information->setText(ExitText()); }
+
+void TInvoiceDataForm::setNewDocument(TNewSettlingDocument newDocument)
+{
+    m_issueDocument = std::move(newDocument);
+    m_newDocument->setVisible(bool(m_issueDocument));
+}
+
+// The document is issued in the editor; its MARK waits here for OK.
+void TInvoiceDataForm::NewDocumentClick()
+{
+    if (!m_issueDocument)
+        return;
+    std::optional<QString> mark;
+    RunReportingErrors([&] { mark = m_issueDocument(this); });
+    if (mark)
+        m_mark->setText(*mark);
+}
 
 void TInvoiceDataForm::showEvent(QShowEvent* event)
 {
@@ -328,6 +345,12 @@ void TAllVehiclesForm::SetCustomerData(int serviceType, const TRegisterAccount& 
     const QString exitCaption = serviceType == 10 ? RentalExitCaption : ExitCaption;
     m_exit->setText(exitCaption);
     m_exitAction->setText(exitCaption);
+}
+
+void TAllVehiclesForm::setNewDocument(TNewSettlingDocument newDocument)
+{
+    if (m_invoiceDataForm)
+        m_invoiceDataForm->setNewDocument(std::move(newDocument));
 }
 
 void TAllVehiclesForm::SetBranches(RegisterJson branches)

@@ -21,6 +21,10 @@ namespace qv {
 
 class TVehicleDataForm;
 
+// Issues a new document to settle an entry (the document editor) and answers
+// its MARK; nothing when none was issued with one.
+using TNewSettlingDocument = std::function<std::optional<QString>(QWidget* parent)>;
+
 // "Συσχέτιση παραστατικού": the document that settles an entry, by the MARK
 // of a document sent to myDATA or by a fiscal cash register receipt, sent to
 // the register. Confirmed empty (an exit that allows it) it sends nothing.
@@ -37,6 +41,10 @@ public:
     void setInvoiceKindId(int kind) { m_invoiceKindId = kind; }
     // The information text of an exit.
     void setExitText();
+    // Offers "Νέο παραστατικό..." beside the MARK.
+    void setNewDocument(TNewSettlingDocument newDocument);
+    void NewDocumentClick();
+    QPushButton* newDocumentButton() const { return m_newDocument; }
 
     TSettlingDocument document() const;
     void OkClick();
@@ -76,6 +84,8 @@ private:
     QLineEdit* m_receiptNumber;
     QDateTimeEdit* m_issued;
     QLineEdit* m_mark;
+    QPushButton* m_newDocument;
+    TNewSettlingDocument m_issueDocument;
     QFrame* m_informationPanel;
     QLabel* m_information;
     QPushButton* m_ok;
@@ -99,6 +109,8 @@ public:
     // The company's branches ({"ID", "Name", "BranchCode"} each) for the client.
     void SetBranches(RegisterJson branches);
     int FormServiceType() const { return m_formServiceType; }
+    // A new document of the editor may settle an entry (see TInvoiceDataForm).
+    void setNewDocument(TNewSettlingDocument newDocument);
 
     // Reads the entries again with the search text and the state group.
     void Refresh();

@@ -12,16 +12,18 @@ namespace qv {
 void ClientRegisterModule::registerWindows(WindowRegistry& registry, SharedModules& shared)
 {
     registry.registerWorkWindow(VehiclesClass, [this, &shared](const WorkWindowRequest& request) {
-        return OpenVehiclesWindow(shared.database(), m_clients, request.tag);
+        return OpenVehiclesWindow(shared.database(), m_clients, request.tag,
+                                  m_newDocument ? m_newDocument(shared) : TNewSettlingDocument());
     });
 }
 
-TChildBaseForm* OpenVehiclesWindow(Database& db, TRegisterClients& clients, int serviceType)
+TChildBaseForm* OpenVehiclesWindow(Database& db, TRegisterClients& clients, int serviceType, TNewSettlingDocument newDocument)
 {
     const TRegisterAccount account = TRegisterAccount::ofCompany(db);
     auto window = std::make_unique<TAllVehiclesForm>(db, clients);
     window->SetCustomerData(serviceType, account);
     window->SetBranches(CompanyBranches(db, account.company)["Branches"]);
+    window->setNewDocument(std::move(newDocument));
     return window.release();
 }
 

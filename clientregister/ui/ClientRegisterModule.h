@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clientregister/RegisterClients.h"
+#include "clientregister/ui/AllVehiclesForm.h"
 #include "shell/app/SubsystemModule.h"
 
 class QWidget;
@@ -13,6 +14,13 @@ namespace qv {
 // the vehicles window of each service type for the main window.
 class ClientRegisterModule : public SubsystemModule {
 public:
+    ClientRegisterModule() = default;
+    // A build with the document editor: the settling-document dialog can
+    // issue a new document there and take its MARK.
+    explicit ClientRegisterModule(std::function<TNewSettlingDocument(SharedModules&)> newDocument)
+        : m_newDocument(std::move(newDocument))
+    {
+    }
     TRegisterClients& clients() { return m_clients; }
     // Offers the clients to the other subsystems' windows.
     void installServices(ProgramServices& services) override { services.registerClients = &m_clients; }
@@ -23,12 +31,14 @@ public:
 
 private:
     TRegisterClients m_clients;
+    std::function<TNewSettlingDocument(SharedModules&)> m_newDocument;
 };
 
 // The vehicles window of a service type with the company's access and
 // branches; raises when the type has no client.
 class TChildBaseForm;
-TChildBaseForm* OpenVehiclesWindow(Database& db, TRegisterClients& clients, int serviceType);
+TChildBaseForm* OpenVehiclesWindow(Database& db, TRegisterClients& clients, int serviceType,
+                                   TNewSettlingDocument newDocument = {});
 
 // The company window's "Επιλογή Υπηρεσίας": the dialog that adds register
 // service types to the company, shown modally.

@@ -3,7 +3,9 @@
 #include "clientregister/RegisterEntry.h"
 #include "shell/ui/HeaderLayout.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTableWidget>
 
 namespace qv {
@@ -38,6 +40,21 @@ void SetUpRegisterGrid(QTableWidget* grid, const QStringList& titles, const QLis
         grid->setColumnWidth(i, widths[i]);
     if (!layoutName.isEmpty())
         RestoreHeaderLayout(grid->horizontalHeader(), layoutName);
+}
+
+QHBoxLayout* RegisterDialogButtons(QWidget* dialog, QPushButton*& ok, QPushButton*& cancel)
+{
+    ok = new QPushButton(QStringLiteral("OK"), dialog);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(true);
+    cancel = new QPushButton(QStringLiteral("Άκυρο"), dialog);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    cancel->setAutoDefault(false);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
 }
 
 QTableWidgetItem* RegisterNumberItem(qint64 n) { return new SortedItem(QString::number(n), n); }

@@ -4,7 +4,10 @@
 #include <QList>
 #include <QStringList>
 
+class QHBoxLayout;
+class QPushButton;
 class QTableWidget;
+class QWidget;
 class QTableWidgetItem;
 
 namespace qv {
@@ -20,6 +23,9 @@ void SetUpRegisterGrid(QTableWidget* grid, const QStringList& titles, const QLis
 // (empty when invalid) in the format given.
 QTableWidgetItem* RegisterNumberItem(qint64 n);
 QTableWidgetItem* RegisterTimeItem(const QDateTime& t, const QString& format);
+
+// The register dialogs' "OK" (the default) and "Άκυρο" at the right of a row.
+QHBoxLayout* RegisterDialogButtons(QWidget* dialog, QPushButton*& ok, QPushButton*& cancel);
 
 // How the lists of entries show a time: "dd.mm.yy hh:nn:ss".
 inline const QString RegisterRowTimeFormat = QStringLiteral("dd.MM.yy HH:mm:ss");

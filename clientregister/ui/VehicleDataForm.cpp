@@ -1,5 +1,6 @@
 #include "clientregister/ui/VehicleDataForm.h"
 
+#include "clientregister/ui/RegisterGrids.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "shell/core/Async.h"
 #include "shell/core/Clock.h"
@@ -294,16 +295,7 @@ void TVehicleDataForm::build()
     documentLayout->addStretch();
     m_tabs->addTab(documentTab, QStringLiteral("Στοιχεία Παραστατικού"));
 
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
-    named(m_ok, "btnOK");
-    m_ok->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("Άκυρο"), this);
-    named(m_cancel, "btnCancel");
-    m_cancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
+    QHBoxLayout* buttons = RegisterDialogButtons(this, m_ok, m_cancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_vehicleGroup);

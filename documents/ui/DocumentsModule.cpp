@@ -32,6 +32,19 @@ void OpenDocumentEditor(QWidget* parent, TNewInvContext context, TNewInvRequest 
     RunModal(editor);
 }
 
+std::optional<QString> IssueDocumentForVehicle(QWidget* parent, TNewInvContext context)
+{
+    Database& db = context.db;
+    TfrNewInv editor(std::move(context), TNewInvRequest{tInvCmd::cmnewInvo}, parent);
+    RunModal(editor);
+    const int invId = editor.Data().doc().header().InvID;
+    if (invId <= 0)
+        return std::nullopt;
+    const QString mark =
+        db.scalar(QStringLiteral("SELECT MyData_invoiceMark FROM INVOICES WHERE InvID = ?"), {invId}).toString().trimmed();
+    return mark.isEmpty() ? std::nullopt : std::optional<QString>(mark);
+}
+
 TInvoicesContext DocumentsListContext(SharedModules& shared, TRegisterCorrelation registerCorrelation,
                                       std::shared_ptr<TDbDocumentLookups> lookups)
 {

@@ -52,6 +52,9 @@ TNewInvContext DocumentEditorContext(SharedModules& shared, std::shared_ptr<TDbD
 
 // Shows the editor modally for the request and frees it when it closes.
 void OpenDocumentEditor(QWidget* parent, TNewInvContext context, TNewInvRequest request);
+// A new document in the editor, issued to settle a vehicle's entry: the
+// document's MARK when the editor issued one that has it, else nothing.
+std::optional<QString> IssueDocumentForVehicle(QWidget* parent, TNewInvContext context);
 // The doctors' editor, shown only when its receipt could be opened.
 void OpenReceiptEditor(QWidget* parent, TNewInvContext context, TNewInvRequest request);
 

@@ -100,6 +100,15 @@ protected:
         }
         return form;
     }
+    // Shows the settling-document dialog as the window does.
+    static TInvoiceDataForm* shownDocument(QDialog& d)
+    {
+        auto* form = qobject_cast<TInvoiceDataForm*>(&d);
+        EXPECT_NE(form, nullptr);
+        if (form)
+            d.show();
+        return form;
+    }
     static std::string dumped(const json& j) { return j.dump(); }
     qint64 entry(int state, const QString& plate, std::optional<int> kind = 1, int type = 2)
     {
@@ -372,11 +381,9 @@ TEST_P(VehiclesWindowTest, AnExitIsCompletedWithItsDocument)
     QString markToType;
     SetModalDialogRunner([&](QDialog& d) {
         ++dialogs;
-        auto* f = qobject_cast<TInvoiceDataForm*>(&d);
-        EXPECT_NE(f, nullptr);
+        TInvoiceDataForm* f = shownDocument(d);
         if (!f)
             return int(QDialog::Rejected);
-        d.show();
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Συσχέτιση παραστατικού"));
         EXPECT_EQ(f->informationLabel()->text(), TInvoiceDataForm::ExitText());
         EXPECT_TRUE(f->informationLabel()->isVisible());
@@ -435,6 +442,39 @@ TEST_P(VehiclesWindowTest, AnExitIsCompletedWithItsDocument)
     EXPECT_EQ(correlations(), 1);
 }
 
+TEST_P(VehiclesWindowTest, ANewDocumentIssuedInTheEditorSettlesTheEntry)
+{
+    addService(20);
+    const qint64 id = entry(2, QStringLiteral("IKA1234"), 2);
+    auto w = openWindow(20);
+    int issued = 0;
+    w->setNewDocument([&](QWidget* parent) {
+        ++issued;
+        EXPECT_NE(parent, nullptr);
+        return std::optional<QString>(InvoiceMark);
+    });
+    SetModalDialogRunner([&](QDialog& d) {
+        TInvoiceDataForm* f = shownDocument(d);
+        if (!f)
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(f->newDocumentButton()->isVisible());
+        EXPECT_FALSE(f->okButton()->isEnabled());
+        f->newDocumentButton()->click();
+        EXPECT_EQ(f->markEdit()->text(), InvoiceMark);
+        click(f->okButton());
+        return d.result();
+    });
+    choose(*w, QStringLiteral("IKA1234"));
+    click(w->documentButton());
+    EXPECT_EQ(issued, 1);
+    ASSERT_EQ(reg.bodies(Reg::ClientCorrelation).size(), 1);
+    EXPECT_EQ(reg.bodies(Reg::ClientCorrelation)[0]["mark"], InvoiceMark.toLongLong());
+    EXPECT_EQ(reg.entry(id)["state"], 5);
+    const QList<TCorrelatedVehicle> kept = TRegisterCorrelations(db()).CorrelatedVehicles(InvoiceDoc, InvoiceMark.toLongLong());
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].IdDcl, id);
+}
+
 TEST_P(VehiclesWindowTest, TheDocumentOfAnEntryIsAFiscalReceiptOrNoneAtAll)
 {
     addService(21);
@@ -443,11 +483,9 @@ TEST_P(VehiclesWindowTest, TheDocumentOfAnEntryIsAFiscalReceiptOrNoneAtAll)
     auto w = openWindow(21);
     bool free = false;
     SetModalDialogRunner([&](QDialog& d) {
-        auto* f = qobject_cast<TInvoiceDataForm*>(&d);
-        EXPECT_NE(f, nullptr);
+        TInvoiceDataForm* f = shownDocument(d);
         if (!f)
             return int(QDialog::Rejected);
-        d.show();
         EXPECT_TRUE(f->okButton()->isDefault());
         if (free) {
             // Nothing to correlate: said so, and only cancelling is left.
@@ -462,6 +500,7 @@ TEST_P(VehiclesWindowTest, TheDocumentOfAnEntryIsAFiscalReceiptOrNoneAtAll)
         EXPECT_FALSE(f->informationLabel()->isVisible());
         EXPECT_FALSE(f->tabs()->isHidden());
         EXPECT_FALSE(f->tabs()->isTabVisible(TInvoiceDataForm::MyDataTab));
+        EXPECT_FALSE(f->newDocumentButton()->isVisible()); // none offered by this window
         EXPECT_EQ(f->issuedEdit()->dateTime(), clock.now());
         EXPECT_FALSE(f->okButton()->isEnabled());
         test::TypeText(f->serialEdit(), QStringLiteral(" ΑΒΓ12345678 "));
@@ -548,10 +587,9 @@ TEST_P(VehiclesWindowTest, RefusedExitsCorrelationsAndCancellationsChangeNothing
     // A refused document keeps the dialog open.
     bool stayedOpen = false;
     SetModalDialogRunner([&](QDialog& d) {
-        auto* f = qobject_cast<TInvoiceDataForm*>(&d);
+        TInvoiceDataForm* f = shownDocument(d);
         if (!f)
             return int(QDialog::Rejected);
-        d.show();
         test::TypeText(f->markEdit(), InvoiceMark);
         reg.failNext(Reg::ClientCorrelation, Reg::apiError(400, QStringLiteral("Λάθος ΜΑΡΚ.")));
         prompt.clear();

@@ -393,6 +393,47 @@ TEST_P(EditorWindow, TheDocumentsADocumentCameFromAreListedOnceAndOpenInTheEdito
 
 } // namespace
 
+// The register's settling-document dialog has a new document issued here and
+// takes its MARK; an editor closed without an issued document gives none.
+TEST_P(EditorWindow, ADocumentIssuedForAVehiclesEntryAnswersItsMark)
+{
+    int editors = 0;
+    SetModalDialogRunner([&](QDialog& dialog) {
+        auto* editor = qobject_cast<TfrNewInv*>(&dialog);
+        if (!editor)
+            return answerDialog(dialog);
+        ++editors;
+        editor->show();
+        if (editors == 1)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(editor->windowTitle(), TfrNewInv::NewCaption);
+        pick(editor->seriesBox(), kInvoice);
+        typeField(editor->vatEdit(), QStringLiteral("090000045"));
+        const int last = editor->linesGrid()->model()->rowCount() - 1;
+        TypeInCell(editor->linesGrid(), last, TInvLinesModel::MtrlDesc, QStringLiteral("εμπορευμα 24*"), false);
+        QApplication::processEvents();
+        TypeInCell(editor->linesGrid(), 0, TInvLinesModel::Qty, QStringLiteral("2"));
+        editor->linesGrid()->setCurrentIndex(editor->linesGrid()->model()->index(0, 0));
+        QApplication::processEvents();
+        prompt.answer(PromptButton::Yes);
+        prompt.answer(PromptButton::No);
+        editor->postAction()->trigger();
+        editor->pdfAction()->trigger();
+        return int(QDialog::Accepted);
+    });
+    const TNewInvContext context{db(), *main, nullptr, {}, {}, &registerClients};
+    EXPECT_EQ(IssueDocumentForVehicle(nullptr, context), std::nullopt);
+    const std::optional<QString> mark = IssueDocumentForVehicle(nullptr, context);
+    EXPECT_EQ(editors, 2);
+    ASSERT_EQ(mydata->received().size(), 1);
+    ASSERT_TRUE(mark);
+    EXPECT_FALSE(mark->isEmpty());
+    // The MARK myDATA gave the document the editor issued.
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM INVOICES WHERE MyData_invoiceMark = ? AND InvNum = 1"), {*mark})
+                  .toInt(),
+              1);
+}
+
 QV_INSTANTIATE_ENGINES(EditorWindow);
 
 } // namespace qv::test
