@@ -262,11 +262,14 @@ void TAllVehiclesForm::build()
     m_groups[0]->setChecked(true);
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("lbCount"));
+    m_count->setMinimumWidth(110);
+    m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
+    m_search->setMinimumWidth(180);
     auto* top = new QHBoxLayout;
-    top->addWidget(searchBox, 1);
+    top->addWidget(searchBox);
     top->addWidget(groupBox);
-    top->addStretch();
+    top->addStretch(1);
     top->addWidget(m_count);
 
     m_grid = new QTableWidget(this);
