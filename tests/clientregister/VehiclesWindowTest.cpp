@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -625,6 +626,61 @@ TEST_P(VehiclesWindowTest, RefusedExitsCorrelationsAndCancellationsChangeNothing
     EXPECT_TRUE(reg.requests(Reg::ClientDocInfo).isEmpty());
     EXPECT_EQ(column(w->grid(), 0), (QStringList{QStringLiteral("EEE4444"), QStringLiteral("EEE2222")}));
     EXPECT_EQ(w->countLabel()->text(), QStringLiteral("Εγγραφές: 2"));
+}
+
+TEST_P(VehiclesWindowTest, TheEntryDialogLooksUpAPlateItIsGiven)
+{
+    addService(20);
+    const qint64 only = entry(1, QStringLiteral("PLK2002"));
+    reg.add({.branch = Branch, .plate = QStringLiteral("PLK1001"), .state = 1});
+    const qint64 second = reg.add({.branch = Branch,
+                                   .plate = QStringLiteral("PLK1001"),
+                                   .state = 4,
+                                   .created = QDateTime(QDate(2026, 12, 13), QTime(9, 0))});
+    TVehicleDataForm form(db());
+    form.seteCustomer(clients.GetCustomer(20, TRegisterAccount::ofCompany(db())));
+    const auto prepare = [&](const QString& plate) {
+        form.hide();
+        form.setResult(0);
+        form.setPlateNumber(plate);
+        form.show();
+        EXPECT_TRUE(form.initializationTimer()->isActive());
+        form.InitializationTimerTimer();
+    };
+    // One open entry: loaded for its charge.
+    prepare(QStringLiteral("PLK2002"));
+    EXPECT_FALSE(form.isNewEntry());
+    EXPECT_EQ(form.VehicleID(), quint64(only));
+    EXPECT_EQ(form.result(), 0);
+
+    // Several: the user picks one, or the dialog closes.
+    bool pick = true;
+    QStringList lines;
+    SetModalDialogRunner([&](QDialog& d) {
+        auto* duplicates = qobject_cast<TDuplicatesForm*>(&d);
+        EXPECT_NE(duplicates, nullptr);
+        if (!duplicates)
+            return int(QDialog::Rejected);
+        d.show();
+        lines.clear();
+        for (int i = 0; i < duplicates->list()->count(); ++i)
+            lines << duplicates->list()->item(i)->text();
+        if (!pick)
+            return int(QDialog::Rejected);
+        duplicates->list()->setCurrentRow(1);
+        Q_EMIT duplicates->list()->itemDoubleClicked(duplicates->list()->item(1));
+        return d.result();
+    });
+    prepare(QStringLiteral("PLK1001"));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("PLK1001 Από 14.12.2026"), QStringLiteral("PLK1001 Από 13.12.2026")}));
+    EXPECT_EQ(form.VehicleID(), quint64(second));
+    EXPECT_EQ(form.result(), 0);
+    pick = false;
+    prepare(QStringLiteral("PLK1001"));
+    EXPECT_EQ(form.result(), int(QDialog::Rejected));
+    // None open: nothing to show.
+    prepare(QStringLiteral("XYZ9999"));
+    EXPECT_EQ(form.result(), int(QDialog::Rejected));
 }
 
 TEST_P(VehiclesWindowTest, TheMainWindowOpensOneWindowPerServiceType)
