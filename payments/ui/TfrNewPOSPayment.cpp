@@ -20,7 +20,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -178,7 +177,7 @@ QWidget* TfrNewPOSPayment::buildGeneral()
     const auto edit = [this](auto change) {
         if (m_loading)
             return;
-        guarded([&] { change(); });
+        RunReportingErrors([&] { change(); });
         showState();
     };
     connect(m_series, &QComboBox::activated, this, [this, edit] {
@@ -253,7 +252,7 @@ void TfrNewPOSPayment::load()
 
 void TfrNewPOSPayment::showBalance()
 {
-    guarded([this] {
+    RunReportingErrors([this] {
         const TPOSPaymentBalance b = m_run.CalcBalance();
         m_prev->setText(GeneralNumber(b.prev));
         m_newBalance->setText(GeneralNumber(b.next));
@@ -299,14 +298,9 @@ void TfrNewPOSPayment::showState()
     m_post->setEnabled(m_run.Modified());
 }
 
-void TfrNewPOSPayment::guarded(const std::function<void()>& work)
-{
-    RunReportingErrors(work);
-}
-
 void TfrNewPOSPayment::aPostRecord()
 {
-    guarded([this] {
+    RunReportingErrors([this] {
         // The focused field hands over what was typed in it.
         if (m_amount->hasFocus())
             m_run.setAmount(TypedAmount(m_amount->text()));
@@ -317,25 +311,25 @@ void TfrNewPOSPayment::aPostRecord()
 
 void TfrNewPOSPayment::btnPOSTerminalClick()
 {
-    guarded([this] { m_run.ChooseTerminal(); });
+    RunReportingErrors([this] { m_run.ChooseTerminal(); });
     load();
 }
 
 void TfrNewPOSPayment::btnReSendClick()
 {
-    guarded([this] { m_run.Resend(); });
+    RunReportingErrors([this] { m_run.Resend(); });
     load();
 }
 
 void TfrNewPOSPayment::aShowCorrelatedForm()
 {
-    guarded([this] { m_run.PickCorrelated(m_context.pickCorrelated); });
+    RunReportingErrors([this] { m_run.PickCorrelated(m_context.pickCorrelated); });
     load();
 }
 
 void TfrNewPOSPayment::aSearchCustm()
 {
-    guarded([this] {
+    RunReportingErrors([this] {
         m_run.CheckEditable();
         purchases::TfrCreditCustSearch search(m_context.db, this);
         if (RunModal(search) == QDialog::Accepted && search.xSCreditCustID != -1) {
@@ -347,7 +341,7 @@ void TfrNewPOSPayment::aSearchCustm()
 
 void TfrNewPOSPayment::aPrintPOSPayment()
 {
-    guarded([this] {
+    RunReportingErrors([this] {
         ReportOutput::current().print(m_printer->Prepare(m_run),
                                       PrintJob{QString(), 1, false, TPOSReceiptPrint::ProposedPdfName(m_run.Payment())});
     });
@@ -355,17 +349,14 @@ void TfrNewPOSPayment::aPrintPOSPayment()
 
 void TfrNewPOSPayment::aPOSPaymentToPdf()
 {
-    guarded([this] {
+    RunReportingErrors([this] {
         if (m_sentToEmail) {
             m_emailPdf = m_printer->WriteEmailPdf(m_run);
             return;
         }
         m_printer->Prepare(m_run); // the refusals come before the file dialog
         const QString proposed = TPOSReceiptPrint::ProposedPdfName(m_run.Payment()) + QStringLiteral(".pdf");
-        const QString path = m_context.choosePdfFile
-                                 ? m_context.choosePdfFile(this, proposed)
-                                 : QFileDialog::getSaveFileName(this, QStringLiteral("Αποθήκευση αρχείου ως"), proposed,
-                                                                QStringLiteral("Αρχεία PDF (*.pdf)"));
+        const QString path = AskReceiptPdfPath(this, proposed, m_context.choosePdfFile);
         // A cancelled file dialog writes nothing.
         if (!path.isEmpty())
             m_printer->WritePdf(m_run, path);
@@ -379,7 +370,7 @@ void TfrNewPOSPayment::aPOSPaymentToEmail()
     aPOSPaymentToPdf();
     if (m_emailPdf.isEmpty())
         return;
-    guarded([this] {
+    RunReportingErrors([this] {
         std::unique_ptr<TfrSendEmail> mail =
             TfrSendEmail::forReceipt(m_context.db, m_run.Payment().CustID, m_emailPdf, this);
         RunModal(*mail);
@@ -432,7 +423,7 @@ void TfrNewPOSPayment::aCancel()
 {
     // Closing the window ends here too (the dialog's close rejects it), after the close did the work.
     if (!m_closed) {
-        guarded([this] { m_run.Cancel(); });
+        RunReportingErrors([this] { m_run.Cancel(); });
         m_closed = true;
         if (m_run.Data().NeedRefresh())
             BroadcastFormMessage(Msg::WM_REFRESH_POSPAYMENTS);

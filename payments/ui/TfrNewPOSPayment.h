@@ -92,8 +92,6 @@ private:
     void showBalance();
     void showState();
     void loadCorrelated();
-    // Runs a user's command; a failure is shown and the window stays as it was.
-    void guarded(const std::function<void()>& work);
     bool amountKeyAllowed(const QString& text);
 
     TPOSPaymentWindowContext m_context;

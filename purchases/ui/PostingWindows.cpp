@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -373,9 +372,7 @@ void TfrNewCredit::aPrintTakingToPdf()
         }
         m_dm.checkPrintable();
         const QString proposed = m_dm.ProposedPdfName() + QStringLiteral(".pdf");
-        const QString path = pdfChooser() ? pdfChooser()(this, proposed)
-                                          : QFileDialog::getSaveFileName(this, QStringLiteral("Αποθήκευση αρχείου ως"), proposed,
-                                                                         QStringLiteral("Αρχεία PDF (*.pdf)"));
+        const QString path = AskReceiptPdfPath(this, proposed, pdfChooser());
         if (!path.isEmpty())
             m_printer->WritePdf(m_dm, path);
     });

@@ -1,6 +1,7 @@
 #include "shell/ui/ReceiptToolBar.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -35,6 +36,14 @@ TReceiptToolBar AddReceiptToolBar(QWidget* window, const TReceiptActionNames& na
     printButton->setMenu(menu);
     t.bar->addWidget(printButton);
     return t;
+}
+
+QString AskReceiptPdfPath(QWidget* window, const QString& proposed, const ReceiptPdfChooser& chooser)
+{
+    if (chooser)
+        return chooser(window, proposed);
+    return QFileDialog::getSaveFileName(window, QStringLiteral("Αποθήκευση αρχείου ως"), proposed,
+                                        QStringLiteral("Αρχεία PDF (*.pdf)"));
 }
 
 } // namespace qv

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QAction;
 class QToolBar;
 class QWidget;
@@ -27,5 +29,10 @@ struct TReceiptActionNames {
 };
 
 TReceiptToolBar AddReceiptToolBar(QWidget* window, const TReceiptActionNames& names);
+
+// Where "Εκτύπωση σε Pdf" writes a receipt: the chooser a test gives, else the
+// save dialog over window; empty when the user cancelled.
+using ReceiptPdfChooser = std::function<QString(QWidget* window, const QString& proposed)>;
+QString AskReceiptPdfPath(QWidget* window, const QString& proposed, const ReceiptPdfChooser& chooser);
 
 } // namespace qv
