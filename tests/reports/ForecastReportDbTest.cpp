@@ -8,7 +8,11 @@ namespace {
 using reports::ReportSelection;
 using reports::TReport;
 
-// Purchases of May: an invoice of 50.00 + 12.00 and a credit note of 10.00 + 2.40.
+// Purchases of May stored as the download and the bridge store them (the
+// writer signs the totals): an invoice of 50.00 + 12.00, a credit note 5.1 of
+// 10.00 + 2.40, a retail credit note 11.4 of 5.00 + 1.20 and an expense
+// document (a type the invoice types do not hold) of 20.00 + 4.80.
+// Purchases: 50 - 10 - 5 + 20 = 55.00 net, 12 - 2.40 - 1.20 + 4.80 = 13.20 VAT.
 class ForecastReportDbTest : public ReportDbTest {
 protected:
     void SetUp() override
@@ -16,10 +20,10 @@ protected:
         ReportDbTest::SetUp();
         if (IsSkipped())
             return;
-        const QString insert = QStringLiteral("INSERT INTO Purchases (Mark, CustID, MyData_invoiceTypeID, totalNetValue, "
-                                              "totalVatAmount, totalGrossValue, InvDate) VALUES (?, 1, ?, ?, ?, ?, ?)");
-        db().exec(insert, {QStringLiteral("400001"), 1, 50.0, 12.0, 62.0, QDateTime(QDate(2024, 5, 9), QTime(0, 0))});
-        db().exec(insert, {QStringLiteral("400002"), 13, 10.0, 2.4, 12.4, QDateTime(QDate(2024, 5, 31), QTime(23, 0))});
+        storePurchase(QStringLiteral("400001"), QStringLiteral("1.1"), 50.0, 12.0, QDateTime(QDate(2024, 5, 9), QTime(0, 0)));
+        storePurchase(QStringLiteral("400002"), QStringLiteral("5.1"), 10.0, 2.4, QDateTime(QDate(2024, 5, 31), QTime(23, 0)));
+        storePurchase(QStringLiteral("400003"), QStringLiteral("11.4"), 5.0, 1.2, QDateTime(QDate(2024, 5, 20), QTime(0, 0)));
+        storePurchase(QStringLiteral("400004"), QStringLiteral("14.1"), 20.0, 4.8, QDateTime(QDate(2024, 5, 15), QTime(0, 0)));
     }
     QStringList run(int year, int from, int to)
     {
@@ -41,8 +45,8 @@ TEST_P(ForecastReportDbTest, MonthsOfSalesAndPurchasesWithTheirDifferences)
 {
     // May: the unissued invoice stays out, the credit notes subtract on both sides.
     EXPECT_EQ(run(2024, 4, 5), (QStringList{"2024|4|10.00|2.40|0.00|0.00|10.00|2.40",
-                                            "2024|5|210.00|47.10|40.00|9.60|170.00|37.50"}));
-    EXPECT_EQ(run(2024, 5, 5), QStringList{"2024|5|210.00|47.10|40.00|9.60|170.00|37.50"});
+                                            "2024|5|210.00|47.10|55.00|13.20|155.00|33.90"}));
+    EXPECT_EQ(run(2024, 5, 5), QStringList{"2024|5|210.00|47.10|55.00|13.20|155.00|33.90"});
     EXPECT_TRUE(run(2024, 6, 4).isEmpty()); // a start after the end
     EXPECT_TRUE(run(2023, 1, 12).isEmpty());
 }
@@ -50,7 +54,7 @@ TEST_P(ForecastReportDbTest, MonthsOfSalesAndPurchasesWithTheirDifferences)
 TEST_P(ForecastReportDbTest, ACancelledInvoiceAndItsCancellationCountNeither)
 {
     db().exec(QStringLiteral("UPDATE INVOICES SET IsCancel = 1 WHERE InvID = ?"), {docA});
-    EXPECT_EQ(run(2024, 5, 5), QStringList{"2024|5|110.00|23.10|40.00|9.60|70.00|13.50"});
+    EXPECT_EQ(run(2024, 5, 5), QStringList{"2024|5|110.00|23.10|55.00|13.20|55.00|9.90"});
 }
 
 TEST_P(ForecastReportDbTest, TheYearsAreThisOneAndTheTenBefore)

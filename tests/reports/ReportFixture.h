@@ -1,6 +1,8 @@
 #pragma once
 
+#include "purchases/PurchaseWriter.h"
 #include "reports/Report.h"
+#include "shell/db/Transaction.h"
 #include "tests/documents/DocumentDbFixture.h"
 
 #include <QSqlQuery>
@@ -65,6 +67,25 @@ protected:
         const int id = dm->doc().header().InvID;
         dm.reset();
         return id;
+    }
+
+    // A purchase stored as the download and the bridge store one: through the
+    // purchases writer, its totals signed by its myDATA type, with its supplier movement.
+    void storePurchase(const QString& mark, const QString& typeCode, double net, double vat, const QDateTime& date)
+    {
+        purchases::TPurchaseWriter writer(db());
+        purchases::TPurchase p;
+        p.Mark = mark;
+        p.Series = QStringLiteral("Α");
+        p.InvNum = mark;
+        p.CustID = kWholesaleCustomer;
+        p.MyData_invoiceTypeID = writer.InvoiceTypeId(typeCode);
+        p.InvDate = date;
+        purchases::TPurchaseWriter::SetTotals(p, {net, vat, 0, 0, 0, 0, 0, net + vat},
+                                              purchases::TPurchaseWriter::SignOfType(p.MyData_invoiceTypeID));
+        Transaction tx(db());
+        writer.Write(p);
+        tx.commit();
     }
 
     static reports::ReportSelection May()
