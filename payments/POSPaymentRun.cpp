@@ -257,12 +257,18 @@ bool TPOSPaymentRun::Resend()
 
 void TPOSPaymentRun::PickCorrelated(const CorrelatedPicker& picker)
 {
+    // A receipt is numbered as it goes to the provider with the MARKs of the
+    // documents it settles; a later pick would claim a settlement the
+    // registered receipt does not carry (and a resend the provider answers
+    // with the receipt it holds would not carry it either).
+    if (Payment().POSPmntNum)
+        throw Error(RecordLocked);
     if (Modified())
         Post();
     const TPOSPayment& p = Payment();
     if (p.POSPmntAmount <= 0)
         throw Error(NoPickAmount);
-    if (!Correlated().isEmpty() && !p.POSPmntNum)
+    if (!Correlated().isEmpty())
         m_data.DeleteNotPostedCorrelated(p.POSPmntID);
     if (!picker)
         return;

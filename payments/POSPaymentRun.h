@@ -83,7 +83,9 @@ public:
     bool PostRecord();
     // "Αποστολή μη Διαβιβασμένου": true when the receipt was registered now.
     bool Resend();
-    // "Επιλογή Παραστατικών": the record saved first; then the picker's choice added.
+    // "Επιλογή Παραστατικών": the record saved first; the picker's choice
+    // replaces an earlier one. A numbered receipt is refused (RecordLocked):
+    // its documents went to the provider with it.
     void PickCorrelated(const CorrelatedPicker& picker);
     // The customer search is refused while the record is locked.
     void CheckEditable() const;

@@ -294,7 +294,10 @@ void TfrNewPOSPayment::showState()
     m_chooseTerminal->setEnabled(m_run.TerminalChoiceEnabled());
     m_resend->setVisible(m_run.ResendShown());
     m_pick->setVisible(m_run.PickShown());
-    m_pick->setEnabled(bool(m_context.pickCorrelated) && !m_run.Payment().POSPmntNum);
+    // A numbered receipt went to the provider with the documents it settles.
+    const bool numbered = m_run.Payment().POSPmntNum.has_value();
+    m_pick->setEnabled(bool(m_context.pickCorrelated) && !numbered);
+    m_pick->setToolTip(numbered ? NumberedReceiptPick : QString());
     m_post->setEnabled(m_run.Modified());
 }
 

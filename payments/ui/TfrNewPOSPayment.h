@@ -78,6 +78,8 @@ public:
     static inline const QString NewCaption = QStringLiteral("Nέα Είσπραξη - Επιστροφή μέσω POS");
     static inline const QString Caption = QStringLiteral("Είσπραξη - Επιστροφή μέσω POS");
     static inline const QString OnlyNumbers = QStringLiteral("Μονο αριθμητικοί χαρακτήρες παρακαλώ!");
+    static inline const QString NumberedReceiptPick =
+        QStringLiteral("Η απόδειξη διαβιβάστηκε στον πάροχο με τα παραστατικά που εξοφλεί.");
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,7 +1,10 @@
 #include "shell/ui/ReceiptToolBar.h"
 
+#include "shell/core/UserPrompt.h"
+
 #include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -38,12 +41,33 @@ TReceiptToolBar AddReceiptToolBar(QWidget* window, const TReceiptActionNames& na
     return t;
 }
 
+QString WithPdfEnding(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        return path;
+    return path + QStringLiteral(".pdf");
+}
+
 QString AskReceiptPdfPath(QWidget* window, const QString& proposed, const ReceiptPdfChooser& chooser)
 {
-    if (chooser)
-        return chooser(window, proposed);
-    return QFileDialog::getSaveFileName(window, QStringLiteral("Αποθήκευση αρχείου ως"), proposed,
-                                        QStringLiteral("Αρχεία PDF (*.pdf)"));
+    QString path;
+    if (chooser) {
+        path = chooser(window, proposed);
+    } else {
+        // The dialog itself ends a name without a dot in ".pdf" and asks before
+        // it overwrites that file.
+        QFileDialog dialog(window, QStringLiteral("Αποθήκευση αρχείου ως"), proposed, QStringLiteral("Αρχεία PDF (*.pdf)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("pdf"));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        path = dialog.selectedFiles().first();
+    }
+    const QString ended = WithPdfEnding(path);
+    // A name the ending was added to here is a file nobody was asked about yet.
+    if (ended != path && QFileInfo::exists(ended) && !UserPrompt::current().confirm(ReplacePdfQuestion.arg(ended)))
+        return {};
+    return ended;
 }
 
 } // namespace qv

@@ -31,8 +31,12 @@ struct TReceiptActionNames {
 TReceiptToolBar AddReceiptToolBar(QWidget* window, const TReceiptActionNames& names);
 
 // Where "Εκτύπωση σε Pdf" writes a receipt: the chooser a test gives, else the
-// save dialog over window; empty when the user cancelled.
+// save dialog over window; empty when the user cancelled. A name typed without
+// ".pdf" gets the ending (a file of that name asked about before it is replaced).
 using ReceiptPdfChooser = std::function<QString(QWidget* window, const QString& proposed)>;
 QString AskReceiptPdfPath(QWidget* window, const QString& proposed, const ReceiptPdfChooser& chooser);
+// The path ending in ".pdf" (in any case), as it is or with the ending added.
+QString WithPdfEnding(const QString& path);
+inline const QString ReplacePdfQuestion = QStringLiteral("Το αρχείο %1 υπάρχει ήδη.\r\nΝα αντικατασταθεί ;");
 
 } // namespace qv

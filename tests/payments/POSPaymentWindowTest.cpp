@@ -156,6 +156,11 @@ TEST_P(POSPaymentWindow, APrepaymentIsSignedPaidRegisteredAndPrinted)
     w.aPOSPaymentToPdf();
     EXPECT_EQ(proposedPdf, QStringLiteral("apodeixi_1_10-05-2024.pdf"));
     EXPECT_TRUE(QFileInfo::exists(pdfPath));
+    // A name typed without the ending gets it.
+    pdfPath = home.path() + QStringLiteral("/typed receipt");
+    w.aPOSPaymentToPdf();
+    EXPECT_TRUE(QFileInfo::exists(pdfPath + QStringLiteral(".pdf")));
+    EXPECT_FALSE(QFileInfo::exists(pdfPath));
     w.aPOSPaymentToEmail();
     EXPECT_EQ(mailedPdf, home.path() + QStringLiteral("/Pdf/apodeixeis/apodeixi_1_10-05-2024.pdf"));
     EXPECT_TRUE(QFileInfo::exists(mailedPdf));
@@ -249,6 +254,47 @@ TEST_P(POSPaymentWindow, CollectionsNeedTheirDocumentsAndVivaRefundsAreRefused)
     EXPECT_TRUE(provider.signings().isEmpty());
     EXPECT_EQ(count(QStringLiteral("POSPAYMENTS")), 0);
     EXPECT_EQ(count(QStringLiteral("POSCorrelatedInvoices")), 0);
+}
+
+// A collection settling a document is paid and registered with that
+// document's MARK. Numbered, its receipt stands at the provider with the
+// documents it settles: the pick stays off, in this window and in one opened
+// later, and the run refuses one, so the correlations stay as registered.
+TEST_P(POSPaymentWindow, ANumberedCollectionKeepsTheDocumentsItWasRegisteredWith)
+{
+    transmittedInvoiceOnCredit();
+    int picks = 0;
+    picker = [&](const TPOSCorrelatedPick&) {
+        ++picks;
+        return std::optional<QList<qint64>>(QList<qint64>{kSettledMark});
+    };
+    enter(kCollections, QStringLiteral("124"));
+    TfrNewPOSPayment& w = *window;
+    ASSERT_TRUE(w.pickButton()->isEnabled());
+    w.aShowCorrelatedForm();
+    ASSERT_EQ(w.correlatedGrid()->rowCount(), 1);
+    w.postAction()->trigger();
+    const int id = w.run().Payment().POSPmntID;
+    ASSERT_FALSE(payment(id).isNull("MyData_invoiceMark")) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(provider.signings().size(), 1);
+
+    const auto pickRefused = [&](TfrNewPOSPayment& shown) {
+        EXPECT_EQ(shown.numberEdit()->text(), QStringLiteral("1"));
+        EXPECT_TRUE(shown.pickButton()->isVisible());
+        EXPECT_FALSE(shown.pickButton()->isEnabled());
+        EXPECT_EQ(shown.pickButton()->toolTip(), TfrNewPOSPayment::NumberedReceiptPick);
+        EXPECT_EQ(shown.correlatedGrid()->rowCount(), 1);
+        try {
+            shown.run().PickCorrelated(picker);
+            ADD_FAILURE() << "a numbered receipt took a pick";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), TPOSPaymentRun::RecordLocked);
+        }
+    };
+    pickRefused(w);
+    pickRefused(open(id));
+    EXPECT_EQ(picks, 1);
+    EXPECT_EQ(count(QStringLiteral("POSCorrelatedInvoices"), QStringLiteral("POSPmntID = ?"), {id}), 1);
 }
 
 // The provider's server fails on the receipt: the payment is paid and
