@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
+#include <QStringEncoder>
 #include <xlsxwriter.h>
 
 namespace qv {
@@ -18,14 +19,20 @@ QString cannotWrite(const QString& path)
     return QStringLiteral("Δεν ήταν δυνατή η εγγραφή του αρχείου\r\n%1").arg(path);
 }
 
-QString csvField(const QString& text)
+QString quotedField(const QString& text)
 {
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
-        return text;
     QString quoted = text;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// A value as it is, or quoted when it holds the separator, a quote or a line break.
+QString csvField(const QString& text, QChar separator)
+{
+    if (!text.contains(separator) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
+        return text;
+    return quotedField(text);
 }
 
 } // namespace
@@ -136,25 +143,40 @@ void WriteXlsx(const ExportTable& table, const QString& path, const QString& she
     }
 }
 
-void WriteCsv(const ExportTable& table, const QString& path)
+void WriteCsv(const ExportTable& table, const QString& path, const CsvForm& form)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(cannotWrite(path));
     QStringList lines;
     QStringList fields;
     for (const QString& title : table.titles)
-        fields << csvField(title);
-    lines << fields.join(QLatin1Char(';'));
+        fields << csvField(title, form.separator);
+    lines << fields.join(form.separator);
     for (const QList<ExportTable::Cell>& row : table.rows) {
-        fields.clear();
-        for (const ExportTable::Cell& cell : row)
-            fields << csvField(cell.text);
-        lines << fields.join(QLatin1Char(';'));
+        QString line;
+        for (int c = 0; c < row.size(); ++c) {
+            if (form.quoteEveryValue) {
+                line += quotedField(row[c].text) + form.separator;
+            } else {
+                if (c > 0)
+                    line += form.separator;
+                line += csvField(row[c].text, form.separator);
+            }
+        }
+        lines << line;
     }
-    file.write("\xEF\xBB\xBF");
-    file.write(lines.join(QStringLiteral("\r\n")).toUtf8());
-    file.write("\r\n");
+    const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    QByteArray bytes;
+    if (form.encoding == CsvForm::Encoding::GreekAnsi) {
+        QStringEncoder greek("windows-1253");
+        if (!greek.isValid())
+            throw Error(cannotWrite(path));
+        bytes = greek.encode(text);
+    } else {
+        bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(cannotWrite(path));
+    file.write(bytes);
     if (!file.commit())
         throw Error(cannotWrite(path));
 }

@@ -38,10 +38,29 @@ ExportTable ExportRows(MasterList& list, const ExportLayout& layout = {});
 // file cannot be written.
 void WriteXlsx(const ExportTable& table, const QString& path, const QString& sheetName = QStringLiteral("sheet1"));
 
-// Writes the table as CSV (UTF-8 with a byte-order mark so spreadsheets read
-// the Greek; fields separated by ";", quoted where they hold ";", quotes or
-// line breaks). Raises qv::Error when the file cannot be written.
-void WriteCsv(const ExportTable& table, const QString& path);
+// How a text export is written. Lines end in CR LF; the titles are quoted
+// only where they hold the separator, a quote or a line break.
+struct CsvForm {
+    enum class Encoding { Utf8WithBom, GreekAnsi };
+    QChar separator = QLatin1Char(';');
+    // Every value of a row in double quotes (inner quotes doubled) and
+    // followed by the separator; else between values, quoted only where needed.
+    bool quoteEveryValue = false;
+    Encoding encoding = Encoding::Utf8WithBom;
+
+    // The lists': UTF-8 with a byte-order mark (spreadsheets read the Greek), ";".
+    static CsvForm Lists() { return {}; }
+    // The older report windows': UTF-8 with a byte-order mark, the titles
+    // separated by tabs, every value quoted and followed by a tab.
+    static CsvForm TabQuoted() { return {QLatin1Char('\t'), true, Encoding::Utf8WithBom}; }
+    // The newer report windows': ";" between values, in the Windows Greek code
+    // page (windows-1253), without a byte-order mark.
+    static CsvForm GreekAnsi() { return {QLatin1Char(';'), false, Encoding::GreekAnsi}; }
+};
+
+// Writes the table as a text file of the form. Raises qv::Error when the file
+// cannot be written.
+void WriteCsv(const ExportTable& table, const QString& path, const CsvForm& form = CsvForm::Lists());
 
 // The file name offered for an export of a list with this caption.
 QString ExportFileName(const QString& caption, const QString& extension);

@@ -92,7 +92,8 @@ ReportDefinition PartyReport(Party party, bool grouped)
         d.spec.keyFields = {QStringLiteral("CustID")};
         d.spec.defaultOrder = QStringLiteral("CustName");
     }
-    d.sums = {{QStringLiteral("SumTotQty"), QStringLiteral("Qty")}, {QStringLiteral("SumTotAmount"), QStringLiteral("LnAmount")}};
+    d.sums = {{QStringLiteral("SumTotQty"), QStringLiteral("Qty")},
+              ReportSum(QStringLiteral("SumTotAmount"), QStringLiteral("LnAmount")).withUnit(QStringLiteral(" €"))};
     d.onEmpty = EmptyRun::Told;
     d.emptyText = QStringLiteral("Δεν βρέθηκαν εγγραφές!");
     d.source = [party, grouped](Database&, const ReportSelection& s) { return PartyLines(s, party, grouped); };

@@ -43,9 +43,12 @@ struct ReportSum {
         : name(std::move(name)), field(std::move(field)), column(std::move(column))
     {
     }
+    // The footer shows the sum followed by a unit (" €").
+    ReportSum& withUnit(QString text) { unit = std::move(text); return *this; }
     QString name;
     QString field;
     QString column;
+    QString unit;
     QString shownUnder() const { return column.isEmpty() ? field : column; }
 };
 

@@ -28,9 +28,16 @@ void TGridFooter::setText(int modelColumn, const QString& text)
     update();
 }
 
+void TGridFooter::setRowHeaderText(const QString& text)
+{
+    m_rowHeader = text;
+    update();
+}
+
 void TGridFooter::clear()
 {
     m_texts.clear();
+    m_rowHeader.clear();
     update();
 }
 
@@ -46,6 +53,8 @@ void TGridFooter::paintEvent(QPaintEvent*)
     QHeaderView* header = m_grid->horizontalHeader();
     // The grid's cells start after its frame and row header.
     const int offset = mapFromGlobal(m_grid->viewport()->mapToGlobal(QPoint(0, 0))).x();
+    if (!m_rowHeader.isEmpty() && m_grid->verticalHeader()->isVisible())
+        painter.drawText(QRect(0, 0, offset, height()).adjusted(2, 0, -2, 0), Qt::AlignCenter, m_rowHeader);
     for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it) {
         if (header->isSectionHidden(it.key()))
             continue;

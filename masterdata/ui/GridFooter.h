@@ -20,6 +20,9 @@ public:
     explicit TGridFooter(QTableView* grid, QWidget* parent = nullptr);
 
     void setText(int modelColumn, const QString& text);
+    // A text in the place of the grid's row numbers ("Συν.").
+    void setRowHeaderText(const QString& text);
+    QString rowHeaderText() const { return m_rowHeader; }
     // The sums of the list's totals under their columns; nothing for an empty list.
     void showTotals(const MasterListModel& model, MasterList& list);
     void clear();
@@ -32,6 +35,7 @@ protected:
 private:
     QTableView* m_grid;
     QHash<int, QString> m_texts;
+    QString m_rowHeader;
 };
 
 } // namespace qv

@@ -4,9 +4,13 @@
 #include "masterdata/MasterList.h"
 #include "shell/db/StoredValues.h"
 
+#include <QAbstractButton>
 #include <QColor>
+#include <QEvent>
 #include <QFont>
 #include <QHeaderView>
+#include <QStyleOption>
+#include <QStylePainter>
 #include <QTableView>
 
 namespace qv {
@@ -107,6 +111,46 @@ void SetUpListGrid(QTableView* grid, MasterListModel* model, bool numberedRows)
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->verticalHeader()->setVisible(numberedRows);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    if (numberedRows)
+        SetRowNumbersTitle(grid, RowNumbersTitle);
+}
+
+namespace {
+
+// Draws the corner button of a grid as a header section with its text.
+class CornerTitlePainter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto* button = static_cast<QAbstractButton*>(watched);
+        QStyleOptionHeader option;
+        option.initFrom(button);
+        option.rect = button->rect();
+        option.text = button->text();
+        option.textAlignment = Qt::AlignCenter;
+        option.position = QStyleOptionHeader::OnlyOneSection;
+        option.orientation = Qt::Horizontal;
+        QStylePainter painter(button);
+        painter.drawControl(QStyle::CE_Header, option);
+        return true;
+    }
+};
+
+} // namespace
+
+void SetRowNumbersTitle(QTableView* grid, const QString& title)
+{
+    auto* corner = grid->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!corner)
+        return;
+    corner->setText(title);
+    if (!corner->findChild<CornerTitlePainter*>())
+        corner->installEventFilter(new CornerTitlePainter(corner));
+    // The numbers' column is at least as wide as its title.
+    grid->verticalHeader()->setMinimumWidth(grid->fontMetrics().horizontalAdvance(title) + 12);
 }
 
 void SelectListRow(QTableView* grid, MasterListModel& model, MasterList& list, int row)

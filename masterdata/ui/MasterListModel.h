@@ -47,8 +47,11 @@ private:
 };
 
 // A read-only grid of whole rows, one current, over a master list's model;
-// rows numbered at the left when asked.
+// rows numbered at the left under the title "A/A" when asked.
 void SetUpListGrid(QTableView* grid, MasterListModel* model, bool numberedRows);
+// The title over a grid's row numbers (its corner button), drawn as a column title.
+void SetRowNumbersTitle(QTableView* grid, const QString& title);
+inline const QString RowNumbersTitle = QStringLiteral("A/A");
 
 // Makes a row of a grid over a master list current (scrolled into view); a row
 // outside the list leaves the list without a current row.

@@ -52,6 +52,7 @@ QList<ReportWindowKind> Kinds()
         c.className = QStringLiteral("TfrSalesMtrlan");
         c.material = Config::Material::Range;
         c.seriesList = true;
+        c.seriesSelectAll = true;
         kinds << ReportWindowKind{c, [] { return QList<ReportDefinition>{ItemSalesAnalysis()}; }};
     }
     {
@@ -68,6 +69,7 @@ QList<ReportWindowKind> Kinds()
         c.seriesList = true;
         c.groupedCheck = true;
         c.numberedRows = true;
+        c.csvForm = CsvForm::GreekAnsi();
         kinds << ReportWindowKind{c, [] { return QList<ReportDefinition>{ItemsPerCustomer(false), ItemsPerCustomer(true)}; }};
     }
     {
@@ -77,6 +79,7 @@ QList<ReportWindowKind> Kinds()
         c.seriesList = true;
         c.groupedCheck = true;
         c.numberedRows = true;
+        c.csvForm = CsvForm::GreekAnsi();
         kinds << ReportWindowKind{c, [] { return QList<ReportDefinition>{CustomersPerItem(false), CustomersPerItem(true)}; }};
     }
     {

@@ -238,7 +238,27 @@ QWidget* TReportWindow::buildChoices()
             item->setCheckState(Qt::Unchecked);
         }
         grid->addWidget(label(QStringLiteral("Σειρά:"), panel, "lbSeries"), row, 0, Qt::AlignTop);
-        grid->addWidget(clbSeriesId, row++, 1);
+        if (m_config.seriesSelectAll) {
+            auto* line = new QHBoxLayout;
+            auto* buttons = new QVBoxLayout;
+            const auto button = [&](const char* name, const QString& hint, QStyle::StandardPixmap icon, bool checked) {
+                auto* b = new QToolButton(panel);
+                b->setObjectName(QLatin1String(name));
+                b->setIcon(style()->standardIcon(icon));
+                b->setText(hint);
+                b->setToolTip(hint);
+                connect(b, &QToolButton::clicked, this, [this, checked] { checkAllSeries(checked); });
+                buttons->addWidget(b);
+            };
+            button("imgSelectAll", QStringLiteral("Επιλογή όλων"), QStyle::SP_DialogApplyButton, true);
+            button("imgUnselectAll", QStringLiteral("Κατάργηση επιλογής"), QStyle::SP_DialogResetButton, false);
+            buttons->addStretch(1);
+            line->addWidget(clbSeriesId, 1);
+            line->addLayout(buttons);
+            grid->addLayout(line, row++, 1);
+        } else {
+            grid->addWidget(clbSeriesId, row++, 1);
+        }
     }
 
     if (m_config.groupedCheck) {
@@ -330,13 +350,33 @@ void TReportWindow::searchMaterialByCode()
 void TReportWindow::searchMaterial()
 {
     RunReportingErrors([&] {
+        const QString text = eSearchMtrlDesc->text().trimmed();
+        if (text.isEmpty())
+            throw Error(MaterialMissing);
+        // A chosen material shows as "description (code)": the button forgets it.
+        if (eSearchMtrlDesc->text().indexOf(QLatin1Char('(')) > 0) {
+            eSearchMtrlDesc->clear();
+            m_mtrlId = 0;
+            return;
+        }
         TfrSearchInvMtrl dialog(m_db, {}, this);
         dialog.setSrchMtrlType(99);
         dialog.setSrchInactiveMtrl(true);
-        dialog.setSrchMtrlName(eSearchMtrlDesc->text().trimmed());
-        if (dialog.run())
+        dialog.setSrchMtrlName(text);
+        if (dialog.run()) {
             takeMaterial(dialog.xSrchMtrlName());
+            return;
+        }
+        // Closed without a choice: nothing stays chosen.
+        eSearchMtrlDesc->clear();
+        m_mtrlId = 0;
     });
+}
+
+void TReportWindow::checkAllSeries(bool checked)
+{
+    for (int i = 0; i < clbSeriesId->count(); ++i)
+        clbSeriesId->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
 void TReportWindow::clearMaterial()
@@ -507,10 +547,12 @@ void TReportWindow::showFooter(Mode& m)
     m.footer->clear();
     if (!m.report.hasRows())
         return;
+    if (m_config.numberedRows)
+        m.footer->setRowHeaderText(FooterCaption);
     for (int column = 0; column < m.model->columnCount(); ++column)
         for (const ReportSum& s : m.report.definition().sums)
             if (m.model->fieldOf(column).compare(s.shownUnder(), Qt::CaseInsensitive) == 0)
-                m.footer->setText(column, ListDisplayText(m.model->columnAt(column), m.report.sum(s.name)));
+                m.footer->setText(column, ListDisplayText(m.model->columnAt(column), m.report.sum(s.name)) + s.unit);
 }
 
 void TReportWindow::printReport()
@@ -537,7 +579,7 @@ void TReportWindow::printToPdf()
 }
 
 void TReportWindow::exportRows(const QString& title, const QString& extension, const QString& filter,
-                               void (*write)(const ExportTable&, const QString&))
+                               const std::function<void(const ExportTable&, const QString&)>& write)
 {
     RunReportingErrors([&] {
         if (!report().hasRows())
@@ -556,7 +598,8 @@ void TReportWindow::exportToExcel()
 
 void TReportWindow::exportToCsv()
 {
-    exportRows(QStringLiteral("Αποθήκευση αρχείου ως"), QStringLiteral(".csv"), QStringLiteral("CSV files (*.csv)"), &WriteCsv);
+    exportRows(QStringLiteral("Αποθήκευση αρχείου ως"), QStringLiteral(".csv"), QStringLiteral("CSV files (*.csv)"),
+               [this](const ExportTable& table, const QString& path) { WriteCsv(table, path, m_config.csvForm); });
 }
 
 QString TReportWindow::chooseFile(const QString& title, const QString& proposed, const QString& filter)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "masterdata/ListExport.h"
 #include "reports/Report.h"
 #include "shell/ui/TChildBaseForm.h"
 
@@ -38,6 +39,7 @@ struct ReportWindowConfig {
     Customer customer = Customer::None;
     QString customerCaption = QStringLiteral("Επωνυμία ή ΑΦΜ:");
     bool seriesList = false;
+    bool seriesSelectAll = false;       // "Επιλογή όλων" and "Κατάργηση επιλογής" beside the series
     Material material = Material::None;
     bool groupedCheck = false;          // "Συγκεντρωτικά:" switches between the two reports
     bool titleSort = true;              // a title click sorts the shown rows
@@ -49,6 +51,7 @@ struct ReportWindowConfig {
     QString excelCaption = QStringLiteral("Εξαγωγή σε Excel");
     bool printable = true;              // print and PDF offered
     bool textExport = true;             // the CSV export offered
+    CsvForm csvForm = CsvForm::TabQuoted(); // how the CSV export is written
     bool runAtOpen = false;             // the first run as the window opens
 };
 
@@ -88,6 +91,10 @@ public:
     void clearMaterial();
 
     static inline const QString MaterialNotFound = QStringLiteral("Το είδος δεν υπάρχει.");
+    static inline const QString MaterialMissing = QStringLiteral("Παρακαλώ συμπληρώστε την περιγραφή του είδους.");
+    static inline const QString FooterCaption = QStringLiteral("Συν.");
+    // The series list: every entry ticked, or none.
+    void checkAllSeries(bool checked);
 
     // What the user chose, as the next run reads it.
     ReportSelection selection() const;
@@ -131,7 +138,7 @@ private:
     QString chooseFile(const QString& title, const QString& proposed, const QString& filter);
     // The shown result to a file the user chooses; an empty result is refused.
     void exportRows(const QString& title, const QString& extension, const QString& filter,
-                    void (*write)(const ExportTable&, const QString&));
+                    const std::function<void(const ExportTable&, const QString&)>& write);
 
     Database& m_db;
     ReportWindowConfig m_config;

@@ -34,7 +34,7 @@ TfrExpToEsEX::TfrExpToEsEX(Database& db, TAccountCodes codes, QWidget* parent)
     : QDialog(parent), m_db(db), m_codes(std::move(codes))
 {
     setObjectName(QStringLiteral("frExpToEsEX"));
-    setWindowTitle(QStringLiteral("Εξαγωγή προς Έσοδα-Έξοδα"));
+    setWindowTitle(Caption);
     auto* layout = new QVBoxLayout(this);
 
     auto* dates = new QGroupBox(QStringLiteral("Ημερομηνία"), this);

@@ -11,8 +11,10 @@ class QPushButton;
 
 namespace qv::reports {
 
-// "Εξαγωγή προς Έσοδα-Έξοδα": the period, the file and the export of the sales
-// documents for the book-keeping program; a successful export closes it.
+// The period, the file and the export of the sales documents for the
+// book-keeping program. A successful export closes it; a failed one is shown
+// and leaves the window open, so the user can mend the file or the period and
+// export again.
 class TfrExpToEsEX : public QDialog {
     Q_OBJECT
 public:
@@ -28,6 +30,8 @@ public:
     QDateEdit* dateFrom() const { return dpDateFrom; }
     QDateEdit* dateTo() const { return dpDateTo; }
     QLineEdit* fileName() const { return eFileName; }
+
+    static inline const QString Caption = QStringLiteral("Εξαγωγή αρχείου για εισαγωγή στα Έσοδα-Έξοδα της EpsilonNet");
 
 protected:
     // Enter moves to the next field, as in the other windows.

@@ -64,6 +64,35 @@ TEST(ListExportText, FileNamesAreMadeSafe)
     EXPECT_EQ(ExportFileName(QStringLiteral("../Κατηγορίες Φ.Π.Α./x"), QStringLiteral("csv")), QStringLiteral("_._Κατηγορίες Φ.Π.Α._x.csv"));
 }
 
+// The text forms of the report windows: the bytes each writes for a small table.
+TEST(ListExportText, TheReportWindowsTextForms)
+{
+    test::TestHome home;
+    ExportTable table;
+    table.titles = {QStringLiteral("Επωνυμία"), QStringLiteral("Αξία €")};
+    table.rows = {{{QStringLiteral("Πελάτης \"Α\""), {}, false}, {QStringLiteral("12,50"), 12.5, true}},
+                  {{QStringLiteral("Β; Γ"), {}, false}, {QString(), {}, false}}};
+    const auto written = [&](const CsvForm& form) {
+        const QString path = home.file(QStringLiteral("report.csv"));
+        WriteCsv(table, path, form);
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const struct {
+        CsvForm form;
+        QByteArray bytes;
+    } cases[] = {
+        {CsvForm::TabQuoted(),
+         QByteArray("\xEF\xBB\xBF") + QStringLiteral("Επωνυμία\tΑξία €\r\n\"Πελάτης \"\"Α\"\"\"\t\"12,50\"\t\r\n\"Β; Γ\"\t\"\"\t\r\n").toUtf8()},
+        {CsvForm::GreekAnsi(),
+         QByteArray("\xc5\xf0\xf9\xed\xf5\xec\xdf\xe1;\xc1\xee\xdf\xe1 \x80\r\n\"\xd0\xe5\xeb\xdc\xf4\xe7\xf2 \"\"\xc1\"\"\";12,50\r\n\"\xc2; \xc3\";\r\n")},
+        {CsvForm::Lists(),
+         QByteArray("\xEF\xBB\xBF") + QStringLiteral("Επωνυμία;Αξία €\r\n\"Πελάτης \"\"Α\"\"\";12,50\r\n\"Β; Γ\";\r\n").toUtf8()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(written(c.form), c.bytes) << int(c.form.encoding) << c.form.quoteEveryValue;
+}
+
 TEST_P(ListExportTest, CsvAndXlsxHoldTheListInItsOrder)
 {
     db().exec(QStringLiteral("UPDATE MTRUNITS SET Name = ? WHERE MtrunitID = 1"), {QStringLiteral("ΤΕΜ; \"ειδικά\"")});

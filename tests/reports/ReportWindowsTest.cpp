@@ -10,6 +10,9 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/Typing.h"
 
+#include "masterdata/ui/GridFooter.h"
+
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStringDecoder>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +49,10 @@ protected:
             if (auto* search = qobject_cast<TfrSearchInvCust*>(&dialog)) {
                 search->grid()->setCurrentIndex(search->grid()->model()->index(0, 0));
                 return int(TfrSearchInvCust::Chosen);
+            }
+            if (auto* search = qobject_cast<TfrSearchInvMtrl*>(&dialog); search && pickMaterial) {
+                search->grid()->setCurrentIndex(search->grid()->model()->index(0, 0));
+                return int(QDialog::Accepted);
             }
             return int(QDialog::Rejected);
         });
@@ -107,6 +115,7 @@ protected:
     QString chosenFile;
     QStringList asked;
     QStringList dialogs;
+    bool pickMaterial = false; // the material search picks its first row, else is cancelled
     QPointer<TReportWindow> window; // a closed window frees itself
 };
 
@@ -194,11 +203,20 @@ TEST_P(ReportWindowsTest, PrintPdfAndExportsTakeTheShownResult)
     EXPECT_EQ(sheet[3].cell(0), QStringLiteral("Πελάτης Χονδρικής"));
     EXPECT_EQ(sheet[3].cell(3).toDouble(), 80.0);
 
+    // The text export of the older windows: UTF-8, the titles between tabs,
+    // every value quoted and followed by a tab.
     chosenFile = QStringLiteral("sales.csv");
     trigger("aExpToCsv");
     QFile csv(files.filePath(chosenFile));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(csv.readAll()).contains(QStringLiteral("Πελάτης Λιανικής")));
+    const QByteArray bytes = csv.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Επωνυμία\t% ΦΠΑ\tΣυν.Ποσότητα\t"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("\"Πελάτης Χονδρικής\"\t\""))) << lines[3].toStdString();
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral("\"\t")));
+    EXPECT_EQ(lines[3].count(QLatin1Char('\t')), lines[0].count(QLatin1Char('\t')) + 1);
 
     // A refused run leaves nothing to export.
     prompt.clear();
@@ -281,6 +299,24 @@ TEST_P(ReportWindowsTest, ItemSalesChooseTheirTypeAndDescriptionRange)
 
     TReportWindow& analysis = open(QStringLiteral("TfrSalesMtrlan"));
     analysis.dateChoice()->setCurrentIndex(2);
+    // "Επιλογή όλων" ticks every series, "Κατάργηση επιλογής" none.
+    const auto ticked = [&] {
+        int n = 0;
+        for (int i = 0; i < analysis.seriesList()->count(); ++i)
+            n += analysis.seriesList()->item(i)->checkState() == Qt::Checked;
+        return n;
+    };
+    ASSERT_GT(analysis.seriesList()->count(), 1);
+    QToolButton* all = analysis.findChild<QToolButton*>(QStringLiteral("imgSelectAll"));
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->toolTip(), QStringLiteral("Επιλογή όλων"));
+    all->click();
+    EXPECT_EQ(ticked(), analysis.seriesList()->count());
+    EXPECT_EQ(analysis.selection().seriesIds.size(), analysis.seriesList()->count());
+    QToolButton* none = analysis.findChild<QToolButton*>(QStringLiteral("imgUnselectAll"));
+    EXPECT_EQ(none->toolTip(), QStringLiteral("Κατάργηση επιλογής"));
+    none->click();
+    EXPECT_EQ(ticked(), 0);
     trigger("aGetSales");
     EXPECT_EQ(shown(5), (QStringList{"ΕΜΠΟΡΕΥΜΑ 13%|0,000|30,00|3,90|33,90", "ΕΜΠΟΡΕΥΜΑ 24%|-2,000|130,00|31,20|161,20",
                                      "ΥΠΗΡΕΣΙΑ 24%|1,000|100,00|24,00|124,00"}));
@@ -325,6 +361,27 @@ TEST_P(ReportWindowsTest, PartyAnalysesSwitchBetweenDetailedAndGrouped)
                                      "03/05/2024|ΠΤΔΑ-1|000004|ΕΜΠΟΡΕΥΜΑ 24%|-2,000|-20,00"}));
     SaveScreenshot(&w, QStringLiteral("report-items-per-customer"));
 
+    // The newer windows' grid: "A/A" over the row numbers, "Συν." under them,
+    // the value sum in euros.
+    const auto* corner = w.grid()->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->text(), QStringLiteral("A/A"));
+    EXPECT_TRUE(w.grid()->verticalHeader()->isVisible());
+    EXPECT_EQ(w.findChild<TGridFooter*>(QStringLiteral("gReportFooter"))->rowHeaderText(), TReportWindow::FooterCaption);
+    EXPECT_EQ(w.footerText(QStringLiteral("LnAmount")), QStringLiteral("80,00 €"));
+    EXPECT_EQ(w.footerText(QStringLiteral("Qty")), QStringLiteral("-2,000"));
+
+    // Their text export: ";" between values, in the Windows Greek code page.
+    chosenFile = QStringLiteral("lines.csv");
+    trigger("aExpToCsv");
+    QFile csv(files.filePath(chosenFile));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QByteArray bytes = csv.readAll();
+    EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QStringDecoder("windows-1253").decode(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], QStringLiteral("02/05/2024;ΤΙΠ-2;000004;ΕΜΠΟΡΕΥΜΑ 24%;0,000;100,00"));
+
     w.groupedBox()->setChecked(true);
     EXPECT_EQ(w.grid()->model()->rowCount(), 0);
     trigger("aGetSales");
@@ -354,11 +411,50 @@ TEST_P(ReportWindowsTest, PartyAnalysesSwitchBetweenDetailedAndGrouped)
                                      "03/05/2024|ΠΤΔΑ-1|Πελάτης Χονδρικής|-2,000|-20,00"}));
 }
 
+// The description search of the customers-per-item window: an empty box is
+// refused, a chosen material is forgotten by a second press, a cancelled
+// search leaves nothing chosen, a picked row is taken.
+TEST_P(ReportWindowsTest, TheMaterialSearchOfTheCustomersPerItemWindow)
+{
+    TReportWindow& w = open(QStringLiteral("TfrSalesCustmPerMtrl"));
+    QToolButton* search = w.findChild<QToolButton*>(QStringLiteral("aSearchMtrl"));
+    search->click();
+    EXPECT_EQ(prompt.texts(), QStringList{TReportWindow::MaterialMissing});
+    EXPECT_TRUE(dialogs.isEmpty());
+
+    pickMaterial = true;
+    TypeText(w.materialBox(), QStringLiteral("ΕΜΠΟΡΕΥΜΑ 24"));
+    search->click();
+    EXPECT_EQ(dialogs, QStringList{"qv::TfrSearchInvMtrl"});
+    EXPECT_EQ(w.materialBox()->text(), QStringLiteral("ΕΜΠΟΡΕΥΜΑ 24% (000004)"));
+    EXPECT_GT(w.selection().mtrlId, 0);
+
+    // Pressed again over the chosen material: forgotten, no dialog.
+    search->click();
+    EXPECT_TRUE(w.materialBox()->text().isEmpty());
+    EXPECT_EQ(w.selection().mtrlId, 0);
+    EXPECT_EQ(dialogs.size(), 1);
+
+    // Chosen by code, then a search cancelled: nothing stays chosen.
+    TypeText(w.materialCodeBox(), QStringLiteral("000004"));
+    w.findChild<QToolButton*>(QStringLiteral("aSearchMtrlCode"))->click();
+    ASSERT_GT(w.selection().mtrlId, 0);
+    pickMaterial = false;
+    w.materialBox()->clear();
+    TypeText(w.materialBox(), QStringLiteral("ΕΜΠΟΡΕΥΜΑ"));
+    search->click();
+    EXPECT_EQ(dialogs.size(), 2);
+    EXPECT_TRUE(w.materialBox()->text().isEmpty());
+    EXPECT_EQ(w.selection().mtrlId, 0);
+    prompt.clear();
+    w.dateChoice()->setCurrentIndex(2);
+    trigger("aGetSales");
+    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("Πρέπει να επιλέξετε είδος για να\r\n\r\nπροχωρήσετε με τον υπολογισμό!")});
+}
+
 TEST_P(ReportWindowsTest, TheForecastOpensOnThisMonthAndRunsTheChosenMonths)
 {
-    db().exec(QStringLiteral("INSERT INTO Purchases (Mark, CustID, MyData_invoiceTypeID, totalNetValue, totalVatAmount, InvDate) "
-                             "VALUES ('500001', 1, 1, 50, 12, ?)"),
-              {QDateTime(QDate(2024, 5, 9), QTime(0, 0))});
+    storePurchase(QStringLiteral("500001"), QStringLiteral("1.1"), 50, 12, QDateTime(QDate(2024, 5, 9), QTime(0, 0)));
     open(QStringLiteral("TFrmForCastSP"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Πρόβλεψη ΦΠΑ - Κέρδοι - Ζημίες"));
     EXPECT_EQ(window->yearChoice()->currentText(), QStringLiteral("2024"));
@@ -387,6 +483,7 @@ TEST_P(ReportWindowsTest, TheForecastOpensOnThisMonthAndRunsTheChosenMonths)
 TEST_P(ReportWindowsTest, TheExportDialogWritesTheChosenFileAndCloses)
 {
     reports::TfrExpToEsEX dialog(db(), reports::TAccountCodes{1, QStringLiteral(".")});
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Εξαγωγή αρχείου για εισαγωγή στα Έσοδα-Έξοδα της EpsilonNet"));
     dialog.dateFrom()->setDate(QDate(2024, 5, 1));
     dialog.dateTo()->setDate(QDate(2024, 5, 31));
     const QString path = files.filePath(QStringLiteral("sales"));
@@ -400,6 +497,18 @@ TEST_P(ReportWindowsTest, TheExportDialogWritesTheChosenFileAndCloses)
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".xml")));
 
     dialog.dateTo()->setDate(QDate(2024, 5, 6));
+    // A file that cannot be written: the failure is shown and the window stays
+    // open for another try.
+    dialog.fileName()->setText(files.filePath(QStringLiteral("missing/folder/sales.xml")));
+    prompt.clear();
+    dialog.show();
+    dialog.findChild<QPushButton*>(QStringLiteral("aExpTo"))->click();
+    EXPECT_EQ(prompt.shown().size(), 1);
+    EXPECT_EQ(prompt.shown().first().kind, PromptKind::Error);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+
+    dialog.fileName()->setText(path + QStringLiteral(".xml"));
     dialog.findChild<QPushButton*>(QStringLiteral("aExpTo"))->click();
     EXPECT_EQ(prompt.texts().last(), reports::TAccountingExport::Succeeded);
     EXPECT_TRUE(QFile::exists(path + QStringLiteral(".xml")));
