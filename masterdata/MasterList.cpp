@@ -170,21 +170,32 @@ std::optional<int> MasterList::indexOf(const ListKey& key)
 {
     if (!m_open || key.isEmpty() || key.size() > m_spec.keyFields.size())
         return std::nullopt;
-    QStringList keyExpressions;
+    return firstIndexWhere(m_spec.keyFields.mid(0, key.size()), key);
+}
+
+std::optional<int> MasterList::indexOfValue(const QString& field, const QVariant& value)
+{
+    if (!m_open || !m_spec.column(field) || value.isNull())
+        return std::nullopt;
+    return firstIndexWhere({field}, {value});
+}
+
+std::optional<int> MasterList::firstIndexWhere(const QStringList& fields, const QVariantList& values)
+{
+    QStringList expressions;
     QStringList match;
-    for (const QString& field : m_spec.keyFields) {
-        keyExpressions << m_spec.column(field)->sqlExpression() + QStringLiteral(" AS ") + field;
-        if (match.size() < key.size())
-            match << field + QStringLiteral(" = ?");
+    for (const QString& field : fields) {
+        expressions << m_spec.column(field)->sqlExpression() + QStringLiteral(" AS ") + field;
+        match << field + QStringLiteral(" = ?");
     }
-    QVariantList values = boundValues();
-    values << key;
+    QVariantList bound = boundValues();
+    bound << values;
     const QVariant position = m_db.scalar(
         QStringLiteral("SELECT MIN(RowPos) FROM (SELECT %1, ROW_NUMBER() OVER (ORDER BY %2) AS RowPos FROM %3%4) ranked "
                        "WHERE %5")
-            .arg(keyExpressions.join(QStringLiteral(", ")), orderBy(), m_spec.from, whereClause(),
+            .arg(expressions.join(QStringLiteral(", ")), orderBy(), m_spec.from, whereClause(),
                  match.join(QStringLiteral(" AND "))),
-        values);
+        bound);
     if (position.isNull())
         return std::nullopt;
     return position.toInt() - 1;
@@ -207,6 +218,51 @@ QList<QVariantList> MasterList::allRows()
         out << m_pages[page];
     }
     return out;
+}
+
+QVariantList DistinctListValues(Database& db, const ListSpec& spec, const QString& field, const SqlFilter& filter,
+                                int limit)
+{
+    const ListColumn* column = spec.column(field);
+    if (!column)
+        return {};
+    QVariantList bound = spec.fromValues;
+    bound << filter.values();
+    QSqlQuery q = db.exec(QStringLiteral("SELECT DISTINCT %1 AS ShownValue FROM %2%3 ORDER BY 1 LIMIT %4")
+                              .arg(column->sqlExpression(), spec.from,
+                                   filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter.where())
+                              .arg(limit),
+                          bound);
+    QVariantList values;
+    while (q.next())
+        values << q.value(0);
+    return values;
+}
+
+SqlFilter ValuesFilter(const ListSpec& spec, const QString& field, const QVariantList& values)
+{
+    const QString expression = spec.column(field)->sqlExpression();
+    QStringList marks;
+    QVariantList bound;
+    bool withNull = false;
+    for (const QVariant& v : values) {
+        if (v.isNull()) {
+            withNull = true;
+        } else {
+            marks << QStringLiteral("?");
+            bound << v;
+        }
+    }
+    QStringList parts;
+    if (!marks.isEmpty())
+        parts << expression + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (withNull)
+        parts << expression + QStringLiteral(" IS NULL");
+    if (parts.isEmpty())
+        parts << QStringLiteral("1 = 0");
+    SqlFilter f;
+    f.add(QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')'), bound);
+    return f;
 }
 
 SqlFilter ContainsText(const Database& db, const QString& expression, const QString& text)

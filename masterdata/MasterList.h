@@ -116,6 +116,9 @@ public:
     // when it is not in the list. A key of fewer values than the key fields
     // finds the first row whose leading key fields hold them.
     std::optional<int> indexOf(const ListKey& key);
+    // The position of the first row, in the current order, whose field holds
+    // this value; nothing when none does.
+    std::optional<int> indexOfValue(const QString& field, const QVariant& value);
 
     int currentRow() const { return m_current; }
     void setCurrentRow(int row) { m_current = row; }
@@ -130,6 +133,7 @@ public:
 
 private:
     QString selectList() const;
+    std::optional<int> firstIndexWhere(const QStringList& fields, const QVariantList& values);
     QString whereClause() const;
     QString orderBy() const;
     QVariantList boundValues() const;
@@ -150,5 +154,14 @@ private:
 // A filter of the rows whose expression holds text anywhere, Greek case
 // ignored; quotes, "%" and "_" in the text are taken literally.
 SqlFilter ContainsText(const Database& db, const QString& expression, const QString& text);
+
+// The values a field of a list holds over the rows of a filter, each once, in
+// order (at most limit of them; NULL among them when a row has none): what a
+// column's title offers to filter by.
+QVariantList DistinctListValues(Database& db, const ListSpec& spec, const QString& field, const SqlFilter& filter,
+                                int limit);
+// The rows whose field holds one of the values (a NULL value: the rows
+// without one); no values lets no row through. Values bound.
+SqlFilter ValuesFilter(const ListSpec& spec, const QString& field, const QVariantList& values);
 
 } // namespace qv

@@ -121,7 +121,10 @@ QList<TReqDocRow> FlattenRequestedDoc(const TRequestedDoc& page)
     return out;
 }
 
-TDMMydReq::TDMMydReq(Database& db) : m_db(db) {}
+TDMMydReq::TDMMydReq(Database& db, TCustomerSettings customerSettings)
+    : m_db(db), m_customerSettings(std::move(customerSettings))
+{
+}
 
 void TDMMydReq::outside(const QString& waitText, const std::function<void()>& call)
 {
@@ -217,10 +220,10 @@ QString documentViewSql()
 void TDMMydReq::CheckInsSupliers()
 {
     UnresolvedIssuers.clear();
+    RefusedIssuers.clear();
     try {
         const QList<TReqDocRow> docs = ReqDocColumns().readAll(m_db.exec(documentViewSql(), {qint64(0)}));
-        TSupplierWriter suppliers(m_db);
-        bool created = false;
+        TCustNewDM customer(m_db, m_customerSettings);
         for (const TReqDocRow& doc : docs) {
             const QString vat = doc.issuer_vatNumber.trimmed();
             if (vat.isEmpty() || UnresolvedIssuers.contains(vat) || CheckCustDatabase(vat))
@@ -240,15 +243,31 @@ void TDMMydReq::CheckInsSupliers()
                 PMessError = entry.ErrorMessage;
                 continue;
             }
-            TCustomer supplier = SupplierFromRegistry(vat, entry);
-            supplier.MyData_branchCode = 0;
-            Transaction tx(m_db);
-            suppliers.Insert(supplier);
-            tx.commit();
-            created = true;
+            // A new counterparty of the customer module, checked and completed
+            // as the customer window does; its refusal leaves this issuer's
+            // documents for a later run and the others go on.
+            const TCustomer found = SupplierFromRegistry(vat, entry);
+            customer.openCustomer(-1, found.VatNum);
+            TCustomer& r = customer.record();
+            r.LowVat = 0;
+            r.PaymentID = CashPayment;
+            r.CountryID = Greece;
+            r.CustAcnID = DomesticAccounts;
+            r.CustName = found.CustName;
+            r.JobType = found.JobType;
+            r.Address = found.Address;
+            r.City = found.City;
+            r.Zip = found.Zip;
+            r.DOYDATA = found.DOYDATA;
+            customer.CustAcnIDChanged();
+            customer.fieldChanged();
+            try {
+                customer.save();
+            } catch (const FieldError& refusal) {
+                UnresolvedIssuers << vat;
+                RefusedIssuers << IssuerRefused.arg(vat, refusal.message());
+            }
         }
-        if (created)
-            BroadcastFormMessage(Msg::WM_REFRESH_CUSTOMERS);
     } catch (const std::exception& e) {
         PMessInt = 101;
         PMessError = SupplierFailed.arg(errorText(e));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "masterdata/CustomerEdit.h"
 #include "purchases/GsisService.h"
 #include "shell/db/ColumnMap.h"
 
@@ -71,7 +72,8 @@ QList<TReqDocRow> FlattenRequestedDoc(const TRequestedDoc& page);
 // PMessInt and PMessError for the window to show.
 class TDMMydReq {
 public:
-    explicit TDMMydReq(Database& db);
+    // New suppliers are made through the customer module with these settings.
+    explicit TDMMydReq(Database& db, TCustomerSettings customerSettings = {});
 
     // The company's registry user and password both have values.
     bool IsUserCredsEdit();
@@ -87,8 +89,11 @@ public:
     // The rows of documents not kept yet into MDataReqDocs, in one transaction.
     void InsToMdataReq();
     // Each kept document's issuer that no counterparty has is looked up and
-    // created; one that cannot be looked up is named in UnresolvedIssuers. A
-    // database failure sets PMessInt 101.
+    // created through the customer module (its checks and defaults); one that
+    // cannot be looked up is named in UnresolvedIssuers, one the module
+    // refuses (no name in the registry) also in RefusedIssuers with the
+    // module's text. Its documents wait; the others go on. A database failure
+    // sets PMessInt 101.
     void CheckInsSupliers();
     // A purchase and its supplier movement for each kept document not yet in
     // Purchases, each document in one transaction, with the net and VAT of
@@ -101,6 +106,7 @@ public:
     int PMydataRec = 0;
     int PurchasesWritten = 0;
     QStringList UnresolvedIssuers;
+    QStringList RefusedIssuers; // IssuerRefused texts
     QStringList LeftOut; // MARKs
 
     // The reply of the last request (tests give their own).
@@ -118,6 +124,7 @@ public:
         QStringLiteral("Δεν έχουν καταχωρηθεί τα στοιχεία σύνδεσης στο myDATA (χρήστης και κλειδί) στην εταιρεία.");
     static inline const QString UnreadableReply = QStringLiteral("Η απάντηση του myDATA δεν μπορεί να διαβαστεί.\r\n%1");
     static inline const QString SupplierFailed = QStringLiteral("Δεν ήταν δυνατή η δημιουργία προμηθευτή.\r\n%1");
+    static inline const QString IssuerRefused = QStringLiteral("ΑΦΜ %1: %2");
     static inline const QString RequestWait = QStringLiteral("Λήψη παραστατικών από το myDATA");
     static inline const QString LookupWait = QStringLiteral("Έλεγχος ΑΦΜ %1 στο μητρώο");
     static inline const QString NoRegistryCredentials =
@@ -128,6 +135,7 @@ private:
     void outside(const QString& waitText, const std::function<void()>& call);
 
     Database& m_db;
+    TCustomerSettings m_customerSettings;
     std::optional<TGsisService> m_gsis;
     QList<TReqDocRow> m_rows;
 };

@@ -77,30 +77,62 @@ ListSpec ReceivedPurchasesSpec()
     spec.keyFields = {QStringLiteral("InvID")};
     spec.defaultOrder = QStringLiteral("InvDate");
     spec.defaultDescending = true;
+    spec.totals = {QStringLiteral("totalNetValue"), QStringLiteral("totalVatAmount"), QStringLiteral("totalGrossValue"),
+                   QStringLiteral("totalWithheldAmount")};
     return spec;
 }
 
+namespace {
+
+// The dialog's texts by the list's field.
+QList<std::pair<QString, const QString*>> Texts(const TPurchasesFilter& f)
+{
+    return {{QStringLiteral("CustName"), &f.CustName},
+            {QStringLiteral("issuer_vatNumber"), &f.issuer_vatNumber},
+            {QStringLiteral("Mark"), &f.Mark},
+            {QStringLiteral("Series"), &f.Series},
+            {QStringLiteral("InvNum"), &f.InvNum},
+            {QStringLiteral("MyData_invoiceTypeName"), &f.MyData_invoiceTypeName}};
+}
+
+} // namespace
+
 SqlFilter TPurchasesFilter::filter(const Database& db) const
 {
+    static const ListSpec spec = ReceivedPurchasesSpec();
     SqlFilter f;
-    const std::pair<QString, QString> fields[] = {
-        {QStringLiteral("c.CustName"), CustName}, {QStringLiteral("p.issuer_vatNumber"), issuer_vatNumber},
-        {QStringLiteral("p.Mark"), Mark},        {QStringLiteral("p.Series"), Series},
-        {QStringLiteral("p.InvNum"), InvNum},    {TypeName, MyData_invoiceTypeName}};
-    for (const auto& [column, text] : fields)
-        if (!text.trimmed().isEmpty())
-            f.add(ContainsText(db, column, text.trimmed()));
+    for (const auto& [field, text] : Texts(*this))
+        if (!text->trimmed().isEmpty())
+            f.add(ContainsText(db, spec.column(field)->sqlExpression(), text->trimmed()));
+    QStringList fields = columnValues.keys();
+    fields.sort(); // the same text for the same choices, so a statement is prepared once
+    for (const QString& field : fields)
+        if (spec.column(field))
+            f.add(ValuesFilter(spec, field, columnValues.value(field)));
     return f;
 }
 
-TPurchasesTotals PurchasesTotals(Database& db, const SqlFilter& filter)
+bool TPurchasesFilter::narrows(const QString& field) const
 {
-    const DbRow r = FirstRow(db.exec(QStringLiteral("SELECT COALESCE(SUM(p.totalNetValue), 0) AS Net, COALESCE(SUM(p.totalVatAmount), 0) AS Vat, "
-                                                    "COALESCE(SUM(p.totalGrossValue), 0) AS Gross, "
-                                                    "COALESCE(SUM(p.totalWithheldAmount), 0) AS Withheld FROM ")
-                                         + PurchasesFrom + (filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter.where()),
-                                     filter.values()));
-    return {r.number("Net"), r.number("Vat"), r.number("Gross"), r.number("Withheld")};
+    return columnValues.contains(field) || !text(field).isEmpty();
+}
+
+QString TPurchasesFilter::text(const QString& field) const
+{
+    for (const auto& [name, text] : Texts(*this))
+        if (name == field)
+            return text->trimmed();
+    return {};
+}
+
+bool TPurchasesFilter::isEmpty() const
+{
+    if (!columnValues.isEmpty())
+        return false;
+    for (const auto& [name, text] : Texts(*this))
+        if (!text->trimmed().isEmpty())
+            return false;
+    return true;
 }
 
 const QList<TDetailTab>& DetailTabs()

@@ -3,6 +3,7 @@
 #include "masterdata/MasterList.h"
 
 #include <QString>
+#include <QHash>
 #include <QStringList>
 #include <vector>
 
@@ -13,11 +14,13 @@ class DbRow;
 namespace qv::purchases {
 
 // The purchases list of the received-documents window: every purchase with
-// its supplier, type, exemption and the transport details the download keeps.
+// its supplier, type, exemption and the transport details the download keeps;
+// the net, VAT, gross and withheld sums read with the count.
 ListSpec ReceivedPurchasesSpec();
 
 // What the list's filter asks for: each filled text is looked for anywhere in
-// its column (values bound, Greek case ignored).
+// its column (values bound, Greek case ignored), and a column's values chosen
+// in its title let only those through.
 struct TPurchasesFilter {
     QString CustName;
     QString issuer_vatNumber;
@@ -25,17 +28,14 @@ struct TPurchasesFilter {
     QString Series;
     QString InvNum;
     QString MyData_invoiceTypeName;
+    QHash<QString, QVariantList> columnValues; // by the list's field
     SqlFilter filter(const Database& db) const;
+    // The filter narrows this field of the list.
+    bool narrows(const QString& field) const;
+    // The text the dialog looks for in this field (empty: none).
+    QString text(const QString& field) const;
+    bool isEmpty() const;
 };
-
-// The sums of the list's footer over the rows of a filter.
-struct TPurchasesTotals {
-    double Net = 0;
-    double Vat = 0;
-    double Gross = 0;
-    double Withheld = 0;
-};
-TPurchasesTotals PurchasesTotals(Database& db, const SqlFilter& filter);
 
 // One table of a document's detail tabs: its caption, the table, and the
 // captions of its columns (a column the table lacks is left out).

@@ -1,5 +1,6 @@
 #include "masterdata/ui/TMasterListWindow.h"
 
+#include "masterdata/ui/ColumnFilter.h"
 #include "masterdata/ui/MasterListModel.h"
 #include "shell/core/Async.h"
 #include "shell/core/UserPrompt.h"
@@ -39,13 +40,17 @@ TMasterListWindow::FileChooser& fileChooser()
     return chooser;
 }
 
-QString chooseFile(QWidget* parent, const QString& title, const QString& filter, const QString& suggested)
+} // namespace
+
+QString ChooseExportFile(QWidget* parent, const QString& title, const QString& filter, const QString& suggested)
 {
     if (fileChooser())
         return fileChooser()(parent, title, filter, suggested);
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QFileDialog::getSaveFileName(parent, title, QDir(folder).filePath(suggested), filter);
 }
+
+namespace {
 
 // The bold title of each kind of list, shared by its open windows.
 QHash<QString, int>& boldColumns()
@@ -88,6 +93,8 @@ TMasterListWindow::TMasterListWindow(Database& db, ListSpec spec, ListWindowConf
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(m_config.gridName);
+    if (m_config.columnFilters)
+        m_grid->setHorizontalHeader(new TFilterHeader(m_grid));
     m_model = new MasterListModel(*m_list, this);
     SetUpListGrid(m_grid, m_model, m_config.numberedRows);
     if (m_config.multiSelect)
@@ -193,6 +200,8 @@ ListKey TMasterListWindow::currentKey()
 }
 
 void TMasterListWindow::selectRow(int row) { SelectListRow(m_grid, *m_model, *m_list, row); }
+
+TFilterHeader* TMasterListWindow::filterHeader() const { return qobject_cast<TFilterHeader*>(m_grid->horizontalHeader()); }
 
 void TMasterListWindow::newRecord()
 {
@@ -314,7 +323,7 @@ void TMasterListWindow::exportTo(const QString& filter, const QString& extension
             throw Error(m_config.nothingToExport);
         return;
     }
-    QString path = chooseFile(this, QStringLiteral("Επιλογή αρχείου"), filter, ExportFileName(m_config.caption, extension));
+    QString path = ChooseExportFile(this, QStringLiteral("Επιλογή αρχείου"), filter, ExportFileName(m_config.caption, extension));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

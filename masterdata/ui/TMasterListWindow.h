@@ -22,6 +22,7 @@ namespace qv {
 
 class Database;
 class MasterListModel;
+class TFilterHeader;
 
 // One toolbar command of a list window.
 struct ListCommand {
@@ -56,6 +57,7 @@ struct ListWindowConfig {
     bool refreshFindsFirstKeyField = false; // a refresh returns to the first row of the noted first key value
     bool numberedRows = false;   // an "A/A" numbering column
     bool multiSelect = false;    // rows can be selected together (selectedKeys)
+    bool columnFilters = false;  // the titles are a TFilterHeader (filterHeader()); the member fills and applies it
     QString nothingToExport;     // refusal of an export of an empty list; empty: nothing happens
     ExportLayout excelLayout;
     QString xlsxNumberFormat;    // of the decimal numbers in a workbook; empty: as stored
@@ -78,6 +80,8 @@ public:
     MasterList& list() { return *m_list; }
     MasterListModel& model() { return *m_model; }
     QTableView* grid() const { return m_grid; }
+    // The titles with their filter marks, when the config asks for them.
+    TFilterHeader* filterHeader() const;
     const ListWindowConfig& config() const { return m_config; }
     QAction* newAction() const { return m_new; }
     QAction* editAction() const { return m_edit; }
@@ -185,5 +189,9 @@ protected:
 private:
     Database& m_db;
 };
+
+// Asks where an export goes: the chooser tests set on the list windows, else
+// the save dialog; empty when cancelled.
+QString ChooseExportFile(QWidget* parent, const QString& title, const QString& filter, const QString& suggested);
 
 } // namespace qv

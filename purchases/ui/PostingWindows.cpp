@@ -523,12 +523,20 @@ void TfrCreditList::onDataChanged(int messageId)
 {
     if (messageId != Msg::WM_REFRESH_TAKINGS)
         return;
+    const int row = list().currentRow();
+    const QString name = row >= 0 && row < list().rowCount() ? list().value(row, QStringLiteral("CustName")).toString() : QString();
     if (m_kind == AccountKind::Supplier) {
         TMasterListWindow::onDataChanged(messageId); // keeps its search and order
         showTotal();
     } else {
         refresh(); // the collections go back to the current week
     }
+    // Back on the counterparty the user was on, at its first row.
+    if (!name.isEmpty())
+        RunReportingErrors([&] {
+            if (const std::optional<int> found = list().indexOfValue(QStringLiteral("CustName"), name))
+                selectRow(*found);
+        });
 }
 
 void TfrCreditList::searchRecords()

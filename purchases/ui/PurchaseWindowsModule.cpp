@@ -16,7 +16,7 @@ void PurchaseWindowsModule::registerWindows(WindowRegistry& registry, SharedModu
                                                                  TReceiptSettings::from(shared.dmMain()));
                                     });
     registry.registerWorkWindow(QStringLiteral("TFrmMRequest"), [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
-        return new TFrmMRequest(shared.database());
+        return new TFrmMRequest(shared.database(), TCustomerSettings::from(shared.dmMain()));
     });
 }
 

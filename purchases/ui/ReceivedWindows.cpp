@@ -1,5 +1,10 @@
 #include "purchases/ui/ReceivedWindows.h"
 
+#include "masterdata/ListExport.h"
+#include "masterdata/ui/ColumnFilter.h"
+#include "masterdata/ui/GridFooter.h"
+#include "masterdata/ui/MasterListModel.h"
+#include "masterdata/ui/ModalDialogs.h"
 #include "purchases/ReceivedDocs.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/core/Async.h"
@@ -8,6 +13,13 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -85,8 +97,14 @@ ListWindowConfig requestConfig()
     c.messageId = Msg::WM_REFRESH_TAKINGS;
     c.refreshInPlace = true;
     c.emptyKey = ListKey{-1};
+    c.columnFilters = true;
     return c;
 }
+
+QString money(double v) { return QLocale().toString(v, 'f', 2) + QStringLiteral(" €"); }
+
+// The greatest number of values a title offers.
+constexpr int OfferedValues = 1000;
 
 } // namespace
 
@@ -117,13 +135,43 @@ TPurchasesFilter TfrPurchasesFilter::value() const
 // ---- detail window ----
 
 TFrmMdataDetail::TFrmMdataDetail(Database& db, QWidget* parent)
-    : QDialog(parent), m_db(db), m_tabs(new QTabWidget(this)), m_lines(newGrid(this)), m_linesTotal(new QLabel(this))
+    : QDialog(parent), m_db(db), m_tabs(new QTabWidget(this)), m_linesModel(new QStandardItemModel(this)),
+      m_shown(new TColumnFilterProxy(this)), m_lines(new QTableView(this)), m_linesHeader(new TFilterHeader(m_lines))
 {
+    setObjectName(QStringLiteral("TFrmMdataDetail"));
+    auto* toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("tbDetail"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_filterAction = toolbar->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Φίλτρο"));
+    m_filterAction->setObjectName(QStringLiteral("aFilterDialog"));
+    m_filterAction->setToolTip(QStringLiteral("Φίλτρο στη στήλη των γραμμών όπου βρίσκεστε"));
+    m_excelAction = toolbar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Έξαγωγή Excel"));
+    m_excelAction->setObjectName(QStringLiteral("aExcelExport"));
+    connect(m_filterAction, &QAction::triggered, this, [this] { RunReportingErrors([this] { aFilterDialog(); }); });
+    connect(m_excelAction, &QAction::triggered, this, [this] { RunReportingErrors([this] { aExcelExport(); }); });
+
+    m_shown->setSourceModel(m_linesModel);
+    m_shown->setSortRole(RawValueRole);
+    m_lines->setObjectName(QStringLiteral("dbgLines"));
+    m_lines->setHorizontalHeader(m_linesHeader);
+    m_lines->setModel(m_shown);
+    m_lines->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_lines->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_lines->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_lines->setAlternatingRowColors(true);
+    m_lines->setSortingEnabled(true);
+    m_lines->sortByColumn(-1, Qt::AscendingOrder); // in line order until a title is clicked
+    m_lines->verticalHeader()->hide();
+    m_footer = new TGridFooter(m_lines, this);
+    m_footer->setObjectName(QStringLiteral("dbgLinesFooter"));
+    connect(m_linesHeader, &TFilterHeader::filterButtonClicked, this,
+            [this](int column) { RunReportingErrors([&] { filterColumn(column); }); });
     auto* linesPage = new QWidget(this);
     auto* linesLayout = new QVBoxLayout(linesPage);
-    linesLayout->addWidget(m_lines);
-    linesLayout->addWidget(m_linesTotal);
-    m_linesTotal->setAlignment(Qt::AlignRight);
+    linesLayout->setContentsMargins(0, 0, 0, 0);
+    linesLayout->setSpacing(0);
+    linesLayout->addWidget(m_lines, 1);
+    linesLayout->addWidget(m_footer);
     m_tabs->addTab(linesPage, QStringLiteral("Γραμμές"));
 
     // The header tab: five groups of captioned read-only fields.
@@ -175,7 +223,13 @@ TFrmMdataDetail::TFrmMdataDetail(Database& db, QWidget* parent)
         m_tabs->addTab(grid, tab.caption);
     }
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(toolbar);
     layout->addWidget(m_tabs);
+    // The tool bar acts on the lines.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        m_filterAction->setEnabled(index == 0);
+        m_excelAction->setEnabled(index == 0);
+    });
     resize(1000, 620);
 }
 
@@ -189,20 +243,37 @@ QLineEdit* TFrmMdataDetail::headerField(const QString& caption) const
 
 void TFrmMdataDetail::SetInvoiceMark(qint64 mark)
 {
+    m_mark = mark;
     TMdataDetail detail(m_db, mark);
     setWindowTitle(detail.Caption());
     const std::vector<DbRow> lines = detail.Lines();
-    QList<std::pair<QString, QString>> lineColumns = LineColumns();
-    for (auto& c : lineColumns)
-        if (c.first == QLatin1String("ItemDescr"))
-            c.first = QStringLiteral("ItemDescrShown");
-    fillGrid(m_lines, lines, lineColumns);
-    double net = 0, vat = 0;
-    for (const DbRow& l : lines) {
-        net += l.number("NetValue");
-        vat += l.number("VatAmount");
+    m_shown->clearFilters();
+    m_linesModel->clear();
+    const QList<std::pair<QString, QString>>& columns = LineColumns();
+    QStringList titles;
+    for (const auto& c : columns)
+        titles << c.second;
+    m_linesModel->setColumnCount(int(columns.size()));
+    m_linesModel->setHorizontalHeaderLabels(titles);
+    for (const DbRow& line : lines) {
+        QList<QStandardItem*> items;
+        for (const auto& c : columns) {
+            const QString field = c.first == QLatin1String("ItemDescr") ? QStringLiteral("ItemDescrShown") : c.first;
+            const QVariant raw = line.record().indexOf(field) >= 0 ? line.value(field) : QVariant();
+            auto* item = new QStandardItem(shown(raw));
+            item->setData(raw, RawValueRole);
+            if (raw.typeId() == QMetaType::Double || raw.typeId() == QMetaType::Int || raw.typeId() == QMetaType::LongLong)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            items << item;
+        }
+        m_linesModel->appendRow(items);
     }
-    m_linesTotal->setText(QStringLiteral("Σύνολα: %1 €   %2 €").arg(QLocale().toString(net, 'f', 2), QLocale().toString(vat, 'f', 2)));
+    for (int c = 0; c < m_linesModel->columnCount(); ++c) {
+        m_linesHeader->setFilterable(c, true);
+        m_linesHeader->setFiltered(c, false);
+    }
+    m_lines->resizeColumnsToContents();
+    showLineSums();
     const DbRow header = detail.Header();
     for (const auto& [column, edit] : m_header)
         edit->setText(header.found() ? shown(header.value(column)) : QString());
@@ -210,31 +281,128 @@ void TFrmMdataDetail::SetInvoiceMark(qint64 mark)
         fillGrid(m_details[i], detail.Rows(DetailTabs()[i]), DetailTabs()[i].columns);
 }
 
+void TFrmMdataDetail::showLineSums()
+{
+    m_footer->clear();
+    const QList<std::pair<QString, QString>>& columns = LineColumns();
+    m_footer->setText(0, TFrmMRequest::SumsCaption);
+    for (int c = 0; c < int(columns.size()); ++c) {
+        if (columns[c].first != QLatin1String("NetValue") && columns[c].first != QLatin1String("VatAmount"))
+            continue;
+        double sum = 0;
+        for (int r = 0; r < m_shown->rowCount(); ++r)
+            sum += m_shown->index(r, c).data(RawValueRole).toDouble();
+        m_footer->setText(c, money(sum));
+    }
+}
+
+void TFrmMdataDetail::filterColumn(int column)
+{
+    if (column < 0 || column >= m_linesModel->columnCount())
+        return;
+    TColumnFilterDialog dialog(m_linesModel->headerData(column, Qt::Horizontal).toString(), m_shown->distinctTexts(column),
+                               m_shown->columnFilter(column), true, this);
+    if (RunModal(dialog) != QDialog::Accepted)
+        return;
+    const TColumnFilter chosen = dialog.value();
+    m_shown->setColumnFilter(column, chosen);
+    m_linesHeader->setFiltered(column, chosen.active());
+    showLineSums();
+}
+
+void TFrmMdataDetail::aFilterDialog()
+{
+    const QModelIndex current = m_lines->currentIndex();
+    filterColumn(current.isValid() ? current.column() : 0);
+}
+
+void TFrmMdataDetail::aExcelExport()
+{
+    if (m_shown->rowCount() == 0)
+        throw Error(NothingToExport);
+    QString path = ChooseExportFile(this, QStringLiteral("Επιλογή αρχείου"), QStringLiteral("Excel files (*.xlsx)"),
+                                    ExportFileName(QStringLiteral("MARK %1").arg(m_mark), QStringLiteral("xlsx")));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".xlsx");
+    ExportTable table = ExportShownRows(*m_shown);
+    table.numberFormat = QStringLiteral("#,###,##0.00");
+    WriteXlsx(table, path);
+}
+
 // ---- list window ----
 
 void TFrmMRequest::setFilterRunner(FilterRunner runner) { filterRunner() = std::move(runner); }
 
-TFrmMRequest::TFrmMRequest(Database& db, QWidget* parent)
-    : TMasterListWindow(db, ReceivedPurchasesSpec(), requestConfig(), parent), m_db(db), m_totals(new QLabel(this))
+TFrmMRequest::TFrmMRequest(Database& db, TCustomerSettings customerSettings, QWidget* parent)
+    : TMasterListWindow(db, ReceivedPurchasesSpec(), requestConfig(), parent), m_db(db),
+      m_customerSettings(std::move(customerSettings)), m_footer(new TGridFooter(grid(), this)),
+      m_filterPanel(new QWidget(this)), m_filterText(new QLabel(m_filterPanel)), m_clearFilter(new QToolButton(m_filterPanel))
 {
-    m_totals->setAlignment(Qt::AlignRight);
-    addAboveGrid(m_totals);
+    m_footer->setObjectName(QStringLiteral("dbgPurchasesFooter"));
+    addBelowGrid(m_footer);
+    // The filter panel: what the filter keeps, and its clearing.
+    m_filterPanel->setObjectName(QStringLiteral("pnlFilter"));
+    auto* panel = new QHBoxLayout(m_filterPanel);
+    panel->setContentsMargins(4, 2, 4, 2);
+    m_clearFilter->setObjectName(QStringLiteral("bbClearFilter"));
+    m_clearFilter->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
+    m_clearFilter->setToolTip(ClearFilterCaption);
+    m_filterText->setWordWrap(true);
+    panel->addWidget(m_clearFilter);
+    panel->addWidget(m_filterText, 1);
+    addBelowGrid(m_filterPanel);
+    connect(m_clearFilter, &QToolButton::clicked, this, [this] { RunReportingErrors([this] { setFilter({}); }); });
+    // Every column but the dates offers its values in its title.
+    for (int c = 0; c < model().columnCount(); ++c) {
+        const ListColumn::Kind kind = model().columnAt(c).kind;
+        filterHeader()->setFilterable(c, kind != ListColumn::Kind::Date && kind != ListColumn::Kind::DateTime);
+    }
+    connect(filterHeader(), &TFilterHeader::filterButtonClicked, this,
+            [this](int column) { RunReportingErrors([&] { filterColumn(column); }); });
     m_download = new QAction(QStringLiteral("Εισ/γή Mydata"), this);
     m_download->setObjectName(QStringLiteral("aGetRequestDocs"));
     addAction(m_download); // in the window's actions, without a button
     connect(m_download, &QAction::triggered, this, &TFrmMRequest::aGetRequestDocs);
     move(10, 10);
     showTotals();
+    showFilter();
 }
 
 TFrmMRequest::~TFrmMRequest() = default;
 
 void TFrmMRequest::showTotals()
 {
-    const TPurchasesTotals t = PurchasesTotals(m_db, list().filter());
-    const auto money = [](double v) { return QLocale().toString(v, 'f', 2) + QStringLiteral(" €"); };
-    m_totals->setText(QStringLiteral("Σύνολα   ΚαΘ. Αξία: %1   Αξία ΦΠΑ: %2   Συν Αξία: %3   Αξία Παρακρ: %4")
-                          .arg(money(t.Net), money(t.Vat), money(t.Gross), money(t.Withheld)));
+    m_footer->clear();
+    m_footer->setText(0, SumsCaption);
+    for (int c = 0; c < model().columnCount(); ++c)
+        if (list().spec().totals.contains(model().fieldOf(c)))
+            m_footer->setText(c, money(list().total(model().fieldOf(c))));
+}
+
+void TFrmMRequest::showFilter()
+{
+    QStringList parts;
+    for (int c = 0; c < model().columnCount(); ++c) {
+        const QString field = model().fieldOf(c);
+        filterHeader()->setFiltered(c, m_filter.narrows(field));
+        if (!m_filter.narrows(field))
+            continue;
+        const ListColumn& column = model().columnAt(c);
+        QStringList said;
+        if (!m_filter.text(field).isEmpty())
+            said << QStringLiteral("περιέχει «%1»").arg(m_filter.text(field));
+        if (m_filter.columnValues.contains(field)) {
+            QStringList values;
+            for (const QVariant& v : m_filter.columnValues.value(field))
+                values << (v.isNull() ? TColumnFilterDialog::EmptyValue : ListDisplayText(column, v));
+            said << values.join(QStringLiteral(", "));
+        }
+        parts << column.title + QStringLiteral(": ") + said.join(QStringLiteral(" και "));
+    }
+    m_filterText->setText(parts.join(QStringLiteral("; ")));
+    m_filterPanel->setVisible(!parts.isEmpty());
 }
 
 void TFrmMRequest::setFilter(const TPurchasesFilter& filter)
@@ -242,6 +410,52 @@ void TFrmMRequest::setFilter(const TPurchasesFilter& filter)
     m_filter = filter;
     applyFilter(filter.filter(m_db));
     showTotals();
+    showFilter();
+}
+
+void TFrmMRequest::filterColumn(int column)
+{
+    const QString field = model().fieldOf(column);
+    const ListColumn& shownColumn = model().columnAt(column);
+    const bool byName = field == QLatin1String("CustName");
+    // The values the other choices leave, under the texts the grid shows them with.
+    TPurchasesFilter others = m_filter;
+    others.columnValues.remove(field);
+    if (byName)
+        others.CustName.clear();
+    QStringList texts;
+    QHash<QString, QVariantList> valuesOf;
+    for (const QVariant& v : DistinctListValues(m_db, list().spec(), field, others.filter(m_db), OfferedValues)) {
+        const QString text = v.isNull() ? QString() : ListDisplayText(shownColumn, v);
+        if (!valuesOf.contains(text))
+            texts << text;
+        valuesOf[text] << v;
+    }
+    TColumnFilter current;
+    if (m_filter.columnValues.contains(field)) {
+        QStringList chosen;
+        for (const QVariant& v : m_filter.columnValues.value(field))
+            chosen << (v.isNull() ? QString() : ListDisplayText(shownColumn, v));
+        current.values = chosen;
+    }
+    if (byName)
+        current.contains = m_filter.CustName;
+    TColumnFilterDialog dialog(shownColumn.title, texts, current, byName, this);
+    if (RunModal(dialog) != QDialog::Accepted)
+        return;
+    const TColumnFilter given = dialog.value();
+    TPurchasesFilter next = m_filter;
+    if (given.values) {
+        QVariantList values;
+        for (const QString& text : *given.values)
+            values << valuesOf.value(text);
+        next.columnValues.insert(field, values);
+    } else {
+        next.columnValues.remove(field);
+    }
+    if (byName)
+        next.CustName = given.contains;
+    setFilter(next);
 }
 
 void TFrmMRequest::searchRecords()
@@ -267,9 +481,15 @@ QDialog* TFrmMRequest::createEditor(OpenMode, const ListKey&)
     return detail;
 }
 
+void TFrmMRequest::onDataChanged(int messageId)
+{
+    TMasterListWindow::onDataChanged(messageId);
+    showTotals();
+}
+
 void TFrmMRequest::aGetRequestDocs()
 {
-    TDMMydReq dm(m_db);
+    TDMMydReq dm(m_db, m_customerSettings);
     if (!dm.IsUserCredsEdit()) {
         UserPrompt::current().warn(TDMMydReq::NoRegistryCredentials);
         return;
@@ -284,10 +504,12 @@ void TFrmMRequest::aGetRequestDocs()
         dm.GetRequestDocs();
         if (dm.PMessInt != 1) {
             dm.FillClientDataset();
-            if (dm.PMessInt != 1 && dm.PMydataRec > 0) {
+            if (dm.PMessInt != 1 && dm.PMydataRec > 0)
                 dm.InsToMdataReq();
+            // Also without new rows: the issuers of documents that waited get
+            // their supplier now, so those documents become purchases.
+            if (dm.PMessInt != 1)
                 dm.CheckInsSupliers();
-            }
         }
         if (dm.PMessInt != 1 && dm.PMessInt != 101)
             dm.InstoPurch();
@@ -302,10 +524,13 @@ void TFrmMRequest::aGetRequestDocs()
         UserPrompt::current().inform(NoDocuments);
     else
         UserPrompt::current().inform(Downloaded.arg(dm.PurchasesWritten));
+    if (!dm.RefusedIssuers.isEmpty())
+        UserPrompt::current().warn(SuppliersNotCreated.arg(dm.RefusedIssuers.join(QStringLiteral("\r\n"))));
     if (!dm.LeftOut.isEmpty())
         UserPrompt::current().warn(LeftOutText.arg(dm.LeftOut.join(QStringLiteral(", "))));
     applyFilter(list().filter());
     showTotals();
+    showFilter();
 }
 
 } // namespace qv::purchases

@@ -1,15 +1,26 @@
 #pragma once
 
+#include "masterdata/CustomerEdit.h"
 #include "masterdata/ui/TMasterListWindow.h"
 #include "purchases/ReceivedScreens.h"
 #include "shell/ui/TfrBaseSearchForm.h"
 
 #include <QDialog>
 
+class QAction;
 class QLabel;
 class QLineEdit;
+class QStandardItemModel;
 class QTabWidget;
+class QTableView;
 class QTableWidget;
+class QToolButton;
+
+namespace qv {
+class TColumnFilterProxy;
+class TFilterHeader;
+class TGridFooter;
+}
 
 namespace qv::purchases {
 
@@ -30,42 +41,74 @@ private:
     QLineEdit* m_fields[6];
 };
 
-// "Τιμολόγιο My Data  [Mark: n]": everything the download kept of a document.
+// "Τιμολόγιο My Data  [Mark: n]": everything the download kept of a
+// document. Its lines filter by column ("Φίλτρο" for the current column, or
+// the mark in a title), sort by title, go to a workbook ("Έξαγωγή Excel") as
+// shown, and keep their net and VAT sums under their columns.
 class TFrmMdataDetail : public QDialog {
     Q_OBJECT
 public:
     TFrmMdataDetail(Database& db, QWidget* parent = nullptr);
     void SetInvoiceMark(qint64 mark);
     QTabWidget* tabs() const { return m_tabs; }
-    QTableWidget* linesGrid() const { return m_lines; }
+    QTableView* linesGrid() const { return m_lines; }
+    TColumnFilterProxy* shownLines() const { return m_shown; }
+    TGridFooter* linesFooter() const { return m_footer; }
+    QAction* filterAction() const { return m_filterAction; }
+    QAction* excelAction() const { return m_excelAction; }
     QTableWidget* detailGrid(int i) const { return m_details[i]; }
-    QLabel* linesTotal() const { return m_linesTotal; }
     // The read-only field of the header tab with this caption.
     QLineEdit* headerField(const QString& caption) const;
 
+    // "Φίλτρο": the filter of a column of the lines (of the current cell's column).
+    void filterColumn(int column);
+    void aFilterDialog();
+    // "Έξαγωγή Excel": the shown lines to a workbook the user chooses.
+    void aExcelExport();
+
+    static inline const QString NothingToExport = QStringLiteral("Δεν βρέθηκαν εγγραφές για εξαγωγή!");
+
 private:
+    void showLineSums();
+
     Database& m_db;
+    qint64 m_mark = 0;
     QTabWidget* m_tabs;
-    QTableWidget* m_lines;
-    QLabel* m_linesTotal;
+    QStandardItemModel* m_linesModel;
+    TColumnFilterProxy* m_shown;
+    QTableView* m_lines;
+    TFilterHeader* m_linesHeader;
+    TGridFooter* m_footer;
+    QAction* m_filterAction;
+    QAction* m_excelAction;
     QList<QTableWidget*> m_details;
     QList<std::pair<QString, QLineEdit*>> m_header; // column, field
 };
 
-// "Παραστατικά αγορών  My Data": the purchases, their filter and sums, the
-// detail window of a row, and the interactive download.
+// "Παραστατικά αγορών  My Data": the purchases, their filter ("Φίλτρο", the
+// values offered in the titles, the text of the supplier's name), the sums
+// under their columns, the detail window of a row, and the interactive download.
 class TFrmMRequest : public TMasterListWindow {
     Q_OBJECT
 public:
-    TFrmMRequest(Database& db, QWidget* parent = nullptr);
+    // New suppliers of the download are made with the customer settings.
+    explicit TFrmMRequest(Database& db, TCustomerSettings customerSettings = {}, QWidget* parent = nullptr);
     ~TFrmMRequest() override;
-    QLabel* totalsLabel() const { return m_totals; }
+    TGridFooter* footer() const { return m_footer; }
     QAction* downloadAction() const { return m_download; }
     const TPurchasesFilter& currentFilter() const { return m_filter; }
+    // The line under the grid that says what the filter keeps, and its clearing.
+    QLabel* filterPanel() const { return m_filterText; }
+    QToolButton* clearFilterButton() const { return m_clearFilter; }
 
     void searchRecords() override; // "Φίλτρο"
     void setFilter(const TPurchasesFilter& filter);
+    // The filter of a column given in its title: its values, and the name's text.
+    void filterColumn(int column);
     void aGetRequestDocs();        // "Εισ/γή Mydata"
+
+    static inline const QString SumsCaption = QStringLiteral("Σύνολα");
+    static inline const QString ClearFilterCaption = QStringLiteral("Καθαρισμός φίλτρου");
 
     using FilterRunner = std::function<bool(TfrPurchasesFilter&)>;
     static void setFilterRunner(FilterRunner runner);
@@ -79,13 +122,19 @@ public:
 
 protected:
     QDialog* createEditor(OpenMode mode, const ListKey& key) override;
+    void onDataChanged(int messageId) override;
 
 private:
     void showTotals();
+    void showFilter();
 
     Database& m_db;
+    TCustomerSettings m_customerSettings;
     TPurchasesFilter m_filter;
-    QLabel* m_totals;
+    TGridFooter* m_footer;
+    QWidget* m_filterPanel;
+    QLabel* m_filterText;
+    QToolButton* m_clearFilter;
     QAction* m_download;
 };
 

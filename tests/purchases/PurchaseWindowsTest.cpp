@@ -1,11 +1,17 @@
 #include "purchases/ui/PostingWindows.h"
 #include "purchases/ui/ReceivedWindows.h"
 #include "purchases/ReceivedDocs.h"
+#include "masterdata/XlsxSheet.h"
+#include "masterdata/ui/ColumnFilter.h"
+#include "masterdata/ui/GridFooter.h"
+#include "masterdata/ui/MasterListModel.h"
 
 #include "mail/SendMailParams.h"
 #include "mail/ui/TfrSendEmail.h"
 #include "masterdata/ui/ModalDialogs.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/db/StoredValues.h"
+#include "shell/ui/ReceiptToolBar.h"
 #include "tests/masterdata/MasterWindowsTestKit.h"
 #include "tests/printing/PrintTestKit.h"
 #include "tests/purchases/BridgeTestKit.h"
@@ -23,7 +29,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -49,6 +57,42 @@ protected:
         customer = addCustomer(QStringLiteral("ΑΛΦΑ ΕΜΠΟΡΙΚΗ"), QStringLiteral("800000001"), QStringLiteral("alpha@example.test"));
         addCustomer(QStringLiteral("ΒΗΤΑ ΤΕΧΝΙΚΗ"), QStringLiteral("800000002"), QString());
         db().exec(QStringLiteral("UPDATE COMPANY SET NAME = 'ΔΟΚΙΜΗ Α.Ε.', AFM = '123456783'"));
+    }
+    // The grid column of a list's field.
+    static int columnOf(TMasterListWindow& list, const QString& field)
+    {
+        for (int c = 0; c < list.model().columnCount(); ++c)
+            if (list.model().fieldOf(c) == field)
+                return c;
+        return -1;
+    }
+    static QString money(double v) { return QLocale().toString(v, 'f', 2) + QStringLiteral(" €"); }
+    // A click on the filter mark of a title, as the user clicks it.
+    static void clickFilterMark(TFilterHeader* header, int column)
+    {
+        const QRect mark = header->filterButtonRect(column);
+        ASSERT_TRUE(mark.isValid()) << column;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, mark.center());
+        QApplication::processEvents();
+    }
+    // A hand entry of a kind, posted as the entry window posts it (the lists hear of it).
+    void postEntry(AccountKind kind, int custId, double amount)
+    {
+        TNewCreditDM entry(db(), kind);
+        entry.open(-1);
+        entry.setCustomer(custId);
+        entry.Amount = amount;
+        entry.row().Remarks = QStringLiteral("Έναντι");
+        entry.post();
+    }
+    // The list's rows of a counterparty, in list order.
+    static QList<int> rowsOf(TfrCreditList& list, int custId)
+    {
+        QList<int> rows;
+        for (int r = 0; r < list.list().rowCount(); ++r)
+            if (list.list().value(r, QStringLiteral("CustID")).toInt() == custId)
+                rows << r;
+        return rows;
     }
     void TearDown() override
     {
@@ -164,6 +208,26 @@ TEST_P(PurchaseWindows, ACollectionIsEnteredPrintedAndMailed)
     w.aPrintTakingToPdf();
     EXPECT_EQ(proposed, QStringLiteral("apodeixi_%1_05-03-2025.pdf").arg(number));
     EXPECT_TRUE(qv::test::PdfText(home.file(QStringLiteral("receipt.pdf"))).contains(QStringLiteral("ΑΛΦΑ ΕΜΠΟΡΙΚΗ")));
+    // A name typed without ".pdf" gets the ending; one whose ending was added
+    // here over a file of that name is written only when the user agrees.
+    QString typed = home.file(QStringLiteral("receipt of march"));
+    TfrNewCredit::setPdfChooser([&](QWidget*, const QString&) { return typed; });
+    w.aPrintTakingToPdf();
+    EXPECT_TRUE(QFileInfo::exists(typed + QStringLiteral(".pdf")));
+    EXPECT_FALSE(QFileInfo::exists(typed));
+    typed = home.file(QStringLiteral("receipt.v2"));
+    WritePrivateFile(typed + QStringLiteral(".pdf"), QByteArray("kept"));
+    prompt.clear();
+    prompt.answer(PromptButton::No);
+    w.aPrintTakingToPdf();
+    EXPECT_EQ(prompt.texts(), QStringList{ReplacePdfQuestion.arg(typed + QStringLiteral(".pdf"))});
+    QFile kept(typed + QStringLiteral(".pdf"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("kept"));
+    prompt.answer(PromptButton::Yes);
+    w.aPrintTakingToPdf();
+    EXPECT_TRUE(qv::test::PdfText(typed + QStringLiteral(".pdf")).contains(QStringLiteral("ΑΛΦΑ ΕΜΠΟΡΙΚΗ")));
+    prompt.clear();
 
     // The e-mail: the PDF in Pdf/apodeixeis, sent to the customer through the mail module.
     qv::test::FakeSmtpServer smtp({.user = QStringLiteral("office@example.test"), .password = QStringLiteral("secret")});
@@ -205,6 +269,17 @@ TEST_P(PurchaseWindows, ACollectionIsEnteredPrintedAndMailed)
     EXPECT_EQ(collections.list().rowCount(), 3) << "the document's row is no collection";
     EXPECT_TRUE(collections.totalLabel()->text().endsWith(QLocale().toString(165.5, 'f', 2)));
     qv::test::SaveScreenshot(&collections, QStringLiteral("postings-list"));
+
+    // On the second collection of a customer, a new collection elsewhere brings
+    // the list back to that customer's first row.
+    postEntry(AccountKind::Customer, other, 12);
+    const QList<int> otherRows = rowsOf(collections, other);
+    ASSERT_EQ(otherRows.size(), 2);
+    collections.selectRow(otherRows[1]);
+    postEntry(AccountKind::Customer, customer, 5);
+    EXPECT_EQ(collections.list().rowCount(), 5);
+    EXPECT_EQ(collections.list().currentRow(), rowsOf(collections, other).first());
+    EXPECT_EQ(collections.grid()->currentIndex().row(), collections.list().currentRow());
 }
 
 TEST_P(PurchaseWindows, ASupplierPaymentAndItsList)
@@ -247,6 +322,19 @@ TEST_P(PurchaseWindows, ASupplierPaymentAndItsList)
     list.searchRecords();
     ASSERT_EQ(list.list().rowCount(), 1);
 
+    // On the second payment of a supplier, a new payment elsewhere keeps the
+    // search and brings the list back to that supplier's first row.
+    const int other = db().scalar(QStringLiteral("SELECT CustID FROM CUSTOMERS WHERE VatNum = '800000002'")).toInt();
+    postEntry(AccountKind::Supplier, other, 30);
+    postEntry(AccountKind::Supplier, other, 40);
+    ASSERT_EQ(rowsOf(list, other).size(), 2);
+    list.selectRow(rowsOf(list, other)[1]);
+    postEntry(AccountKind::Supplier, customer, 15);
+    EXPECT_EQ(list.list().rowCount(), 4);
+    EXPECT_EQ(list.list().currentRow(), rowsOf(list, other).first());
+    db().exec(QStringLiteral("DELETE FROM TAKINGS WHERE CustID = ? OR TkngsDebit = 15"), {other});
+    list.refresh();
+
     // Delete, after the question.
     list.selectRow(0);
     prompt.answer(PromptButton::Yes);
@@ -278,6 +366,7 @@ TEST_P(PurchaseWindows, TheReceivedDocumentsListFiltersAndShowsDetails)
     purchase(QStringLiteral("400001000000103"), other, QStringLiteral("800000002"), 10, 2.4, 0);
 
     TFrmMRequest list(db());
+    list.resize(1100, 500);
     list.show();
     EXPECT_EQ(list.windowTitle(), QStringLiteral("Παραστατικά αγορών  My Data"));
     ASSERT_EQ(list.list().rowCount(), 3);
@@ -286,10 +375,17 @@ TEST_P(PurchaseWindows, TheReceivedDocumentsListFiltersAndShowsDetails)
         types << list.list().value(row, QStringLiteral("MyData_invoiceTypeName")).toString();
     EXPECT_TRUE(types.contains(QStringLiteral("13.1"))) << types.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(types.contains(QStringLiteral("Τιμολόγιο Πώλησης")));
-    EXPECT_TRUE(list.totalsLabel()->text().contains(QLocale().toString(160.0, 'f', 2))) << list.totalsLabel()->text().toStdString();
+    // The sums stand under their columns.
+    const auto sumUnder = [&](const char* field) { return list.footer()->text(columnOf(list, QLatin1String(field))); };
+    EXPECT_EQ(sumUnder("totalNetValue"), money(160));
+    EXPECT_EQ(sumUnder("totalVatAmount"), money(38.4));
+    EXPECT_EQ(sumUnder("totalGrossValue"), money(198.4));
+    EXPECT_EQ(list.footer()->text(0), TFrmMRequest::SumsCaption);
+    EXPECT_FALSE(list.filterPanel()->isVisible());
     EXPECT_EQ(list.downloadAction()->text(), QStringLiteral("Εισ/γή Mydata"));
     qv::test::SaveScreenshot(&list, QStringLiteral("received-documents"));
 
+    // "Φίλτρο": the supplier's name; the sums follow; the panel says it and clears it.
     TFrmMRequest::setFilterRunner([](TfrPurchasesFilter& f) {
         f.field(0)->setText(QStringLiteral("γαμμα"));
         return true;
@@ -297,23 +393,117 @@ TEST_P(PurchaseWindows, TheReceivedDocumentsListFiltersAndShowsDetails)
     list.searchRecords();
     ASSERT_EQ(list.list().rowCount(), 1);
     EXPECT_EQ(list.list().value(0, QStringLiteral("Mark")).toString(), QStringLiteral("400001000000101"));
-    EXPECT_TRUE(list.totalsLabel()->text().contains(QLocale().toString(100.0, 'f', 2)));
-    EXPECT_FALSE(list.totalsLabel()->text().contains(QLocale().toString(160.0, 'f', 2))) << "the sums follow the filter";
+    EXPECT_EQ(sumUnder("totalNetValue"), money(100)) << "the sums follow the filter";
+    const int nameColumn = columnOf(list, QStringLiteral("CustName"));
+    EXPECT_TRUE(list.filterHeader()->isFiltered(nameColumn));
+    EXPECT_TRUE(list.filterPanel()->isVisible());
+    EXPECT_EQ(list.filterPanel()->text(), QStringLiteral("Προμηθευτής: περιέχει «γαμμα»"));
+    list.clearFilterButton()->click();
+    EXPECT_EQ(list.list().rowCount(), 3);
+    EXPECT_FALSE(list.filterPanel()->isVisible());
+    EXPECT_FALSE(list.filterHeader()->isFiltered(nameColumn));
 
+    // The title of a column offers its values: the other VAT number's rows alone.
+    std::function<void(TColumnFilterDialog&)> answer;
+    QStringList offered;
+    SetModalDialogRunner([&](QDialog& d) {
+        auto* filter = qobject_cast<TColumnFilterDialog*>(&d);
+        if (!filter)
+            return int(QDialog::Rejected);
+        offered.clear();
+        for (int i = 0; i < filter->valuesList()->count(); ++i)
+            offered << filter->valuesList()->item(i)->text();
+        answer(*filter);
+        return int(QDialog::Accepted);
+    });
+    const int vatColumn = columnOf(list, QStringLiteral("issuer_vatNumber"));
+    answer = [](TColumnFilterDialog& f) {
+        EXPECT_EQ(f.textEdit(), nullptr) << "only the name takes a text";
+        f.valuesList()->item(1)->setCheckState(Qt::Unchecked); // 800000001
+    };
+    clickFilterMark(list.filterHeader(), vatColumn);
+    EXPECT_EQ(offered, (QStringList{TColumnFilterDialog::AllValues, "800000001", "800000002"}));
+    ASSERT_EQ(list.list().rowCount(), 2);
+    EXPECT_EQ(sumUnder("totalNetValue"), money(60));
+    EXPECT_TRUE(list.filterHeader()->isFiltered(vatColumn));
+    EXPECT_EQ(list.filterPanel()->text(), QStringLiteral("ΑΦΜ: 800000002"));
+
+    // The name's button: a text, beside the values the other choice leaves.
+    answer = [](TColumnFilterDialog& f) {
+        ASSERT_NE(f.textEdit(), nullptr);
+        f.textEdit()->setText(QStringLiteral("βητα"));
+    };
+    clickFilterMark(list.filterHeader(), nameColumn);
+    EXPECT_EQ(offered, (QStringList{TColumnFilterDialog::AllValues, "ΒΗΤΑ ΤΕΧΝΙΚΗ"}));
+    EXPECT_EQ(list.list().rowCount(), 2);
+    EXPECT_EQ(list.currentFilter().CustName, QStringLiteral("βητα"));
+    answer = [](TColumnFilterDialog& f) { f.textEdit()->setText(QStringLiteral("γαμμα")); };
+    clickFilterMark(list.filterHeader(), nameColumn);
+    EXPECT_EQ(list.list().rowCount(), 0);
+    EXPECT_EQ(list.footer()->text(columnOf(list, QStringLiteral("totalNetValue"))), money(0));
+    // A click on the title beside the mark still sorts.
+    list.clearFilterButton()->click();
+    const QRect title(list.filterHeader()->sectionViewportPosition(vatColumn) + 4, 2, 10, 10);
+    QTest::mouseClick(list.filterHeader()->viewport(), Qt::LeftButton, {}, title.center());
+    EXPECT_EQ(list.list().sortField(), QStringLiteral("issuer_vatNumber"));
+    EXPECT_EQ(list.list().value(0, QStringLiteral("issuer_vatNumber")).toString(), QStringLiteral("800000001"));
+
+    // The detail window of the first document.
+    TFrmMRequest::setFilterRunner([](TfrPurchasesFilter& f) {
+        f.field(2)->setText(QStringLiteral("0101"));
+        return true;
+    });
+    list.searchRecords();
     list.selectRow(0);
     list.editCurrent();
     auto* detail = windows->lastEditor<TFrmMdataDetail>();
     ASSERT_NE(detail, nullptr);
+    detail->show();
     EXPECT_EQ(detail->windowTitle(), QStringLiteral("Τιμολόγιο My Data  [Mark: 400001000000101]"));
-    ASSERT_EQ(detail->linesGrid()->rowCount(), 2);
-    EXPECT_EQ(detail->linesGrid()->item(0, 2)->text(), QStringLiteral("(Χωρίς περιγραφή myDATA)"));
-    EXPECT_EQ(detail->linesGrid()->item(1, 2)->text(), QStringLiteral("Χαρτί"));
+    QAbstractItemModel* lines = detail->linesGrid()->model();
+    ASSERT_EQ(lines->rowCount(), 2);
+    EXPECT_EQ(lines->index(0, 2).data().toString(), QStringLiteral("(Χωρίς περιγραφή myDATA)"));
+    EXPECT_EQ(lines->index(1, 2).data().toString(), QStringLiteral("Χαρτί"));
+    EXPECT_EQ(detail->linesFooter()->text(5), money(100));
+    EXPECT_EQ(detail->linesFooter()->text(7), money(24));
     EXPECT_EQ(detail->headerField(QStringLiteral("Προμηθευτής"))->text(), QStringLiteral("ΓΑΜΜΑ ΤΡΟΦΙΜΑ"));
     EXPECT_EQ(detail->headerField(QStringLiteral("Αύξων Αρ."))->text(), QStringLiteral("17"));
     EXPECT_EQ(detail->tabs()->tabText(2), QStringLiteral("Πληρωμές"));
     ASSERT_EQ(detail->detailGrid(0)->rowCount(), 1);
     EXPECT_EQ(detail->detailGrid(0)->horizontalHeaderItem(0)->text(), QStringLiteral("Τύπος"));
+
+    // "Φίλτρο" on the lines: the description's column, where the user stands.
+    EXPECT_EQ(detail->filterAction()->text(), QStringLiteral("Φίλτρο"));
+    EXPECT_EQ(detail->excelAction()->text(), QStringLiteral("Έξαγωγή Excel"));
+    detail->linesGrid()->setCurrentIndex(lines->index(1, 2));
+    answer = [](TColumnFilterDialog& f) { f.textEdit()->setText(QStringLiteral("χαρτ")); };
+    detail->filterAction()->trigger();
+    ASSERT_EQ(offered.size(), 3);
+    EXPECT_EQ(offered[0], TColumnFilterDialog::AllValues);
+    EXPECT_TRUE(offered.contains(QStringLiteral("(Χωρίς περιγραφή myDATA)")) && offered.contains(QStringLiteral("Χαρτί")));
+    ASSERT_EQ(lines->rowCount(), 1);
+    EXPECT_EQ(lines->index(0, 2).data().toString(), QStringLiteral("Χαρτί"));
+    EXPECT_EQ(detail->linesFooter()->text(5), money(40));
+    EXPECT_EQ(detail->linesFooter()->text(7), money(9.6));
+    auto* linesHeader = qobject_cast<TFilterHeader*>(detail->linesGrid()->horizontalHeader());
+    ASSERT_NE(linesHeader, nullptr);
+    EXPECT_TRUE(linesHeader->isFiltered(2));
     qv::test::SaveScreenshot(detail, QStringLiteral("received-document-detail"));
+
+    // "Έξαγωγή Excel": the lines as shown.
+    windows->exportPath = home.file(QStringLiteral("lines"));
+    detail->excelAction()->trigger();
+    const QList<XlsxRow> sheet = XlsxSheet::readFirst(home.file(QStringLiteral("lines.xlsx")), 8);
+    ASSERT_EQ(sheet.size(), 2);
+    EXPECT_EQ(sheet[0].cell(2), QStringLiteral("Περιγραφή"));
+    EXPECT_EQ(sheet[1].cell(2), QStringLiteral("Χαρτί"));
+    EXPECT_EQ(sheet[1].cell(5).toDouble(), 40.0);
+
+    // The title's mark of the filtered column: its filter cleared, every line again.
+    answer = [](TColumnFilterDialog& f) { f.clearFilter(); };
+    clickFilterMark(linesHeader, 2);
+    EXPECT_EQ(lines->rowCount(), 2);
+    EXPECT_FALSE(linesHeader->isFiltered(2));
 }
 
 TEST_P(PurchaseWindows, TheDownloadActionKeepsTheNewDocumentsAndSaysHowMany)
@@ -354,6 +544,52 @@ TEST_P(PurchaseWindows, TheDownloadActionKeepsTheNewDocumentsAndSaysHowMany)
     list.downloadAction()->trigger();
     EXPECT_EQ(prompt.texts(), QStringList{TFrmMRequest::NoDocuments});
     EXPECT_EQ(list.list().rowCount(), 2);
+}
+
+// An issuer whose registry entry has no name is refused by the customer
+// module with its own text and stored nowhere; its documents wait, and the
+// next download, once the registry names it, makes the supplier (completed by
+// the module: the postal code "0" of an entry without one) and the purchases.
+TEST_P(PurchaseWindows, AnIssuerTheRegistryGivesNoNameIsRefusedAndItsDocumentsWait)
+{
+    qv::test::FakeMyDataDownload mydata{QStringLiteral("user"), QStringLiteral("key")};
+    mydata.serve();
+    qv::test::FakeGsis gsis;
+    qv::test::GsisEntry issuer;
+    issuer.afm = QStringLiteral("094019245");
+    issuer.activities = {{QStringLiteral("1"), QStringLiteral("ΕΜΠΟΡΙΟ"), QStringLiteral("1"), QStringLiteral("ΚΥΡΙΑ")}};
+    gsis.registry({issuer});
+    mydata.setDocuments(400001000000201LL, 2, 1);
+    db().exec(QStringLiteral("UPDATE COMPANY SET MyData_AADE_UserId = 'user', MyData_SubscriptionKey = ?, MyData_IsProdUrl = 0, "
+                             "CHKAFMUSRNAME = 'reg', CHKAFMPASSWD = ?"),
+              {SealForStorage(QStringLiteral("key")), SealForStorage(QStringLiteral("pass"))});
+    const auto suppliers = [&] {
+        return db().scalar(QStringLiteral("SELECT COUNT(*) AS N FROM CUSTOMERS WHERE VatNum = '094019245'")).toInt();
+    };
+
+    TFrmMRequest list(db());
+    list.show();
+    list.downloadAction()->trigger();
+    ASSERT_GE(prompt.texts().size(), 2);
+    EXPECT_EQ(prompt.texts()[1],
+              TFrmMRequest::SuppliersNotCreated.arg(TDMMydReq::IssuerRefused.arg(QStringLiteral("094019245"), TCustNewDM::NoName)));
+    EXPECT_TRUE(prompt.texts().last().startsWith(TFrmMRequest::LeftOutText.arg(QString()))) << prompt.texts().last().toStdString();
+    EXPECT_EQ(suppliers(), 0) << "no nameless supplier";
+    EXPECT_EQ(list.list().rowCount(), 0);
+
+    issuer.onomasia = QStringLiteral("ΠΡΟΜΗΘΕΥΤΗΣ Β.Ε.");
+    gsis.registry({issuer});
+    prompt.clear();
+    list.downloadAction()->trigger();
+    EXPECT_EQ(prompt.texts(), QStringList{TFrmMRequest::NoDocuments}) << "myDATA has nothing newer";
+    EXPECT_EQ(suppliers(), 1);
+    EXPECT_EQ(list.list().rowCount(), 2) << "the documents that waited are kept";
+    const DbRow made = FirstRow(db().exec(QStringLiteral("SELECT * FROM CUSTOMERS WHERE VatNum = '094019245'")));
+    EXPECT_EQ(made.text("CustName"), QStringLiteral("ΠΡΟΜΗΘΕΥΤΗΣ Β.Ε."));
+    EXPECT_EQ(made.text("Zip"), QStringLiteral("0"));
+    EXPECT_EQ(made.integer("MyData_branchCode"), 0);
+    EXPECT_EQ(made.integer("CustAcnID"), DomesticAccounts);
+    EXPECT_TRUE(made.isNull("MyData_vatExemptionCategory"));
 }
 
 QV_INSTANTIATE_ENGINES(PurchaseWindows);
