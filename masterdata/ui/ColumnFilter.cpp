@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QPainter>
 #include <QStyleOption>
 #include <QVBoxLayout>

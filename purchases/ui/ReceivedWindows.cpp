@@ -358,6 +358,9 @@ TFrmMRequest::TFrmMRequest(Database& db, TCustomerSettings customerSettings, QWi
     for (int c = 0; c < model().columnCount(); ++c) {
         const ListColumn::Kind kind = model().columnAt(c).kind;
         filterHeader()->setFilterable(c, kind != ListColumn::Kind::Date && kind != ListColumn::Kind::DateTime);
+        // Room for the title beside its mark.
+        if (filterHeader()->sectionSize(c) < filterHeader()->sectionSizeHint(c))
+            filterHeader()->resizeSection(c, filterHeader()->sectionSizeHint(c));
     }
     connect(filterHeader(), &TFilterHeader::filterButtonClicked, this,
             [this](int column) { RunReportingErrors([&] { filterColumn(column); }); });

@@ -1,6 +1,7 @@
 #include "purchases/ui/PostingWindows.h"
 #include "purchases/ui/ReceivedWindows.h"
 #include "purchases/ReceivedDocs.h"
+#include "purchases/Suppliers.h"
 #include "masterdata/XlsxSheet.h"
 #include "masterdata/ui/ColumnFilter.h"
 #include "masterdata/ui/GridFooter.h"
@@ -39,6 +40,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <tuple>
 

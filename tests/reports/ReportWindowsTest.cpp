@@ -378,7 +378,7 @@ TEST_P(ReportWindowsTest, PartyAnalysesSwitchBetweenDetailedAndGrouped)
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QByteArray bytes = csv.readAll();
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
-    const QStringList lines = QStringDecoder("windows-1253").decode(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines = QString(QStringDecoder("windows-1253").decode(bytes)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[1], QStringLiteral("02/05/2024;ΤΙΠ-2;000004;ΕΜΠΟΡΕΥΜΑ 24%;0,000;100,00"));
 
