@@ -1,5 +1,6 @@
 #include "mydata/ui/TfrMyDataRecalcInvoices.h"
 
+#include "masterdata/ui/MasterListModel.h"
 #include "mydata/MyDataState.h"
 #include "mydata/ui/PeriodPicker.h"
 #include "shell/app/TDmMain.h"
@@ -37,7 +38,7 @@ ListWindowConfig recalcConfig()
     c.toCsv.offered = false;
     c.refresh.offered = false; // the search runs it
     c.multiSelect = true;
-    c.numberedRows = true; // "Α/Α"
+    c.numberedRows = true;
     SqlFilter none;
     none.add(QStringLiteral("1 = 0")); // nothing until a search
     c.initialFilter = none;
@@ -58,6 +59,7 @@ TfrMyDataRecalcInvoices::TfrMyDataRecalcInvoices(Database& db, TDmMain& dm, QWid
     : TMasterListWindow(db, MyDataRecalcListSpec(), recalcConfig(), parent), m_db(db), m_dm(dm),
       m_rec(dm.GetMyDataRec())
 {
+    SetRowNumbersTitle(grid(), QStringLiteral("Α/Α")); // in Greek letters, as this window titles it
     if (auto* toolbar = findChild<QToolBar*>(QStringLiteral("tbList")))
         toolbar->hide(); // its commands are the buttons of the filters
     auto* filters = new QWidget(this);
