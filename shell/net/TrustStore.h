@@ -17,9 +17,11 @@ QString SystemCaFile();
 // extra file cannot be read or holds no certificate.
 QByteArray CombinedCaBundle(const QString& extraCaFile);
 
-// The same bundle as a file for the life of the process, so that libcurl can
-// keep the parsed certificate store between calls instead of reading every
-// certificate again for each one.
+// The same bundle as a file, so that libcurl can keep the parsed certificate
+// store between calls instead of reading every certificate again for each
+// one. The file is named by its content in this user's private folder of the
+// temporary files (<temp>/qv-ca-<user id>/<sha-256>.pem): every process with
+// the same bundle shares it, so none leaves a copy of its own behind.
 QString CombinedCaBundleFile(const QString& extraCaFile);
 
 namespace detail {
