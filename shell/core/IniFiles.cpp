@@ -63,6 +63,14 @@ std::optional<IniDocument> IniFile::load() const
 
 IniDocument IniFile::read() const { return load().value_or(IniDocument()); }
 
+bool IniFile::readable() const { return load().has_value(); }
+
+void IniFile::requireReadable() const
+{
+    if (!readable())
+        throw UnreadableSettingsError(Unreadable.arg(m_path).arg(MaxBytes));
+}
+
 bool IniFile::save(const IniDocument& doc) const { return WritePrivateFile(m_path, doc.toBytes()); }
 
 bool IniFile::hasSection(const QString& sectionName) const { return read().hasSection(sectionName); }

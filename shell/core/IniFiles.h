@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/core/Errors.h"
+
 #include <QMap>
 #include <QString>
 #include <optional>
@@ -51,6 +53,14 @@ private:
     bool m_bom = false;
 };
 
+// A settings file that exists but cannot be read as it stands (above
+// IniFile::MaxBytes, or not open to this user): work that would otherwise
+// fall back to the defaults it cannot vouch for stops with this.
+class UnreadableSettingsError : public Error {
+public:
+    using Error::Error;
+};
+
 // One INI file of the home folder (or an absolute path), read afresh on every
 // call, so a change made by another process (the updater, for one) is seen at
 // once. A file above MaxBytes is not read (a warning goes to the daily log)
@@ -64,6 +74,17 @@ public:
 
     const QString& path() const { return m_path; }
     bool exists() const;
+    // False for a file that exists but is above MaxBytes or cannot be opened
+    // (its settings would silently be the defaults); a missing file is read
+    // as holding none.
+    bool readable() const;
+    // Raises UnreadableSettingsError (Unreadable with the path) when not readable().
+    void requireReadable() const;
+
+    static inline const QString Unreadable = QStringLiteral(
+        "Το αρχείο ρυθμίσεων %1 δεν διαβάζεται (είναι μεγαλύτερο από %2 bytes ή δεν επιτρέπεται η ανάγνωσή του).\r\n"
+        "Η εργασία σταματά, ώστε οι κωδικοί να μη σταλούν σε διεύθυνση που δεν έχετε ορίσει. "
+        "Διορθώστε το αρχείο και δοκιμάστε ξανά.");
     bool hasSection(const QString& section) const;
     std::optional<QString> value(const QString& section, const QString& key) const;
     // Every name=value pair of a section; nothing when the section is absent.

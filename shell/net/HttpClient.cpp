@@ -7,11 +7,13 @@
 
 #include <QDir>
 #include <QHostAddress>
+#include <QLocale>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QUrl>
 #include <curl/curl.h>
+#include <algorithm>
 #include <memory>
 
 namespace qv {
@@ -289,8 +291,18 @@ QString failureText(HttpTransportError::Kind kind, const QString& peer)
     return QStringLiteral("Η επικοινωνία με τον διακομιστή %1 απέτυχε.").arg(peer);
 }
 
+bool carriesCredential(const HttpRequest& request)
+{
+    return request.carriesCredential || request.basicAuth || request.headers.contains("Authorization");
+}
+
 void refuseCredentialsInTheClear(const HttpRequest& request)
 {
+    // The addresses, the CA file and the plain-HTTP permissions of a request
+    // with a login come from cSr.dat: one that cannot be read would send the
+    // login to the built-in addresses instead of the ones set there.
+    if (carriesCredential(request))
+        IniFile(SettingsFile::Connection).requireReadable();
     if (!SendsCredentialsInTheClear(request))
         return;
     throw HttpTransportError(HttpTransportError::Kind::InvalidAddress,
@@ -320,10 +332,37 @@ bool IsLoopbackHost(const QString& host)
     return !address.isNull() && address.isLoopback();
 }
 
+std::optional<qint64> RetryAfterMs(const QByteArray& headerValue, const QDateTime& now)
+{
+    const QString value = QString::fromLatin1(headerValue).simplified();
+    if (value.isEmpty())
+        return std::nullopt;
+    if (std::all_of(value.begin(), value.end(), [](QChar c) { return c.isDigit(); })) {
+        // Beyond a year of seconds every value means "much later".
+        constexpr qint64 Year = 366LL * 24 * 3600;
+        return value.size() > 8 ? Year * 1000 : std::min(value.toLongLong(), Year) * 1000;
+    }
+    const QLocale c = QLocale::c();
+    QDateTime at = c.toDateTime(value, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    if (!at.isValid())
+        at = c.toDateTime(value, QStringLiteral("ddd MMM d HH:mm:ss yyyy"));
+    if (!at.isValid()) {
+        // RFC 850: a two-digit year, of this century; its weekday is not checked
+        // against the century a parser would guess.
+        at = c.toDateTime(value.mid(value.indexOf(QLatin1Char(',')) + 1).trimmed(),
+                          QStringLiteral("dd-MMM-yy HH:mm:ss 'GMT'"));
+        if (at.isValid() && at.date().year() < 1970)
+            at = at.addYears(100);
+    }
+    if (!at.isValid())
+        return std::nullopt;
+    at.setTimeSpec(Qt::UTC);
+    return std::max<qint64>(0, now.msecsTo(at));
+}
+
 bool SendsCredentialsInTheClear(const HttpRequest& request)
 {
-    const bool credential = request.carriesCredential || request.basicAuth || request.headers.contains("Authorization");
-    if (!credential)
+    if (!carriesCredential(request))
         return false;
     const QUrl url(request.url.trimmed());
     if (url.scheme().compare(QStringLiteral("http"), Qt::CaseInsensitive) != 0 || IsLoopbackHost(url.host()))

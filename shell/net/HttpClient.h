@@ -2,6 +2,9 @@
 
 #include "shell/net/Http.h"
 
+#include <QDateTime>
+#include <optional>
+
 namespace qv {
 
 // How every outside call is made, from cSr.dat section [Network]:
@@ -68,6 +71,12 @@ bool SendsCredentialsInTheClear(const HttpRequest& request);
 // The host and port of a URL for messages ("127.0.0.1:8443"): never the path,
 // query or user part, which may carry what should not be shown.
 QString HttpPeerName(const QString& url);
+
+// The wait a Retry-After header asks for, in milliseconds: a whole number of
+// seconds, or an HTTP date (IMF-fixdate, RFC 850 or asctime form, GMT) less
+// now, 0 for one already past. Nothing for a missing or unreadable value.
+// Unbounded: the caller sets the longest wait it accepts.
+std::optional<qint64> RetryAfterMs(const QByteArray& headerValue, const QDateTime& now);
 
 // The host is this machine (127.0.0.0/8, ::1, "[::1]" or "localhost").
 bool IsLoopbackHost(const QString& host);

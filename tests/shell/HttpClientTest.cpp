@@ -2,11 +2,16 @@
 #include "shell/net/HttpClient.h"
 #include "shell/net/ServiceEndpoints.h"
 #include "shell/net/TrustStore.h"
+#include "shell/core/IniFiles.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/FakePeer.h"
 #include "tests/support/TestCa.h"
 #include "tests/support/TestHome.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -357,6 +362,58 @@ TEST(TrustStore, TheExtraCaIsAddedToTheSystemAuthorities)
     EXPECT_THROW(CombinedCaBundle(dir.filePath(QStringLiteral("missing.pem"))), Error);
 }
 
+// Programs killed after their first HTTPS call leave no bundle behind them:
+// the file is named by its content in the user's private folder, so each run
+// finds the one the first wrote; one cut short is written again whole, and a
+// folder that others may enter is never used.
+TEST(TrustStore, TheBundleFileIsOnePerContentWhateverHowManyProgramsAreKilled)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString extra = test::TestCa::trusted().certFile();
+    auto runChild = [&]() {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        child.setProcessEnvironment(env);
+        child.start(QStringLiteral(QV_CA_BUNDLE_CHILD), {extra});
+        EXPECT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        return QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+    };
+    const QByteArray bundle = CombinedCaBundle(extra);
+    const QString folder = temp.filePath(QStringLiteral("qv-ca-%1").arg(::geteuid()));
+    const QString expected = QStringLiteral("%1/%2.pem")
+                                 .arg(folder, QString::fromLatin1(QCryptographicHash::hash(bundle, QCryptographicHash::Sha256).toHex()));
+    auto bundleFiles = [&]() { return QDir(folder).entryList(QDir::Files | QDir::Hidden); };
+
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(runChild(), expected) << "run " << run;
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(folder).fileName()});
+    EXPECT_EQ(bundleFiles(), QStringList{QFileInfo(expected).fileName()});
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                                | QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+    QFile written(expected);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), bundle);
+    written.close();
+
+    // Cut short by a crash: written again, whole, under the same name.
+    ASSERT_TRUE(written.resize(100));
+    EXPECT_EQ(runChild(), expected);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), bundle);
+    EXPECT_EQ(bundleFiles().size(), 1);
+
+    // A folder others may write into is not ours to trust.
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::Permissions(0x7777)));
+    const QString elsewhere = runChild();
+    EXPECT_FALSE(elsewhere.isEmpty());
+    EXPECT_FALSE(elsewhere.startsWith(folder + QLatin1Char('/'))) << elsewhere.toStdString();
+}
+
 // A renewed CA may have the same length as the old one and be written within
 // the same second: the new one is trusted at the next call, the old one no more.
 TEST(TrustStore, AReplacedCaFileIsTrustedAtOnceWhateverItsSizeAndTime)
@@ -402,6 +459,91 @@ TEST(TrustStore, AReplacedCaFileIsTrustedAtOnceWhateverItsSizeAndTime)
 
     writeCa(oldCa, stamp);
     EXPECT_THROW(client.get(peer.url(QStringLiteral("/ping"))), HttpTransportError);
+}
+
+// The addresses, the CA file and the plain-HTTP permissions come from
+// cSr.dat: when it exists but cannot be read, a request with a login, key or
+// token is refused before anything is sent (it would otherwise go to the
+// built-in addresses); one without goes on with the defaults.
+TEST(HttpClient, AnUnreadableSettingsFileStopsRequestsThatCarryCredentials)
+{
+    FakePeer peer;
+    peer.on(QStringLiteral("GET"), QStringLiteral("/ping"), FakeReply::text(200, "pong"));
+    enum class File { Missing, Readable, OverTheCap, AFolder };
+    struct Case {
+        const char* name;
+        File file;
+        bool credential;
+        bool refused;
+    } cases[] = {
+        {"no settings file", File::Missing, true, false},
+        {"a readable file", File::Readable, true, false},
+        {"a file over the size cap", File::OverTheCap, true, true},
+        {"a folder in the file's place", File::AFolder, true, true},
+        {"over the cap, nothing secret", File::OverTheCap, false, false},
+        {"a folder, nothing secret", File::AFolder, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestHome home;
+        const QString settings = home.file(QStringLiteral("cSr.dat"));
+        switch (c.file) {
+        case File::Missing:
+            break;
+        case File::Readable:
+            home.write(QStringLiteral("cSr.dat"), QStringLiteral("[Network]\nTimeout=30\n"));
+            break;
+        case File::OverTheCap:
+            home.write(QStringLiteral("cSr.dat"), QStringLiteral("[Network]\nTimeout=30\n;")
+                                                      + QString(IniFile::MaxBytes, QLatin1Char('x')));
+            break;
+        case File::AFolder:
+            ASSERT_TRUE(QDir().mkpath(settings));
+            break;
+        }
+        peer.clearRequests();
+        HttpRequest r;
+        r.url = peer.url(QStringLiteral("/ping"));
+        r.service = ServiceKey::MyDataTest;
+        if (c.credential) {
+            r.headers.set("Ocp-Apim-Subscription-Key", "k3y");
+            r.carriesCredential = true;
+        }
+        if (c.refused) {
+            EXPECT_EQ(test::errorOf([&] { HttpClient().send(r); }), IniFile::Unreadable.arg(settings).arg(IniFile::MaxBytes));
+            EXPECT_THROW(HttpClient().send(r), UnreadableSettingsError);
+            EXPECT_TRUE(peer.requests().isEmpty());
+        } else {
+            EXPECT_EQ(HttpClient().send(r).body, QByteArray("pong"));
+        }
+    }
+}
+
+TEST(HttpClient, RetryAfterIsReadInEachOfItsForms)
+{
+    const QDateTime now(QDate(2024, 5, 10), QTime(9, 0), Qt::UTC);
+    const qint64 year = 366LL * 24 * 3600 * 1000;
+    struct Case {
+        const char* value;
+        std::optional<qint64> ms;
+    } cases[] = {
+        {"120", 120000},
+        {" 7 ", 7000},
+        {"0", 0},
+        {"Fri, 10 May 2024 09:00:30 GMT", 30000},
+        {"Friday, 10-May-24 09:00:30 GMT", 30000},
+        {"Fri May 10 09:00:30 2024", 30000},
+        {"Fri May  10 09:00:30 2024", 30000},
+        {"Fri, 10 May 2024 08:59:00 GMT", 0},
+        {"99999999999999999999", year},
+        {"", std::nullopt},
+        {"-1", std::nullopt},
+        {"1.5", std::nullopt},
+        {"soon", std::nullopt},
+        {"Fri, 32 May 2024 09:00:30 GMT", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RetryAfterMs(c.value, now), c.ms) << c.value;
 }
 
 // Logins, keys and tokens go over TLS only; this computer, and a service for
