@@ -1,5 +1,7 @@
 #include "shell/db/Dialect.h"
 
+#include "shell/db/GreekText.h"
+
 #include "shell/core/Errors.h"
 #include "shell/db/CompanyDatabases.h"
 
@@ -64,8 +66,9 @@ public:
     QString currentDate() const override { return QStringLiteral("date('now', 'localtime')"); }
     QString likeInsensitive(const QString& expression) const override
     {
-        // LIKE is replaced on every connection by a Greek-aware one.
-        return QStringLiteral("%1 LIKE ?").arg(expression);
+        // LIKE is replaced on every connection by a Greek-aware one; both
+        // sides lose their accents first (qv_search, registered likewise).
+        return QStringLiteral("qv_search(%1) LIKE qv_search(?)").arg(expression);
     }
     QString daysBetween(const QString& a, const QString& b) const override
     {
@@ -144,8 +147,10 @@ public:
     QString likeInsensitive(const QString& expression) const override
     {
         // PostgreSQL refuses LIKE on a nondeterministic collation: match the
-        // case-folded forms byte for byte instead.
-        return QStringLiteral("(qv_fold(%1) COLLATE \"C\") LIKE qv_fold(?)").arg(expression);
+        // case-folded forms without accents byte for byte instead, as
+        // GreekSearchKey() makes them on SQLite.
+        static const QString key = QStringLiteral("translate(qv_fold(%1), '%2', '%3')").arg(QStringLiteral("%1"), GreekAccentedVowels, GreekBareVowels);
+        return QStringLiteral("(%1 COLLATE \"C\") LIKE %2").arg(key.arg(expression), key.arg(QStringLiteral("?")));
     }
     QString daysBetween(const QString& a, const QString& b) const override
     {

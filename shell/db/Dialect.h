@@ -42,7 +42,9 @@ public:
     virtual QString currentTimestamp() const = 0;
     virtual QString currentDate() const = 0;
     virtual QString concat(const QStringList& parts) const; // a || b, nulls as ''
-    // Case-insensitive (Greek) LIKE of an expression against one placeholder.
+    // The search condition: LIKE of an expression against one placeholder,
+    // Greek case and accents ignored on both sides (GreekSearchKey). For
+    // searches only: equality and uniqueness keep the accents.
     virtual QString likeInsensitive(const QString& expression) const = 0;
     // Whole days from date expression a to b.
     virtual QString daysBetween(const QString& a, const QString& b) const = 0;

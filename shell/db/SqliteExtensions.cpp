@@ -51,7 +51,11 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         }
         escape = e[0];
     }
-    sqlite3_result_int(ctx, LikeGreekCI(textArg(argv[0]), textArg(argv[1]), escape) ? 1 : 0);
+    try {
+        sqlite3_result_int(ctx, LikeGreekCI(textArg(argv[0]), textArg(argv[1]), escape) ? 1 : 0);
+    } catch (const Error&) {
+        sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1);
+    }
 }
 
 template <QString (*Transform)(const QString&)>
@@ -101,6 +105,8 @@ void RegisterSqliteExtensions(QSqlDatabase& db)
     check(sqlite3_create_function(h, "lower", 1, det, nullptr, textFunction<lowerOf>, nullptr, nullptr), "lower");
     check(sqlite3_create_function(h, "qv_fold", 1, det, nullptr, textFunction<FoldGreekCase>, nullptr, nullptr),
           "qv_fold");
+    check(sqlite3_create_function(h, "qv_search", 1, det, nullptr, textFunction<GreekSearchKey>, nullptr, nullptr),
+          "qv_search");
     check(sqlite3_create_function(h, "qv_round", 2, det, nullptr, roundFunction, nullptr, nullptr), "qv_round");
     RegisterSchemaFunctions(h);
 }

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest-spi.h>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -43,7 +44,9 @@ TEST_P(DatabaseTest, ValuesGoInAsBoundParametersUnchanged)
     EXPECT_THROW(db().exec(QStringLiteral("SELECT Nope FROM NAMES")), DbError);
 }
 
-TEST_P(DatabaseTest, GreekTextIsCaseInsensitiveAndAccentSensitive)
+// Equality and uniqueness ignore case and keep accents; a search ignores
+// both, final sigma too.
+TEST_P(DatabaseTest, GreekTextIsCaseInsensitiveAndAccentSensitiveButSearchesIgnoreAccents)
 {
     db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (1, ?)"), {QStringLiteral("Αλφα")});
     db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (2, ?)"), {QStringLiteral("Σίσυφος")});
@@ -64,7 +67,12 @@ TEST_P(DatabaseTest, GreekTextIsCaseInsensitiveAndAccentSensitive)
     };
     EXPECT_EQ(likeCount(QStringLiteral("%ΛΦ%")), 1);
     EXPECT_EQ(likeCount(QStringLiteral("σίσυφο_")), 1);
-    EXPECT_EQ(likeCount(QStringLiteral("%ά%")), 0);
+    EXPECT_EQ(likeCount(QStringLiteral("%ά%")), 1);          // the accent is not searched
+    EXPECT_EQ(likeCount(QStringLiteral("ΣΙΣΥΦΟΣ")), 1);      // nor missed
+    EXPECT_EQ(likeCount(QStringLiteral("σισυφος")), 1);      // final sigma
+    EXPECT_EQ(likeCount(QStringLiteral("%ΐ%")), 1);          // dialytika and tonos too
+    EXPECT_EQ(likeCount(QStringLiteral("%ι\u0301%")), 1);   // a combining accent as well
+    EXPECT_EQ(likeCount(QStringLiteral("%ώ%")), 0);          // a letter is still that letter
 
     // Uniqueness follows the same rule.
     db().execRaw(QStringLiteral("CREATE UNIQUE INDEX IX_NAMES ON NAMES (Name)"));
@@ -449,6 +457,122 @@ TEST(GreekText, LikeMatchesWholeCharactersWithWildcardsAndEscapes)
     for (const Case& c : cases)
         EXPECT_EQ(LikeGreekCI(c.pattern, c.text, c.escape), c.matches) << c.pattern.toStdString() << " / "
                                                                         << c.text.left(20).toStdString();
+}
+
+namespace {
+
+// LIKE by the book, for comparison: a table of which pattern prefix matches
+// which text prefix (the pattern and the text of single characters, "!" the
+// escape).
+bool likeByTable(const QString& pattern, const QString& text)
+{
+    struct Token {
+        int kind; // 0 literal, 1 "_", 2 "%"
+        QChar c;
+    };
+    QList<Token> p;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == QLatin1Char('!') && i + 1 < pattern.size())
+            p.append(Token{0, pattern[++i]});
+        else if (pattern[i] == QLatin1Char('%'))
+            p.append(Token{2, QChar()});
+        else if (pattern[i] == QLatin1Char('_'))
+            p.append(Token{1, QChar()});
+        else
+            p.append(Token{0, pattern[i]});
+    }
+    const qsizetype n = text.size();
+    std::vector<std::vector<bool>> m(size_t(p.size() + 1), std::vector<bool>(size_t(n + 1), false));
+    m[0][0] = true;
+    for (qsizetype i = 1; i <= p.size(); ++i)
+        for (qsizetype j = 0; j <= n; ++j) {
+            const Token& t = p[i - 1];
+            if (t.kind == 2)
+                m[i][j] = m[i - 1][j] || (j > 0 && m[i][j - 1]);
+            else if (j > 0)
+                m[i][j] = m[i - 1][j - 1] && (t.kind == 1 || t.c == text[j - 1]);
+        }
+    return m[size_t(p.size())][size_t(n)];
+}
+
+} // namespace
+
+// Patterns and texts of every shape drawn at random over a small alphabet
+// (so that runs repeat and overlap): the matcher agrees with the table.
+TEST(GreekText, LikeAgreesWithTheBookOnRandomPatterns)
+{
+    QRandomGenerator random(20260314);
+    const QString patternChars = QStringLiteral("ab%_!");
+    const QString textChars = QStringLiteral("ab%_!");
+    for (int round = 0; round < 20000; ++round) {
+        QString pattern, text;
+        const int pl = int(random.bounded(9)), tl = int(random.bounded(12));
+        for (int i = 0; i < pl; ++i)
+            pattern += patternChars[int(random.bounded(patternChars.size()))];
+        for (int i = 0; i < tl; ++i)
+            text += textChars[int(random.bounded(textChars.size()))];
+        ASSERT_EQ(LikeGreekCI(pattern, text, QLatin1Char('!')), likeByTable(pattern, text))
+            << pattern.toStdString() << " / " << text.toStdString();
+    }
+}
+
+// A search as long as a pasted page in a text of 100,000 characters costs the
+// two lengths, not their product: counted in the matcher's own steps, for the
+// worst texts of each kind of run (the guard on time only catches a hang).
+TEST(GreekText, LikeWorkIsLinearWhateverThePatternAndTheText)
+{
+    const QString text = QString(100000, QLatin1Char('a'));
+    const QString literal = QStringLiteral("%") + QString(40000, QLatin1Char('a')) + QStringLiteral("b%");
+    QString withAnyOne = QStringLiteral("%");
+    for (int i = 0; i < MaxLikeAnyOneRun / 2 - 1; ++i)
+        withAnyOne += QStringLiteral("a_");
+    withAnyOne += QStringLiteral("b%");
+    const QString manyRuns = QStringLiteral("%") + QString(20000, QLatin1Char('a')).replace(QLatin1Char('a'), QStringLiteral("a%")) + QStringLiteral("b");
+    struct Case {
+        const char* name;
+        QString pattern;
+        qint64 bound;
+    } cases[] = {
+        {"a long literal run", literal, 3 * (text.size() + literal.size())},
+        {"runs with _", withAnyOne, (text.size() + withAnyOne.size()) * ((MaxLikeAnyOneRun + 63) / 64 + 1)},
+        {"many runs", manyRuns, 3 * (text.size() + manyRuns.size())},
+    };
+    QElapsedTimer timer;
+    timer.start();
+    for (const Case& c : cases) {
+        qint64 steps = 0;
+        EXPECT_FALSE(LikeGreekCI(c.pattern, text, QChar(), &steps)) << c.name;
+        EXPECT_GT(steps, 0) << c.name;
+        EXPECT_LE(steps, c.bound) << c.name;
+        EXPECT_TRUE(LikeGreekCI(c.pattern, text + QLatin1Char('b'), QChar(), &steps)) << c.name;
+        EXPECT_LE(steps, c.bound + 3 * 64) << c.name;
+    }
+    EXPECT_LT(timer.elapsed(), 60000) << "a guard against a hang, not a measure";
+
+    // A run with "_" longer than anyone types is refused, as SQLite refuses a pattern too complex.
+    EXPECT_THROW(LikeGreekCI(QStringLiteral("%") + QString(MaxLikeAnyOneRun + 1, QLatin1Char('_')) + QStringLiteral("%"), text),
+                 Error);
+}
+
+// On SQLite the search in a list is the same matcher, row by row.
+TEST(SqliteLike, ALongSearchInALongTextIsAnswered)
+{
+    test::TestDatabase sqlite(Engine::SQLite);
+    Database& db = sqlite.db();
+    db.execRaw(QStringLiteral("CREATE TABLE NOTES (Note %1)").arg(db.dialect().memoType()));
+    for (int i = 0; i < 5; ++i)
+        db.exec(QStringLiteral("INSERT INTO NOTES (Note) VALUES (?)"), {QString(100000, QLatin1Char('a'))});
+    const QString search = QString(40000, QLatin1Char('A')) + QLatin1Char('b');
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM NOTES WHERE ") + db.dialect().likeInsensitive(QStringLiteral("Note")),
+                        {QLatin1Char('%') + search + QLatin1Char('%')})
+                  .toInt(),
+              0);
+    EXPECT_LT(timer.elapsed(), 60000) << "a guard against a hang, not a measure";
+    EXPECT_THROW(db.scalar(QStringLiteral("SELECT COUNT(*) FROM NOTES WHERE Note LIKE ?"),
+                           {QStringLiteral("%") + QString(MaxLikeAnyOneRun + 1, QLatin1Char('_')) + QStringLiteral("%")}),
+                 DbError);
 }
 
 // As SQLite's own LIKE: a pattern above the connection's limit is refused.
