@@ -81,37 +81,33 @@ struct Envelope {
     }
 };
 
-// The SOAP Body of a reply, or why there is none.
+// The SOAP Body of a reply, or why there is none. A reply that is no SOAP
+// message at all is a failure of the service (connection), not an answer
+// about the number asked.
 pugi::xml_node replyBody(pugi::xml_document& doc, const QByteArray& reply, QString& error, bool& connection)
 {
-    connection = false;
-    if (reply.trimmed().isEmpty()) {
-        error = QStringLiteral("Empty response from GSIS");
-        return {};
-    }
+    connection = true;
+    const auto unreadable = [&error](const QString& how) {
+        error = TGsisRegistryClient::UnreadableReply.arg(how);
+        return pugi::xml_node();
+    };
+    if (reply.trimmed().isEmpty())
+        return unreadable(TGsisRegistryClient::EmptyReply);
     const pugi::xml_parse_result parsed = doc.load_buffer(reply.constData(), size_t(reply.size()));
-    if (!parsed) {
-        error = QStringLiteral("Failed to parse GSIS XML: ") + QString::fromUtf8(parsed.description());
-        return {};
-    }
+    if (!parsed)
+        return unreadable(TGsisRegistryClient::NotXmlReply.arg(QString::fromUtf8(parsed.description())));
     const pugi::xml_node root = doc.document_element();
-    if (!root) {
-        error = QStringLiteral("No root element in GSIS response");
-        return {};
-    }
-    const pugi::xml_node body = child(root, "Body", kSoap);
-    if (!body) {
-        error = QStringLiteral("No SOAP Body in GSIS response");
-        return {};
-    }
+    const pugi::xml_node body = root ? child(root, "Body", kSoap) : pugi::xml_node();
+    if (!body)
+        return unreadable(TGsisRegistryClient::NotSoapReply);
     if (const pugi::xml_node fault = child(body, "Fault", kSoap)) {
         std::ostringstream all;
         for (const pugi::xpath_node& n : fault.select_nodes(".//text()"))
             all << n.node().value() << ' ';
         error = QStringLiteral("GSIS SOAP Fault: ") + QString::fromStdString(all.str()).simplified();
-        connection = true;
         return {};
     }
+    connection = false;
     return body;
 }
 

@@ -81,6 +81,14 @@ public:
     static TGsisCompanyInfo ParseReply(const QByteArray& reply);
     static TGsisVersion ParseVersionReply(const QByteArray& reply);
 
+    // A reply that is no SOAP message (empty, not XML, another document): the
+    // service failed, whatever the number asked; %1 says how.
+    static inline const QString UnreadableReply =
+        QStringLiteral("Η υπηρεσία μητρώου της ΑΑΔΕ έδωσε απάντηση που δεν διαβάζεται (%1). Δοκιμάστε ξανά αργότερα.");
+    static inline const QString EmptyReply = QStringLiteral("κενή απάντηση");
+    static inline const QString NotXmlReply = QStringLiteral("δεν είναι XML: %1");
+    static inline const QString NotSoapReply = QStringLiteral("δεν είναι μήνυμα SOAP");
+
     static constexpr int ConnectTimeoutMs = 15000;
     static constexpr int ReplyTimeoutMs = 30000;
     // Shorter limits (tests of a registry that never answers).

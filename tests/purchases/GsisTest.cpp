@@ -83,9 +83,7 @@ TEST_P(Gsis, EachFailureHasItsMessage)
          QStringLiteral("Λάθος κωδικού πρόσβασης"), true},
         {500, envelope("<env:Fault><env:Reason><env:Text>Authentication failed</env:Text></env:Reason></env:Fault>"),
          QStringLiteral("GSIS SOAP Fault: Authentication failed"), true},
-        {500, "", QStringLiteral("Empty response from GSIS"), false},
         {404, "nothing here", QStringLiteral("GSIS HTTP 404"), true},
-        {200, "<broken", QString(), false},
         {200, envelope("<x/>"), QStringLiteral("No method response element in GSIS reply"), false},
         {200, result("<error_rec/>"), QStringLiteral("No basic_rec in GSIS response"), false},
     };
@@ -93,11 +91,44 @@ TEST_P(Gsis, EachFailureHasItsMessage)
         answer(c.status, c.body);
         const TGsisCompanyInfo info = TGsisService(db()).LookupVat(QStringLiteral("800123456"));
         EXPECT_FALSE(info.Success) << c.body.constData();
-        if (c.message.isEmpty())
-            EXPECT_TRUE(info.ErrorMessage.startsWith(QStringLiteral("Failed to parse GSIS XML: "))) << info.ErrorMessage.toStdString();
-        else
-            EXPECT_EQ(info.ErrorMessage, c.message) << c.body.constData();
+        EXPECT_EQ(info.ErrorMessage, c.message) << c.body.constData();
         EXPECT_EQ(info.IsConnectionError, c.connection) << c.body.constData();
+    }
+}
+
+// A reply that is no SOAP message says nothing about the number: it is a
+// failure of the service, so the bridge stops asking and keeps no verdict on
+// the number.
+TEST_P(Gsis, AReplyThatIsNotXmlIsAFailureOfTheService)
+{
+    const QString notXml = TGsisRegistryClient::UnreadableReply.arg(TGsisRegistryClient::NotXmlReply);
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray body;
+        QString message; // for a reply that is not XML, up to the parser's words
+    } cases[] = {
+        {"empty", 500, "", TGsisRegistryClient::UnreadableReply.arg(TGsisRegistryClient::EmptyReply)},
+        {"blanks", 200, " \r\n ", TGsisRegistryClient::UnreadableReply.arg(TGsisRegistryClient::EmptyReply)},
+        {"cut short", 200, "<broken", notXml.left(notXml.indexOf(QStringLiteral("%1")))},
+        {"an HTML page of a gateway", 200, "<html><body><h1>502 Bad Gateway<br></h1></body></html>",
+         notXml.left(notXml.indexOf(QStringLiteral("%1")))},
+        {"plain text", 500, "Service Unavailable", notXml.left(notXml.indexOf(QStringLiteral("%1")))},
+        {"JSON", 200, "{\"error\": \"maintenance\"}", notXml.left(notXml.indexOf(QStringLiteral("%1")))},
+        {"XML that is no SOAP message", 200, "<status>maintenance</status>",
+         TGsisRegistryClient::UnreadableReply.arg(TGsisRegistryClient::NotSoapReply)},
+        {"XHTML", 200, "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>Down</body></html>",
+         TGsisRegistryClient::UnreadableReply.arg(TGsisRegistryClient::NotSoapReply)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer(c.status, c.body);
+        const TGsisCompanyInfo info = TGsisService(db()).LookupVat(QStringLiteral("800123456"));
+        EXPECT_FALSE(info.Success);
+        EXPECT_TRUE(info.IsConnectionError);
+        EXPECT_TRUE(info.ErrorCode.isEmpty());
+        EXPECT_TRUE(info.ErrorMessage.startsWith(c.message)) << info.ErrorMessage.toStdString();
+        EXPECT_TRUE(info.ErrorMessage.endsWith(QStringLiteral("Δοκιμάστε ξανά αργότερα."))) << info.ErrorMessage.toStdString();
     }
 }
 
