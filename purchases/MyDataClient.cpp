@@ -2,6 +2,7 @@
 
 #include "purchases/DownloadLogger.h"
 #include "shell/core/Clock.h"
+#include "shell/core/IniFiles.h"
 #include "shell/core/StopSignal.h"
 #include "shell/net/ServiceEndpoints.h"
 
@@ -92,6 +93,8 @@ QString TMyHttpClient::Send(const QByteArray& method, const QString& url, const 
         HttpResponse reply;
         try {
             reply = m_http.send(request);
+        } catch (const UnreadableSettingsError&) {
+            throw; // no attempt can do better
         } catch (const std::exception& e) {
             lastError = errorText(e).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
             Logger().Warning(QStringLiteral("HTTP request failed (attempt %1/%2): %3").arg(n).arg(attempts).arg(lastError));
@@ -109,7 +112,7 @@ QString TMyHttpClient::Send(const QByteArray& method, const QString& url, const 
         if (reply.status >= 400)
             throw EHttpClientException(
                 QStringLiteral("HTTP %1 failed: %2 %3").arg(QString::fromLatin1(method)).arg(reply.status).arg(reply.reason),
-                reply.status, text);
+                reply.status, text, reply.headers.value("Retry-After"));
         Logger().Debug(QStringLiteral("Response length: %1 bytes").arg(text.size()));
         return text;
     }

@@ -14,19 +14,22 @@ class StopSignal;
 
 namespace qv::purchases {
 
-// An HTTP status of 400 or above (StatusCode, ResponseBody), or no reply at
-// all after the attempts (StatusCode 0, empty body).
+// An HTTP status of 400 or above (StatusCode, ResponseBody, and the reply's
+// Retry-After header as sent), or no reply at all after the attempts
+// (StatusCode 0, empty body).
 class EHttpClientException : public qv::Error {
 public:
-    EHttpClientException(const QString& message, int statusCode, QString responseBody)
-        : qv::Error(message), m_status(statusCode), m_body(std::move(responseBody)) {}
+    EHttpClientException(const QString& message, int statusCode, QString responseBody, QByteArray retryAfter = {})
+        : qv::Error(message), m_status(statusCode), m_body(std::move(responseBody)), m_retryAfter(std::move(retryAfter)) {}
     QString className() const override { return QStringLiteral("EHttpClientException"); }
     int StatusCode() const { return m_status; }
     const QString& ResponseBody() const { return m_body; }
+    const QByteArray& RetryAfter() const { return m_retryAfter; }
 
 private:
     int m_status;
     QString m_body;
+    QByteArray m_retryAfter;
 };
 
 // The download module's small HTTP client: a base address, name=value query

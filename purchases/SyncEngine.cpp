@@ -1,6 +1,10 @@
 #include "purchases/SyncEngine.h"
 
 #include "shell/core/Clock.h"
+#include "shell/core/IniFiles.h"
+#include "shell/net/HttpClient.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -45,7 +49,11 @@ bool IsExpenseDocumentType(const QString& t)
            || t == QLatin1String("16.1") || t == QLatin1String("17.1") || t == QLatin1String("17.2");
 }
 
-TSyncEngine::TSyncEngine(const TConfig& config, TMyDataAPI& api) : m_config(config), m_api(api) {}
+TSyncEngine::TSyncEngine(const TConfig& config, TMyDataAPI& api) : m_config(config), m_api(api)
+{
+    // The engine's loop is the only one that asks a page again.
+    m_api.HttpClient().RetryCount = 1;
+}
 
 TSyncEngine::~TSyncEngine()
 {
@@ -86,47 +94,47 @@ QString TSyncEngine::fetchPage(TSyncMode mode, const TRequestDocsParams& params)
     bool rateLimited = false;
     QString lastError;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
+        qint64 pause = qint64(1000) << std::min(attempt - 1, 8); // 1 s, 2 s, 4 s ...
         try {
             return mode == smRequestDocs ? m_api.RequestDocs(params) : m_api.RequestTransmittedDocs(params);
+        } catch (const UnreadableSettingsError&) {
+            throw; // asking again cannot help
         } catch (const EHttpClientException& e) {
             if (m_stop.stopRequested())
                 throw CancelledWait{};
             lastError = e.message();
-            if (e.StatusCode() == 429 && !rateLimited) {
-                rateLimited = true;
-                attempt = 1;
-                attempts = RateLimitAttempts;
-                log(llWarning, QStringLiteral("Rate limited (429). Will retry up to %1 times, waiting %2s between each...")
-                                   .arg(RateLimitAttempts)
-                                   .arg(RateLimitPauseMs / 1000));
-            }
-            if (attempt < attempts) {
-                const qint64 pause = rateLimited ? RateLimitPauseMs : qint64(1000) << (attempt - 1);
-                log(llWarning, QStringLiteral("Page fetch attempt %1/%2 failed: %3. Retrying in %4s...")
-                                   .arg(attempt)
-                                   .arg(attempts)
-                                   .arg(lastError)
-                                   .arg(pause / 1000));
-                if (!Clock::current().pauseMs(pause, &m_stop))
-                    throw CancelledWait{};
-            } else {
-                log(llError, QStringLiteral("Page fetch attempt %1/%2 failed: %3. No more retries.")
-                                 .arg(attempt)
-                                 .arg(attempts)
-                                 .arg(lastError));
+            if (e.StatusCode() == 429) {
+                if (!rateLimited) {
+                    rateLimited = true;
+                    attempt = 1;
+                    attempts = RateLimitAttempts;
+                    log(llWarning, QStringLiteral("Rate limited (429). Will retry up to %1 times, waiting as the service "
+                                                  "asks (at most %2s)...")
+                                       .arg(RateLimitAttempts)
+                                       .arg(MaxRetryPauseMs / 1000));
+                }
+                if (const auto asked = RetryAfterMs(e.RetryAfter(), Clock::current().now()))
+                    pause = *asked;
             }
         } catch (const std::exception& e) {
+            if (m_stop.stopRequested())
+                throw CancelledWait{};
             lastError = errorText(e);
-            if (attempt < attempts) {
-                const qint64 pause = qint64(1000) << (attempt - 1);
-                log(llWarning, QStringLiteral("Page fetch attempt %1/%2 failed: %3. Retrying in %4ms...")
-                                   .arg(attempt)
-                                   .arg(attempts)
-                                   .arg(lastError)
-                                   .arg(pause));
-                if (!Clock::current().pauseMs(pause, &m_stop))
-                    throw CancelledWait{};
-            }
+        }
+        pause = std::min<qint64>(pause, MaxRetryPauseMs);
+        if (attempt < attempts) {
+            log(llWarning, QStringLiteral("Page fetch attempt %1/%2 failed: %3. Retrying in %4 ms...")
+                               .arg(attempt)
+                               .arg(attempts)
+                               .arg(lastError)
+                               .arg(pause));
+            if (!Clock::current().pauseMs(pause, &m_stop))
+                throw CancelledWait{};
+        } else {
+            log(llError, QStringLiteral("Page fetch attempt %1/%2 failed: %3. No more retries.")
+                             .arg(attempt)
+                             .arg(attempts)
+                             .arg(lastError));
         }
     }
     throw qv::Error(QStringLiteral("Page fetch failed after %1 attempts: %2").arg(attempts).arg(lastError));

@@ -35,11 +35,18 @@ struct TSyncResult {
 // transaction and the source's paging state written after it, so that an
 // interrupted download resumes where it stopped. Cancel() ends the run at the
 // next page and ends any wait (between pages, backing off) at once.
+//
+// A page is asked again in one loop of attempts (the API's client makes one
+// request per call): after 429 as long as the reply's Retry-After says (at
+// most MaxRetryPauseMs; RateLimitAttempts attempts from the first 429), after
+// any other failure 1 s, 2 s, 4 s ... (at most MaxRetryPauseMs).
 class TSyncEngine {
 public:
     static constexpr int PagePauseMs = 2000;
     static constexpr int RateLimitAttempts = 10;
-    static constexpr int RateLimitPauseMs = 120000;
+    // The longest wait before a page is asked again: a longer Retry-After is
+    // cut to it, and the back-off after other failures grows no further.
+    static constexpr int MaxRetryPauseMs = 120000;
 
     TSyncEngine(const TConfig& config, TMyDataAPI& api);
     ~TSyncEngine();

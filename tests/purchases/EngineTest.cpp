@@ -2,6 +2,7 @@
 #include "tests/purchases/DownloadTestSupport.h"
 
 #include "shell/core/StopSignal.h"
+#include "shell/net/ServiceEndpoints.h"
 #include "shell/db/StoredValues.h"
 #include "tests/support/FakeMyDataDownload.h"
 #include "tests/support/RecordingUserPrompt.h"
@@ -9,6 +10,7 @@
 #include "tests/support/TestHome.h"
 
 #include <QElapsedTimer>
+#include <QLocale>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -114,7 +116,7 @@ TEST_P(Download, BacksOffOnRateLimitsAndRetriesServerErrors)
     mydata.fail(test::FakeMyDataDownload::Fault::TooManyRequests, 2);
     const TSyncResult limited = run();
     ASSERT_TRUE(limited.Success) << limited.ErrorMessage.toStdString();
-    EXPECT_EQ(clock.pauses(), (QList<qint64>{120000, 120000}));
+    EXPECT_EQ(clock.pauses(), (QList<qint64>{1000, 1000})) << "as long as Retry-After says";
     EXPECT_EQ(linesContaining(QStringLiteral("Rate limited (429)")), 1);
     EXPECT_EQ(mydata.pageRequests(), 3);
 
@@ -124,6 +126,92 @@ TEST_P(Download, BacksOffOnRateLimitsAndRetriesServerErrors)
     EXPECT_TRUE(broken.ErrorMessage.startsWith(QStringLiteral("Page fetch failed after 3 attempts"))) << broken.ErrorMessage.toStdString();
     EXPECT_EQ(clock.pauses().mid(2), (QList<qint64>{1000, 2000}));
     EXPECT_EQ(FirstRow(db().exec(QStringLiteral("SELECT Status FROM mdx_SyncState WHERE Source = 0"))).text("Status"), "error");
+}
+
+// After 429 the page is asked again as soon as the service's Retry-After
+// allows, never later than the engine's longest wait; without a readable
+// value the loop's own back-off applies. Each wait goes through the clock.
+TEST_P(Download, ARateLimitedPageWaitsWhatRetryAfterSaysWithinABound)
+{
+    // An HTTP date so many seconds after the clock's time when the case runs.
+    auto httpDate = [this](qint64 seconds) {
+        return [this, seconds] {
+            return QLocale::c()
+                .toString(clock.now().toUTC().addSecs(seconds), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+                .toLatin1();
+        };
+    };
+    auto text = [](const char* value) { return [value] { return QByteArray(value); }; };
+    struct Case {
+        const char* name;
+        std::function<QByteArray()> retryAfter;
+        qint64 pause;
+    };
+    const Case cases[] = {
+        {"seconds", text("5"), 5000},
+        {"no wait", text("0"), 0},
+        {"an HTTP date", httpDate(30), 30000},
+        {"an HTTP date gone by", httpDate(-30), 0},
+        {"missing", text(""), 1000},
+        {"unreadable", text("soon"), 1000},
+        {"a negative number", text("-5"), 1000},
+        {"absurdly large", text("99999999999999999999"), TSyncEngine::MaxRetryPauseMs},
+        {"an HTTP date next year", httpDate(366 * 24 * 3600), TSyncEngine::MaxRetryPauseMs},
+    };
+    mydata.setDocuments(FirstMark, 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mydata.limit(c.retryAfter());
+        const qsizetype before = clock.pauses().size();
+        const int requests = mydata.pageRequests();
+        const TSyncResult result = run();
+        ASSERT_TRUE(result.Success) << result.ErrorMessage.toStdString();
+        EXPECT_EQ(clock.pauses().mid(before), QList<qint64>{c.pause});
+        EXPECT_EQ(mydata.pageRequests() - requests, 2) << "one loop: the 429, then the page";
+    }
+
+    // Rate limited to the end: ten requests in all, nine waits, the run fails.
+    mydata.limit("7", TSyncEngine::RateLimitAttempts);
+    const qsizetype before = clock.pauses().size();
+    const int requests = mydata.pageRequests();
+    const TSyncResult limited = run();
+    EXPECT_FALSE(limited.Success);
+    EXPECT_EQ(mydata.pageRequests() - requests, TSyncEngine::RateLimitAttempts);
+    EXPECT_EQ(clock.pauses().mid(before), QList<qint64>(TSyncEngine::RateLimitAttempts - 1, 7000));
+}
+
+// A service that answers every second request with 429 and Retry-After 5:
+// 2,500 documents in pages of 100 wait for the pages' pauses and 5 s per 429,
+// one request each time, never a fixed two minutes.
+TEST_P(Download, EverySecondRequestLimitedCostsOnlyTheWaitsAskedFor)
+{
+    mydata.setDocuments(FirstMark, 2500);
+    mydata.setPageSize(100);
+    mydata.limitEvery(2, "5");
+    const TSyncResult result = run();
+    ASSERT_TRUE(result.Success) << result.ErrorMessage.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mdx_Invoice")), 2500);
+    EXPECT_EQ(mydata.pageRequests(), 49) << "25 pages, each after the first once refused";
+    qint64 waited = 0;
+    for (qint64 pause : clock.pauses())
+        waited += pause;
+    EXPECT_EQ(waited, 24 * 5000 + 24 * TSyncEngine::PagePauseMs);
+}
+
+// Transport failures are asked again by the engine's loop alone: one request
+// per attempt, not the client's attempts inside each of the engine's. The
+// peer breaks each exchange at once (an interim status and no reply after it).
+TEST_P(Download, ABrokenExchangeIsAskedAgainOncePerAttempt)
+{
+    config.RetryCount = 3;
+    test::FakePeer broken;
+    broken.on(QStringLiteral("GET"), QStringLiteral("/RequestDocs"), test::FakeReply::text(102, "no reply after this"));
+    ScopedEndpoint elsewhere(ServiceKey::MyDataTest, broken.url());
+    const TSyncResult result = run();
+    EXPECT_FALSE(result.Success);
+    EXPECT_TRUE(result.ErrorMessage.startsWith(QStringLiteral("Page fetch failed after 3 attempts"))) << result.ErrorMessage.toStdString();
+    EXPECT_EQ(broken.count(QStringLiteral("GET"), QStringLiteral("/RequestDocs")), 3);
+    EXPECT_EQ(clock.pauses(), (QList<qint64>{1000, 2000}));
 }
 
 TEST_P(Download, OneAttemptWhateverTheRetrySetting)

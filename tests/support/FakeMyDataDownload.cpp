@@ -33,7 +33,21 @@ void FakeMyDataDownload::fail(Fault fault, int times)
 {
     QMutexLocker lock(&m_mutex);
     for (int i = 0; i < times; ++i)
-        m_faults.enqueue(fault);
+        m_faults.enqueue({fault, "1"});
+}
+
+void FakeMyDataDownload::limit(const QByteArray& retryAfter, int times)
+{
+    QMutexLocker lock(&m_mutex);
+    for (int i = 0; i < times; ++i)
+        m_faults.enqueue({Fault::TooManyRequests, retryAfter});
+}
+
+void FakeMyDataDownload::limitEvery(int n, const QByteArray& retryAfter)
+{
+    QMutexLocker lock(&m_mutex);
+    m_limitEvery = n;
+    m_limitEveryRetryAfter = retryAfter;
 }
 
 QList<FakeRequest> FakeMyDataDownload::pageRequestList() const
@@ -110,13 +124,20 @@ FakeReply FakeMyDataDownload::answer(const FakeRequest& request)
         || QString::fromUtf8(request.header("Ocp-Apim-Subscription-Key")) != m_subscriptionKey)
         return FakeReply::text(401, "Access denied due to invalid subscription key.");
     QMutexLocker lock(&m_mutex);
+    const auto tooMany = [](const QByteArray& retryAfter) {
+        FakeReply r = FakeReply::text(429, "Rate limit is exceeded. Try again in " + retryAfter + " seconds.");
+        if (!retryAfter.isEmpty())
+            r.headers.set("Retry-After", retryAfter);
+        return r;
+    };
+    ++m_pageRequests;
+    if (m_limitEvery > 0 && m_pageRequests % m_limitEvery == 0)
+        return tooMany(m_limitEveryRetryAfter);
     if (!m_faults.isEmpty()) {
-        switch (m_faults.dequeue()) {
-        case Fault::TooManyRequests: {
-            FakeReply r = FakeReply::text(429, "Rate limit is exceeded. Try again in 1 seconds.");
-            r.headers.set("Retry-After", "1");
-            return r;
-        }
+        const Scripted next = m_faults.dequeue();
+        switch (next.fault) {
+        case Fault::TooManyRequests:
+            return tooMany(next.retryAfter);
         case Fault::ServerError:
             return FakeReply::text(500, "Internal server error");
         case Fault::MalformedXml:

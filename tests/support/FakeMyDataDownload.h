@@ -38,8 +38,13 @@ public:
     // Lines without item code and description; the document's own copy at
     // its download address has them.
     void setLinesWithoutItems(bool without) { m_withoutItems = without; }
-    // The next page requests answer these faults, one each.
+    // The next page requests answer these faults, one each (429 with
+    // Retry-After 1).
     void fail(Fault fault, int times = 1);
+    // The next page requests answer 429 with this Retry-After (none when empty).
+    void limit(const QByteArray& retryAfter, int times = 1);
+    // Every n-th page request (0: none) answers 429 with this Retry-After.
+    void limitEvery(int n, const QByteArray& retryAfter);
 
     // Page requests received (faults included).
     int pageRequests() const;
@@ -56,7 +61,14 @@ private:
     QString m_subscriptionKey;
     FakePeer m_peer{FakePeer::Options{FakePeer::Transport::Https, std::nullopt, FakePeer::TlsVersions::Modern, false}};
     mutable QMutex m_mutex;
-    QQueue<Fault> m_faults;
+    struct Scripted {
+        Fault fault;
+        QByteArray retryAfter;
+    };
+    QQueue<Scripted> m_faults;
+    int m_limitEvery = 0;
+    QByteArray m_limitEveryRetryAfter;
+    int m_pageRequests = 0;
     qint64 m_firstMark = 400001000000001LL;
     int m_count = 0;
     int m_lines = 1;
