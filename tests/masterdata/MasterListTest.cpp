@@ -108,7 +108,7 @@ TEST_P(MasterListTest, CurrentKeyIsEmptyWhenClosedOrEmpty)
 }
 
 // Search texts are bound values: quotes, "%" and "_" are plain characters and
-// Greek matches without regard to case.
+// Greek matches without regard to case and accents.
 TEST_P(MasterListTest, ContainsTextFindsLiterallyAndChangesNoSql)
 {
     addUnit(20, QStringLiteral("Q1"), QStringLiteral("Ο'Νιλ"));
@@ -126,8 +126,8 @@ TEST_P(MasterListTest, ContainsTextFindsLiterallyAndChangesNoSql)
         {"%", {21}},
         {"_", {22}},
         {"a_b", {22}},
-        {"ΚΙΛΆ", {24}},
-        {"κιλα", {2}}, // accents count: ΚΙΛΑ, not Κιλά
+        {"ΚΙΛΆ", {2, 24}}, // a search ignores accents: ΚΙΛΑ and Κιλά
+        {"κιλα χυμα", {24}},
         {"\\", {25}},
         {"ΤΕΜ", {1}},
     };
