@@ -213,6 +213,43 @@ TEST_P(CustomerWindowsTest, SearchStaysAcrossKindsAndRefreshDropsIt)
     EXPECT_EQ(names(*w).size(), 2);
 }
 
+// A search ignores Greek case and accents, final sigma too: what is typed with
+// accents finds the capitals the registry gives, and the other way round.
+TEST_P(CustomerWindowsTest, TheSearchIgnoresCaseAndAccentsAsGreeksType)
+{
+    const int accented = add(QStringLiteral("Ηλεκτρικά Είδη Μαρουσίου"), QStringLiteral("800123456"));
+    ASSERT_GT(accented, 0);
+    auto w = openList();
+    QString typed;
+    SetModalDialogRunner([&typed](QDialog& d) {
+        auto& search = dynamic_cast<TfrSearchCust&>(d);
+        search.show();
+        QApplication::setActiveWindow(&search);
+        type(child(&search, QStringLiteral("eCustName")), typed);
+        QTest::mouseClick(child<QPushButton>(&search, QStringLiteral("btnSearch")), Qt::LeftButton);
+        return search.result();
+    });
+    const struct {
+        const char* typed;
+        QStringList found;
+    } cases[] = {
+        {"χωρίς κινήσεις", {QStringLiteral("ΓΑΜΑ ΧΩΡΙΣ ΚΙΝΗΣΕΙΣ")}},
+        {"ΒΉΤΑ", {QStringLiteral("ΒΗΤΑ ΠΡΟΜΗΘΕΥΤΙΚΗ")}},
+        {"ηλεκτρικα ειδη", {QStringLiteral("Ηλεκτρικά Είδη Μαρουσίου")}},
+        {"ΜΑΡΟΥΣΙΟΥ", {QStringLiteral("Ηλεκτρικά Είδη Μαρουσίου")}},
+        {"μαρουσιού", {QStringLiteral("Ηλεκτρικά Είδη Μαρουσίου")}},
+        {"δέλτα", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        typed = QString::fromUtf8(c.typed);
+        QTest::keyClick(w->grid(), Qt::Key_F5);
+        QTest::keyClick(w->grid(), Qt::Key_F, Qt::ControlModifier);
+        QApplication::setActiveWindow(w.get());
+        EXPECT_EQ(names(*w), c.found);
+    }
+}
+
 TEST_P(CustomerWindowsTest, DeleteFromTheListAsksAndRefusesACustomerInDocuments)
 {
     db().exec(QStringLiteral("INSERT INTO INVOICES (InvID, SeriesID, InvNum, InvDate, CustID, PaymentID, LowVat) "
