@@ -13,6 +13,7 @@
 #include "shell/core/DailyLog.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/ErrorKind.h"
+#include "shell/core/IniFiles.h"
 #include "shell/core/Errors.h"
 #include "shell/core/LogCategories.h"
 #include "shell/core/PrivateFiles.h"
@@ -259,6 +260,10 @@ void TMyDataSubmitDM::aSendTo_myDATA()
         // undone with a caller's transaction.
         if (!pending.empty() && Transaction::active(m_db))
             throw Error(InsideTransaction);
+        // The service's address and the CA to trust come from cSr.dat: with a
+        // file that cannot be read nothing is recorded and nothing goes out.
+        if (!pending.empty())
+            IniFile(SettingsFile::Connection).requireReadable();
         if (!pending.empty())
             FmyDataSubKey.open(m_storedSubKey);
         // The archive copies are synced once, after the last reply is stored.
@@ -366,13 +371,15 @@ void TMyDataSubmitDM::aSubmitData(const TMyDataListingRow& row, const QByteArray
     } catch (const HttpTransportError& e) {
         m_timings.httpNs += exchange.nsecsElapsed();
         // No reply: whether or not myDATA got the request, the document is
-        // marked as not confirmed and stays to be sent again.
+        // marked as not confirmed, stays to be sent again and counts as a
+        // failed send, with its reason.
         SetTransmissionFailure(row);
         UserPrompt::current().error(e.message());
+        storeNotConfirmed(row, e.message());
         return;
     }
 
-    if (reply.status >= 400) {
+    if (reply.status != 200) {
         SetTransmissionFailure(row);
         UserPrompt::current().error(statusText(reply));
     }
@@ -388,6 +395,11 @@ void TMyDataSubmitDM::aSubmitData(const TMyDataListingRow& row, const QByteArray
     } else if (reply.status == 429 || (reply.status >= 500 && reply.status <= 505)) {
         SetTransmissionFailure(row);
         throw Error(reply.status == 429 ? Status429 : Status5xx);
+    } else {
+        // No ResponseDoc came (an informational or redirecting status, a
+        // success without content): the document may or may not be in
+        // myDATA's books; it goes again with its transmission-failure mark.
+        storeNotConfirmed(row, statusText(reply));
     }
 }
 
@@ -447,6 +459,18 @@ void TMyDataSubmitDM::aCancel_myDATA()
     for (const TMyDataListingRow& row : m_rows)
         if (row.sInfo == 3)
             pending.push_back(row);
+    // Each attempt is committed before its post, and the settings file names
+    // where the posts go: neither may fail half way through the run.
+    if (!pending.empty()) {
+        try {
+            if (Transaction::active(m_db))
+                throw Error(InsideTransaction);
+            IniFile(SettingsFile::Connection).requireReadable();
+        } catch (...) {
+            showRunError(std::current_exception());
+            return;
+        }
+    }
     // Each cancellation fails alone: its failure is shown and the next one goes.
     m_archive = std::make_unique<SubmissionArchiveRun>();
     for (const TMyDataListingRow& row : pending) {
@@ -475,6 +499,15 @@ void TMyDataSubmitDM::cancelDocument(const TMyDataListingRow& row)
         return;
     FInvMARK = row.MyData_DHMark;
     log(QStringLiteral(" CancelSubmissionSTART: "), row);
+    // Committed before the post: a cancellation whose reply is never stored
+    // may have been made, and the answer to the next post names its MARK.
+    {
+        Transaction tx(m_db);
+        m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHCancelAttemptDate = ? "
+                                 "WHERE MyData_DHID = ? AND MyData_DHInvID = ?"),
+                  {Clock::current().now(), row.MyData_DHID, row.MyData_DHInvID});
+        tx.commit();
+    }
 
     HttpResponse reply;
     try {
@@ -538,9 +571,10 @@ void TMyDataSubmitDM::ProcessResponse(const TMyDataListingRow& row, const mydata
             storeAcceptance(row, {uid, QString::number(markValue), first.qrUrl(), first.authenticationCode()}, replyXml);
     } else if (const auto received = mydata::AlreadyReceived(first)) {
         // Sent before by a post whose reply was never stored: the MARK myDATA
-        // gave then is the document's, under the UID this post was made with.
+        // gave then is the document's, but only when the message names the
+        // UID this document was posted with.
         const QString uid = attemptUid(row);
-        if (uid.isEmpty())
+        if (uid.isEmpty() || received->uid.compare(uid, Qt::CaseInsensitive) != 0)
             storeNotConfirmed(row, errorsText(first, false));
         else
             storeAcceptance(row, {uid, QString::number(received->mark), QString(), received->authenticationCode},
@@ -586,26 +620,37 @@ void TMyDataSubmitDM::ProcessCancelResponse(const TMyDataListingRow& row, const 
 {
     log(QStringLiteral(" ProcessCancelResponse: "), row);
     const mydata::TXMLResponseType first = response.item(0);
-    const QDateTime now = Clock::current().now();
-    if (!first.isSuccess()) {
-        m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHresponseErrors = ?, MyData_DHUpdDate = ? "
-                                 "WHERE MyData_DHID = ? AND MyData_DHInvID = ? AND MyData_DHMark = ?"),
-                  {cutToColumn(errorsText(first, false)), now, row.MyData_DHID, row.MyData_DHInvID, AMark});
-        ++FFailedDocs;
+    if (first.isSuccess()) {
+        storeCancellation(row, QString::number(first.cancellationMark()), AMark);
+    } else if (const auto made = mydata::AlreadyCancelled(first, AMark)) {
+        // Cancelled by an earlier post whose reply was never stored: the
+        // service names the cancellation's MARK.
+        storeCancellation(row, QString::number(*made), AMark);
     } else {
-        const QString cancellationMark = QString::number(first.cancellationMark());
-        Transaction tx(m_db);
-        m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHCanceledMark = ?, MyData_DHresponseErrors = NULL, "
-                                 "MyData_DHUpdDate = ? WHERE MyData_DHID = ? AND MyData_DHInvID = ? "
-                                 "AND MyData_DHMark = ? AND MyData_DHIsCancel = 1"),
-                  {cancellationMark, now, row.MyData_DHID, row.MyData_DHInvID, AMark});
-        m_db.exec(QStringLiteral("UPDATE INVOICES SET MyData_cancelledByMark = ? "
-                                 "WHERE InvID = ? AND MyData_invoiceMark = ? AND IsCancel = 1"),
-                  {cancellationMark, row.MyData_DHInvID, AMark});
-        tx.commit();
-        ++FSubmittedDocs;
+        // Answered: no cancellation of this post is pending any more.
+        m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHresponseErrors = ?, MyData_DHUpdDate = ?, "
+                                 "MyData_DHCancelAttemptDate = NULL "
+                                 "WHERE MyData_DHID = ? AND MyData_DHInvID = ? AND MyData_DHMark = ?"),
+                  {cutToColumn(errorsText(first, false)), Clock::current().now(), row.MyData_DHID, row.MyData_DHInvID,
+                   AMark});
+        ++FFailedDocs;
     }
     log(QStringLiteral(" CancelSubmissionEND: "), row);
+}
+
+void TMyDataSubmitDM::storeCancellation(const TMyDataListingRow& row, const QString& cancellationMark,
+                                        const QString& AMark)
+{
+    Transaction tx(m_db);
+    m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHCanceledMark = ?, MyData_DHresponseErrors = NULL, "
+                             "MyData_DHUpdDate = ?, MyData_DHCancelAttemptDate = NULL WHERE MyData_DHID = ? "
+                             "AND MyData_DHInvID = ? AND MyData_DHMark = ? AND MyData_DHIsCancel = 1"),
+              {cancellationMark, Clock::current().now(), row.MyData_DHID, row.MyData_DHInvID, AMark});
+    m_db.exec(QStringLiteral("UPDATE INVOICES SET MyData_cancelledByMark = ? "
+                             "WHERE InvID = ? AND MyData_invoiceMark = ? AND IsCancel = 1"),
+              {cancellationMark, row.MyData_DHInvID, AMark});
+    tx.commit();
+    ++FSubmittedDocs;
 }
 
 void TMyDataSubmitDM::storeRefusal(const TMyDataListingRow& row, const QString& errorsText, AttemptAnswered answered)

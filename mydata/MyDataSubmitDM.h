@@ -86,7 +86,11 @@ public:
     // ---- the runs ------------------------------------------------------------
     // Sends the summary of every listed document in state 1 or 2.
     void aSendTo_myDATA();
-    // Sends the cancellation of every listed document in state 3.
+    // Sends the cancellation of every listed document in state 3. Each post is
+    // recorded (MyData_DHCancelAttemptDate) and committed before it goes out;
+    // a refusal saying the document was cancelled already, naming its MARK and
+    // the cancellation's, is stored as the cancellation (a post whose reply
+    // was lost). Refused inside an open transaction, as the send run is.
     void aCancel_myDATA();
 
     // Counters of the last run.
@@ -156,6 +160,7 @@ private:
     void storeNotConfirmed(const TMyDataListingRow& row, const QString& reason);
     enum class AttemptAnswered { No, Yes };
     void cancelDocument(const TMyDataListingRow& row);
+    void storeCancellation(const TMyDataListingRow& row, const QString& cancellationMark, const QString& AMark);
     void SetTransmissionFailure(const TMyDataListingRow& row);
     void storeRefusal(const TMyDataListingRow& row, const QString& errorsText, AttemptAnswered answered);
     void showSummary(RunKind kind);

@@ -38,14 +38,50 @@ bool IsAlreadyReceivedCode(const QString& code)
     return c == QLatin1String("228") || c == QLatin1String("233");
 }
 
+namespace {
+
+// Every value of a named number in a message, or nothing when they differ.
+std::optional<QString> OnlyValue(const QRegularExpression& form, const QString& message)
+{
+    std::optional<QString> value;
+    for (QRegularExpressionMatchIterator it = form.globalMatch(message); it.hasNext();) {
+        const QString found = it.next().captured(1).toUpper();
+        if (value && *value != found)
+            return QString(); // two different values prove nothing
+        value = found;
+    }
+    return value;
+}
+
+// A MARK as the service writes it: the word on its own, then at most a colon
+// or an equals sign, then the value, which no letter, digit or sign touches.
+const QRegularExpression& NamedMark()
+{
+    static const QRegularExpression form(
+        QStringLiteral("(?<![\\p{L}\\p{N}_])(?:mark|μαρκ|μ\\.αρ\\.κ\\.?)(?![\\p{L}\\p{N}_])\\s*[:=]?\\s*"
+                       "(\\d{1,19})(?![\\p{L}\\p{N}_]|[.,]\\d)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return form;
+}
+
+// The one positive MARK a form names in a message, or nothing.
+std::optional<qint64> OnlyMark(const QRegularExpression& form, const QString& message)
+{
+    const std::optional<QString> text = OnlyValue(form, message);
+    bool ok = false;
+    const qint64 mark = text ? text->toLongLong(&ok) : 0;
+    return ok && mark > 0 ? std::optional<qint64>(mark) : std::nullopt;
+}
+
+} // namespace
+
 std::optional<TAlreadyReceived> AlreadyReceived(const TXMLResponseType& response)
 {
-    // The MARK follows its name; failing that it is the one long number of the
-    // text that is not part of a longer word (the UID is hexadecimal).
-    static const QRegularExpression namedMark(
-        QStringLiteral("(?:mark|μαρκ|μ\\.α\\.ρ\\.κ)\\D{0,40}?(?<![0-9A-Za-z])(\\d{1,19})(?![0-9A-Za-z])"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression bareMark(QStringLiteral("(?<![0-9A-Za-z])(\\d{9,19})(?![0-9A-Za-z])"));
+    const QRegularExpression& namedMark = NamedMark();
+    static const QRegularExpression namedUid(
+        QStringLiteral("(?<![\\p{L}\\p{N}_])(?:invoice\\s*)?uid(?![\\p{L}\\p{N}_])\\s*[:=]?\\s*"
+                       "([0-9A-Fa-f]{40})(?![\\p{L}\\p{N}_])"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression code(
         QStringLiteral("(?:authentication\\s*code|κωδικ\\S*\\s+αυθεντικοποίησης)\\W{0,10}([0-9A-Za-z]+)"),
         QRegularExpression::CaseInsensitiveOption);
@@ -56,14 +92,33 @@ std::optional<TAlreadyReceived> AlreadyReceived(const TXMLResponseType& response
         if (!IsAlreadyReceivedCode(error.code()))
             continue;
         const QString message = error.message();
-        QRegularExpressionMatch m = namedMark.match(message);
-        if (!m.hasMatch())
-            m = bareMark.match(message);
-        bool ok = false;
-        const qint64 mark = m.hasMatch() ? m.captured(1).toLongLong(&ok) : 0;
-        if (!ok || mark <= 0)
+        const std::optional<qint64> mark = OnlyMark(namedMark, message);
+        const std::optional<QString> uid = OnlyValue(namedUid, message);
+        if (!mark || (uid && uid->isEmpty()))
             continue;
-        return TAlreadyReceived{mark, code.match(message).captured(1)};
+        return TAlreadyReceived{*mark, uid.value_or(QString()), code.match(message).captured(1)};
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> AlreadyCancelled(const TXMLResponseType& response, const QString& cancelledMark)
+{
+    static const QRegularExpression namedCancellation(
+        QStringLiteral("(?<![\\p{L}\\p{N}_])(?:cancellation\\s*mark|μαρκ\\s+ακύρωσης)(?![\\p{L}\\p{N}_])\\s*[:=]?\\s*"
+                       "(\\d{1,19})(?![\\p{L}\\p{N}_]|[.,]\\d)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    bool ok = false;
+    const qint64 cancelled = cancelledMark.trimmed().toLongLong(&ok);
+    if (!ok || cancelled <= 0)
+        return std::nullopt;
+    const TXMLResponseType_errors errors = response.errors();
+    for (int i = 0; i < errors.count(); ++i) {
+        QString message = errors.item(i).message();
+        const std::optional<qint64> cancellation = OnlyMark(namedCancellation, message);
+        // What is left once the cancellation's MARK is taken out names the MARK cancelled.
+        message.replace(namedCancellation, QStringLiteral(" "));
+        if (cancellation && OnlyMark(NamedMark(), message) == cancelled && *cancellation != cancelled)
+            return cancellation;
     }
     return std::nullopt;
 }

@@ -67,16 +67,29 @@ TXMLResponseDoc GetResponseDoc(TXMLDocument& document);
 TXMLResponseDoc LoadResponseDoc(TXMLDocument& document, const QByteArray& replyText);
 
 // A refusal that says the invoice was received already (error 228 or 233):
-// myDATA names the MARK and the authentication code it gave the first time in
-// the error's message. Nothing when the response says no such thing or its
-// message names no MARK above 0.
+// myDATA names in the error's message the MARK ("MARK 400001000000123", also
+// "MARK: ..." or "ΜΑΡΚ ..."), the invoice's UID and the authentication code it
+// gave the first time. Only that form is read: a positive whole number right
+// after the word MARK, the UID's 40 hexadecimal digits right after the word
+// UID. Nothing when the response says no such thing, names no MARK above 0,
+// or names two different MARKs or UIDs. The caller trusts it only for the UID
+// it posted.
 struct TAlreadyReceived {
     qint64 mark = 0;
+    QString uid;                // upper case; empty when the message names none
     QString authenticationCode; // empty when the message names none
 };
 std::optional<TAlreadyReceived> AlreadyReceived(const TXMLResponseType& response);
 // The codes of that refusal.
 bool IsAlreadyReceivedCode(const QString& code);
+
+// A refusal of a cancellation that says the document was cancelled already:
+// an error whose message names, in the service's form, the MARK cancelled
+// ("MARK 400001000000123") and the cancellation's MARK ("cancellation MARK
+// 400001000000456", also "cancellationMark: ..." or "ΜΑΡΚ ακύρωσης ...").
+// The cancellation's MARK, when the MARK named is cancelledMark and each of
+// the two is named with one value above 0; nothing otherwise.
+std::optional<qint64> AlreadyCancelled(const TXMLResponseType& response, const QString& cancelledMark);
 
 using IXMLResponseDoc = TXMLResponseDoc;
 using IXMLResponseType = TXMLResponseType;

@@ -36,7 +36,11 @@ QString readAll(const TXMLResponseType& r)
     }
     if (const auto received = AlreadyReceived(r)) {
         require(received->mark > 0);
-        seen += QString::number(received->mark) + received->authenticationCode;
+        seen += QString::number(received->mark) + received->uid + received->authenticationCode;
+    }
+    if (const auto cancellation = AlreadyCancelled(r, QStringLiteral("400001000000001"))) {
+        require(*cancellation > 0);
+        seen += QString::number(*cancellation);
     }
     const TXMLResponseType_errors errors = r.errors();
     for (int i = 0; i < errors.count(); ++i)

@@ -194,35 +194,51 @@ QByteArray refusal(const QByteArray& code, const QByteArray& message)
 } // namespace
 
 // myDATA answers a repeated invoice with error 228 or 233, naming in the
-// message the MARK and authentication code it gave the first time.
+// message the MARK, the UID and the authentication code of the first time.
+// Only a positive number right after the word MARK is its MARK, and only 40
+// hexadecimal digits right after the word UID its UID.
 TEST_F(Reply, AnInvoiceReceivedAlreadyGivesTheMarkOfTheFirstTime)
 {
+    const QByteArray uid = "9F8E7D6C5B4A392817069F8E7D6C5B4A39281706";
+    const QByteArray other = "0000000000000000000000000000000000000001";
     struct Case {
         const char* name;
         QByteArray reply;
-        qint64 mark;          // 0: not taken as received
+        qint64 mark; // 0: not taken as received
+        const char* uid;
         const char* code;
     } cases[] = {
         {"228 in English",
          refusal("228", "Duplicate invoice: already transmitted with mark 400001000000123 and authentication code "
-                        "A1B2C3D4E5F6 (uid 9F8E7D6C5B4A39281706)"),
-         400001000000123LL, "A1B2C3D4E5F6"},
+                        "A1B2C3D4E5F6 (uid " + uid + ")"),
+         400001000000123LL, uid, "A1B2C3D4E5F6"},
         {"233, mark with a colon",
-         refusal("233", "An invoice with the same uid exists. Mark: 400001000000456, authenticationCode: ABCDEF0123"),
-         400001000000456LL, "ABCDEF0123"},
+         refusal("233", "An invoice with the same uid exists. Mark: 400001000000456, authenticationCode: ABCDEF0123, "
+                        "invoiceUid=" + uid.toLower()),
+         400001000000456LL, uid, "ABCDEF0123"},
         {"228 in Greek", refusal("228", "Το παραστατικό έχει ήδη διαβιβαστεί με ΜΑΡΚ 400001000000789 και κωδικό "
                                         "αυθεντικοποίησης 00FFAA11"),
-         400001000000789LL, "00FFAA11"},
-        {"a number without its name", refusal("228", "already exists: 400001000000999"), 400001000000999LL, ""},
+         400001000000789LL, "", "00FFAA11"},
+        {"the MARK at the end of a sentence", refusal("228", "uid " + uid + " already kept under MARK 400001000000124."),
+         400001000000124LL, uid, ""},
         {"another error among them",
          "<ResponseDoc><response><errors><error><message>vatCategory</message><code>101</code></error><error><message>"
          "mark 400001000000321</message><code>228</code></error></errors><statusCode>ValidationError</statusCode>"
          "</response></ResponseDoc>",
-         400001000000321LL, ""},
-        {"228 without a MARK", refusal("228", "Invoice with the same series and number already exists"), 0, ""},
-        {"MARK 0", refusal("228", "already transmitted with mark 0"), 0, ""},
-        {"another code", refusal("101", "mark 400001000000123"), 0, ""},
-        {"digits of a UID only", refusal("228", "uid 4000010000001239ABCDEF already exists"), 0, ""},
+         400001000000321LL, "", ""},
+        {"the same MARK twice", refusal("228", "MARK 400001000000321 (MARK: 400001000000321)"), 400001000000321LL, "", ""},
+        {"228 without a MARK", refusal("228", "Invoice with the same series and number already exists"), 0, "", ""},
+        {"a number without its name", refusal("228", "already exists: 400001000000999"), 0, "", ""},
+        {"a negative MARK", refusal("228", "already transmitted, MARK: -7"), 0, "", ""},
+        {"MARK 0", refusal("228", "already transmitted with mark 0"), 0, "", ""},
+        {"a word that holds mark", refusal("228", "Remark 400001000000123, trademark 400001000000124"), 0, "", ""},
+        {"a MARK with letters", refusal("228", "mark 400001000000123AB"), 0, "", ""},
+        {"a MARK with decimals", refusal("228", "mark 400001000000123.5"), 0, "", ""},
+        {"a MARK past 64 bits", refusal("228", "mark 99999999999999999999"), 0, "", ""},
+        {"two different MARKs", refusal("228", "mark 400001000000123 or mark 400001000000124"), 0, "", ""},
+        {"two different UIDs", refusal("228", "mark 400001000000123 uid " + uid + " uid " + other), 0, "", ""},
+        {"another code", refusal("101", "mark 400001000000123"), 0, "", ""},
+        {"digits of a UID only", refusal("228", "uid 4000010000001239ABCDEF already exists"), 0, "", ""},
     };
     for (const Case& c : cases) {
         TXMLDocument doc;
@@ -230,8 +246,39 @@ TEST_F(Reply, AnInvoiceReceivedAlreadyGivesTheMarkOfTheFirstTime)
         EXPECT_EQ(received.has_value(), c.mark != 0) << c.name;
         if (received && c.mark != 0) {
             EXPECT_EQ(received->mark, c.mark) << c.name;
+            EXPECT_EQ(received->uid, QLatin1String(c.uid)) << c.name;
             EXPECT_EQ(received->authenticationCode, QLatin1String(c.code)) << c.name;
         }
+    }
+}
+
+// A cancellation refused because it was made before gives the cancellation's
+// MARK only when the message names, in the service's form, the MARK that was
+// cancelled and one cancellation MARK.
+TEST_F(Reply, ADocumentCancelledAlreadyGivesTheCancellationsMark)
+{
+    const QString cancelled = QStringLiteral("400001000000123");
+    struct Case {
+        const char* name;
+        QByteArray message;
+        qint64 cancellation; // 0: not taken
+    } cases[] = {
+        {"as the service words it", "Invoice with mark 400001000000123 is already cancelled (cancellation mark 400001000000456)",
+         400001000000456LL},
+        {"with colons", "MARK: 400001000000123, cancellationMark: 400001000000456", 400001000000456LL},
+        {"in Greek", "Το παραστατικό με ΜΑΡΚ 400001000000123 έχει ακυρωθεί με ΜΑΡΚ ακύρωσης 400001000000456",
+         400001000000456LL},
+        {"another document's MARK", "Invoice with mark 400001000000124 is already cancelled (cancellation mark 400001000000456)", 0},
+        {"no MARK cancelled", "already cancelled (cancellation mark 400001000000456)", 0},
+        {"no cancellation MARK", "Invoice with mark 400001000000123 is already cancelled", 0},
+        {"a negative cancellation MARK", "mark 400001000000123, cancellation mark -4", 0},
+        {"two cancellation MARKs", "mark 400001000000123, cancellation mark 400001000000456, cancellation mark 400001000000457", 0},
+        {"digits after a word holding mark", "Remark 400001000000123, cancellation mark 400001000000456", 0},
+    };
+    for (const Case& c : cases) {
+        TXMLDocument doc;
+        const auto made = AlreadyCancelled(LoadResponseDoc(doc, refusal("220", c.message)).item(0), cancelled);
+        EXPECT_EQ(made.value_or(0), c.cancellation) << c.name;
     }
 }
 

@@ -14,25 +14,33 @@ using test::FakeMyData;
 // before the reply reaches the sender, so nothing of that reply is stored.
 class SendKillTest : public test::SubmitTest {
 protected:
+    enum class Run { Send, Cancel };
     // Runs one sender; killAt > 0 ends it at that request of the round.
-    void runSender(int killAt)
+    void runSender(int killAt, Run run = Run::Send)
     {
         QProcess sender;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QUORVANTELA_HOME"), home->path());
         sender.setProcessEnvironment(env);
-        const int before = int(mydata->received().size());
-        mydata->setOnSendInvoices([&sender, before, killAt](int requests) {
+        const int before = run == Run::Send ? int(mydata->received().size()) : mydata->cancellations();
+        const auto kill = [&sender, before, killAt](int requests) {
             if (killAt > 0 && requests - before == killAt)
                 ::kill(pid_t(sender.processId()), SIGKILL);
-        });
+        };
+        if (run == Run::Send)
+            mydata->setOnSendInvoices(kill);
+        else
+            mydata->setOnCancelInvoice(kill);
         const QString database =
             engine() == Engine::SQLite ? testDb().settings().sqliteFile : testDb().settings().database;
-        sender.start(QStringLiteral(QV_SEND_WORKER),
-                     {engine() == Engine::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgresql"), database});
+        QStringList args{engine() == Engine::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgresql"), database};
+        if (run == Run::Cancel)
+            args << QStringLiteral("cancel");
+        sender.start(QStringLiteral(QV_SEND_WORKER), args);
         ASSERT_TRUE(sender.waitForStarted(10000));
         ASSERT_TRUE(sender.waitForFinished(60000));
         mydata->setOnSendInvoices({});
+        mydata->setOnCancelInvoice({});
         if (killAt > 0) {
             EXPECT_EQ(sender.exitStatus(), QProcess::CrashExit) << "round killed at " << killAt;
         } else {
@@ -78,6 +86,43 @@ TEST_P(SendKillTest, ASenderKilledBetweenThePostAndTheCommitLosesNoMarkAndSendsN
         resent += r.body.contains("<transmissionFailure>3</transmissionFailure>") ? 1 : 0;
     EXPECT_EQ(resent, 3);
     EXPECT_EQ(mydata->invalidDocuments(), 0);
+}
+
+// The same for cancellations: a canceller killed after myDATA made a
+// cancellation and before its reply came posts it again, and the service's
+// answer that the document is cancelled already gives the cancellation's
+// MARK. Each document is cancelled once in myDATA's books and stored with
+// the MARK of that cancellation.
+TEST_P(SendKillTest, ACancellerKilledBetweenThePostAndTheCommitCancelsEachDocumentOnce)
+{
+    const QList<int> documents{201, 202, 203, 204, 205, 206};
+    for (int invId : documents) {
+        stageInvoice(invId);
+        markForCancellation(invId, QStringLiteral("40000100000%1").arg(invId));
+    }
+    home->write(QStringLiteral("cSr.dat"), QStringLiteral("[Endpoints]\nMyDataTest=%1\n[Network]\nCAFile=%2\n")
+                                               .arg(mydata->peer().url(), test::TestCa::trusted().certFile()));
+
+    for (int killAt : {2, 1, 3, 0})
+        runSender(killAt, Run::Cancel);
+
+    const QList<FakeMyData::Cancelled> cancelled = mydata->cancelled();
+    ASSERT_EQ(cancelled.size(), documents.size());
+    for (int invId : documents) {
+        SCOPED_TRACE(invId);
+        const QString mark = QStringLiteral("40000100000%1").arg(invId);
+        const auto made = std::find_if(cancelled.begin(), cancelled.end(), [&](const FakeMyData::Cancelled& c) { return c.mark == mark; });
+        ASSERT_NE(made, cancelled.end());
+        EXPECT_EQ(made->posts, invId == 202 ? 3 : invId == 204 ? 2 : 1);
+        EXPECT_EQ(state(invId), 4);
+        const QVariantMap h = header(invId);
+        EXPECT_EQ(h.value("mydata_dhcanceledmark").toString(), QString::number(made->cancellationMark));
+        EXPECT_TRUE(h.value("mydata_dhresponseerrors").isNull());
+        EXPECT_TRUE(h.value("mydata_dhcancelattemptdate").isNull()) << "answered: nothing pending";
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT MyData_cancelledByMark FROM INVOICES WHERE InvID = ?"), {invId}).toString(),
+                  QString::number(made->cancellationMark));
+    }
+    EXPECT_EQ(mydata->cancellations(), 9);
 }
 
 QV_INSTANTIATE_ENGINES(SendKillTest);

@@ -1,7 +1,8 @@
 // Sends every staged document of a company database to myDATA as the program
 // does, in a process of its own, so that a test can end it at any moment:
-//   mydata_send_worker sqlite <file>
-//   mydata_send_worker postgresql <database>      (the server from QV_TEST_PG)
+//   mydata_send_worker sqlite <file> [cancel]
+//   mydata_send_worker postgresql <database> [cancel]   (the server from QV_TEST_PG)
+// With "cancel" it sends the cancellations instead.
 // The home folder (QUORVANTELA_HOME) holds the key of the sealed subscription
 // key and cSr.dat with the myDATA address and the CA to trust. Prints the
 // counts of the run as "<sent> <failed>".
@@ -18,8 +19,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3 || (args[1] != QLatin1String("sqlite") && args[1] != QLatin1String("postgresql"))) {
-        std::fprintf(stderr, "usage: mydata_send_worker sqlite <file> | postgresql <database>\n");
+    const bool cancel = args.size() == 4 && args[3] == QLatin1String("cancel");
+    if ((args.size() != 3 && !cancel) || (args[1] != QLatin1String("sqlite") && args[1] != QLatin1String("postgresql"))) {
+        std::fprintf(stderr, "usage: mydata_send_worker sqlite <file> | postgresql <database> [cancel]\n");
         return 2;
     }
     try {
@@ -30,7 +32,10 @@ int main(int argc, char** argv)
         Database db(settings);
         TMyDataSubmitDM dm(db);
         dm.setPAutoSubmit(true);
-        dm.aSendTo_myDATA();
+        if (cancel)
+            dm.aCancel_myDATA();
+        else
+            dm.aSendTo_myDATA();
         std::printf("%d %d\n", dm.SubmittedDocs(), dm.FailedDocs());
         std::fflush(stdout);
     } catch (const std::exception& e) {

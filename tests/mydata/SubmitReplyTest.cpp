@@ -137,6 +137,56 @@ TEST_P(SubmitReplyTest, ASuccessWithoutAValidMarkAndUidIsNotConfirmed)
     }
 }
 
+// A reply that the invoice was received already gives the document its MARK
+// only when it names, in the service's form, a MARK above 0 and the UID this
+// document was last posted with.
+TEST_P(SubmitReplyTest, AReceivedAlreadyReplyIsTrustedOnlyForTheUidThatWasPosted)
+{
+    const QByteArray posted = "9F8E7D6C5B4A392817069F8E7D6C5B4A39281706";
+    const QByteArray other = "0000000000000000000000000000000000000001";
+    struct Case {
+        const char* name;
+        QByteArray attemptUid; // empty: no post recorded
+        QByteArray message;
+        bool stored;
+    } cases[] = {
+        {"the posted UID", posted, "already transmitted with mark 400001000000123 (uid " + posted + ")", true},
+        {"the posted UID in small letters", posted, "Mark: 400001000000123, uid: " + posted.toLower(), true},
+        {"another UID", posted, "already transmitted with mark 400001000000123 (uid " + other + ")", false},
+        {"no UID named", posted, "already transmitted with mark 400001000000123", false},
+        {"no post recorded", "", "already transmitted with mark 400001000000123 (uid " + posted + ")", false},
+        {"a negative MARK", posted, "already transmitted, MARK: -7 (uid " + posted + ")", false},
+        {"digits after a word holding mark", posted, "Remark 400001000000123 (uid " + posted + ")", false},
+    };
+    int invId = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stageInvoice(++invId);
+        db().exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHSendAttemptDate = ?, MyData_DHSendAttemptUid = ? "
+                                 "WHERE MyData_DHInvID = ?"),
+                  {c.attemptUid.isEmpty() ? QVariant() : QVariant(QDateTime(QDate(2024, 3, 10), QTime(12, 0))),
+                   c.attemptUid.isEmpty() ? QVariant() : QVariant(QString::fromLatin1(c.attemptUid)), invId});
+        process(invId, replyOf(::errorsOf({{"228", c.message}})));
+        const QVariantMap h = header(invId);
+        const QVariant mark = db().scalar(QStringLiteral("SELECT MyData_invoiceMark FROM INVOICES WHERE InvID = ?"), {invId});
+        if (c.stored) {
+            EXPECT_EQ(submitted, 1);
+            EXPECT_EQ(h.value("mydata_dhmark").toString(), QStringLiteral("400001000000123"));
+            EXPECT_EQ(h.value("mydata_dhuid").toString(), QString::fromLatin1(posted));
+            EXPECT_EQ(mark.toString(), QStringLiteral("400001000000123"));
+            EXPECT_EQ(state(invId), 0);
+        } else {
+            EXPECT_EQ(submitted, 0);
+            EXPECT_EQ(failed, 1);
+            EXPECT_TRUE(h.value("mydata_dhmark").isNull());
+            EXPECT_TRUE(mark.isNull());
+            EXPECT_TRUE(errorsOf(invId).startsWith(TMyDataSubmitDM::ErrorsHeading + TMyDataSubmitDM::NotConfirmed))
+                << errorsOf(invId).toStdString();
+            EXPECT_EQ(state(invId), 1);
+        }
+    }
+}
+
 TEST_P(SubmitReplyTest, ACancellationReplyChangesOnlyTheDocumentItNames)
 {
     stageInvoice(201);

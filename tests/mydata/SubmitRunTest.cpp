@@ -179,6 +179,54 @@ TEST_P(SubmitRunTest, ErrorStatusesEndTheRunAndMarkTheDocumentAsNotTransmitted)
     }
 }
 
+// A status without a ResponseDoc that the run does not end on is shown and
+// counted as a failed send of the document, which stays to be sent again with
+// its transmission-failure mark; the run goes on.
+TEST_P(SubmitRunTest, OtherStatusesAreShownAndCountedAsFailed)
+{
+    struct Case {
+        int status;
+        const char* text; // empty: an interim status, which the client takes for a broken exchange
+    } cases[] = {
+        {102, ""}, {201, "201 Created"}, {202, "202 Accepted"}, {204, "204 No Content"}, {206, "206 Partial Content"},
+        {301, "301 Moved Permanently"}, {302, "302 Found"}, {304, "304 Not Modified"}, {404, "404 Not Found"},
+    };
+    int invId = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const int odd = ++invId, next = ++invId;
+        stageInvoice(odd);
+        stageInvoice(next);
+        test::FakeReply reply = test::FakeReply::text(c.status, c.status == 204 || c.status == 304 ? QByteArray() : "moved");
+        if (c.status / 100 == 3)
+            reply.headers.set("Location", "https://127.0.0.1:1/elsewhere");
+        mydata->peer().script(QStringLiteral("POST"), QStringLiteral("/SendInvoices"),
+                              {reply, test::FakeReply::text(200, "<ResponseDoc><response><invoiceUid>B" + QByteArray::number(next)
+                                                                     + "</invoiceUid><invoiceMark>4000010000007"
+                                                                     + QByteArray::number(next)
+                                                                     + "</invoiceMark><statusCode>Success</statusCode>"
+                                                                       "</response></ResponseDoc>",
+                                                                 "application/xml")});
+        prompt->clear();
+        auto dm = module({odd, next});
+        dm->aSendTo_myDATA();
+        EXPECT_EQ(dm->SubmittedDocs(), 1);
+        EXPECT_EQ(dm->FailedDocs(), 1);
+        ASSERT_EQ(prompt->shown().size(), 2);
+        EXPECT_EQ(prompt->shown()[0].kind, PromptKind::Error);
+        const QString shown = *c.text ? QString::fromLatin1(c.text) : prompt->texts()[0];
+        EXPECT_FALSE(shown.isEmpty());
+        EXPECT_EQ(prompt->texts(), (QStringList{shown, QStringLiteral("Διαβιβάστηκαν 1 συνόψεις παραστατικών στο MyData.\r\n"
+                                                                      "Απέτυχε η διαβίβαση 1 συνόψεων παραστατικών στο MyData.")}));
+        const QVariantMap h = header(odd);
+        EXPECT_EQ(h.value("mydata_dhtransmissionfailure").toInt(), 3);
+        EXPECT_EQ(h.value("mydata_dhresponseerrors").toString(),
+                  TMyDataSubmitDM::ErrorsHeading + TMyDataSubmitDM::NotConfirmed + shown + QStringLiteral("\r\n"));
+        EXPECT_EQ(state(odd), 1);
+        EXPECT_EQ(state(next), 0);
+    }
+}
+
 TEST_P(SubmitRunTest, WithoutReplyTheDocumentIsMarkedNotConfirmedAndSentAgainLater)
 {
     stageInvoice(101);
@@ -195,7 +243,8 @@ TEST_P(SubmitRunTest, WithoutReplyTheDocumentIsMarkedNotConfirmedAndSentAgainLat
         ASSERT_EQ(prompt->shown().size(), 2);
         EXPECT_EQ(prompt->shown()[0].kind, PromptKind::Error);
         EXPECT_FALSE(prompt->shown()[0].text.isEmpty());
-        EXPECT_EQ(prompt->texts()[1], QStringLiteral("Διαβιβάστηκαν 1 συνόψεις παραστατικών στο MyData."));
+        EXPECT_EQ(prompt->texts()[1], QStringLiteral("Διαβιβάστηκαν 1 συνόψεις παραστατικών στο MyData.\r\n"
+                                                     "Απέτυχε η διαβίβαση 1 συνόψεων παραστατικών στο MyData."));
         const QVariantMap h = header(101);
         EXPECT_EQ(h.value("mydata_dhtransmissionfailure").toInt(), 3);
         test::ExpectValue(h.value("mydata_dhtransfailuredate"), QDate(2024, 3, 10), "failure date");
@@ -209,7 +258,8 @@ TEST_P(SubmitRunTest, WithoutReplyTheDocumentIsMarkedNotConfirmedAndSentAgainLat
         prompt->clear();
         ScopedEndpoint nowhere(ServiceKey::MyDataTest, QStringLiteral("https://127.0.0.1:1"));
         module()->aSendTo_myDATA();
-        ASSERT_EQ(prompt->shown().size(), 2); // one failure for each document, no summary
+        ASSERT_EQ(prompt->shown().size(), 3); // one failure for each document, then the summary
+        EXPECT_EQ(prompt->texts()[2], QStringLiteral("Απέτυχε η διαβίβαση 2 συνόψεων παραστατικών στο MyData."));
         EXPECT_EQ(header(103).value("mydata_dhtransmissionfailure").toInt(), 3);
         EXPECT_EQ(state(101), 1);
         EXPECT_EQ(state(103), 1);
@@ -444,6 +494,45 @@ TEST_P(SubmitRunTest, CancellationsAreArchivedNumberedAndStored)
               QStringLiteral("Λάθη Αποστολής myDATA:\r\n219 - Το παραστατικό με ΜΑΡΚ 400001000000001 δεν μπορεί να ακυρωθεί\r\n"));
     EXPECT_EQ(state(201), 3);
     EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Απέτυχε η διαβίβαση 1 ακυρώσεων παραστατικών στο MyData.")});
+}
+
+// A cancellation's post is recorded and committed before it goes out, as a
+// summary's is; inside an open transaction the run is refused; a repeat that
+// myDATA answers with the cancellation it made before is stored as such.
+TEST_P(SubmitRunTest, ACancellationIsRecordedBeforeItsPostAndARepeatGivesItsMark)
+{
+    stageInvoice(201);
+    markForCancellation(201, QStringLiteral("400001000000001"));
+    mydata->setFirstMark(400009000000001LL);
+    {
+        Transaction tx(db());
+        module()->aCancel_myDATA();
+    }
+    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Exception\r\n") + TMyDataSubmitDM::InsideTransaction});
+    EXPECT_EQ(mydata->cancellations(), 0);
+
+    auto other = testDb().openAnother();
+    QVariant seen;
+    mydata->setOnCancelInvoice([&](int) {
+        seen = other->scalar(QStringLiteral("SELECT MyData_DHCancelAttemptDate FROM MyData_DocHeader WHERE MyData_DHInvID = 201"));
+    });
+    mydata->setCancelAnswer(FakeMyData::Answer::AcceptBroken);
+    module()->aCancel_myDATA();
+    ASSERT_EQ(mydata->cancellations(), 1) << prompt->texts().join(QLatin1Char('|')).toStdString();
+    test::ExpectValue(seen, QDate(2024, 3, 10), "attempt date");
+    EXPECT_EQ(state(201), 3) << "the reply never came";
+    ASSERT_EQ(mydata->cancelled().size(), 1);
+    const qint64 made = mydata->cancelled().first().cancellationMark;
+
+    prompt->clear();
+    mydata->setCancelAnswer(FakeMyData::Answer::Accept);
+    module()->aCancel_myDATA();
+    EXPECT_EQ(mydata->cancelled().size(), 1);
+    EXPECT_EQ(mydata->cancelled().first().posts, 2);
+    EXPECT_EQ(header(201).value("mydata_dhcanceledmark").toString(), QString::number(made));
+    EXPECT_TRUE(header(201).value("mydata_dhcancelattemptdate").isNull());
+    EXPECT_EQ(state(201), 4);
+    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Διαβιβάστηκαν 1 ακυρώσεις παραστατικών στο MyData.")});
 }
 
 TEST_P(SubmitRunTest, AFailingCancellationIsShownAndTheNextOneGoes)

@@ -91,6 +91,8 @@ std::optional<FakeReply> statusReply(FakeMyData::Answer answer)
         return FakeReply::text(200, QByteArray()).delayed(HeldBackMs);
     case FakeMyData::Answer::AcceptUnanswered:
         return FakeReply::text(200, QByteArray()).delayed(HeldBackMs);
+    case FakeMyData::Answer::AcceptBroken:
+        return FakeReply::text(102, "the reply never follows");
     default:
         return std::nullopt;
     }
@@ -177,6 +179,18 @@ void FakeMyData::setOnSendInvoices(std::function<void(int)> hook)
     m_onSendInvoices = std::move(hook);
 }
 
+void FakeMyData::setOnCancelInvoice(std::function<void(int)> hook)
+{
+    QMutexLocker lock(&m_mutex);
+    m_onCancelInvoice = std::move(hook);
+}
+
+QList<FakeMyData::Cancelled> FakeMyData::cancelled() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_cancelled;
+}
+
 FakeMyData::Answer FakeMyData::take()
 {
     QMutexLocker lock(&m_mutex);
@@ -209,7 +223,8 @@ FakeReply FakeMyData::sendInvoices(const FakeRequest& request)
         m_received.append({request.body, schemaErrors});
         requests = int(m_received.size());
         hook = m_onSendInvoices;
-        const bool accepting = schemaErrors.isEmpty() && (answer == Answer::Accept || answer == Answer::AcceptUnanswered);
+        const bool accepting = schemaErrors.isEmpty()
+                               && (answer == Answer::Accept || answer == Answer::AcceptUnanswered || answer == Answer::AcceptBroken);
         for (int i = 0; i < uids.size() && accepting; ++i) {
             const QString& uid = uids[i];
             auto known = std::find_if(m_accepted.begin(), m_accepted.end(), [&](const Accepted& a) { return a.uid == uid; });
@@ -262,15 +277,36 @@ FakeReply FakeMyData::cancelInvoice(const FakeRequest& request)
         return FakeReply::text(401, QByteArray());
     const QString mark = QUrlQuery(QUrl(QStringLiteral("http://x") + request.target)).queryItemValue(QStringLiteral("mark"));
     Answer answer;
+    std::function<void(int)> hook;
+    int requests = 0;
+    std::optional<Cancelled> before; // a cancellation of that MARK made earlier
     qint64 cancellationMark = 0;
     {
+        // The service's books first: a cancellation it makes is kept,
+        // whether or not its reply reaches the client.
         QMutexLocker lock(&m_mutex);
-        ++m_cancellations;
+        requests = ++m_cancellations;
         answer = m_cancelAnswer;
-        cancellationMark = m_nextMark++;
+        hook = m_onCancelInvoice;
+        auto known = std::find_if(m_cancelled.begin(), m_cancelled.end(), [&](const Cancelled& c) { return c.mark == mark; });
+        if (known != m_cancelled.end()) {
+            ++known->posts;
+            before = *known;
+        } else if ((answer == Answer::Accept || answer == Answer::AcceptUnanswered || answer == Answer::AcceptBroken)
+                   && !mark.isEmpty()) {
+            cancellationMark = m_nextMark++;
+            m_cancelled.append({mark, cancellationMark, 1});
+        }
     }
+    if (hook)
+        hook(requests);
     if (const auto status = statusReply(answer))
         return *status;
+    if (before && answer == Answer::Accept)
+        return xmlReply(responseDoc(errorResponse(
+            1, QStringLiteral("ValidationError"),
+            {{QStringLiteral("Invoice with mark %1 is already cancelled (cancellation mark %2)").arg(mark).arg(before->cancellationMark),
+              220}})));
     if (answer != Answer::Accept || mark.isEmpty())
         return xmlReply(responseDoc(errorResponse(
             1, QStringLiteral("ValidationError"),

@@ -25,6 +25,8 @@ namespace qv::test {
 // knows every invoice it accepted by its UID (issuer, date, branch, type,
 // series and number): the same invoice sent again is refused with error 228,
 // whose message names the MARK and authentication code of the first time.
+// It knows every cancellation it made too: a document cancelled again is
+// refused with a message naming its MARK and the cancellation's MARK.
 class FakeMyData {
 public:
     enum class Answer {
@@ -36,7 +38,8 @@ public:
         TooManyRequests, // 429
         ServerError,     // 500
         NeverAnswers,    // the reply is held back far longer than any client waits
-        AcceptUnanswered // accepted as Accept is, but the reply is held back as NeverAnswers
+        AcceptUnanswered, // accepted as Accept is, but the reply is held back as NeverAnswers
+        AcceptBroken      // accepted as Accept is, but the exchange breaks at once (an interim status, nothing after)
     };
 
     // An invoice the service keeps, and how many times it was posted.
@@ -77,6 +80,16 @@ public:
     // is in the service's books, before its reply goes out (a test may end
     // the sending process there).
     void setOnSendInvoices(std::function<void(int requests)> hook);
+    // The same for CancelInvoice requests.
+    void setOnCancelInvoice(std::function<void(int requests)> hook);
+    // A cancellation the service made: the MARK cancelled, the cancellation's
+    // MARK, and how many times its cancellation was posted.
+    struct Cancelled {
+        QString mark;
+        qint64 cancellationMark = 0;
+        int posts = 0;
+    };
+    QList<Cancelled> cancelled() const;
 
 private:
     FakeReply sendInvoices(const FakeRequest& request);
@@ -95,7 +108,9 @@ private:
     QList<Received> m_received;
     QList<Accepted> m_accepted;
     std::function<void(int)> m_onSendInvoices;
+    std::function<void(int)> m_onCancelInvoice;
     int m_cancellations = 0;
+    QList<Cancelled> m_cancelled;
 };
 
 } // namespace qv::test
