@@ -113,6 +113,8 @@ struct TWorkstationInfo {
     std::optional<int> RcmndCustmId;
     int AcmdnTaxSeriesID = 0;
     int AcmdnTaxMtrlID = 0;
+    int DriverB = 0;  // the fiscal device mode
+    QString Printer;  // the printer of signed documents (the device's)
 };
 
 // Everything the document computation needs from the database. The model is

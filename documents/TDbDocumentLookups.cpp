@@ -320,6 +320,8 @@ TWorkstationInfo TDbDocumentLookups::Workstation()
     w.RcmndCustmId = r.optInteger("RcmndCustmId");
     w.AcmdnTaxSeriesID = r.integer("AcmdnTaxSeriesID");
     w.AcmdnTaxMtrlID = r.integer("AcmdnTaxMtrlID");
+    w.DriverB = r.integer("DriverB");
+    w.Printer = r.text("Printer").trimmed();
     return w;
 }
 

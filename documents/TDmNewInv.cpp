@@ -218,6 +218,27 @@ void TDmNewInv::RefreshHeader()
         return;
     m_doc.restoreHeader({stored->header, TRecordState::Browse, 0});
     m_stored.header = stored->header;
+    m_paperPrinted.reset();
+}
+
+bool TDmNewInv::pPaperPrinted()
+{
+    const int invId = m_doc.header().InvID;
+    if (invId <= 0)
+        return false;
+    if (!m_paperPrinted || m_paperPrinted->first != invId)
+        m_paperPrinted = std::pair{
+            invId, m_db.scalar(QStringLiteral("SELECT IsPrinted FROM INVOICES WHERE InvID = ?"), {invId}).toInt() != 0};
+    return m_paperPrinted->second;
+}
+
+void TDmNewInv::MarkPrinted()
+{
+    const int invId = m_doc.header().InvID;
+    if (invId <= 0)
+        return;
+    m_db.exec(QStringLiteral("UPDATE INVOICES SET IsPrinted = 1 WHERE InvID = ?"), {invId});
+    m_paperPrinted = std::pair{invId, true};
 }
 
 void TDmNewInv::ProcessInvPaymentManual(int AInvId, int AInvNum, int ACustId, const QDateTime& AInvDate)
@@ -237,6 +258,17 @@ void TDmNewInv::UpdateFullyTransfDa(int aInvID, int aCustID) { m_issuer.UpdateFu
 // Queries
 
 int TDmNewInv::GetCashierType() { return m_lookups.CashierType(); }
+
+bool TDmNewInv::SignedSeriesWithoutDevice()
+{
+    const auto& series = m_doc.series();
+    if (!series || !series->InvSigned)
+        return false;
+    const TWorkstationInfo ws = m_lookups.Workstation();
+    if (m_lookups.CashierType() > 0)
+        return false;
+    return ws.DriverB < 0 || ws.Printer.isEmpty();
+}
 
 bool TDmNewInv::CheckIsHotel() { return m_lookups.IsHotelWorkstation(); }
 

@@ -94,11 +94,21 @@ public:
     // UID, QR address), keeping the document's lines and its state.
     void RefreshHeader();
     bool pInvoicePrinted() const { return FInvoicePrinted; }
+    // Whether a copy of the stored document came out (on paper, as a PDF file
+    // or into the e-mail queue). Issuing gives a document its number; only a
+    // print that produced it marks it printed.
+    bool pPaperPrinted();
+    void MarkPrinted();
     QString pInvCode() const { return FInvCode; }
     bool isPrinting() const { return FIsPrinting; }
 
     // ---- queries the editor asks --------------------------------------------
     int GetCashierType();
+    // The document's series is fiscally signed but this workstation has no
+    // device for it: no printer of signed documents for a signature device
+    // (modes 0 to 6), or a mode no device answers to. A cash register (mode 7
+    // and above) is a device of its own.
+    bool SignedSeriesWithoutDevice();
     bool CheckIsHotel();
     bool HasActivePOS();
     bool pIsPOSActive() { return HasActivePOS(); }
@@ -129,6 +139,8 @@ private:
     template <class Work>
     void inTransaction(Work work);
     QString ExternalSystemIdOf(int invId) const;
+    // The printed mark as last read or written, for the document of that id.
+    std::optional<std::pair<int, bool>> m_paperPrinted;
 
     IDocumentLookups& m_lookups;
     Database& m_db;

@@ -127,14 +127,20 @@ void TDocumentOpening::applyHeaderDefaults()
         m_doc.SetDefaultBranchDetails();
     }
 
-    if (niUseRcmndCustm && m_doc.series() && (m_doc.series()->SrSaleMv == 120 || m_doc.series()->SrSaleMv == 150)
-        && !IsDerivedCommand(m_doc.vInvCmd())) {
-        {
-            CustomerFill filling(m_doc);
-            m_doc.getCustDetails(QStringLiteral("0"), niRcmndCustmId);
-        }
-        m_doc.postHeader();
+    OfferRecommendedCustomer();
+}
+
+void TDocumentOpening::OfferRecommendedCustomer()
+{
+    if (!niUseRcmndCustm || !m_doc.series() || (m_doc.series()->SrSaleMv != 120 && m_doc.series()->SrSaleMv != 150)
+        || IsDerivedCommand(m_doc.vInvCmd()) || m_doc.header().CustID.value_or(0) > 0 || m_doc.readOnly()
+        || m_doc.header().InvNum.value_or(0) > 0)
+        return;
+    {
+        CustomerFill filling(m_doc);
+        m_doc.getCustDetails(QStringLiteral("0"), niRcmndCustmId);
     }
+    m_doc.postHeader();
 }
 
 TInvHeader& TDocumentOpening::head() { return m_doc.headerForEdit(); }

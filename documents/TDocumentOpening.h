@@ -58,6 +58,10 @@ public:
     QString pTransInvoCaption() const { return FTransInvoCaption; }
     std::optional<int> pMyDataSendDoc() const { return FMyDataSendDoc; }
     bool pniRepeatedInv() const { return FniRepeatedInv; }
+    // A new document of a retail series (receipt or return) without a
+    // customer takes the workstation's proposed customer, when the
+    // workstation proposes one; also when the user picks such a series.
+    void OfferRecommendedCustomer();
 
     // The texts it raises or writes.
     static inline const QString NotFound = QStringLiteral("Το παραστατικό δεν βρέθηκε.");

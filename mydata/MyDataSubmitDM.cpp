@@ -256,6 +256,13 @@ void TMyDataSubmitDM::aSendTo_myDATA()
         }
         WriteDailyLog(FCompanyVatNum + QStringLiteral(" After filter Count: ") + QString::number(pending.size()),
                       LogCategory::MyDataSubmissions);
+        // Without the company's myDATA user and key nothing is posted: the
+        // documents stay staged for a later run.
+        if (!pending.empty()
+            && (FmyDataUserId.trimmed().isEmpty() || m_storedSubKey.isNull() || m_storedSubKey.toString().isEmpty())) {
+            UserPrompt::current().warn(NoCredentials);
+            return;
+        }
         // What is recorded before each post must be durable at once, not
         // undone with a caller's transaction.
         if (!pending.empty() && Transaction::active(m_db))

@@ -124,6 +124,10 @@ public:
         "Υπάρχει πρόβλημα στη σύνδεση με το σερβερ της ΑΑΔΕ.\r\nΘα πρέπει να στείλετε εσείς τα παραστατικά.\r\n");
     static inline const QString Status401 =
         QStringLiteral("Είναι λάθος οι κωδικοί σύνδεσης\r\nμε το MYDATA REST API της ΑΑΔΕ.\r\n");
+    static inline const QString NoCredentials = QStringLiteral(
+        "Δεν έχουν οριστεί το όνομα χρήστη και ο κωδικός API του myDATA, οπότε τα παραστατικά δεν στάλθηκαν.\r\n"
+        "Συμπληρώστε τα στα Στοιχεία Εταιρείας, καρτέλα «Κωδικοί Web Services», και στείλτε τα\r\n"
+        "από το Εργαλεία > My Data > Αποστολή στο MyData.");
     static inline const QString Status5xx =
         QStringLiteral("Υπάρχει πρόβλημα στη σύνδεση με το σερβερ της ΑΑΔΕ.\r\nΔοκιμάστε ξανά αργότερα.");
     static inline const QString Status429 = QStringLiteral(

@@ -21,6 +21,9 @@ public:
     virtual ~ReportOutput() = default;
     // Raises qv::Error when the printer is unknown or refuses the job.
     virtual void print(const PreparedReport& report, const PrintJob& job) = 0;
+    // Whether the system knows a printer of this name (an output without
+    // printers of its own takes every name).
+    virtual bool hasPrinter(const QString& name) const { return !name.isEmpty(); }
     // Asks for the printer and the copies (the system's print dialog) and
     // prints there; false when the user cancelled. Without a dialog: the
     // system's default printer, one copy.

@@ -15,6 +15,7 @@
 #include "reports/ui/ReportWindowsModule.h"
 #include "settings/ui/SettingsModule.h"
 #include "shell/core/WaitMessage.h"
+#include "shell/ui/ProgramRestart.h"
 #include "shell/ui/ProgramStart.h"
 #include "shell/ui/QtUserPrompt.h"
 #include "shell/ui/TApplication.h"
@@ -81,6 +82,10 @@ int main(int argc, char** argv)
             rc = app.exec();
         program.shutdown();
     }
+    // A change of the company's settings ends the run to start again, once
+    // everything of this one (its background jobs' locks too) is let go.
+    if (qv::ProgramRestartRequested())
+        qv::StartProgramAgain(app.arguments().mid(1));
 
     qv::HideWaitMessage();
     qv::TToast::clear();

@@ -8,6 +8,7 @@
 #include "shell/core/IniFiles.h"
 #include "shell/core/LogCategories.h"
 #include "shell/db/Database.h"
+#include "shell/db/StoredValues.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,6 +54,8 @@ void TBackgroundJobs::Start()
     if (IniFile(SettingsFile::Connection).exists()
         && ReadCsrInteger(QStringLiteral("MyData"), QStringLiteral("AutoSync"), 1) == 0)
         return;
+    if (!CompanyHasMyDataLogin())
+        return;
     if (!CheckPurchasesIntegrity())
         return;
     StartMyDataSync();
@@ -67,6 +70,24 @@ void TBackgroundJobs::Stop()
     StopExpenseSync();
     StopBridge();
     StopMyDataSync();
+}
+
+bool TBackgroundJobs::CompanyHasMyDataLogin()
+{
+    try {
+        const DbRow company = FirstRow(m_env.mainDb->exec(
+            QStringLiteral("SELECT MyData_AADE_UserId, MyData_SubscriptionKey FROM COMPANY ORDER BY COMPANY")
+            + m_env.mainDb->dialect().limit(1)));
+        if (company.found() && !company.text("MyData_AADE_UserId").trimmed().isEmpty()
+            && !company.text("MyData_SubscriptionKey").isEmpty())
+            return true;
+    } catch (const std::exception& e) {
+        // The downloads' own start reads the login again and says what fails.
+        dailyLog(QStringLiteral("myDATA login check skipped: ") + errorText(e), LogCategory::MyDataSync);
+        return true;
+    }
+    dailyLog(QStringLiteral("myDATA jobs not started: the company has no myDATA user and key"), LogCategory::MyDataSync);
+    return false;
 }
 
 bool TBackgroundJobs::CheckPurchasesIntegrity()

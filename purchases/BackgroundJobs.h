@@ -57,13 +57,16 @@ public:
     explicit TBackgroundJobs(TBackgroundJobsEnv env, QObject* parent = nullptr);
     ~TBackgroundJobs() override;
 
-    // cSr.dat [MyData] AutoSync 0 switches the jobs off; then the integrity
-    // of Purchases, then the purchases download, the bridge, the expense download.
+    // cSr.dat [MyData] AutoSync 0 switches the jobs off; so does a company
+    // without its myDATA user and key (a new company until the user gives
+    // them); then the integrity of Purchases, then the purchases download,
+    // the bridge, the expense download.
     void Start();
     // The expense download, the bridge (a run under way is awaited), the
     // purchases download; each lock released.
     void Stop();
 
+    bool CompanyHasMyDataLogin();
     bool CheckPurchasesIntegrity();
     void StartMyDataSync();
     void StartExpenseSync();

@@ -140,8 +140,21 @@ bool TCompanyDM::AfmWarning() const
 
 void TCompanyDM::initNew(TCompany& r)
 {
-    r.MyData_IsProdUrl = true;
+    // A new company sends to myDATA's test environment until the user
+    // switches to production on purpose.
+    r.MyData_IsProdUrl = false;
     r.MyData_branchCode = 0;
+}
+
+bool TCompanyDM::PassesChecks()
+{
+    TCompany checked = record();
+    try {
+        validate(checked, state() == EditState::Insert);
+    } catch (const FieldError&) {
+        return false;
+    }
+    return true;
 }
 
 void TCompanyDM::validate(TCompany& r, bool inserting)

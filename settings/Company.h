@@ -55,7 +55,7 @@ struct TCompany {
     QDateTime MyData_StartDate;
     QDateTime MyData_StartDateDiak;
     bool MyData_autoSubmit = false;
-    bool MyData_IsProdUrl = true;
+    bool MyData_IsProdUrl = false;
     QString MyData_AADE_UserId;
     QString MyData_SubscriptionKey; // sealed
     QString ePelatesSrvUrl;
@@ -110,6 +110,9 @@ public:
     // A provider by its id; nothing for none or an id without a row.
     std::optional<TProviderInfo> Provider(std::optional<int> providerId);
 
+    // The record as it stands passes the save's checks (a save would store it).
+    bool PassesChecks();
+
     // The VAT number typed is worth a warning: not empty, the check is on and
     // it fails the check (a letter, "0", a wrong check digit).
     bool AfmWarning() const;
@@ -149,9 +152,19 @@ public:
     static inline const QString ProviderInactive = QStringLiteral("ο πάροχος που επιλέξατε\r\nδεν είναι ενεργός!");
     static inline const QString ProviderStartsLater =
         QStringLiteral("ΠΡΟΣΟΧΗ!!! Η ημερομηνία είναι\r\nμεγαλύτερη της σημερινής.");
-    static inline const QString RestartProgram =
-        QStringLiteral("Η κορβαντέλα θα κλείσει μετά την καταχώρηση.\r\nΠαρακαλώ κάντε επανεκκίνηση της κορβαντέλας\r\n"
-                       "για να ισχύσουν οι αλλαγές!");
+    // The settings are read once per run: a save ends the program, which
+    // starts again by itself. Asked before the save; told before a restart
+    // that follows another change (the register services, its user).
+    static inline const QString RestartOnSave = QStringLiteral(
+        "Η κορβαντέλα θα κλείσει μετά την καταχώρηση και θα ξεκινήσει ξανά αμέσως,\r\n"
+        "για να ισχύσουν οι αλλαγές.\r\n\r\nΝα γίνει η καταχώρηση;");
+    static inline const QString RestartProgram = QStringLiteral(
+        "Η κορβαντέλα θα κλείσει και θα ξεκινήσει ξανά αμέσως,\r\nγια να ισχύσουν οι αλλαγές.");
+    // Documents sent to production count with the tax authority.
+    static inline const QString ConfirmProduction = QStringLiteral(
+        "Στο παραγωγικό περιβάλλον του myDATA τα παραστατικά διαβιβάζονται οριστικά στην ΑΑΔΕ.\r\n"
+        "Στο δοκιμαστικό περιβάλλον διαβιβάζονται μόνο για δοκιμή.\r\n\r\n"
+        "Να γίνεται η αποστολή στο παραγωγικό περιβάλλον;");
     static inline const QString RegisterUserFailed =
         QStringLiteral("Παρουσιάστηκε σφάλμα κατά τη δημιουργία\r\nτου κωδικού για το ePelatologio!");
     static inline const QString RegisterUserStored = QStringLiteral("Ο κωδικός για το ePelatologio καταχωρήθηκε!");

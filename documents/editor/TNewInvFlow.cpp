@@ -129,6 +129,7 @@ void TNewInvFlow::aPostNewInv()
         UserPrompt::current().inform(NoExemption);
     if (doc.lineState() != TRecordState::Browse)
         doc.postLine();
+    requireDeviceForSignedSeries();
     if (!zeroValueAllowed())
         return;
     if (doc.series() && doc.series()->IsManual)
@@ -251,6 +252,20 @@ void TNewInvFlow::requireSaved(const QString& text) const
         throw Error(text);
 }
 
+void TNewInvFlow::requireDeviceForSignedSeries()
+{
+    if (!m_data.SignedSeriesWithoutDevice())
+        return;
+    const auto& series = m_data.doc().series();
+    throw Error(SignedSeriesWithoutDevice.arg(series ? series->SeriesCode : QString()));
+}
+
+void TNewInvFlow::showTransmitted()
+{
+    m_data.RefreshHeader();
+    m_view.documentRefreshed();
+}
+
 void TNewInvFlow::checkPaymentCompleted() const
 {
     if (!m_rules.terminalsAndRegister)
@@ -268,6 +283,7 @@ void TNewInvFlow::checkPaymentCompleted() const
 
 bool TNewInvFlow::issue(bool setCaption, bool broadcastFailure)
 {
+    requireDeviceForSignedSeries();
     const TInvHeader& h = m_data.doc().header();
     if (!m_data.CheckPrevInvDate(h.SeriesID.value_or(0), h.InvDate)) {
         UserPrompt::current().inform(LaterDocument);
@@ -290,10 +306,12 @@ bool TNewInvFlow::issue(bool setCaption, bool broadcastFailure)
     try {
         SubmitInvoice();
     } catch (...) {
+        showTransmitted();
         if (broadcastFailure)
             DocumentsChanged();
         throw;
     }
+    showTransmitted();
     DocumentsChanged();
     return true;
 }
@@ -317,6 +335,8 @@ void TNewInvFlow::print(bool rePrint, bool preview)
         throw;
     }
     m_printer.EndPrintInvoice();
+    if (!preview && m_printer.pPrinted() && isIssued())
+        m_data.MarkPrinted();
 }
 
 void TNewInvFlow::refreshAfterPrint()
@@ -331,7 +351,7 @@ void TNewInvFlow::refreshAfterPrint()
 void TNewInvFlow::afterPrint()
 {
     if (isIssued())
-        m_view.showPrinted(true);
+        m_view.showPrinted(m_data.pPaperPrinted());
     if (m_data.opening().pniRepeatedInv()) {
         m_data.RepeatedInv();
         m_view.showPrinted(false);
@@ -344,6 +364,7 @@ void TNewInvFlow::aPrintInvoice()
     requireSaved(SaveBeforePrint);
     checkPaymentCompleted();
     if (!isIssued()) {
+        requireDeviceForSignedSeries();
         if (ConfirmPrint()) {
             if (!issue(true, m_rules.failedTransmissionTellsLists))
                 return;
@@ -351,7 +372,7 @@ void TNewInvFlow::aPrintInvoice()
             print(false, false);
             refreshAfterPrint();
         }
-    } else if (ConfirmReprint()) {
+    } else if (m_data.pPaperPrinted() ? ConfirmReprint() : UserPrompt::current().confirm(PrintIssued)) {
         const TInvHeader& h = m_data.doc().header();
         toCashRegister(h.Cashier_ZetaNum.has_value() || h.Cashier_ReceiptNum.has_value());
         print(true, false);
@@ -389,12 +410,12 @@ void TNewInvFlow::aPrintWithPOSPmnt()
             return;
         refreshAfterPrint();
     }
-    m_view.showPrinted(isIssued());
     const bool toPdf = m_services.choosePdfAfterCardPayment && m_services.choosePdfAfterCardPayment();
     {
         PdfScope pdf(m_printer, toPdf);
         print(false, false);
     }
+    m_view.showPrinted(m_data.pPaperPrinted());
     if (m_data.opening().pniRepeatedInv()) {
         m_data.RepeatedInv();
         m_view.showPrinted(false);

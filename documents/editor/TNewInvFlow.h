@@ -153,6 +153,18 @@ public:
     static inline const QString NoCashRegister =
         QStringLiteral("Η ταμειακή μηχανή δεν είναι διαθέσιμη σε αυτή την εγκατάσταση.");
     static inline const QString NoExemption = QStringLiteral("Δεν έχετε επιλέξει Δελτίο Απαλλαγής.");
+    // A fiscally signed series on a workstation without its device: said
+    // before the document is saved or issued, with where to change either.
+    static inline const QString SignedSeriesWithoutDevice = QStringLiteral(
+        "Η σειρά «%1» είναι θεωρημένη: τα παραστατικά της εκδίδονται μέσω φορολογικού μηχανισμού\r\n"
+        "ή ταμειακής μηχανής, αλλά σε αυτόν τον σταθμό εργασίας δεν έχει οριστεί μηχανισμός.\r\n\r\n"
+        "Αν το κατάστημα δεν έχει φορολογικό μηχανισμό, ορίστε «Θεωρημένο: Όχι» στη σειρά\r\n"
+        "(Εργαλεία > Σειρές > Σειρές παραστατικών).\r\n"
+        "Αλλιώς ορίστε τον «Τύπος Φορολογικού Μηχανισμού:» και τον «Εκτυπωτής Θεωρημένων:»\r\n"
+        "στο Εργαλεία > Γενικές Ρυθμίσεις > Ρυθμίσεις.");
+    // An issued document that no print has produced yet.
+    static inline const QString PrintIssued =
+        QStringLiteral("Το παραστατικό έχει εκδοθεί αλλά δεν έχει εκτυπωθεί.\r\nΝα εκτυπωθεί τώρα ;");
 
 private:
     bool zeroValueAllowed();
@@ -163,10 +175,14 @@ private:
     bool posPaymentDue();
     void payByTerminal();
     void requireSaved(const QString& text) const;
+    void requireDeviceForSignedSeries();
+    // The header as the transmission left it (MARK, UID, QR address), shown at once.
+    void showTransmitted();
     void checkPaymentCompleted() const;
     bool isIssued() const;
     // Number, ledger rows and transmission; false when the issue stopped.
     bool issue(bool setCaption, bool broadcastFailure);
+    // Prints (or previews) the stored document; a copy that came out marks it printed.
     void toCashRegister(bool reprint);
     void print(bool rePrint, bool preview);
     void refreshAfterPrint();

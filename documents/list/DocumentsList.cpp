@@ -191,14 +191,16 @@ TDocumentCounters ReadDocumentCounters(Database& db, int year, const QDateTime& 
         goodsMovement = QStringLiteral("AND (COALESCE(s.isDeliveryNote, 0) = 0 OR i.InvDate >= ?) ");
         values << diakStart;
     }
+    // An issued document whose copy never came out counts as not printed
+    // whatever its myDATA state.
     const DbRow row = FirstRow(db.exec(
-        QStringLiteral("SELECT COALESCE(SUM(CASE WHEN i.InvNum > 0 THEN 1 ELSE 0 END), 0) AS invcount, "
-                       "COALESCE(SUM(CASE WHEN i.InvNum = 0 THEN 1 ELSE 0 END), 0) AS notprintedcnt "
+        QStringLiteral("SELECT COALESCE(SUM(CASE WHEN i.InvNum > 0 AND %2 THEN 1 ELSE 0 END), 0) AS invcount, "
+                       "COALESCE(SUM(CASE WHEN (i.InvNum = 0 AND %2) OR (i.InvNum > 0 AND i.IsPrinted = 0) "
+                       "THEN 1 ELSE 0 END), 0) AS notprintedcnt "
                        "FROM INVOICES i JOIN SERIES s ON s.SeriesID = i.SeriesID "
                        "LEFT JOIN MyData_DocHeader h ON h.MyData_DHInvID = i.InvID "
-                       "WHERE i.InvDate >= ? AND i.InvDate < ? AND COALESCE(s.MyData_sendDoc, 0) = 1 %1"
-                       "AND (%2 IN (1, 3) OR %2 IS NULL)")
-            .arg(goodsMovement, state),
+                       "WHERE i.InvDate >= ? AND i.InvDate < ? AND COALESCE(s.MyData_sendDoc, 0) = 1 %1")
+            .arg(goodsMovement, QStringLiteral("(%1 IN (1, 3) OR %1 IS NULL)").arg(state)),
         values));
     return {row.integer("invcount"), row.integer("notprintedcnt")};
 }

@@ -91,7 +91,8 @@ std::optional<int> SearchedNumber(const QString& typed);
 inline const QString NotANumber = QStringLiteral("Το «%1» δεν είναι έγκυρος ακέραιος αριθμός.");
 
 // The documents of the year due for myDATA that still need attention: issued
-// but not accepted (notSent), saved but never issued (notPrinted). Documents
+// but not accepted (notSent), saved but never issued or issued without a
+// copy that came out (notPrinted). Documents
 // of a goods-movement series dated before the goods-movement start are left out.
 struct TDocumentCounters {
     int notSent = 0;

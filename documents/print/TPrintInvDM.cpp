@@ -10,6 +10,7 @@
 #include "shell/core/Errors.h"
 #include "shell/core/SafeFileName.h"
 #include "shell/core/SystemInfo.h"
+#include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
 
@@ -65,6 +66,9 @@ QString TPrintInvDM::CopyCaption(int copyNum)
 void TPrintInvDM::PrintInvoice(int invId, bool rePrint, bool printPreview)
 {
     FMailSended = false;
+    FPrinted = false;
+    m_printerChoice = PrinterChoice::Named;
+    m_chosenCopies = PreparedReport{};
     FPrintPreview = printPreview;
     m_format = ReportFormat{};
     const bool found = m_data.open(invId, m_workstation);
@@ -78,6 +82,12 @@ void TPrintInvDM::PrintInvoice(int invId, bool rePrint, bool printPreview)
                                                          + QStringLiteral(".pdf")));
     if (!found)
         throw Error(NotFound.arg(invId));
+    PrintRoute(invId, rePrint);
+    PrintOnChosenPrinter();
+}
+
+void TPrintInvDM::PrintRoute(int invId, bool rePrint)
+{
     FFormId = m_data.header(QStringLiteral("SrPrintForm"));
 
     if (m_data.headerFlag(QStringLiteral("InvSigned"))) {
@@ -213,7 +223,39 @@ PreparedReport TPrintInvDM::Prepare()
 
 void TPrintInvDM::Print(const PreparedReport& report, const QString& printer, int copies, bool twoPerSheet)
 {
-    m_output.print(report, PrintJob{printer, copies, twoPerSheet, report.name});
+    // An unsigned document whose printer this computer lacks may go to one
+    // the user picks among the system's printers: asked once per print, all
+    // its copies then go there together. A signed document's printer is its
+    // device's and is never replaced.
+    if (m_printerChoice == PrinterChoice::Named && !m_data.headerFlag(QStringLiteral("InvSigned"))
+        && !m_output.hasPrinter(printer)) {
+        m_printerChoice = UserPrompt::current().confirm(PrinterMissing.arg(printer)) ? PrinterChoice::SystemDialog
+                                                                                     : PrinterChoice::GivenUp;
+    }
+    switch (m_printerChoice) {
+    case PrinterChoice::GivenUp:
+        return;
+    case PrinterChoice::SystemDialog: {
+        const PreparedReport sheets = twoPerSheet ? TwoPerSheet(report, copies) : report;
+        for (int c = 0; c < (twoPerSheet ? 1 : std::max(1, copies)); ++c)
+            m_chosenCopies.pages.insert(m_chosenCopies.pages.end(), sheets.pages.begin(), sheets.pages.end());
+        m_chosenCopies.name = report.name;
+        return;
+    }
+    case PrinterChoice::Named:
+        m_output.print(report, PrintJob{printer, copies, twoPerSheet, report.name});
+        FPrinted = true;
+        return;
+    }
+}
+
+void TPrintInvDM::PrintOnChosenPrinter()
+{
+    if (m_printerChoice != PrinterChoice::SystemDialog || m_chosenCopies.pages.empty())
+        return;
+    if (m_output.printChoosingPrinter(m_chosenCopies, m_chosenCopies.name))
+        FPrinted = true;
+    m_chosenCopies = PreparedReport{};
 }
 
 void TPrintInvDM::WritePdf(const PreparedReport& report, const QString& fileName)
@@ -258,6 +300,7 @@ void TPrintInvDM::PrintCopy()
         QString file = FPdfFileName;
         file.chop(4);
         WritePdf(twoPerSheet ? TwoPerSheet(report, copies) : report, file + QStringLiteral("_copy%1.pdf").arg(FCopyNum));
+        FPrinted = true;
     } else if (FSendEmail && FCopyNum == 1) {
         const bool queued = !m_db.scalar(QStringLiteral("SELECT 1 FROM SENDMAIL WHERE InvID = ? AND CustID = ?"),
                                          {m_data.header(QStringLiteral("InvID")), m_data.header(QStringLiteral("CustID"))})
@@ -268,6 +311,7 @@ void TPrintInvDM::PrintCopy()
         }
         WritePdf(report, FPdfFileName);
         QueueEmail();
+        FPrinted = true;
     } else {
         Print(report, FPrinter, copies, twoPerSheet);
     }

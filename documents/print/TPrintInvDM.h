@@ -41,6 +41,10 @@ public:
     void setExportPDF(bool on) override { FExportPDF = on; }
     bool pMailSended() const { return FMailSended; }
     const QString& pPdfFileName() const override { return FPdfFileName; }
+    // The last PrintInvoice put the document on paper, into a PDF file or into
+    // the e-mail queue (a preview, a print the user gave up or a route that
+    // prints nothing leave it false).
+    bool pPrinted() const override { return FPrinted; }
 
     static QString CopyCaption(int copyNum);
 
@@ -58,9 +62,19 @@ public:
         QStringLiteral("Παρουσιάστηκε λάθος κατά την εκτύπωση.\r\nΠαρακαλώ δώστε επανεκτύπωση του παραστατικού.");
     static inline const QString NoSignatureDevice =
         QStringLiteral("Δεν υπάρχει σύνδεση με τη συσκευή σήμανσης.");
+    // The printer of unsigned documents is not installed on this computer.
+    static inline const QString PrinterMissing = QStringLiteral(
+        "Ο εκτυπωτής \"%1\" δεν βρέθηκε.\r\nΘέλετε να εκτυπώσετε σε έναν από τους εκτυπωτές του συστήματος;\r\n\r\n"
+        "Τον εκτυπωτή των παραστατικών τον αλλάζετε στο Εργαλεία > Γενικές Ρυθμίσεις > Ρυθμίσεις,\r\n"
+        "πεδίο «Εκτυπωτής Αθεώρητων:».");
 
 private:
+    // Where the copies of an unsigned document go when its printer is missing.
+    enum class PrinterChoice { Named, SystemDialog, GivenUp };
+
     // The routes.
+    void PrintRoute(int invId, bool rePrint);
+    void PrintOnChosenPrinter();
     void PrintUnsigned();
     void PrintCopy();
     void PrintSecondForm();
@@ -105,6 +119,9 @@ private:
     bool FExportPDF = false;
     bool FSendEmail = false;
     bool FMailSended = false;
+    bool FPrinted = false;
+    PrinterChoice m_printerChoice = PrinterChoice::Named;
+    PreparedReport m_chosenCopies; // every copy, for the printer the user picks
     QMap<QString, QString> signSbox;
 };
 

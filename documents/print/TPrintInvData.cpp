@@ -3,6 +3,7 @@
 #include "printing/ReportDataSql.h"
 #include "shell/core/SafeFileName.h"
 #include "shell/db/Database.h"
+#include "shell/db/StoredValues.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -42,11 +43,12 @@ const QStringList TPrintInvData::ExpensesFields = words(
 const QStringList TPrintInvData::CompanyFields = words(
     "COMPANY ISACTIVE NAME NAME2 TITLE ACTIVITY AFM DOYDATA ADDRESS DISTRICT CITY ZIP PHONE1 PHONE2 PHONE3 FAX EMAIL "
     "EMAIL1 WEBSITE Remarks NAMEENG ACTIVITYENG AFMENG ADDRESSENG DISTRICTENG CITYENG REMARKSENG CHKAFMUSRNAME "
-    "CHKAFMPASSWD COMPANYCHECKAFM DOYNAME CountryID CountryName CountryInterName GemiNum TITLEENG");
+    "CHKAFMPASSWD COMPANYCHECKAFM DOYNAME CountryID CountryName CountryInterName GemiNum TITLEENG STREETNUMBER "
+    "STREETNUMBERENG");
 const QStringList TPrintInvData::ParameterFields = words(
     "PrintCopies Printer FooterMessage PrintForm PrintCopiesNoSig PrinterNoSig FooterMessageEng ClntSer IsClnt "
     "LogoPath DriverB ProgramType PrintCustBalance PrintInvTime");
-const QStringList TPrintInvData::BalanceFields = words("CustID CustName TotDebit TotCredit TotBalance");
+const QStringList TPrintInvData::BalanceFields = words("CustID CustName TotDebit TotCredit TotBalance PrevBalance");
 const QStringList TPrintInvData::SignatureFields = words("InvSignID InvID Signature CopyNum");
 const QStringList TPrintInvData::ProviderFields = words("ProviderName ProviderWebsite ProviderLicenseNo");
 const QStringList TPrintInvData::FormHeaderFields =
@@ -101,15 +103,22 @@ bool TPrintInvData::open(int invId, const TPrintWorkstation& workstation)
         QStringLiteral("InvExpensesAnal"), ExpensesFields,
         m_db.exec(QStringLiteral("SELECT * FROM V_EXPENSESANAL WHERE InvId = ? ORDER BY ExpAnalLineID"), {invId})));
 
-    // The customer's ledger; supplier rows are left out where the ledger keeps them.
+    // The customer's ledger; supplier rows are left out where the ledger keeps
+    // them. The previous balance is the ledger without the document's own rows
+    // (its charge and, when it is settled at once, its payment: the rows the
+    // issue wrote under its number and date), so a cash invoice leaves the
+    // balance where it was.
     const bool ledgerHasKinds = m_db.columnExists(QStringLiteral("TAKINGS"), QStringLiteral("TypeKind"));
     m_data.add(ReportDataSetFromQuery(
         QStringLiteral("GetBalance"), BalanceFields,
         m_db.exec(QStringLiteral("SELECT CustID, CustName, SUM(TkngsDebit) AS TotDebit, SUM(TkngsCredit) AS TotCredit, "
-                                 "qv_round(SUM(TkngsDebit) - SUM(TkngsCredit), -2) AS TotBalance "
+                                 "qv_round(SUM(TkngsDebit) - SUM(TkngsCredit), -2) AS TotBalance, "
+                                 "qv_round(SUM(CASE WHEN COALESCE(IsInvoice, 0) = 1 AND TakingsNum = ? AND TakingsDate = ? "
+                                 "THEN 0 ELSE TkngsDebit - TkngsCredit END), -2) AS PrevBalance "
                                  "FROM V_CUST_TAKINGS WHERE CustID = ?%1 GROUP BY CustID, CustName")
                       .arg(ledgerHasKinds ? QStringLiteral(" AND TypeKind = 0") : QString()),
-                  {header(QStringLiteral("CustID"))})));
+                  {headerInt(QStringLiteral("InvNum")), StoredDateTime(header(QStringLiteral("InvDate"))),
+                   header(QStringLiteral("CustID"))})));
 
     // Everything of the company but its registry login.
     QStringList companyColumns;

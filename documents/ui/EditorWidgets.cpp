@@ -102,8 +102,10 @@ TMyDataTab::TMyDataTab(QWidget* parent) : QWidget(parent)
     };
     m_mark = box(QStringLiteral("Μ.Αρ.Κ.:"));
     m_cancelMark = box(QStringLiteral("Μ.Αρ.Κ. Ακύρωσης:"));
-    m_uid = box(QStringLiteral("Υπογραφή:"));
-    m_authCode = box(QStringLiteral("Αναγνωριστικό:"));
+    // The captions keep their words and say which of the tax authority's
+    // identifiers each box holds.
+    m_uid = box(UidCaption);
+    m_authCode = box(AuthCodeCaption);
     m_link = new QLabel(NotSent, this);
     m_link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(m_link, &QLabel::linkActivated, this, [](const QString& url) { OpenExternalLink(QUrl(url)); });

@@ -58,9 +58,13 @@ public:
     // The link opens the document under the window's caption.
     void load(const TInvHeader& header, const QString& caption);
     QLineEdit* markBox() const { return m_mark; }
+    QLineEdit* uidBox() const { return m_uid; }
+    QLineEdit* authCodeBox() const { return m_authCode; }
     QLabel* link() const { return m_link; }
 
     static inline const QString NotSent = QStringLiteral("Μη απεσταλμένο παραστατικό");
+    static inline const QString UidCaption = QStringLiteral("Υπογραφή (UID):");
+    static inline const QString AuthCodeCaption = QStringLiteral("Αναγνωριστικό (κωδικός αυθεντικοποίησης):");
 
 private:
     QLineEdit* m_mark = nullptr;

@@ -186,7 +186,7 @@ void TInvEditorWindow::addDocumentMarks(const THeaderStrip& strip)
     m_loaders << [this] {
         const TInvHeader& h = document().doc().header();
         SelectKey(m_series, h.SeriesID);
-        m_printed->setText(YesNo(h.InvNum.value_or(0) > 0));
+        m_printed->setText(YesNo(h.InvNum.value_or(0) > 0 && document().pPaperPrinted()));
         m_cancelled->setText(YesNo(h.IsCancel));
     };
 }

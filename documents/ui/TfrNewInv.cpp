@@ -635,6 +635,9 @@ void TfrNewInv::seriesChanged()
     if (!goods && !m_loading && m_data.doc().header().ReverseDeliveryNotePurpose.value_or(0) > 0
         && !m_data.doc().readOnly())
         run([this] { m_data.doc().headerForEdit().ReverseDeliveryNotePurpose.reset(); });
+    // A retail series picked for a new document proposes the workstation's retail customer.
+    if (!m_loading && !m_data.doc().readOnly() && !m_data.doc().header().CustID)
+        run([this] { m_data.opening().OfferRecommendedCustomer(); });
     updateState();
 }
 

@@ -370,6 +370,8 @@ void TMasterEditWindow::setLookupItems(const QString& field, const QList<LookupI
 
 bool TMasterEditWindow::runSave()
 {
+    if (m_editing->isModified() && !mayStore())
+        return false;
     try {
         m_editing->save();
     } catch (const FieldError& e) {

@@ -109,6 +109,10 @@ protected:
     // The record was stored and its fields shown again (a window that stays
     // open shows what the save changed), before the window closes.
     virtual void recordSaved() {}
+    // Asked before every save of a changed record; false keeps the record
+    // unsaved and the window open (a save with consequences the user must
+    // agree to first).
+    virtual bool mayStore() { return true; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -54,6 +54,11 @@ void QtReportOutput::print(const PreparedReport& report, const PrintJob& job)
     paint(report, printer);
 }
 
+bool QtReportOutput::hasPrinter(const QString& name) const
+{
+    return !name.isEmpty() && !QPrinterInfo::printerInfo(name).isNull();
+}
+
 bool QtReportOutput::printChoosingPrinter(const PreparedReport& report, const QString& documentName)
 {
     QPrinter printer(QPrinter::HighResolution);

@@ -9,6 +9,7 @@ namespace qv {
 class QtReportOutput : public ReportOutput {
 public:
     void print(const PreparedReport& report, const PrintJob& job) override;
+    bool hasPrinter(const QString& name) const override;
     bool printChoosingPrinter(const PreparedReport& report, const QString& documentName) override;
     void preview(const PreparedReport& report, const QString& title) override;
 

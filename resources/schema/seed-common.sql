@@ -859,8 +859,8 @@ INSERT INTO DOYDATA (DOYDATA, ISACTIVE, DOYNAME) VALUES
 (9311, 1, 'ΑΡΓΟΣΤΟΛΙΟΥ'),
 (9421, 1, 'ΛΕΥΚΑΔΑΣ')
 GO
-INSERT INTO COMPANY (COMPANY, ISACTIVE, NAME, TITLE, ACTIVITY, AFM, DOYDATA, ADDRESS, DISTRICT, CITY, ZIP, PHONE1, EMAIL, EMAIL1, WEBSITE, COMPANYCHECKAFM, CountryID, MyData_branchCode) VALUES
-(1, 1, 'Εταιρεία προς επίδειξη', 'DEMO Ο.Ε.', 'Εμπορία', '0', 4216, 'ΓΡ. ΛΑΜΠΡΑΚΗ 150', 'ΑΝΩ ΤΟΥΜΠΑ', 'ΘΕΣΣΑΛΟΝΙΚΗ', '12345', '2310000000', 'info@example.com', 'sales@example.com', 'www.example.com', 1, 1000, 0)
+INSERT INTO COMPANY (COMPANY, ISACTIVE, NAME, TITLE, ACTIVITY, AFM, DOYDATA, ADDRESS, DISTRICT, CITY, ZIP, PHONE1, EMAIL, EMAIL1, WEBSITE, COMPANYCHECKAFM, CountryID, MyData_branchCode, MyData_IsProdUrl, MyData_autoSubmit, MyData_StartDate) VALUES
+(1, 1, 'Εταιρεία προς επίδειξη', 'DEMO Ο.Ε.', 'Εμπορία', '0', 4216, 'ΓΡ. ΛΑΜΠΡΑΚΗ 150', 'ΑΝΩ ΤΟΥΜΠΑ', 'ΘΕΣΣΑΛΟΝΙΚΗ', '12345', '2310000000', 'info@example.com', 'sales@example.com', 'www.example.com', 1, 1000, 0, 0, 1, '2020-01-01')
 GO
 {RESET_IDENTITY:COMPANY:COMPANY}
 GO

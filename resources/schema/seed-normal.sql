@@ -2,11 +2,11 @@
 INSERT INTO SERIES (SeriesID, SeriesCode, SeriesName, SeriesNum, SeriesType, PrintName, PrintForm, SeriesSr, IsActive, SSeries, CancelDate, SrQtyMv, SrValMv, SrSaleMv, CnSeries, InvSigned, UseSrForm, SrPrintForm, UseSndForm, SndPrintForm, UsePrice, RetailVatMode, GsisSeriesID, MyData_invoiceTypeID, MyData_sendDoc, UseMtrlDesc2, SrMyData_branchCode, MyData_vatExemptionCategory, IsManual, Cseriesid) VALUES
 (7001, 'ΠΑΡ', 'Παραγγελία', 0, 1, 'Παραγγελία', NULL, NULL, 1, NULL, 1, 0, 0, 201, NULL, 0, 0, NULL, 0, NULL, 1, 0, NULL, NULL, 0, 0, NULL, NULL, 0, NULL),
 (7002, 'ΠΡΣ', 'Προσφορά', 0, 1, 'Προσφορά', NULL, NULL, 1, NULL, 1, 0, 0, 202, NULL, 0, 0, NULL, 0, NULL, 1, 0, NULL, NULL, 0, 0, NULL, NULL, 0, NULL),
-(7101, 'ΑΛΔΑ', 'Απόδειξη Λιανικής - Δελτίο Αποστολής', 0, 1, 'Απόδειξη Λιανικής Πώλησης - Δ. Α.', NULL, NULL, 1, NULL, 1, 1, 1, 120, 9401, 1, 0, NULL, 0, NULL, 2, 1, 231, 20, 0, 0, NULL, NULL, 0, NULL),
-(7102, 'ΑΛΠ', 'Απόδειξη Λιανικής Πώλησης', 0, 1, 'Απόδειξη Λιανικής Πώλησης', NULL, NULL, 1, NULL, 1, 1, 1, 120, 9402, 1, 0, NULL, 0, NULL, 2, 1, 173, 20, 0, 0, NULL, NULL, 0, NULL),
+(7101, 'ΑΛΔΑ', 'Απόδειξη Λιανικής - Δελτίο Αποστολής', 0, 1, 'Απόδειξη Λιανικής Πώλησης - Δ. Α.', NULL, NULL, 1, NULL, 1, 1, 1, 120, 9401, 0, 0, NULL, 0, NULL, 2, 1, 231, 20, 0, 0, NULL, NULL, 0, NULL),
+(7102, 'ΑΛΠ', 'Απόδειξη Λιανικής Πώλησης', 0, 1, 'Απόδειξη Λιανικής Πώλησης', NULL, NULL, 1, NULL, 1, 1, 1, 120, 9402, 0, 0, NULL, 0, NULL, 2, 1, 173, 20, 0, 0, NULL, NULL, 0, NULL),
 (7103, 'ΑΠΥ', 'Απόδειξη Παροχής Υπηρεσίων', 0, 2, 'Απόδειξη Παροχής Υπηρεσίων', NULL, NULL, 1, NULL, 1, 1, 1, 120, 9403, 0, 0, NULL, 0, NULL, 2, 1, 174, 21, 0, 0, NULL, NULL, 0, NULL),
-(7104, 'ΑΕΠ', 'Απόδειξη Επιστροφής', 0, 1, 'Απόδειξη Επιστροφής', NULL, NULL, 1, NULL, 1, -1, -1, 150, 9412, 1, 0, NULL, 0, NULL, 2, 1, 175, 23, 0, 0, NULL, NULL, 0, NULL),
-(7105, 'ΑΕΠΔΑ', 'Απόδειξη Επιστροφής Δελτίο Αποστολής', 0, 1, 'Απόδειξη Επιστροφής - Δ. Αποστολής', NULL, NULL, 1, NULL, 1, -1, -1, 150, 9413, 1, 0, NULL, 0, NULL, 2, 1, 235, 23, 0, 0, NULL, NULL, 0, NULL),
+(7104, 'ΑΕΠ', 'Απόδειξη Επιστροφής', 0, 1, 'Απόδειξη Επιστροφής', NULL, NULL, 1, NULL, 1, -1, -1, 150, 9412, 0, 0, NULL, 0, NULL, 2, 1, 175, 23, 0, 0, NULL, NULL, 0, NULL),
+(7105, 'ΑΕΠΔΑ', 'Απόδειξη Επιστροφής Δελτίο Αποστολής', 0, 1, 'Απόδειξη Επιστροφής - Δ. Αποστολής', NULL, NULL, 1, NULL, 1, -1, -1, 150, 9413, 0, 0, NULL, 0, NULL, 2, 1, 235, 23, 0, 0, NULL, NULL, 0, NULL),
 (7106, 'ΑΕΠΥ', 'Απόδειξη Επιστροφής Υπηρεσίων', 0, 2, 'Απόδειξη Επιστροφής', NULL, NULL, 1, NULL, 1, -1, -1, 150, 9414, 0, 0, NULL, 0, NULL, 2, 1, 175, 23, 0, 0, NULL, NULL, 0, NULL),
 (7107, 'ΑΕΦΔ', 'Απόδειξη Είσπραξης Φόρου Διαμονής', 0, 2, 'Απόδειξη Είσπραξης Φόρου Διαμονής', NULL, '', 1, NULL, 1, 1, 1, 120, 9415, 0, 0, 0, 0, 0, 2, 1, 174, 19, 1, 0, NULL, NULL, 0, NULL),
 (7201, 'ΔΑΠ', 'Δελτίο Αποστολής', 0, 1, 'Δελτίο Αποστολής', NULL, NULL, 1, NULL, 1, 1, 0, 110, 9404, 0, 1, 1, 0, NULL, 1, 0, 158, NULL, 0, 0, NULL, NULL, 0, NULL),
@@ -25,8 +25,8 @@ INSERT INTO SERIES (SeriesID, SeriesCode, SeriesName, SeriesNum, SeriesType, Pri
 (7306, 'ΠΤΔΑΤΧ', 'Πιστωτικό Τιμολόγιο - Δ.Α. Τ.Χ.', 0, 1, 'CREDIT NOTE', NULL, NULL, 1, 7301, 1, -1, -1, 140, 9421, 0, 1, 3, 0, NULL, 1, 0, 236, 14, 1, 1, NULL, 8, 0, NULL),
 (7307, 'ΠΤΥΕΕ', 'Πιστωτικό Τιμολόγιο Παροχής Υπηρεσιών Ε.Ε.', 0, 2, 'CREDIT NOTE', NULL, NULL, 1, 7301, 1, -1, -1, 140, 9422, 0, 1, 3, 0, NULL, 1, 0, 169, 14, 1, 1, NULL, 14, 0, NULL),
 (7308, 'ΠΤΥΤΧ', 'Πιστωτικό Τιμολόγιο Παροχής Υπηρεσιών Τ.Χ.', 0, 2, 'CREDIT NOTE', NULL, NULL, 1, 7301, 1, -1, -1, 140, 9423, 0, 1, 3, 0, NULL, 1, 0, 169, 14, 1, 1, NULL, 8, 0, NULL),
-(9401, 'ΑΑΛΔ', 'Ακυρωτικό Απόδειξης Λιανικής - Δ.Α.', 0, 1, 'Ειδικό Ακυρωτικό Στοιχείο', NULL, NULL, 1, NULL, 1, -1, -1, 160, NULL, 1, 0, NULL, 0, NULL, 2, 1, 215, NULL, 0, 0, NULL, NULL, 0, NULL),
-(9402, 'ΑΑΛΠ', 'Ακυρωτικό Απόδειξης Λιανικής Πώλησης', 0, 1, 'Ειδικό Ακυρωτικό Στοιχείο', NULL, NULL, 1, 9401, 1, -1, -1, 160, NULL, 1, 0, NULL, 0, NULL, 2, 1, 215, NULL, 0, 0, NULL, NULL, 0, NULL),
+(9401, 'ΑΑΛΔ', 'Ακυρωτικό Απόδειξης Λιανικής - Δ.Α.', 0, 1, 'Ειδικό Ακυρωτικό Στοιχείο', NULL, NULL, 1, NULL, 1, -1, -1, 160, NULL, 0, 0, NULL, 0, NULL, 2, 1, 215, NULL, 0, 0, NULL, NULL, 0, NULL),
+(9402, 'ΑΑΛΠ', 'Ακυρωτικό Απόδειξης Λιανικής Πώλησης', 0, 1, 'Ειδικό Ακυρωτικό Στοιχείο', NULL, NULL, 1, 9401, 1, -1, -1, 160, NULL, 0, 0, NULL, 0, NULL, 2, 1, 215, NULL, 0, 0, NULL, NULL, 0, NULL),
 (9403, 'ΑΑΠΥ', 'Ακυρωτικό Απόδειξης Παροχής Υπηρεσίων', 0, 2, 'Ειδικό Ακυρωτικό Στοιχείο', NULL, NULL, 1, 9401, 1, -1, -1, 160, NULL, 0, 0, NULL, 0, NULL, 2, 1, 215, NULL, 0, 0, NULL, NULL, 0, NULL),
 (9404, 'ΑΔΑΠ', 'Ακυρωτικό Δελτίο Αποστολής', 0, 1, 'Ειδικό Ακυρωτικό Στοιχείο', NULL, NULL, 1, 9401, 1, -1, 0, 160, NULL, 0, 1, 1, 0, NULL, 1, 0, 215, NULL, 0, 0, NULL, NULL, 0, NULL),
 (9405, 'ΑΤΙΠ', 'Ακυρωτικό Τιμολόγιο Πώλησης', 0, 1, 'Ειδικό Ακυρωτικό Στοιχείο', NULL, NULL, 1, 9401, 1, 0, -1, 160, NULL, 0, 0, NULL, 0, NULL, 1, 0, 215, NULL, 0, 0, NULL, NULL, 0, NULL),
@@ -36,8 +36,8 @@ INSERT INTO SERIES (SeriesID, SeriesCode, SeriesName, SeriesNum, SeriesType, Pri
 (9409, 'ΑΠΤΕ', 'Ακυρωτικό Πιστωτικό Τιμ. - Έκπτωσης', 0, 1, 'Ειδικό Ακυρωτικό Στοιχείο', NULL, NULL, 1, 9401, 1, 0, 1, 160, NULL, 0, 0, NULL, 0, NULL, 1, 0, 215, NULL, 0, 0, NULL, NULL, 0, NULL),
 (9410, 'ΑΠΤΙ', 'Ακυρωτικό Πιστωτικό Τιμολόγιο Πώλησης', 0, 1, 'Ειδικό Ακυρωτικό Στοιχείο', NULL, NULL, 1, 9401, 1, 0, 1, 160, NULL, 0, 0, NULL, 0, NULL, 1, 0, 215, NULL, 0, 0, NULL, NULL, 0, NULL),
 (9411, 'ΑΠΤΥ', 'Ακυρωτικό Πιστωτικό Τιμ. Παροχής Υπηρεσιών', 0, 2, 'Ειδικό Ακυρωτικό Στοιχείο', NULL, NULL, 1, 9401, 1, 1, 1, 160, NULL, 0, 0, NULL, 0, NULL, 1, 0, 215, NULL, 0, 0, NULL, NULL, 0, NULL),
-(9412, 'ΑΑΕΠ', 'Ακυρωτικό Απόδειξης Επιστροφής', 0, 1, 'Ειδικό Ακυρωτικό Στοιχείο', NULL, NULL, 1, 9401, 1, 1, 1, 160, NULL, 1, 0, NULL, 0, NULL, 2, 1, 215, NULL, 0, 0, NULL, NULL, 0, NULL),
-(9413, 'ΑΑΕΠΔΑ', 'Ακυρωτικό Απόδειξης Επιστροφής - Δ.Α.', 0, 1, 'Ειδικό Ακυρωτικό Στοιχείο', NULL, NULL, 1, 9401, 1, 1, 1, 160, NULL, 1, 0, NULL, 0, NULL, 2, 1, 215, NULL, 0, 0, NULL, NULL, 0, NULL),
+(9412, 'ΑΑΕΠ', 'Ακυρωτικό Απόδειξης Επιστροφής', 0, 1, 'Ειδικό Ακυρωτικό Στοιχείο', NULL, NULL, 1, 9401, 1, 1, 1, 160, NULL, 0, 0, NULL, 0, NULL, 2, 1, 215, NULL, 0, 0, NULL, NULL, 0, NULL),
+(9413, 'ΑΑΕΠΔΑ', 'Ακυρωτικό Απόδειξης Επιστροφής - Δ.Α.', 0, 1, 'Ειδικό Ακυρωτικό Στοιχείο', NULL, NULL, 1, 9401, 1, 1, 1, 160, NULL, 0, 0, NULL, 0, NULL, 2, 1, 215, NULL, 0, 0, NULL, NULL, 0, NULL),
 (9414, 'ΑΑΕΠΥ', 'Ακυρωτικό Απόδειξης Επιστροφής Υπηρεσίων', 0, 2, 'Ειδικό Ακυρωτικό Στοιχείο', NULL, NULL, 1, 9401, 1, 1, 1, 160, NULL, 0, 0, NULL, 0, NULL, 2, 1, 215, NULL, 0, 0, NULL, NULL, 0, NULL),
 (9415, 'ΑΑΕΦΔ', 'Ακυρωτικό Απόδειξης Είσπραξης Φόρου Διαμονής', 0, 2, 'Ειδικό Ακυρωτικό Στοιχείο', NULL, '', 1, 9401, 1, -1, -1, 160, NULL, 0, 0, 0, 0, NULL, 2, 1, 215, NULL, 0, 0, NULL, NULL, 0, NULL),
 (9416, 'ΑΤΔΑΕΕ', 'Ακυρωτικό Τιμολόγιο - Δ.Αποστολής Ε.Ε.', 0, 1, 'Ειδικό Ακυρωτικό Στοιχείο', NULL, NULL, 1, 9401, 1, -1, -1, 160, NULL, 0, 1, 3, 0, NULL, 1, 0, 215, NULL, 0, 1, NULL, NULL, 0, NULL),
@@ -50,11 +50,7 @@ INSERT INTO SERIES (SeriesID, SeriesCode, SeriesName, SeriesNum, SeriesType, Pri
 (9423, 'ΑΠΤΥΤΧ', 'Ακυρωτικό Πιστωτικό Τιμ. Παροχής Υπηρεσιών Τ.Χ.', 0, 2, 'Ειδικό Ακυρωτικό Στοιχείο', NULL, NULL, 1, 9401, 1, 1, 1, 160, NULL, 0, 1, 3, 0, NULL, 1, 0, 215, NULL, 0, 1, NULL, NULL, 0, NULL)
 GO
 INSERT INTO APPLPARAMS (DriverB, PrintCopies, Printer, FooterMessage, LogoPath, PrintForm, SeriesID, PrintInvTime, Sver, EsExPNum, EsExSepr, PrintCopiesNoSig, PrinterNoSig, FooterMessageEng, IsClnt, ClntSer, ProgramType, RepeatedInv, RepeatedInvLine, UseRcmndCustm, RcmndCustmId, PrintCustBalance, CreditPrintForm, CheckAfmExists, IsHotel) VALUES
-(0, 2, NULL, 'Τα εμπορεύματα ταξιδεύουν για λογαριασμό και με ευθύνη του αγοραστή.
-Η κυριότητα των εμπορευμάτων παραμένει στον πωλητή μέχρι την πλήρη εξόφλησή τους.
-Για κάθε διαφορά αρμόδια είναι τα δικαστήρια της Θεσσαλονίκης.
-Τραπεζικοί λογαριασμοί για καταθέσεις:
-ΤΡΑΠΕΖΑ Α: GR00 0000 0000 0000 0000 0000 000 - ΤΡΑΠΕΖΑ Β: GR00 0000 0000 0000 0000 0000 001', NULL, 'A4P', 7203, 0, '1.3.1.545', 0, '-', 2, 'DEMO', NULL, 0, NULL, 0, 0, 0, 0, NULL, 1, 'CustmPayment', 1, 0)
+(0, 2, NULL, NULL, NULL, 'A4P', 7203, 0, '1.3.1.545', 0, '-', 2, 'DEMO', NULL, 0, NULL, 0, 0, 0, 1, 2, 1, 'CustmPayment', 1, 0)
 GO
 INSERT INTO CUSTOMERS (CustID, CustName, VatNum, Address, Zip, City, Phone, JobType, DOYDATA, LowVat, PaymentID, MyData_branchCode, CustAcnID, CountryID) VALUES
 (1, 'Πελάτης Χονδρικής', '1', 'Τσιμισκή 1', '12345', 'Θεσσαλονίκη', '2310000000', 'Χονδρικό Εμπόριο', 4226, 0, 2001, 0, 1101, 1000)

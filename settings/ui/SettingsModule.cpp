@@ -6,26 +6,19 @@
 #include "settings/ui/TfrCompany.h"
 #include "settings/ui/TfrParams.h"
 #include "shell/app/TDmMain.h"
+#include "shell/ui/ProgramRestart.h"
 #include "shell/ui/WindowRegistry.h"
-
-#include <QPointer>
-#include <QTimer>
 
 namespace qv {
 
 namespace {
 
-// Ends the program from a window inside the main window: the main window
-// closes once the current event is over, and the company's settings are read
-// afresh at the next start.
-void CloseProgramFrom(SharedModules& shared, QWidget* from)
+// Ends the program from a window inside the main window and starts it again:
+// the company's settings are read afresh by the next run.
+void RestartProgramFromWindow(SharedModules& shared, QWidget* from)
 {
     shared.dmMain().ForgetMyDataRec();
-    QPointer<QWidget> main = from->window();
-    QTimer::singleShot(0, main.data(), [main] {
-        if (main && main->isVisible())
-            main->close();
-    });
+    RestartProgramFrom(from);
 }
 
 } // namespace
@@ -34,7 +27,7 @@ void SettingsModule::registerWindows(WindowRegistry& registry, SharedModules& sh
 {
     registry.registerWorkWindow(QStringLiteral("TfrCompany"), [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
         TfrCompany::Hooks hooks;
-        hooks.closeProgram = [&shared](QWidget* from) { CloseProgramFrom(shared, from); };
+        hooks.restartProgram = [&shared](QWidget* from) { RestartProgramFromWindow(shared, from); };
         hooks.addRegisterServices = [&shared](QWidget* parent, int company) {
             AddRegisterServices(shared.database(), parent, company);
         };

@@ -245,6 +245,19 @@ void TfrCompany::fieldEdited(const QString& field)
         showProvider();
     else if (field == QLatin1String("TITLE") || field == QLatin1String("NAME"))
         setWindowTitle(m_data.record().TITLE + QLatin1Char(' ') + m_data.record().NAME);
+    else if (field == QLatin1String("MyData_IsProdUrl") && m_data.record().MyData_IsProdUrl
+             && !UserPrompt::current().confirm(TCompanyDM::ConfirmProduction)) {
+        // The test environment stays.
+        m_data.record().MyData_IsProdUrl = false;
+        loadFields();
+    }
+}
+
+bool TfrCompany::mayStore()
+{
+    // The save ends the program: the user agrees before anything is stored.
+    // A record the checks refuse goes on to the save, which says why.
+    return !m_data.PassesChecks() || UserPrompt::current().confirm(TCompanyDM::RestartOnSave);
 }
 
 void TfrCompany::checkAfm()
@@ -365,9 +378,11 @@ void TfrCompany::endProgram()
     if (m_ended)
         return;
     m_ended = true;
-    UserPrompt::current().inform(TCompanyDM::RestartProgram);
-    if (m_hooks.closeProgram)
-        m_hooks.closeProgram(this);
+    // A save was agreed to with its restart; any other change is told now.
+    if (!m_saved)
+        UserPrompt::current().inform(TCompanyDM::RestartProgram);
+    if (m_hooks.restartProgram)
+        m_hooks.restartProgram(this);
 }
 
 } // namespace qv

@@ -20,14 +20,15 @@ class TMasterDetailGrid;
 // register services and user, and the e-invoicing provider behind the
 // administrator code. Shown as a work window: save (Ctrl+S) stores and
 // closes, Άκυρο drops the changes and closes. The company's settings are read
-// once per run, so a save, or a change of the register services, ends with
-// the request to start the program again and closes the program.
+// once per run, so a save (after the user agreed to it) or a change of the
+// register services ends the program, which starts again by itself.
 class TfrCompany : public TMasterEditWindow {
     Q_OBJECT
 public:
     struct Hooks {
-        // Ends the program from the window (the module closes the main window it sits in).
-        std::function<void(QWidget* from)> closeProgram;
+        // Ends the program from the window and starts it again (the module
+        // closes the main window it sits in).
+        std::function<void(QWidget* from)> restartProgram;
         // Asks for the administrator code before the provider tab shows.
         AdminCodeAsker askAdminCode = AdminCodeDialog();
         // The register services dialog of the client register for a company
@@ -59,6 +60,7 @@ public:
 
 protected:
     void fieldEdited(const QString& field) override;
+    bool mayStore() override;
     void done(int result) override;
 
 private:

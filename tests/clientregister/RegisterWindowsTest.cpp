@@ -91,7 +91,7 @@ TEST_P(RegisterWindowsTest, TheCompanyWindowAddsServicesThroughTheRegistersDialo
     });
 
     TfrCompany::Hooks hooks;
-    hooks.closeProgram = [](QWidget*) {};
+    hooks.restartProgram = [](QWidget*) {};
     hooks.askAdminCode = [](QWidget*) { return std::optional<QString>(); };
     hooks.addRegisterServices = [this](QWidget* parent, int company) { AddRegisterServices(db(), parent, company); };
     TEditWorkWindow work(new TfrCompany(db(), hooks));

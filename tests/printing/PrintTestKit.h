@@ -26,6 +26,7 @@ public:
         PreparedReport report;
         PrintJob job;
         bool preview = false;
+        bool chosenPrinter = false; // went to the printer the user picked in the system's dialog
     };
     RecordingReportOutput() { ReportOutput::install(this); }
     ~RecordingReportOutput() override { ReportOutput::install(nullptr); }
@@ -36,6 +37,18 @@ public:
         if (onPrint)
             onPrint(job);
     }
+    bool hasPrinter(const QString& name) const override
+    {
+        return !name.isEmpty() && !missingPrinters.contains(name);
+    }
+    // The system's print dialog: the user picks a printer (choosePrinter) or cancels.
+    bool printChoosingPrinter(const PreparedReport& report, const QString& documentName) override
+    {
+        ++printerDialogs;
+        if (choosePrinter)
+            entries.push_back({report, PrintJob{QString(), 1, false, documentName}, false, true});
+        return choosePrinter;
+    }
     void preview(const PreparedReport& report, const QString& title) override
     {
         entries.push_back({report, PrintJob{QString(), 1, false, title}, true});
@@ -45,6 +58,9 @@ public:
 
     std::vector<Entry> entries;
     std::function<void(const PrintJob&)> onPrint;
+    QStringList missingPrinters; // printers this computer lacks
+    bool choosePrinter = true;   // the answer of the system's print dialog
+    int printerDialogs = 0;
 };
 
 } // namespace qv::test

@@ -64,7 +64,7 @@ protected:
     TfrCompany* openCompany()
     {
         TfrCompany::Hooks hooks;
-        hooks.closeProgram = [this](QWidget*) { ++programClosed; };
+        hooks.restartProgram = [this](QWidget*) { ++programClosed; };
         hooks.askAdminCode = [this](QWidget*) { return typedCode; };
         hooks.addRegisterServices = [this](QWidget*, int company) {
             db().exec(QStringLiteral("INSERT INTO COMPANYePelatesServices (COMPANY, SrvcID, SrvcName) VALUES (?, 20, 'Πάρκινγκ')"),
@@ -173,7 +173,8 @@ TEST_P(SettingsWindowsTest, ASecretTypedIsStoredSealedAndNeverShownAgain)
     type(w, "edCHKAFMPASSWD", QStringLiteral("gsis-pass"));
     save(w);
     EXPECT_FALSE(work->isVisible());
-    EXPECT_EQ(prompt.texts(), QStringList{TCompanyDM::RestartProgram});
+    // Told before the save that the program starts again; nothing after.
+    EXPECT_EQ(prompt.texts(), QStringList{TCompanyDM::RestartOnSave});
     EXPECT_EQ(programClosed, 1);
     const QString held = stored("MyData_SubscriptionKey").toString();
     EXPECT_TRUE(SecretBox::isSealed(held));
@@ -315,7 +316,7 @@ TEST_P(SettingsWindowsTest, OnlyASaveOrAChangeOfTheServicesEndsTheProgram)
     prompt.answer(PromptButton::Yes);
     work->close();
     EXPECT_EQ(stored("PHONE2").toString(), QStringLiteral("2310999999"));
-    EXPECT_EQ(prompt.texts().last(), TCompanyDM::RestartProgram);
+    EXPECT_EQ(prompt.texts().last(), TCompanyDM::RestartOnSave);
     EXPECT_EQ(programClosed, 1);
 
     // A register service deleted, then the window closed without other changes.

@@ -97,6 +97,10 @@ VALUED = '%s.SrValMv <> 0' % H
 TRANSMITTED = 'not IsEmpty(%s.MyData_invoiceMark)' % H
 
 
+# The company's street and number; a special form's heading gives its address whole.
+COMPANY_ADDRESS = '[Coalesce(FormHeader.address, Trim(%s.ADDRESS & \' \' & %s.STREETNUMBER))]' % (C, C)
+
+
 def issuer(L, t, x, w):
     """The issuer's lines; a special form's heading (FormHeader) takes the company's place."""
     def f(form, company):
@@ -104,7 +108,8 @@ def issuer(L, t, x, w):
     o = [L.text(f('eponymia', 'NAME'), x, 0, w, 5.5, 11, name='CompanyName', bold=True),
          L.text(f('titlos', 'TITLE'), x, 5.5, w, 4, 8, bold=True),
          L.text(f('drastiriotita', 'ACTIVITY'), x, 9.5, w, 4, 7.5),
-         L.text('%s %s %s' % (f('address', 'ADDRESS'), f('tk', 'ZIP'), f('poli', 'CITY')), x, 13.5, w, 4, 7.5),
+         L.text('%s %s %s' % (COMPANY_ADDRESS, f('tk', 'ZIP'), f('poli', 'CITY')), x, 13.5, w, 4, 7.5,
+                name='CompanyAddress'),
          L.text('%s: %s   %s: %s' % (t['phone'], f('thl1', 'PHONE1'), t['email'], f('email', 'EMAIL')), x, 17.5, w, 4,
                 7.5),
          L.text('%s: %s   %s: %s' % (t['vat'], f('afm', 'AFM'), t['doy'], f('doy', 'DOYNAME')), x, 21.5, w, 4, 7.5,
@@ -234,8 +239,8 @@ def closing(L, t, device):
     out = [band('band', 7, [L.text('%s: [%s.Remarks]' % (t['remarks'], H), 0, 2, 190, 4.5, 7.5, name='Remarks',
                                    grow=True)], visible='not IsEmpty(%s.Remarks)' % H)]
     out.append(band('band', 5, [
-        L.text('%s: [Money(GetBalance.TotBalance - %s.TotAmount * %s.SrValMv)]' % (t['prevbal'], H, H), 0, 0.5, 90,
-               4.5, 7.5, name='GetBalancePrevBalance'),
+        L.text('%s: [Money(GetBalance.PrevBalance)]' % t['prevbal'], 0, 0.5, 90, 4.5, 7.5,
+               name='GetBalancePrevBalance'),
         L.text('%s: [Money(GetBalance.TotBalance)]' % t['newbal'], 90, 0.5, 100, 4.5, 7.5, bold=True,
                name='GetBalanceTotBalance')], visible='AppParameters.PrintCustBalance = 1'))
     qr = 28
@@ -291,8 +296,8 @@ def roll_template(name, t):
             L.text(f('drastiriotita', 'ACTIVITY'), 0, 5.5, 74, 3.6, 7, align='center', grow=True)]
     out = [band('band', 9.5, head),
            band('band', 16, [
-               L.text('%s %s %s' % (f('address', 'ADDRESS'), f('tk', 'ZIP'), f('poli', 'CITY')), 0, 0, 74, 3.6, 7,
-                      align='center'),
+               L.text('%s %s %s' % (COMPANY_ADDRESS, f('tk', 'ZIP'), f('poli', 'CITY')), 0, 0, 74, 3.6, 7,
+                      align='center', name='CompanyAddress'),
                L.text('%s: %s  %s: %s' % (t['vat'], f('afm', 'AFM'), t['doy'], f('doy', 'DOYNAME')), 0, 3.8, 74, 3.6,
                       7, align='center', bold=True),
                L.text('%s: %s' % (t['phone'], f('thl1', 'PHONE1')), 0, 7.6, 74, 3.6, 7, align='center'),
