@@ -65,6 +65,7 @@ public:
     QTabWidget* tabs() const { return m_tabs; }
     QTableWidget* vatAnalysis() const { return m_vatAnal; }
     QLineEdit* markBox() const;
+    editorui::TMyDataTab* myDataTab() const { return m_myData; }
     QPushButton* chargesButton() const { return m_expButton; }
     QPushButton* taxButton() const { return m_taxButton; }
     // The "e-Pelates" tab; none without the register's clients.

@@ -115,6 +115,7 @@ TEST_P(DoctorsListCommands, Counters)
     receipt(false);
     receipt(true);
     stage(issued, QStringLiteral("400000000000123"));
+    db().exec(QStringLiteral("UPDATE INVOICES SET IsPrinted = 1 WHERE InvNum > 0")); // the issued ones came out
     const QDateTime companyStart(QDate(2030, 1, 1), QTime(0, 0));
     const QDateTime start = TDocumentsListEdition::Doctors().goodsMovementStart(companyStart);
     EXPECT_FALSE(start.isValid());

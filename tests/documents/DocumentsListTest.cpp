@@ -196,9 +196,16 @@ TEST_P(DocumentsList, CountersAndSums)
     const int lastYear = issuedInvoice(customer);
     dated(lastYear, QDateTime(QDate(2023, 12, 31), QTime(12, 0)));
     issued(7002, customer, {{QStringLiteral("000004"), 1}}); // an offer is not due for myDATA
-    const TDocumentCounters counts = ReadDocumentCounters(db(), 2024, {});
+    db().exec(QStringLiteral("UPDATE INVOICES SET IsPrinted = 1 WHERE InvNum > 0")); // the issued ones came out
+    TDocumentCounters counts = ReadDocumentCounters(db(), 2024, {});
     EXPECT_EQ(counts.notSent, 2);
     EXPECT_EQ(counts.notPrinted, 1);
+    // An issued document whose copy never came out counts as not printed,
+    // accepted by myDATA or not.
+    db().exec(QStringLiteral("UPDATE INVOICES SET IsPrinted = 0 WHERE InvID IN (?, ?)"), {sent, staged});
+    counts = ReadDocumentCounters(db(), 2024, {});
+    EXPECT_EQ(counts.notSent, 2);
+    EXPECT_EQ(counts.notPrinted, 3);
     EXPECT_EQ(DocumentCounterText(2, NotSentCaption, 2024),
               QStringLiteral("2 παραστατικά που δεν στάλθηκαν στο MyData το 2024"));
 

@@ -94,6 +94,7 @@ TEST_P(DocumentsWindows, AUserListsSearchesDeletesAndOpensDocuments)
     const int first = issuedInvoice(customer);
     const int second = issued(kCreditNote, customer, {{QStringLiteral("000004"), 1}});
     InsertInvToMyData(db(), first, false);
+    db().exec(QStringLiteral("UPDATE INVOICES SET IsPrinted = 1 WHERE InvNum > 0")); // the issued ones came out
 
     auto window = std::make_unique<TfrInvoices>(context());
     window->resize(1200, 500);

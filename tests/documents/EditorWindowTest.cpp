@@ -200,6 +200,7 @@ TEST_P(EditorWindow, IssuedAndTransmittedDocumentsOpenReadOnly)
 {
     const int issuedId = issued(kInvoice, customer, {{QStringLiteral("000004"), 2}});
     transmit(issuedId);
+    db().exec(QStringLiteral("UPDATE INVOICES SET IsPrinted = 1 WHERE InvID = ?"), {issuedId}); // and printed
     TfrNewInv& w = open({tInvCmd::cmeditInvo, issuedId});
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Τιμολόγιο Πώλησης - ΤΙΠ-1"));
     EXPECT_EQ(w.codeEdit()->text(), QStringLiteral("ΤΙΠ-1"));

@@ -36,7 +36,8 @@ protected:
         SetUpPrintingCompany(db());
         setParams(QStringLiteral("PrinterNoSig = 'Laser', PrintCopiesNoSig = 1, Printer = 'Sbox', PrintCopies = 1, "
                                  "PrintForm = 'A4P', DriverB = 0, ProgramType = 0, PrintCustBalance = 0, "
-                                 "PrintInvTime = 0, FooterMessageEng = 'Goods travel at the buyer''s risk.'"));
+                                 "PrintInvTime = 0, FooterMessageEng = 'Goods travel at the buyer''s risk.', "
+                                 "FooterMessage = 'Τα εμπορεύματα ταξιδεύουν για λογαριασμό και με ευθύνη του αγοραστή.'"));
         print = std::make_unique<TPrintInvDM>(db(), TPrintWorkstation{0, main->vClntVlSer}, output);
         print->setRootPath(home.path());
     }

@@ -57,6 +57,49 @@ TEST_P(Printing, AnInvoiceShowsItsBlocksAndTheQrCodeReadsBackAsTheAddress)
     EXPECT_TRUE(output.text(0, QStringLiteral("FooterNote")).startsWith(QStringLiteral("Τα εμπορεύματα ταξιδεύουν")));
 }
 
+// The customer's balance before the document leaves out the document's own
+// ledger rows: a cash invoice (charged and settled at once) leaves it as it
+// was, an invoice on credit adds its total. The issuer's street number
+// follows its street.
+TEST_P(Printing, ThePreviousBalanceIsTheCustomersBalanceBeforeTheDocument)
+{
+    setParams(QStringLiteral("PrintCustBalance = 1"));
+    db().exec(QStringLiteral("UPDATE COMPANY SET ADDRESS = 'Εγνατίας', STREETNUMBER = '112'"));
+    const int custId = addCustomer(QStringLiteral("Νέος Πελάτης"), QStringLiteral("090000045"));
+    const auto balances = [&](size_t entry) {
+        return output.text(entry, QStringLiteral("GetBalancePrevBalance")) + QLatin1Char('|')
+               + output.text(entry, QStringLiteral("GetBalanceTotBalance"));
+    };
+    struct Case {
+        int paymentId;   // 1000 cash (settled at once), 2000 on credit
+        const char* expected;
+    };
+    // 10 × 10.00 at 24 %: 124.00 a document.
+    const Case cases[] = {
+        {1000, "Προηγούμενο υπόλοιπο: 0,00|Νέο υπόλοιπο: 0,00"},
+        {2000, "Προηγούμενο υπόλοιπο: 0,00|Νέο υπόλοιπο: 124,00"},
+        {1000, "Προηγούμενο υπόλοιπο: 124,00|Νέο υπόλοιπο: 124,00"},
+        {2000, "Προηγούμενο υπόλοιπο: 124,00|Νέο υπόλοιπο: 248,00"},
+    };
+    size_t entry = 0;
+    for (const Case& c : cases) {
+        startNew(kInvoice, custId, QStringLiteral("090000045"));
+        dm->doc().headerForEdit().PaymentID = c.paymentId;
+        addLine(QStringLiteral("000004"), 10);
+        save();
+        ASSERT_TRUE(dm->printInvoice());
+        printDoc(dm->doc().header().InvID);
+        ASSERT_EQ(output.entries.size(), entry + 1);
+        EXPECT_EQ(balances(entry), QString::fromUtf8(c.expected)) << c.paymentId;
+        ++entry;
+    }
+    // A reprint of the first one still leaves out only its own rows.
+    printDoc(value(QStringLiteral("SELECT MIN(InvID) FROM INVOICES WHERE CustID = ?"), {custId}).toInt());
+    EXPECT_EQ(balances(entry), QStringLiteral("Προηγούμενο υπόλοιπο: 248,00|Νέο υπόλοιπο: 248,00"));
+    EXPECT_TRUE(output.text(entry, QStringLiteral("CompanyAddress")).startsWith(QStringLiteral("Εγνατίας 112 ")))
+        << output.text(entry, QStringLiteral("CompanyAddress")).toStdString();
+}
+
 TEST_P(Printing, ADocumentNotYetTransmittedShowsNoMyDataBlock)
 {
     const int invId = issued(kInvoice, kRetailCustomer, {{QStringLiteral("000004"), 1}});
@@ -265,6 +308,7 @@ TEST_P(Printing, RefusalsAndRoutesThatPrintNothing)
     EXPECT_TRUE(output.entries.empty());
 
     // A signed series on a workstation with an unknown device prints nothing and says nothing.
+    setSeries(kRetail, QStringLiteral("InvSigned = 1"));
     const int receipt = issued(kRetail, kRetailCustomer, {{QStringLiteral("000004"), 1}});
     setParams(QStringLiteral("PrintForm = 'A4P', DriverB = 8"));
     EXPECT_NO_THROW(printDoc(receipt));

@@ -224,13 +224,50 @@ TEST_P(Jobs, AJobHeldElsewhereIsSkippedAndAFailedStartFreesItsLock)
     TProcessLocks(db()).Release(ProcessLockId::Sync);
     db().exec(QStringLiteral("UPDATE COMPANY SET MyData_AADE_UserId = '   '"));
     {
+        // The download's own start, past the program's check of the login.
         TBackgroundJobs jobs(env());
-        jobs.Start();
+        jobs.StartMyDataSync();
         EXPECT_FALSE(jobs.syncRunning());
     }
     EXPECT_EQ(lockRow(ProcessLockId::Sync).integer("IsRunning"), 0) << "released after the failed start";
     EXPECT_TRUE(dailyLog(LogCategory::MyDataSync)
                     .contains(QStringLiteral("myDATA sync config error: MyData_AADE_UserId is empty in COMPANY table")));
+}
+
+// A company without its myDATA user and key (a new one) starts no job and
+// takes no lock; once they are given, the next start runs them.
+TEST_P(Jobs, NothingStartsUntilTheCompanyHasItsMyDataLogin)
+{
+    const struct {
+        const char* name;
+        QString user;
+        QVariant key;
+    } cases[] = {
+        {"neither", QString(), QVariant()},
+        {"no user", QStringLiteral("  "), SealForStorage(QStringLiteral("key"))},
+        {"no key", QStringLiteral("user"), QVariant()},
+    };
+    for (const auto& c : cases) {
+        db().exec(QStringLiteral("UPDATE COMPANY SET MyData_AADE_UserId = ?, MyData_SubscriptionKey = ?"),
+                  {c.user.isNull() ? QVariant() : QVariant(c.user), c.key});
+        TBackgroundJobs jobs(env());
+        jobs.Start();
+        EXPECT_FALSE(jobs.syncRunning()) << c.name;
+        EXPECT_FALSE(jobs.expenseRunning()) << c.name;
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM mdx_ProcessLock WHERE IsRunning = 1")).toInt(), 0)
+            << c.name;
+        jobs.Stop();
+    }
+    EXPECT_TRUE(dailyLog(LogCategory::MyDataSync)
+                    .contains(QStringLiteral("myDATA jobs not started: the company has no myDATA user and key")));
+    EXPECT_TRUE(toasts.isEmpty());
+
+    db().exec(QStringLiteral("UPDATE COMPANY SET MyData_AADE_UserId = 'user', MyData_SubscriptionKey = ?"),
+              {SealForStorage(QStringLiteral("key"))});
+    TBackgroundJobs jobs(env());
+    jobs.Start();
+    EXPECT_TRUE(jobs.syncRunning());
+    jobs.Stop();
 }
 
 TEST_P(Jobs, NothingStartsWhenSwitchedOffOrPurchasesAreInDoubt)

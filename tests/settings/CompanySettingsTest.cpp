@@ -378,3 +378,15 @@ TEST_P(BranchTest, AMissingBranchIsNamed)
 QV_INSTANTIATE_ENGINES(CompanySettingsTest);
 QV_INSTANTIATE_ENGINES(RegisterUserTest);
 QV_INSTANTIATE_ENGINES(BranchTest);
+
+// A company starts in myDATA's test environment: the seeded one, and a row
+// made in the window when there is none.
+TEST_P(CompanySettingsTest, ANewCompanyStartsInTheTestEnvironment)
+{
+    EXPECT_EQ(stored("MyData_IsProdUrl").toInt(), 0);
+    db().exec(QStringLiteral("DELETE FROM COMPANY"));
+    TCompanyDM company(db());
+    company.openCompany();
+    EXPECT_EQ(company.state(), EditState::Insert);
+    EXPECT_FALSE(company.record().MyData_IsProdUrl);
+}

@@ -338,6 +338,72 @@ TEST_P(SettingsWindowsTest, OnlyASaveOrAChangeOfTheServicesEndsTheProgram)
     EXPECT_TRUE(w->servicesChanged());
 }
 
+// The save ends the program and starts it again: the user is asked before
+// anything is stored; No stores nothing and keeps the window open.
+TEST_P(SettingsWindowsTest, TheSaveAsksBeforeTheRestartAndNoKeepsTheChangesUnsaved)
+{
+    const QString before = stored("PHONE2").toString();
+    TfrCompany* w = openCompany();
+    type(w, "edPHONE2", QStringLiteral("2310999999"));
+    prompt.clear();
+    prompt.answer(PromptButton::No);
+    save(w);
+    EXPECT_EQ(prompt.texts(), QStringList{TCompanyDM::RestartOnSave});
+    EXPECT_TRUE(work->isVisible());
+    EXPECT_EQ(stored("PHONE2").toString(), before);
+    EXPECT_EQ(programClosed, 0);
+
+    // A record the checks refuse is not asked about: the refusal says why.
+    type(w, "edNAME", QString());
+    prompt.clear();
+    save(w);
+    EXPECT_EQ(prompt.texts(), QStringList{TCompanyDM::NoName});
+    type(w, "edNAME", QStringLiteral("Εταιρεία"));
+
+    prompt.clear();
+    prompt.answer(PromptButton::Yes);
+    save(w);
+    EXPECT_EQ(prompt.texts(), QStringList{TCompanyDM::RestartOnSave});
+    EXPECT_FALSE(work->isVisible());
+    EXPECT_EQ(stored("PHONE2").toString(), QStringLiteral("2310999999"));
+    EXPECT_EQ(programClosed, 1);
+}
+
+// A new company sends to myDATA's test environment; production is chosen
+// only after the user confirms it.
+TEST_P(SettingsWindowsTest, TheProductionEnvironmentIsChosenOnlyAfterConfirmation)
+{
+    EXPECT_EQ(stored("MyData_IsProdUrl").toInt(), 0);
+    TfrCompany* w = openCompany();
+    w->tabs()->setCurrentIndex(4);
+    auto* production = child<QCheckBox>(w, "edMyData_IsProdUrl");
+    ASSERT_NE(production, nullptr);
+    EXPECT_FALSE(production->isChecked());
+    prompt.clear();
+    prompt.answer(PromptButton::No);
+    QTest::mouseClick(production, Qt::LeftButton, {}, QPoint(4, production->height() / 2));
+    EXPECT_EQ(prompt.texts(), QStringList{TCompanyDM::ConfirmProduction});
+    EXPECT_FALSE(production->isChecked());
+    EXPECT_FALSE(w->Data().record().MyData_IsProdUrl);
+
+    prompt.clear();
+    prompt.answer(PromptButton::Yes);
+    QTest::mouseClick(production, Qt::LeftButton, {}, QPoint(4, production->height() / 2));
+    EXPECT_TRUE(production->isChecked());
+    prompt.answer(PromptButton::Yes);
+    save(w);
+    EXPECT_EQ(stored("MyData_IsProdUrl").toInt(), 1);
+
+    // Back to the test environment: nothing to confirm.
+    w = openCompany();
+    w->tabs()->setCurrentIndex(4);
+    production = child<QCheckBox>(w, "edMyData_IsProdUrl");
+    prompt.clear();
+    QTest::mouseClick(production, Qt::LeftButton, {}, QPoint(4, production->height() / 2));
+    EXPECT_FALSE(production->isChecked());
+    EXPECT_TRUE(prompt.texts().isEmpty());
+}
+
 TEST_P(SettingsWindowsTest, TheRegisterUserIsFetchedOnceAndEndsTheProgram)
 {
     test::FakeClientRegister reg;

@@ -1,9 +1,11 @@
 #include "shell/core/DataChangedBus.h"
 #include "shell/ui/ComboAutoWidth.h"
+#include "shell/ui/ProgramRestart.h"
 #include "shell/ui/TChildBaseForm.h"
 #include "shell/ui/TfrBaseSearchForm.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
@@ -153,4 +155,39 @@ TEST(ComboAutoWidth, DropDownIsAsWideAsTheWidestEntry)
     const int expected = ComboDropDownWidth(&combo);
     EXPECT_GT(expected, 60);
     EXPECT_EQ(combo.view()->minimumWidth(), expected);
+}
+
+// A restart asked from a window inside the main window ends the run only when
+// the main window closes; the entry point then starts the program again.
+TEST(ProgramRestart, OnlyAMainWindowThatClosesEndsTheRunToStartAgain)
+{
+    class MainLike : public QWidget {
+    public:
+        bool refuse = true;
+
+    protected:
+        void closeEvent(QCloseEvent* event) override
+        {
+            if (refuse)
+                event->ignore();
+            else
+                event->accept();
+        }
+    };
+    MainLike main;
+    auto* inside = new QLineEdit(&main);
+    main.show();
+
+    // An update under way refuses the close: the program goes on.
+    RestartProgramFrom(inside);
+    EXPECT_TRUE(main.isVisible()) << "closed only after the current event";
+    QApplication::processEvents();
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(ProgramRestartRequested());
+
+    main.refuse = false;
+    RestartProgramFrom(inside);
+    QApplication::processEvents();
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_TRUE(ProgramRestartRequested());
 }

@@ -1,0 +1,331 @@
+#include "documents/list/DocumentsList.h"
+#include "documents/print/TPrintInvDM.h"
+#include "documents/ui/EditorWidgets.h"
+#include "documents/ui/TInvLinesModel.h"
+#include "documents/ui/TfrNewInv.h"
+#include "masterdata/ui/ModalDialogs.h"
+#include "mydata/MyDataSubmitDM.h"
+#include "shell/core/StandardQuestions.h"
+#include "shell/security/SecretBox.h"
+#include "tests/documents/CompanyDocumentsFixture.h"
+#include "tests/printing/PrintTestKit.h"
+#include "tests/support/FakeMyData.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/Typing.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+namespace qv::test {
+namespace {
+
+// A shop's first day on the company a new database starts with (the demo of
+// tools/run): its seeded series, workstation and company as they come, with
+// nothing set but the myDATA user and key, against a fake myDATA. No printer
+// of the workstation exists on this computer ("DEMO").
+class FirstDay : public CompanyDocumentsTest {
+protected:
+    static constexpr int kInvoiceDeliveryNote = 7203; // the workstation's default series
+    static constexpr int kRetailReceipt = 7102;
+    static inline const QString User = QStringLiteral("shop-user");
+    static inline const QString Key = QStringLiteral("shop-key-1");
+
+    void SetUp() override
+    {
+        CompanyDocumentsTest::SetUp();
+        if (IsSkipped())
+            return;
+        mydata = std::make_unique<FakeMyData>(User, Key);
+        mydata->serve();
+        output.missingPrinters << QStringLiteral("DEMO");
+        SetModalDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
+    }
+    void TearDown() override
+    {
+        window.reset();
+        SetModalDialogRunner(nullptr);
+        mydata.reset();
+        CompanyDocumentsTest::TearDown();
+    }
+
+    // What the user types in the company's "Κωδικοί Web Services".
+    void enterMyDataLogin()
+    {
+        db().exec(QStringLiteral("UPDATE COMPANY SET MyData_AADE_UserId = ?, MyData_SubscriptionKey = ?"),
+                  {User, SealForStorage(Key)});
+    }
+    // A customer as the registry lookup leaves it.
+    int addCustomer()
+    {
+        db().exec(QStringLiteral("INSERT INTO CUSTOMERS (CustName, VatNum, Address, Zip, City, LowVat, PaymentID, "
+                                 "MyData_branchCode, CustAcnID, CountryID, DOYDATA) VALUES "
+                                 "('ΔΟΜΙΚΑ ΥΛΙΚΑ ΒΟΡΕΙΟΥ Α.Ε.', '090000045', 'Εγνατίας 10', '54625', 'Θεσσαλονίκη', 0, "
+                                 "1000, 0, 1101, 1000, 1101)"));
+        return value(QStringLiteral("SELECT CustID FROM CUSTOMERS WHERE VatNum = '090000045'")).toInt();
+    }
+
+    TfrNewInv& open(TNewInvRequest request = {})
+    {
+        window.reset();
+        window = std::make_unique<TfrNewInv>(TNewInvContext{db(), *main, nullptr, {}, {}, nullptr}, request);
+        window->show();
+        QApplication::processEvents();
+        return *window;
+    }
+    void pick(QComboBox* box, int key)
+    {
+        const int index = box->findData(key);
+        ASSERT_GE(index, 0);
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+        QApplication::processEvents();
+    }
+    void typeField(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        edit->del();
+        TypeText(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    // A line of a material typed by its code, with its quantity and, where
+    // the item has none for the series (the seeded retail prices are 0), its price.
+    void addLine(const QString& code, const QString& qty, const QString& price = {})
+    {
+        QTableView* grid = window->linesGrid();
+        const int row = grid->model()->rowCount() - 1;
+        TypeInCell(grid, row, TInvLinesModel::MtrlCode, code, true);
+        TypeInCell(grid, row, TInvLinesModel::Qty, qty, true);
+        if (!price.isEmpty())
+            TypeInCell(grid, row, TInvLinesModel::Price, price, true);
+        grid->setCurrentIndex(grid->model()->index(0, 0)); // leaving the line posts it
+        QApplication::processEvents();
+    }
+    // Save, and say not to print yet.
+    void saveWithoutPrinting(TfrNewInv& w)
+    {
+        prompt.answer(PromptButton::Yes);
+        prompt.answer(PromptButton::No);
+        w.postAction()->trigger();
+        QApplication::processEvents();
+    }
+    QString stored(int invId, const char* column)
+    {
+        return value(QStringLiteral("SELECT %1 FROM INVOICES WHERE InvID = ?").arg(QLatin1String(column)), {invId})
+            .toString();
+    }
+    QStringList pdfFiles() const
+    {
+        return QDir(QDir(home.path()).filePath(QStringLiteral("Pdf"))).entryList(QDir::Files, QDir::Name);
+    }
+    QString pdfText(const QString& name) const
+    {
+        return PdfText(QDir(QDir(home.path()).filePath(QStringLiteral("Pdf"))).filePath(name));
+    }
+    // Every request went to myDATA's test environment (production is under /myDATA).
+    bool onlyTestEnvironment() const
+    {
+        for (const auto& r : mydata->peer().requests())
+            if (r.path.startsWith(QStringLiteral("/myDATA")))
+                return false;
+        return !mydata->peer().requests().isEmpty();
+    }
+    int notPrinted() { return ReadDocumentCounters(db(), 2024, QDateTime()).notPrinted; }
+    int count(const QString& table) { return value(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(); }
+    static QString money(double v) { return QLocale().toString(v, 'f', 2); }
+
+    RecordingReportOutput output;
+    std::unique_ptr<FakeMyData> mydata;
+    std::unique_ptr<TfrNewInv> window;
+};
+
+// The demo company, with only its myDATA user and key: a retail receipt to
+// the retail customer the receipt proposes, saved as PDF and transmitted to
+// the test environment, then an invoice to a customer, the same way.
+TEST_P(FirstDay, AReceiptAndAnInvoiceAreIssuedSavedAsPdfAndTransmittedToTheTestEnvironment)
+{
+    enterMyDataLogin();
+    const int customer = addCustomer();
+
+    TfrNewInv& r = open();
+    pick(r.seriesBox(), kRetailReceipt);
+    // The retail series proposes the retail customer.
+    EXPECT_EQ(r.nameEdit()->text(), QStringLiteral("Πελάτης Λιανικής"));
+    addLine(QStringLiteral("000004"), QStringLiteral("2"), money(12.40));
+    EXPECT_EQ(r.totalBox()->text(), money(24.80));
+    saveWithoutPrinting(r);
+    EXPECT_EQ(prompt.texts(), (QStringList{StandardQuestions::ConfirmSave, StandardQuestions::ConfirmPrint}));
+    r.pdfAction()->trigger();
+    QApplication::processEvents();
+    const int receipt = r.Data().doc().header().InvID;
+    EXPECT_EQ(stored(receipt, "InvNum"), QStringLiteral("1"));
+    const QString receiptMark = stored(receipt, "MyData_invoiceMark");
+    ASSERT_FALSE(receiptMark.isEmpty());
+    EXPECT_EQ(r.markBox()->text(), receiptMark);
+    EXPECT_EQ(r.printedLabel()->text(), QStringLiteral("Ναί"));
+    EXPECT_EQ(stored(receipt, "IsPrinted"), QStringLiteral("1"));
+    // The workstation's two copies, one file each.
+    ASSERT_EQ(pdfFiles().size(), 2);
+    EXPECT_TRUE(pdfText(pdfFiles().first()).contains(receiptMark));
+    // Nothing was refused or went wrong on the way.
+    EXPECT_EQ(prompt.texts(), (QStringList{StandardQuestions::ConfirmSave, StandardQuestions::ConfirmPrint}));
+
+    prompt.clear();
+    TfrNewInv& i = open();
+    EXPECT_EQ(i.Data().doc().header().SeriesID, kInvoiceDeliveryNote);
+    SetModalDialogRunner([](QDialog& dialog) {
+        if (auto* search = qobject_cast<TfrSearchInvCust*>(&dialog)) {
+            search->grid()->setCurrentIndex(search->grid()->model()->index(0, 0));
+            return int(TfrSearchInvCust::Chosen);
+        }
+        return int(QDialog::Rejected);
+    });
+    typeField(i.vatEdit(), QStringLiteral("090000045"));
+    EXPECT_EQ(i.Data().doc().header().CustID, customer);
+    addLine(QStringLiteral("000002"), QStringLiteral("3"));
+    EXPECT_EQ(i.totalBox()->text(), money(31.80));
+    saveWithoutPrinting(i);
+    i.pdfAction()->trigger();
+    QApplication::processEvents();
+    const int invoice = i.Data().doc().header().InvID;
+    const QString invoiceMark = stored(invoice, "MyData_invoiceMark");
+    ASSERT_FALSE(invoiceMark.isEmpty());
+    EXPECT_EQ(i.markBox()->text(), invoiceMark);
+    const QStringList invoicePdfs = pdfFiles().filter(i.codeEdit()->text());
+    ASSERT_EQ(invoicePdfs.size(), 2);
+    const QString printedInvoice = pdfText(invoicePdfs.first());
+    EXPECT_TRUE(printedInvoice.contains(invoiceMark));
+    EXPECT_TRUE(printedInvoice.contains(QStringLiteral("ΓΡ. ΛΑΜΠΡΑΚΗ 150")));
+    // A cash invoice to a customer without earlier sales leaves the balance at nothing.
+    EXPECT_TRUE(printedInvoice.contains(QStringLiteral("Προηγούμενο υπόλοιπο: 0,00"))) << printedInvoice.toStdString();
+    // No placeholder bank accounts or court on a new company's documents.
+    EXPECT_FALSE(printedInvoice.contains(QStringLiteral("GR00"))) << printedInvoice.toStdString();
+    if (const QString shots = qEnvironmentVariable("QV_SCREENSHOTS"); !shots.isEmpty())
+        QFile::copy(QDir(QDir(home.path()).filePath(QStringLiteral("Pdf"))).filePath(invoicePdfs.first()),
+                    QDir(shots).filePath(QStringLiteral("printed-invoice.pdf")));
+
+    ASSERT_EQ(mydata->received().size(), 2);
+    EXPECT_EQ(mydata->invalidDocuments(), 0) << mydata->received().first().schemaErrors.toStdString();
+    EXPECT_TRUE(onlyTestEnvironment());
+    EXPECT_EQ(notPrinted(), 0);
+}
+
+// Before the user and key are given nothing is posted: the document is
+// issued, told why it was not sent, and goes once they are there.
+TEST_P(FirstDay, WithoutTheMyDataLoginTheDocumentWaitsAndTheUserIsToldWhere)
+{
+    TfrNewInv& r = open();
+    pick(r.seriesBox(), kRetailReceipt);
+    addLine(QStringLiteral("000004"), QStringLiteral("1"), money(12.40));
+    saveWithoutPrinting(r);
+    prompt.clear();
+    r.pdfAction()->trigger();
+    EXPECT_EQ(prompt.texts(), QStringList{TMyDataSubmitDM::NoCredentials});
+    EXPECT_TRUE(mydata->peer().requests().isEmpty());
+    EXPECT_EQ(stored(r.Data().doc().header().InvID, "InvNum"), QStringLiteral("1"));
+    EXPECT_EQ(r.myDataTab()->link()->text(), TfrNewInv::NotSent);
+}
+
+// A print to a printer this computer lacks: the user may pick one of the
+// system's printers; a print that never came out leaves the document not
+// printed, while the MARK of its transmission shows at once.
+TEST_P(FirstDay, APrintToAMissingPrinterOffersTheSystemsPrintersAndCountsOnlyWhatCameOut)
+{
+    enterMyDataLogin();
+    TfrNewInv& w = open();
+    pick(w.seriesBox(), kRetailReceipt);
+    addLine(QStringLiteral("000004"), QStringLiteral("2"), money(12.40));
+    saveWithoutPrinting(w);
+    const int invId = w.Data().doc().header().InvID;
+
+    // "Εκτύπωση": issued and transmitted; the printer is missing and the user declines.
+    prompt.clear();
+    prompt.answer(PromptButton::Yes);
+    prompt.answer(PromptButton::No);
+    w.printAction()->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(prompt.texts(), (QStringList{StandardQuestions::ConfirmPrint, TPrintInvDM::PrinterMissing.arg("DEMO")}));
+    EXPECT_EQ(output.printerDialogs, 0);
+    EXPECT_TRUE(output.entries.empty());
+    EXPECT_EQ(stored(invId, "InvNum"), QStringLiteral("1"));
+    EXPECT_EQ(w.printedLabel()->text(), QStringLiteral("Όχι"));
+    EXPECT_EQ(stored(invId, "IsPrinted"), QStringLiteral("0"));
+    EXPECT_EQ(notPrinted(), 1);
+    // What the transmission stored shows at once, each under its caption.
+    const QString mark = stored(invId, "MyData_invoiceMark");
+    ASSERT_FALSE(mark.isEmpty());
+    w.tabs()->setCurrentIndex(w.tabs()->indexOf(w.myDataTab()));
+    EXPECT_EQ(w.markBox()->text(), mark);
+    EXPECT_EQ(w.myDataTab()->uidBox()->text(), stored(invId, "MyData_invoiceUid"));
+    EXPECT_FALSE(w.myDataTab()->uidBox()->text().isEmpty());
+    EXPECT_EQ(w.myDataTab()->authCodeBox()->text(), stored(invId, "MyData_authenticationCode"));
+    EXPECT_NE(w.myDataTab()->link()->text(), TfrNewInv::NotSent);
+    test::SaveScreenshot(&w, QStringLiteral("document-editor-transmitted"));
+
+    // Printing again: the system's print dialog, cancelled, prints nothing.
+    prompt.clear();
+    output.choosePrinter = false;
+    w.printAction()->trigger();
+    EXPECT_EQ(prompt.texts(), (QStringList{TNewInvFlow::PrintIssued, TPrintInvDM::PrinterMissing.arg("DEMO")}));
+    EXPECT_EQ(output.printerDialogs, 1);
+    EXPECT_EQ(w.printedLabel()->text(), QStringLiteral("Όχι"));
+    EXPECT_EQ(notPrinted(), 1);
+
+    // Then a printer picked: both copies go to it together, and it counts.
+    prompt.clear();
+    output.choosePrinter = true;
+    w.printAction()->trigger();
+    EXPECT_EQ(output.printerDialogs, 2);
+    ASSERT_EQ(output.entries.size(), 1u);
+    EXPECT_TRUE(output.entries[0].chosenPrinter);
+    EXPECT_EQ(output.entries[0].report.pages.size(), 2u); // PrintCopiesNoSig 2, one page each
+    EXPECT_EQ(w.printedLabel()->text(), QStringLiteral("Ναί"));
+    EXPECT_EQ(stored(invId, "IsPrinted"), QStringLiteral("1"));
+    EXPECT_EQ(notPrinted(), 0);
+    // Printed once: the next print is a reprint.
+    prompt.clear();
+    prompt.answer(PromptButton::No);
+    w.printAction()->trigger();
+    EXPECT_EQ(prompt.texts(), QStringList{StandardQuestions::ConfirmReprint});
+    EXPECT_EQ(mydata->received().size(), 1); // transmitted once
+}
+
+// A series kept as fiscally signed on a workstation without its device is
+// refused before anything is saved, with where to change either.
+TEST_P(FirstDay, ASignedSeriesWithoutItsDeviceIsRefusedBeforeTheSave)
+{
+    db().exec(QStringLiteral("UPDATE SERIES SET InvSigned = 1 WHERE SeriesID = ?"), {kRetailReceipt});
+    lookups->Refresh();
+    TfrNewInv& w = open();
+    pick(w.seriesBox(), kRetailReceipt);
+    addLine(QStringLiteral("000004"), QStringLiteral("1"), money(12.40));
+    prompt.clear();
+    w.postAction()->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(prompt.texts(), QStringList{TNewInvFlow::SignedSeriesWithoutDevice.arg(QStringLiteral("ΑΛΠ"))});
+    EXPECT_EQ(count(QStringLiteral("INVOICES")), 0);
+    // The series can still be changed: the document is not saved.
+    EXPECT_TRUE(w.seriesBox()->isVisible());
+
+    // With the device's printer set, the same receipt goes on.
+    db().exec(QStringLiteral("UPDATE APPLPARAMS SET Printer = 'Sbox' WHERE IsClnt = 0"));
+    lookups->Refresh();
+    TfrNewInv& again = open();
+    pick(again.seriesBox(), kRetailReceipt);
+    addLine(QStringLiteral("000004"), QStringLiteral("1"), money(12.40));
+    saveWithoutPrinting(again);
+    EXPECT_EQ(count(QStringLiteral("INVOICES")), 1);
+}
+
+QV_INSTANTIATE_ENGINES(FirstDay);
+
+} // namespace
+} // namespace qv::test
