@@ -636,7 +636,7 @@ void TfrNewInv::seriesChanged()
         && !m_data.doc().readOnly())
         run([this] { m_data.doc().headerForEdit().ReverseDeliveryNotePurpose.reset(); });
     // A retail series picked for a new document proposes the workstation's retail customer.
-    if (!m_loading && !m_data.doc().readOnly() && !m_data.doc().header().CustID)
+    if (!m_loading && !m_data.doc().readOnly() && m_data.doc().header().CustID.value_or(0) <= 0)
         run([this] { m_data.opening().OfferRecommendedCustomer(); });
     updateState();
 }

@@ -106,7 +106,8 @@ protected:
         TypeInCell(grid, row, TInvLinesModel::Qty, qty, true);
         if (!price.isEmpty())
             TypeInCell(grid, row, TInvLinesModel::Price, price, true);
-        grid->setCurrentIndex(grid->model()->index(0, 0)); // leaving the line posts it
+        // Down to the empty row: leaving the line posts it.
+        grid->setCurrentIndex(grid->model()->index(grid->model()->rowCount() - 1, 0));
         QApplication::processEvents();
     }
     // Save, and say not to print yet.
@@ -139,6 +140,15 @@ protected:
         return !mydata->peer().requests().isEmpty();
     }
     int notPrinted() { return ReadDocumentCounters(db(), 2024, QDateTime()).notPrinted; }
+    // The warnings and errors shown so far.
+    QStringList troubles() const
+    {
+        QStringList shown;
+        for (const auto& s : prompt.shown())
+            if (s.kind == PromptKind::Warning || s.kind == PromptKind::Error)
+                shown << s.text;
+        return shown;
+    }
     int count(const QString& table) { return value(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(); }
     static QString money(double v) { return QLocale().toString(v, 'f', 2); }
 
@@ -175,8 +185,9 @@ TEST_P(FirstDay, AReceiptAndAnInvoiceAreIssuedSavedAsPdfAndTransmittedToTheTestE
     // The workstation's two copies, one file each.
     ASSERT_EQ(pdfFiles().size(), 2);
     EXPECT_TRUE(pdfText(pdfFiles().first()).contains(receiptMark));
-    // Nothing was refused or went wrong on the way.
-    EXPECT_EQ(prompt.texts(), (QStringList{StandardQuestions::ConfirmSave, StandardQuestions::ConfirmPrint}));
+    // Nothing was refused or went wrong on the way: the questions, then what was sent.
+    EXPECT_EQ(prompt.texts().mid(0, 2), (QStringList{StandardQuestions::ConfirmSave, StandardQuestions::ConfirmPrint}));
+    EXPECT_EQ(troubles(), QStringList());
 
     prompt.clear();
     TfrNewInv& i = open();
@@ -248,11 +259,15 @@ TEST_P(FirstDay, APrintToAMissingPrinterOffersTheSystemsPrintersAndCountsOnlyWha
 
     // "Εκτύπωση": issued and transmitted; the printer is missing and the user declines.
     prompt.clear();
-    prompt.answer(PromptButton::Yes);
-    prompt.answer(PromptButton::No);
+    prompt.answer(PromptButton::Yes); // print
+    prompt.answer(PromptButton::Ok);  // what was sent to myDATA
+    prompt.answer(PromptButton::No);  // no other printer
     w.printAction()->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(prompt.texts(), (QStringList{StandardQuestions::ConfirmPrint, TPrintInvDM::PrinterMissing.arg("DEMO")}));
+    ASSERT_EQ(prompt.texts().size(), 3);
+    EXPECT_EQ(prompt.texts()[0], StandardQuestions::ConfirmPrint);
+    EXPECT_EQ(prompt.texts()[2], TPrintInvDM::PrinterMissing.arg("DEMO"));
+    EXPECT_EQ(troubles(), QStringList());
     EXPECT_EQ(output.printerDialogs, 0);
     EXPECT_TRUE(output.entries.empty());
     EXPECT_EQ(stored(invId, "InvNum"), QStringLiteral("1"));
