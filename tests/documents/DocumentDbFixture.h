@@ -29,6 +29,19 @@ protected:
     static constexpr int kWholesaleCustomer = 1;
     static constexpr int kRetailCustomer = 2;
 
+    void SetUp() override
+    {
+        CompanyDocumentsTest::SetUp();
+        if (IsSkipped())
+            return;
+        // The shop of these tests has a signature device: its retail series
+        // are fiscally signed and their receipts do not go to myDATA from
+        // here, as in companies made before a new one came without devices.
+        db().exec(QStringLiteral("UPDATE SERIES SET InvSigned = 1 "
+                                 "WHERE SeriesID IN (7101, 7102, 7104, 7105, 9401, 9402, 9412, 9413)"));
+        db().exec(QStringLiteral("UPDATE SERIES SET MyData_sendDoc = 0 WHERE SeriesID IN (7101, 7102, 7104, 7105)"));
+        db().exec(QStringLiteral("UPDATE APPLPARAMS SET UseRcmndCustm = 0, RcmndCustmId = NULL"));
+    }
     void releaseModule() override { dm.reset(); }
 
     // A new module, as each editor has its own: the series and charges are read afresh.

@@ -1,4 +1,5 @@
 #include "shell/app/TDmMain.h"
+#include "shell/db/StoredValues.h"
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
 #include "shell/core/SystemInfo.h"
@@ -129,6 +130,9 @@ TEST_P(DmMainTest, ANewIdentityTakesOverTheRowsOfItsRole)
 
 TEST_P(DmMainTest, SettingsRecordWithoutAnActiveProvider)
 {
+    // A company without a myDATA start date (the seeded one starts on 1 January 2020).
+    EXPECT_EQ(StoredDateTime(db().scalar(QStringLiteral("SELECT MyData_StartDate FROM COMPANY"))).date(), QDate(2020, 1, 1));
+    db().exec(QStringLiteral("UPDATE COMPANY SET MyData_StartDate = NULL"));
     TDmMain dm(db(), 0, 0, QStringLiteral("demo"));
     const TMyDataRec rec = dm.GetMyDataRec();
     EXPECT_EQ(rec.Company, 1);
