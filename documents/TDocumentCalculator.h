@@ -182,6 +182,12 @@ public:
     void setLineAmount(double amount);
     void setLineDiscount(std::optional<double> percent);
     void setLineMtrlDesc(const QString& text);
+    // The nights of an accommodation stay: the whole days from its start to
+    // its end; none while either date is missing.
+    std::optional<int> stayNights() const;
+    // Every line's quantity becomes the nights of the stay (a stay of no
+    // night changes nothing).
+    void setLinesQtyToStay();
 
     // ---- charge rows --------------------------------------------------------
     const QList<TInvCharge>& charges() const { return m_charges; }

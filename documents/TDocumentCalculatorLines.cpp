@@ -196,9 +196,30 @@ void TDocumentCalculator::getMtrlDetails(const QString& code)
     calcLineFields(line);
 
     double qty = 1;
-    if (m_lookups.IsHotelWorkstation() && m_header.HotelStartDate.isValid() && m_header.HotelEndDate.isValid())
-        qty = double(std::llabs(m_header.HotelStartDate.secsTo(m_header.HotelEndDate)) / 86400);
+    if (const std::optional<int> nights = stayNights(); nights && m_lookups.IsHotelWorkstation())
+        qty = *nights;
     setLineQty(qty);
+}
+
+std::optional<int> TDocumentCalculator::stayNights() const
+{
+    if (!m_header.HotelStartDate.isValid() || !m_header.HotelEndDate.isValid())
+        return std::nullopt;
+    return int(std::llabs(m_header.HotelStartDate.secsTo(m_header.HotelEndDate)) / 86400);
+}
+
+void TDocumentCalculator::setLinesQtyToStay()
+{
+    const std::optional<int> nights = stayNights();
+    if (!nights || *nights < 1)
+        return; // a stay of no night leaves the quantities as they are
+    if (m_lineState != TRecordState::Browse)
+        postLine();
+    for (int i = 0; i < m_lines.size(); ++i) {
+        editLine(i);
+        setLineQty(*nights);
+        postLine();
+    }
 }
 
 void TDocumentCalculator::fillItemOnly(const TMaterialInfo& m, const QString& code)

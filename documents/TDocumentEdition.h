@@ -14,6 +14,8 @@ struct TDocumentEdition {
     bool vatByDocumentDate = false;
     // A typed line amount gives the unit price with this many decimals.
     int typedAmountPriceDecimals = 4;
+    // The lines grid shows a unit price with up to this many decimals (at least two).
+    int priceShownDecimals = 4;
     // The totals of the lines as one sum, the document discount applied to
     // that sum (total × (1 − p/100), net less its rounded discount); without
     // it the discount and the VAT are reckoned per VAT category.
@@ -75,6 +77,7 @@ struct TDocumentEdition {
         TDocumentEdition e;
         e.vatByDocumentDate = true;
         e.typedAmountPriceDecimals = 2;
+        e.priceShownDecimals = 3;
         e.discountOnDocumentSum = true;
         e.fullItemRules = false;
         e.zeroValueLinesRefused = false;

@@ -34,6 +34,18 @@ private:
     IInvoicePrinter& m_printer;
 };
 
+// Sets the print module's e-mail switch for one print and clears it afterwards.
+class MailScope {
+public:
+    MailScope(IInvoicePrinter& printer) : m_printer(printer) { m_printer.setSendEmail(true); }
+    ~MailScope() { m_printer.setSendEmail(false); }
+    MailScope(const MailScope&) = delete;
+    MailScope& operator=(const MailScope&) = delete;
+
+private:
+    IInvoicePrinter& m_printer;
+};
+
 // Has the saves of a scope give the document a new external id.
 class StampScope {
 public:
@@ -440,6 +452,84 @@ void TNewInvFlow::aSendEmail()
     aPrintToPdf();
     if (m_services.sendEmail && !m_printer.pPdfFileName().isEmpty())
         m_services.sendEmail(invId, m_printer.pPdfFileName());
+}
+
+void TNewInvFlow::aQueueEmail()
+{
+    requireSaved(SaveBeforePrint);
+    checkPaymentCompleted();
+    const auto& series = m_data.doc().series();
+    if (series && series->InvSigned) {
+        UserPrompt::current().inform(SignedDocument);
+        return;
+    }
+    {
+        MailScope mail(m_printer);
+        if (isIssued()) {
+            print(true, false);
+        } else {
+            if (!issue(false, false))
+                return;
+            print(false, false);
+            refreshAfterPrint();
+        }
+    }
+    UserPrompt::current().inform(m_printer.pMailSended() ? MailAlreadyQueued : MailQueued);
+    afterPrint();
+}
+
+void TNewInvFlow::aSearchPOSPayments()
+{
+    if (!m_services.pickPrepayments)
+        throw Error(NoCardPayment);
+    if (!permissions().headerEditable)
+        return;
+    TDocumentCalculator& doc = m_data.doc();
+    if (doc.lineState() != TRecordState::Browse)
+        doc.postLine();
+    if (doc.lines().isEmpty())
+        throw Error(PrepaymentsNoLines);
+    doc.getInvTotals();
+    if (doc.totals().total <= 0)
+        throw Error(PrepaymentsNoValue);
+    // Saved as it stands (number 0), so that the prepayments have a document to belong to.
+    m_data.doPost(false);
+    m_data.AddZeroInvNumAndDate();
+    m_data.doPost(true);
+    doc.getVatAnal();
+    doc.getInvTotals();
+    m_view.showDocumentCode(documentCode());
+    m_view.reloadCorrelated();
+    if (m_rules.saveTellsLists)
+        DocumentsChanged();
+
+    const TInvHeader& h = doc.header();
+    const TMyDataRec& rec = doc.lMyDataRec();
+    const std::optional<QList<qint64>> marks = m_services.pickPrepayments(
+        TPrepaymentSearch{h.CustID.value_or(0), rec.ParoxosId, rec.ParoxosStartDate, h.InvDate, doc.totals().total});
+    if (!marks || marks->isEmpty())
+        return;
+    for (qint64 mark : *marks)
+        m_data.AddPOSCorrelatedToDB(h.InvID, mark);
+    // The amount due changed: the document is to be saved again before it is issued.
+    doc.headerForEdit();
+    doc.postHeader();
+    m_view.reloadCorrelated();
+}
+
+void TNewInvFlow::aDelPOSCorrelLine(qint64 mark)
+{
+    if (!permissions().headerEditable || mark <= 0)
+        return;
+    const TInvHeader& h = m_data.doc().header();
+    m_data.DeleteNotPostedPOSCorrelated(h.InvID, mark);
+    m_view.reloadCorrelated();
+}
+
+double TNewInvFlow::prepaidAmount() const
+{
+    const TInvHeader& h = m_data.doc().header();
+    return h.InvID > 0 ? m_data.GetPOSCorrelatedAmount(h.InvID, h.CustID.value_or(0)) : 0;
 }
 
 void TNewInvFlow::SubmitInvoice()

@@ -2,8 +2,11 @@
 
 #include "documents/IInvoicePrinter.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace qv {
 
@@ -20,6 +23,19 @@ struct TCardPaymentResult {
     QString tempUid;             // the provider's temporary id of the payment
 };
 
+// What the search of the customer's card prepayments is given: the customer,
+// the company's e-invoicing provider and its start, the document's date and
+// the amount they are to cover (the document's total).
+struct TPrepaymentSearch {
+    int custId = 0;
+    int paroxosId = 0;
+    QDateTime providerStart;
+    QDateTime documentDate;
+    double documentTotal = 0;
+};
+// The MARKs of the prepayment receipts chosen; none when the search was left.
+using PrepaymentPicker = std::function<std::optional<QList<qint64>>(const TPrepaymentSearch&)>;
+
 // What the flow needs of subsystems that a build may lack. An empty one
 // means this build has none: a step that needs it is refused with its text.
 struct TNewInvFlowServices {
@@ -31,6 +47,8 @@ struct TNewInvFlowServices {
     std::function<bool()> choosePdfAfterCardPayment;
     // The e-mail dialog for the document and the PDF file just written.
     std::function<void(int invId, const QString& pdfFileName)> sendEmail;
+    // The search of the customer's card prepayments that the document uses up.
+    PrepaymentPicker pickPrepayments;
 };
 
 // Where the flow's transmission goes: the company database, the shared data
@@ -113,10 +131,24 @@ public:
     void aPrintPreview();
     // After a card payment: issues without asking, then prints or writes the PDF.
     void aPrintWithPOSPmnt();
-    // "Email": the PDF, then the e-mail dialog.
+    // "Email": the PDF, then the e-mail dialog (sent at once through SMTP).
     void aSendEmail();
+    // "E-mail": the PDF into the outside mail sender's queue, once per
+    // document and customer; a document not yet issued is issued first, as
+    // "Αποθήκευση σε PDF" does.
+    void aQueueEmail();
     // Transmits the issued document (TDocumentTransmission).
     void SubmitInvoice();
+
+    // "Αναζήτηση Προκαταβολών POS": saves the document without asking, then
+    // links the card prepayments chosen in the search to it; the document
+    // counts as changed, so that it is saved again before it is issued.
+    void aSearchPOSPayments();
+    // "Διαγραφή επιλεγμένης γραμμής" of the prepayments: unlinks the prepayment
+    // of that MARK while the document has not been transmitted.
+    void aDelPOSCorrelLine(qint64 mark);
+    // The card prepayments linked to the document and their sum.
+    double prepaidAmount() const;
 
     // "Διαγραφή": true when the document was deleted (the window closes).
     bool aDelete();
@@ -165,6 +197,13 @@ public:
     // An issued document that no print has produced yet.
     static inline const QString PrintIssued =
         QStringLiteral("Το παραστατικό έχει εκδοθεί αλλά δεν έχει εκτυπωθεί.\r\nΝα εκτυπωθεί τώρα ;");
+    static inline const QString PrepaymentsNoLines = QStringLiteral("Το παραστατικό δεν έχει γραμμές!");
+    static inline const QString PrepaymentsNoValue = QStringLiteral(
+        "Η αξία του παραστατικού δεν πρέπει\r\nνα είναι μηδέν ή μικρότερη από το μηδέν!");
+    static inline const QString MailQueued = QStringLiteral("Το παραστατικό μπήκε στην ουρά αποστολής e-mail.");
+    static inline const QString MailAlreadyQueued = QStringLiteral(
+        "Το παραστατικό έχει ήδη μπει στην ουρά αποστολής e-mail.\r\n"
+        "Για να σταλεί ξανά χρησιμοποιήστε το πρόγραμμα αποστολής e-mail.");
 
 private:
     bool zeroValueAllowed();

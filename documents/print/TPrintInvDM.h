@@ -36,10 +36,10 @@ public:
     void EndPrintInvoice() override;
 
     bool pSendEmail() const { return FSendEmail; }
-    void setSendEmail(bool on) { FSendEmail = on; }
+    void setSendEmail(bool on) override { FSendEmail = on; }
     bool pExportPDF() const { return FExportPDF; }
     void setExportPDF(bool on) override { FExportPDF = on; }
-    bool pMailSended() const { return FMailSended; }
+    bool pMailSended() const override { return FMailSended; }
     const QString& pPdfFileName() const override { return FPdfFileName; }
     // The last PrintInvoice put the document on paper, into a PDF file or into
     // the e-mail queue (a preview, a print the user gave up or a route that

@@ -1,12 +1,14 @@
 #include "documents/ui/DocumentsModule.h"
 
 #include "documents/editor/CashRegisterStep.h"
+#include "shell/app/TDmMain.h"
 #include "documents/ui/DaToInvoiceWindows.h"
 #include "documents/ui/TfrInvoicesDctr.h"
 #include "documents/ui/TfrNewInvDctr.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "payments/DocumentCardPayment.h"
 #include "payments/ui/PaymentDialogs.h"
+#include "payments/ui/PosCorrelationPickers.h"
 #include "shell/ui/WindowRegistry.h"
 
 namespace qv {
@@ -14,16 +16,22 @@ namespace qv {
 TNewInvContext DocumentEditorContext(SharedModules& shared, std::shared_ptr<TDbDocumentLookups> lookups)
 {
     // The providers' hand-off and the register's clients when subsystems
-    // offer them, the card payment at a terminal and the cash register; no
-    // material window in this build yet: the editor's flow says so where it
-    // would need one.
+    // offer them, the card payment at a terminal, the cash register and the
+    // material window of the workstation's edition.
     TNewInvFlowServices services;
     services.cashRegister = DatecsCashRegisterStep(shared.database());
     services.cardPayment = DocumentCardPaymentStep(shared.database(), shared.dmMain(),
                                                    TerminalDialogChooser(shared.database(), nullptr), BusyCursor());
     services.choosePdfAfterCardPayment = [] { return ChoosePdfAfterCardPayment(nullptr); };
-    return TNewInvContext{shared.database(), shared.dmMain(), shared.providerHandOff(), std::move(services), {},
-                          shared.registerClients(), std::move(lookups)};
+    services.pickPrepayments = InvPrepaymentsPicker(shared.database(), nullptr);
+    const int programType = shared.dmMain().Param(QStringLiteral("ProgramType")).toInt();
+    return TNewInvContext{shared.database(),
+                          shared.dmMain(),
+                          shared.providerHandOff(),
+                          std::move(services),
+                          MaterialWindow(shared.database(), programType),
+                          shared.registerClients(),
+                          std::move(lookups)};
 }
 
 void OpenDocumentEditor(QWidget* parent, TNewInvContext context, TNewInvRequest request)

@@ -1,5 +1,7 @@
 #include "documents/ui/EditorDialogs.h"
 
+#include "masterdata/ui/MaterialWindows.h"
+
 #include "documents/TDocumentCalculator.h"
 #include "documents/ui/EditorWidgets.h"
 #include "documents/ui/TInvLinesModel.h"
@@ -157,15 +159,15 @@ TfrSearchInvMtrl::TfrSearchInvMtrl(Database& db, MaterialWindowOpener openMateri
     m_model = new MasterListModel(*m_list, this);
     m_grid = AddListGrid(this, layout, m_model);
     QHBoxLayout* buttons = AddButtonRow(layout);
-    QPushButton* add = AddButton(buttons, this, QStringLiteral("Νέο Είδος"));
-    QPushButton* copy = AddButton(buttons, this, QStringLiteral("Αντιγραφή"));
-    add->setEnabled(bool(m_openMaterial));
-    copy->setEnabled(bool(m_openMaterial));
+    m_newButton = AddButton(buttons, this, QStringLiteral("Νέο Είδος"));
+    m_copyButton = AddButton(buttons, this, QStringLiteral("Αντιγραφή"));
+    m_newButton->setEnabled(bool(m_openMaterial));
+    m_copyButton->setEnabled(bool(m_openMaterial));
     QPushButton* choose = AddButton(buttons, this, QStringLiteral("Επιλογή"));
     choose->setDefault(true);
     QPushButton* cancel = AddButton(buttons, this, QStringLiteral("Άκυρο"));
-    connect(add, &QPushButton::clicked, this, &TfrSearchInvMtrl::aNewMtrl);
-    connect(copy, &QPushButton::clicked, this, &TfrSearchInvMtrl::aCopyMtrl);
+    connect(m_newButton, &QPushButton::clicked, this, &TfrSearchInvMtrl::aNewMtrl);
+    connect(m_copyButton, &QPushButton::clicked, this, &TfrSearchInvMtrl::aCopyMtrl);
     connect(choose, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_grid, &QTableView::doubleClicked, this, &QDialog::accept);
@@ -217,17 +219,42 @@ QString TfrSearchInvMtrl::xSrchMtrlName() const
 
 void TfrSearchInvMtrl::aNewMtrl()
 {
-    if (m_openMaterial && m_openMaterial(this, -1))
-        search();
+    if (m_openMaterial)
+        added(m_openMaterial(this, -1));
 }
 
 void TfrSearchInvMtrl::aCopyMtrl()
 {
     const QModelIndex current = m_grid->currentIndex();
-    if (!m_openMaterial || !current.isValid())
+    if (!m_openMaterial || !current.isValid() || current.row() >= m_list->rowCount())
         return;
-    if (m_openMaterial(this, m_list->value(current.row(), QStringLiteral("MtrlID")).toInt()))
-        search();
+    added(m_openMaterial(this, m_list->value(current.row(), QStringLiteral("MtrlID")).toInt()));
+}
+
+// The search runs again with the same words; the material just saved is the
+// row "Επιλογή" takes when its descriptions hold them.
+void TfrSearchInvMtrl::added(std::optional<int> mtrlId)
+{
+    if (!mtrlId)
+        return;
+    search();
+    if (const std::optional<int> row = m_list->indexOf(ListKey{*mtrlId}))
+        SelectListRow(m_grid, *m_model, *m_list, *row);
+    m_grid->setFocus();
+}
+
+MaterialWindowOpener MaterialWindow(Database& db, int programType)
+{
+    return [&db, programType](QWidget* parent, int copyOfMtrlId) -> std::optional<int> {
+        const bool copy = copyOfMtrlId > 0;
+        TfrNewMtrl window(db, programType, copy ? OpenMode::Copy : OpenMode::Edit, ListKey{copy ? copyOfMtrlId : -1},
+                          parent);
+        RunModal(window);
+        const TMaterial& saved = window.Data().stored();
+        if (window.Data().state() != EditState::Browse || saved.MtrlID <= 0)
+            return std::nullopt;
+        return saved.MtrlID;
+    };
 }
 
 // ---------------------------------------------------------------------------

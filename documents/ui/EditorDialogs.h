@@ -7,6 +7,7 @@
 #include <QList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QKeyEvent;
@@ -60,9 +61,12 @@ private:
     QTableView* m_grid = nullptr;
 };
 
-// Opens the material window for a new material (mtrlId below 0) or a copy of
-// one; true when it saved one. Empty in a build without the material window.
-using MaterialWindowOpener = std::function<bool(QWidget* parent, int copyOfMtrlId)>;
+// Opens the material window for a new material (copyOfMtrlId below 1) or a
+// copy of one; the key (MtrlID) of the material it saved, none when it saved
+// none. Empty in a build without the material window.
+using MaterialWindowOpener = std::function<std::optional<int>(QWidget* parent, int copyOfMtrlId)>;
+// The program's material window ("Είδη" edit window of the workstation's edition).
+MaterialWindowOpener MaterialWindow(Database& db, int programType);
 
 // "Αναζήτηση Είδους": materials by the words of their descriptions, with
 // "Νέο Είδος" and "Αντιγραφή" through the material window.
@@ -84,8 +88,12 @@ public:
 
     int rowCount() const;
     QTableView* grid() const { return m_grid; }
+    // "Νέο Είδος" and "Αντιγραφή": the material window; a material it saved
+    // is searched again and becomes the chosen row when the search lists it.
     void aNewMtrl();
     void aCopyMtrl();
+    QPushButton* newButton() const { return m_newButton; }
+    QPushButton* copyButton() const { return m_copyButton; }
 
     static inline const QString NotFoundAdd =
         QStringLiteral("Το είδος δεν υπάρχει.\r\n\r\nΘέλετε να το καταχωρήσετε?");
@@ -95,9 +103,12 @@ protected:
 
 private:
     void search();
+    void added(std::optional<int> mtrlId);
 
     Database& m_db;
     MaterialWindowOpener m_openMaterial;
+    QPushButton* m_newButton = nullptr;
+    QPushButton* m_copyButton = nullptr;
     QString m_text;
     int m_kind = 3;
     bool m_inactive = false;

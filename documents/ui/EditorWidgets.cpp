@@ -87,6 +87,15 @@ TEditorActions AddEditorToolBar(QWidget* window, QLayout* layout)
     if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a.print)))
         button->setPopupMode(QToolButton::MenuButtonPopup);
     a.email = add(QStringLiteral("Email"));
+    a.email->setToolTip(QStringLiteral("Αποστολή του παραστατικού με email τώρα"));
+    auto* mailMenu = new QMenu(window);
+    a.emailQueue = mailMenu->addAction(QStringLiteral("E-mail"));
+    a.emailQueue->setToolTip(QStringLiteral("Προσθήκη του παραστατικού στην ουρά αποστολής e-mail"));
+    a.emailQueue->setStatusTip(a.emailQueue->toolTip());
+    mailMenu->setToolTipsVisible(true);
+    a.email->setMenu(mailMenu);
+    if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a.email)))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
     layout->addWidget(bar);
     return a;
 }

@@ -37,7 +37,8 @@ QTableWidget* ReadOnlyTable(QWidget* parent, const QStringList& titles);
 void SetRow(QTableWidget* table, int row, const QStringList& cells);
 
 // The editor's tool bar: "Καταχώρηση" (Ctrl+S), "Άκυρο", "Διαγραφή",
-// "Εκτύπωση" (Ctrl+P) with "Προεπισκόπηση" and "Αποθήκευση σε PDF", "Email".
+// "Εκτύπωση" (Ctrl+P) with "Προεπισκόπηση" and "Αποθήκευση σε PDF", "Email"
+// (sent at once) with "E-mail" (the mail sender's queue) in its drop-down.
 // The caller connects what each one does.
 struct TEditorActions {
     QAction* post = nullptr;
@@ -47,6 +48,7 @@ struct TEditorActions {
     QAction* preview = nullptr;
     QAction* pdf = nullptr;
     QAction* email = nullptr;
+    QAction* emailQueue = nullptr; // "E-mail", in the drop-down of "Email"
 };
 TEditorActions AddEditorToolBar(QWidget* window, QLayout* layout);
 

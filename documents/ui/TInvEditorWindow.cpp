@@ -50,6 +50,10 @@ TInvEditorWindow::TInvEditorWindow(TNewInvContext context, QWidget* parent)
 
 TInvEditorWindow::~TInvEditorWindow()
 {
+    // The window's own document is gone by now: a field that loses the focus
+    // as a window still shown is destroyed must not hand it a change.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->blockSignals(true);
     if (m_lines)
         m_lines->setModel(nullptr);
 }
@@ -80,6 +84,7 @@ void TInvEditorWindow::buildToolBar(QLayout* layout)
     bind(m_actions.preview, &TInvEditorWindow::aPrintPreview);
     bind(m_actions.pdf, &TInvEditorWindow::aPrintToPdf);
     bind(m_actions.email, &TInvEditorWindow::aSendEmail);
+    bind(m_actions.emailQueue, &TInvEditorWindow::aQueueEmail);
 }
 
 namespace {
@@ -379,6 +384,8 @@ void TInvEditorWindow::aPrintPreview() { run([this] { m_flow->aPrintPreview(); }
 void TInvEditorWindow::aPrintToPdf() { run([this] { m_flow->aPrintToPdf(); }); }
 
 void TInvEditorWindow::aSendEmail() { run([this] { m_flow->aSendEmail(); }); }
+
+void TInvEditorWindow::aQueueEmail() { run([this] { m_flow->aQueueEmail(); }); }
 
 void TInvEditorWindow::aCancel() { close(); }
 

@@ -76,6 +76,7 @@ public:
     void aPrintPreview();
     void aPrintToPdf();
     void aSendEmail();
+    void aQueueEmail();
     // The material search for the current line, with the text of its description.
     void aGetMtrl();
     void aDelInvLine();
@@ -95,6 +96,7 @@ public:
     QAction* pdfAction() const { return m_actions.pdf; }
     QAction* previewAction() const { return m_actions.preview; }
     QAction* emailAction() const { return m_actions.email; }
+    QAction* emailQueueAction() const { return m_actions.emailQueue; }
 
 protected:
     explicit TInvEditorWindow(TNewInvContext context, QWidget* parent);

@@ -1,6 +1,7 @@
 #include "documents/ui/TInvLinesModel.h"
 
 #include "documents/TDocumentCalculator.h"
+#include "shell/core/Rounding.h"
 
 #include <QLocale>
 
@@ -14,11 +15,29 @@ TInvLinesModel::TInvLinesModel(TDocumentCalculator& doc, ErrorHandler onError, Q
 
 QString TInvLinesModel::title(int column)
 {
+    // The same titles in both editions (the doctors' grid hides some columns).
     static const QStringList titles = {
-        QStringLiteral("Κωδικός"),  QStringLiteral("Περιγραφή"), QStringLiteral("Μ.Μ."),     QStringLiteral("Ποσότητα"),
-        QStringLiteral("Τιμή"),     QStringLiteral("Έκπτ.%"),    QStringLiteral("Αξία"),     QStringLiteral("ΦΠΑ%"),
-        QStringLiteral("Αξία ΦΠΑ"), QStringLiteral("Σύνολο")};
+        QStringLiteral("Κωδ. είδους"), QStringLiteral("Περιγραφή"), QStringLiteral("Μ.Μ."),     QStringLiteral("Ποσότητα"),
+        QStringLiteral("Τιμή"),        QStringLiteral("Εκπτ. %"),   QStringLiteral("Καθ. αξία"), QStringLiteral("ΦΠΑ"),
+        QStringLiteral("Αξία ΦΠΑ"),    QStringLiteral("Αξία")};
     return titles.value(column);
+}
+
+QString TInvLinesModel::quantityText(double qty) { return QLocale().toString(qty, 'f', 3); }
+
+// A price such as a fuel's 1.859 keeps its decimals; a plain one shows two.
+QString TInvLinesModel::priceText(double price, int maxDecimals)
+{
+    QString text = QLocale().toString(RoundValue(price, -maxDecimals), 'f', maxDecimals);
+    const QChar point = QLocale().decimalPoint().at(0);
+    const int dot = text.indexOf(point);
+    if (dot < 0)
+        return text;
+    int keep = text.size();
+    while (keep > dot + 3 && text.at(keep - 1) == QLatin1Char('0'))
+        --keep;
+    text.truncate(keep);
+    return text;
 }
 
 // The posted lines, the line being inserted, and (while lines can be added)
@@ -78,8 +97,8 @@ QVariant TInvLinesModel::data(const QModelIndex& index, int role) const
     case MtrlCode: return line.MtrlCode;
     case MtrlDesc: return line.MtrlDesc;
     case Shortcut: return line.Shortcut;
-    case Qty: return number(line.Qty, 2);
-    case Price: return number(line.Price, 2);
+    case Qty: return quantityText(line.Qty);
+    case Price: return priceText(line.Price, m_doc.edition().priceShownDecimals);
     case LnDiscAmount:
         return line.LnDiscAmount ? number(*line.LnDiscAmount, 2) : QVariant(QString());
     case Amount: return number(line.Amount, 2);

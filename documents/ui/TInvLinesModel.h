@@ -40,6 +40,10 @@ public:
 
     // The grid's titles.
     static QString title(int column);
+    // A quantity as the grid shows it (three decimals).
+    static QString quantityText(double qty);
+    // A unit price as the grid shows it: at least two decimals, up to maxDecimals.
+    static QString priceText(double price, int maxDecimals);
 
 private:
     int postedRows() const;

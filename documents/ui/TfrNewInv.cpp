@@ -5,6 +5,8 @@
 #include "documents/ui/TInvLinesModel.h"
 #include "mail/ui/TfrSendEmail.h"
 #include "masterdata/Lookups.h"
+#include "masterdata/ui/EditForm.h"
+#include "masterdata/ui/GridFooter.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/AppHome.h"
@@ -18,6 +20,9 @@
 #include "shell/db/StoredValues.h"
 #include "shell/ui/ExternalLinks.h"
 #include "shell/ui/FormKeys.h"
+#include "shell/ui/HeaderLayout.h"
+#include "shell/ui/WindowPlacement.h"
+#include "shell/core/Rounding.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -36,6 +41,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
@@ -53,6 +59,8 @@ using namespace editorui;
 namespace {
 
 constexpr int kGoodsMovementType = 28; // the myDATA type id of a reverse-movement delivery note
+constexpr int kPrepaymentMarkColumn = 3;
+constexpr int kPrepaymentAmountColumn = 4;
 
 std::optional<double> TypedAmount(const QString& text)
 {
@@ -79,7 +87,11 @@ TfrNewInv::TfrNewInv(TNewInvContext context, TNewInvRequest request, QWidget* pa
     auto* layout = new QVBoxLayout(this);
     buildToolBar(layout);
     connect(m_actions.remove, &QAction::triggered, this, &TfrNewInv::aDelete);
-    layout->addWidget(buildHeader());
+    // Below the tool bar the window scrolls where a small screen cannot hold its fields.
+    auto* body = new QWidget(this);
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->addWidget(buildHeader());
     m_tabs = new QTabWidget(this);
     m_tabs->addTab(buildGeneralTab(), QStringLiteral("Γενικά στοιχεία"));
     m_tabs->addTab(buildRemarksTab(QStringLiteral("Σχετικά παραστατικά:")), QStringLiteral("Λοιπά στοιχεία"));
@@ -98,11 +110,20 @@ TfrNewInv::TfrNewInv(TNewInvContext context, TNewInvRequest request, QWidget* pa
         m_tabs->addTab(pelates, QStringLiteral("e-Pelates"));
         m_tabs->setTabEnabled(m_tabs->count() - 1, false);
     }
-    layout->addWidget(m_tabs, 1);
+    bodyLayout->addWidget(m_tabs, 1);
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { loadMyData(); });
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(body);
+    layout->addWidget(scroll, 1);
 
-    resize(1100, 760);
+    // Wide enough for the header's fields where the screen allows.
+    const QMargins margins = layout->contentsMargins();
+    resize(qMax(1100, body->minimumSizeHint().width() + margins.left() + margins.right()), 760);
     open(request);
+    // Where it was left on this workstation, within the screen's work area.
+    PlaceWindow(this, PlacementName);
 }
 
 // ---------------------------------------------------------------------------
@@ -148,6 +169,12 @@ QWidget* TfrNewInv::buildHeader()
 
     addTypeBox(strip, QStringLiteral("Τύπος:"), false);
     addExemptionBox(strip, QStringLiteral("Εξαίρεση ΦΠΑ:"));
+    // The strip's drop-downs take what their texts need, down to a few letters,
+    // so that the header fits a laptop's screen.
+    for (QComboBox* box : {m_series, m_branch, m_type, m_exemption}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(12);
+    }
     addDocumentMarks(strip);
     m_goods = new QLabel(QStringLiteral("Διακίνηση Αγαθών"), strip.widget);
     m_goods->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
@@ -253,6 +280,9 @@ QWidget* TfrNewInv::buildGeneralTab()
 
     m_hotel = new QGroupBox(page);
     auto* hform = new QFormLayout(m_hotel);
+    m_stayStart = stayDate(hform, QStringLiteral("Άφιξη:"), &TInvHeader::HotelStartDate);
+    m_stayEnd = stayDate(hform, QStringLiteral("Αναχώρηση:"), &TInvHeader::HotelEndDate);
+    connect(m_stayEnd, &QDateEdit::editingFinished, this, &TfrNewInv::stayEndLeft);
     textField(hform, QStringLiteral("Δωμάτιο:"), &TInvHeader::HotelRoom, 20);
     textField(hform, QStringLiteral("Όνομα φιλοξενούμενου:"), &TInvHeader::AltCustName, 200);
     textField(hform, QStringLiteral("Αρ. ταυτότητας:"), &TInvHeader::NationalID, 30);
@@ -285,6 +315,43 @@ QWidget* TfrNewInv::buildGeneralTab()
     layout->addWidget(m_lines, 1);
     layout->addWidget(buildTotals());
     return page;
+}
+
+// A day of the stay: empty until chosen, kept at midnight so that its nights
+// are whole days.
+QDateEdit* TfrNewInv::stayDate(QFormLayout* form, const QString& caption, QDateTime TInvHeader::*member)
+{
+    auto* edit = new QDateEdit(form->parentWidget());
+    SetUpDateEdit(edit);
+    form->addRow(caption, edit);
+    m_loaders << [this, edit, member] {
+        const QDateTime day = m_data.doc().header().*member;
+        edit->setDate(day.isValid() ? day.date() : EmptyEditDate);
+    };
+    connect(edit, &QDateEdit::dateChanged, this, [this, member](const QDate& day) {
+        if (m_loading || m_closing)
+            return;
+        const QDateTime value = day.isValid() && day != EmptyEditDate ? QDateTime(day, QTime(0, 0)) : QDateTime();
+        if (value == m_data.doc().header().*member)
+            return;
+        m_stayChanged = true;
+        run([&] { m_data.doc().headerForEdit().*member = value; });
+    });
+    m_headerControls << edit;
+    return edit;
+}
+
+// Leaving the end of a changed stay offers to give every line the nights.
+void TfrNewInv::stayEndLeft()
+{
+    if (m_loading || m_closing || !m_stayChanged)
+        return;
+    m_stayChanged = false;
+    TDocumentCalculator& doc = m_data.doc();
+    if (doc.readOnly() || doc.lines().isEmpty() || doc.stayNights().value_or(0) < 1)
+        return;
+    if (UserPrompt::current().confirm(StayQuantity))
+        run([&] { doc.setLinesQtyToStay(); });
 }
 
 QWidget* TfrNewInv::buildTotals()
@@ -385,8 +452,14 @@ QWidget* TfrNewInv::buildTransportTab()
     };
     QFormLayout* start = place(QStringLiteral("   ΜΕΤΑΦΟΡΑ   "), &TInvHeader::Start, &TInvHeader::OutOfStartLoc);
     m_carrier = new QComboBox(page);
-    FillCombo(m_carrier, ReadLookup(m_context.db, QStringLiteral("SELECT CarrierID, Name FROM CARRIERS WHERE IsActive = 1 "
-                                                                 "ORDER BY Name")));
+    fillCarriers();
+    // A carrier saved meanwhile is offered at once.
+    connect(&DataChangedBus::current(), &DataChangedBus::dataChanged, m_carrier, [this](int message) {
+        if (message == Msg::WM_REFRESH_CARRIERS) {
+            fillCarriers();
+            SelectKey(m_carrier, m_data.doc().header().CarrierID);
+        }
+    });
     start->addRow(QStringLiteral("Μεταφορέας:"), m_carrier);
     connect(m_carrier, &QComboBox::activated, this, [this] {
         run([this] { m_data.doc().headerForEdit().CarrierID = ChosenKey(m_carrier); });
@@ -428,6 +501,15 @@ QWidget* TfrNewInv::buildTransportTab()
     return page;
 }
 
+// Every carrier, deactivated ones too (a stored document keeps showing its
+// own), named with its branch so that two branches of one carrier differ.
+void TfrNewInv::fillCarriers()
+{
+    FillCombo(m_carrier, ReadLookup(m_context.db, QStringLiteral("SELECT CarrierID, Name || ' (ΥΠΟΚ ' || "
+                                                                 "CAST(Branch AS VARCHAR(5)) || ')' FROM CARRIERS "
+                                                                 "ORDER BY Name, Branch, CarrierID")));
+}
+
 QWidget* TfrNewInv::buildB2gTab()
 {
     auto* page = new QWidget(this);
@@ -462,12 +544,18 @@ QWidget* TfrNewInv::buildPrepaymentsTab()
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
     m_searchPrepayments = new QPushButton(QStringLiteral("Αναζήτηση Προκαταβολών POS"), page);
-    // The prepayment search belongs to the card payments, which this build lacks.
-    m_searchPrepayments->setEnabled(false);
+    connect(m_searchPrepayments, &QPushButton::clicked, this, &TfrNewInv::aSearchPOSPayments);
     layout->addWidget(m_searchPrepayments, 0, Qt::AlignLeft);
     m_prepayments = ReadOnlyTable(page, {QStringLiteral("ID"), QStringLiteral("Παραστατικό"), QStringLiteral("Ημερομηνία"),
                                          QStringLiteral("M.A.R.K."), QStringLiteral("Αξία")});
+    RestoreHeaderLayout(m_prepayments->horizontalHeader(), PrepaymentsLayout);
+    m_prepayments->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_delPrepayment = new QAction(QStringLiteral("Διαγραφή επιλεγμένης γραμμής"), m_prepayments);
+    m_prepayments->addAction(m_delPrepayment);
+    connect(m_delPrepayment, &QAction::triggered, this, &TfrNewInv::aDelPOSCorrelLine);
     layout->addWidget(m_prepayments, 1);
+    m_prepaymentsFooter = new TGridFooter(m_prepayments, page);
+    layout->addWidget(m_prepaymentsFooter);
     return page;
 }
 
@@ -475,6 +563,7 @@ QWidget* TfrNewInv::buildCorrelatedTab()
 {
     m_correlated = ReadOnlyTable(this, {QStringLiteral("ID"), QStringLiteral("Παραστατικό"), QStringLiteral("Ημερομηνία"),
                                         QStringLiteral("M.A.R.K")});
+    RestoreHeaderLayout(m_correlated->horizontalHeader(), CorrelatedLayout);
     return m_correlated;
 }
 
@@ -600,11 +689,16 @@ void TfrNewInv::reloadCorrelated()
                 docs[i].MARK});
     const QList<TPOSCorrelated> paid = m_data.GetPOSCorrelatedRecords(h.CustID.value_or(0), h.InvID);
     m_prepayments->setRowCount(int(paid.size()));
-    for (int i = 0; i < paid.size(); ++i)
+    double sum = 0;
+    for (int i = 0; i < paid.size(); ++i) {
         SetRow(m_prepayments, i,
                {QString::number(paid[i].POSPmntID), paid[i].POSPmntCode,
                 paid[i].FPmntDate.toString(QStringLiteral("dd/MM/yyyy")), paid[i].MyData_invoiceMark,
                 QLocale().toString(paid[i].POSPmntAmount, 'f', 2)});
+        sum += paid[i].POSPmntAmount;
+    }
+    m_prepaymentsFooter->setText(kPrepaymentAmountColumn,
+                                 QStringLiteral("Συν. ") + QLocale().toString(RoundAmount(sum), 'f', 2) + QStringLiteral(" €"));
 }
 
 void TfrNewInv::updateState()
@@ -624,6 +718,10 @@ void TfrNewInv::updateState()
                          && m_data.doc().header().MyData_invoiceTypeID.value_or(0) == kGoodsMovementType
                          && m_general->isVisible();
     m_reverse->setVisible(reverse);
+    // The prepayments of a document that can still change, where card payments are built in.
+    const bool prepayments = bool(m_context.services.pickPrepayments) && p.headerEditable;
+    m_searchPrepayments->setEnabled(prepayments);
+    m_delPrepayment->setEnabled(prepayments);
 }
 
 void TfrNewInv::seriesChanged()
@@ -758,6 +856,30 @@ void TfrNewInv::aInvTax()
             doc.RecalcExpAnal();
         doc.getInvTotals();
     });
+}
+
+void TfrNewInv::aSearchPOSPayments()
+{
+    commitLineEditor();
+    run([this] { m_flow->aSearchPOSPayments(); });
+}
+
+void TfrNewInv::aDelPOSCorrelLine()
+{
+    const int row = m_prepayments->currentRow();
+    if (row < 0 || !m_prepayments->item(row, kPrepaymentMarkColumn))
+        return;
+    const qint64 mark = m_prepayments->item(row, kPrepaymentMarkColumn)->text().toLongLong();
+    run([&] { m_flow->aDelPOSCorrelLine(mark); });
+}
+
+// The window's place and its small grids' layouts are kept on this workstation.
+void TfrNewInv::done(int result)
+{
+    SaveWindowPlacement(this, PlacementName);
+    SaveHeaderLayout(m_prepayments->horizontalHeader(), PrepaymentsLayout);
+    SaveHeaderLayout(m_correlated->horizontalHeader(), CorrelatedLayout);
+    TInvEditorWindow::done(result);
 }
 
 void TfrNewInv::aReverseAddresses()

@@ -29,6 +29,7 @@ class Database;
 class ProviderHandOff;
 class TDmMain;
 class TInvLinesModel;
+class TGridFooter;
 class TePelatesTab;
 class TRegisterClients;
 
@@ -50,6 +51,9 @@ public:
     void aGetCustCode();
     void aInvTax();
     void aReverseAddresses();
+    // "Αναζήτηση Προκαταβολών POS" and the prepayments' "Διαγραφή επιλεγμένης γραμμής".
+    void aSearchPOSPayments();
+    void aDelPOSCorrelLine();
 
     // Controls the tests drive.
     QLineEdit* vatEdit() const { return m_vat; }
@@ -63,6 +67,21 @@ public:
     QLineEdit* netBox() const { return m_net; }
     QLineEdit* vatBox() const { return m_vatAmount; }
     QTabWidget* tabs() const { return m_tabs; }
+    // The accommodation panel (shown on a workstation of an accommodation business).
+    QWidget* hotelPanel() const { return m_hotel; }
+    QDateEdit* stayStartEdit() const { return m_stayStart; }
+    QDateEdit* stayEndEdit() const { return m_stayEnd; }
+    QComboBox* carrierBox() const { return m_carrier; }
+    QPushButton* searchPrepaymentsButton() const { return m_searchPrepayments; }
+    QTableWidget* prepaymentsGrid() const { return m_prepayments; }
+    TGridFooter* prepaymentsFooter() const { return m_prepaymentsFooter; }
+    QAction* delPrepaymentAction() const { return m_delPrepayment; }
+    QTableWidget* correlatedGrid() const { return m_correlated; }
+
+    // What is kept per workstation: the window's place and the small grids' layouts.
+    static inline const QString PlacementName = QStringLiteral("TfrNewInv");
+    static inline const QString PrepaymentsLayout = QStringLiteral("TfrNewInv.dbgPOSCorrelated");
+    static inline const QString CorrelatedLayout = QStringLiteral("TfrNewInv.dbgInvCorrelated");
     QTableWidget* vatAnalysis() const { return m_vatAnal; }
     QLineEdit* markBox() const;
     editorui::TMyDataTab* myDataTab() const { return m_myData; }
@@ -85,11 +104,13 @@ public:
     static inline const QString NoStartAddress = QStringLiteral("Δεν υπάρχει η διεύθυνση φόρτωσης!");
     static inline const QString NoDeliveryAddress = QStringLiteral("Δεν υπάρχει η διεύθυνση παράδοσης!");
     static inline const QString NotSent = editorui::TMyDataTab::NotSent;
+    static inline const QString StayQuantity = QStringLiteral("θέλετε να αλλάξετε την ποσότητα στις γραμμές;");
 
 protected:
     TDmNewInv& document() override { return m_data; }
     void load() override; // every control from the document
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void done(int result) override;
 
 private:
     // TNewInvFlowView
@@ -105,6 +126,9 @@ private:
     QWidget* buildHeader();
     QWidget* buildGeneralTab();
     QWidget* buildTotals();
+    QDateEdit* stayDate(QFormLayout* form, const QString& caption, QDateTime TInvHeader::*member);
+    void stayEndLeft();
+    void fillCarriers();
     QWidget* buildTransportTab();
     QWidget* buildB2gTab();
     QWidget* buildMyDataTab();
@@ -142,6 +166,9 @@ private:
     QComboBox* m_reversePurpose = nullptr;
     QComboBox* m_purpose = nullptr;
     QComboBox* m_carrier = nullptr;
+    QDateEdit* m_stayStart = nullptr;
+    QDateEdit* m_stayEnd = nullptr;
+    bool m_stayChanged = false; // a day of the stay changed since the end was last left
 
     QLineEdit* m_net = nullptr;
     QLineEdit* m_qty = nullptr;
@@ -156,6 +183,8 @@ private:
 
     editorui::TMyDataTab* m_myData = nullptr;
     QTableWidget* m_prepayments = nullptr;
+    TGridFooter* m_prepaymentsFooter = nullptr;
+    QAction* m_delPrepayment = nullptr;
     QPushButton* m_searchPrepayments = nullptr;
     QTableWidget* m_correlated = nullptr;
     TePelatesTab* m_register = nullptr;

@@ -187,4 +187,19 @@ CorrelatedPicker CorrelatedDocumentsPicker(Database& db, QWidget* parent)
     };
 }
 
+PrepaymentPicker InvPrepaymentsPicker(Database& db, QWidget* parent)
+{
+    return [&db, parent](const TPrepaymentSearch& search) -> std::optional<QList<qint64>> {
+        TfrSearchInvPOSCorrelated picker(db, parent);
+        picker.setProviderStartDate(search.providerStart);
+        picker.setPOSPaymentDate(search.documentDate);
+        picker.setCustID(search.custId);
+        picker.setParoxosId(search.paroxosId);
+        picker.setPayAmount(search.documentTotal);
+        if (RunModal(picker) != QDialog::Accepted)
+            return std::nullopt;
+        return picker.PmntIdsList();
+    };
+}
+
 } // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/editor/TNewInvFlow.h"
 #include "masterdata/MasterList.h"
 #include "payments/POSPaymentRun.h"
 #include "payments/PosCorrelationSearch.h"
@@ -110,5 +111,8 @@ private:
 // The card payment window's pick of the documents a receipt settles, through
 // TfrSearchPOSCorrelated shown modally over parent.
 CorrelatedPicker CorrelatedDocumentsPicker(Database& db, QWidget* parent);
+// The document editor's search of the customer's card prepayments, through
+// TfrSearchInvPOSCorrelated shown modally over parent.
+PrepaymentPicker InvPrepaymentsPicker(Database& db, QWidget* parent);
 
 } // namespace qv

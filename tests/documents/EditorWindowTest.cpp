@@ -9,7 +9,7 @@
 #include "documents/ui/TInvLinesModel.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "shell/core/StandardQuestions.h"
-#include "tests/documents/FlowFixture.h"
+#include "tests/documents/EditorWindowFixture.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/Typing.h"
 
@@ -30,86 +30,7 @@ namespace {
 
 // The editor over the flow fixture's company; its small dialogs are driven
 // by the test through the modal runner.
-class EditorWindow : public FlowDbTest {
-protected:
-    void SetUp() override
-    {
-        FlowDbTest::SetUp();
-        if (IsSkipped())
-            return;
-        SetModalDialogRunner([this](QDialog& dialog) { return answerDialog(dialog); });
-    }
-    void TearDown() override
-    {
-        window.reset();
-        SetModalDialogRunner(nullptr);
-        FlowDbTest::TearDown();
-    }
-
-    TfrNewInv& open(TNewInvRequest request = {})
-    {
-        window = std::make_unique<TfrNewInv>(TNewInvContext{db(), *main, nullptr, {}, {}, &registerClients}, request);
-        window->show();
-        QApplication::processEvents();
-        return *window;
-    }
-
-    // What the user does in each dialog, in the order they come.
-    int answerDialog(QDialog& dialog)
-    {
-        dialogs << dialog.metaObject()->className();
-        if (auto* search = qobject_cast<TfrSearchInvCust*>(&dialog)) {
-            EXPECT_GT(search->rowCount(), 0);
-            search->grid()->setCurrentIndex(search->grid()->model()->index(0, 0));
-            return TfrSearchInvCust::Chosen;
-        }
-        if (auto* search = qobject_cast<TfrSearchInvMtrl*>(&dialog)) {
-            seenMaterials << search->rowCount();
-            search->grid()->setCurrentIndex(search->grid()->model()->index(0, 0));
-            return QDialog::Accepted;
-        }
-        if (auto* charge = qobject_cast<TfrExpences*>(&dialog)) {
-            charge->withVatEdit()->clear();
-            TypeText(charge->withVatEdit(), QLocale().toString(12.40, 'f', 2));
-            charge->btnOkClick();
-            return charge->result();
-        }
-        return QDialog::Rejected;
-    }
-
-    // Types into a cell of the lines grid and leaves it with Tab.
-    void typeCell(int row, int column, const QString& text, bool leaveWithTab = true)
-    {
-        TypeInCell(window->linesGrid(), row, column, text, leaveWithTab);
-    }
-    // Types into a field and presses Enter.
-    void typeField(QLineEdit* edit, const QString& text)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        edit->del();
-        TypeText(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-        QApplication::processEvents();
-    }
-    void pick(QComboBox* box, int key)
-    {
-        const int index = box->findData(key);
-        ASSERT_GE(index, 0);
-        box->setCurrentIndex(index);
-        Q_EMIT box->activated(index);
-        QApplication::processEvents();
-    }
-    QString cell(int row, int column) const
-    {
-        return window->linesGrid()->model()->index(row, column).data().toString();
-    }
-
-    TRegisterClients registerClients;
-    std::unique_ptr<TfrNewInv> window;
-    QStringList dialogs;
-    QList<int> seenMaterials;
-};
+class EditorWindow : public EditorWindowDbTest {};
 
 TEST_P(EditorWindow, AUserEntersSavesIssuesTransmitsAndWritesAnInvoiceToPdf)
 {
