@@ -9,6 +9,7 @@
 #include "shell/ui/WindowPlacement.h"
 #include "tests/documents/EditorWindowFixture.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/LaptopScreenshot.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -132,7 +133,7 @@ TEST_P(EditorFields, AStayIsStoredAndItsNightsBecomeTheLinesQuantity)
     enterDay(w.stayEndEdit(), QDate(2024, 5, 12));
     EXPECT_EQ(prompt.texts(), QStringList{TfrNewInv::StayQuantity});
     EXPECT_EQ(cell(0, TInvLinesModel::Qty), TInvLinesModel::quantityText(3));
-    SaveScreenshot(&w, QStringLiteral("document-editor-stay"));
+    SaveLaptopScreenshot(&w, QStringLiteral("document-editor-stay"));
 
     prompt.clear();
     const int invId = saveWithoutPrinting(w);

@@ -7,6 +7,7 @@
 #include "tests/documents/FlowFixture.h"
 #include "tests/support/FakeClientRegister.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/LaptopScreenshot.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -154,7 +155,7 @@ TEST_P(EditorRegisterTab, AVehicleIsCorrelatedFromTheTab)
     ASSERT_EQ(tab().grid()->rowCount(), 2);
     EXPECT_EQ(tab().grid()->item(0, 0)->text(), QStringLiteral("IKA1234"));
     EXPECT_EQ(tab().grid()->item(0, 1)->text(), QStringLiteral("14.12.26 08:15:00"));
-    test::SaveScreenshot(window.get(), QStringLiteral("document-editor-register"));
+    test::SaveLaptopScreenshot(window.get(), QStringLiteral("document-editor-register"));
 
     // Nothing chosen; then the invoice's entry, which a retail receipt cannot settle.
     click(tab().assignButton());

@@ -11,6 +11,7 @@
 #include "shell/core/StandardQuestions.h"
 #include "tests/documents/EditorWindowFixture.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/LaptopScreenshot.h"
 #include "tests/support/Typing.h"
 
 #include <QAction>
@@ -69,7 +70,7 @@ TEST_P(EditorWindow, AUserEntersSavesIssuesTransmitsAndWritesAnInvoiceToPdf)
     EXPECT_EQ(w.totalBox()->text(), QLocale().toString(189.82, 'f', 2));
     EXPECT_TRUE(w.postAction()->isEnabled());
 
-    test::SaveScreenshot(&w, QStringLiteral("document-editor"));
+    test::SaveLaptopScreenshot(&w, QStringLiteral("document-editor"));
 
     // Save (Yes), then no print yet.
     prompt.answer(PromptButton::Yes);

@@ -12,6 +12,7 @@
 #include "providers/ProviderListing.h"
 #include "shell/core/StandardQuestions.h"
 #include "tests/payments/CardPaymentFixture.h"
+#include "tests/support/LaptopScreenshot.h"
 #include "tests/support/SchemaValidation.h"
 
 #include <QAction>
@@ -113,7 +114,6 @@ protected:
             QTest::mouseClick(picker->searchButton(), Qt::LeftButton);
             picker->grid()->selectAll();
             pickerSum = picker->sumBox()->text();
-            SaveScreenshot(picker, QStringLiteral("pos-correlated-prepayments-editor"));
             picker->accept();
             return picker->result();
         }
@@ -182,7 +182,7 @@ TEST_P(EditorPrepayment, APrepaymentPaidAtTheTerminalIsUsedUpInAnInvoice)
     EXPECT_EQ(footer(), QStringLiteral("Συν. ") + QLocale().toString(0.0, 'f', 2) + QStringLiteral(" €"));
     QTest::mouseClick(w.searchPrepaymentsButton(), Qt::LeftButton);
     ASSERT_EQ(w.prepaymentsGrid()->rowCount(), 1);
-    SaveScreenshot(&w, QStringLiteral("document-editor-prepayment"));
+    SaveLaptopScreenshot(&w, QStringLiteral("document-editor-prepayment"));
 
     // "Καταχώρηση": the terminal is offered what is left and takes it.
     prompt.answer(PromptButton::Yes); // "Καταχώριση αλλαγών ;"
