@@ -29,6 +29,14 @@ QString TypedLikePattern(const QString& typed)
     return pattern;
 }
 
+QString NamePattern(const QString& typed)
+{
+    // A part of a name finds the names that hold it; "*" still says where
+    // the rest may stand.
+    const QString pattern = TypedLikePattern(typed);
+    return typed.contains(QLatin1Char('*')) ? pattern : QLatin1Char('%') + pattern + QLatin1Char('%');
+}
+
 ListSpec InvCustSearchSpec()
 {
     ListSpec spec;
@@ -56,7 +64,7 @@ SqlFilter InvCustSearchFilter(const Database& db, const TInvCustSearch& search)
             any.add(LikeCondition(db, QLatin1String(column)), {pattern});
     }
     if (!search.name.isEmpty())
-        any.add(LikeCondition(db, QStringLiteral("CustName")), {TypedLikePattern(search.name)});
+        any.add(LikeCondition(db, QStringLiteral("CustName")), {NamePattern(search.name)});
     if (!search.code.isEmpty())
         any.add(LikeCondition(db, QStringLiteral("CustCode")), {TypedLikePattern(search.code)});
     SqlFilter filter;

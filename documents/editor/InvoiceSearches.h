@@ -11,7 +11,7 @@ class Database;
 // value, Greek case ignored).
 struct TInvCustSearch {
     QString vatNum; // searched in the VAT number, the social-security number and the name
-    QString name;
+    QString name;   // a part of the name is enough (NamePattern)
     QString code;
 };
 
@@ -31,5 +31,8 @@ SqlFilter InvMtrlSearchFilter(const Database& db, const QString& text, int kind,
 // A LIKE pattern of a typed text: "*" becomes any text, "%", "_" and "\" are
 // taken literally (the escape is "\").
 QString TypedLikePattern(const QString& typed);
+// The pattern of a typed name: a name that holds the text anywhere, unless a
+// "*" of the user's says where the rest stands.
+QString NamePattern(const QString& typed);
 
 } // namespace qv

@@ -224,6 +224,30 @@ TEST_P(EditorWindow, ACustomerNotFoundIsOfferedForAddingAndAStarInAnotherColumnD
     EXPECT_EQ(dialogs, QStringList{"qv::TfrAddCust"});
 }
 
+// Names from the registry come in capitals without accents: a part of one,
+// typed in small letters with its accents, opens the search with the names
+// that hold it, and the customer chosen there fills the document; only a
+// name nowhere to be found is offered for adding.
+TEST_P(EditorWindow, APartOfANameTypedWithAccentsFindsTheCustomerInCapitals)
+{
+    const int builder = addCustomer(QStringLiteral("ΔΟΜΙΚΑ ΥΛΙΚΑ ΠΑΠΑΔΟΠΟΥΛΟΣ Α.Ε."), QStringLiteral("094019245"));
+    TfrNewInv& w = open();
+    pick(w.seriesBox(), kInvoice);
+    typeField(w.nameEdit(), QStringLiteral("δομικά υλικά"));
+    EXPECT_EQ(dialogs, QStringList{"qv::TfrSearchInvCust"});
+    EXPECT_EQ(w.nameEdit()->text(), QStringLiteral("ΔΟΜΙΚΑ ΥΛΙΚΑ ΠΑΠΑΔΟΠΟΥΛΟΣ Α.Ε."));
+    EXPECT_EQ(w.vatEdit()->text(), QStringLiteral("094019245"));
+    EXPECT_EQ(w.Data().doc().header().CustID.value_or(0), builder);
+
+    // A final sigma typed finds the capital sigma inside a name.
+    typeField(w.nameEdit(), QStringLiteral("παπαδόπουλος"));
+    EXPECT_EQ(dialogs, (QStringList{"qv::TfrSearchInvCust", "qv::TfrSearchInvCust"}));
+    EXPECT_EQ(w.Data().doc().header().CustID.value_or(0), builder);
+
+    typeField(w.nameEdit(), QStringLiteral("κατασκευαστική"));
+    EXPECT_EQ(dialogs, (QStringList{"qv::TfrSearchInvCust", "qv::TfrSearchInvCust", "qv::TfrAddCust"}));
+}
+
 TEST_P(EditorWindow, TheMainWindowsEntryOpensTheEditorOnANewDocument)
 {
     struct Shared : SharedModules {
