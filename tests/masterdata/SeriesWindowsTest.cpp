@@ -71,7 +71,8 @@ TEST_P(SeriesWindowsTest, ListAndActivation)
     ASSERT_EQ(w->model().rowCount(), 48);
     EXPECT_EQ(w->model().data(w->model().index(0, 4)).toString(), QStringLiteral("Εμπορεύματα"));
     EXPECT_EQ(w->model().data(w->model().index(0, 6)).toString(), QStringLiteral("Ναι"));
-    EXPECT_EQ(w->model().data(w->model().index(2, 7)).toString(), QStringLiteral("Ναι")); // 7101 is signed
+    // A new company signs nothing: a signed series waits for a device to be set up.
+    EXPECT_EQ(w->model().data(w->model().index(2, 7)).toString(), QStringLiteral("Όχι"));
     test::SaveScreenshot(w.get(), QStringLiteral("series-list"));
 
     // Two series selected together, made inactive; Cancel changes nothing.

@@ -240,6 +240,7 @@ TEST_P(StagingRoutinesTest, RecalculationRebuildsOnlyWhatMayBeRebuilt)
     addInvoice(106, 7201);                        // delivery note already sent
     set(106, "MyData_invoiceUid", QStringLiteral("UID-106"));
     set(106, "MyData_invoiceMark", QStringLiteral("400106"));
+    db().exec(QStringLiteral("UPDATE SERIES SET MyData_sendDoc = 0 WHERE SeriesID = 7102"));
     addInvoice(107, 7102);                        // a series that is not transmitted, staged before
     InsertInvToMyData(db(), 107, true);
     addDocument(108, 9405, 108, QDate(2024, 3, 10), 1, 2001); // cancellation of 101, series not transmitted
