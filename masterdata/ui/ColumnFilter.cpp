@@ -1,5 +1,7 @@
 #include "masterdata/ui/ColumnFilter.h"
 
+#include "shell/db/GreekText.h"
+
 #include <QCollator>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -24,8 +26,10 @@ bool TColumnFilter::passes(const QString& shown) const
 {
     if (values && !values->contains(shown))
         return false;
+    // The same comparison as the searches in the database: Greek case, accents
+    // and final sigma ignored.
     const QString text = contains.trimmed();
-    return text.isEmpty() || shown.contains(text, Qt::CaseInsensitive);
+    return text.isEmpty() || GreekSearchKey(shown).contains(GreekSearchKey(text));
 }
 
 // ---- header ----

@@ -14,7 +14,8 @@ class QListWidget;
 namespace qv {
 
 // What one column of a grid lets through: a choice among the texts the
-// column shows, a text its values must contain (Greek case ignored), or both.
+// column shows, a text its values must contain (as the searches compare:
+// Greek case, accents and final sigma ignored, GreekSearchKey), or both.
 struct TColumnFilter {
     std::optional<QStringList> values; // none: every value
     QString contains;                  // empty: no text asked for

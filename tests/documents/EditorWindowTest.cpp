@@ -246,6 +246,15 @@ TEST_P(EditorWindow, APartOfANameTypedWithAccentsFindsTheCustomerInCapitals)
 
     typeField(w.nameEdit(), QStringLiteral("κατασκευαστική"));
     EXPECT_EQ(dialogs, (QStringList{"qv::TfrSearchInvCust", "qv::TfrSearchInvCust", "qv::TfrAddCust"}));
+
+    // A "*" of the user's says where the rest stands: "υλικά*" is a name
+    // that begins so, and none does.
+    typeField(w.nameEdit(), QStringLiteral("υλικά*"));
+    EXPECT_EQ(dialogs, (QStringList{"qv::TfrSearchInvCust", "qv::TfrSearchInvCust", "qv::TfrAddCust", "qv::TfrAddCust"}));
+    typeField(w.nameEdit(), QStringLiteral("*υλικά*"));
+    EXPECT_EQ(dialogs.size(), 5);
+    EXPECT_EQ(dialogs.last(), QStringLiteral("qv::TfrSearchInvCust"));
+    EXPECT_EQ(w.Data().doc().header().CustID.value_or(0), builder);
 }
 
 TEST_P(EditorWindow, TheMainWindowsEntryOpensTheEditorOnANewDocument)
