@@ -1,6 +1,7 @@
 // Documents per second: a sales document of five lines saved and issued
-// through the document module in one transaction (keys drawn as a block, the
-// number, the header with its external id, the lines, the ledger rows),
+// through the document module in one transaction (keys from the connection's
+// block, the number, the header with its external id, the lines in one
+// statement, the ledger rows),
 // beside the same rows written by plain prepared inserts in one transaction
 // per document. Runs on SQLite and, when QV_TEST_PG names a server, on
 // PostgreSQL.

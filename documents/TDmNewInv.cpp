@@ -82,6 +82,7 @@ void TDmNewInv::applyInvoicesUpdates()
     written.header.DocNetAmount = totals.net;
     written.header.DocVatAmount = totals.vat;
     written.header.DocTotAmount = totals.total;
+    m_repo.ReserveKeys(written); // before the transaction (inside one it does nothing)
     inTransaction([&] {
         m_repo.DrawKeys(written);
         if (FStampOnSave)
@@ -163,8 +164,21 @@ bool TDmNewInv::printInvoice()
     const TStoredDocument stored = m_stored;
     bool issued = false;
     bool ledgerWritten = false;
+    // The keys the document lacks come from what the connection keeps, drawn
+    // before the transaction: nothing it holds makes another workstation wait.
+    m_repo.ReserveKeys(m_doc.currentDocument());
     try {
         Transaction tx(m_db);
+        // What the ledger reads comes first and the number as late as it can:
+        // the series' counter stays locked from its draw to the commit.
+        const auto ledgerSeries = [&](const TInvHeader& h) {
+            return series && series->SrValMv != 0
+                       ? m_issuer.LedgerSeriesOf(h.SeriesID.value_or(0), h.PaymentID.value_or(0))
+                       : std::nullopt;
+        };
+        const std::optional<int> ledgerSeriesId = m_doc.header().SeriesID;
+        const std::optional<int> ledgerPaymentId = m_doc.header().PaymentID;
+        std::optional<TDocumentIssuer::LedgerSeries> ledger = ledgerSeries(m_doc.header());
         const int number = m_issuer.NextNumber(m_doc.header().SeriesID.value_or(0), m_doc.header().InvDate);
         if (number <= 0)
             return false;
@@ -175,15 +189,15 @@ bool TDmNewInv::printInvoice()
         doPost(true); // a header that is not written raises: the number is stored once this returns
         const TInvHeader& h = m_doc.header();
         issued = number >= 1;
-        if (series && series->SrValMv != 0) {
+        if (h.SeriesID != ledgerSeriesId || h.PaymentID != ledgerPaymentId)
+            ledger = ledgerSeries(h);
+        if (ledger) {
             // The ledger takes the document's own total, the one just stored.
-            if (std::optional<TDocumentIssuer::LedgerEntry> entry = m_issuer.LedgerEntryOf(
-                    h.InvID, h.SeriesID.value_or(0), h.PaymentID.value_or(0), number, m_doc.storedTotals().total)) {
-                entry->prepaymentsPossible = !newToDatabase || !m_doc.correlated().isEmpty();
-                m_issuer.WriteInvoiceTakings(*entry, h.InvID, number, h.InvDate, h.CustID.value_or(0),
-                                             m_doc.edition().creditWholeAmount);
-                ledgerWritten = true;
-            }
+            TDocumentIssuer::LedgerEntry entry = ledger->entryFor(h.InvID, number, m_doc.storedTotals().total);
+            entry.prepaymentsPossible = !newToDatabase || !m_doc.correlated().isEmpty();
+            m_issuer.WriteInvoiceTakings(entry, h.InvID, number, h.InvDate, h.CustID.value_or(0),
+                                         m_doc.edition().creditWholeAmount);
+            ledgerWritten = true;
         }
         if (m_opening.bCancelInvo() && series && series->SrSaleMv == 160 && h.InvIDS)
             m_issuer.MarkCancelled(*h.InvIDS);

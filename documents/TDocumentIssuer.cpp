@@ -79,23 +79,35 @@ int TDocumentIssuer::NextNumber(int seriesId, const QDateTime& invDate)
     return NextSeriesNumFor(m_db, seriesId, invDate.date().year());
 }
 
-std::optional<TDocumentIssuer::LedgerEntry> TDocumentIssuer::LedgerEntryOf(int invId, int seriesId, int paymentId,
-                                                                          int invNum, double total)
+std::optional<TDocumentIssuer::LedgerSeries> TDocumentIssuer::LedgerSeriesOf(int seriesId, int paymentId)
+{
+    const DbRow r = FirstRow(m_db.exec(
+        QStringLiteral("SELECT s.SrValMv, s.PrintName, s.SeriesSr, s.SeriesCode, p.isAutoPayment, "
+                       "(SELECT MAX(n.LastInvID) FROM NewMyDataSeries n) AS LastOldInvID "
+                       "FROM SERIES s JOIN PAYMENT p ON p.PaymentID = ? WHERE s.SeriesID = ?"),
+        {paymentId, seriesId}));
+    if (!r.found())
+        return std::nullopt;
+    LedgerSeries l;
+    l.direction = r.integer("SrValMv");
+    l.printName = r.text("PrintName");
+    l.oldLetters = r.text("SeriesSr");
+    l.letters = r.text("SeriesCode");
+    l.lastOldInvId = r.optInteger("LastOldInvID");
+    l.autoPayment = r.flag("isAutoPayment");
+    return l;
+}
+
+TDocumentIssuer::LedgerEntry TDocumentIssuer::LedgerSeries::entryFor(int invId, int invNum, double total) const
 {
     // The series letters as the documents' view gives them: the old ones for
     // documents before the new myDATA series.
-    const DbRow r = FirstRow(m_db.exec(
-        QStringLiteral("SELECT s.SrValMv, s.PrintName, p.isAutoPayment, CASE WHEN ? <= (SELECT MAX(n.LastInvID) "
-                       "FROM NewMyDataSeries n) THEN NULLIF(s.SeriesSr, '') ELSE s.SeriesCode END AS SeriesSr "
-                       "FROM SERIES s JOIN PAYMENT p ON p.PaymentID = ? WHERE s.SeriesID = ?"),
-        {invId, paymentId, seriesId}));
-    if (!r.found())
-        return std::nullopt;
+    const bool old = lastOldInvId && invId <= *lastOldInvId;
     LedgerEntry e;
-    e.direction = r.integer("SrValMv");
+    e.direction = direction;
     e.total = total;
-    e.remark = r.text("PrintName") + QLatin1Char(' ') + r.text("SeriesSr") + QLatin1Char(' ') + QString::number(invNum);
-    e.autoPayment = r.flag("isAutoPayment");
+    e.remark = printName + QLatin1Char(' ') + (old ? oldLetters : letters) + QLatin1Char(' ') + QString::number(invNum);
+    e.autoPayment = autoPayment;
     return e;
 }
 

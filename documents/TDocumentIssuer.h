@@ -35,11 +35,22 @@ public:
         // correlates no MARK: no card prepayment can be correlated with it.
         bool prepaymentsPossible = true;
     };
-    // The ledger entry of a document being issued, from the document's own
-    // total and its series and payment method (read by key, not through the
-    // documents' view); nothing when the series or the payment method is
-    // missing, as the view would not list the document then.
-    std::optional<LedgerEntry> LedgerEntryOf(int invId, int seriesId, int paymentId, int invNum, double total);
+    // What the ledger rows of a document of the series paid by the method
+    // take of them, read by key (not through the documents' view) before the
+    // document's number is drawn; entryFor() completes the entry with the
+    // document's key, number and own total.
+    struct LedgerSeries {
+        int direction = 0;
+        QString printName;
+        QString oldLetters;         // the series letters of documents before the new myDATA series
+        QString letters;            // the series code, for the documents after them
+        std::optional<int> lastOldInvId;
+        bool autoPayment = false;
+        LedgerEntry entryFor(int invId, int invNum, double total) const;
+    };
+    // Nothing when the series or the payment method is missing, as the
+    // documents' view would not list the document then.
+    std::optional<LedgerSeries> LedgerSeriesOf(int seriesId, int paymentId);
 
     // The ledger rows of an issued document, inside the caller's transaction:
     // a debit of direction × total and, for a payment method that settles

@@ -384,14 +384,28 @@ QList<TCompanyBranch> TInvoiceRepository::CompanyBranches(int company)
 // ---------------------------------------------------------------------------
 // Writing
 
-void TInvoiceRepository::DrawKeys(TInvDocument& doc)
+namespace {
+
+// The keys a document lacks: its own and its new lines'.
+QList<KeyBlock> KeysLacking(const TInvDocument& doc)
 {
     int newLines = 0;
     for (const TInvLine& l : doc.lines)
         if (l.InvLineID == 0)
             ++newLines;
-    const QList<int> first = NextValBlocks(m_db, {KeyBlock{QStringLiteral("InvID"), doc.header.InvID == 0 ? 1 : 0},
-                                                  KeyBlock{QStringLiteral("InvLineID"), newLines}});
+    return {KeyBlock{QStringLiteral("InvID"), doc.header.InvID == 0 ? 1 : 0}, KeyBlock{QStringLiteral("InvLineID"), newLines}};
+}
+
+// New rows go in statements of at most this many rows.
+constexpr int kRowsPerInsert = 64;
+
+} // namespace
+
+void TInvoiceRepository::ReserveKeys(const TInvDocument& doc) { qv::ReserveKeys(m_db, KeysLacking(doc)); }
+
+void TInvoiceRepository::DrawKeys(TInvDocument& doc)
+{
+    const QList<int> first = TakeKeys(m_db, KeysLacking(doc));
     if (doc.header.InvID == 0)
         doc.header.InvID = first[0];
     int lineId = first[1];
@@ -444,16 +458,21 @@ void TInvoiceRepository::saveLines(const TInvDocument& doc, const TStoredDocumen
         if (q.numRowsAffected() < 1)
             throw TReconcileError(TInvoiceRepository::Deletion, dataset, TInvoiceRepository::RowGone);
     }
+    QList<TInvLine> added;
     for (const TInvLine& l : doc.lines) {
         const auto old = stored.lines.constFind(l.InvLineID);
         if (old == stored.lines.cend()) {
-            run(m_db, TInvoiceRepository::Insertion, dataset, invLines().insert(l));
+            added.append(l);
         } else if (!invLines().sameStored(l, *old)) {
             QSqlQuery q = run(m_db, TInvoiceRepository::Modification, dataset, invLines().update(l, *old));
             if (q.numRowsAffected() < 1)
                 throw TReconcileError(TInvoiceRepository::Modification, dataset, TInvoiceRepository::RowGone);
         }
     }
+    // The new lines in as few statements as their number allows.
+    for (qsizetype from = 0; from < added.size(); from += kRowsPerInsert)
+        run(m_db, TInvoiceRepository::Insertion, dataset,
+            invLines().insertRows(added.cbegin() + from, added.cbegin() + std::min(added.size(), from + kRowsPerInsert)));
 }
 
 void TInvoiceRepository::saveCharges(const TInvDocument& doc, const TStoredDocument& stored)
@@ -468,8 +487,10 @@ void TInvoiceRepository::saveCharges(const TInvDocument& doc, const TStoredDocum
     const QString dataset = QStringLiteral("ExpAnal");
     if (!stored.charges.isEmpty())
         run(m_db, TInvoiceRepository::Deletion, dataset, {QStringLiteral("DELETE FROM EXPENSESANAL WHERE InvId = ?"), {doc.header.InvID}});
-    for (const TInvCharge& c : doc.charges)
-        run(m_db, TInvoiceRepository::Insertion, dataset, chargeRows().insert(c));
+    for (qsizetype from = 0; from < doc.charges.size(); from += kRowsPerInsert)
+        run(m_db, TInvoiceRepository::Insertion, dataset,
+            chargeRows().insertRows(doc.charges.cbegin() + from,
+                                    doc.charges.cbegin() + std::min(doc.charges.size(), from + kRowsPerInsert)));
 }
 
 void TInvoiceRepository::saveMarks(const TInvDocument& doc, const TStoredDocument& stored)

@@ -82,9 +82,14 @@ public:
     static QString BuildCombinedLinesSql(int documents, bool keepPrices);
     QList<TSourceLine> CombinedLines(const QList<int>& invIds, bool keepPrices);
 
-    // Draws the keys the document lacks (its own, its new lines') as one block
-    // inside the caller's transaction, so that they are undone with it, and
-    // gives the document's id to its lines, charge rows and marks.
+    // Makes sure the connection keeps the keys the document lacks (its own,
+    // its new lines'), drawn outside any transaction (see ReserveKeys in
+    // shell/db/Numbering.h); called before the save's transaction begins.
+    void ReserveKeys(const TInvDocument& doc);
+    // Gives the document the keys it lacks from what the connection keeps
+    // (drawn inside the caller's transaction when it keeps too few) and the
+    // document's id to its lines, charge rows and marks. A key given to a
+    // document that is not written is lost, never given again.
     void DrawKeys(TInvDocument& doc);
     // Writes the document over what is stored (the caller holds the
     // transaction). Raises TReconcileError for the first record refused.

@@ -200,6 +200,8 @@ struct Database::ThreadConnection {
     QSet<QString> handedOut;
     // The tables and views found so far (until the schema changes).
     QHash<QString, bool> tables;
+    // Keys drawn for this connection and not handed out, by sequence name in upper case.
+    QHash<QString, Database::KeyRange> keys;
     quint64 generation = 0;
     // SQLite: the schema's version number when last looked at (-1: not yet),
     // and whether it was looked at inside the transaction now open.
@@ -247,7 +249,12 @@ void Database::forgetStatements(ThreadConnection& c)
     c.handedOut.clear();
     c.statements.clear();
     c.tables.clear();
+    // A changed schema may be another company's restored in place: keys
+    // drawn from the old counters must not be handed out there.
+    c.keys.clear();
 }
+
+Database::KeyRange& Database::keptKeys(const QString& seqId) { return threadConnection().keys[seqId.toUpper()]; }
 
 QString Database::connectionName() const
 {

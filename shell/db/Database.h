@@ -66,6 +66,18 @@ public:
     void countStatements(bool on);
     StatementCounts statementCounts() const;
 
+    // Keys of a sequence this thread's connection drew for itself and has not
+    // handed out yet: [next, end). They go with the connection (closed,
+    // reopened, or the schema changed): what was not handed out is lost.
+    struct KeyRange {
+        int next = 0;
+        int end = 0;
+        int left() const { return end - next; }
+    };
+    // The connection's range of the sequence (empty at first), to take keys
+    // from or to refill; names compare as the database compares text.
+    KeyRange& keptKeys(const QString& seqId);
+
     // Remembered per connection until a statement changes the schema.
     bool tableExists(const QString& table);
     bool columnExists(const QString& table, const QString& column);

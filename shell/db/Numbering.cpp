@@ -126,57 +126,104 @@ QList<int> NextValBlocks(Database& db, const QList<KeyBlock>& blocks)
     return first;
 }
 
-QString TakenNumberSql(const Dialect& dialect)
+namespace {
+
+// A block holds the keys of about sixteen documents, and at least 64.
+constexpr int kBlockDocuments = 16;
+constexpr int kMinBlock = 64;
+
+Database::KeyRange& keptRange(Database& db, const QString& seqId) { return db.keptKeys(seqId.left(kSeqIdLength)); }
+
+} // namespace
+
+void ReserveKeys(Database& db, const QList<KeyBlock>& needs)
 {
-    return QStringLiteral("SELECT 1 FROM INVOICES i JOIN SERIES s ON s.SeriesID = i.SeriesID "
-                          "WHERE COALESCE(s.SSeries, s.SeriesID) = ? AND i.InvNum = ? "
-                          "AND i.InvDate >= ? AND i.InvDate < ?")
-           + dialect.limit(1);
+    if (Transaction::active(db))
+        return;
+    QList<KeyBlock> blocks;
+    for (const KeyBlock& need : needs)
+        if (need.count > 0 && keptRange(db, need.seqId).left() < need.count)
+            blocks.append(KeyBlock{need.seqId, std::max(kMinBlock, need.count * kBlockDocuments)});
+    if (blocks.isEmpty())
+        return;
+    // Alone, the statement is its own transaction: committed before any
+    // key of it is handed out.
+    const QList<int> first = NextValBlocks(db, blocks);
+    for (int i = 0; i < blocks.size(); ++i) {
+        Database::KeyRange& range = keptRange(db, blocks[i].seqId);
+        range.next = first[i];
+        range.end = first[i] + blocks[i].count;
+    }
+}
+
+QList<int> TakeKeys(Database& db, const QList<KeyBlock>& needs)
+{
+    ReserveKeys(db, needs);
+    QList<KeyBlock> missing;
+    for (const KeyBlock& need : needs)
+        if (need.count > 0 && keptRange(db, need.seqId).left() < need.count)
+            missing.append(need);
+    const QList<int> drawn = missing.isEmpty() ? QList<int>() : NextValBlocks(db, missing);
+    QList<int> first;
+    int drawnIndex = 0;
+    for (const KeyBlock& need : needs) {
+        if (need.count <= 0) {
+            first.append(0);
+            continue;
+        }
+        Database::KeyRange& range = keptRange(db, need.seqId);
+        if (range.left() < need.count) {
+            first.append(drawn[drawnIndex++]);
+            continue;
+        }
+        first.append(range.next);
+        range.next += need.count;
+    }
+    return first;
+}
+
+QString SeriesNumberDrawSql()
+{
+    return QStringLiteral("UPDATE SERIES SET SeriesNum = SeriesNum + 1 "
+                          "WHERE SeriesID = (SELECT COALESCE(c.SSeries, c.SeriesID) FROM SERIES c WHERE c.SeriesID = ?) "
+                          "AND NOT EXISTS (SELECT 1 FROM INVOICES i JOIN SERIES t ON t.SeriesID = i.SeriesID "
+                          "WHERE COALESCE(t.SSeries, t.SeriesID) = SERIES.SeriesID AND i.InvNum = SERIES.SeriesNum + 1 "
+                          "AND i.InvDate >= ? AND i.InvDate < ?) "
+                          "RETURNING SeriesNum");
 }
 
 namespace {
 
 // Draws the next number of the counter the series draws from (its SSeries,
-// else its own) for a document of the year; see NextSeriesNum.
+// else its own) for a document of the year; see NextSeriesNum. One statement
+// takes the number unless a document of a series of the counter carries it in
+// that year already (then the counter keeps its value), so the counter's row
+// is locked from here to the caller's commit and no longer.
 int drawSeriesNumber(Database& db, int seriesId, int year, std::optional<Transaction>& own)
 {
-    int counterSeries = 0;
-    bool drawnHere = false;
     try {
-        const DbRow drawn = FirstRow(db.exec(QStringLiteral("UPDATE SERIES SET SeriesNum = SeriesNum + 1 "
-                                                            "WHERE SeriesID = (SELECT COALESCE(c.SSeries, c.SeriesID) "
-                                                            "FROM SERIES c WHERE c.SeriesID = ?) "
-                                                            "RETURNING SeriesID, SeriesNum"),
-                                             {seriesId}));
-        if (!drawn.found()) {
+        const QVariantList values{seriesId, QDate(year, 1, 1), QDate(year + 1, 1, 1)};
+        const DbRow drawn = FirstRow(db.exec(SeriesNumberDrawSql(), values));
+        if (drawn.found()) {
+            const int number = drawn.integer("SeriesNum");
+            if (own)
+                own->commit();
+            return number;
+        }
+        // No such series, or its next number is taken.
+        const DbRow counter = FirstRow(
+            db.exec(QStringLiteral("SELECT s.SeriesID, s.SeriesNum FROM SERIES c "
+                                   "JOIN SERIES s ON s.SeriesID = COALESCE(c.SSeries, c.SeriesID) WHERE c.SeriesID = ?"),
+                    {seriesId}));
+        if (!counter.found()) {
             if (own)
                 own->commit();
             return 0;
         }
-        drawnHere = true;
-        counterSeries = drawn.integer("SeriesID");
-        const int number = drawn.integer("SeriesNum");
-
-        // Every series that draws from this counter shares its numbers, within
-        // the year of the document being numbered.
-        const QVariant taken =
-            db.scalar(TakenNumberSql(db.dialect()), {counterSeries, number, QDate(year, 1, 1), QDate(year + 1, 1, 1)});
-        if (!taken.isNull())
-            throw DuplicateNumber(QStringLiteral("Υπάρχει καταχωρημένο παραστατικό για τη σειρά %1 με αριθμό %2")
-                                      .arg(counterSeries)
-                                      .arg(number));
-        if (own)
-            own->commit();
-        return number;
+        throw DuplicateNumber(QStringLiteral("Υπάρχει καταχωρημένο παραστατικό για τη σειρά %1 με αριθμό %2")
+                                  .arg(counter.integer("SeriesID"))
+                                  .arg(counter.integer("SeriesNum") + 1));
     } catch (const Error& e) {
-        if (!own && drawnHere) {
-            // The caller's transaction goes on: the counter keeps its value.
-            try {
-                db.exec(QStringLiteral("UPDATE SERIES SET SeriesNum = SeriesNum - 1 WHERE SeriesID = ?"), {counterSeries});
-            } catch (const std::exception&) {
-                // The caller's transaction is lost anyway and takes the draw with it.
-            }
-        }
         own.reset(); // rolled back before the error row is written
         const bool refusal = dynamic_cast<const DuplicateNumber*>(&e) != nullptr;
         const ErrorRecord record = recordOf(db, e, refusal);
@@ -186,8 +233,8 @@ int drawSeriesNumber(Database& db, int seriesId, int year, std::optional<Transac
 }
 
 // Inside the caller's transaction the draw needs no savepoint of its own:
-// a refusal puts the counter back itself, and any other failure ends the
-// caller's transaction (PostgreSQL refuses to go on in it).
+// a refusal changes nothing, and any other failure ends the caller's
+// transaction (PostgreSQL refuses to go on in it).
 void beginUnlessActive(Database& db, std::optional<Transaction>& own)
 {
     if (!Transaction::active(db))

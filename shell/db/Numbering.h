@@ -27,6 +27,23 @@ struct KeyBlock {
 };
 QList<int> NextValBlocks(Database& db, const QList<KeyBlock>& blocks);
 
+// Keys that a writer takes many of (a document's and its lines'), drawn in
+// blocks that this thread's connection keeps for itself. A block is drawn by
+// one statement of its own, outside any transaction, so it holds the sequence's
+// row only for that statement: two workstations never wait on each other for
+// keys, whatever their transactions hold. A key handed out is never handed out
+// again, by this connection or another; one whose row was not written (a
+// failed save) is lost: keys may have gaps, document numbers may not.
+//
+// Makes sure the connection keeps what TakeKeys will be asked for. Inside a
+// transaction it does nothing: call it before the writer's transaction begins.
+void ReserveKeys(Database& db, const QList<KeyBlock>& needs);
+// count consecutive keys of each named sequence, answered as the first of each
+// (0 for a count below 1), in the order asked. What the connection does not
+// keep is reserved first when no transaction is open, else drawn with
+// NextValBlocks inside the caller's transaction (undone with it, never kept).
+QList<int> TakeKeys(Database& db, const QList<KeyBlock>& needs);
+
 // Takes the next number of the document's numbering series (the series named
 // by SSeries when set, else the document's own) and answers it; 0 when the
 // document or the series does not exist. The number is refused with
@@ -40,10 +57,12 @@ int NextSeriesNum(Database& db, int invId);
 // document is written (so that its header is written once, with its number):
 // 0 when the series does not exist.
 int NextSeriesNumFor(Database& db, int seriesId, int year);
-// Whether a number is taken: a document of a series of the counter (first
-// value) with the number (second) dated in [third, fourth). It finds the
-// number through INVOICES (InvNum, InvDate), not by reading the year.
-QString TakenNumberSql(const Dialect& dialect);
+// The draw of a number: the counter of the series (first value) counts on
+// unless a document of a series of the counter carries its next number dated
+// in [second, third); it answers the number, no row when there is no such
+// series or the number is taken. It finds the number through INVOICES
+// (InvNum, InvDate), not by reading the year.
+QString SeriesNumberDrawSql();
 
 // The next receipt number of a card payment's series (POSSeries), 0 when the
 // payment or its series does not exist.

@@ -3,10 +3,13 @@
 #include "shell/core/Errors.h"
 #include "shell/core/LogCategories.h"
 #include "shell/db/Database.h"
+#include "shell/db/Numbering.h"
 #include "tests/documents/DocumentDbFixture.h"
 #include "tests/support/ErrorOf.h"
 
 #include <QFile>
+#include <algorithm>
+#include <map>
 
 using namespace qv;
 using namespace qv::test;
@@ -74,9 +77,9 @@ TEST_P(Issuing, NumberAndLedgerRows)
 }
 
 // A new document saved and issued by program is one transaction and one
-// commit: its key and its lines' keys drawn as one block, the header written
-// once with its number, time of issue and an external id made from its key,
-// the ledger rows from its own total.
+// commit: its key and its lines' keys from the connection's block, the header
+// written once with its number, time of issue and an external id made from its
+// key, the lines in one statement, the ledger rows from its own total.
 TEST_P(Issuing, SaveAndIssueIsOneCommit)
 {
     startInvoice();
@@ -88,7 +91,7 @@ TEST_P(Issuing, SaveAndIssueIsOneCommit)
     const Database::StatementCounts counted = db().statementCounts();
     db().countStatements(false);
     EXPECT_EQ(counted.commits, 1u);
-    EXPECT_LE(counted.executed, 16u);
+    EXPECT_LE(counted.executed, 12u);
 
     const TInvHeader& h = dm->doc().header();
     EXPECT_EQ(h.InvID, 1);
@@ -102,7 +105,7 @@ TEST_P(Issuing, SaveAndIssueIsOneCommit)
         lineKeys << l.InvLineID;
     EXPECT_EQ(lineKeys, (QList<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(count(QStringLiteral("INVLINES"), QStringLiteral("InvID = 1")), 5);
-    EXPECT_EQ(value(QStringLiteral("SELECT SEQVAL FROM SQNS WHERE SEQID = 'InvLineID'")).toInt(), 5);
+    EXPECT_GT(NextVal(db(), QStringLiteral("InvLineID")), 5); // nobody draws the lines' keys again
     const DbRow stored = FirstRow(db().exec(
         QStringLiteral("SELECT InvNum, InvStTime, ExternalSystemId, DocTotAmount FROM INVOICES WHERE InvID = 1")));
     EXPECT_EQ(stored.integer("InvNum"), 1);
@@ -114,9 +117,51 @@ TEST_P(Issuing, SaveAndIssueIsOneCommit)
     EXPECT_EQ(seriesNum(kInvoice), 1);
 }
 
-// When a save and issue fails, nothing of the document is written, the keys
-// and the number drawn are undone with the transaction and forgotten by the
-// document; the next try draws them again.
+// The statements of a document entered and issued in an editor of its own
+// (the customer and the material read afresh, as another workstation may have
+// changed them; the series, the workstation and the company read once for
+// the editors: not counted in the program's first document), whatever its
+// number of lines: at most 12, one commit, the same for every size but for the
+// statement that now and then draws the connection's next key block (each
+// size's fewest are compared).
+TEST_P(Issuing, SaveAndIssueRunsAFixedBudgetOfStatements)
+{
+    const auto issue = [&](int lines) {
+        lookups->StartEditor();
+        dm = std::make_unique<TDmNewInv>(*lookups, db());
+        dm->initializeVars();
+        db().countStatements(true);
+        dm->NewInvoice(-1, tInvCmd::cmnewInvo);
+        dm->doc().setSeriesID(kInvoice);
+        dm->doc().getCustDetails(QStringLiteral("000000000"), kRetailCustomer);
+        for (int line = 1; line <= lines; ++line)
+            addLine(QStringLiteral("000004"), line);
+        EXPECT_TRUE(dm->SaveAndIssue());
+        const Database::StatementCounts counted = db().statementCounts();
+        db().countStatements(false);
+        return counted;
+    };
+    issue(1); // the program's first document: the editors' lookups read once
+    constexpr int kRounds = 3;
+    std::map<int, quint64> fewest;
+    for (int lines : {1, 5, 40}) {
+        for (int round = 0; round < kRounds; ++round) {
+            const Database::StatementCounts counted = issue(lines);
+            EXPECT_EQ(counted.commits, 1u) << lines << " lines";
+            EXPECT_LE(counted.executed, 12u) << lines << " lines";
+            const auto kept = fewest.find(lines);
+            fewest[lines] = kept == fewest.end() ? counted.executed : std::min(kept->second, counted.executed);
+        }
+    }
+    EXPECT_EQ(fewest[1], fewest[5]);
+    EXPECT_EQ(fewest[5], fewest[40]);
+    EXPECT_EQ(count(QStringLiteral("INVLINES")), 1 + kRounds * (1 + 5 + 40));
+}
+
+// When a save and issue fails, nothing of the document is written, the
+// number drawn is undone with the transaction and the keys it was given are
+// forgotten by the document (lost: keys may have gaps); the next try takes
+// the same number and keys of its own.
 TEST_P(Issuing, AFailedSaveAndIssueLeavesNoKeyBehind)
 {
     startInvoice();
@@ -133,15 +178,17 @@ TEST_P(Issuing, AFailedSaveAndIssueLeavesNoKeyBehind)
     EXPECT_FALSE(dm->doc().readOnly());
     EXPECT_EQ(count(QStringLiteral("INVOICES")), 0);
     EXPECT_EQ(count(QStringLiteral("INVLINES")), 0);
-    EXPECT_EQ(count(QStringLiteral("SQNS"), QStringLiteral("SEQID IN ('InvID', 'InvLineID')")), 0);
     EXPECT_EQ(seriesNum(kInvoice), 0);
 
     db().execRaw(QStringLiteral("ALTER TABLE TAKINGS_AWAY RENAME TO TAKINGS"));
     ASSERT_TRUE(dm->SaveAndIssue());
-    EXPECT_EQ(dm->doc().header().InvID, 1);
+    const int invId = dm->doc().header().InvID;
+    EXPECT_GT(invId, 0);
     EXPECT_EQ(dm->doc().header().InvNum, 1);
-    EXPECT_EQ(dm->doc().lines()[1].InvLineID, 2);
-    EXPECT_EQ(count(QStringLiteral("INVLINES"), QStringLiteral("InvID = 1")), 2);
+    EXPECT_GT(dm->doc().lines()[0].InvLineID, 0);
+    EXPECT_EQ(dm->doc().lines()[1].InvLineID, dm->doc().lines()[0].InvLineID + 1);
+    EXPECT_EQ(count(QStringLiteral("INVLINES"), QStringLiteral("InvID = ?"), {invId}), 2);
+    EXPECT_EQ(count(QStringLiteral("INVOICES")), 1);
     EXPECT_EQ(count(QStringLiteral("TAKINGS"), QStringLiteral("TakingsNum = 1")), 2);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/db/StoredValues.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/Errors.h"
+#include "shell/db/Numbering.h"
 #include "tests/documents/DocumentDbFixture.h"
 #include "tests/support/ErrorOf.h"
 
@@ -34,8 +35,9 @@ TEST_P(Saving, WritesTheWholeDocument)
     EXPECT_EQ(dm->doc().header().InvID, 1);
     EXPECT_EQ(dm->doc().lines()[0].InvLineID, 1);
     EXPECT_EQ(dm->doc().lines()[1].InvLineID, 2);
-    EXPECT_EQ(value(QStringLiteral("SELECT SEQVAL FROM SQNS WHERE SEQID = 'InvID'")).toInt(), 1);
-    EXPECT_EQ(value(QStringLiteral("SELECT SEQVAL FROM SQNS WHERE SEQID = 'InvLineID'")).toInt(), 2);
+    // The keys came from the sequences: nobody draws them again.
+    EXPECT_GT(NextVal(db(), QStringLiteral("InvID")), 1);
+    EXPECT_GT(NextVal(db(), QStringLiteral("InvLineID")), 2);
 
     QSqlQuery h = db().exec(QStringLiteral("SELECT InvNum, SeriesID, CustID, PaymentID, LowVat, FromLoc, DestLoc, Shipment, "
                                            "MyData_movePerpose, MyData_invoiceTypeID, TruckNo, ShipKind, Remarks, "

@@ -4,58 +4,25 @@
 // EXPENSESANAL adds up every document of the company for each read, and
 // grows slower with every document issued.
 #include "shell/db/Numbering.h"
+#include "tests/support/QueryPlan.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDate>
 #include <QRegularExpression>
-#include <QSet>
-#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 using namespace qv;
 
 namespace {
 
-const char* const kBigTables[] = {"INVOICES", "INVLINES", "EXPENSESANAL"};
+const QStringList kBigTables = {QStringLiteral("INVOICES"), QStringLiteral("INVLINES"), QStringLiteral("EXPENSESANAL")};
 
-// The tables among kBigTables that the statement reads from start to end,
-// itself or through one of their indexes. Taken from the program SQLite
-// compiles (EXPLAIN): a cursor opened on the table or an index of it that is
-// positioned with Rewind or Last walks the whole b-tree; a search uses Seek...
 QStringList scannedTables(Database& db, const QString& sql, const QVariantList& values)
 {
-    QHash<int, QString> tableOfRoot;
-    QSqlQuery roots = db.exec(QStringLiteral("SELECT rootpage, tbl_name FROM sqlite_schema WHERE rootpage > 0"));
-    while (roots.next())
-        tableOfRoot.insert(roots.value(0).toInt(), roots.value(1).toString().toUpper());
-    roots.finish();
-
-    QHash<int, QString> tableOfCursor;
-    QSet<QString> scanned;
-    QSqlQuery program = db.exec(QStringLiteral("EXPLAIN ") + sql, values);
-    while (program.next()) {
-        const QString opcode = program.value(1).toString();
-        const int p1 = program.value(2).toInt();
-        if (opcode == QLatin1String("OpenRead") || opcode == QLatin1String("ReopenIdx"))
-            tableOfCursor.insert(p1, tableOfRoot.value(program.value(3).toInt()));
-        else if ((opcode == QLatin1String("Rewind") || opcode == QLatin1String("Last")) && tableOfCursor.contains(p1))
-            scanned.insert(tableOfCursor.value(p1));
-    }
-    QStringList result;
-    for (const char* table : kBigTables)
-        if (scanned.contains(QLatin1String(table)))
-            result << QLatin1String(table);
-    return result;
+    return test::ScannedTables(db, sql, values, kBigTables);
 }
 
-QString queryPlan(Database& db, const QString& sql, const QVariantList& values)
-{
-    QString text;
-    QSqlQuery q = db.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, values);
-    while (q.next())
-        text += QStringLiteral("  ") + q.value(3).toString() + QLatin1Char('\n');
-    return text;
-}
+QString queryPlan(Database& db, const QString& sql, const QVariantList& values) { return test::QueryPlan(db, sql, values); }
 
 } // namespace
 
@@ -113,8 +80,8 @@ TEST(TotalsPlan, TheTakenNumberCheckSeeksTheNumberOnSQLite)
     test::TestDatabase database(Engine::SQLite);
     Database& db = database.db();
     test::CreateCompanySchema(db);
-    const QString sql = TakenNumberSql(db.dialect());
-    const QVariantList values{1, 7, QDate(2024, 1, 1), QDate(2025, 1, 1)};
+    const QString sql = SeriesNumberDrawSql();
+    const QVariantList values{7202, QDate(2024, 1, 1), QDate(2025, 1, 1)};
     const QString plan = queryPlan(db, sql, values);
     EXPECT_TRUE(plan.contains(QRegularExpression(QStringLiteral(R"(SEARCH i USING (COVERING )?INDEX \w+ \(InvNum=\?)"))))
         << plan.toStdString();
