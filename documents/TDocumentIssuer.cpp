@@ -55,19 +55,35 @@ void logQuietly(const QString& message, const QString& category)
     }
 }
 
-// Inside the issue's transaction: a failure ends the issue and takes the row with it.
-void insertTaking(Database& db, int custId, const QDateTime& date, int num, double debit, double credit,
-                  const QString& remark, const char* side)
+// A ledger row of an issued document: its debit or its credit.
+struct TakingRow {
+    double debit = 0;
+    double credit = 0;
+    QString remark;
+    const char* side = "";
+};
+
+// The document's ledger rows in one statement, inside the issue's transaction:
+// a failure ends the issue and takes the rows with it.
+void insertTakings(Database& db, int custId, const QDateTime& date, int num, const QList<TakingRow>& rows)
 {
+    QStringList placeholders;
+    QVariantList values;
+    for (const TakingRow& r : rows) {
+        placeholders << QStringLiteral("(?, ?, ?, ?, ?, ?, 1)");
+        values << custId << date << num << r.debit << r.credit << r.remark.left(255);
+    }
     try {
         db.exec(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, Remarks, "
-                               "IsInvoice) VALUES (?, ?, ?, ?, ?, ?, 1)"),
-                {custId, date, num, debit, credit, remark.left(255)});
+                               "IsInvoice) VALUES ")
+                    + placeholders.join(QStringLiteral(", ")),
+                values);
     } catch (const Error& e) {
-        logQuietly(QStringLiteral("Error in insert %1 to Takings table - %2 - %3\n\r%4")
-                       .arg(QLatin1String(side), e.className(), e.message(),
-                            statementText(custId, date, num, debit, credit, remark)),
-                   LogCategory::General);
+        for (const TakingRow& r : rows)
+            logQuietly(QStringLiteral("Error in insert %1 to Takings table - %2 - %3\n\r%4")
+                           .arg(QLatin1String(r.side), e.className(), e.message(),
+                                statementText(custId, date, num, r.debit, r.credit, r.remark)),
+                       LogCategory::General);
         throw;
     }
 }
@@ -116,18 +132,19 @@ void TDocumentIssuer::WriteInvoiceTakings(const LedgerEntry& entry, int invId, i
 {
     const LedgerEntry* s = &entry;
     const double debit = RoundValue(s->direction * s->total, -2);
-    insertTaking(m_db, custId, invDate, invNum, debit, 0, s->remark, "debit");
-    if (!s->autoPayment)
-        return;
-    if (wholeCredit) {
-        insertTaking(m_db, custId, invDate, invNum, 0, debit, QStringLiteral("Από ") + s->remark, "credit");
-        return;
+    QList<TakingRow> rows{TakingRow{debit, 0, s->remark, "debit"}};
+    if (s->autoPayment) {
+        const QString remark = QStringLiteral("Από ") + s->remark;
+        if (wholeCredit) {
+            rows.append(TakingRow{0, debit, remark, "credit"});
+        } else {
+            const double prepaid = s->prepaymentsPossible ? GetPOSCorrelatedAmount(invId, custId) : 0;
+            const double credit = RoundValue(s->direction * s->total - prepaid, -2);
+            if (!(credit <= 0 && s->direction == 1))
+                rows.append(TakingRow{0, credit, remark, "credit"});
+        }
     }
-    const double prepaid = s->prepaymentsPossible ? GetPOSCorrelatedAmount(invId, custId) : 0;
-    const double credit = RoundValue(s->direction * s->total - prepaid, -2);
-    if (credit <= 0 && s->direction == 1)
-        return;
-    insertTaking(m_db, custId, invDate, invNum, 0, credit, QStringLiteral("Από ") + s->remark, "credit");
+    insertTakings(m_db, custId, invDate, invNum, rows);
 }
 
 void TDocumentIssuer::ProcessInvPaymentManual(int invId, int invNum, int custId, const QDateTime& invDate)
