@@ -41,6 +41,11 @@ void TUniMainModule::showWaitFor(const QString& text, int ms) const
     HideWaitMessage();
 }
 
+void TUniMainModule::HideConnectedText() const
+{
+    HideWaitMessageIfShown(vIsCloud == 1 ? ConnectedCloud : ConnectedLocal);
+}
+
 void TUniMainModule::readSettings()
 {
     IniFile csr(SettingsFile::Connection);
@@ -173,7 +178,9 @@ Database& TUniMainModule::database()
 void TUniMainModule::IsSucessConnection()
 {
     if (FpDatabaseConected) {
-        showWaitFor(vIsCloud == 1 ? ConnectedCloud : ConnectedLocal, 1000);
+        // Shown, not waited for: the program starts meanwhile.
+        ShowWaitMessage(vIsCloud == 1 ? ConnectedCloud : ConnectedLocal);
+        QCoreApplication::processEvents();
         return;
     }
     showWaitFor(NotConnectedEnd, 3000);

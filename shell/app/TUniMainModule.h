@@ -42,9 +42,13 @@ public:
 
     // Probes the server with 5-second limits.
     bool DatabaseConected() const;
-    // Start-up feedback of the main window: a wait text for 1 second, or when
-    // not connected for 3 seconds after which the application is told to end.
+    // Start-up feedback of the main window: when connected, the success text
+    // on the wait panel while the start goes on (HideConnectedText() closes it
+    // once the main window shows); when not, a wait text for 3 seconds after
+    // which the application is told to end.
     void IsSucessConnection();
+    // Closes the panel when it still shows the success text.
+    void HideConnectedText() const;
 
     bool DatabaseExists(const QString& name) const;
     void CreateDatabase(const QString& name) const;

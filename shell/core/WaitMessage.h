@@ -21,6 +21,9 @@ public:
 void ShowWaitMessage(const QString& message);
 // Closes the panel however many messages were shown; nothing without a panel.
 void HideWaitMessage();
+// Closes the panel only when the message it shows is this one (a message
+// shown for a while, that a later one may have replaced).
+void HideWaitMessageIfShown(const QString& message);
 
 // The panel's text for a message.
 QString WaitPanelText(const QString& message);

@@ -104,6 +104,7 @@ bool TProgram::start()
     }
 
     m_frMain->show();
+    m_uniMainModule->HideConnectedText();
     if (InstalledUpdateAwaitsRestart())
         ShowWaitMessage(UpgradingWait); // the update timer hides it
     return true;

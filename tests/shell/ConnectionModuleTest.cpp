@@ -121,9 +121,18 @@ TEST(ConnectionModule, FeedbackTextsAtStart)
     module.DataModuleCreate();
     module.IsSucessConnection();
     EXPECT_EQ(ws.wait.shown().last(), QStringLiteral("Σύνδεση με επιτυχία!"));
-    EXPECT_FALSE(ws.wait.visible());
-    EXPECT_EQ(ws.clock.slept(), 1000);
+    // Shown while the start goes on, never waited for; closed once the main window shows.
+    EXPECT_TRUE(ws.wait.visible());
+    EXPECT_EQ(ws.clock.slept(), 0);
     EXPECT_FALSE(module.terminateRequested());
+    module.HideConnectedText();
+    EXPECT_FALSE(ws.wait.visible());
+    // A later message that took the panel's place is left for its own end.
+    module.IsSucessConnection();
+    ShowWaitMessage(QStringLiteral("Αναβάθμιση"));
+    module.HideConnectedText();
+    EXPECT_TRUE(ws.wait.visible());
+    HideWaitMessage();
 }
 
 class PostgresConnectionTest : public ::testing::Test {

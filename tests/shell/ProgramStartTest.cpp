@@ -90,6 +90,9 @@ TEST(ProgramStart, FreshServerWorkstationCreatesTheDemoCompanyAndOpensTheMainWin
     EXPECT_EQ(program.mainWindow()->statusText(0), QStringLiteral("Εταιρεία προς επίδειξη"));
     EXPECT_EQ(program.mainWindow()->statusText(5), QStringLiteral("LOCAL"));
     EXPECT_EQ(ws.wait.shown().last(), QStringLiteral("Σύνδεση με επιτυχία!"));
+    // The text was shown while the start went on, and closed with the main window shown.
+    EXPECT_FALSE(ws.wait.visible());
+    EXPECT_EQ(ws.clock.slept(), 0);
     EXPECT_TRUE(Database::main().tableExists(QStringLiteral("E_PROVIDERS")));
 }
 
