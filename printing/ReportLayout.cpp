@@ -3,21 +3,53 @@
 #include "shell/core/Errors.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QTextLayout>
 #include <limits>
 
 namespace qv {
 
+namespace {
+
+QString fontKey(const QString& family, double points, bool bold, bool italic)
+{
+    return family + QLatin1Char('/') + QString::number(points) + QLatin1Char('/') + QLatin1Char(bold ? 'b' : '-')
+           + QLatin1Char(italic ? 'i' : '-');
+}
+
+} // namespace
+
 QFont ReportFont(const QString& family, double points, bool bold, bool italic)
 {
-    QFont f(family);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    f.setItalic(italic);
-    f.setHintingPreference(QFont::PreferNoHinting);
-    f.setKerning(true);
-    return f;
+    thread_local QHash<QString, QFont> fonts;
+    const QString key = fontKey(family, points, bold, italic);
+    auto it = fonts.find(key);
+    if (it == fonts.end()) {
+        QFont f(family);
+        f.setPointSizeF(points);
+        f.setBold(bold);
+        f.setItalic(italic);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        f.setKerning(true);
+        it = fonts.insert(key, f);
+    }
+    return *it;
+}
+
+DeviceFont ReportDeviceFont(const QString& family, double points, bool bold, bool italic, const QPaintDevice* device)
+{
+    thread_local QHash<QString, DeviceFont> fonts;
+    const QString key = fontKey(family, points, bold, italic) + QLatin1Char('@') + QString::number(device->logicalDpiY())
+                        + QLatin1Char('x') + QString::number(device->logicalDpiX());
+    auto it = fonts.find(key);
+    if (it == fonts.end()) {
+        DeviceFont f;
+        f.font = QFont(ReportFont(family, points, bold, italic), device);
+        f.lineSpacing = QFontMetricsF(f.font, device).lineSpacing();
+        it = fonts.insert(key, f);
+    }
+    return *it;
 }
 
 std::vector<const PreparedItem*> PreparedReport::itemsNamed(const QString& objectName) const
@@ -65,7 +97,7 @@ const QImage& measureDevice()
     return device;
 }
 
-QStringList breakLines(const QString& text, const QFont& font, double widthMm, bool wrap)
+QStringList breakLines(const QString& text, const DeviceFont& font, double widthMm, bool wrap)
 {
     QStringList lines;
     const QStringList paragraphs = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
@@ -74,7 +106,7 @@ QStringList breakLines(const QString& text, const QFont& font, double widthMm, b
             lines << par;
             continue;
         }
-        QTextLayout layout(par, font, const_cast<QImage*>(&measureDevice()));
+        QTextLayout layout(par, font.font, const_cast<QImage*>(&measureDevice()));
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
@@ -91,10 +123,7 @@ QStringList breakLines(const QString& text, const QFont& font, double widthMm, b
     return lines;
 }
 
-double lineHeightMm(const QFont& font)
-{
-    return QFontMetricsF(font, const_cast<QImage*>(&measureDevice())).lineSpacing() / kPxPerMm;
-}
+double lineHeightMm(const DeviceFont& font) { return font.lineSpacing / kPxPerMm; }
 
 class BandScope : public ReportScope {
 public:
@@ -313,7 +342,7 @@ private:
         item.align = o.align;
         item.padding = o.padding;
         item.frame = o.frame;
-        const QFont font = ReportFont(item.fontFamily, item.fontSize, item.bold, item.italic);
+        const DeviceFont font = ReportDeviceFont(item.fontFamily, item.fontSize, item.bold, item.italic, &measureDevice());
         item.lines = breakLines(o.text.evaluate(m_scope), font, o.rect.width() - 2 * o.padding, o.wrap);
         if (o.grow) {
             const double needed = item.lines.size() * lineHeightMm(font) + 0.4;

@@ -6,6 +6,8 @@
 
 #include <QFont>
 
+class QPaintDevice;
+
 namespace qv {
 
 // Fills a template from its data and lays it out on pages:
@@ -22,6 +24,16 @@ namespace qv {
 PreparedReport PrepareReport(const ReportTemplate& layout, const ReportData& data, const ReportFormat& format);
 
 // The font of a report text, sized in points (the same on every device).
+// Made once per thread and shared (a copy shares its data) by every text and
+// document that uses it, so that Qt resolves its font engines once.
 QFont ReportFont(const QString& family, double points, bool bold, bool italic);
+// The same font as a device of the given resolution draws it (what QPainter
+// makes of a font on that device), with its line spacing in the device's
+// pixels; made once per thread and resolution.
+struct DeviceFont {
+    QFont font;
+    double lineSpacing = 0;
+};
+DeviceFont ReportDeviceFont(const QString& family, double points, bool bold, bool italic, const QPaintDevice* device);
 
 } // namespace qv

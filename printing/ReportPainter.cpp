@@ -49,10 +49,10 @@ void paintText(QPainter& painter, const PreparedItem& item, const Mapper& m)
         if (item.frame.contains(QLatin1Char('b')))
             painter.drawLine(box.bottomLeft(), box.bottomRight());
     }
-    const QFont font = ReportFont(item.fontFamily, item.fontSize, item.bold, item.italic);
-    painter.setFont(font);
+    const DeviceFont font = ReportDeviceFont(item.fontFamily, item.fontSize, item.bold, item.italic, painter.device());
+    painter.setFont(font.font);
     painter.setPen(item.color);
-    const double lineHeight = QFontMetricsF(font, painter.device()).lineSpacing();
+    const double lineHeight = font.lineSpacing;
     const double textHeight = lineHeight * item.lines.size();
     double y = box.top() + m.len(0.2);
     if (item.align & Qt::AlignBottom)
