@@ -211,7 +211,7 @@ private:
         const int rows = set->rowCount();
         for (int r = 0; r < rows; ++r) {
             m_scope.setRow(s.dataSet, r);
-            Rendered row = render(s.band);
+            Rendered row = render(s.band, BandKind::DataRow);
             if (!row.visible)
                 continue;
             // The header goes above the first row and again on every page the rows continue on.
@@ -272,7 +272,12 @@ private:
         m_y += r.height;
     }
 
-    Rendered render(const ReportBand& band)
+    // A data row's wrapped texts always grow with their lines, and the row
+    // with them, so that a long name never runs over the next row (templates
+    // kept in a home from before they said "grow" print right too).
+    enum class BandKind { Other, DataRow };
+
+    Rendered render(const ReportBand& band, BandKind kind = BandKind::Other)
     {
         Rendered out;
         if (!band.visible.isEmpty() && !band.visible.isTrue(m_scope)) {
@@ -284,7 +289,7 @@ private:
         for (const ReportObject& o : band.objects) {
             if (o.hidden || (!o.visible.isEmpty() && !o.visible.isTrue(m_scope)))
                 continue;
-            std::optional<PreparedItem> item = renderObject(o);
+            std::optional<PreparedItem> item = renderObject(o, kind == BandKind::DataRow && o.wrap);
             if (!item)
                 continue;
             if (o.kind == ReportObject::Kind::Text && o.fitBand)
@@ -298,7 +303,7 @@ private:
         return out;
     }
 
-    std::optional<PreparedItem> renderObject(const ReportObject& o)
+    std::optional<PreparedItem> renderObject(const ReportObject& o, bool growsWithText)
     {
         PreparedItem item;
         item.objectName = o.name;
@@ -344,7 +349,7 @@ private:
         item.frame = o.frame;
         const DeviceFont font = ReportDeviceFont(item.fontFamily, item.fontSize, item.bold, item.italic, &measureDevice());
         item.lines = breakLines(o.text.evaluate(m_scope), font, o.rect.width() - 2 * o.padding, o.wrap);
-        if (o.grow) {
+        if (o.grow || growsWithText) {
             const double needed = item.lines.size() * lineHeightMm(font) + 0.4;
             if (needed > item.rect.height())
                 item.rect.setHeight(needed);
@@ -394,6 +399,11 @@ private:
 };
 
 } // namespace
+
+double ReportLineHeightMm(const QFont& font)
+{
+    return QFontMetricsF(font, const_cast<QImage*>(&measureDevice())).lineSpacing() / kPxPerMm;
+}
 
 PreparedReport PrepareReport(const ReportTemplate& layout, const ReportData& data, const ReportFormat& format)
 {

@@ -17,6 +17,7 @@ namespace qv {
 //   under their header repeated; a section whose data set has no rows is left
 //   out with its header and footer;
 // - a text that grows takes the lines it needs and its band grows with it;
+//   in a data row every wrapped text grows, so rows never run into each other;
 // - on a roll (page height 0) everything is one page as long as its content.
 // The variables Page and Pages (page number, page count) are known in page
 // headers and footers; Line is the number of a data row from 1.
@@ -35,5 +36,7 @@ struct DeviceFont {
     double lineSpacing = 0;
 };
 DeviceFont ReportDeviceFont(const QString& family, double points, bool bold, bool italic, const QPaintDevice* device);
+// The height one line of a report text of that font takes, in millimetres.
+double ReportLineHeightMm(const QFont& font);
 
 } // namespace qv

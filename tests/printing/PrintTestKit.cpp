@@ -1,5 +1,7 @@
 #include "tests/printing/PrintTestKit.h"
 
+#include "printing/ReportLayout.h"
+
 #include <QProcess>
 #include <stdexcept>
 #include <zbar.h>
@@ -44,6 +46,29 @@ QString run(const QString& program, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 } // namespace
+
+QStringList OverlappingTexts(const PreparedReport& report)
+{
+    QStringList found;
+    for (size_t p = 0; p < report.pages.size(); ++p) {
+        std::vector<std::pair<QRectF, QString>> drawn;
+        for (const PreparedItem& item : report.pages[p].items) {
+            if (item.kind != PreparedItem::Kind::Text || item.text().trimmed().isEmpty())
+                continue;
+            const double lines = item.lines.size() * ReportLineHeightMm(
+                                                         ReportFont(item.fontFamily, item.fontSize, item.bold, item.italic));
+            QRectF box = item.rect;
+            box.setHeight(std::max(box.height(), lines + 0.2));
+            drawn.emplace_back(box, item.text());
+        }
+        const double eps = 0.01;
+        for (size_t a = 0; a < drawn.size(); ++a)
+            for (size_t b = a + 1; b < drawn.size(); ++b)
+                if (drawn[a].first.adjusted(eps, eps, -eps, -eps).intersects(drawn[b].first.adjusted(eps, eps, -eps, -eps)))
+                    found << QStringLiteral("page %1: '%2' over '%3'").arg(p + 1).arg(drawn[a].second, drawn[b].second);
+    }
+    return found;
+}
 
 QString RecordingReportOutput::text(size_t entry, const QString& object) const
 {

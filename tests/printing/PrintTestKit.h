@@ -9,6 +9,12 @@
 
 namespace qv::test {
 
+// Texts of a prepared report that run into each other: for every page, each
+// pair of texts whose drawn lines (their box, or further down when the lines
+// need more room than it has) cross, as "page n: 'a' over 'b'". Empty when
+// every text keeps to its own place.
+QStringList OverlappingTexts(const PreparedReport& report);
+
 // The texts of every QR code found in the picture (libzbar).
 QStringList DecodeQrCodes(const QImage& image);
 

@@ -174,6 +174,36 @@ TEST(ReportLayoutTest, OnePageShowsNoPageNumberAndALongTextGrowsItsRow)
     EXPECT_DOUBLE_EQ(desc[1]->rect.top(), desc[0]->rect.bottom());
 }
 
+TEST(ReportLayoutTest, RowsGrowWithEveryWrappedTextEvenWithoutGrowAndNothingOverlaps)
+{
+    // A row as templates kept from before wrote it: its cells only fit the row.
+    const char* xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<report name="list" size="8">
+  <page width="100" height="80" left="5" top="5" right="5" bottom="5"/>
+  <data dataset="Lines">
+    <row height="5">
+      <text name="Desc" x="0" y="0.4" w="30" h="4.6" fit="true" frame="b">[Lines.Desc]</text>
+      <text name="Code" x="30" y="0.4" w="20" h="4.6" wrap="false" fit="true">[Lines.Desc]</text>
+      <text name="Amount" x="50" y="0.4" w="40" h="4.6" align="right" fit="true" frame="b">[Money(Lines.Amount)]</text>
+    </row>
+  </data>
+</report>)";
+    const ReportTemplate t = ReportTemplate::fromXml(xml, QStringLiteral("list"));
+    const QString longName = QStringLiteral("ΕΜΠΟΡΙΚΗ ΚΑΙ ΒΙΟΜΗΧΑΝΙΚΗ ΑΝΩΝΥΜΗ ΕΤΑΙΡΕΙΑ ΔΟΜΙΚΩΝ ΥΛΙΚΩΝ");
+    const PreparedReport r = PrepareReport(t, pagedData(3, longName), ReportFormat{});
+    const auto desc = r.itemsNamed(QStringLiteral("Desc"));
+    const auto code = r.itemsNamed(QStringLiteral("Code"));
+    const auto amount = r.itemsNamed(QStringLiteral("Amount"));
+    ASSERT_EQ(desc.size(), 3u);
+    ASSERT_GE(desc[0]->lines.size(), 3);
+    EXPECT_EQ(desc[0]->lines.join(QLatin1Char(' ')), longName);
+    EXPECT_EQ(code[0]->lines.size(), 1); // a text that must not wrap stays on its line
+    EXPECT_DOUBLE_EQ(amount[0]->rect.bottom(), desc[0]->rect.bottom());
+    EXPECT_DOUBLE_EQ(desc[1]->rect.top() - 0.4, desc[0]->rect.bottom());
+    EXPECT_DOUBLE_EQ(desc[1]->rect.height(), 4.6); // a short name keeps the row's height
+    EXPECT_EQ(test::OverlappingTexts(r), QStringList{}) << "rows run into each other";
+}
+
 TEST(ReportLayoutTest, ARollIsOnePageAsLongAsItsContent)
 {
     QByteArray xml(kPagedTemplate);

@@ -457,7 +457,7 @@ def pos_receipt_template(name):
 
 def list_report(name, title, dataset, columns, party=None, side=None):
     """A report of the report windows: the company and the period on every page, then the rows under their
-    titles and the sums under the columns. columns: (title, row expression, sum expression or None, width, align);
+    titles (each row as tall as its longest text) and the sums under the columns. columns: (title, row expression, sum expression or None, width, align);
     party: a line naming the chosen counterparty or material; side: extra lines above the rows (a material's
     master data)."""
     L = Layout(190, 1, 0)
@@ -481,7 +481,7 @@ def list_report(name, title, dataset, columns, party=None, side=None):
     x = 0
     for col_title, value, total, width, align in columns:
         titles.append(L.text(col_title, x, 1, width, 5, 7, bold=True, align=align, wrap=False))
-        row.append(L.text(value, x, 0.4, width, 4.6, 8, align=align, fit=True, frame='b'))
+        row.append(L.text(value, x, 0.4, width, 4.6, 8, align=align, grow=True, fit=True, frame='b'))
         if total:
             sums.append(L.text(total, x, 1, width, 5, 8, bold=True, align=align, name='Sum' + str(len(sums))))
         x += width
