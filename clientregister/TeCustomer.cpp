@@ -272,8 +272,6 @@ TeCustomer::Reply TeCustomer::post(const char* path, RegisterJson body) const
     }
     HttpRequest request = RegisterRequest("POST", url, superUser);
     request.body = BodyText(body);
-    request.connectTimeoutMs = m_connectTimeoutMs;
-    request.totalTimeoutMs = m_totalTimeoutMs;
     const HttpResponse response = HttpClient().send(request);
     Reply reply;
     reply.status = response.status;

@@ -120,13 +120,6 @@ public:
     virtual void SetBranches(RegisterJson branches) = 0;
     const RegisterJson& Branches() const { return m_branches; }
 
-    // Shorter limits than the settings' for every later request (tests).
-    void setTimeouts(int connectMs, int totalMs)
-    {
-        m_connectTimeoutMs = connectMs;
-        m_totalTimeoutMs = totalMs;
-    }
-
     // The Latin plate of the latest plate lookup.
     QString LastPlateNumber() const { return m_lastPlateNumber; }
 
@@ -202,8 +195,6 @@ private:
     int m_branch = 0;
     RegisterJson m_predefines = RegisterJson::object();
     QString m_lastPlateNumber;
-    std::optional<int> m_connectTimeoutMs;
-    std::optional<int> m_totalTimeoutMs;
 };
 
 // Parking, car wash, both: the register's service type 2. Branches are not kept.

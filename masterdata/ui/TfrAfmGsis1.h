@@ -33,9 +33,6 @@ public:
     const std::optional<TGsisCompanyInfo>& found() const { return m_found; }
     QString afm() const;
 
-    // Tests shorten the registry client's limits.
-    TGsisRegistryClient& client() { return m_client; }
-
     static inline const QString WaitText = QStringLiteral("Έλεγχος ΑΦΜ στο μητρώο");
 
 protected:

@@ -124,12 +124,6 @@ TGsisCompanyInfo failure(const QString& message, bool connection = false)
 TGsisRegistryClient::TGsisRegistryClient() = default;
 TGsisRegistryClient::TGsisRegistryClient(HttpSettings settings) : m_http(std::move(settings)) {}
 
-void TGsisRegistryClient::setTimeouts(int connectMs, int replyMs)
-{
-    m_connectTimeoutMs = connectMs;
-    m_replyTimeoutMs = replyMs;
-}
-
 QByteArray TGsisRegistryClient::BuildRequest(const TGsisCredentials& c, const QString& vatNumber)
 {
     Envelope e;
@@ -249,8 +243,8 @@ std::optional<QByteArray> TGsisRegistryClient::post(const QString& operation, QB
     }
     request.headers.set("Content-Type", QByteArray("application/soap+xml; charset=utf-8; action=\"") + kService + ':'
                                             + operation.toUtf8() + '"');
-    request.connectTimeoutMs = m_connectTimeoutMs;
-    request.totalTimeoutMs = m_connectTimeoutMs + m_replyTimeoutMs;
+    request.connectTimeoutMs = ConnectTimeoutMs;
+    request.totalTimeoutMs = ConnectTimeoutMs + ReplyTimeoutMs;
     request.body = std::move(body);
     HttpResponse reply;
     try {

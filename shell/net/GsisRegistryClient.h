@@ -91,16 +91,12 @@ public:
 
     static constexpr int ConnectTimeoutMs = 15000;
     static constexpr int ReplyTimeoutMs = 30000;
-    // Shorter limits (tests of a registry that never answers).
-    void setTimeouts(int connectMs, int replyMs);
 
 private:
     // Posts one operation; the reply's body, or why none came.
     std::optional<QByteArray> post(const QString& operation, QByteArray body, bool carriesLogin, QString& error) const;
 
     HttpClient m_http;
-    int m_connectTimeoutMs = ConnectTimeoutMs;
-    int m_replyTimeoutMs = ReplyTimeoutMs;
 };
 
 } // namespace qv

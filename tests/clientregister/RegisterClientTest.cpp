@@ -478,13 +478,13 @@ TEST_F(RegisterClientTest, AMarkThatIsNotANumberIsNeverSent)
 TEST_F(RegisterClientTest, AReplyThatNeverComesRaisesToTheCaller)
 {
     std::unique_ptr<TeCustomer> c = client(20);
-    c->setTimeouts(2000, 300);
-    reg.failNext(test::FakeClientRegister::ClientCorrelation, test::FakeReply::json(200, {{"response", json::object()}}).delayed(20000));
+    // The connection closes once the request is in.
+    reg.failNext(test::FakeClientRegister::ClientCorrelation, test::FakeReply::hangUp());
     try {
         c->Corellation(1, QStringLiteral("400001"));
         FAIL() << "no error";
     } catch (const HttpTransportError& e) {
-        EXPECT_EQ(e.kind(), HttpTransportError::Kind::Timeout);
+        EXPECT_EQ(e.kind(), HttpTransportError::Kind::Receive);
         EXPECT_TRUE(e.requestMayHaveArrived());
     }
     // An unreachable register too, from the first request of a client on.

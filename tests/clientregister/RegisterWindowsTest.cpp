@@ -247,11 +247,17 @@ TEST_P(RegisterWindowsTest, ALongSearchPagesOffTheWindowsThread)
     test::TypeText(form.plateEdit(), QStringLiteral("ικα"));
     reg.peer().clearRequests();
 
-    // The window's events go on while the register is asked page after page.
+    // The window's events go on while the register is asked page after page:
+    // the first page is answered only once they did.
     test::RecordingWaitIndicator wait;
+    auto firstPage = std::make_shared<test::FakeGate>();
+    reg.holdNext(test::FakeClientRegister::ClientDocInfo, firstPage);
     int ticks = 0;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++ticks == 2)
+            firstPage->open();
+    });
     ticker.start(1);
     std::optional<bool> waitingMeanwhile;
     QTimer::singleShot(0, &form, [&] { waitingMeanwhile = wait.visible(); });

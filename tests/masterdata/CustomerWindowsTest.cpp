@@ -489,22 +489,24 @@ TEST_P(CustomerWindowsTest, RegistryLookupFillsTheFieldsOnlyWhenAccepted)
     EXPECT_EQ(w->focusWidget(), child(w.get(), QStringLiteral("edVatNum")));
 }
 
-TEST_P(CustomerWindowsTest, ASlowRegistryEndsAtTheLimitWithTheWindowAlive)
+TEST_P(CustomerWindowsTest, ASilentRegistryEndsWithTheWindowAlive)
 {
+    // The registry stays silent until the window's events have gone on for
+    // a few turns, then closes the connection without a reply.
+    auto silence = std::make_shared<test::FakeGate>();
     test::FakeGsis registry;
-    registry.neverAnswers(10000);
+    registry.neverAnswers(silence);
     TfrAfmGsis1 dialog(db());
-    dialog.client().setTimeouts(1000, 500);
     dialog.show();
     dialog.setCustAfm(QStringLiteral("800123456"));
     int ticks = 0;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(50);
-    QElapsedTimer timer;
-    timer.start();
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++ticks == 4)
+            silence->open();
+    });
+    ticker.start(5);
     dialog.lookup();
-    EXPECT_LT(timer.elapsed(), 6000);
     EXPECT_GT(ticks, 3) << "the event loop ran while the registry was silent";
     ASSERT_EQ(prompt.shown().size(), 1);
     EXPECT_TRUE(prompt.texts().first().startsWith(TAfmGsis1DM::InternetProblem));

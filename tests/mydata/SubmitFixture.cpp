@@ -53,7 +53,7 @@ void SubmitTest::markForCancellation(int invId, const QString& mark)
 std::unique_ptr<TMyDataSubmitDM> SubmitTest::module(const QList<int>& invIds, InvoiceBuilder builder)
 {
     auto dm = std::make_unique<TMyDataSubmitDM>(db(), builder ? std::move(builder) : goldenBuilder());
-    dm->setHttpTimeoutMs(3000);
+    dm->setHttpTimeoutMs(test::ClientGuardMs);
     if (!invIds.isEmpty()) {
         QStringList marks;
         QVariantList values;

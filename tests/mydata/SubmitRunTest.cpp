@@ -235,11 +235,9 @@ TEST_P(SubmitRunTest, WithoutReplyTheDocumentIsMarkedNotConfirmedAndSentAgainLat
     // The reply never comes (the request reached the service), or the service
     // cannot be reached at all.
     {
-        SCOPED_TRACE("time-out");
+        SCOPED_TRACE("no reply");
         mydata->next(FakeMyData::Answer::NeverAnswers);
-        auto dm = module();
-        dm->setHttpTimeoutMs(1500);
-        dm->aSendTo_myDATA();
+        module()->aSendTo_myDATA();
         ASSERT_EQ(prompt->shown().size(), 2);
         EXPECT_EQ(prompt->shown()[0].kind, PromptKind::Error);
         EXPECT_FALSE(prompt->shown()[0].text.isEmpty());
@@ -309,11 +307,7 @@ TEST_P(SubmitRunTest, ADocumentWhoseReplyWasLostIsStoredWithTheMarkOfItsFirstPos
     stageInvoice(102);
     mydata->setFirstMark(400001000000501LL);
     mydata->next(FakeMyData::Answer::AcceptUnanswered);
-    {
-        auto dm = module();
-        dm->setHttpTimeoutMs(300);
-        dm->aSendTo_myDATA();
-    }
+    module()->aSendTo_myDATA();
     EXPECT_EQ(state(101), 1);
     EXPECT_EQ(header(101).value("mydata_dhtransmissionfailure").toInt(), 3);
     EXPECT_FALSE(header(101).value("mydata_dhsendattemptuid").isNull());

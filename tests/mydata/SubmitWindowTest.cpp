@@ -39,7 +39,7 @@ protected:
     TfrMyDataSubmit& open()
     {
         window = std::make_unique<TfrMyDataSubmit>(nullptr, false, db(), *dmMain, goldenBuilder());
-        window->Data().setHttpTimeoutMs(3000);
+        window->Data().setHttpTimeoutMs(test::ClientGuardMs);
         return *window;
     }
     template <class T>

@@ -65,9 +65,6 @@ TEST_P(PosCooperativeBank, PaymentsOfEveryOutcome)
         ASSERT_EQ(pos->ClassName(), QStringLiteral("TEpirus"));
         ASSERT_TRUE(pos->IsReady());
         ASSERT_TRUE(pos->IsTerminalActive(QLatin1String(FakeCooperativeBank::TerminalId)));
-        // Short only where the fake holds its reply back: a loaded machine may
-        // take longer than that to answer the other cases.
-        pos->setResponseTimeOut(c.outcome == Outcome::NoAnswer ? 300 : 10000);
         pos->setTransactionType(TPOS::GetPOSTransactionType(9, c.type));
         pos->setTipAmount(PosAmount::fromDouble(c.tip));
 

@@ -80,8 +80,6 @@ TEST_P(PosExchange, PaymentsOfEveryOutcome)
         std::unique_ptr<TPOS> pos = driverFor(c.provider, service);
         ASSERT_TRUE(pos);
         ASSERT_TRUE(pos->IsReady());
-        if (c.outcome == Outcome::NoAnswer)
-            pos->setResponseTimeOut(1000); // the fake holds the reply back far longer
         pos->setTransactionType(TPOS::GetPOSTransactionType(c.provider, c.type));
         pos->setCorrelatedInitialTransactionID(QStringLiteral("INIT-0"));
 
@@ -294,7 +292,7 @@ TEST_P(PosExchange, PreloadedPayments)
         service.next(c.outcome);
         std::unique_ptr<TPOS> pos = driverFor(c.provider, service);
         ASSERT_TRUE(pos);
-        dynamic_cast<TMellonGroup&>(*pos).setPreloadReplyTimeOut(1500);
+        dynamic_cast<TMellonGroup&>(*pos).setPreloadReplyTimeOut(test::ClientGuardMs);
         pos->setPreLoaded(true);
         EXPECT_EQ(pos->DoPay(), c.result);
         EXPECT_EQ(pos->TransactionID(), c.transactionId);
@@ -364,6 +362,7 @@ TEST_P(PosExchange, Voids)
             EXPECT_EQ(service.peer().last().target, middleware ? QStringLiteral("/transaction/")
                                                                : QStringLiteral("/transaction/?RRN=") + QLatin1String(FakeCloudTerminal::Rrn));
         }
+        ASSERT_EQ(service.voids().size(), 1);
         const json body = service.voids().at(0).json();
         EXPECT_EQ(body.dump(), json({{"OriginalIdentifierType", 1}, {"OriginalIdentifier", "TX-1"}, {"Timeout", 180},
                                      {"CustomerPhone", nullptr}, {"CustomerEmail", nullptr}})

@@ -47,7 +47,7 @@ protected:
             s.conditions.add(QStringLiteral("(InvID = ?)"), {onlyInvId});
         m->setSelection(s);
         m->setPolling({4000, 6, 12, 60000});
-        m->setHttpTimeoutMs(2000);
+        m->setHttpTimeoutMs(test::ClientGuardMs);
         // The status requests go to the configured port of the send address.
         m->setPParoxosSrvPort(QUrl(provider->url()).port());
         m->Open();
@@ -309,9 +309,7 @@ TEST_P(EpsilonClientTest, ASendForbiddenOrNeverAnsweredEndsTheRun)
         addSentDocument(invId);
         provider->next(c.answer);
         prompt->clear();
-        auto m = module(invId);
-        m->setHttpTimeoutMs(300);
-        m->aSendTo_Paroxos();
+        module(invId)->aSendTo_Paroxos();
         EXPECT_EQ(prompt->texts().size(), 1);
         EXPECT_TRUE(document(invId).value("mydata_invoicemark").isNull());
         EXPECT_EQ(document(invId).value("mydata_transmissionfailure").toInt(), c.failure);

@@ -382,19 +382,19 @@ TEST_F(EpsilonSessionTest, ATransportFailureRaisesTheClientsErrorAndKeepsTheSess
             tokenReply(QStringLiteral("jwt-1"), QStringLiteral("2030-01-01T10:00:00Z"),
                        QStringLiteral("2030-01-01T12:00:00Z"), QStringLiteral("https://send")));
     EpsilonLoginSettings s = settings();
-    s.replyTimeoutMs = 1500;
+    s.replyTimeoutMs = test::ClientGuardMs;
     TEpsilonJWT session(s);
     ASSERT_EQ(session.GetJwtLogin(), QStringLiteral("Logged in"));
 
-    peer.on("POST", RefreshPath, tokenReply(QStringLiteral("late"), QStringLiteral("2031-01-01T00:00:00Z"),
-                                            QStringLiteral("2031-01-01T00:00:00Z"))
-                                     .delayed(30000));
+    // The refresh is never answered: the connection closes once it is in.
+    peer.on("POST", RefreshPath, FakeReply::hangUp());
     clock.set(utc("2030-01-01T10:00:01"));
     try {
         session.IsSessionValid();
-        FAIL() << "the time-out must reach the caller";
+        FAIL() << "the transport failure must reach the caller";
     } catch (const HttpTransportError& e) {
-        EXPECT_EQ(e.kind(), HttpTransportError::Kind::Timeout);
+        EXPECT_EQ(e.kind(), HttpTransportError::Kind::Receive);
+        EXPECT_TRUE(e.requestMayHaveArrived());
     }
     EXPECT_EQ(session.JWT(), QStringLiteral("jwt-1"));
     EXPECT_TRUE(session.RefreshTokenMessage().isEmpty());

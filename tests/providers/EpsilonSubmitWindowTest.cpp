@@ -43,7 +43,7 @@ protected:
     {
         window = std::make_unique<TfrParoxosEpsilonSubmit>(nullptr, false, db(), *dmMain);
         auto& module = static_cast<TQebJSONDMEpsilon&>(window->Data());
-        module.setHttpTimeoutMs(3000);
+        module.setHttpTimeoutMs(test::ClientGuardMs);
         return *window;
     }
     // The session runs out and cannot be renewed: the provider refuses the login again.

@@ -33,7 +33,7 @@ protected:
     {
         auto m = std::make_unique<TQebJSONDM>(db());
         m->setProviderSettings(myDataRec());
-        m->setHttpTimeoutMs(400);
+        m->setHttpTimeoutMs(test::ClientGuardMs);
         TProviderSelection s = selection();
         QStringList marks;
         QVariantList values;

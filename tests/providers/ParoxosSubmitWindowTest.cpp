@@ -51,7 +51,7 @@ protected:
     {
         dmMain = std::make_unique<TDmMain>(db(), 0, 0, QStringLiteral("demo"));
         window = std::make_unique<TfrParoxosSubmit>(nullptr, false, db(), *dmMain);
-        static_cast<TQebJSONDM&>(window->Data()).setHttpTimeoutMs(3000);
+        static_cast<TQebJSONDM&>(window->Data()).setHttpTimeoutMs(test::ClientGuardMs);
         return *window;
     }
     QVariant cell(int row, const char* field, int role = Qt::DisplayRole)

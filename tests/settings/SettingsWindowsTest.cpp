@@ -407,8 +407,10 @@ TEST_P(SettingsWindowsTest, TheProductionEnvironmentIsChosenOnlyAfterConfirmatio
 TEST_P(SettingsWindowsTest, TheRegisterUserIsFetchedOnceAndEndsTheProgram)
 {
     test::FakeClientRegister reg;
+    // The register answers once the window has been looked at meanwhile.
+    auto answer = std::make_shared<test::FakeGate>();
     reg.failNext(test::FakeClientRegister::CreateUser,
-                 test::FakeReply::json(200, {{"response", {{"aaedeUserId", "U-1"}}}}).delayed(100));
+                 test::FakeReply::json(200, {{"response", {{"aaedeUserId", "U-1"}}}}).heldBy(answer));
     home.write(QStringLiteral("cSr.dat"), test::FakeClientRegister::superUserSettings());
     db().exec(QStringLiteral("UPDATE COMPANY SET ePelatesSrvUrl = ?, MyData_SubscriptionKey = ?"),
               {reg.url(), SealForStorage(QStringLiteral("k"))});
@@ -417,7 +419,10 @@ TEST_P(SettingsWindowsTest, TheRegisterUserIsFetchedOnceAndEndsTheProgram)
     // The call runs off the window's thread: the window's events go on while
     // the register answers, behind the wait panel.
     std::optional<bool> waitingMeanwhile;
-    QTimer::singleShot(0, w, [&] { waitingMeanwhile = wait.visible(); });
+    QTimer::singleShot(0, w, [&] {
+        waitingMeanwhile = wait.visible();
+        answer->open();
+    });
     QTest::mouseClick(w->registerUserButton(), Qt::LeftButton);
     EXPECT_EQ(waitingMeanwhile, std::optional<bool>(true));
     EXPECT_EQ(wait.shown(), QStringList{TfrCompany::RegisterUserWait});

@@ -20,6 +20,7 @@
 #include <thread>
 #include <clocale>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -213,22 +214,47 @@ TEST_F(HttpClientTest, RefusesPeersThatCannotProveWhoTheyAre)
     EXPECT_EQ(HttpClient().get(good.url("/")).status, 200);
 }
 
+// The client's own limit, on the real clock: the one case here that waits
+// for it. Over plain HTTP the request is out within the first moments of the
+// call (a connect and a write on this computer, no other thread involved),
+// long before the limit; the reply is held until the peer stops.
 TEST_F(HttpClientTest, TimeOutAfterSendingSaysTheRequestMayHaveArrived)
 {
-    FakePeer peer;
-    peer.on("POST", "/slow", FakeReply::json(200, {{"late", true}}).delayed(30000));
+    FakePeer peer(FakePeer::plainHttp());
+    auto never = std::make_shared<test::FakeGate>();
+    peer.on("POST", "/slow", FakeReply::json(200, {{"late", true}}).heldBy(never));
     HttpRequest request = HttpRequest::json("POST", peer.url("/slow"), nlohmann::json{{"a", 1}});
     request.totalTimeoutMs = 1500;
-    QElapsedTimer timer;
-    timer.start();
     const HttpTransportError e = sendExpectingFailure(request);
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_TRUE(never->waitForHeld()) << "the limit ended the call, not the reply";
     EXPECT_EQ(e.kind(), HttpTransportError::Kind::Timeout);
     EXPECT_TRUE(e.requestMayHaveArrived());
     EXPECT_EQ(e.className(), QStringLiteral("EHttpTransportError"));
     EXPECT_TRUE(e.message().startsWith(
         QStringLiteral("Ο διακομιστής 127.0.0.1:%1 δεν απάντησε εγκαίρως.\r\n").arg(peer.port())));
     EXPECT_EQ(peer.count("POST", "/slow"), 1);
+}
+
+// A peer that hangs up once the request is in: no reply, and the request
+// may have arrived.
+TEST_F(HttpClientTest, AConnectionClosedWithoutAReplySaysTheRequestMayHaveArrived)
+{
+    for (const FakePeer::Transport transport : {FakePeer::Transport::Https, FakePeer::Transport::Http}) {
+        SCOPED_TRACE(transport == FakePeer::Transport::Https ? "https" : "http");
+        FakePeer peer(FakePeer::Options{transport, std::nullopt, FakePeer::TlsVersions::Modern, false});
+        peer.on("POST", "/gone", FakeReply::hangUp());
+        peer.on("GET", "/after", FakeReply::text(200, "ok"));
+        const HttpTransportError e =
+            sendExpectingFailure(HttpRequest::json("POST", peer.url("/gone"), nlohmann::json{{"a", 1}}));
+        EXPECT_EQ(e.kind(), HttpTransportError::Kind::Receive);
+        EXPECT_TRUE(e.requestMayHaveArrived());
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("Η επικοινωνία με τον διακομιστή 127.0.0.1:%1 διακόπηκε.\r\n").arg(peer.port())))
+            << e.message().toStdString();
+        EXPECT_EQ(peer.count("POST", "/gone"), 1) << "sent once, never again on another connection";
+        // The next call of the thread finds its way as usual.
+        EXPECT_EQ(HttpClient().get(peer.url("/after")).status, 200);
+    }
 }
 
 TEST_F(HttpClientTest, FailuresBeforeTheRequestLeftSayItDidNotArrive)
@@ -259,19 +285,27 @@ TEST_F(HttpClientTest, WorkerThreadsEachWithTheirOwnClientRunAtOnce)
     constexpr int Threads = 8;
     constexpr int Calls = 5;
     std::atomic<int> answered{0};
+    std::mutex failedMutex;
+    QStringList failed;
     std::vector<std::thread> workers;
     for (int t = 0; t < Threads; ++t)
         workers.emplace_back([&, t] {
             HttpClient client;
             for (int i = 0; i < Calls; ++i) {
                 const int n = t * 100 + i;
-                const HttpResponse r = client.postJson(peer.url("/n"), nlohmann::json{{"n", n}});
-                if (r.status == 200 && r.json()["n"] == n)
-                    ++answered;
+                try {
+                    const HttpResponse r = client.postJson(peer.url("/n"), nlohmann::json{{"n", n}});
+                    if (r.status == 200 && r.json()["n"] == n)
+                        ++answered;
+                } catch (const std::exception& e) {
+                    std::lock_guard lock(failedMutex);
+                    failed << errorText(e);
+                }
             }
         });
     for (auto& w : workers)
         w.join();
+    EXPECT_TRUE(failed.isEmpty()) << failed.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(answered.load(), Threads * Calls);
     EXPECT_EQ(peer.count("POST", "/n"), Threads * Calls);
 }

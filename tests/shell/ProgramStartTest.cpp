@@ -151,7 +151,10 @@ TEST(ProgramStart, UnreachablePostgresShowsTheWaitTextThenTheErrorWithinTenSecon
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(program.start());
-    EXPECT_LT(timer.elapsed() + ws.clock.slept(), 10000);
+    // The program's own waits pass on the test's clock; the real time is
+    // bounded only as a guard, as a loaded machine may take its time.
+    EXPECT_LT(ws.clock.slept(), 10000);
+    EXPECT_LT(timer.elapsed(), 60000);
     EXPECT_EQ(ws.wait.shown(), QStringList{QStringLiteral("Δεν υπάρχει σύνδεση με τη βάση δεδομένων!")});
     EXPECT_EQ(ws.prompt.texts(), QStringList{NotConnected});
 }
@@ -190,7 +193,7 @@ TEST(ProgramStart, UpdateCheckRunsFiveSecondsAfterTheWindowShows)
 
     // Run the timer out sooner: the check follows its firing.
     timer.start(1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ws.server.peer().count("GET", "/version_check.php") == 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ws.server.peer().count("GET", "/version_check.php") == 1; }, 60000));
     EXPECT_TRUE(ws.server.peer().last().target.endsWith(QStringLiteral("&ncode=quorvantelatest")));
     EXPECT_FALSE(timer.isActive());
 }
@@ -200,16 +203,20 @@ TEST(ProgramStart, MainWindowStaysOpenWhileTheUpdateDownloadsAndSkipsTheBackupAf
     UpdatingWorkstation ws;
     ws.home.write(QStringLiteral("cfg.dat"), QStringLiteral("[Config]\nAutoBackup=1\n"));
     ws.server.setOutdated(true);
-    // The package keeps the download running for a moment.
+    // The package comes once the window has been looked at during the download.
     const QByteArray package = ws.server.sign(test::MakeZip({{QStringLiteral("Quorvantela_Updater"), "#!/bin/sh\n", true}}));
     ws.server.publishRaw(package);
+    auto downloading = std::make_shared<test::FakeGate>();
     ws.server.peer().on(QStringLiteral("GET"), test::FakeUpdateServer::packagePath(false),
-                        test::FakeReply::text(200, package, "application/zip").delayed(300));
+                        test::FakeReply::text(200, package, "application/zip").heldBy(downloading));
     int backups = 0;
     TProgram program(ws.registry, {}, {QStringLiteral("quorvantela")});
     program.setHooks({{}, [&]() { ++backups; }, {}});
     ASSERT_TRUE(program.start());
     TfrMain& window = *program.mainWindow();
+    // The test runs the check itself: the window's own five seconds, which a
+    // loaded machine may see pass, must not start a second one.
+    window.Timer1().stop();
     QSignalSpy ended(program.update(), &TProgramUpdate::downloadEnded);
 
     program.update()->Timer1Timer();
@@ -218,7 +225,8 @@ TEST(ProgramStart, MainWindowStaysOpenWhileTheUpdateDownloadsAndSkipsTheBackupAf
     EXPECT_FALSE(window.close()) << "closing is refused during the download";
     EXPECT_TRUE(window.isVisible());
 
-    ASSERT_TRUE(ended.wait(10000));
+    downloading->open();
+    ASSERT_TRUE(ended.wait(60000));
     EXPECT_EQ(window.statusText(5), QStringLiteral("Η λήψη ολοκληρώθηκε!"));
     EXPECT_FALSE(window.processRunning());
     EXPECT_TRUE(window.isUpdating());

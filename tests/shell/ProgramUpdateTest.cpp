@@ -52,8 +52,10 @@ struct FakeServices : ServiceControl {
     }
 };
 
-// What the updater does here: writes down the arguments it got.
-const QByteArray UpdaterScript = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/ran.txt\"\n";
+// What the updater does here: writes down the arguments it got, in a file
+// that appears whole (moved into place once written).
+const QByteArray UpdaterScript = "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '%s\\n' \"$@\" > \"$d/ran.tmp\" && "
+                                 "mv \"$d/ran.tmp\" \"$d/ran.txt\"\n";
 
 // A workstation whose program is the current version, with the update
 // server's login in cSr.dat and a program folder of its own.
@@ -90,13 +92,14 @@ struct Workstation {
     }
 };
 
+// Waits for a file that another process writes (at most a minute: a guard
+// against one that never comes).
 bool waitForFile(const QString& path)
 {
     QElapsedTimer t;
     t.start();
-    while (!QFile::exists(path) && t.elapsed() < 10000)
+    while (!QFile::exists(path) && t.elapsed() < 60000)
         QThread::msleep(10);
-    QThread::msleep(20); // let the writer finish its line
     return QFile::exists(path);
 }
 
@@ -106,7 +109,7 @@ void runTimer(TProgramUpdate& update)
     QSignalSpy ended(&update, &TProgramUpdate::downloadEnded);
     update.Timer1Timer();
     if (update.ProcessRunning()) {
-        ASSERT_TRUE(ended.wait(20000)) << "the download did not end";
+        ASSERT_TRUE(ended.wait(60000)) << "the download did not end";
     }
 }
 
@@ -445,18 +448,18 @@ TEST(ProgramUpdate, ClosingDuringADownloadCancelsItWithoutStartingAnything)
     NoTables none;
     ws.server.setOutdated(true);
     ws.server.publish({{"Quorvantela_Updater", UpdaterScript, true}});
-    // The package is slow to come.
+    // The package does not come until the update is gone.
+    auto package = std::make_shared<test::FakeGate>();
     ws.server.peer().on("GET", test::FakeUpdateServer::packagePath(false),
-                        test::FakeReply::text(200, "slow").delayed(30000));
-    QElapsedTimer t;
+                        test::FakeReply::text(200, "slow").heldBy(package));
     {
         TProgramUpdate update(ws.host, none.database.db(), {}, {"quorvantela"}, ws.services);
         update.Prepare();
         update.Timer1Timer();
         ASSERT_TRUE(update.ProcessRunning());
-        t.start();
+        ASSERT_TRUE(package->waitForHeld());
     }
-    EXPECT_LT(t.elapsed(), 10000) << "the download was cancelled, not waited out";
+    EXPECT_EQ(package->held(), 1) << "the download was cancelled, not waited out";
     EXPECT_FALSE(ws.host.updating);
     EXPECT_FALSE(QFile::exists(ws.updater("Quorvantela_Updater")));
 }

@@ -181,8 +181,11 @@ FakeClientRegister::FakeClientRegister() : FakeClientRegister(FakePeer::Options{
 FakeClientRegister::FakeClientRegister(FakePeer::Options options) : m_peer(std::move(options))
 {
     for (const char* path : {ClientDocInfo, SendClient, UpdateClient, CancelClient, ClientCorrelation, CreateUser})
-        m_peer.on(QStringLiteral("POST"), QString::fromLatin1(path),
-                  [this, path](const FakeRequest& r) { return handle(path, r); });
+        m_peer.on(QStringLiteral("POST"), QString::fromLatin1(path), [this, path](const FakeRequest& r) {
+            FakeReply reply = handle(path, r);
+            QMutexLocker lock(&m_mutex);
+            return reply.heldBy(m_holds.take(QString::fromLatin1(path)));
+        });
     m_peer.on(QStringLiteral("GET"), QString::fromLatin1(GetPredefines),
               [this](const FakeRequest& r) { return handle(GetPredefines, r); });
     for (int type = 1; type <= 3; ++type) {
@@ -326,6 +329,12 @@ bool FakeClientRegister::authorised(const FakeRequest& r) const
 {
     return r.header("Authorization")
            == "Basic " + (QByteArray(SuperUser) + ':' + QByteArray(SuperPassword)).toBase64();
+}
+
+void FakeClientRegister::holdNext(const char* path, std::shared_ptr<FakeGate> gate)
+{
+    QMutexLocker lock(&m_mutex);
+    m_holds.insert(QString::fromLatin1(path), std::move(gate));
 }
 
 FakeReply FakeClientRegister::handle(const char* path, const FakeRequest& r)

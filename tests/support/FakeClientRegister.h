@@ -37,7 +37,7 @@ struct FakeRegisterEntry {
 // but the user creation the company's register user id (an "apiError"
 // otherwise). Failures are scripted per path: the next requests of that path
 // get the scripted replies in turn (a refusal, a server error, a body that is
-// not JSON, a reply held back past the client's limit).
+// not JSON, a connection closed without a reply).
 //
 //     test::FakeClientRegister reg;
 //     home.write("cSr.dat", reg.superUserSettings());
@@ -75,6 +75,8 @@ public:
     // The next requests of the path get these replies in turn, in place of
     // the register's own answer.
     void failNext(const char* path, FakeReply reply);
+    // The next request of the path gets its answer only once the gate opens.
+    void holdNext(const char* path, std::shared_ptr<FakeGate> gate);
     // The request for that page of a search gets this reply (every time).
     void failPage(int page, FakeReply reply);
     // The predefined values of a register service type ("response" as given).
@@ -104,6 +106,7 @@ private:
     mutable QMutex m_mutex;
     QMap<qint64, nlohmann::ordered_json> m_entries;
     QMap<QString, QQueue<FakeReply>> m_failures;
+    QMap<QString, std::shared_ptr<FakeGate>> m_holds;
     QMap<int, FakeReply> m_failedPages;
     QMap<int, nlohmann::ordered_json> m_predefines;
     QStringList m_users;

@@ -8,8 +8,6 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int HeldBackMs = 60000;
-
 FakeReply unauthorised() { return FakeReply::json(401, {{"detail", "Authentication credentials were not provided."}}); }
 
 QString queryItem(const FakeRequest& r, const QString& name)
@@ -192,7 +190,7 @@ FakeReply FakeCloudTerminal::start(const FakeRequest& r)
     case Outcome::NoAnswer:
     case Outcome::PreloadTimesOut:
     case Outcome::PreloadLost:
-        return FakeReply::json(200, state(3, 1)).delayed(HeldBackMs);
+        return FakeReply::hangUp();
     }
     return FakeReply::text(500, "unknown outcome");
 }

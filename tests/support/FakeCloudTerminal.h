@@ -33,10 +33,10 @@ public:
         UnplacedResult,     // Result 0, which no table places
         NotJson,            // 200 with a page that is not JSON
         ServerError,        // 500 with a text body
-        NoAnswer,           // the reply is held back far longer than any client waits
+        NoAnswer,           // no reply: the connection closes once the request is in
         PreloadRegistered,  // Result 5 with the status that says the pre-load is registered
-        PreloadTimesOut,    // no reply in time, the intent registered meanwhile
-        PreloadLost,        // no reply in time, nothing registered
+        PreloadTimesOut,    // no reply (as NoAnswer), the intent registered meanwhile
+        PreloadLost,        // no reply (as NoAnswer), nothing registered
     };
     enum class VoidOutcome {
         Confirmed,      // under way (Status 1), the transaction list shows it voided at the third look

@@ -5,7 +5,6 @@ namespace qv::test {
 using json = nlohmann::ordered_json;
 
 namespace {
-constexpr int HeldBackMs = 60000;
 FakeReply unauthorised() { return FakeReply::json(401, {{"ErrorMsg", "Unauthorized"}}); }
 } // namespace
 
@@ -96,7 +95,7 @@ FakeReply FakeCooperativeBank::process(const FakeRequest& r)
     case Outcome::ServerError:
         return FakeReply::text(500, "Internal Server Error");
     case Outcome::NoAnswer:
-        return FakeReply::json(200, {{"ResponseCode", "00"}}).delayed(HeldBackMs);
+        return FakeReply::hangUp();
     }
     return FakeReply::text(500, "unknown outcome");
 }

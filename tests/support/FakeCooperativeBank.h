@@ -28,7 +28,7 @@ public:
         LettersCode,  // a "ResponseCode" that is not a number
         NotJson,      // 200 with a page that is not JSON
         ServerError,  // 500 with a text body
-        NoAnswer,     // the reply is held back far longer than any client waits
+        NoAnswer,     // no reply: the connection closes once the request is in
     };
 
     static constexpr const char* User = "coop-merchant";

@@ -121,7 +121,7 @@ void FakeGsis::soapFault(const QString& reason)
 
 void FakeGsis::malformed() { answerLookups(soap(200, "<env:Envelope><env:Body><unclosed>")); }
 
-void FakeGsis::neverAnswers(int holdMs) { answerLookups(soap(200, lookupReply("")).delayed(holdMs)); }
+void FakeGsis::neverAnswers(std::shared_ptr<FakeGate> gate) { answerLookups(FakeReply::hangUp().heldBy(std::move(gate))); }
 
 void FakeGsis::withoutVersion()
 {

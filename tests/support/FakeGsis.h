@@ -60,7 +60,9 @@ public:
     void registryError(const QString& code, const QString& description);
     void soapFault(const QString& reason); // HTTP 500 with a SOAP fault
     void malformed();                      // a reply that is not XML
-    void neverAnswers(int holdMs);         // the reply is held back past the client's limit
+    // No reply: the connection closes once the request is in (and, with a
+    // gate, once the gate opens).
+    void neverAnswers(std::shared_ptr<FakeGate> gate = {});
     // The version question gets an empty version (the service is down).
     void withoutVersion();
 

@@ -16,7 +16,6 @@ namespace qv::test {
 
 namespace {
 
-constexpr int HeldBackMs = 600000;
 
 QByteArray escaped(const QString& text) { return text.toHtmlEscaped().toUtf8(); }
 
@@ -88,9 +87,8 @@ std::optional<FakeReply> statusReply(FakeMyData::Answer answer)
     case FakeMyData::Answer::ServerError:
         return FakeReply::text(500, "Internal server error");
     case FakeMyData::Answer::NeverAnswers:
-        return FakeReply::text(200, QByteArray()).delayed(HeldBackMs);
     case FakeMyData::Answer::AcceptUnanswered:
-        return FakeReply::text(200, QByteArray()).delayed(HeldBackMs);
+        return FakeReply::hangUp();
     case FakeMyData::Answer::AcceptBroken:
         return FakeReply::text(102, "the reply never follows");
     default:

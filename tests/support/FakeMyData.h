@@ -37,8 +37,8 @@ public:
         Unauthorized,    // 401
         TooManyRequests, // 429
         ServerError,     // 500
-        NeverAnswers,    // the reply is held back far longer than any client waits
-        AcceptUnanswered, // accepted as Accept is, but the reply is held back as NeverAnswers
+        NeverAnswers,     // no reply: the connection closes once the request is in
+        AcceptUnanswered, // accepted as Accept is, but the connection closes without the reply
         AcceptBroken      // accepted as Accept is, but the exchange breaks at once (an interim status, nothing after)
     };
 

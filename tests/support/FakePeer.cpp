@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <atomic>
@@ -14,6 +15,10 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace qv::test {
 
@@ -34,7 +39,82 @@ FakeReply FakeReply::text(int status, const QByteArray& body, const QByteArray& 
     return r;
 }
 
+FakeReply FakeReply::hangUp()
+{
+    FakeReply r;
+    r.hangsUp = true;
+    return r;
+}
+
+void FakeGate::open()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+    }
+    m_changed.notify_all();
+}
+
+int FakeGate::held() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_held;
+}
+
+bool FakeGate::waitForHeld(int count) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(GuardMs), [&] { return m_held >= count; });
+}
+
+void FakeGate::pass(const std::function<bool()>& stopped)
+{
+    std::unique_lock lock(m_mutex);
+    ++m_held;
+    m_changed.notify_all();
+    m_changed.wait_for(lock, std::chrono::milliseconds(GuardMs), [&] { return m_open || stopped(); });
+    --m_held;
+}
+
+void FakeGate::wake()
+{
+    // Taken so that a waiter between its check and its wait sees the stop.
+    { std::lock_guard lock(m_mutex); }
+    m_changed.notify_all();
+}
+
 namespace {
+
+int portOf(const sockaddr_storage& address)
+{
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    return -1;
+}
+
+// The peer's end of the connection from the given client port: the one
+// socket of this process bound to the peer's port whose other end is that
+// client port (the client, when it runs in this process, holds the mirror
+// image).
+int connectionSocket(int peerPort, int clientPort)
+{
+    const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+    for (const QString& name : fds) {
+        const int fd = name.toInt();
+        sockaddr_storage local{};
+        sockaddr_storage remote{};
+        socklen_t localSize = sizeof local;
+        socklen_t remoteSize = sizeof remote;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0
+            || ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0)
+            continue;
+        if (portOf(local) == peerPort && portOf(remote) == clientPort)
+            return fd;
+    }
+    return -1;
+}
 
 QString routeKey(const QString& method, const QString& path) { return method.toUpper() + QLatin1Char(' ') + path; }
 
@@ -66,8 +146,8 @@ struct FakePeer::Impl {
     QString scheme;
 
     mutable std::mutex mutex;
-    std::condition_variable stopping;
-    bool stopped = false;
+    std::atomic<bool> stopped{false};
+    std::vector<std::weak_ptr<FakeGate>> gates;
     QHash<QString, FakeHandler> routes;
     QList<FakeRequest> requests;
     std::vector<std::unique_ptr<ScopedEndpoint>> endpoints;
@@ -89,9 +169,22 @@ struct FakePeer::Impl {
             handler = routes.value(routeKey(r.method, r.path));
         }
         const FakeReply reply = handler ? handler(r) : FakeReply::text(404, "no route");
-        if (reply.delayMs > 0) {
-            std::unique_lock lock(mutex);
-            stopping.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [this] { return stopped; });
+        if (reply.gate) {
+            {
+                std::lock_guard lock(mutex);
+                gates.push_back(reply.gate);
+            }
+            reply.gate->pass([this] { return stopped.load(); });
+        }
+        if (reply.hangsUp) {
+            // Both directions shut: the client reads the end of the
+            // connection where its answer should start.
+            const int fd = connectionSocket(port, req.remote_port);
+            if (fd >= 0)
+                ::shutdown(fd, SHUT_RDWR);
+            else
+                res.status = 500; // cannot happen on Linux; a visible failure all the same
+            return;
         }
         res.status = reply.status;
         for (const auto& [name, value] : reply.headers.fields())
@@ -128,7 +221,11 @@ FakePeer::FakePeer(Options options) : d(std::make_unique<Impl>())
     d->server->set_keep_alive_timeout(1);
     // Replies go out at once instead of waiting for the client's delayed ACK.
     d->server->set_tcp_nodelay(true);
-    d->server->set_read_timeout(2, 0);
+    // A loaded machine may take seconds between a client's connect and its
+    // request, or before it reads a long reply: only a guard against a
+    // client that never comes back.
+    d->server->set_read_timeout(60, 0);
+    d->server->set_write_timeout(60, 0);
     Impl* impl = d.get();
     const auto handler = [impl](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); };
     d->server->Get(".*", handler);
@@ -142,19 +239,29 @@ FakePeer::FakePeer(Options options) : d(std::make_unique<Impl>())
     if (d->port <= 0)
         throw std::runtime_error("fake peer: no free port");
     d->thread = std::thread([impl] { impl->server->listen_after_bind(); });
-    // stop() only reaches a server that has started listening.
-    while (!d->server->is_running())
+    // stop() only reaches a server that has started listening (a minute at
+    // most: a guard against one that never does).
+    const auto givingUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!d->server->is_running()) {
+        if (std::chrono::steady_clock::now() > givingUp) {
+            d->server->stop();
+            d->thread.join();
+            throw std::runtime_error("fake peer: the server did not start");
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 FakePeer::~FakePeer()
 {
     d->endpoints.clear();
+    d->stopped = true;
     {
         std::lock_guard lock(d->mutex);
-        d->stopped = true;
+        for (const std::weak_ptr<FakeGate>& g : d->gates)
+            if (const std::shared_ptr<FakeGate> gate = g.lock())
+                gate->wake();
     }
-    d->stopping.notify_all();
     d->server->stop();
     if (d->thread.joinable())
         d->thread.join();

@@ -5,8 +5,10 @@
 
 #include <QList>
 #include <QString>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace qv::test {
@@ -23,25 +25,63 @@ struct FakeRequest {
     nlohmann::ordered_json json() const { return nlohmann::ordered_json::parse(body.toStdString()); }
 };
 
-// What the fake peer answers; delayMs holds the answer back (the wait ends
-// early when the peer is stopped, so a test never waits it out).
+// Holds the replies given to it (FakeReply::heldBy) until the test opens it,
+// so a reply comes after what the test must see meanwhile (the wait panel
+// while a call is under way), however fast or slow the machine is. A gate
+// nobody opens lets its replies go when the peer stops, or after
+// GuardMs as a guard against a test that hangs.
+class FakeGate {
+public:
+    static constexpr int GuardMs = 60000;
+
+    void open();
+    // Replies held at this moment: a client that gave up on a held reply
+    // left it here.
+    int held() const;
+    // Waits until that many replies are held (false after GuardMs).
+    bool waitForHeld(int count = 1) const;
+
+    // The peer's side: holds a reply until the gate opens, the peer stops
+    // (wake() after stopped() turned true) or the guard runs out.
+    void pass(const std::function<bool()>& stopped);
+    void wake();
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    bool m_open = false;
+    int m_held = 0;
+};
+
+// What the fake peer answers. A reply that never comes is played without
+// waiting for a time-out: hangUp() reads the whole request and closes the
+// connection without a word, so the client knows at once that its request
+// may have arrived and no answer will come.
 struct FakeReply {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
     HttpHeaders headers;
-    int delayMs = 0;
+    bool hangsUp = false;
+    std::shared_ptr<FakeGate> gate;
 
     static FakeReply json(int status, const nlohmann::ordered_json& body);
     static FakeReply text(int status, const QByteArray& body, const QByteArray& contentType = "text/plain; charset=utf-8");
-    FakeReply& delayed(int ms)
+    static FakeReply hangUp();
+    // Held until the gate opens; a hang-up held so closes the connection then.
+    FakeReply& heldBy(std::shared_ptr<FakeGate> g)
     {
-        delayMs = ms;
+        gate = std::move(g);
         return *this;
     }
 };
 
 using FakeHandler = std::function<FakeReply(const FakeRequest&)>;
+
+// The time-out a test gives a client of a fake peer: a guard against a peer
+// that hangs, never what decides a case (a fake answers at once, hangs up, or
+// holds its reply behind a gate).
+constexpr int ClientGuardMs = 60000;
 
 // An outside service played on 127.0.0.1 (a free port) by cpp-httplib on a
 // background thread, stopped when the object goes. HTTPS by default, with a

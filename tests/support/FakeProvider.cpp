@@ -201,7 +201,7 @@ FakeReply FakeProvider1::send(const FakeRequest& request)
     case Answer::ServerError:
         return FakeReply::text(522, "Connection timed out");
     case Answer::NeverAnswers:
-        return FakeReply::text(504, "late").delayed(NeverMs);
+        return FakeReply::hangUp();
     case Answer::Garbage:
         return FakeReply::text(200, "<html>Bad gateway</html>", "text/html");
     default:
@@ -249,9 +249,7 @@ FakeReply FakeProvider1::send(const FakeRequest& request)
     h.mark = m_nextMark++;
     m_held.append(h);
     FakeReply answered = transmitted(h);
-    if (answer == Answer::AcceptUnanswered)
-        answered.delayed(NeverMs);
-    return answered;
+    return answer == Answer::AcceptUnanswered ? FakeReply::hangUp() : answered;
 }
 
 FakeReply FakeProvider1::status(const FakeRequest& request)
@@ -457,7 +455,7 @@ FakeReply FakeProvider2::send(const FakeRequest& request)
     if (answer == Answer::Forbidden)
         return FakeReply::text(403, "forbidden");
     if (answer == Answer::NeverAnswers)
-        return FakeReply::text(200, "{}").delayed(NeverMs);
+        return FakeReply::hangUp();
     if (answer == Answer::Garbage)
         return FakeReply::text(200, "<html>Gateway</html>", "text/html");
     if (answer == Answer::ServerError)

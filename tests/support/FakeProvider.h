@@ -32,10 +32,6 @@ public:
     QList<FakeRequest> received(const QString& path) const;
     int refusedLogins() const;
 
-    // Holds every answer back far longer than any client waits (the answer
-    // "never comes").
-    static constexpr int NeverMs = 60000;
-
 protected:
     void route(const QString& method, const QString& path, Handler handler);
     mutable QMutex m_mutex;
@@ -72,8 +68,8 @@ public:
         Unauthorized,     // 401, as for a wrong login
         NotFound,         // 404 with a body of the provider's own
         ServerError,      // 522
-        NeverAnswers,     // the answer is held back (nothing taken)
-        AcceptUnanswered, // taken as Accept is, but the answer is held back
+        NeverAnswers,     // no answer: the connection closes once the request is in (nothing taken)
+        AcceptUnanswered, // taken as Accept is, but the connection closes without the answer
         Garbage,          // 200 with a body that is not JSON (nothing taken)
     };
     // The answers to a card payment's signing request.
@@ -161,7 +157,7 @@ public:
         NeverSigned,   // in process for every status request
         Unauthorized,  // 401
         Forbidden,     // 403
-        NeverAnswers,  // the answer is held back
+        NeverAnswers,  // no answer: the connection closes once the request is in
         AlreadyInProcess, // taken in process, but the send is answered with status 2, code
                           // 00010011 and no process id; asked by external system id, it is signed
         Garbage,            // 200 with a body that is not JSON (nothing taken)
