@@ -1,5 +1,6 @@
 #include "purchases/BackgroundJobs.h"
 #include "purchases/ProcessLocks.h"
+#include "purchases/SyncEngine.h"
 #include "purchases/SyncWorker.h"
 #include "tests/purchases/DownloadTestSupport.h"
 
@@ -8,6 +9,7 @@
 #include "shell/db/StoredValues.h"
 #include "shell/security/SecretBox.h"
 #include "tests/support/FakeMyDataDownload.h"
+#include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
 
@@ -23,13 +25,14 @@ namespace {
 
 constexpr qint64 FirstMark = 400001000000001LL;
 
-// Waits (pumping the queued calls) until the condition holds or 20 s pass.
+// Waits (pumping the queued calls) until the condition holds; a minute at
+// most, as a guard against one that never does.
 template <class F>
 bool eventually(F condition)
 {
     QElapsedTimer t;
     t.start();
-    while (!condition() && t.elapsed() < 20000) {
+    while (!condition() && t.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -131,6 +134,9 @@ TEST_P(Jobs, TwoWorkstationsNeverBothHoldALock)
 
 TEST_P(Jobs, AWorkerRunsACycleAndAStopEndsItsPauseAtOnce)
 {
+    // The pause between cycles is held until the stop ends it.
+    test::FakeClock clock{QDateTime(QDate(2024, 5, 10), QTime(9, 0))};
+    clock.holdPauses();
     TConfig config;
     UseTestDownloadService(config, testDb().settings());
     TSyncWorkerThread worker(config, 20);
@@ -146,11 +152,11 @@ TEST_P(Jobs, AWorkerRunsACycleAndAStopEndsItsPauseAtOnce)
         QMutexLocker lock(&mutex);
         return lines.join(QLatin1Char('\n')).contains(QStringLiteral("Sync cycle finished"));
     }));
-    QElapsedTimer stopping;
-    stopping.start();
+    ASSERT_TRUE(clock.waitForHeldPauses());
     worker.SignalStop();
-    ASSERT_TRUE(worker.wait(5000));
-    EXPECT_LT(stopping.elapsed(), 1000);
+    ASSERT_TRUE(worker.wait(60000));
+    EXPECT_EQ(clock.pauses(), QList<qint64>{20 * 60 * 1000}) << "the pause between cycles";
+    EXPECT_EQ(clock.heldPausesRunOut(), 0) << "the stop ended the pause";
     const QString all = lines.join(QLatin1Char('\n'));
     EXPECT_TRUE(all.contains(QStringLiteral("INFO Sync complete: 1 pages, 3 invoices, 0 cancelled"))) << all.toStdString();
     EXPECT_TRUE(all.endsWith(QStringLiteral("Sync worker stopping")));
@@ -158,8 +164,11 @@ TEST_P(Jobs, AWorkerRunsACycleAndAStopEndsItsPauseAtOnce)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM mdx_Invoice")).toInt(), 3);
 }
 
-TEST_P(Jobs, AStopDuringABackOffEndsTheWorkerWithinASecond)
+TEST_P(Jobs, AStopDuringABackOffEndsTheWorkerAtOnce)
 {
+    // The back-off is held until the stop ends it.
+    test::FakeClock clock{QDateTime(QDate(2024, 5, 10), QTime(9, 0))};
+    clock.holdPauses();
     mydata.fail(test::FakeMyDataDownload::Fault::TooManyRequests, 10);
     TConfig config;
     UseTestDownloadService(config, testDb().settings());
@@ -171,13 +180,11 @@ TEST_P(Jobs, AStopDuringABackOffEndsTheWorkerWithinASecond)
             failedLogged = true;
     };
     worker.start();
-    ASSERT_TRUE(eventually([&] { return mydata.pageRequests() == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // in the 120-second back-off
-    QElapsedTimer stopping;
-    stopping.start();
+    ASSERT_TRUE(clock.waitForHeldPauses()); // in the back-off of a busy service
     worker.SignalStop();
-    ASSERT_TRUE(worker.wait(5000));
-    EXPECT_LT(stopping.elapsed(), 1000);
+    ASSERT_TRUE(worker.wait(60000));
+    EXPECT_EQ(clock.pauses(), QList<qint64>{1000}) << "the back-off the busy service asks for (Retry-After: 1)";
+    EXPECT_EQ(clock.heldPausesRunOut(), 0) << "the stop ended the pause";
     EXPECT_TRUE(failedLogged.load());
     EXPECT_EQ(mydata.pageRequests(), 1);
 }

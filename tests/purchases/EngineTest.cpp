@@ -311,12 +311,16 @@ TEST_P(Download, ACancelDuringTheLastPageStoresItWithoutSuccess)
 
 QV_INSTANTIATE_ENGINES(Download);
 
-// A stop reaches a back-off at once: no fake clock here, the wait is real.
+// A stop reaches a back-off at once: the engine runs on a thread of its own,
+// and the test's clock holds the back-off as a long real pause would, until
+// the stop ends it.
 class EngineStop : public test::CompanyTest {};
 
 TEST_P(EngineStop, ACancelEndsABackOffAtOnce)
 {
     qv::test::TestHome home;
+    qv::test::FakeClock clock{QDateTime(QDate(2024, 5, 10), QTime(9, 0))};
+    clock.holdPauses();
     QuietDownloadLogger();
     qv::test::FakeMyDataDownload mydata(TestUserId, TestSubscriptionKey);
     mydata.serve();
@@ -329,16 +333,12 @@ TEST_P(EngineStop, ACancelEndsABackOffAtOnce)
     engine.SkipSchemaSetup = true;
     TSyncResult result;
     std::thread worker([&] { result = engine.Sync(smRequestDocs); });
-    QElapsedTimer waited;
-    waited.start();
-    while (mydata.pageRequests() == 0 && waited.elapsed() < 10000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // into the 120-second back-off
-    QElapsedTimer stopping;
-    stopping.start();
+    const bool inTheBackOff = clock.waitForHeldPauses();
     engine.Cancel();
     worker.join();
-    EXPECT_LT(stopping.elapsed(), 1000);
+    ASSERT_TRUE(inTheBackOff);
+    EXPECT_EQ(clock.pauses(), QList<qint64>{1000}) << "the back-off the busy service asks for (Retry-After: 1)";
+    EXPECT_EQ(clock.heldPausesRunOut(), 0) << "the stop ended the pause";
     EXPECT_FALSE(result.Success);
     EXPECT_EQ(result.ErrorMessage, "Cancelled");
     EXPECT_EQ(mydata.pageRequests(), 1);

@@ -20,3 +20,111 @@ QStringList RecordingUserPrompt::texts() const
 }
 
 } // namespace qv::test
+
+namespace qv::test {
+
+QDateTime FakeClock::now() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_now;
+}
+
+quint32 FakeClock::randomBounded(quint32 highest)
+{
+    std::lock_guard lock(m_mutex);
+    return m_random > highest ? highest : m_random;
+}
+
+void FakeClock::sleepMs(int ms)
+{
+    std::function<void(int)> onSleep;
+    {
+        std::lock_guard lock(m_mutex);
+        m_now = m_now.addMSecs(ms);
+        m_slept += ms;
+        onSleep = m_onSleep;
+    }
+    if (onSleep)
+        onSleep(ms);
+}
+
+void FakeClock::setOnSleep(std::function<void(int ms)> onSleep)
+{
+    std::lock_guard lock(m_mutex);
+    m_onSleep = std::move(onSleep);
+}
+
+bool FakeClock::pauseMs(qint64 ms, StopSignal* stop)
+{
+    if (stop && stop->stopRequested())
+        return false;
+    bool held = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_pauses << ms;
+        held = m_holdPauses && stop;
+        if (held)
+            ++m_heldPauses;
+    }
+    if (held) {
+        m_pauseBegan.notify_all();
+        if (!stop->waitMs(HoldGuardMs))
+            return false;
+        std::lock_guard lock(m_mutex);
+        ++m_heldPausesRunOut;
+    }
+    std::lock_guard lock(m_mutex);
+    m_now = m_now.addMSecs(ms);
+    m_slept += ms;
+    return true;
+}
+
+QList<qint64> FakeClock::pauses() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pauses;
+}
+
+void FakeClock::holdPauses()
+{
+    std::lock_guard lock(m_mutex);
+    m_holdPauses = true;
+}
+
+bool FakeClock::waitForHeldPauses(int count)
+{
+    std::unique_lock lock(m_mutex);
+    return m_pauseBegan.wait_for(lock, std::chrono::milliseconds(HoldGuardMs), [&] { return m_heldPauses >= count; });
+}
+
+int FakeClock::heldPausesRunOut() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_heldPausesRunOut;
+}
+
+void FakeClock::set(const QDateTime& t)
+{
+    std::lock_guard lock(m_mutex);
+    m_now = t;
+}
+
+void FakeClock::advanceMs(qint64 ms)
+{
+    std::lock_guard lock(m_mutex);
+    m_now = m_now.addMSecs(ms);
+}
+
+void FakeClock::setRandom(quint32 r)
+{
+    std::lock_guard lock(m_mutex);
+    m_random = r;
+}
+
+qint64 FakeClock::slept() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_slept;
+}
+
+} // namespace qv::test

@@ -8,7 +8,9 @@
 #include <QDateTime>
 #include <QList>
 #include <QQueue>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace qv::test {
 
@@ -39,45 +41,52 @@ private:
     ScopedUserPrompt m_scope;
 };
 
-// A clock that stands still until told to move.
+// A clock that stands still until told to move. A background thread may use
+// it beside the test's thread: every member may be called from any thread.
 class FakeClock : public Clock {
 public:
+    // The longest a held pause waits for its stop (holdPauses): a guard
+    // against a stop that never comes.
+    static constexpr int HoldGuardMs = 60000;
+
     explicit FakeClock(QDateTime start) : m_now(std::move(start)), m_scope(*this) {}
-    QDateTime now() const override { return m_now; }
-    quint32 randomBounded(quint32 highest) override { return m_random > highest ? highest : m_random; }
-    void sleepMs(int ms) override
-    {
-        m_now = m_now.addMSecs(ms);
-        m_slept += ms;
-        if (m_onSleep)
-            m_onSleep(ms);
-    }
+    QDateTime now() const override;
+    quint32 randomBounded(quint32 highest) override;
+    void sleepMs(int ms) override;
     // Runs after every sleep, as if another program worked meanwhile (the
     // fake device drivers answer there).
-    void setOnSleep(std::function<void(int ms)> onSleep) { m_onSleep = std::move(onSleep); }
-    // Passes at once: the time moves on, unless a stop was asked for.
-    bool pauseMs(qint64 ms, StopSignal* stop) override
-    {
-        if (stop && stop->stopRequested())
-            return false;
-        m_now = m_now.addMSecs(ms);
-        m_slept += ms;
-        m_pauses << ms;
-        return true;
-    }
-    const QList<qint64>& pauses() const { return m_pauses; }
+    void setOnSleep(std::function<void(int ms)> onSleep);
+    // Passes at once: the time moves on, unless a stop was asked for (or,
+    // after holdPauses, waits for the stop).
+    bool pauseMs(qint64 ms, StopSignal* stop) override;
+    QList<qint64> pauses() const;
 
-    void set(const QDateTime& t) { m_now = t; }
-    void advanceMs(qint64 ms) { m_now = m_now.addMSecs(ms); }
-    void setRandom(quint32 r) { m_random = r; }
-    qint64 slept() const { return m_slept; }
+    // From now on a pause that a stop may end (one given a StopSignal) waits
+    // for its stop instead of passing, as a long pause of the real clock
+    // does, so a test stops a background job in the middle of its pause
+    // whatever the machine's speed. A held pause that no stop ends passes
+    // after HoldGuardMs and is counted (heldPausesRunOut).
+    void holdPauses();
+    // Waits until that many held pauses have begun; false after HoldGuardMs.
+    bool waitForHeldPauses(int count = 1);
+    int heldPausesRunOut() const;
+
+    void set(const QDateTime& t);
+    void advanceMs(qint64 ms);
+    void setRandom(quint32 r);
+    qint64 slept() const;
 
 private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_pauseBegan;
     QDateTime m_now;
     quint32 m_random = 0;
     qint64 m_slept = 0;
     QList<qint64> m_pauses;
     std::function<void(int)> m_onSleep;
+    bool m_holdPauses = false;
+    int m_heldPauses = 0;
+    int m_heldPausesRunOut = 0;
     ScopedClock m_scope;
 };
 
