@@ -239,19 +239,22 @@ TEST_F(SignatureDeviceTest, TheReportsGoOutOnlyAfterTheDeviceSaysItIsReady)
     EXPECT_EQ(driver.taken().size(), 4u);
 }
 
-// The driver on a thread of its own and the real clock: the exchange takes
-// as long as the driver does, a few steps of 50 ms.
-TEST(SignatureDeviceOnTheRealClock, ADriverRunningBesideTheProgramAnswers)
+// The driver on a thread of its own, beside the program: each of the
+// program's steps of 50 ms lasts until the driver has looked at the folder
+// once more, so the exchange takes the steps the driver needs (one a command
+// at most), however slow the machine.
+TEST(SignatureDeviceBesideADriverThread, ADriverRunningBesideTheProgramAnswers)
 {
     TestHome home;
+    FakeClock clock{QDateTime(QDate(2024, 5, 10), QTime(23, 55))};
     TSboxDevice device;
     FakeSignatureDriver driver(device.folder());
     FakeDriverThread watcher(driver);
-    QElapsedTimer timer;
-    timer.start();
+    clock.setOnSleep([&](int) { EXPECT_TRUE(watcher.awaitFreshLook()); });
     EXPECT_TRUE(IssueFiscalReport(device, Command::XReport, device.resultFile()));
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_LE(clock.slept(), 2 * TSboxDevice::kStepMs);
     EXPECT_EQ(driver.taken().size(), 2u);
+    clock.setOnSleep({});
 }
 
 // The real limit, with no driver at all: fifteen seconds of the real clock,

@@ -188,10 +188,24 @@ FakeDriverThread::FakeDriverThread(FakeDeviceDriver& driver, int everyMs)
     : m_thread([this, &driver, everyMs] {
           while (!m_stop) {
               driver.poll(everyMs);
+              {
+                  std::lock_guard lock(m_mutex);
+                  ++m_looks;
+              }
+              m_looked.notify_all();
               std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
           }
       })
 {
+}
+
+bool FakeDriverThread::awaitFreshLook()
+{
+    std::unique_lock lock(m_mutex);
+    // The look under way may have begun before the call: the one after it
+    // has not.
+    const long due = m_looks + 2;
+    return m_looked.wait_for(lock, std::chrono::milliseconds(GuardMs), [&] { return m_looks >= due; });
 }
 
 FakeDriverThread::~FakeDriverThread()

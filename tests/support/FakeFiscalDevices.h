@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -120,15 +121,27 @@ private:
     QStringList m_failure;
 };
 
-// Runs a driver's poll every few milliseconds on a thread of its own, for
-// tests on the real clock; stops with the object.
+// Runs a driver's poll every few milliseconds on a thread of its own, beside
+// the program; stops with the object. Hooked to the test's clock
+// (FakeClock::setOnSleep([&](int) { thread.awaitFreshLook(); })), each sleep
+// of the program lasts until the driver has looked at the folder once more,
+// so the program's limits count the driver's looks, not the machine's speed.
 class FakeDriverThread {
 public:
+    static constexpr int GuardMs = 60000;
+
     explicit FakeDriverThread(FakeDeviceDriver& driver, int everyMs = 5);
     ~FakeDriverThread();
 
+    // Waits until a look that began after the call has ended (false after
+    // GuardMs).
+    bool awaitFreshLook();
+
 private:
     std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::condition_variable m_looked;
+    long m_looks = 0;
     std::thread m_thread;
 };
 
