@@ -12,6 +12,7 @@
 #include "shell/ui/TAdminPassDlg.h"
 #include "shell/ui/WindowRegistry.h"
 #include "tests/dbtools/DbToolsFixture.h"
+#include "tests/support/ModalWindows.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/Typing.h"
 
@@ -21,7 +22,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -167,28 +167,30 @@ TEST_P(DbToolsWindowTest, TheSqlWindowOpensOnlyBehindTheAdministratorCode)
     AdminCode(db()).change({}, QStringLiteral("QV-2026"));
     WindowRegistry registry;
     registerWindows(registry);
-    // The user types into the code dialog and presses OK, as when the shortcut opens the window.
-    auto answerCode = [](const QString& code) {
-        QTimer::singleShot(0, [code] {
-            auto* dialog = qobject_cast<TAdminPassDlg*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            test::TypeText(dialog->codeField(), code);
-            QTest::keyClick(dialog->codeField(), Qt::Key_Return);
-        });
+    // The user types into the code dialog when it appears and presses OK,
+    // as when the shortcut opens the window.
+    const auto answerCode = [](const QString& code) {
+        return [code](TAdminPassDlg& dialog) {
+            test::TypeText(dialog.codeField(), code);
+            QTest::keyClick(dialog.codeField(), Qt::Key_Return);
+        };
     };
-    answerCode(QStringLiteral("wrong"));
-    registry.runDialog(QStringLiteral("TfrExecSql"), nullptr);
-    EXPECT_EQ(prompt.texts().last(), AdminCode::WrongCode);
+    {
+        test::WhenModalShows<TAdminPassDlg> wrong(answerCode(QStringLiteral("wrong")));
+        registry.runDialog(QStringLiteral("TfrExecSql"), nullptr);
+        EXPECT_TRUE(wrong.answered());
+        EXPECT_EQ(prompt.texts().last(), AdminCode::WrongCode);
+    }
 
-    answerCode(QStringLiteral("QV-2026"));
     QString shownTitle;
-    QTimer::singleShot(50, [&] {
-        auto* window = qobject_cast<TfrExecSql*>(QApplication::activeModalWidget());
-        ASSERT_NE(window, nullptr);
-        shownTitle = window->windowTitle();
-        window->reject();
+    test::WhenModalShows<TAdminPassDlg> right(answerCode(QStringLiteral("QV-2026")));
+    test::WhenModalShows<TfrExecSql> sqlWindow([&](TfrExecSql& window) {
+        shownTitle = window.windowTitle();
+        window.reject();
     });
     registry.runDialog(QStringLiteral("TfrExecSql"), nullptr);
+    EXPECT_TRUE(right.answered());
+    EXPECT_TRUE(sqlWindow.answered());
     EXPECT_EQ(shownTitle, QStringLiteral("Execute Sql Commands"));
 
     // An empty or cancelled entry ends without a word.

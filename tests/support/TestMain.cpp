@@ -1,5 +1,9 @@
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,6 +21,50 @@ void failOnLostResults(QtMsgType type, const QMessageLogContext& context, const 
         g_previousHandler(type, context, message);
 }
 
+// A modal window or a menu that no test closes would hold its event loop
+// until ctest ends the whole executable, hiding which case hung. Looking once
+// a second (in whatever loop runs), the watchdog fails the running test for
+// a window left on top for two minutes, far beyond any case's need, and
+// closes it, so the test ends instead of hanging.
+class ModalWatchdog {
+public:
+    static constexpr int GuardMs = 120000;
+
+    ModalWatchdog()
+    {
+        m_timer.setInterval(1000);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+        m_timer.start();
+    }
+
+private:
+    void look()
+    {
+        QWidget* top = QApplication::activePopupWidget();
+        if (!top)
+            top = QApplication::activeModalWidget();
+        if (top != m_seen) {
+            m_seen = top;
+            m_since.start();
+            return;
+        }
+        if (!top || m_since.elapsed() < GuardMs)
+            return;
+        ADD_FAILURE() << "the window \"" << top->windowTitle().toStdString() << "\" ("
+                      << top->metaObject()->className() << ") waited " << GuardMs / 1000
+                      << " s for an answer that never came; the test kit closed it";
+        if (auto* dialog = qobject_cast<QDialog*>(top))
+            dialog->reject();
+        else
+            top->close();
+        m_seen = nullptr;
+    }
+
+    QTimer m_timer;
+    QPointer<QWidget> m_seen;
+    QElapsedTimer m_since;
+};
+
 } // namespace
 
 // Windows under test are drawn offscreen; the whole suite runs without a display.
@@ -31,6 +79,7 @@ int main(int argc, char** argv)
     }
     g_previousHandler = qInstallMessageHandler(failOnLostResults);
     QApplication app(argc, argv);
+    ModalWatchdog watchdog;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
