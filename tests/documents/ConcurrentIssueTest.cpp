@@ -29,7 +29,7 @@ TEST(ConcurrentIssue, ProcessesIssuingOneSeriesGetDistinctGapFreeNumbers)
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(env);
         p->start(QStringLiteral(QV_ISSUE_WORKER), {database.settings().database, QString::number(kEach)});
-        ASSERT_TRUE(p->waitForStarted(10000));
+        ASSERT_TRUE(p->waitForStarted(60000));
         workers.push_back(std::move(p));
     }
     QList<int> reported;

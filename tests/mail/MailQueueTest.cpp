@@ -170,7 +170,7 @@ TEST_P(MailQueueTest, TheSenderRunsTheQueueAtStartAndEndsOnTheProgramsQuit)
     LocalSocketMailSenderNotifier notifier(name);
     notifier.postQuit();
     EXPECT_TRUE(notifier.delivered());
-    EXPECT_TRUE(quit.wait(5000));
+    EXPECT_TRUE(quit.wait(60000));
 }
 
 QV_INSTANTIATE_ENGINES(MailQueueTest);

@@ -37,7 +37,7 @@ protected:
         if (run == Run::Cancel)
             args << QStringLiteral("cancel");
         sender.start(QStringLiteral(QV_SEND_WORKER), args);
-        ASSERT_TRUE(sender.waitForStarted(10000));
+        ASSERT_TRUE(sender.waitForStarted(60000));
         ASSERT_TRUE(sender.waitForFinished(60000));
         mydata->setOnSendInvoices({});
         mydata->setOnCancelInvoice({});

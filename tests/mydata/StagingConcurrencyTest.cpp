@@ -4,6 +4,7 @@
 #include "shell/db/Transaction.h"
 #include "tests/mydata/StagingFixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -40,8 +41,11 @@ TEST_P(StagingConcurrencyTest, AStagingUnderWayElsewhereWins)
             InsertInvToMyData(db(), 101, false);
             db().closeThreadConnection();
         });
+        // Until the staging waits for the lock: a minute at most, as a guard.
         bool waiting = false;
-        for (int i = 0; i < 1000 && !waiting; ++i) {
+        QElapsedTimer looked;
+        looked.start();
+        while (!waiting && looked.elapsed() < 60000) {
             waiting = watcher
                           ->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
                                                   "AND wait_event_type = 'Lock'"))

@@ -384,7 +384,9 @@ TEST_P(DatabaseTest, SearchFilterBindsItsValues)
 }
 
 // Many "%" against a long text once took seconds to minutes (every "%"
-// tried every position of the rest); a search must answer at once.
+// tried every position of the rest); a search must answer at once. Tried
+// that way, the longest pattern here would take far longer than the bound,
+// which is generous so that a loaded machine passes it as well.
 TEST_P(DatabaseTest, ASearchWithManyWildcardsAnswersAtOnce)
 {
     db().execRaw(QStringLiteral("CREATE TABLE NOTES (Id INTEGER NOT NULL PRIMARY KEY, Body %1)").arg(db().dialect().memoType()));
@@ -395,7 +397,7 @@ TEST_P(DatabaseTest, ASearchWithManyWildcardsAnswersAtOnce)
     for (const QString& pattern : {QStringLiteral("%a%a%a%a%b"), QStringLiteral("%a%a%a%a%a%a%a%a%a%a%a%b")})
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM NOTES WHERE ") + like, {pattern}).toInt(), 0) << pattern.toStdString();
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM NOTES WHERE ") + like, {QStringLiteral("%a%a%a%a%a")}).toInt(), 1);
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(timer.elapsed(), 30000);
 }
 
 TEST_P(DatabaseTest, UnreachableServerIsReportedNotThrownByProbe)

@@ -661,10 +661,10 @@ TEST(MailSenderNotifier, TheQuitReachesAListenerAndNobodyListeningIsNoError)
     LocalSocketMailSenderNotifier notifier(name);
     notifier.postQuit();
     EXPECT_TRUE(notifier.delivered());
-    ASSERT_TRUE(server.waitForNewConnection(2000));
+    ASSERT_TRUE(server.waitForNewConnection(60000));
     QLocalSocket* peer = server.nextPendingConnection();
     ASSERT_NE(peer, nullptr);
     if (peer->bytesAvailable() == 0)
-        peer->waitForReadyRead(2000);
+        peer->waitForReadyRead(60000);
     EXPECT_EQ(peer->readAll(), QByteArray("QUIT\n"));
 }

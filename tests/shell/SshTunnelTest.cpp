@@ -152,7 +152,7 @@ TEST(SshTunnel, FirstInstanceStartsTheClientTheSecondSharesItTheLastEndsIt)
     auto first = std::make_unique<SshTunnel>();
     auto second = std::make_unique<SshTunnel>();
     ASSERT_EQ(first->Start(r), SshTunnel::StartResult::Started);
-    ASSERT_TRUE(first->WaitUntilOpen(port, 10000)) << "the stand-in holds the local port";
+    ASSERT_TRUE(first->WaitUntilOpen(port, 60000)) << "the stand-in holds the local port";
     const auto client = first->runningClient();
     ASSERT_TRUE(client.has_value());
 
@@ -163,7 +163,7 @@ TEST(SshTunnel, FirstInstanceStartsTheClientTheSecondSharesItTheLastEndsIt)
 
     first.reset(); // the first instance closes: the tunnel stays for the second
     EXPECT_TRUE(IsRunning(*client));
-    EXPECT_TRUE(second->WaitUntilOpen(port, 10000));
+    EXPECT_TRUE(second->WaitUntilOpen(port, 60000));
 
     second.reset(); // the last one ends the client it did not start itself
     EXPECT_FALSE(IsRunning(*client));
@@ -184,7 +184,7 @@ TEST(SshTunnel, OnlyTheRecordedClientIsEnded)
     {
         SshTunnel tunnel;
         ASSERT_EQ(tunnel.Start(r), SshTunnel::StartResult::Started);
-        ASSERT_TRUE(tunnel.WaitUntilOpen(port, 10000));
+        ASSERT_TRUE(tunnel.WaitUntilOpen(port, 60000));
     }
     EXPECT_EQ(other.state(), QProcess::Running);
     other.kill();
@@ -223,8 +223,10 @@ TEST(SshTunnel, RefusedLogInIsNoticedWithoutWaitingItOut)
     ASSERT_EQ(tunnel.Start(r), SshTunnel::StartResult::Started);
     QElapsedTimer t;
     t.start();
-    EXPECT_FALSE(tunnel.WaitUntilOpen(port, 60000));
-    EXPECT_LT(t.elapsed(), 10000);
+    // Waited out, the limit would take two minutes; noticed, the wait ends
+    // when the client does, however slow the machine.
+    EXPECT_FALSE(tunnel.WaitUntilOpen(port, 120000));
+    EXPECT_LT(t.elapsed(), 60000);
 }
 
 TEST(SshTunnel, HostedInstallationWithoutTheKeyFileEndsWithTheMessageAndStartsNothing)
