@@ -224,7 +224,7 @@ TEST_F(HttpClientTest, TimeOutAfterSendingSaysTheRequestMayHaveArrived)
     auto never = std::make_shared<test::FakeGate>();
     peer.on("POST", "/slow", FakeReply::json(200, {{"late", true}}).heldBy(never));
     HttpRequest request = HttpRequest::json("POST", peer.url("/slow"), nlohmann::json{{"a", 1}});
-    request.totalTimeoutMs = 1500;
+    request.totalTimeoutMs = 3000;
     const HttpTransportError e = sendExpectingFailure(request);
     EXPECT_TRUE(never->waitForHeld()) << "the limit ended the call, not the reply";
     EXPECT_EQ(e.kind(), HttpTransportError::Kind::Timeout);
