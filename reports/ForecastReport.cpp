@@ -2,6 +2,9 @@
 
 #include "shell/core/Errors.h"
 
+#include <QDate>
+#include <algorithm>
+
 namespace qv::reports {
 
 ReportDefinition SalesPurchasesForecast()
@@ -24,9 +27,17 @@ ReportDefinition SalesPurchasesForecast()
     d.source = [](Database&, const ReportSelection& s) {
         if (s.year <= 0)
             throw Error(ForecastYearNotANumber);
-        return ReportSource{QStringLiteral("SELECT aYear, aMonth, SNetAmount, SVatAmount, PNetAmoutn, PVatAmount, DifSalesPurch, "
-                                           "DifVatAmount FROM V_Sales_Purchases WHERE aYear = ? AND aMonth BETWEEN ? AND ?"),
-                            {s.year, s.monthFrom, s.monthTo}};
+        // The months' documents and purchases through their dates, grouped
+        // as V_Sales_Purchases groups them all.
+        return ReportSource{QStringLiteral("SELECT aYear, aMonth, qv_round(SUM(SNet), -2) AS SNetAmount, "
+                                           "qv_round(SUM(SVat), -2) AS SVatAmount, qv_round(SUM(PNet), -2) AS PNetAmoutn, "
+                                           "qv_round(SUM(PVat), -2) AS PVatAmount, "
+                                           "qv_round(SUM(SNet) - SUM(PNet), -2) AS DifSalesPurch, "
+                                           "qv_round(SUM(SVat) - SUM(PVat), -2) AS DifVatAmount "
+                                           "FROM V_Sales_Purchases_Docs WHERE InvDate >= ? AND InvDate < ? "
+                                           "GROUP BY aYear, aMonth"),
+                            {QDate(s.year, std::clamp(s.monthFrom, 1, 12), 1),
+                             QDate(s.year, std::clamp(s.monthTo, 1, 12), 1).addMonths(1)}};
     };
     d.pdfName = QStringLiteral("ForCastSP");
     return d;

@@ -15,8 +15,11 @@ using K = ListColumn::Kind;
 // discount.
 const QString LineValue = QStringLiteral(
     "(CASE WHEN d.RetailVatMode = 1 THEN qv_round(d.Qty * d.Price, -2) - d.discvalue ELSE d.Amount END) * ser.SrValMv");
+// The period's documents first (CROSS JOIN keeps SQLite to that order; the
+// join's condition is in the WHERE): a material is on lines of every month,
+// and starting from it reads every line of the company.
 const QString Lines = QStringLiteral(
-    "FROM V_MTRLINES d JOIN INVOICES h ON h.InvID = d.InvID JOIN SERIES ser ON ser.SeriesID = h.SeriesID "
+    "FROM INVOICES h CROSS JOIN V_MTRLINES d JOIN SERIES ser ON ser.SeriesID = h.SeriesID "
     "LEFT JOIN CUSTOMERS c ON c.CustID = h.CustID");
 
 enum class Party { Customer, Material };
@@ -24,6 +27,7 @@ enum class Party { Customer, Material };
 ReportSource PartyLines(const ReportSelection& s, Party party, bool grouped)
 {
     SqlFilter where;
+    where.add(QStringLiteral("d.InvID = h.InvID"));
     AddDateRange(where, QStringLiteral("h.InvDate"), s.dates);
     if (party == Party::Customer) {
         if (s.custId <= 0)
@@ -48,8 +52,10 @@ ReportSource PartyLines(const ReportSelection& s, Party party, bool grouped)
                                 "h.CustID, c.CustName %2 WHERE %3 GROUP BY h.CustID, c.CustName, d.MtrlID, d.MtrlCode, d.MtrlDesc")
                      .arg(LineValue, Lines, where.where());
     else
-        select = QStringLiteral("SELECT h.CustID, c.CustName, SUM(d.Qty * ser.SrQtyMv) AS Qty, qv_round(SUM(%1), -2) AS LnAmount "
-                                "%2 WHERE %3 GROUP BY h.CustID, c.CustName")
+        // +h.CustID: grouping by the bare key has SQLite walk every
+        // document through the customers' index, in the key's order.
+        select = QStringLiteral("SELECT +h.CustID AS CustID, c.CustName, SUM(d.Qty * ser.SrQtyMv) AS Qty, "
+                                "qv_round(SUM(%1), -2) AS LnAmount %2 WHERE %3 GROUP BY +h.CustID, c.CustName")
                      .arg(LineValue, Lines, where.where());
     return {select, where.values()};
 }

@@ -14,14 +14,14 @@ ListColumn Amount(const QString& field, const QString& title) { return ListColum
 ListColumn Quantity(const QString& field, const QString& title) { return ListColumn(field, title, K::Number).withDecimals(3); }
 
 // The issued documents of the period with the chosen customer and series.
-SqlFilter IssuedDocuments(const ReportSelection& s)
+SqlFilter IssuedDocuments(const ReportSelection& s, const QString& alias)
 {
     SqlFilter where;
-    where.add(QStringLiteral("i.InvNum > 0"));
-    AddDateRange(where, QStringLiteral("i.InvDate"), s.dates);
+    where.add(alias + QStringLiteral(".InvNum > 0"));
+    AddDateRange(where, alias + QStringLiteral(".InvDate"), s.dates);
     if (s.custId > 0)
-        where.add(QStringLiteral("i.CustID = ?"), {s.custId});
-    where.addIn(QStringLiteral("i.SeriesID"), s.seriesIds);
+        where.add(alias + QStringLiteral(".CustID = ?"), {s.custId});
+    where.addIn(alias + QStringLiteral(".SeriesID"), s.seriesIds);
     return where;
 }
 
@@ -32,7 +32,8 @@ ReportSource CustomerSales(Database& db, const ReportSelection& s, bool byVatRat
     const double total = PeriodNetSales(db, s.dates);
     if (total == 0)
         throw Error(TReport::NothingToPrint);
-    const SqlFilter where = IssuedDocuments(s);
+    const SqlFilter where = IssuedDocuments(s, QStringLiteral("i"));
+    const SqlFilter inside = IssuedDocuments(s, QStringLiteral("h"));
     const QString rate = byVatRate ? QStringLiteral(", va.VatPerc") : QString();
     const QString share = byVatRate ? QString() : QStringLiteral(", SUM(va.NetAmount * s.SrValMv) * 100.0 / ? AS cValPerc");
     ReportSource source;
@@ -45,14 +46,15 @@ ReportSource CustomerSales(Database& db, const ReportSelection& s, bool byVatRat
         "qv_round(COALESCE(SUM(va.Expences * s.SrValMv), 0) + COALESCE(SUM(va.Taxes * s.SrValMv), 0), -2) AS cExpences, "
         "qv_round(COALESCE(SUM(va.ExpVatAmount * s.SrValMv), 0) + COALESCE(SUM(va.TaxVatAmount * s.SrValMv), 0), -2) "
         "AS cExpVatAmount%4 "
-        "FROM INVOICES i JOIN SERIES s ON s.SeriesID = i.SeriesID JOIN V_InvoiceVat_VatAnal va ON va.InvID = i.InvID "
-        "WHERE %5 GROUP BY i.CustID%3) x "
+        "FROM INVOICES i JOIN SERIES s ON s.SeriesID = i.SeriesID JOIN (%5) va ON va.InvID = i.InvID "
+        "WHERE %6 GROUP BY i.CustID%3) x "
         "LEFT JOIN CUSTOMERS c ON c.CustID = x.CustID")
                      .arg(byVatRate ? QStringLiteral(", x.VatPerc") : QString(),
-                          byVatRate ? QString() : QStringLiteral(", x.cValPerc"), rate, share, where.where());
+                          byVatRate ? QString() : QStringLiteral(", x.cValPerc"), rate, share,
+                          PeriodVatAnalysisSql(inside.where()), where.where());
     if (!byVatRate)
         source.values << total;
-    source.values << where.values();
+    source.values << PeriodVatAnalysisValues(inside.values()) << where.values();
     return source;
 }
 
@@ -92,6 +94,43 @@ ReportDefinition CustomerSalesReport(bool byVatRate)
 }
 
 } // namespace
+
+QString PeriodVatAnalysisSql(const QString& documentCondition)
+{
+    // V_InvoiceVat_VatAnal's arithmetic (tests/reports/PeriodVatAnalysisTest.cpp
+    // compares the two row by row), each of its arms reading the kept
+    // documents only.
+    return QStringLiteral(
+        "SELECT InvID, VatCat, Qty, NetAmount, Amount, Expences, Taxes, VatPerc, "
+        "CASE WHEN RetailVatMode = 1 "
+        "THEN qv_round(fAmount - qv_round((fAmount - discvalue) * DiscPerc / 100, -2) - NetAmount - discvalue, -2) "
+        "ELSE qv_round(Amount * VatPerc / 100, -2) END AS VatAmount, "
+        "qv_round(Expences * VatPerc / 100, -2) AS ExpVatAmount, qv_round(Taxes * VatPerc / 100, -2) AS TaxVatAmount "
+        "FROM (SELECT d.InvID, d.VatCat, d.Qty, d.fAmount, d.NetAmount - d.Disc AS NetAmount, d.Amount - d.Disc AS Amount, "
+        "d.Expences, d.discvalue, d.Taxes, d.VatPerc, d.RetailVatMode, d.DiscPerc "
+        "FROM (SELECT r.*, qv_round(r.NetAmount * r.DiscPerc / 100, -2) AS Disc "
+        "FROM (SELECT t.InvID, t.VatCat, t.Qty, t.fAmount, t.NetAmount, t.Amount, t.Expences, t.discvalue, t.Taxes, "
+        "CASE WHEN i.LowVat = 2 THEN 0 ELSE VatPercent(t.VatCat, i.InvDate, CASE WHEN i.LowVat = 1 THEN 1 ELSE 0 END) END "
+        "AS VatPerc, s.RetailVatMode, COALESCE(i.DiscPerc, 0) AS DiscPerc "
+        "FROM (SELECT InvID, VatCat, SUM(Qty) AS Qty, SUM(fAmount) AS fAmount, SUM(NetAmount) AS NetAmount, "
+        "SUM(Amount) AS Amount, SUM(Expences) AS Expences, SUM(discvalue) AS discvalue, SUM(Taxes) AS Taxes "
+        "FROM (SELECT l.InvID, l.VatCat, l.Qty, qv_round(l.Qty * l.Price, -2) AS fAmount, l.Amount AS NetAmount, l.Amount, "
+        "0 AS Expences, COALESCE(qv_round(qv_round(l.Qty * l.Price, -2) * l.LnDiscAmount / 100, -2), 0) AS discvalue, "
+        "0 AS Taxes FROM INVOICES h JOIN INVLINES l ON l.InvID = h.InvID WHERE %1 "
+        "UNION ALL "
+        "SELECT ea.InvId, e.ExpVatCat, 0, 0, 0, 0, 0, 0, ea.ExpVal FROM INVOICES h "
+        "JOIN EXPENSESANAL ea ON ea.InvId = h.InvID JOIN EXPENSES e ON e.ExpID = ea.ExpID WHERE %1) u "
+        "GROUP BY InvID, VatCat "
+        "UNION ALL "
+        "SELECT h.InvID, h.ExpVatCat, 0, 0, 0, 0, h.Expences, 0, 0 FROM INVOICES h WHERE h.Expences <> 0 AND %1) t "
+        "JOIN INVOICES i ON i.InvID = t.InvID LEFT JOIN SERIES s ON s.SeriesID = i.SeriesID) r) d) v")
+        .arg(QStringLiteral("(") + documentCondition + QStringLiteral(")"));
+}
+
+QVariantList PeriodVatAnalysisValues(const QVariantList& conditionValues)
+{
+    return conditionValues + conditionValues + conditionValues;
+}
 
 double PeriodNetSales(Database& db, const ReportDates& dates)
 {

@@ -4,6 +4,16 @@
 
 namespace qv::reports {
 
+// The rows of V_InvoiceVat_VatAnal (per document and VAT category: Qty,
+// NetAmount, Amount, VatPerc, VatAmount, Expences, ExpVatAmount, Taxes,
+// TaxVatAmount) of the documents that a condition on INVOICES (alias h) keeps,
+// as a derived table to join: the condition is applied inside the grouping,
+// so only those documents' lines and charge rows are read, where a join with
+// the view adds up every document of the company first. The values are the
+// condition's, three times over (answered by PeriodVatAnalysisValues).
+QString PeriodVatAnalysisSql(const QString& documentCondition);
+QVariantList PeriodVatAnalysisValues(const QVariantList& conditionValues);
+
 // The net sales of the issued documents of a period, every customer and
 // series, signed by the series' value direction, to the cent.
 double PeriodNetSales(Database& db, const ReportDates& dates);
