@@ -6,7 +6,7 @@ QV_BUILD="${QV_BUILD:-$QV_ROOT/build}"
 
 QV_PACKAGES=(
   g++ cmake ninja-build pkg-config ccache
-  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-charts-dev
+  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-charts-dev qt6-translations-l10n
   libsqlite3-dev libpugixml-dev nlohmann-json3-dev libsodium-dev
   libcurl4-openssl-dev libssl-dev openssl libqrencode-dev libxlsxwriter-dev libzip-dev
   fonts-dejavu-core poppler-utils libzbar-dev

@@ -5,10 +5,10 @@
 #include "shell/core/Async.h"
 #include "shell/core/Clock.h"
 #include "shell/core/UserPrompt.h"
+#include "shell/ui/DateEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -199,14 +199,12 @@ void TVehicleDataForm::build()
     typeLayout->addWidget(m_right);
     typeLayout->addWidget(m_lease);
     auto* datesGroup = new QGroupBox(QStringLiteral("  Εύρος ημερομηνιών  "), continuousPage);
-    m_from = new QDateEdit(datesGroup);
+    m_from = new TDateEdit(datesGroup);
     named(m_from, "dtFrom");
-    m_to = new QDateEdit(datesGroup);
+    m_to = new TDateEdit(datesGroup);
     named(m_to, "dtTo");
-    for (QDateEdit* d : {m_from, m_to}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    }
+    m_from->setEmptyAllowed(false);
+    m_to->setEmptyAllowed(false);
     auto* dates = new QFormLayout(datesGroup);
     dates->addRow(QStringLiteral("Από"), m_from);
     dates->addRow(QStringLiteral("Έως"), m_to);
@@ -487,8 +485,8 @@ void TVehicleDataForm::write(const TVehicleEntryValues& v)
     m_lease->setChecked(v.lease);
     m_right->setChecked(!v.lease);
     m_periodicity->setVisible(v.lease);
-    m_from->setDate(v.fromDate);
-    m_to->setDate(v.toDate);
+    m_from->setDay(v.fromDate);
+    m_to->setDay(v.toDate);
     m_month->setCurrentIndex(v.periodicityMonth);
     m_periodicityOther->setText(v.periodicityOther);
     m_diffPickup->setChecked(v.diffPickup);

@@ -7,7 +7,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QDateTimeEdit;
 class QDoubleSpinBox;
 class QGroupBox;
@@ -20,6 +19,8 @@ class QRadioButton;
 class QTabWidget;
 
 namespace qv {
+
+class TDateEdit;
 
 // The open entries of one plate, one line each ("<plate> Από <dd.mm.yyyy>");
 // a double click (or Enter) picks one.
@@ -93,8 +94,8 @@ public:
     QComboBox* customerCountryBox() const { return m_customerCountry; }
     QRadioButton* rightButton() const { return m_right; }
     QRadioButton* leaseButton() const { return m_lease; }
-    QDateEdit* fromDateEdit() const { return m_from; }
-    QDateEdit* toDateEdit() const { return m_to; }
+    TDateEdit* fromDateEdit() const { return m_from; }
+    TDateEdit* toDateEdit() const { return m_to; }
     QGroupBox* periodicityGroup() const { return m_periodicity; }
     QComboBox* monthBox() const { return m_month; }
     QLineEdit* periodicityOtherEdit() const { return m_periodicityOther; }
@@ -166,8 +167,8 @@ private:
     QComboBox* m_customerCountry;
     QRadioButton* m_right;
     QRadioButton* m_lease;
-    QDateEdit* m_from;
-    QDateEdit* m_to;
+    TDateEdit* m_from;
+    TDateEdit* m_to;
     QGroupBox* m_periodicity;
     QComboBox* m_month;
     QLabel* m_periodicityOtherLabel;

@@ -5,7 +5,6 @@
 #include "masterdata/ui/GridFooter.h"
 #include "documents/ui/TransformDialogs.h"
 #include "masterdata/ListExport.h"
-#include "masterdata/ui/EditForm.h"
 #include "masterdata/ui/MasterListModel.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "shell/app/TDmMain.h"
@@ -13,11 +12,11 @@
 #include "shell/core/Clock.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/UserPrompt.h"
+#include "shell/ui/DateEdit.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFile>
@@ -37,14 +36,10 @@ namespace qv {
 namespace {
 
 QDate today() { return Clock::current().now().date(); }
-QDate dateOf(const QDateEdit* edit) { return edit->date() <= EmptyEditDate ? QDate() : edit->date(); }
-
-QDateEdit* dateEdit(QWidget* parent, const char* name)
+TDateEdit* dateEdit(QWidget* parent, const char* name)
 {
-    auto* edit = new QDateEdit(parent);
+    auto* edit = new TDateEdit(parent);
     edit->setObjectName(QLatin1String(name));
-    SetUpDateEdit(edit);
-    edit->setDate(EmptyEditDate);
     return edit;
 }
 
@@ -90,7 +85,7 @@ TfrSearchDaToInv::TfrSearchDaToInv(Database& db, QWidget* parent) : TfrBaseSearc
     connect(find, &QPushButton::clicked, this, [this] { RunReportingErrors([this] { btnSearchCustClick(); }); });
     m_from = dateEdit(this, "dpDateFrom");
     m_to = dateEdit(this, "dpDateTo");
-    m_to->setDate(today());
+    m_to->setDay(today());
     m_wholesale = new QRadioButton(QStringLiteral("Δελτίο Αποστολής"), this);
     m_wholesale->setChecked(true);
     m_retail = new QRadioButton(QStringLiteral("Δελτίο Αποστολής (Για Λιανική)"), this);
@@ -153,14 +148,14 @@ void TfrSearchDaToInv::accept()
     RunReportingErrors([this] {
         if (m_custId <= 0)
             throw Error(DeliveryNotesTexts::ChooseCustomer);
-        if (!dateOf(m_from).isValid())
+        if (m_from->isEmpty())
             throw Error(DeliveryNotesTexts::ChooseFrom);
-        if (!dateOf(m_to).isValid())
+        if (m_to->isEmpty())
             throw Error(DeliveryNotesTexts::ChooseTo);
         m_result.custId = m_custId;
         m_result.custBranchId = m_branches->currentIndex() >= 0 ? m_branches->currentData().toInt() : -1;
-        m_result.dateFrom = dateOf(m_from);
-        m_result.dateTo = dateOf(m_to).addDays(1);
+        m_result.dateFrom = m_from->day();
+        m_result.dateTo = m_to->day().addDays(1);
         m_result.saleMv = m_retail->isChecked() ? 210 : 110;
         TfrBaseSearchForm::accept();
     });
@@ -181,7 +176,7 @@ TfrPrepareTrfDaToInvo::TfrPrepareTrfDaToInvo(Database& db, int seriesId, const Q
         m_targets->addItem(target.DropDownList, target.SeriesTrfTo);
     m_targets->setCurrentIndex(-1);
     m_date = dateEdit(this, "dpNewDocDate");
-    m_date->setDate(today());
+    m_date->setDay(today());
     m_keepPrices = new QCheckBox(QStringLiteral("Διατήρηση τιμών:"), this);
     m_keepPrices->setObjectName(QStringLiteral("cbKeepPrices"));
     m_execute = new QPushButton(QStringLiteral("Εκτέλεση"), this);
@@ -211,7 +206,7 @@ void TfrPrepareTrfDaToInvo::btnExecuteClick()
     TTranformDocsService& service = TTranformDocsService::GetInstance();
     const int series = m_targets->currentData().toInt();
     service.SetNewDocSeries(series);
-    service.SetNewDocDate(dateOf(m_date));
+    service.SetNewDocDate(m_date->day());
     service.SetNewDocKeepPrices(m_keepPrices->isChecked());
     m_execute->setEnabled(false);
     try {

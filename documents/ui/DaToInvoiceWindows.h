@@ -8,13 +8,13 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
 namespace qv {
 
+class TDateEdit;
 class TGridFooter;
 
 // "Αναζήτηση παραστατικού" of the delivery notes: the customer (found by
@@ -31,16 +31,16 @@ public:
     TDaSearch chosen() const { return m_result; }
 
     QLineEdit* customer() const { return m_customer; }
-    QDateEdit* dateFrom() const { return m_from; }
-    QDateEdit* dateTo() const { return m_to; }
+    TDateEdit* dateFrom() const { return m_from; }
+    TDateEdit* dateTo() const { return m_to; }
     QRadioButton* retail() const { return m_retail; }
     QComboBox* branches() const { return m_branches; }
 
 private:
     Database& m_db;
     QLineEdit* m_customer = nullptr;
-    QDateEdit* m_from = nullptr;
-    QDateEdit* m_to = nullptr;
+    TDateEdit* m_from = nullptr;
+    TDateEdit* m_to = nullptr;
     QRadioButton* m_wholesale = nullptr;
     QRadioButton* m_retail = nullptr;
     QComboBox* m_branches = nullptr;
@@ -64,7 +64,7 @@ public:
 private:
     Run m_run;
     QComboBox* m_targets = nullptr;
-    QDateEdit* m_date = nullptr;
+    TDateEdit* m_date = nullptr;
     QCheckBox* m_keepPrices = nullptr;
     QPushButton* m_execute = nullptr;
 };

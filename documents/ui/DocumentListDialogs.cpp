@@ -1,17 +1,16 @@
 #include "documents/ui/DocumentListDialogs.h"
 
 #include "documents/list/ListTransmission.h"
-#include "masterdata/ui/EditForm.h"
 #include "mydata/MyDataState.h"
 #include "shell/core/Async.h"
 #include "shell/core/Clock.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
+#include "shell/ui/DateEdit.h"
 #include "shell/ui/TAdminPassDlg.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -26,14 +25,10 @@ namespace qv {
 
 namespace {
 
-QDate dateOf(const QDateEdit* edit) { return edit->date() <= EmptyEditDate ? QDate() : edit->date(); }
-
-QDateEdit* emptyDate(QWidget* parent, const char* name)
+TDateEdit* emptyDate(QWidget* parent, const char* name)
 {
-    auto* edit = new QDateEdit(parent);
+    auto* edit = new TDateEdit(parent);
     edit->setObjectName(QLatin1String(name));
-    SetUpDateEdit(edit);
-    edit->setDate(EmptyEditDate);
     return edit;
 }
 
@@ -106,8 +101,8 @@ TDocumentSearch TfrSearchInvoices::search() const
     s.custName = m_custName->text().trimmed();
     s.vatNum = m_vatNum->text().trimmed();
     s.truckNo = m_truckNo->text().trimmed();
-    s.dateFrom = dateOf(m_from);
-    s.dateTo = dateOf(m_to);
+    s.dateFrom = m_from->day();
+    s.dateTo = m_to->day();
     if (m_state->currentIndex() > 0)
         s.state = m_state->currentData().toInt();
     return s;
@@ -124,8 +119,8 @@ void TfrSearchInvoices::accept()
 
 void TfrSearchInvoices::toDateLeft()
 {
-    if (dateOf(m_from).isValid() && !dateOf(m_to).isValid())
-        m_to->setDate(Clock::current().now().date().addDays(1));
+    if (!m_from->isEmpty() && m_to->isEmpty())
+        m_to->setDay(Clock::current().now().date().addDays(1));
 }
 
 bool TfrSearchInvoices::eventFilter(QObject* watched, QEvent* event)

@@ -4,7 +4,6 @@
 #include "shell/ui/TfrBaseSearchForm.h"
 
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -12,6 +11,7 @@ class QPushButton;
 namespace qv {
 
 class Database;
+class TDateEdit;
 
 // "Αναζήτηση παραστατικού": the criteria of a document search. OK is refused
 // (the dialog stays) while the number is not a whole number.
@@ -25,8 +25,8 @@ public:
 
     QLineEdit* custName() const { return m_custName; }
     QLineEdit* vatNum() const { return m_vatNum; }
-    QDateEdit* dateFrom() const { return m_from; }
-    QDateEdit* dateTo() const { return m_to; }
+    TDateEdit* dateFrom() const { return m_from; }
+    TDateEdit* dateTo() const { return m_to; }
     QListWidget* series() const { return m_series; }
     QLineEdit* truckNo() const { return m_truckNo; }
     QLineEdit* invNum() const { return m_invNum; }
@@ -43,8 +43,8 @@ private:
 
     QLineEdit* m_custName = nullptr;
     QLineEdit* m_vatNum = nullptr;
-    QDateEdit* m_from = nullptr;
-    QDateEdit* m_to = nullptr;
+    TDateEdit* m_from = nullptr;
+    TDateEdit* m_to = nullptr;
     QListWidget* m_series = nullptr;
     QLineEdit* m_truckNo = nullptr;
     QLineEdit* m_invNum = nullptr;

@@ -9,13 +9,14 @@
 #include "shell/core/DataChangedBus.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
+#include "shell/ui/ComboTyping.h"
+#include "shell/ui/DateEdit.h"
 #include "shell/ui/FormKeys.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QLocale>
 #include <QTableWidget>
@@ -110,6 +111,7 @@ TInvEditorWindow::THeaderStrip TInvEditorWindow::startHeaderStrip(std::function<
     strip.row->setContentsMargins(0, 0, 0, 0);
     m_series = new QComboBox(strip.widget);
     m_series->setMaximumWidth(260);
+    AllowTypingToFind(m_series);
     m_seriesLabel = strip.add(QStringLiteral("Σειρά:"), m_series);
     connect(m_series, &QComboBox::activated, this, [this, afterSeries = std::move(afterSeries)] {
         if (m_loading)
@@ -134,9 +136,9 @@ void TInvEditorWindow::fillSeries(const QString& sql)
 void TInvEditorWindow::addDateBox(const THeaderStrip& strip, const QString& caption,
                                   std::function<void(const QDate&)> onDay)
 {
-    m_date = new QDateEdit(strip.widget);
-    m_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    m_date->setCalendarPopup(true);
+    auto* date = new TDateEdit(strip.widget);
+    date->setEmptyAllowed(false);
+    m_date = date;
     strip.add(caption, m_date);
     connect(m_date, &QDateEdit::dateChanged, this, [this, onDay = std::move(onDay)](const QDate& day) {
         if (m_loading || m_closing || day == document().doc().header().InvDate.date())

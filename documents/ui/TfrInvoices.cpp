@@ -117,7 +117,9 @@ TfrInvoices::TfrInvoices(TInvoicesContext context, TInvoicesListEdition edition,
                 &TfrInvoices::aResendToEpsilonParoxos);
     gridCommand("aGetParoxosResponseAfterError", QStringLiteral("Λήψη MARK,UID,QR από τον πάροχο"),
                 &TfrInvoices::aGetParoxosResponseAfterError);
-    gridCommand("aAddTransFailure", QStringLiteral("Εισαγωγή Transmission Failure"), &TfrInvoices::aAddTransFailure);
+    // The caption keeps the established name of the mark; the hint says it in Greek.
+    gridCommand("aAddTransFailure", QStringLiteral("Εισαγωγή Transmission Failure"), &TfrInvoices::aAddTransFailure)
+        ->setToolTip(QStringLiteral("Σήμανση αδυναμίας διαβίβασης στο myDATA λόγω σφάλματος σύνδεσης"));
     gridCommand("aAddMissingInvPayment", QStringLiteral("Εισαγωγή Είσπραξης Παραστατικού"),
                 &TfrInvoices::aAddMissingInvPayment);
     gridCommand("aAddMarkToVehicle", QStringLiteral("Συσχέτιση ψηφ.πελατ. με παραστατικό"), &TfrInvoices::aAddMarkToVehicle);

@@ -19,6 +19,7 @@
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
 #include "shell/ui/ExternalLinks.h"
+#include "shell/ui/DateEdit.h"
 #include "shell/ui/FormKeys.h"
 #include "shell/ui/HeaderLayout.h"
 #include "shell/ui/WindowPlacement.h"
@@ -28,7 +29,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -468,9 +468,8 @@ QWidget* TfrNewInv::buildTransportTab()
     textField(start, QStringLiteral("Αρ. μεταφορικού μέσου:"), &TInvHeader::TruckNo, 50);
 
     QFormLayout* delivery = place(QStringLiteral("   ΠΑΡΑΔΟΣΗ   "), &TInvHeader::Dlv, &TInvHeader::OutOfDlvLoc);
-    auto* dispatch = new QDateEdit(page);
-    dispatch->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    dispatch->setCalendarPopup(true);
+    auto* dispatch = new TDateEdit(page);
+    dispatch->setEmptyAllowed(false);
     auto* time = new QTimeEdit(page);
     time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     delivery->addRow(QStringLiteral("Ημ/νία αποστολής:"), dispatch);

@@ -1,8 +1,9 @@
 #include "masterdata/ui/EditForm.h"
 
+#include "shell/ui/DateEdit.h"
+
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,14 +14,6 @@
 #include <QRadioButton>
 
 namespace qv {
-
-void SetUpDateEdit(QDateEdit* edit)
-{
-    edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    edit->setCalendarPopup(true);
-    edit->setMinimumDate(EmptyEditDate);
-    edit->setSpecialValueText(QStringLiteral(" "));
-}
 
 EditForm::EditForm(QWidget* page) : m_page(page), m_layout(new QFormLayout(page))
 {
@@ -57,7 +50,7 @@ QComboBox* EditForm::combo(const char* label)
 
 QCheckBox* EditForm::check(const char* label) { return add(label, new QCheckBox(m_page)); }
 
-QDateEdit* EditForm::date(const char* label) { return add(label, new QDateEdit(m_page)); }
+TDateEdit* EditForm::date(const char* label) { return add(label, new TDateEdit(m_page)); }
 
 QPlainTextEdit* EditForm::memo(const char* label) { return add(label, new QPlainTextEdit(m_page)); }
 

@@ -5,7 +5,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QFormLayout;
 class QGroupBox;
 class QHBoxLayout;
@@ -17,10 +16,7 @@ class QWidget;
 
 namespace qv {
 
-// A date field shows this date as empty.
-inline const QDate EmptyEditDate(1899, 12, 30);
-// A date field as every window has it: dd/MM/yyyy, a calendar, the empty date blank.
-void SetUpDateEdit(QDateEdit* edit);
+class TDateEdit;
 
 // Lays out the labelled fields of an edit window in rows, in tab order.
 class EditForm {
@@ -30,7 +26,7 @@ public:
     QLineEdit* line(const char* label, int maxLength = 0);
     QComboBox* combo(const char* label);
     QCheckBox* check(const char* label);
-    QDateEdit* date(const char* label);
+    TDateEdit* date(const char* label);
     QPlainTextEdit* memo(const char* label);
     // Puts a control (a button, a link) beside the last field.
     void besideLast(QWidget* widget);

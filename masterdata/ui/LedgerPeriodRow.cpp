@@ -1,29 +1,22 @@
 #include "masterdata/ui/LedgerPeriodRow.h"
 
-#include "masterdata/ui/EditForm.h"
 #include "shell/core/Clock.h"
+#include "shell/ui/DateEdit.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 
 namespace qv {
 
-namespace {
-QDate shownDate(const QDateEdit* edit) { return edit->date() <= EmptyEditDate ? QDate() : edit->date(); }
-} // namespace
-
 TLedgerPeriodRow::TLedgerPeriodRow(QWidget* parent)
     : QWidget(parent), m_choice(new QComboBox(this)), m_fromLabel(new QLabel(QStringLiteral("από:"), this)),
-      m_from(new QDateEdit(this)), m_toLabel(new QLabel(QStringLiteral("έως:"), this)), m_to(new QDateEdit(this))
+      m_from(new TDateEdit(this)), m_toLabel(new QLabel(QStringLiteral("έως:"), this)), m_to(new TDateEdit(this))
 {
     m_choice->setObjectName(QStringLiteral("cbDateSelect"));
     m_from->setObjectName(QStringLiteral("dpDateFrom"));
     m_to->setObjectName(QStringLiteral("dpDateTo"));
     m_choice->addItems(LedgerPeriodTexts());
-    SetUpDateEdit(m_from);
-    SetUpDateEdit(m_to);
     auto* caption = new QLabel(QStringLiteral("Ημερομηνία:"), this);
     caption->setBuddy(m_choice);
     m_fromLabel->setBuddy(m_from);
@@ -48,8 +41,8 @@ void TLedgerPeriodRow::choose(LedgerPeriod period)
         return;
     }
     const LedgerRange range = LedgerPeriodRange(period, Clock::current().now().date());
-    m_from->setDate(range.from.isValid() ? range.from : EmptyEditDate);
-    m_to->setDate(range.to.isValid() ? range.to : EmptyEditDate);
+    m_from->setDay(range.from);
+    m_to->setDay(range.to);
     m_from->setReadOnly(!range.datesEditable);
     m_to->setReadOnly(!range.datesEditable);
     for (QWidget* w : {static_cast<QWidget*>(m_fromLabel), static_cast<QWidget*>(m_toLabel), static_cast<QWidget*>(m_to)})
@@ -58,7 +51,7 @@ void TLedgerPeriodRow::choose(LedgerPeriod period)
 
 LedgerRange TLedgerPeriodRow::range() const
 {
-    return {shownDate(m_from), m_to->isVisibleTo(this) ? shownDate(m_to) : QDate()};
+    return {m_from->day(), m_to->isVisibleTo(this) ? m_to->day() : QDate()};
 }
 
 } // namespace qv

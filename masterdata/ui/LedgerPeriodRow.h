@@ -5,10 +5,11 @@
 #include <QWidget>
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 
 namespace qv {
+
+class TDateEdit;
 
 // The period row of the searches over dated movements ("Ημερομηνία:", today,
 // yesterday, this and last week, month and year, dates of one's own, then
@@ -26,15 +27,15 @@ public:
     LedgerRange range() const;
 
     QComboBox* choice() const { return m_choice; }
-    QDateEdit* fromEdit() const { return m_from; }
-    QDateEdit* toEdit() const { return m_to; }
+    TDateEdit* fromEdit() const { return m_from; }
+    TDateEdit* toEdit() const { return m_to; }
 
 private:
     QComboBox* m_choice;
     QLabel* m_fromLabel;
-    QDateEdit* m_from;
+    TDateEdit* m_from;
     QLabel* m_toLabel;
-    QDateEdit* m_to;
+    TDateEdit* m_to;
 };
 
 } // namespace qv

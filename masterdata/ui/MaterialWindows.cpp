@@ -9,6 +9,7 @@
 #include "shell/core/WaitMessage.h"
 #include "shell/db/Database.h"
 #include "shell/ui/ExternalLinks.h"
+#include "shell/ui/FileDialogs.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -322,7 +322,7 @@ void TfrExcelImp::bSelectBckFileClick()
     const QString title = QStringLiteral("Επιλογή αρχείου");
     const QString filter = QStringLiteral("Αρχεία Excel (*.xls, *.xlsx) (*.xls *.xlsx)");
     const QString path = importFileChooser() ? importFileChooser()(this, title, filter)
-                                             : QFileDialog::getOpenFileName(this, title, QString(), filter);
+                                             : AskOpenFileName(this, title, DocumentsFolder(), filter);
     if (!path.isEmpty())
         m_file->setText(path);
 }

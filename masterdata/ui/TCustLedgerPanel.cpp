@@ -1,11 +1,10 @@
 #include "masterdata/ui/TCustLedgerPanel.h"
 
 #include "masterdata/CustomerEdit.h"
-#include "masterdata/ui/EditForm.h"
 #include "shell/core/Clock.h"
+#include "shell/ui/DateEdit.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -47,13 +46,11 @@ TCustLedgerPanel::TCustLedgerPanel(TCustNewDM& data, CounterpartyKind kind, QWid
     m_chooser->setObjectName(QStringLiteral("cbPeriod") + suffix);
     m_chooser->addItems(LedgerPeriodTexts());
     m_fromLabel = new QLabel(QStringLiteral("από:"), this);
-    m_from = new QDateEdit(this);
+    m_from = new TDateEdit(this);
     m_from->setObjectName(QStringLiteral("dtFrom") + suffix);
     m_toLabel = new QLabel(QStringLiteral("έως:"), this);
-    m_to = new QDateEdit(this);
+    m_to = new TDateEdit(this);
     m_to->setObjectName(QStringLiteral("dtTo") + suffix);
-    SetUpDateEdit(m_from);
-    SetUpDateEdit(m_to);
     m_fromLabel->setBuddy(m_from);
     m_toLabel->setBuddy(m_to);
     m_load = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Εμφάνιση"), this);
@@ -106,8 +103,8 @@ void TCustLedgerPanel::choose(LedgerPeriod period)
 {
     m_chooser->setCurrentIndex(int(period));
     const LedgerRange range = LedgerPeriodRange(period, Clock::current().now().date());
-    m_from->setDate(range.from.isValid() ? range.from : EmptyEditDate);
-    m_to->setDate(range.to.isValid() ? range.to : EmptyEditDate);
+    m_from->setDay(range.from);
+    m_to->setDay(range.to);
     const bool custom = period == LedgerPeriod::Custom;
     for (QWidget* w : {static_cast<QWidget*>(m_fromLabel), static_cast<QWidget*>(m_toLabel), static_cast<QWidget*>(m_to)})
         w->setVisible(range.datesShown);
@@ -117,8 +114,8 @@ void TCustLedgerPanel::choose(LedgerPeriod period)
 
 void TCustLedgerPanel::load()
 {
-    const QDate to = m_to->date();
-    m_ledger = m_data.GetCustMoves(m_kind, to <= EmptyEditDate ? QDate() : to, m_from->date());
+    // An empty from-date is the empty date itself, before every movement.
+    m_ledger = m_data.GetCustMoves(m_kind, m_to->day(), m_from->date());
     m_grid->setRowCount(0);
     m_grid->setRowCount(int(m_ledger.rows.size()));
     for (int i = 0; i < m_ledger.rows.size(); ++i) {

@@ -6,7 +6,6 @@
 #include <QWidget>
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -14,6 +13,7 @@ class QTableWidget;
 namespace qv {
 
 class TCustNewDM;
+class TDateEdit;
 
 // One ledger tab of the counterparty window ("Καρτέλα πελάτη" or "Καρτέλα
 // προμηθευτή"): the period chooser with its dates, the button that loads the
@@ -33,8 +33,8 @@ public:
 
     const TCustLedger& ledger() const { return m_ledger; }
     QComboBox* chooser() const { return m_chooser; }
-    QDateEdit* fromEdit() const { return m_from; }
-    QDateEdit* toEdit() const { return m_to; }
+    TDateEdit* fromEdit() const { return m_from; }
+    TDateEdit* toEdit() const { return m_to; }
     QPushButton* loadButton() const { return m_load; }
     QTableWidget* grid() const { return m_grid; }
     // The sums under the debit, credit and balance columns ("%12.2f").
@@ -47,8 +47,8 @@ private:
     QComboBox* m_chooser = nullptr;
     QLabel* m_fromLabel = nullptr;
     QLabel* m_toLabel = nullptr;
-    QDateEdit* m_from = nullptr;
-    QDateEdit* m_to = nullptr;
+    TDateEdit* m_from = nullptr;
+    TDateEdit* m_to = nullptr;
     QPushButton* m_load = nullptr;
     QTableWidget* m_grid = nullptr;
     QLabel* m_sumDebit = nullptr;

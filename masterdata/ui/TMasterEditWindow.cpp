@@ -3,6 +3,7 @@
 #include "masterdata/ui/EditForm.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/UserPrompt.h"
+#include "shell/ui/DateEdit.h"
 #include "shell/ui/FormKeys.h"
 
 #include <QAbstractItemView>
@@ -11,7 +12,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QIntValidator>
 #include <QDoubleValidator>
 #include <QGroupBox>
@@ -249,15 +249,14 @@ void TMasterEditWindow::bindCheck(QCheckBox* box, const char* field, bool& value
     });
 }
 
-void TMasterEditWindow::bindDate(QDateEdit* edit, const char* field, QDateTime& value)
+void TMasterEditWindow::bindDate(TDateEdit* edit, const char* field, QDateTime& value)
 {
-    SetUpDateEdit(edit);
-    bind(edit, field, [edit, &value] { edit->setDate(value.isValid() ? value.date() : EmptyEditDate); },
+    bind(edit, field, [edit, &value] { edit->setDay(value.isValid() ? value.date() : QDate()); },
          [edit](bool ro) { edit->setReadOnly(ro); });
-    connect(edit, &QDateEdit::dateChanged, this, [this, &value, field](QDate date) {
+    connect(edit, &TDateEdit::dayChanged, this, [this, &value, field](QDate date) {
         if (m_loading)
             return;
-        value = date <= EmptyEditDate ? QDateTime() : QDateTime(date, QTime(0, 0));
+        value = date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime();
         edited(QLatin1String(field));
     });
 }

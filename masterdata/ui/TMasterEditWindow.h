@@ -9,7 +9,6 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QFormLayout;
 class QGroupBox;
 class QLineEdit;
@@ -18,6 +17,8 @@ class QTabWidget;
 class QToolBar;
 
 namespace qv {
+
+class TDateEdit;
 
 // What an edit window offers beside save and cancel.
 struct EditWindowConfig {
@@ -86,7 +87,7 @@ protected:
     // The same where an empty field is no value.
     void bindReal(QLineEdit* edit, const char* field, std::optional<double>& value, int decimals = 2);
     void bindCheck(QCheckBox* box, const char* field, bool& value);
-    void bindDate(QDateEdit* edit, const char* field, QDateTime& value);
+    void bindDate(TDateEdit* edit, const char* field, QDateTime& value);
     // A date and time the system stamps (inserted, updated): shown only,
     // "dd/MM/yyyy HH:mm:ss", empty when none.
     void bindStamp(QLineEdit* edit, const char* field, const QDateTime& value);

@@ -6,16 +6,15 @@
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
 #include "shell/ui/FormKeys.h"
+#include "shell/ui/FileDialogs.h"
 #include "shell/ui/HeaderLayout.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
@@ -46,8 +45,7 @@ QString ChooseExportFile(QWidget* parent, const QString& title, const QString& f
 {
     if (fileChooser())
         return fileChooser()(parent, title, filter, suggested);
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QFileDialog::getSaveFileName(parent, title, QDir(folder).filePath(suggested), filter);
+    return AskSaveFileName(parent, title, DocumentsFolder(), suggested, filter);
 }
 
 namespace {
@@ -363,8 +361,22 @@ void TMasterListWindow::restoreLayout()
         return;
     // No kept layout: the columns fit their titles and the first page of rows
     // (no further page is read for it).
-    m_grid->horizontalHeader()->setResizeContentsPrecision(MasterList::PageSize);
-    m_grid->resizeColumnsToContents();
+    FitColumnsToContent(m_grid);
+}
+
+QSize TMasterListWindow::sizeHint() const
+{
+    QSize hint = TChildBaseForm::sizeHint();
+    const int frames = 2 * m_grid->frameWidth();
+    const int scrollBar = m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int rows = m_grid->horizontalHeader()->sizeHint().height()
+                     + ScreenOfRows * m_grid->verticalHeader()->defaultSectionSize() + frames + scrollBar;
+    const int columns = m_grid->horizontalHeader()->length()
+                        + (m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->sizeHint().width() : 0) + frames
+                        + scrollBar;
+    hint.setHeight(std::max(hint.height(), hint.height() - m_grid->sizeHint().height() + rows));
+    hint.setWidth(std::max(hint.width(), columns));
+    return hint;
 }
 
 void TMasterListWindow::closeEvent(QCloseEvent* event)

@@ -83,6 +83,10 @@ public:
     // The titles with their filter marks, when the config asks for them.
     TFilterHeader* filterHeader() const;
     const ListWindowConfig& config() const { return m_config; }
+    // Rows a list window opens tall enough to show.
+    static constexpr int ScreenOfRows = 25;
+    // A screen of rows under the commands, as wide as the columns fitted.
+    QSize sizeHint() const override;
     QAction* newAction() const { return m_new; }
     QAction* editAction() const { return m_edit; }
     QAction* copyAction() const { return m_copy; }

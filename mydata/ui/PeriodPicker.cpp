@@ -1,11 +1,10 @@
 #include "mydata/ui/PeriodPicker.h"
 
-#include "masterdata/ui/EditForm.h"
 #include "mydata/MyDataSubmitFilter.h"
 #include "shell/core/Clock.h"
+#include "shell/ui/DateEdit.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -13,11 +12,10 @@ namespace qv {
 
 namespace {
 
-QDateEdit* datePicker(QWidget* parent, const char* name)
+TDateEdit* datePicker(QWidget* parent, const char* name)
 {
-    auto* edit = new QDateEdit(parent);
+    auto* edit = new TDateEdit(parent);
     edit->setObjectName(QLatin1String(name));
-    SetUpDateEdit(edit);
     return edit;
 }
 
@@ -47,27 +45,23 @@ TPeriodPicker::TPeriodPicker(QWidget* parent) : QWidget(parent)
     row->addStretch(1);
 
     // The first choice (today) is fixed; the to-date is not used.
-    dpExpDateFrom->setDate(Clock::current().now().date());
+    dpExpDateFrom->setDay(Clock::current().now().date());
     dpExpDateFrom->setReadOnly(true);
-    setDate(dpExpDateTo, QDate());
+    dpExpDateTo->setDay({});
     dpExpDateTo->hide();
     lbDateFrom->hide();
     lbDateTo->hide();
     connect(cbDateSelect, &QComboBox::currentIndexChanged, this, &TPeriodPicker::cbDateSelectChange);
 }
 
-QDate TPeriodPicker::from() const { return dateOf(dpExpDateFrom); }
-QDate TPeriodPicker::to() const { return dateOf(dpExpDateTo); }
-
-QDate TPeriodPicker::dateOf(const QDateEdit* edit) { return edit->date() <= EmptyEditDate ? QDate() : edit->date(); }
-
-void TPeriodPicker::setDate(QDateEdit* edit, const QDate& date) { edit->setDate(date.isValid() ? date : EmptyEditDate); }
+QDate TPeriodPicker::from() const { return dpExpDateFrom->day(); }
+QDate TPeriodPicker::to() const { return dpExpDateTo->day(); }
 
 void TPeriodPicker::cbDateSelectChange()
 {
     const TMyDataDateRange range = MyDataDateRange(cbDateSelect->currentIndex(), Clock::current().now().date());
-    setDate(dpExpDateFrom, range.from);
-    setDate(dpExpDateTo, range.to);
+    dpExpDateFrom->setDay(range.from);
+    dpExpDateTo->setDay(range.to);
     dpExpDateTo->setVisible(range.toShown);
     lbDateFrom->setVisible(range.toShown);
     lbDateTo->setVisible(range.toShown);

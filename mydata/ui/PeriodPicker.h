@@ -4,10 +4,11 @@
 #include <QWidget>
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 
 namespace qv {
+
+class TDateEdit;
 
 // The period row of the submission windows: "Ημερομηνία:" with its choices
 // (today, yesterday, this and last month and year, dates of one's own) and
@@ -25,14 +26,12 @@ public:
 
 private:
     void cbDateSelectChange();
-    static QDate dateOf(const QDateEdit* edit);
-    static void setDate(QDateEdit* edit, const QDate& date);
 
     QComboBox* cbDateSelect = nullptr;
     QLabel* lbDateFrom = nullptr;
-    QDateEdit* dpExpDateFrom = nullptr;
+    TDateEdit* dpExpDateFrom = nullptr;
     QLabel* lbDateTo = nullptr;
-    QDateEdit* dpExpDateTo = nullptr;
+    TDateEdit* dpExpDateTo = nullptr;
 };
 
 } // namespace qv

@@ -13,13 +13,13 @@
 #include "shell/core/Errors.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/UserPrompt.h"
+#include "shell/ui/DateEdit.h"
 #include "shell/ui/FormKeys.h"
 #include "shell/ui/ReceiptToolBar.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -114,9 +114,8 @@ QWidget* TfrNewPOSPayment::buildGeneral()
     m_number = new QLineEdit(page);
     m_number->setReadOnly(true);
     m_number->setFocusPolicy(Qt::NoFocus);
-    m_date = new QDateEdit(page);
-    m_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    m_date->setCalendarPopup(true);
+    m_date = new TDateEdit(page);
+    m_date->setEmptyAllowed(false);
     m_customer = new QComboBox(page);
     for (const LookupItem& c : m_run.Data().Customers())
         m_customer->addItem(c.text, c.key.toInt());

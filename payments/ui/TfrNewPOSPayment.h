@@ -8,7 +8,6 @@
 
 class QAction;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -20,6 +19,7 @@ class QToolButton;
 namespace qv {
 
 class Database;
+class TDateEdit;
 class TDmMain;
 class TPOSReceiptPrint;
 
@@ -114,7 +114,7 @@ private:
     QComboBox* m_transType = nullptr;
     QComboBox* m_payType = nullptr;
     QLineEdit* m_number = nullptr;
-    QDateEdit* m_date = nullptr;
+    TDateEdit* m_date = nullptr;
     QComboBox* m_customer = nullptr;
     QToolButton* m_search = nullptr;
     QLabel* m_prev = nullptr;

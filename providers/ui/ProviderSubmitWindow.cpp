@@ -1,6 +1,5 @@
 #include "providers/ui/ProviderSubmitWindow.h"
 
-#include "masterdata/ui/EditForm.h"
 #include "mydata/ui/PeriodPicker.h"
 #include "providers/ProviderListing.h"
 #include "providers/ProviderModule.h"
@@ -15,6 +14,7 @@
 #include "shell/core/UserPrompt.h"
 #include "shell/core/WaitMessage.h"
 #include "shell/ui/CheckComboBox.h"
+#include "shell/ui/DateEdit.h"
 #include "shell/ui/FormKeys.h"
 
 #include <QAction>
@@ -176,7 +176,7 @@ void TfrProviderSubmitBase::SearchDocuments()
 
         TProviderSearch search;
         // An empty from-date is the empty date, before every document.
-        search.dateFrom = m_period->from().isValid() ? m_period->from() : EmptyEditDate;
+        search.dateFrom = m_period->from().isValid() ? m_period->from() : TDateEdit::EmptyDate;
         search.dateTo = m_period->to();
         search.invoiceTypeIds = checkedInvoiceTypes();
         search.submitType = lMyDataRec.ParoxosSubmitType;

@@ -13,11 +13,11 @@
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
+#include "shell/ui/DateEdit.h"
 #include "shell/ui/FormKeys.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -177,7 +177,7 @@ void TfrNewCredit::setMailRunner(MailRunner runner) { mailRunner() = std::move(r
 
 TfrNewCredit::TfrNewCredit(Database& db, AccountKind kind, int takingsId, TReceiptSettings settings, QWidget* parent)
     : QDialog(parent), m_db(db), m_dm(db, kind), m_printer(std::make_unique<TReceiptPrint>(db, std::move(settings))),
-      m_date(new QDateEdit(this)), m_customer(new QComboBox(this)), m_search(new QToolButton(this)),
+      m_date(new TDateEdit(this)), m_customer(new QComboBox(this)), m_search(new QToolButton(this)),
       m_typeLabel(new QLabel(QStringLiteral("Τύπος:"), this)), m_type(new QComboBox(this)), m_amount(new QLineEdit(this)),
       m_reason(new QLineEdit(this)), m_notes(new QPlainTextEdit(this)), m_prev(new QLabel(this)), m_new(new QLabel(this))
 {
@@ -198,8 +198,7 @@ TfrNewCredit::TfrNewCredit(Database& db, AccountKind kind, int takingsId, TRecei
     connect(m_pdf, &QAction::triggered, this, [this] { aPrintTakingToPdf(); });
     connect(m_email, &QAction::triggered, this, [this] { aPrintTakingToEmail(); });
 
-    m_date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    m_date->setCalendarPopup(true);
+    m_date->setEmptyAllowed(false);
     for (const LookupItem& c : m_dm.Customers())
         m_customer->addItem(c.text, c.key);
     m_customer->setMinimumWidth(550);
@@ -445,8 +444,8 @@ TfrCreditSearch::TfrCreditSearch(Database& db, QWidget* parent)
 }
 
 QComboBox* TfrCreditSearch::periodBox() const { return m_period->choice(); }
-QDateEdit* TfrCreditSearch::fromEdit() const { return m_period->fromEdit(); }
-QDateEdit* TfrCreditSearch::toEdit() const { return m_period->toEdit(); }
+TDateEdit* TfrCreditSearch::fromEdit() const { return m_period->fromEdit(); }
+TDateEdit* TfrCreditSearch::toEdit() const { return m_period->toEdit(); }
 LedgerRange TfrCreditSearch::period() const { return m_period->range(); }
 
 void TfrCreditSearch::picked(TfrPickCounterparty& picker, bool byVat)

@@ -10,7 +10,6 @@
 
 class QAction;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -18,6 +17,7 @@ class QTableWidget;
 class QToolButton;
 
 namespace qv {
+class TDateEdit;
 class TLedgerPeriodRow;
 }
 
@@ -81,7 +81,7 @@ public:
     ~TfrNewCredit() override;
 
     TNewCreditDM& data() { return m_dm; }
-    QDateEdit* dateEdit() const { return m_date; }
+    TDateEdit* dateEdit() const { return m_date; }
     QComboBox* customerBox() const { return m_customer; }
     QComboBox* typeBox() const { return m_type; }
     QLineEdit* amountEdit() const { return m_amount; }
@@ -132,7 +132,7 @@ private:
     bool m_emailMode = false;
     bool m_closing = false;
     QString m_emailPdf;
-    QDateEdit* m_date;
+    TDateEdit* m_date;
     QComboBox* m_customer;
     QToolButton* m_search;
     QLabel* m_typeLabel;
@@ -156,8 +156,8 @@ public:
     explicit TfrCreditSearch(Database& db, QWidget* parent = nullptr);
     TLedgerPeriodRow* periodRow() const { return m_period; }
     QComboBox* periodBox() const;
-    QDateEdit* fromEdit() const;
-    QDateEdit* toEdit() const;
+    TDateEdit* fromEdit() const;
+    TDateEdit* toEdit() const;
     // The period chosen (to invalid: the from day alone).
     LedgerRange period() const;
     int chosenCustomer() const { return xSCreditCustID; }

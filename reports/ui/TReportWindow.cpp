@@ -2,7 +2,6 @@
 
 #include "documents/ui/EditorDialogs.h"
 #include "masterdata/ui/GridFooter.h"
-#include "masterdata/ui/EditForm.h"
 #include "masterdata/ui/MasterListModel.h"
 #include "printing/ReportOutput.h"
 #include "reports/PartyAnalysisReports.h"
@@ -13,15 +12,15 @@
 #include "shell/core/Clock.h"
 #include "shell/core/Errors.h"
 #include "shell/core/UserPrompt.h"
+#include "shell/ui/DateEdit.h"
+#include "shell/ui/FileDialogs.h"
 #include "shell/ui/HeaderLayout.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,7 +30,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
@@ -55,8 +53,6 @@ QLabel* label(const QString& text, QWidget* parent, const char* name)
     return l;
 }
 
-QDate dateOf(const QDateEdit* edit) { return edit->date() <= EmptyEditDate ? QDate() : edit->date(); }
-void setDate(QDateEdit* edit, const QDate& date) { edit->setDate(date.isValid() ? date : EmptyEditDate); }
 
 } // namespace
 
@@ -155,14 +151,11 @@ QWidget* TReportWindow::buildChoices()
     cbDateSelect->addItems(m_config.dates == ReportWindowConfig::Dates::Sales ? SalesPeriodTexts() : LedgerPeriodTexts());
     lbDateFrom = label(QStringLiteral("από:"), panel, "lbDateFrom");
     lbDateTo = label(QStringLiteral("έως:"), panel, "lbDateTo");
-    dpDateFrom = new QDateEdit(panel);
+    dpDateFrom = new TDateEdit(panel);
     dpDateFrom->setObjectName(QStringLiteral("dpDateFrom"));
-    SetUpDateEdit(dpDateFrom);
-    dpDateTo = new QDateEdit(panel);
+    dpDateTo = new TDateEdit(panel);
     dpDateTo->setObjectName(QStringLiteral("dpDateTo"));
-    SetUpDateEdit(dpDateTo);
-    dpDateFrom->setDate(Clock::current().now().date());
-    setDate(dpDateTo, QDate());
+    dpDateFrom->setDay(Clock::current().now().date());
     if (m_config.dates == ReportWindowConfig::Dates::Statement) {
         dpDateFrom->setReadOnly(true);
         dpDateTo->setReadOnly(true);
@@ -446,7 +439,7 @@ ReportSelection TReportWindow::selection() const
 {
     ReportSelection s;
     if (dpDateFrom)
-        s.dates = {dateOf(dpDateFrom), dateOf(dpDateTo)};
+        s.dates = {dpDateFrom->day(), dpDateTo->day()};
     s.custId = m_custId;
     s.custText = eSearchCustName ? eSearchCustName->text() : QString();
     s.custVatNum = m_custVatNum;
@@ -489,8 +482,8 @@ void TReportWindow::chooseDates()
     const QDate today = Clock::current().now().date();
     const bool statement = m_config.dates == ReportWindowConfig::Dates::Statement;
     const LedgerRange range = statement ? LedgerPeriodRange(LedgerPeriod(choice), today) : SalesPeriodRange(choice, today);
-    setDate(dpDateFrom, range.from);
-    setDate(dpDateTo, range.to);
+    dpDateFrom->setDay(range.from);
+    dpDateTo->setDay(range.to);
     lbDateFrom->setVisible(range.datesShown);
     lbDateTo->setVisible(range.datesShown);
     dpDateTo->setVisible(range.datesShown);
@@ -534,8 +527,7 @@ void TReportWindow::run()
         return;
     }
     if (!m.fitted && m.report.hasRows()) {
-        m.grid->horizontalHeader()->setResizeContentsPrecision(MasterList::PageSize);
-        m.grid->resizeColumnsToContents();
+        FitColumnsToContent(m.grid);
         m.fitted = true;
     }
     SelectListRow(m.grid, *m.model, m.report.list(), 0);
@@ -606,8 +598,7 @@ QString TReportWindow::chooseFile(const QString& title, const QString& proposed,
 {
     if (fileChooser())
         return fileChooser()(this, title, proposed, filter);
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QFileDialog::getSaveFileName(this, title, QDir(folder).filePath(proposed), filter);
+    return AskSaveFileName(this, title, DocumentsFolder(), proposed, filter);
 }
 
 void TReportWindow::searchCustomer()

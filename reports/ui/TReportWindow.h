@@ -13,7 +13,6 @@ class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QVBoxLayout;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -23,6 +22,7 @@ class QToolButton;
 
 namespace qv {
 class MasterListModel;
+class TDateEdit;
 class TGridFooter;
 }
 
@@ -106,8 +106,8 @@ public:
     QComboBox* yearChoice() const { return cbYear; }
     QComboBox* monthFrom() const { return cbMonthFrom; }
     QComboBox* monthTo() const { return cbMonthTo; }
-    QDateEdit* dateFrom() const { return dpDateFrom; }
-    QDateEdit* dateTo() const { return dpDateTo; }
+    TDateEdit* dateFrom() const { return dpDateFrom; }
+    TDateEdit* dateTo() const { return dpDateTo; }
     QLineEdit* customerBox() const { return eSearchCustName; }
     QListWidget* seriesList() const { return clbSeriesId; }
     QComboBox* materialType() const { return cbMtrlType; }
@@ -155,8 +155,8 @@ private:
     QComboBox* cbMonthTo = nullptr;
     QLabel* lbDateFrom = nullptr;
     QLabel* lbDateTo = nullptr;
-    QDateEdit* dpDateFrom = nullptr;
-    QDateEdit* dpDateTo = nullptr;
+    TDateEdit* dpDateFrom = nullptr;
+    TDateEdit* dpDateTo = nullptr;
     QLineEdit* eSearchCustName = nullptr;
     QListWidget* clbSeriesId = nullptr;
     QComboBox* cbMtrlType = nullptr;

@@ -1,13 +1,12 @@
 #include "reports/ui/TfrExpToEsEX.h"
 
-#include "masterdata/ui/EditForm.h"
 #include "shell/core/Async.h"
 #include "shell/core/Clock.h"
 #include "shell/core/UserPrompt.h"
+#include "shell/ui/DateEdit.h"
+#include "shell/ui/FileDialogs.h"
 
-#include <QDateEdit>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -41,11 +40,9 @@ TfrExpToEsEX::TfrExpToEsEX(Database& db, TAccountCodes codes, QWidget* parent)
     auto* datesRow = new QHBoxLayout(dates);
     const QDate today = Clock::current().now().date();
     for (auto [edit, caption, name] : {std::tuple{&dpDateFrom, "Από:", "dpDateFrom"}, std::tuple{&dpDateTo, "Έως:", "dpDateTo"}}) {
-        *edit = new QDateEdit(dates);
+        *edit = new TDateEdit(dates);
         (*edit)->setObjectName(QLatin1String(name));
-        SetUpDateEdit(*edit);
-        (*edit)->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        (*edit)->setDate(today);
+        (*edit)->setDay(today);
         datesRow->addWidget(new QLabel(QString::fromUtf8(caption), dates));
         datesRow->addWidget(*edit);
     }
@@ -87,8 +84,8 @@ void TfrExpToEsEX::keyPressEvent(QKeyEvent* event)
 void TfrExpToEsEX::aSelectFile()
 {
     const QString path = fileChooser() ? fileChooser()(this)
-                                       : QFileDialog::getSaveFileName(this, QStringLiteral("Αποθήκευση αρχείου ως"),
-                                                                      eFileName->text(), QStringLiteral("Αρχεία XML (*.xml)"));
+                                       : AskSaveFileName(this, QStringLiteral("Αποθήκευση αρχείου ως"), DocumentsFolder(),
+                                                         eFileName->text(), QStringLiteral("Αρχεία XML (*.xml)"));
     if (path.isEmpty())
         return;
     eFileName->setText(path.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".xml"));

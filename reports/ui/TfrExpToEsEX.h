@@ -5,9 +5,12 @@
 #include <QDialog>
 #include <functional>
 
-class QDateEdit;
 class QLineEdit;
 class QPushButton;
+
+namespace qv {
+class TDateEdit;
+}
 
 namespace qv::reports {
 
@@ -27,8 +30,8 @@ public:
     void aSelectFile();
     void aExpTo();
 
-    QDateEdit* dateFrom() const { return dpDateFrom; }
-    QDateEdit* dateTo() const { return dpDateTo; }
+    TDateEdit* dateFrom() const { return dpDateFrom; }
+    TDateEdit* dateTo() const { return dpDateTo; }
     QLineEdit* fileName() const { return eFileName; }
 
     static inline const QString Caption = QStringLiteral("Εξαγωγή αρχείου για εισαγωγή στα Έσοδα-Έξοδα της EpsilonNet");
@@ -40,8 +43,8 @@ protected:
 private:
     Database& m_db;
     TAccountCodes m_codes;
-    QDateEdit* dpDateFrom = nullptr;
-    QDateEdit* dpDateTo = nullptr;
+    TDateEdit* dpDateFrom = nullptr;
+    TDateEdit* dpDateTo = nullptr;
     QLineEdit* eFileName = nullptr;
 };
 

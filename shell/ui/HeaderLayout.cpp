@@ -4,8 +4,12 @@
 #include "shell/core/PrivateFiles.h"
 #include "shell/core/SafeFileName.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+#include <algorithm>
 
 namespace qv {
 
@@ -23,6 +27,75 @@ bool RestoreHeaderLayout(QHeaderView* header, const QString& name)
 void SaveHeaderLayout(const QHeaderView* header, const QString& name)
 {
     WritePrivateFile(HeaderLayoutFile(name), header->saveState().toBase64());
+}
+
+namespace {
+
+// Rows measured for the widths: the first page a list reads.
+constexpr int MeasuredRows = 100;
+
+void fitColumns(QTableView* grid)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    header->setResizeContentsPrecision(MeasuredRows);
+    grid->resizeColumnsToContents();
+    const int room = grid->viewport()->width();
+    const int widest = std::max(room * 2 / 3, 120);
+    int used = 0;
+    int widestColumn = -1;
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        if (header->sectionSize(c) > widest)
+            header->resizeSection(c, widest);
+        used += header->sectionSize(c);
+        if (widestColumn < 0 || header->sectionSize(c) > header->sectionSize(widestColumn))
+            widestColumn = c;
+    }
+    // The width left over goes to the widest column (a name, a description),
+    // so that the last one does not take it all.
+    if (widestColumn >= 0 && room > used && header->logicalIndex(header->count() - 1) != widestColumn)
+        header->resizeSection(widestColumn, header->sectionSize(widestColumn) + room - used);
+}
+
+// Fits the columns once more when the grid is first shown.
+class FitOnShow : public QObject {
+public:
+    explicit FitOnShow(QTableView* grid) : QObject(grid), m_grid(grid) { grid->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_grid && event->type() == QEvent::Show) {
+            m_grid->removeEventFilter(this);
+            fitColumns(m_grid);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QTableView* m_grid;
+};
+
+} // namespace
+
+void FitColumnsToContent(QTableView* grid)
+{
+    fitColumns(grid);
+    if (!grid->isVisible() && !grid->findChild<FitOnShow*>(QString(), Qt::FindDirectChildrenOnly))
+        new FitOnShow(grid);
+}
+
+bool RestoreWindowGeometry(QWidget* window, const QString& name)
+{
+    QFile file(HeaderLayoutFile(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return window->restoreGeometry(QByteArray::fromBase64(file.read(64 * 1024)));
+}
+
+void SaveWindowGeometry(const QWidget* window, const QString& name)
+{
+    WritePrivateFile(HeaderLayoutFile(name), window->saveGeometry().toBase64());
 }
 
 } // namespace qv

@@ -3,6 +3,8 @@
 #include <QString>
 
 class QHeaderView;
+class QTableView;
+class QWidget;
 
 namespace qv {
 
@@ -14,5 +16,16 @@ QString HeaderLayoutFile(const QString& name);
 bool RestoreHeaderLayout(QHeaderView* header, const QString& name);
 // A layout that cannot be kept is no reason to keep a window open: nothing raises.
 void SaveHeaderLayout(const QHeaderView* header, const QString& name);
+
+// Sizes a grid's columns to their titles and the rows read (a page at most),
+// none wider than two thirds of the grid, and gives the width left over to the
+// widest column rather than to the last one. Done again the first time the
+// grid is shown, with its final fonts and style.
+void FitColumnsToContent(QTableView* grid);
+
+// A window's size, place and state (maximised) kept between runs in the home
+// folder as <name>.dat, like a grid's layout. False when none was kept.
+bool RestoreWindowGeometry(QWidget* window, const QString& name);
+void SaveWindowGeometry(const QWidget* window, const QString& name);
 
 } // namespace qv

@@ -1,9 +1,9 @@
 #include "shell/ui/ReceiptToolBar.h"
 
 #include "shell/core/UserPrompt.h"
+#include "shell/ui/FileDialogs.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QToolBar>
@@ -50,19 +50,11 @@ QString WithPdfEnding(const QString& path)
 
 QString AskReceiptPdfPath(QWidget* window, const QString& proposed, const ReceiptPdfChooser& chooser)
 {
-    QString path;
-    if (chooser) {
-        path = chooser(window, proposed);
-    } else {
-        // The dialog itself ends a name without a dot in ".pdf" and asks before
-        // it overwrites that file.
-        QFileDialog dialog(window, QStringLiteral("Αποθήκευση αρχείου ως"), proposed, QStringLiteral("Αρχεία PDF (*.pdf)"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("pdf"));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return {};
-        path = dialog.selectedFiles().first();
-    }
+    // The dialog itself ends a name without a dot in ".pdf" and asks before
+    // it overwrites that file.
+    const QString path = chooser ? chooser(window, proposed)
+                                 : AskSaveFileName(window, QStringLiteral("Αποθήκευση αρχείου ως"), HomePdfFolder(),
+                                                   proposed, QStringLiteral("Αρχεία PDF (*.pdf)"), QStringLiteral("pdf"));
     const QString ended = WithPdfEnding(path);
     // A name the ending was added to here is a file nobody was asked about yet.
     if (ended != path && QFileInfo::exists(ended) && !UserPrompt::current().confirm(ReplacePdfQuestion.arg(ended)))

@@ -1,15 +1,21 @@
 #pragma once
 
+#include "shell/ui/GreekQtTexts.h"
+
 #include <QApplication>
 
 namespace qv {
 
 // The application object: an exception that escapes an event handler is
 // shown in the standard error box and the run goes on (an Abort is silent).
+// Qt's own texts speak Greek for as long as it lives.
 class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    TGreekQtTexts m_greek;
 };
 
 } // namespace qv

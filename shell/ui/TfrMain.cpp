@@ -9,6 +9,7 @@
 #include "shell/core/UserPrompt.h"
 #include "shell/core/WaitMessage.h"
 #include "shell/db/Database.h"
+#include "shell/ui/HeaderLayout.h"
 #include "shell/ui/TChildBaseForm.h"
 #include "shell/ui/TGroupBar.h"
 #include "shell/ui/WindowRegistry.h"
@@ -24,6 +25,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 
 namespace qv {
 
@@ -36,6 +38,8 @@ const QString CustmMovesClass = QStringLiteral("TfrCustmMoves");
 const QString VehiclesClass = QStringLiteral("TAllVehiclesForm");
 const QString ParoxosSubmitClass = QStringLiteral("TfrParoxosSubmit");
 const QString ParoxosEpsilonSubmitClass = QStringLiteral("TfrParoxosEpsilonSubmit");
+// The main window's size, place and state, kept in the home between runs.
+const QString MainWindowLayout = QStringLiteral("TfrMain_geometry");
 
 QString T(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -311,6 +315,8 @@ void TfrMain::createStatusBar()
         bar->addWidget(panel);
         m_panels.append(panel);
     }
+    // The device modes keep their established names; the hint says what they are.
+    m_panels[2]->setToolTip(T("Τύπος φορολογικού μηχανισμού του σταθμού εργασίας (Ρυθμίσεις)"));
 }
 
 QAction* TfrMain::action(const QString& name) const { return m_actions.value(name); }
@@ -396,11 +402,16 @@ void TfrMain::applySettings(const TfrMainSettings& settings)
 
     setUpClientRegisterGroup();
 
-    if (QScreen* s = screen()) {
-        const QRect area = s->availableGeometry();
-        const FitRect fit = FitToWorkArea({area.left(), area.top(), area.width(), area.height()}, width(), height());
-        resize(fit.width, fit.height);
-        move(fit.left, fit.top);
+    // The size and state it last had; on a first start the window fitted
+    // into the work area, shown maximised.
+    if (!RestoreWindowGeometry(this, MainWindowLayout)) {
+        if (QScreen* s = screen()) {
+            const QRect area = s->availableGeometry();
+            const FitRect fit = FitToWorkArea({area.left(), area.top(), area.width(), area.height()}, width(), height());
+            resize(fit.width, fit.height);
+            move(fit.left, fit.top);
+        }
+        setWindowState(windowState() | Qt::WindowMaximized);
     }
 
     if (m_hooks.startBackgroundJobs)
@@ -484,8 +495,10 @@ TChildBaseForm* TfrMain::ShowChild(const QString& className, int tag, bool creat
         return nullptr;
     form->setProperty(ClassProperty, className);
     form->setProperty(TagProperty, tag);
+    const int cascadeIndex = int(workWindows().size());
     QMdiSubWindow* sub = m_mdi->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    placeNewWindow(sub, cascadeIndex);
     // A work window that closes itself takes its frame with it. Queued: when
     // the frame itself is being destroyed (and deletes the window), the check
     // runs after that and finds the frame gone.
@@ -499,6 +512,24 @@ TChildBaseForm* TfrMain::ShowChild(const QString& className, int tag, bool creat
     sub->show();
     m_mdi->setActiveSubWindow(sub);
     return form;
+}
+
+// A new work window takes the size it asks for (a list: a screen of rows) as
+// far as the frame has room, each one a title bar lower and further right than
+// the one before, starting again at the top left when the next would not fit.
+void TfrMain::placeNewWindow(QMdiSubWindow* sub, int cascadeIndex)
+{
+    const QSize wanted = sub->sizeHint();
+    const QSize area = m_mdi->viewport()->size();
+    if (!m_mdi->isVisible() || area.width() < 200 || area.height() < 150) {
+        sub->resize(wanted);
+        return;
+    }
+    const int step = std::max(1, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub));
+    const int places = std::min(area.width(), area.height()) / 3 / step + 1;
+    const int place = cascadeIndex % places;
+    const QPoint at(step * place, step * place);
+    sub->setGeometry(QRect(at, wanted.boundedTo(QSize(area.width() - at.x(), area.height() - at.y()))));
 }
 
 void TfrMain::ShowVehiclesForm(int serviceType)
@@ -659,6 +690,7 @@ void TfrMain::closeEvent(QCloseEvent* event)
     if (m_mailSender)
         m_mailSender->postQuit();
     m_updating = false;
+    SaveWindowGeometry(this, MainWindowLayout);
     event->accept();
 }
 

@@ -116,6 +116,7 @@ private:
     void initialiseSeries();
     void issueFiscalReport(FiscalReport report);
     bool closeWorkWindows();
+    void placeNewWindow(QMdiSubWindow* sub, int cascadeIndex);
     void fillWindowMenu();
     void tile(Qt::Orientation orientation);
 

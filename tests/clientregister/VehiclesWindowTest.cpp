@@ -6,6 +6,7 @@
 #include "shell/core/MainWindowSettings.h"
 #include "shell/ui/TfrMain.h"
 #include "shell/ui/WindowRegistry.h"
+#include "shell/ui/DateEdit.h"
 #include "tests/clientregister/RegisterFixture.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/Typing.h"

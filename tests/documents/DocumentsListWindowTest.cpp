@@ -12,6 +12,9 @@
 #include "mydata/ui/TfrMyDataRecalcInvoices.h"
 #include "shell/core/AppHome.h"
 #include "shell/core/StandardQuestions.h"
+#include "shell/ui/TfrMain.h"
+#include "shell/ui/WindowRegistry.h"
+#include "shell/ui/DateEdit.h"
 #include "tests/documents/FlowFixture.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/Typing.h"
@@ -173,6 +176,40 @@ TEST_P(DocumentsWindows, AUserListsSearchesDeletesAndOpensDocuments)
 
 // Two transmitted delivery notes of a customer become one invoice in the
 // editor: the notes are marked as transformed and leave the list.
+TEST_P(DocumentsWindows, TheMainWindowOpensTheListOnAScreenOfRowsInItsFrame)
+{
+    issuedInvoice(customer);
+    issued(kCreditNote, customer, {{QStringLiteral("000004"), 1}});
+    WindowRegistry registry;
+    registry.registerWorkWindow(QStringLiteral("TfrInvoices"),
+                                [this](const WorkWindowRequest&) { return new TfrInvoices(context()); });
+    TfrMain frame(registry);
+    TfrMainSettings settings;
+    settings.CompanyName = QStringLiteral("Ηλεκτρονικά Αθηνών Α.Ε.");
+    settings.DriverB = 0;
+    frame.applySettings(settings);
+    frame.setWindowState(Qt::WindowNoState);
+    frame.resize(1280, 800);
+    frame.show();
+    QApplication::processEvents();
+    frame.action(QStringLiteral("showInvoices"))->trigger();
+    QApplication::processEvents();
+
+    ASSERT_EQ(frame.workWindows().size(), 1);
+    auto* list = dynamic_cast<TfrInvoices*>(frame.workWindows().front());
+    ASSERT_NE(list, nullptr);
+    // As many rows as the frame has room for, up to a screen of them; the dates, names and VAT numbers whole.
+    const QTableView* grid = list->grid();
+    const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+    const int room = frame.mdiArea()->viewport()->height() - 200; // the commands, counters and sums above and below
+    EXPECT_GE(grid->viewport()->height(), std::min(TMasterListWindow::ScreenOfRows * rowHeight, room));
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (!grid->isColumnHidden(c))
+            EXPECT_GE(grid->columnWidth(c), static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(c) - 1) << "column " << c << " is cut";
+    test::SaveScreenshot(&frame, QStringLiteral("main-window"));
+    frame.close();
+}
+
 TEST_P(DocumentsWindows, DeliveryNotesBecomeOneInvoice)
 {
     // The goods-movement series, once (the company has the six it expects).

@@ -20,6 +20,8 @@
 #include <QDateEdit>
 #include <QPushButton>
 #include <QLabel>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -118,6 +120,51 @@ TEST_P(EditorWindow, AUserEntersSavesIssuesTransmitsAndWritesAnInvoiceToPdf)
 }
 
 // Opening documents for editing follows the read-only rules.
+TEST_P(EditorWindow, TheSeriesIsFoundByTypingPartOfItsNameAndTheDateIsTyped)
+{
+    TfrNewInv& w = open();
+    QComboBox* series = w.seriesBox();
+    const int invoice = series->findData(kInvoice);
+    ASSERT_GE(invoice, 0);
+    const QString wanted = series->itemText(invoice);
+    // A few letters from inside the entry, in small letters.
+    const QString typed = wanted.mid(wanted.indexOf(QStringLiteral(" - ")) + 3, 5).toLower();
+    QApplication::setActiveWindow(&w);
+    series->setFocus();
+    series->lineEdit()->selectAll();
+    TypeText(series->lineEdit(), typed);
+    QApplication::processEvents();
+    QAbstractItemView* offered = series->completer()->popup();
+    ASSERT_TRUE(offered->isVisible());
+    QStringList entries;
+    for (int r = 0; r < offered->model()->rowCount(); ++r)
+        entries << offered->model()->index(r, 0).data().toString();
+    ASSERT_TRUE(entries.contains(wanted)) << entries.join(QLatin1Char('|')).toStdString();
+    for (const QString& e : entries)
+        EXPECT_TRUE(e.contains(typed, Qt::CaseInsensitive)) << e.toStdString();
+    offered->setCurrentIndex(offered->model()->index(int(entries.indexOf(wanted)), 0));
+    QTest::keyClick(offered, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(series->currentData().toInt(), kInvoice);
+    EXPECT_EQ(w.Data().doc().header().SeriesID, kInvoice);
+
+    // A text that is no series gives the chosen one back.
+    series->lineEdit()->selectAll();
+    TypeText(series->lineEdit(), QStringLiteral("ΧΧΧΧ"));
+    QTest::keyClick(series->lineEdit(), Qt::Key_Tab);
+    EXPECT_EQ(series->currentText(), wanted);
+
+    // The document's date is typed over.
+    const QDate day = w.Data().doc().header().InvDate.date().addDays(-1);
+    QDateEdit* date = w.dateEdit();
+    date->setFocus();
+    date->selectAll();
+    TypeText(date, day.toString(QStringLiteral("ddMMyyyy")));
+    QTest::keyClick(date, Qt::Key_Tab);
+    EXPECT_EQ(date->date(), day);
+    EXPECT_EQ(w.Data().doc().header().InvDate.date(), day);
+}
+
 TEST_P(EditorWindow, IssuedAndTransmittedDocumentsOpenReadOnly)
 {
     const int issuedId = issued(kInvoice, customer, {{QStringLiteral("000004"), 2}});

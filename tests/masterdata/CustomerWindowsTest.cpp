@@ -10,6 +10,7 @@
 #include "shell/core/WaitMessage.h"
 #include "shell/security/SecretBox.h"
 #include "shell/ui/ExternalLinks.h"
+#include "shell/ui/DateEdit.h"
 #include "tests/support/FakeGsis.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -181,6 +183,38 @@ TEST_P(CustomerWindowsTest, ListShowsEachKindWithItsBalance)
     EXPECT_EQ(doctors->windowTitle(), QStringLiteral("Ασθενείς"));
     EXPECT_EQ(doctors->refreshAction()->text(), QStringLiteral("Λίστα ασθενών"));
     EXPECT_EQ(doctors->model().headerData(0, Qt::Horizontal).toString(), QStringLiteral("Ονοματεπώνυμο"));
+}
+
+TEST_P(CustomerWindowsTest, TheListOpensOnAScreenOfRowsWithColumnsFittingTheirContentUnlessALayoutWasKept)
+{
+    const QString longName = QStringLiteral("ΑΛΦΑ ΕΜΠΟΡΙΚΗ ΚΑΙ ΒΙΟΜΗΧΑΝΙΚΗ ΑΝΩΝΥΜΗ ΕΤΑΙΡΕΙΑ ΔΟΜΙΚΩΝ ΥΛΙΚΩΝ");
+    db().exec(QStringLiteral("UPDATE CUSTOMERS SET CustName = ? WHERE CustID = ?"), {longName, alpha});
+    // Wider than its columns need, as the main window's frame may make it.
+    auto w = std::make_unique<TfrCustomers>(db(), TCustomerSettings{0, true, false});
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->resize(w->sizeHint() + QSize(300, 0));
+    w->show();
+    QApplication::processEvents();
+    QTableView* grid = w->grid();
+    QHeaderView* header = grid->horizontalHeader();
+    // A screen of rows fits under the commands.
+    EXPECT_GE(grid->viewport()->height(),
+              TMasterListWindow::ScreenOfRows * grid->verticalHeader()->defaultSectionSize() - 2);
+    // The name shows whole, the VAT number too; the room left goes to the name, not to the balance.
+    const int nameColumn = 0;
+    EXPECT_EQ(w->model().data(w->model().index(0, nameColumn)).toString(), longName);
+    EXPECT_GE(header->sectionSize(nameColumn), grid->fontMetrics().horizontalAdvance(longName));
+    for (int c = 0; c < header->count(); ++c)
+        if (!header->isSectionHidden(c))
+            EXPECT_GE(header->sectionSize(c), static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(c) - 1) << "column " << c << " is cut";
+    const int last = header->count() - 1;
+    EXPECT_LE(header->sectionSize(last), std::max(static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(last), header->sectionSizeHint(last)) + 1);
+
+    // A layout the user leaves behind wins the next time.
+    header->resizeSection(nameColumn, 90);
+    w->close();
+    auto again = openList();
+    EXPECT_EQ(again->grid()->horizontalHeader()->sectionSize(nameColumn), 90);
 }
 
 TEST_P(CustomerWindowsTest, SearchStaysAcrossKindsAndRefreshDropsIt)

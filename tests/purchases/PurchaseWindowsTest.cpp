@@ -12,6 +12,7 @@
 #include "masterdata/ui/ModalDialogs.h"
 #include "shell/core/PrivateFiles.h"
 #include "shell/db/StoredValues.h"
+#include "shell/ui/DateEdit.h"
 #include "shell/ui/ReceiptToolBar.h"
 #include "tests/masterdata/MasterWindowsTestKit.h"
 #include "tests/printing/PrintTestKit.h"

@@ -5,6 +5,7 @@
 #include "reports/ui/ReportWindowsModule.h"
 #include "reports/ui/TReportWindow.h"
 #include "reports/ui/TfrExpToEsEX.h"
+#include "shell/ui/DateEdit.h"
 #include "tests/printing/PrintTestKit.h"
 #include "tests/reports/ReportFixture.h"
 #include "tests/support/Screenshot.h"
@@ -165,6 +166,26 @@ TEST_P(ReportWindowsTest, SalesPerCustomerRunsOverTheChosenMonthCustomerAndSerie
     prompt.clear();
     w.findChild<QToolButton*>(QStringLiteral("aSearchCustm"))->click();
     EXPECT_EQ(prompt.texts(), QStringList{TReportWindow::CustomerMissing});
+}
+
+TEST_P(ReportWindowsTest, DatesOfOnesOwnAreTypedIntoTheEmptyFields)
+{
+    TReportWindow& w = open(QStringLiteral("TfrSalesCustm"));
+    w.dateChoice()->setCurrentIndex(6); // "Οριζόμενες ημερομηνίες": both empty and open
+    ASSERT_EQ(w.dateChoice()->currentText(), QStringLiteral("Οριζόμενες ημερομηνίες"));
+    EXPECT_TRUE(w.dateFrom()->isEmpty());
+    EXPECT_TRUE(w.dateTo()->isEmpty());
+    QApplication::setActiveWindow(&w);
+    w.dateFrom()->setFocus();
+    TypeText(w.dateFrom(), QStringLiteral("01052024"));
+    QTest::keyClick(w.dateFrom(), Qt::Key_Tab);
+    EXPECT_TRUE(w.dateTo()->hasFocus());
+    TypeText(w.dateTo(), QStringLiteral("31/05/2024"));
+    QTest::keyClick(w.dateTo(), Qt::Key_Tab);
+    EXPECT_EQ(w.dateFrom()->text(), QStringLiteral("01/05/2024"));
+    EXPECT_EQ(w.dateTo()->day(), QDate(2024, 5, 31));
+    trigger("aGetSales");
+    EXPECT_EQ(shown(1), (QStringList{"Πελάτης Λιανικής", "Πελάτης Χονδρικής"}));
 }
 
 TEST_P(ReportWindowsTest, PrintPdfAndExportsTakeTheShownResult)

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -646,6 +647,49 @@ TEST_F(MainWindowTest, TheWindowMenuListsAndTilesTheWorkWindows)
     window->tileVertically();
     EXPECT_EQ(subs[0]->geometry(), QRect(0, 0, area.width() / 2, area.height()));
     EXPECT_EQ(subs[1]->geometry().left(), area.width() / 2);
+}
+
+TEST_F(MainWindowTest, TheWindowOpensMaximisedFirstAndAtItsLastSizeAfterwards)
+{
+    window->applySettings(companySettings());
+    window->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+
+    // The user makes it smaller and leaves.
+    window->setWindowState(Qt::WindowNoState);
+    window->setGeometry(40, 50, 640, 420);
+    QApplication::processEvents();
+    ASSERT_TRUE(window->close());
+    window.reset();
+
+    window = std::make_unique<TfrMain>(registry);
+    window->applySettings(companySettings());
+    window->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(window->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(window->size(), QSize(640, 420));
+}
+
+TEST_F(MainWindowTest, WorkWindowsCascadeAndTakeTheRoomTheyAskForWithinTheFrame)
+{
+    registerFake(QStringLiteral("TfrInvoices"));
+    window->applySettings(companySettings());
+    window->show();
+    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        action("showInvoices")->trigger();
+    const QList<QMdiSubWindow*> subs = window->mdiArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(subs.size(), 3);
+    const QRect area = window->mdiArea()->viewport()->rect();
+    const int step = subs[1]->geometry().top() - subs[0]->geometry().top();
+    EXPECT_GT(step, 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(subs[i]->geometry().topLeft(), QPoint(step * i, step * i)) << i;
+        EXPECT_TRUE(area.contains(subs[i]->geometry())) << i;
+        // As large as the window asks for, or as the frame leaves room for.
+        EXPECT_EQ(subs[i]->width(), std::min(subs[i]->sizeHint().width(), area.width() - step * i)) << i;
+    }
 }
 
 TEST(MailSenderNotifier, TheQuitReachesAListenerAndNobodyListeningIsNoError)

@@ -5,6 +5,7 @@
 #include "shell/core/SystemInfo.h"
 #include "shell/core/TaxNumber.h"
 #include "shell/core/TextRoutines.h"
+#include "shell/core/TypedDate.h"
 #include "tests/support/RecordingUserPrompt.h"
 
 #include <QSignalSpy>
@@ -138,3 +139,28 @@ TEST(DataChangedBus, EverySubscriberHearsTheMessageId)
     EXPECT_EQ(spy[1][0].toInt(), 1133);
     EXPECT_EQ(Msg::WM_REFRESH_CARRIERS, 1143);
 }
+
+struct TypedDateCase {
+    const char* typed;
+    QDate expected; // null: no day
+};
+
+class TypedDateTest : public ::testing::TestWithParam<TypedDateCase> {};
+
+TEST_P(TypedDateTest, ReadsTheDayAsGreeksTypeIt)
+{
+    const TypedDateCase c = GetParam();
+    EXPECT_EQ(ParseTypedDate(QString::fromUtf8(c.typed), QDate(2026, 3, 14)), c.expected) << c.typed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedDateTest,
+    ::testing::Values(TypedDateCase{"01122026", QDate(2026, 12, 1)}, TypedDateCase{"011226", QDate(2026, 12, 1)},
+                      TypedDateCase{"01/12/2026", QDate(2026, 12, 1)}, TypedDateCase{"1/12/2026", QDate(2026, 12, 1)},
+                      TypedDateCase{"1.2.26", QDate(2026, 2, 1)}, TypedDateCase{"31-12-1999", QDate(1999, 12, 31)},
+                      TypedDateCase{"5/7", QDate(2026, 7, 5)}, TypedDateCase{" 29022024 ", QDate(2024, 2, 29)},
+                      TypedDateCase{"29022025", QDate()}, TypedDateCase{"31/04/2026", QDate()},
+                      TypedDateCase{"13/13/2026", QDate()}, TypedDateCase{"0112202", QDate()},
+                      TypedDateCase{"011220261", QDate()}, TypedDateCase{"1/12/202", QDate()},
+                      TypedDateCase{"αβ/12/2026", QDate()}, TypedDateCase{"", QDate()},
+                      TypedDateCase{"00/00/0000", QDate()}, TypedDateCase{"1//2026", QDate()}));
