@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <algorithm>
 
 namespace qv {
@@ -39,6 +40,13 @@ void fitColumns(QTableView* grid)
     QHeaderView* header = grid->horizontalHeader();
     header->setResizeContentsPrecision(MeasuredRows);
     grid->resizeColumnsToContents();
+    // The room is known once the grid is laid out in its shown window.
+    if (!grid->isVisible())
+        return;
+    // The last column would otherwise be measured as wide as the room it fills.
+    const bool stretchLast = header->stretchLastSection();
+    header->setStretchLastSection(false);
+    grid->resizeColumnsToContents();
     const int room = grid->viewport()->width();
     const int widest = std::max(room * 2 / 3, 120);
     int used = 0;
@@ -56,6 +64,7 @@ void fitColumns(QTableView* grid)
     // so that the last one does not take it all.
     if (widestColumn >= 0 && room > used && header->logicalIndex(header->count() - 1) != widestColumn)
         header->resizeSection(widestColumn, header->sectionSize(widestColumn) + room - used);
+    header->setStretchLastSection(stretchLast);
 }
 
 // Fits the columns once more when the grid is first shown.
@@ -66,7 +75,8 @@ public:
     {
         if (watched == m_grid && event->type() == QEvent::Show) {
             m_grid->removeEventFilter(this);
-            fitColumns(m_grid);
+            // After the window's layout has given the grid its width.
+            QTimer::singleShot(0, m_grid, [grid = m_grid] { fitColumns(grid); });
             deleteLater();
         }
         return false;

@@ -46,6 +46,7 @@ ReportSelection withCustomer(ReportSelection s, int custId, int kind = 0)
 
 ReportSelection withMaterial(ReportSelection s, int mtrlId)
 {
+    s.mtrlType = 0; // "Όλα"
     s.mtrlId = mtrlId;
     return s;
 }
