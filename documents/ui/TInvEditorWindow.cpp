@@ -136,9 +136,8 @@ void TInvEditorWindow::fillSeries(const QString& sql)
 void TInvEditorWindow::addDateBox(const THeaderStrip& strip, const QString& caption,
                                   std::function<void(const QDate&)> onDay)
 {
-    auto* date = new TDateEdit(strip.widget);
-    date->setEmptyAllowed(false);
-    m_date = date;
+    m_date = new TDateEdit(strip.widget);
+    m_date->setEmptyAllowed(false);
     strip.add(caption, m_date);
     connect(m_date, &QDateEdit::dateChanged, this, [this, onDay = std::move(onDay)](const QDate& day) {
         if (m_loading || m_closing || day == document().doc().header().InvDate.date())

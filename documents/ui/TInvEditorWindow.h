@@ -14,7 +14,6 @@
 
 class QAction;
 class QComboBox;
-class QDateEdit;
 class QFormLayout;
 class QHBoxLayout;
 class QLabel;
@@ -26,6 +25,7 @@ namespace qv {
 
 class Database;
 class ProviderHandOff;
+class TDateEdit;
 class TDmMain;
 class TInvLinesModel;
 class TRegisterClients;
@@ -85,7 +85,7 @@ public:
 
     QComboBox* seriesBox() const { return m_series; }
     QLineEdit* codeEdit() const { return m_code; }
-    QDateEdit* dateEdit() const { return m_date; }
+    TDateEdit* dateEdit() const { return m_date; }
     QLabel* printedLabel() const { return m_printed; }
     QTableView* linesGrid() const { return m_lines; }
     TInvLinesModel* linesModel() const { return m_linesModel; }
@@ -188,7 +188,7 @@ protected:
     QLabel* m_seriesLabel = nullptr;
     QLabel* m_codeLabel = nullptr;
     QLineEdit* m_code = nullptr;
-    QDateEdit* m_date = nullptr;
+    TDateEdit* m_date = nullptr;
     QComboBox* m_type = nullptr;
     QComboBox* m_exemption = nullptr;
     QLabel* m_printed = nullptr;

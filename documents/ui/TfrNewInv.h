@@ -10,7 +10,6 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QKeyEvent;
-class QDateEdit;
 class QFormLayout;
 class QGroupBox;
 class QLabel;

@@ -4,7 +4,6 @@
 #include "documents/ui/TfrNewInv.h"
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;

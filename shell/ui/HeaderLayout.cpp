@@ -67,10 +67,18 @@ void fitColumns(QTableView* grid)
     header->setStretchLastSection(stretchLast);
 }
 
+// The name the grid's helper goes by, so that a grid gets one at most (the
+// helper has no meta-object of its own for findChild to tell it apart).
+const QString FitOnShowName = QStringLiteral("qvFitColumnsOnShow");
+
 // Fits the columns once more when the grid is first shown.
 class FitOnShow : public QObject {
 public:
-    explicit FitOnShow(QTableView* grid) : QObject(grid), m_grid(grid) { grid->installEventFilter(this); }
+    explicit FitOnShow(QTableView* grid) : QObject(grid), m_grid(grid)
+    {
+        setObjectName(FitOnShowName);
+        grid->installEventFilter(this);
+    }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_grid && event->type() == QEvent::Show) {
@@ -91,7 +99,7 @@ private:
 void FitColumnsToContent(QTableView* grid)
 {
     fitColumns(grid);
-    if (!grid->isVisible() && !grid->findChild<FitOnShow*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!grid->isVisible() && !grid->findChild<QObject*>(FitOnShowName, Qt::FindDirectChildrenOnly))
         new FitOnShow(grid);
 }
 

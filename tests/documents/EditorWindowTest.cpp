@@ -9,6 +9,7 @@
 #include "documents/ui/TInvLinesModel.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "shell/core/StandardQuestions.h"
+#include "shell/ui/DateEdit.h"
 #include "tests/documents/EditorWindowFixture.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/LaptopScreenshot.h"
@@ -17,7 +18,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QPushButton>
 #include <QLabel>
 #include <QAbstractItemView>
@@ -156,7 +156,7 @@ TEST_P(EditorWindow, TheSeriesIsFoundByTypingPartOfItsNameAndTheDateIsTyped)
 
     // The document's date is typed over.
     const QDate day = w.Data().doc().header().InvDate.date().addDays(-1);
-    QDateEdit* date = w.dateEdit();
+    TDateEdit* date = w.dateEdit();
     date->setFocus();
     date->selectAll();
     TypeText(date, day.toString(QStringLiteral("ddMMyyyy")));
