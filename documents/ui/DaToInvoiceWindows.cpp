@@ -13,6 +13,7 @@
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/ui/DateEdit.h"
+#include "shell/ui/HeaderLayout.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -280,7 +281,7 @@ void TfrDaToInvoice::SetSearchInvoice(const TDaSearch& search)
     m_filter = DeliveryNotesFilter(search, m_context.dm.GetMyDataRec().MyDataStartDateDiak);
     refresh();
     if (!QFile::exists(layoutFile())) // the window opened empty: fit the columns to what was found
-        grid()->resizeColumnsToContents();
+        FitColumnsToContent(grid());
     if (list().rowCount() == 0)
         UserPrompt::current().inform(DeliveryNotesTexts::NothingFound);
 }

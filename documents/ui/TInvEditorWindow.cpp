@@ -139,7 +139,7 @@ void TInvEditorWindow::addDateBox(const THeaderStrip& strip, const QString& capt
     m_date = new TDateEdit(strip.widget);
     m_date->setEmptyAllowed(false);
     strip.add(caption, m_date);
-    connect(m_date, &QDateEdit::dateChanged, this, [this, onDay = std::move(onDay)](const QDate& day) {
+    connect(m_date, &TDateEdit::dateChanged, this, [this, onDay = std::move(onDay)](const QDate& day) {
         if (m_loading || m_closing || day == document().doc().header().InvDate.date())
             return;
         run([&] {

@@ -282,7 +282,7 @@ QWidget* TfrNewInv::buildGeneralTab()
     auto* hform = new QFormLayout(m_hotel);
     m_stayStart = stayDate(hform, QStringLiteral("Άφιξη:"), &TInvHeader::HotelStartDate);
     m_stayEnd = stayDate(hform, QStringLiteral("Αναχώρηση:"), &TInvHeader::HotelEndDate);
-    connect(m_stayEnd, &QDateEdit::editingFinished, this, &TfrNewInv::stayEndLeft);
+    connect(m_stayEnd, &TDateEdit::editingFinished, this, &TfrNewInv::stayEndLeft);
     textField(hform, QStringLiteral("Δωμάτιο:"), &TInvHeader::HotelRoom, 20);
     textField(hform, QStringLiteral("Όνομα φιλοξενούμενου:"), &TInvHeader::AltCustName, 200);
     textField(hform, QStringLiteral("Αρ. ταυτότητας:"), &TInvHeader::NationalID, 30);
@@ -319,19 +319,15 @@ QWidget* TfrNewInv::buildGeneralTab()
 
 // A day of the stay: empty until chosen, kept at midnight so that its nights
 // are whole days.
-QDateEdit* TfrNewInv::stayDate(QFormLayout* form, const QString& caption, QDateTime TInvHeader::*member)
+TDateEdit* TfrNewInv::stayDate(QFormLayout* form, const QString& caption, QDateTime TInvHeader::*member)
 {
-    auto* edit = new QDateEdit(form->parentWidget());
-    SetUpDateEdit(edit);
+    auto* edit = new TDateEdit(form->parentWidget());
     form->addRow(caption, edit);
-    m_loaders << [this, edit, member] {
-        const QDateTime day = m_data.doc().header().*member;
-        edit->setDate(day.isValid() ? day.date() : EmptyEditDate);
-    };
-    connect(edit, &QDateEdit::dateChanged, this, [this, member](const QDate& day) {
+    m_loaders << [this, edit, member] { edit->setDay((m_data.doc().header().*member).date()); };
+    connect(edit, &TDateEdit::dayChanged, this, [this, member](const QDate& day) {
         if (m_loading || m_closing)
             return;
-        const QDateTime value = day.isValid() && day != EmptyEditDate ? QDateTime(day, QTime(0, 0)) : QDateTime();
+        const QDateTime value = day.isValid() ? QDateTime(day, QTime(0, 0)) : QDateTime();
         if (value == m_data.doc().header().*member)
             return;
         m_stayChanged = true;
@@ -478,7 +474,7 @@ QWidget* TfrNewInv::buildTransportTab()
         dispatch->setDate(m_data.doc().header().InvDispatchDate.date());
         time->setTime(m_data.doc().header().InvDispatchTime.time());
     };
-    connect(dispatch, &QDateEdit::dateChanged, this, [this](const QDate& day) {
+    connect(dispatch, &TDateEdit::dateChanged, this, [this](const QDate& day) {
         if (m_loading || m_closing || day == m_data.doc().header().InvDispatchDate.date())
             return;
         run([&] {

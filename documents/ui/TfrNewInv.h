@@ -68,8 +68,8 @@ public:
     QTabWidget* tabs() const { return m_tabs; }
     // The accommodation panel (shown on a workstation of an accommodation business).
     QWidget* hotelPanel() const { return m_hotel; }
-    QDateEdit* stayStartEdit() const { return m_stayStart; }
-    QDateEdit* stayEndEdit() const { return m_stayEnd; }
+    TDateEdit* stayStartEdit() const { return m_stayStart; }
+    TDateEdit* stayEndEdit() const { return m_stayEnd; }
     QComboBox* carrierBox() const { return m_carrier; }
     QPushButton* searchPrepaymentsButton() const { return m_searchPrepayments; }
     QTableWidget* prepaymentsGrid() const { return m_prepayments; }
@@ -125,7 +125,7 @@ private:
     QWidget* buildHeader();
     QWidget* buildGeneralTab();
     QWidget* buildTotals();
-    QDateEdit* stayDate(QFormLayout* form, const QString& caption, QDateTime TInvHeader::*member);
+    TDateEdit* stayDate(QFormLayout* form, const QString& caption, QDateTime TInvHeader::*member);
     void stayEndLeft();
     void fillCarriers();
     QWidget* buildTransportTab();
@@ -165,8 +165,8 @@ private:
     QComboBox* m_reversePurpose = nullptr;
     QComboBox* m_purpose = nullptr;
     QComboBox* m_carrier = nullptr;
-    QDateEdit* m_stayStart = nullptr;
-    QDateEdit* m_stayEnd = nullptr;
+    TDateEdit* m_stayStart = nullptr;
+    TDateEdit* m_stayEnd = nullptr;
     bool m_stayChanged = false; // a day of the stay changed since the end was last left
 
     QLineEdit* m_net = nullptr;

@@ -11,6 +11,7 @@
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
 #include "shell/ui/CheckComboBox.h"
+#include "shell/ui/HeaderLayout.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -104,7 +105,7 @@ void TfrMyDataRecalcInvoices::aSearchInvoices()
     list().setFilter(MyDataRecalcFilter(search, m_rec));
     TMasterListWindow::refresh();
     if (!QFile::exists(layoutFile()))
-        grid()->resizeColumnsToContents();
+        FitColumnsToContent(grid());
     if (list().rowCount() == 0)
         throw Error(MyDataRecalcTexts::NothingFound);
 }

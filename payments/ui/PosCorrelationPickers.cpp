@@ -6,6 +6,7 @@
 #include "shell/core/Async.h"
 #include "shell/core/Errors.h"
 #include "shell/core/UserPrompt.h"
+#include "shell/ui/HeaderLayout.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -88,7 +89,7 @@ void TfrPosCorrelationPicker::search()
         });
         if (m_list->rowCount() == 0)
             throw Error(TPosCorrelationSearch::NothingFound);
-        m_grid->resizeColumnsToContents();
+        FitColumnsToContent(m_grid);
     });
 }
 

@@ -10,6 +10,7 @@
 #include "shell/core/Async.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
+#include "shell/ui/HeaderLayout.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -69,7 +70,7 @@ void fillGrid(QTableWidget* grid, const std::vector<DbRow>& rows, const QList<st
     for (int r = 0; r < int(rows.size()); ++r)
         for (int c = 0; c < int(present.size()); ++c)
             grid->setItem(r, c, new QTableWidgetItem(shown(rows[size_t(r)].value(present[c].first))));
-    grid->resizeColumnsToContents();
+    FitColumnsToContent(grid);
 }
 
 QTableWidget* newGrid(QWidget* parent)
@@ -272,7 +273,7 @@ void TFrmMdataDetail::SetInvoiceMark(qint64 mark)
         m_linesHeader->setFilterable(c, true);
         m_linesHeader->setFiltered(c, false);
     }
-    m_lines->resizeColumnsToContents();
+    FitColumnsToContent(m_lines);
     showLineSums();
     const DbRow header = detail.Header();
     for (const auto& [column, edit] : m_header)

@@ -103,17 +103,4 @@ void FitColumnsToContent(QTableView* grid)
         new FitOnShow(grid);
 }
 
-bool RestoreWindowGeometry(QWidget* window, const QString& name)
-{
-    QFile file(HeaderLayoutFile(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return window->restoreGeometry(QByteArray::fromBase64(file.read(64 * 1024)));
-}
-
-void SaveWindowGeometry(const QWidget* window, const QString& name)
-{
-    WritePrivateFile(HeaderLayoutFile(name), window->saveGeometry().toBase64());
-}
-
 } // namespace qv

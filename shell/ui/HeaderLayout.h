@@ -4,7 +4,6 @@
 
 class QHeaderView;
 class QTableView;
-class QWidget;
 
 namespace qv {
 
@@ -22,10 +21,5 @@ void SaveHeaderLayout(const QHeaderView* header, const QString& name);
 // widest column rather than to the last one. Done again the first time the
 // grid is shown, with its final fonts and style.
 void FitColumnsToContent(QTableView* grid);
-
-// A window's size, place and state (maximised) kept between runs in the home
-// folder as <name>.dat, like a grid's layout. False when none was kept.
-bool RestoreWindowGeometry(QWidget* window, const QString& name);
-void SaveWindowGeometry(const QWidget* window, const QString& name);
 
 } // namespace qv

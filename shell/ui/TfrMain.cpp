@@ -9,7 +9,7 @@
 #include "shell/core/UserPrompt.h"
 #include "shell/core/WaitMessage.h"
 #include "shell/db/Database.h"
-#include "shell/ui/HeaderLayout.h"
+#include "shell/ui/WindowPlacement.h"
 #include "shell/ui/TChildBaseForm.h"
 #include "shell/ui/TGroupBar.h"
 #include "shell/ui/WindowRegistry.h"
@@ -23,7 +23,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 
@@ -38,8 +37,8 @@ const QString CustmMovesClass = QStringLiteral("TfrCustmMoves");
 const QString VehiclesClass = QStringLiteral("TAllVehiclesForm");
 const QString ParoxosSubmitClass = QStringLiteral("TfrParoxosSubmit");
 const QString ParoxosEpsilonSubmitClass = QStringLiteral("TfrParoxosEpsilonSubmit");
-// The main window's size, place and state, kept in the home between runs.
-const QString MainWindowLayout = QStringLiteral("TfrMain_geometry");
+// The main window's place, size and state, kept in the home between runs.
+const QString MainWindowPlacement = QStringLiteral("TfrMain_placement");
 
 QString T(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -402,17 +401,10 @@ void TfrMain::applySettings(const TfrMainSettings& settings)
 
     setUpClientRegisterGroup();
 
-    // The size and state it last had; on a first start the window fitted
-    // into the work area, shown maximised.
-    if (!RestoreWindowGeometry(this, MainWindowLayout)) {
-        if (QScreen* s = screen()) {
-            const QRect area = s->availableGeometry();
-            const FitRect fit = FitToWorkArea({area.left(), area.top(), area.width(), area.height()}, width(), height());
-            resize(fit.width, fit.height);
-            move(fit.left, fit.top);
-        }
+    // The place and state it last had, fitted into the work area; on a first
+    // start maximised (made smaller it fits the work area).
+    if (!PlaceWindow(this, MainWindowPlacement))
         setWindowState(windowState() | Qt::WindowMaximized);
-    }
 
     if (m_hooks.startBackgroundJobs)
         m_hooks.startBackgroundJobs();
@@ -690,7 +682,7 @@ void TfrMain::closeEvent(QCloseEvent* event)
     if (m_mailSender)
         m_mailSender->postQuit();
     m_updating = false;
-    SaveWindowGeometry(this, MainWindowLayout);
+    SaveWindowPlacement(this, MainWindowPlacement);
     event->accept();
 }
 

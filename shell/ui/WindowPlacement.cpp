@@ -13,14 +13,20 @@ namespace qv {
 
 namespace {
 
-// "left top width height"; nothing for a file that is missing or not four whole numbers.
-QRect ReadKeptRect(const QString& path)
+struct KeptPlace {
+    QRect rect;
+    bool maximised = false;
+};
+
+// "left top width height", and " 1" after them for a window left maximised;
+// nothing for a file that is missing or not four whole numbers.
+KeptPlace ReadKeptPlace(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QStringList parts = QString::fromLatin1(file.read(256)).simplified().split(QLatin1Char(' '));
-    if (parts.size() != 4)
+    if (parts.size() != 4 && parts.size() != 5)
         return {};
     int values[4];
     for (int i = 0; i < 4; ++i) {
@@ -30,7 +36,9 @@ QRect ReadKeptRect(const QString& path)
             return {};
     }
     const QRect kept(values[0], values[1], values[2], values[3]);
-    return kept.width() > 0 && kept.height() > 0 ? kept : QRect();
+    if (kept.width() <= 0 || kept.height() <= 0)
+        return {};
+    return {kept, parts.size() == 5 && parts[4] == QLatin1String("1")};
 }
 
 } // namespace
@@ -47,26 +55,30 @@ QRect PlacementInWorkArea(const QRect& workArea, const QRect& kept, const QSize&
     return {fit.left, fit.top, fit.width, fit.height};
 }
 
-void PlaceWindow(QWidget* window, const QString& name)
+bool PlaceWindow(QWidget* window, const QString& name)
 {
-    const QScreen* screen = window->screen();
-    if (!screen)
-        return;
-    const QRect place =
-        PlacementInWorkArea(screen->availableGeometry(), ReadKeptRect(WindowPlacementFile(name)), window->size());
-    window->resize(place.size());
-    window->move(place.topLeft());
+    const KeptPlace kept = ReadKeptPlace(WindowPlacementFile(name));
+    if (const QScreen* screen = window->screen()) {
+        const QRect place = PlacementInWorkArea(screen->availableGeometry(), kept.rect, window->size());
+        window->resize(place.size());
+        window->move(place.topLeft());
+    }
+    if (kept.maximised)
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    return kept.rect.isValid();
 }
 
 void SaveWindowPlacement(const QWidget* window, const QString& name)
 {
-    const QRect r(window->pos(), window->size());
-    WritePrivateFile(WindowPlacementFile(name), QStringLiteral("%1 %2 %3 %4")
-                                                    .arg(r.left())
-                                                    .arg(r.top())
-                                                    .arg(r.width())
-                                                    .arg(r.height())
-                                                    .toLatin1());
+    // A maximised window keeps the place it goes back to when it is made smaller.
+    const bool maximised = window->isMaximized();
+    const QPoint frame = window->geometry().topLeft() - window->pos();
+    const QRect r = maximised ? QRect(window->normalGeometry().topLeft() - frame, window->normalGeometry().size())
+                              : QRect(window->pos(), window->size());
+    QString text = QStringLiteral("%1 %2 %3 %4").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
+    if (maximised)
+        text += QStringLiteral(" 1");
+    WritePrivateFile(WindowPlacementFile(name), text.toLatin1());
 }
 
 } // namespace qv

@@ -175,8 +175,8 @@ TEST_P(DocumentsWindows, AUserListsSearchesDeletesAndOpensDocuments)
     EXPECT_EQ(again.grid()->horizontalHeader()->logicalIndex(0), 4);
 }
 
-// Two transmitted delivery notes of a customer become one invoice in the
-// editor: the notes are marked as transformed and leave the list.
+// The documents list opened from the main window: a screen of rows, columns
+// that show their values whole.
 TEST_P(DocumentsWindows, TheMainWindowOpensTheListOnAScreenOfRowsInItsFrame)
 {
     issuedInvoice(customer);
@@ -211,6 +211,8 @@ TEST_P(DocumentsWindows, TheMainWindowOpensTheListOnAScreenOfRowsInItsFrame)
     frame.close();
 }
 
+// Two transmitted delivery notes of a customer become one invoice in the
+// editor: the notes are marked as transformed and leave the list.
 TEST_P(DocumentsWindows, DeliveryNotesBecomeOneInvoice)
 {
     // The goods-movement series, once (the company has the six it expects).

@@ -5,6 +5,7 @@
 #include "masterdata/ui/MaterialWindows.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/DataChangedBus.h"
+#include "shell/ui/DateEdit.h"
 #include "shell/ui/HeaderLayout.h"
 #include "shell/ui/WindowPlacement.h"
 #include "tests/documents/EditorWindowFixture.h"
@@ -12,7 +13,6 @@
 #include "tests/support/LaptopScreenshot.h"
 
 #include <QAction>
-#include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
@@ -35,11 +35,12 @@ protected:
         return c;
     }
 
-    // A day typed into a date box and the box left with Enter.
-    void enterDay(QDateEdit* edit, const QDate& day)
+    // A day typed into a date box over what it showed and the box left with Enter.
+    void enterDay(TDateEdit* edit, const QDate& day)
     {
         edit->setFocus();
-        edit->setDate(day);
+        edit->selectAll();
+        TypeText(edit, day.toString(QStringLiteral("ddMMyyyy")));
         QTest::keyClick(edit, Qt::Key_Return);
         QApplication::processEvents();
     }

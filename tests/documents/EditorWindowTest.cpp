@@ -119,7 +119,7 @@ TEST_P(EditorWindow, AUserEntersSavesIssuesTransmitsAndWritesAnInvoiceToPdf)
                                     "qv::TfrExpences"}));
 }
 
-// Opening documents for editing follows the read-only rules.
+// The series box finds a series by a few typed letters; the date is typed.
 TEST_P(EditorWindow, TheSeriesIsFoundByTypingPartOfItsNameAndTheDateIsTyped)
 {
     TfrNewInv& w = open();
@@ -165,6 +165,7 @@ TEST_P(EditorWindow, TheSeriesIsFoundByTypingPartOfItsNameAndTheDateIsTyped)
     EXPECT_EQ(w.Data().doc().header().InvDate.date(), day);
 }
 
+// Opening documents for editing follows the read-only rules.
 TEST_P(EditorWindow, IssuedAndTransmittedDocumentsOpenReadOnly)
 {
     const int issuedId = issued(kInvoice, customer, {{QStringLiteral("000004"), 2}});

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -371,7 +372,19 @@ TEST_P(PurchaseWindows, TheReceivedDocumentsListFiltersAndShowsDetails)
     TFrmMRequest list(db());
     list.resize(1100, 500);
     list.show();
+    QApplication::processEvents();
     EXPECT_EQ(list.windowTitle(), QStringLiteral("Παραστατικά αγορών  My Data"));
+    // The columns fit their values and their titles with the filter marks; the last one takes no spare room.
+    const QHeaderView* titles = list.filterHeader();
+    const auto* cells = static_cast<const QAbstractItemView*>(list.grid());
+    for (int c = 0; c < titles->count(); ++c) {
+        if (titles->isSectionHidden(c))
+            continue;
+        const int needed = std::max(titles->sectionSizeHint(c), cells->sizeHintForColumn(c));
+        EXPECT_GE(titles->sectionSize(c), needed - 1) << "column " << c << " is cut";
+        if (titles->visualIndex(c) == titles->count() - 1)
+            EXPECT_LE(titles->sectionSize(c), needed + 1) << "the last column " << c;
+    }
     ASSERT_EQ(list.list().rowCount(), 3);
     QStringList types;
     for (int row = 0; row < 3; ++row)

@@ -669,6 +669,20 @@ TEST_F(MainWindowTest, TheWindowOpensMaximisedFirstAndAtItsLastSizeAfterwards)
     QApplication::processEvents();
     EXPECT_FALSE(window->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(window->size(), QSize(640, 420));
+
+    // Left maximised, it comes back maximised, and made smaller at the size it had before.
+    window->setWindowState(Qt::WindowMaximized);
+    QApplication::processEvents();
+    ASSERT_TRUE(window->close());
+    window.reset();
+    window = std::make_unique<TfrMain>(registry);
+    window->applySettings(companySettings());
+    window->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+    window->setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
+    EXPECT_EQ(window->size(), QSize(640, 420));
 }
 
 TEST_F(MainWindowTest, WorkWindowsCascadeAndTakeTheRoomTheyAskForWithinTheFrame)
