@@ -13,6 +13,7 @@
 #include "documents/ui/TInvLinesModel.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "shell/core/StandardQuestions.h"
+#include "shell/ui/DateEdit.h"
 #include "tests/documents/DoctorsFixture.h"
 #include "tests/documents/FlowFixture.h"
 #include "tests/support/Screenshot.h"
@@ -21,7 +22,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
