@@ -88,10 +88,9 @@ int main(int argc, char** argv)
 
     const TCustomerSettings settings{0, true, false};
     TfrCustomers list(db, settings);
-    list.resize(900, 420);
+    list.resize(list.sizeHint()); // a screen of rows, the columns fitted to their content when shown
     list.show();
     app.processEvents();
-    list.grid()->resizeColumnsToContents();
     bool ok = save(list, QDir(out).filePath(QStringLiteral("customer-list.png")));
 
     const int first = db.scalar(QStringLiteral("SELECT MIN(CustID) FROM CUSTOMERS")).toInt();
