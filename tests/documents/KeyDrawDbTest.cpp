@@ -7,9 +7,6 @@
 #include "shell/db/Transaction.h"
 #include "tests/documents/DocumentDbFixture.h"
 
-#include <QSemaphore>
-#include <QThread>
-#include <atomic>
 
 using namespace qv;
 
@@ -56,9 +53,11 @@ TEST_P(KeyDraw, ASecondConnectionTakesKeysWhileAnotherHoldsAnUncommittedDocument
 
 // PostgreSQL, several writers: a workstation saves and issues a whole document
 // of another series, from its key block to its commit, while another one holds
-// an issued document uncommitted, and never waits for a lock the other holds
-// (its server process is watched: a wait for a lock ends the other's
-// transaction, so the test fails instead of hanging).
+// an issued document uncommitted, and never waits for a lock the other holds.
+// The second workstation's connection refuses to wait for a lock at all
+// (lock_timeout): a lock the first one holds is held until the test ends it,
+// so a wait for it always ends in that refusal, however fast the machine, and
+// a workstation that needs no such lock never meets it.
 TEST_P(KeyDraw, AWorkstationIssuesWhileAnotherHoldsAnUncommittedIssue)
 {
     if (engine() != Engine::PostgreSQL)
@@ -66,66 +65,40 @@ TEST_P(KeyDraw, AWorkstationIssuesWhileAnotherHoldsAnUncommittedIssue)
     // The first workstation's issue held open before its commit: the keys it
     // takes were drawn before its transaction began, as the issue draws them.
     ReserveKeys(db(), {{QStringLiteral("InvID"), 1}, {QStringLiteral("InvLineID"), 1}});
-    auto held = std::make_unique<Transaction>(db());
+    Transaction held(db());
     startInvoice();
     addLine(QStringLiteral("000004"), 10);
     ASSERT_TRUE(dm->SaveAndIssue());
     const QList<int> heldKeys = keysOf(*dm);
 
     auto second = testDb().openAnother();
-    auto watcher = testDb().openAnother();
-    std::atomic<int> backend{0};
-    std::atomic<bool> finished{false};
-    QSemaphore started;
+    second->execRaw(QStringLiteral("SET lock_timeout = '5s'"));
     QString failure;
     QList<int> secondKeys;
     int secondNumber = 0;
-    QThread* workstation = QThread::create([&] {
-        try {
-            backend = second->scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
-            started.release();
-            TDmMain secondMain(*second, 0, 0, QStringLiteral("test"));
-            secondMain.vClntSrv = 0;
-            secondMain.vClntVlSer = main->vClntVlSer;
-            TDbDocumentLookups secondLookups(*second, secondMain);
-            TDmNewInv m(secondLookups, *second);
-            m.initializeVars();
-            m.NewInvoice(-1, tInvCmd::cmnewInvo);
-            m.doc().setSeriesID(kServicesInvoice);
-            m.doc().getCustDetails(QStringLiteral("1"), kWholesaleCustomer);
-            m.doc().appendLine();
-            m.doc().setLineMtrlCode(QStringLiteral("000005"));
-            m.doc().setLineQty(1);
-            m.doc().postLine();
-            if (!m.SaveAndIssue())
-                failure = QStringLiteral("not issued");
-            secondKeys = keysOf(m);
-            secondNumber = m.doc().header().InvNum.value_or(0);
-        } catch (const std::exception& e) {
-            failure = errorText(e);
-            started.release();
-        }
-        second->closeThreadConnection();
-        finished = true;
-    });
-    workstation->start();
-    ASSERT_TRUE(started.tryAcquire(1, 120000)); // a guard against a hang only
-    bool waitedForALock = false;
-    while (!finished) {
-        const QString waitKind = watcher
-                                     ->scalar(QStringLiteral("SELECT COALESCE(wait_event_type, '') FROM pg_stat_activity "
-                                                             "WHERE pid = ?"),
-                                              {backend.load()})
-                                     .toString();
-        if (waitKind == QLatin1String("Lock")) {
-            waitedForALock = true;
-            break;
-        }
-        QThread::msleep(2);
+    try {
+        TDmMain secondMain(*second, 0, 0, QStringLiteral("test"));
+        secondMain.vClntSrv = 0;
+        secondMain.vClntVlSer = main->vClntVlSer;
+        TDbDocumentLookups secondLookups(*second, secondMain);
+        TDmNewInv m(secondLookups, *second);
+        m.initializeVars();
+        m.NewInvoice(-1, tInvCmd::cmnewInvo);
+        m.doc().setSeriesID(kServicesInvoice);
+        m.doc().getCustDetails(QStringLiteral("1"), kWholesaleCustomer);
+        m.doc().appendLine();
+        m.doc().setLineMtrlCode(QStringLiteral("000005"));
+        m.doc().setLineQty(1);
+        m.doc().postLine();
+        if (!m.SaveAndIssue())
+            failure = QStringLiteral("not issued");
+        secondKeys = keysOf(m);
+        secondNumber = m.doc().header().InvNum.value_or(0);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
     }
-    held.reset(); // rolled back: a waiting workstation goes on
-    workstation->wait();
-    delete workstation;
+    const bool waitedForALock = failure.contains(QLatin1String("lock timeout"), Qt::CaseInsensitive);
+    held.rollback();
     EXPECT_FALSE(waitedForALock) << "the second workstation waited for a lock the first one holds";
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
     EXPECT_EQ(secondNumber, 1);
