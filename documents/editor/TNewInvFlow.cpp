@@ -392,24 +392,37 @@ void TNewInvFlow::aPrintInvoice()
     afterPrint();
 }
 
+bool TNewInvFlow::refusedAsSigned()
+{
+    const auto& series = m_data.doc().series();
+    if (!series || !series->InvSigned)
+        return false;
+    UserPrompt::current().inform(SignedDocument);
+    return true;
+}
+
+bool TNewInvFlow::printIssuingFirst()
+{
+    if (isIssued()) {
+        print(true, false);
+        return true;
+    }
+    if (!issue(false, false))
+        return false;
+    print(false, false);
+    refreshAfterPrint();
+    return true;
+}
+
 void TNewInvFlow::aPrintToPdf()
 {
     requireSaved(SaveBeforePrint);
     checkPaymentCompleted();
-    const auto& series = m_data.doc().series();
-    if (series && series->InvSigned) {
-        UserPrompt::current().inform(SignedDocument);
+    if (refusedAsSigned())
         return;
-    }
     PdfScope pdf(m_printer, true);
-    if (isIssued()) {
-        print(true, false);
-    } else {
-        if (!issue(false, false))
-            return;
-        print(false, false);
-        refreshAfterPrint();
-    }
+    if (!printIssuingFirst())
+        return;
     afterPrint();
 }
 
@@ -443,11 +456,8 @@ void TNewInvFlow::aPrintPreview()
 
 void TNewInvFlow::aSendEmail()
 {
-    const auto& series = m_data.doc().series();
-    if (series && series->InvSigned) {
-        UserPrompt::current().inform(SignedDocument);
+    if (refusedAsSigned())
         return;
-    }
     const int invId = m_data.doc().header().InvID;
     aPrintToPdf();
     if (m_services.sendEmail && !m_printer.pPdfFileName().isEmpty())
@@ -458,21 +468,12 @@ void TNewInvFlow::aQueueEmail()
 {
     requireSaved(SaveBeforePrint);
     checkPaymentCompleted();
-    const auto& series = m_data.doc().series();
-    if (series && series->InvSigned) {
-        UserPrompt::current().inform(SignedDocument);
+    if (refusedAsSigned())
         return;
-    }
     {
         MailScope mail(m_printer);
-        if (isIssued()) {
-            print(true, false);
-        } else {
-            if (!issue(false, false))
-                return;
-            print(false, false);
-            refreshAfterPrint();
-        }
+        if (!printIssuingFirst())
+            return;
     }
     UserPrompt::current().inform(m_printer.pMailSended() ? MailAlreadyQueued : MailQueued);
     afterPrint();

@@ -226,6 +226,12 @@ private:
     void print(bool rePrint, bool preview);
     void refreshAfterPrint();
     void afterPrint();
+    // A signed series' documents come out of the fiscal device only: says so; true when refused.
+    bool refusedAsSigned();
+    // A copy of the stored document (to the PDF file or the mail queue when
+    // those are on), issuing it first when it has no number; false when the
+    // issue stopped.
+    bool printIssuingFirst();
 
     TDmNewInv& m_data;
     IInvoicePrinter& m_printer;
