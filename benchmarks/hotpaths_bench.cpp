@@ -12,6 +12,7 @@
 //     through the documents' view and through the base tables with the
 //     stored totals.
 //     build/benchmarks/hotpaths_bench [--gtest_filter=*List*]
+#include "benchmarks/BenchFigures.h"
 #include "benchmarks/BenchDocuments.h"
 #include "documents/list/DocumentsList.h"
 #include "mydata/InvoicesDocBuilder.h"
@@ -32,32 +33,12 @@
 #include <sstream>
 
 using namespace qv;
+using namespace qv::bench;
 
 namespace {
 
 constexpr int kFirstInvId = 1000;
 constexpr int kRounds = 5;
-
-int envInt(const char* name, int fallback)
-{
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue(name, &ok);
-    return ok && n > 0 ? n : fallback;
-}
-
-struct Spread {
-    double median = 0, low = 0, high = 0;
-};
-
-Spread spreadOf(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    Spread s;
-    s.low = v.front();
-    s.high = v.back();
-    s.median = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    return s;
-}
 
 // Runs work(start, end) on each of kRounds rounds of [from, to); items per second of each round.
 std::vector<double> roundRatesOf(int from, int to, const std::function<void(int, int)>& work)

@@ -9,6 +9,7 @@
 // ratio of each round. Run it under valgrind --tool=callgrind with
 // QV_BENCH_PRINTS=1 QV_BENCH_REPEATS=1 for instruction counts.
 //     build/benchmarks/print_bench [--gtest_filter=*SQLite*]
+#include "benchmarks/BenchFigures.h"
 #include "printing/ReportLayout.h"
 #include "printing/ReportPainter.h"
 #include "tests/documents/PrintFixture.h"
@@ -26,25 +27,9 @@
 #include <map>
 
 using namespace qv;
+using namespace qv::bench;
 
 namespace {
-
-int envInt(const char* name, int fallback)
-{
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue(name, &ok);
-    return ok && n > 0 ? n : fallback;
-}
-
-struct Spread {
-    double median = 0, low = 0, high = 0;
-};
-
-Spread spreadOf(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return {v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2, v.front(), v.back()};
-}
 
 // Milliseconds a document, over a round of documents.
 double msPerDocument(int documents, const std::function<void(int)>& work)

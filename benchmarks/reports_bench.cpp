@@ -6,6 +6,7 @@
 // baseline read in the same rounds: the month's documents, lines or ledger
 // rows added up in one plain query over the base tables.
 //     build/benchmarks/reports_bench [--gtest_filter=*SQLite*]
+#include "benchmarks/BenchFigures.h"
 #include "reports/ForecastReport.h"
 #include "reports/ItemMovesReport.h"
 #include "reports/ItemSalesReports.h"
@@ -24,16 +25,10 @@
 #include <gtest/gtest.h>
 
 using namespace qv;
+using namespace qv::bench;
 using namespace qv::reports;
 
 namespace {
-
-int envInt(const char* name, int fallback)
-{
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue(name, &ok);
-    return ok && n > 0 ? n : fallback;
-}
 
 double median(std::vector<double> v)
 {

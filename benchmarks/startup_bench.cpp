@@ -6,6 +6,7 @@
 // turns, medians with their range and the ratio of each round. The windows of
 // the subsystems are not registered (the shell's start alone).
 //     build/benchmarks/startup_bench
+#include "benchmarks/BenchFigures.h"
 #include "shell/db/Database.h"
 #include "shell/ui/ProgramStart.h"
 #include "shell/ui/WindowRegistry.h"
@@ -23,27 +24,7 @@
 #include <gtest/gtest.h>
 
 using namespace qv;
-
-namespace {
-
-int envInt(const char* name, int fallback)
-{
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue(name, &ok);
-    return ok && n > 0 ? n : fallback;
-}
-
-struct Spread {
-    double median = 0, low = 0, high = 0;
-};
-
-Spread spreadOf(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return {v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2, v.front(), v.back()};
-}
-
-} // namespace
+using namespace qv::bench;
 
 TEST(StartupBench, ToTheMainWindow)
 {

@@ -9,6 +9,7 @@
 // median with its range, and the ratio of each round against the single
 // process. Every number is checked afterwards: none twice, none skipped.
 //     build/benchmarks/workstations_bench
+#include "benchmarks/BenchFigures.h"
 #include "documents/TDbDocumentLookups.h"
 #include "documents/TDmNewInv.h"
 #include "shell/app/SchemaUpgrade.h"
@@ -31,18 +32,12 @@
 #include <vector>
 
 using namespace qv;
+using namespace qv::bench;
 
 namespace {
 
 constexpr int kFirstSeries = 7202; // the invoices and their copies 8202 .. 8208
 constexpr int kRetailCustomer = 2;
-
-int envInt(const char* name, int fallback)
-{
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue(name, &ok);
-    return ok && n > 0 ? n : fallback;
-}
 
 void issueOne(TDbDocumentLookups& lookups, Database& db, int seriesId)
 {
@@ -123,16 +118,6 @@ double runCase(const QString& program, const QString& database, const Case& c, i
             throw std::runtime_error("a workstation failed");
     }
     return double(c.processes) * documents / (double(t.nsecsElapsed()) / 1e9);
-}
-
-struct Spread {
-    double median = 0, low = 0, high = 0;
-};
-
-Spread spreadOf(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.front(), v.back()};
 }
 
 } // namespace
