@@ -472,8 +472,9 @@ void TDocumentCalculator::SumLineTotals()
     const bool vatIncluded = m_series && m_series->RetailVatMode == 1;
     for (const auto& [vatCat, c] : categories) {
         const double net = c.net - Round2(c.net * percent / 100.0);
-        // With VAT-inclusive prices the VAT is what remains of the gross after the net.
-        const double vat = vatIncluded
+        // With VAT-inclusive prices the VAT is what remains of the gross after
+        // the net; a category at 0 % has none.
+        const double vat = vatIncluded && vatPercent(vatCat) != 0
                                ? Round2(c.fAmount - c.discvalue - Round2((c.fAmount - c.discvalue) * percent / 100.0) - net)
                                : Round2(net * vatPercent(vatCat) / 100.0);
         m_lns.lnsTotNetAmnt += net;
@@ -566,34 +567,16 @@ TInvTotals TDocumentCalculator::totalsOfLines()
     t.vat = m_lns.lnsTotVat;
     t.charges = 0;
     if (Round2(t.net) != 0) {
-        t.vat = t.total - t.net;
-        // Charges that count in the amount due add their amount and VAT to the
-        // total; the others (withholdings and the like) only show as charges.
-        // Their VAT, as the lines', is reckoned once per VAT category.
-        double includedAmount = 0, includedVat = 0, otherAmount = 0;
-        std::map<int, double> withVat;
-        for (const TInvCharge& row : m_charges) {
-            if (row.ExpReducesAmount) {
-                includedAmount += row.ExpVal;
-                if (row.ExpVatVal > 0)
-                    if (const std::optional<TChargeInfo> charge = m_lookups.Charge(row.ExpID))
-                        withVat[charge->ExpVatCat] += row.ExpVal;
-            } else {
-                otherAmount += row.ExpVal;
-            }
-        }
-        for (const auto& [vatCat, amount] : withVat)
-            includedVat += Round2(amount * vatPercent(vatCat) / 100.0);
-        t.total += includedAmount + includedVat;
-        t.vat += includedVat;
-        t.charges = includedAmount + otherAmount;
-        // The single document-level charge, with the VAT of its category.
-        if (!m_header.ExpDesc.isEmpty() && m_header.Expences.value_or(0) > 0) {
-            const double expences = *m_header.Expences;
-            const double e = Round2(vatPercent(m_header.ExpVatCat.value_or(0)) / 100.0 * expences);
-            t.total += expences + e;
-            t.vat += e;
-        }
+        // What is due is what the document stores (its views' totals): the
+        // lines, the charge rows that count in the amount due and the
+        // document's own charge, with the VAT of each VAT category reckoned
+        // once on its sum. The charges shown are the rows' amounts, those
+        // kept apart (withholdings and the like) too.
+        const TStoredTotals stored = storedTotals();
+        t.vat = stored.vat;
+        t.total = stored.total;
+        for (const TInvCharge& row : m_charges)
+            t.charges += row.ExpVal;
     } else if (!m_charges.isEmpty() && m_lookups.IsHotelWorkstation()) {
         // An accommodation-fee document: its charges are its value.
         double chargesVat = 0;
@@ -645,7 +628,7 @@ TStoredTotals TDocumentCalculator::storedTotals()
         const double payable = c.net + c.taxes + c.expences - discount - c.withheld;
         const double rate = vatCat ? vatPercent(*vatCat) : 0;
         const double chargesVat = Round2(c.expences * rate / 100.0) + Round2(c.taxes * rate / 100.0);
-        const double vat = vatIncluded
+        const double vat = vatIncluded && rate != 0
                                ? Round2(c.fAmount - c.discvalue - Round2((c.fAmount - c.discvalue) * percent / 100.0) - net
                                         + Round2(c.expences * rate / 100.0))
                                      + Round2(c.taxes * rate / 100.0)

@@ -272,6 +272,10 @@ public:
         QStringLiteral("Υπάρχει χειρόγραφο παραστατικό με αυτό το νούμενο!!");
     static inline const QString NoReversePurpose =
         QStringLiteral("Έχετε επιλέξει αντίστροφη διακίνηση\r\nαλλά δεν επιλέξατε την αιτία!");
+    // Withholdings and deductions cannot take more than the document is worth:
+    // its amount due and its gross value for myDATA are never below zero.
+    static inline const QString ChargesBeyondValue = QStringLiteral(
+        "Οι παρακρατήσεις και οι κρατήσεις υπερβαίνουν την αξία του παραστατικού.");
     static inline const QString UnknownCustomer = QStringLiteral("Το ΑΦΜ ή ο πελάτης δεν υπάρχει");
     static inline const QString UnknownPatient = QStringLiteral("Ο ασθενής δεν υπάρχει");
     // The transport texts of a goods series in the doctors' edition.
@@ -294,6 +298,7 @@ private:
     double itemPrice(const TMaterialInfo& m) const;
     void seriesRules(const std::optional<TSeriesInfo>& previous, std::optional<int> previousId);
     void runHeaderPostRules();
+    bool takesMoreThanItIsWorth();
     int CountSeriesTypeMismatches();
     void setPlace(bool start, const TPlaceInfo& place);
     // After a quantity, price or discount of the line changed: the line's own
@@ -305,6 +310,8 @@ private:
     void refreshAllLineFields();
     void calcLineFields(TInvLine& line);
     void CalcLineAmount(TInvLine& line);
+    // A line's value with VAT less its discount, to the cent (prices with VAT).
+    static double inclusiveGross(const TInvLine& line);
     void applyLineDiscount(TInvLine& line);
     void SumLineTotals();
     TInvTotals totalsOfLines();
@@ -315,12 +322,16 @@ private:
     void requireLineEdit(const char* what) const;
     void revalueLines(bool runDiscountHandler);
     void afterLinePosted(bool inserted);
-    void beforeLineDeleted(const TInvLine& line);
+    void beforeLineDeleted(int index);
     void afterLinesChanged();
 
     bool withholdingApplies(const TInvLine& line) const;
     static bool isWithholding(const TChargeInfo& charge);
-    int findChargeRow(int expId) const;
+    // The charge rows of a charge, and the lines (by index) that bring it:
+    // the lines of the charge's item, for the withholding on services only
+    // those it applies to. The k-th row goes with the k-th line.
+    QList<int> chargeRowsOf(int expId) const;
+    QList<int> carriersOf(const TChargeInfo& charge) const;
     void postChargeRow(TInvCharge& row);
     void CalcChargeValue(TInvCharge& row);
     void removeChargeRow(int index);

@@ -1,6 +1,7 @@
 #include "documents/TDocumentCalculator.h"
 #include "documents/TDmNewInvSupport.h"
 
+#include "shell/app/ChargeShapes.h"
 #include "shell/core/Errors.h"
 #include "shell/core/Rounding.h"
 
@@ -44,13 +45,20 @@ void TDocumentCalculator::calcLineFields(TInvLine& line)
     line.LnVatPercent = vatPercent(line.VatCat);
     if (vatInclusive()) {
         // The VAT is what remains of the gross after the net.
-        const double disc = line.LnDiscAmount.value_or(0);
-        line.LnVatAmount =
-            Round2(line.Qty * line.Price) - Round2(line.Qty * line.Price * disc / 100.0) - line.Amount;
+        line.LnVatAmount = inclusiveGross(line) - line.Amount;
     } else {
         line.LnVatAmount = Round2(line.LnVatPercent / 100.0 * line.Amount);
     }
     line.LnTotalAmount = line.Amount + line.LnVatAmount;
+}
+
+double TDocumentCalculator::inclusiveGross(const TInvLine& line)
+{
+    // The discount is reckoned on the line's value to the cent, as the
+    // document's views reckon it: the line's net and VAT both come from this
+    // one gross, so neither goes below zero, and a line at 0 % has no VAT.
+    const double gross = Round2(line.Qty * line.Price);
+    return gross - Round2(gross * line.LnDiscAmount.value_or(0) / 100.0);
 }
 
 void TDocumentCalculator::CalcLineAmount(TInvLine& line)
@@ -58,7 +66,7 @@ void TDocumentCalculator::CalcLineAmount(TInvLine& line)
     const int usePrice = m_series ? m_series->UsePrice : 0;
     const int mode = m_series ? m_series->RetailVatMode : 0;
     if (usePrice == 2 && mode == 1)
-        line.Amount = Round2(line.Qty * line.Price / (1 + line.LnVatPercent / 100.0));
+        line.Amount = Round2(inclusiveGross(line) / (1 + line.LnVatPercent / 100.0));
     else if (usePrice == 2 && mode != 0)
         return; // an unknown retail mode leaves the amount as it is
     else
@@ -68,13 +76,11 @@ void TDocumentCalculator::CalcLineAmount(TInvLine& line)
 
 void TDocumentCalculator::applyLineDiscount(TInvLine& line)
 {
-    const double gross = Round2(line.Qty * line.Price);
-    const double percent = line.LnDiscAmount.value_or(0);
     if (vatInclusive()) {
-        const double discount = Round2(line.Qty * line.Price * percent / 100.0);
-        line.Amount = Round2((gross - discount) / (1 + line.LnVatPercent / 100.0));
+        line.Amount = Round2(inclusiveGross(line) / (1 + line.LnVatPercent / 100.0));
     } else {
-        line.Amount = Round2(gross - percent / 100.0 * gross);
+        const double gross = Round2(line.Qty * line.Price);
+        line.Amount = Round2(gross - line.LnDiscAmount.value_or(0) / 100.0 * gross);
     }
     calcLineFields(line);
 }
@@ -362,8 +368,7 @@ void TDocumentCalculator::deleteLine(int index)
         cancelLine();
     if (index < 0 || index >= m_lines.size())
         throw std::out_of_range("TDocumentCalculator::deleteLine: no such line");
-    const TInvLine line = m_lines[index];
-    beforeLineDeleted(line);
+    beforeLineDeleted(index);
     m_lines.removeAt(index);
     editHeader();
     m_curLine = int(m_lines.size()) - 1;
@@ -396,12 +401,25 @@ bool TDocumentCalculator::withholdingApplies(const TInvLine& line) const
     return line.Amount > 300 && FCustAcnID != kRetailCustomers && !IsRetailInvoiceType(seriesInvoiceType());
 }
 
-int TDocumentCalculator::findChargeRow(int expId) const
+QList<int> TDocumentCalculator::chargeRowsOf(int expId) const
 {
+    QList<int> rows;
     for (int i = 0; i < m_charges.size(); ++i)
         if (m_charges[i].ExpID == expId)
-            return i;
-    return -1;
+            rows << i;
+    return rows;
+}
+
+QList<int> TDocumentCalculator::carriersOf(const TChargeInfo& charge) const
+{
+    const bool withholding = isWithholding(charge);
+    QList<int> lines;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const TInvLine& line = m_lines[i];
+        if (line.MtrType == 0 && line.ExpID && *line.ExpID == charge.ExpID && (!withholding || withholdingApplies(line)))
+            lines << i;
+    }
+    return lines;
 }
 
 void TDocumentCalculator::afterLinePosted(bool inserted)
@@ -415,55 +433,69 @@ void TDocumentCalculator::afterLinePosted(bool inserted)
             if (inserted) {
                 appendCharge(*m->ExpID, value);
             } else {
-                const int row = findChargeRow(*m->ExpID);
-                if (row >= 0) {
-                    m_charges[row].ExpVal = value;
-                    postChargeRow(m_charges[row]);
+                const QList<int> rows = chargeRowsOf(*m->ExpID);
+                if (!rows.isEmpty()) {
+                    m_charges[rows.first()].ExpVal = value;
+                    postChargeRow(m_charges[rows.first()]);
                 }
             }
         }
     } else if (line.MtrType == 0 && line.ExpID) {
         const int expId = *line.ExpID;
         const std::optional<TChargeInfo> charge = m_lookups.Charge(expId);
-        const bool withholding = charge && isWithholding(*charge);
         const std::optional<TMaterialInfo> m = m_lookups.FindMaterial(line.MtrlCode);
         const double value = Round2(line.Qty * (m ? m->MtrExpVal : 0));
-        const int row = findChargeRow(expId);
-        if (inserted) {
-            if (withholding) {
-                if (withholdingApplies(line))
+        if (charge && isWithholding(*charge)) {
+            // One row for each line the withholding applies to: the k-th row
+            // goes with the k-th such line (CalcChargeValue).
+            const QList<int> carriers = carriersOf(*charge);
+            QList<int> rows = chargeRowsOf(expId);
+            while (rows.size() > carriers.size())
+                removeChargeRow(rows.takeLast());
+            while (rows.size() < carriers.size()) {
+                appendCharge(expId, value);
+                rows = chargeRowsOf(expId);
+            }
+            const qsizetype own = carriers.indexOf(m_curLine);
+            if (!inserted && own >= 0) {
+                m_charges[rows[own]].ExpVal = value;
+                postChargeRow(m_charges[rows[own]]);
+            }
+        } else {
+            // The row that goes with this line, when it has one.
+            const qsizetype own = charge ? carriersOf(*charge).indexOf(m_curLine) : 0;
+            const QList<int> rows = chargeRowsOf(expId);
+            if (inserted) {
+                if (!(IsDerivedCommand(m_cmd) && m_series && m_series->SpecialInvoiceType == 1))
                     appendCharge(expId, value);
-            } else if (!(IsDerivedCommand(m_cmd) && m_series && m_series->SpecialInvoiceType == 1)) {
+            } else if (own >= 0 && own < rows.size()) {
+                m_charges[rows[own]].ExpVal = value;
+                postChargeRow(m_charges[rows[own]]);
+            } else {
                 appendCharge(expId, value);
             }
-        } else if (row >= 0) {
-            // A withholding that no longer applies to the line goes.
-            if (withholding && !withholdingApplies(line)) {
-                removeChargeRow(row);
-            } else {
-                m_charges[row].ExpVal = value;
-                postChargeRow(m_charges[row]);
-            }
-        } else if (!withholding || withholdingApplies(line)) {
-            appendCharge(expId, value);
         }
     }
     afterLinesChanged();
 }
 
-void TDocumentCalculator::beforeLineDeleted(const TInvLine& line)
+void TDocumentCalculator::beforeLineDeleted(int index)
 {
+    const TInvLine line = m_lines[index];
     if (line.MtrType > 0) {
         const std::optional<TMaterialInfo> m = m_lookups.FindMaterial(line.MtrlCode);
         if (m && line.MtrlID && m->MtrlID == *line.MtrlID && m->ExpID) {
-            const int row = findChargeRow(*m->ExpID);
-            if (row >= 0)
-                removeChargeRow(row);
+            const QList<int> rows = chargeRowsOf(*m->ExpID);
+            if (!rows.isEmpty())
+                removeChargeRow(rows.first());
         }
     } else if (line.MtrType == 0 && line.ExpID) {
-        const int row = findChargeRow(*line.ExpID);
-        if (row >= 0)
-            removeChargeRow(row);
+        // The row that goes with the line (the line is still in the document).
+        const std::optional<TChargeInfo> charge = m_lookups.Charge(*line.ExpID);
+        const QList<int> rows = chargeRowsOf(*line.ExpID);
+        const qsizetype own = charge ? carriersOf(*charge).indexOf(index) : 0;
+        if (own >= 0 && own < rows.size())
+            removeChargeRow(rows[own]);
     }
 }
 
@@ -567,15 +599,15 @@ void TDocumentCalculator::CalcChargeValue(TInvCharge& row)
         row.ExpVal = Round2(charge->ExpVal);
         break;
     case 2: {
-        const TInvLine* carrier = nullptr;
-        for (const TInvLine& line : m_lines) {
-            if (line.MtrType == 0 && line.ExpID && *line.ExpID == row.ExpID) {
-                carrier = &line;
-                break;
-            }
-        }
-        if (carrier) {
-            row.ExpVal = Round2(charge->ExpVal / 100.0 * carrier->Amount);
+        // A percentage of the line the row goes with (the k-th row of the
+        // charge with the k-th line that brings it); of the document's net
+        // for a row without a line of its own.
+        const QList<int> rows = chargeRowsOf(row.ExpID);
+        const QList<int> carriers = carriersOf(*charge);
+        const qsizetype at = &row - m_charges.constData();
+        const qsizetype own = at >= 0 && at < m_charges.size() ? rows.indexOf(int(at)) : -1;
+        if (own >= 0 && own < carriers.size()) {
+            row.ExpVal = Round2(charge->ExpVal / 100.0 * m_lines[carriers[own]].Amount);
         } else {
             SumLineTotals();
             row.ExpVal = Round2(m_lns.lnsTotNetAmnt * charge->ExpVal / 100.0);
@@ -585,6 +617,9 @@ void TDocumentCalculator::CalcChargeValue(TInvCharge& row)
     default: // valued on the document: kept as entered
         break;
     }
+    // Withholdings and deductions are taken from the document, whatever the
+    // sign they were entered with; the others are added to it.
+    row.ExpVal = SignedChargeAmount(ChargeShapeOf(charge->MyData_ExpType, row.ExpType), row.ExpVal);
     if (charge->ExpVatCat > 0)
         row.ExpVatVal = Round2(vatPercent(charge->ExpVatCat) / 100.0 * row.ExpVal);
 }

@@ -4,6 +4,7 @@
 #include "documents/TDmNewInvSupport.h"
 
 #include "shell/core/Errors.h"
+#include "shell/core/Rounding.h"
 
 namespace qv {
 
@@ -35,6 +36,20 @@ int TDocumentCalculator::CountSeriesTypeMismatches()
     return count;
 }
 
+bool TDocumentCalculator::takesMoreThanItIsWorth()
+{
+    if (m_charges.isEmpty())
+        return false;
+    // What is due, and the gross value myDATA reckons: what is due with the
+    // rows kept out of it (a withholding kept apart is still withheld).
+    const double due = storedTotals().total;
+    double gross = due;
+    for (const TInvCharge& row : m_charges)
+        if (!row.ExpReducesAmount)
+            gross += row.ExpVal;
+    return RoundValue(due, -2) < 0 || RoundValue(gross, -2) < 0;
+}
+
 void TDocumentCalculator::runHeaderPostRules()
 {
     TInvHeader& h = m_header;
@@ -48,6 +63,8 @@ void TDocumentCalculator::runHeaderPostRules()
     const bool pending = m_changeCount > 0;
     if (pending && m_lines.isEmpty())
         throw Error(NoLines);
+    if (pending && takesMoreThanItIsWorth())
+        throw Error(ChargesBeyondValue);
     if (m_edition.kindCheckOnlyGoodsOrServices) {
         if (pending && FSeriesType < 3 && CountSeriesTypeMismatches() > 0)
             throw Error(CheckSeriesAndItems);

@@ -524,6 +524,10 @@ TfrExpAnal::TfrExpAnal(Database& db, TDocumentCalculator& doc, QWidget* parent) 
     m_grid->addAction(remove);
     connect(remove, &QAction::triggered, this, &TfrExpAnal::deleteCurrent);
     layout->addWidget(m_grid, 1);
+    auto* sign = new QLabel(SignNote, this);
+    sign->setObjectName(QStringLiteral("lblExpSign"));
+    sign->setWordWrap(true);
+    layout->addWidget(sign);
     QHBoxLayout* buttons = AddButtonRow(layout);
     m_ok = AddButton(buttons, this, QStringLiteral("OK"));
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -227,6 +227,10 @@ public:
     void deleteCurrent(); // "Διαγραφή Εγγραφής"
 
     static QString TypeText(int expType);
+    // Under the grid: withholdings and deductions are taken from the document.
+    static inline const QString SignNote = QStringLiteral(
+        "Οι παρακρατήσεις και οι κρατήσεις αφαιρούνται από το σύνολο του παραστατικού: "
+        "η αξία τους καταχωρείται και εμφανίζεται με αρνητικό πρόσημο.");
 
 private:
     TDocumentCalculator& m_doc;

@@ -127,7 +127,8 @@ TEST_F(Charges, ChargesCountInTheAmountDueOnlyWhenTheyReduceIt)
         QStringList totals;
     } cases[] = {
         {L::kSpecialFee, {"21.00", "5.04", "5.00", "31.04", "2.00"}},    // counts in the amount due
-        {L::kOtherWithheld, {"21.00", "5.04", "5.00", "26.04", "2.00"}}, // shown only as a charge
+        // shown only as a charge, and withheld: negative whatever sign it was typed with
+        {L::kOtherWithheld, {"21.00", "5.04", "-5.00", "26.04", "2.00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.charge);
@@ -293,7 +294,9 @@ TEST_F(Totals, DocumentLevelChargeWithItsVat)
     EXPECT_EQ(totals(), (QStringList{"21.00", "7.44", "0.00", "38.44", "2.00"}));
 
     dm->setExpDesc(QString());
-    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("26.04")); // a charge without a name is not counted
+    // A charge without a name still counts: the document stores it, and what is
+    // shown is what is stored.
+    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("38.44"));
 
     dm->setExpDesc(QStringLiteral("Μεταφορικά"));
     dm->setExpences(std::nullopt);
