@@ -5,6 +5,7 @@
 #include "mydata/InvoicesDocCheck.h"
 #include "mydata/MyDataInsert.h"
 #include "mydata/StagedDocumentRows.h"
+#include "shell/app/ChargeShapes.h"
 #include "shell/core/TextRoutines.h"
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
@@ -353,14 +354,25 @@ private:
     void totals(TXMLInvoiceSummaryType s, bool zero) const
     {
         auto total = [&](double value) { return zero ? 0.0 : value; };
-        s.setTotalNetValue(total(m_header.MyData_DHtotalNetValue));
-        s.setTotalVatAmount(total(m_header.MyData_DHtotalVatAmount));
-        s.setTotalWithheldAmount(total(m_header.MyData_DHtotalWithheldAmount));
-        s.setTotalFeesAmount(total(m_header.MyData_DHtotalFeesAmount));
-        s.setTotalStampDutyAmount(total(m_header.MyData_DHtotalStampDutyAmount));
-        s.setTotalOtherTaxesAmount(total(m_header.MyData_DHtotalOtherTaxesAmount));
-        s.setTotalDeductionsAmount(total(m_header.MyData_DHtotalDeductionsAmount));
-        s.setTotalGrossValue(total(m_header.MyData_DHtotalGrossValue));
+        TSummaryTotals t;
+        t.net = total(m_header.MyData_DHtotalNetValue);
+        t.vat = total(m_header.MyData_DHtotalVatAmount);
+        t[ChargeTotal::Withheld] = total(m_header.MyData_DHtotalWithheldAmount);
+        t[ChargeTotal::Fees] = total(m_header.MyData_DHtotalFeesAmount);
+        t[ChargeTotal::StampDuty] = total(m_header.MyData_DHtotalStampDutyAmount);
+        t[ChargeTotal::OtherTaxes] = total(m_header.MyData_DHtotalOtherTaxesAmount);
+        t[ChargeTotal::Deductions] = total(m_header.MyData_DHtotalDeductionsAmount);
+        s.setTotalNetValue(t.net);
+        s.setTotalVatAmount(t.vat);
+        s.setTotalWithheldAmount(t[ChargeTotal::Withheld]);
+        s.setTotalFeesAmount(t[ChargeTotal::Fees]);
+        s.setTotalStampDutyAmount(t[ChargeTotal::StampDuty]);
+        s.setTotalOtherTaxesAmount(t[ChargeTotal::OtherTaxes]);
+        s.setTotalDeductionsAmount(t[ChargeTotal::Deductions]);
+        // The sum of the summary's parts, as myDATA defines it (the staging
+        // states the same); an accommodation-tax receipt states its total.
+        const bool statedTotal = m_header.MyData_DHinvoiceTypeID == InvoiceTypeId::SelfSupply;
+        s.setTotalGrossValue(zero ? 0.0 : statedTotal ? m_header.MyData_DHtotalGrossValue : t.gross());
     }
 
     void summary()

@@ -1,6 +1,7 @@
 #include "mydata/InvoicesDocCheck.h"
 
 #include "mydata/SchemaCodes.h"
+#include "shell/app/ChargeShapes.h"
 #include "shell/core/Errors.h"
 
 #include <QDate>
@@ -8,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -233,6 +236,7 @@ public:
         lines();
         taxes();
         summary();
+        sums();
         const TXMLTransportDetailTypeList transports = m_invoice.otherTransportDetails();
         for (int i = 0; i < transports.count(); ++i)
             text(transports.item(i), "vehicleNumber", QStringLiteral(" της μεταφοράς %1").arg(i + 1), 50, true);
@@ -625,7 +629,10 @@ private:
             const TXMLTaxTotalsType& t = entries[size_t(k)];
             const QString place = QStringLiteral(" του φόρου %1").arg(k + 1);
             integer(t, "taxType", place, 1, 5, true);
-            integer(t, "taxCategory", place, 1, std::numeric_limits<qint32>::max());
+            // The categories of the tax's type.
+            const ChargeShape* shape = ChargeShapeOfType(readText(t, "taxType").trimmed().toInt());
+            const int maxCategory = shape && shape->maxCategory > 0 ? shape->maxCategory : std::numeric_limits<qint32>::max();
+            integer(t, "taxCategory", place, 1, maxCategory);
             amount(t, "underlyingValue", place);
             amount(t, "taxAmount", place, true);
             integer(t, "id", place, -128, 127);
@@ -645,6 +652,77 @@ private:
                                   "totalGrossValue"})
             amount(s, total, place, true);
         classifications(s.incomeClassification(), s.expensesClassification(), place);
+    }
+
+    // ---- the sums ----
+
+    // An amount's value in cents; none when it is missing or no amount
+    // (the field checks name those).
+    std::optional<qint64> cents(const TXMLNode& node, const char* name)
+    {
+        if (!has(node, name))
+            return std::nullopt;
+        bool ok = false;
+        const double value = readText(node, name).trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(value))
+            return std::nullopt;
+        return qint64(std::llround(value * 100));
+    }
+
+    static QString money(qint64 c)
+    {
+        return QString::number(double(c) / 100, 'f', 2);
+    }
+
+    void differs(const char* name, qint64 stated, qint64 sum, const QString& ofWhat)
+    {
+        m_problems << QStringLiteral("Το πεδίο %1 της σύνοψης του παραστατικού %2 είναι %3 ενώ %4 δίνουν %5.")
+                          .arg(field(name), m_document, money(stated), ofWhat, money(sum));
+    }
+
+    // The summary is the sum of the lines and the taxes, and its gross value
+    // the sum of its parts as myDATA defines it; each charge total is that of
+    // the taxes of its type (and of the lines' amounts of that type).
+    void sums()
+    {
+        const TXMLInvoiceSummaryType s = m_invoice.invoiceSummary();
+        if (!s.exists())
+            return;
+        qint64 net = 0, vat = 0;
+        std::array<qint64, 5> charges{};
+        for (const TXMLInvoiceRowType& row : m_invoice.invoiceDetails().items()) {
+            net += cents(row, "netValue").value_or(0);
+            vat += cents(row, "vatAmount").value_or(0);
+            for (int type = 1; type <= 5; ++type)
+                charges[size_t(type - 1)] += cents(row, LineElementOf(ChargeTotal(type))).value_or(0);
+        }
+        for (const TXMLTaxTotalsType& t : m_invoice.taxesTotals().items()) {
+            const ChargeShape* shape = ChargeShapeOfType(readText(t, "taxType").trimmed().toInt());
+            if (shape)
+                charges[size_t(int(shape->total) - 1)] += cents(t, "taxAmount").value_or(0);
+        }
+        const auto compare = [&](const char* name, qint64 sum, const QString& ofWhat) {
+            const std::optional<qint64> stated = cents(s, name);
+            if (stated && *stated != sum)
+                differs(name, *stated, sum, ofWhat);
+        };
+        compare("totalNetValue", net, QStringLiteral("οι γραμμές του"));
+        compare("totalVatAmount", vat, QStringLiteral("οι γραμμές του"));
+        TSummaryTotals parts;
+        bool complete = true;
+        for (int type = 1; type <= 5; ++type) {
+            const ChargeTotal total = ChargeTotal(type);
+            compare(SummaryElementOf(total), charges[size_t(type - 1)], QStringLiteral("οι φόροι του"));
+            const std::optional<qint64> stated = cents(s, SummaryElementOf(total));
+            complete = complete && stated;
+            parts[total] = double(stated.value_or(0)) / 100;
+        }
+        const std::optional<qint64> statedNet = cents(s, "totalNetValue"), statedVat = cents(s, "totalVatAmount");
+        if (!complete || !statedNet || !statedVat)
+            return;
+        parts.net = double(*statedNet) / 100;
+        parts.vat = double(*statedVat) / 100;
+        compare("totalGrossValue", qint64(std::llround(parts.gross() * 100)), QStringLiteral("τα επιμέρους σύνολά της"));
     }
 
     const TXMLAadeBookInvoiceType& m_invoice;

@@ -2,6 +2,7 @@
 
 #include "shell/core/TextRoutines.h"
 #include "shell/db/ColumnMap.h"
+#include "shell/app/ChargeShapes.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/Clock.h"
 #include "shell/core/DailyLog.h"
@@ -211,35 +212,66 @@ std::vector<qint64> centsToTotal(const std::vector<double>& values, double targe
     return moves;
 }
 
-// The six running totals of a document's charges.
-struct ChargeTotals {
-    double withheld = 0, fees = 0, feesVat = 0, stampDuty = 0, otherTaxes = 0, deductions = 0;
+// How the charge rows of a document enter its summary, by the table of
+// charge shapes: the totals they feed, each row's tax amount (a fee's with
+// the VAT it carries), and that VAT per VAT category, which leaves the VAT
+// total. The VAT of each VAT category's charge rows is reckoned once on their
+// sum, as the document's views reckon it: of it, the rows whose VAT stands on
+// the lines keep the VAT of their own sum, and the fees carry the rest, one
+// cent at a time from the largest, so that nothing is lost or counted twice.
+struct ChargeSummary {
+    TSummaryTotals totals;            // the charge totals only
+    std::vector<double> taxAmounts;   // of each row
+    std::vector<bool> withVat;        // the row's tax amount carries its VAT
+    QHash<int, double> feesVat;       // by VAT category
+    double feesVatTotal = 0;
 };
 
-ChargeTotals chargeTotals(const std::vector<DbRow>& charges, bool otherTaxesOnly)
+ChargeSummary summariseCharges(const std::vector<DbRow>& charges, const std::vector<DbRow>& categories)
 {
-    ChargeTotals t;
-    for (const DbRow& c : charges) {
-        const int myDataType = c.integer("MyData_ExpType");
-        const int kind = c.integer("ExpType");
-        const double v = qAbs(c.number("ExpVal"));
-        const double vv = qAbs(c.number("ExpVatVal"));
-        if (myDataType == 3 && kind == 2)
-            t.otherTaxes = R(t.otherTaxes + v);
-        if (otherTaxesOnly)
-            continue;
-        if (myDataType == 1 && (kind == 1 || kind == 6))
-            t.withheld = R(t.withheld + v);
-        if (myDataType == 2 && (kind == 4 || kind == 5)) {
-            t.fees = R(t.fees + v + vv);
-            t.feesVat = R(t.feesVat + vv);
+    ChargeSummary out;
+    out.taxAmounts.assign(charges.size(), 0);
+    out.withVat.assign(charges.size(), false);
+    std::vector<std::optional<ChargeShape>> shapes;
+    for (const DbRow& c : charges)
+        shapes.push_back(ChargeShapeOf(c.optInteger("MyData_ExpType"), c.optInteger("ExpType")));
+
+    for (const DbRow& category : categories) {
+        const int vatCat = category.integer("VatCat");
+        const double rate = category.number("VatPerc");
+        std::vector<size_t> fees;
+        std::vector<double> feeVats;
+        double standing = 0;
+        for (size_t i = 0; i < charges.size(); ++i) {
+            if (charges[i].isNull("ExpVatCat") || charges[i].integer("ExpVatCat") != vatCat)
+                continue;
+            if (shapes[i] && shapes[i]->vat == ChargeVat::InTaxAmount) {
+                fees.push_back(i);
+                feeVats.push_back(R(charges[i].number("ExpVal") * rate / 100));
+            } else {
+                standing += charges[i].number("ExpVal");
+            }
         }
-        if (myDataType == 4 && kind == 3)
-            t.stampDuty = R(t.stampDuty + v);
-        if (myDataType == 5 && kind == 0)
-            t.deductions = R(t.deductions + v);
+        if (fees.empty())
+            continue;
+        const double chargesVat = R(category.number("Taxes") * rate / 100);
+        const double feesVat = R(chargesVat - R(standing * rate / 100));
+        const std::vector<qint64> moves = centsToTotal(feeVats, feesVat);
+        for (size_t k = 0; k < fees.size(); ++k) {
+            const double vat = R(feeVats[k] + double(moves[k]) / 100);
+            out.taxAmounts[fees[k]] = qAbs(R(charges[fees[k]].number("ExpVal") + vat));
+            out.withVat[fees[k]] = true;
+        }
+        out.feesVat.insert(vatCat, feesVat);
+        out.feesVatTotal = R(out.feesVatTotal + feesVat);
     }
-    return t;
+    for (size_t i = 0; i < charges.size(); ++i) {
+        if (!out.withVat[i])
+            out.taxAmounts[i] = R(qAbs(charges[i].number("ExpVal")));
+        if (shapes[i])
+            out.totals[shapes[i]->total] = R(out.totals[shapes[i]->total] + out.taxAmounts[i]);
+    }
+    return out;
 }
 
 // A staged document held until it is written: the header, its lines, their
@@ -359,6 +391,8 @@ public:
 
         m_charges = m_src.charges(m_invId);
         const bool accommodationTax = type() == 19;
+        m_categories = m_src.vatCategories(m_invId);
+        m_chargeSummary = summariseCharges(m_charges, m_categories);
         header(accommodationTax);
         if (accommodationTax) {
             accommodationTaxLines();
@@ -366,6 +400,12 @@ public:
         } else {
             lines();
             chargeLines(false);
+            // As myDATA defines it: the sum of the summary's parts.
+            TStagedHeader& h = m_staged.header;
+            TSummaryTotals parts = m_chargeSummary.totals;
+            parts.net = h.MyData_DHtotalNetValue;
+            parts.vat = h.MyData_DHtotalVatAmount;
+            h.MyData_DHtotalGrossValue = parts.gross();
         }
         return m_out.write(std::move(m_staged)) ? Outcome::Staged : Outcome::AlreadyStaged;
     }
@@ -377,7 +417,7 @@ private:
     {
         const DbRow& d = m_doc;
         const int t = type();
-        const ChargeTotals totals = chargeTotals(m_charges, accommodationTax);
+        const TSummaryTotals& totals = m_chargeSummary.totals;
         const QDateTime now = Clock::current().now();
 
         TStagedHeader& h = m_staged.header;
@@ -399,7 +439,7 @@ private:
         h.MyData_DHtotalNetValue = R(d.number("NetAmount") + d.number("Expences"));
         if (!d.text("MyData_DHcorrelatedInvoices").isEmpty())
             h.MyData_DHcorrelatedInvoices = d.value("MyData_DHcorrelatedInvoices");
-        h.MyData_DHtotalOtherTaxesAmount = totals.otherTaxes;
+        h.MyData_DHtotalOtherTaxesAmount = totals[ChargeTotal::OtherTaxes];
         h.MyData_DHInsDate = now;
         h.MyData_DHUpdDate = now;
         h.MyData_DHinvCode = d.value("InvCode");
@@ -420,12 +460,12 @@ private:
                 h.MyData_DHmovePurpose = purpose;
             if (d.integer("MyData_specialInvoiceCategory") > 0)
                 h.MyData_DHspecialInvoiceCategory = d.integer("MyData_specialInvoiceCategory");
-            h.MyData_DHtotalWithheldAmount = totals.withheld;
-            h.MyData_DHtotalFeesAmount = totals.fees;
-            h.MyData_DHtotalStampDutyAmount = totals.stampDuty;
-            h.MyData_DHtotalDeductionsAmount = totals.deductions;
-            h.MyData_DHtotalVatAmount = R(d.number("VatAmount") - totals.feesVat);
-            h.MyData_DHtotalGrossValue = R(d.number("Amount") + d.number("VatAmount"));
+            h.MyData_DHtotalWithheldAmount = totals[ChargeTotal::Withheld];
+            h.MyData_DHtotalFeesAmount = totals[ChargeTotal::Fees];
+            h.MyData_DHtotalStampDutyAmount = totals[ChargeTotal::StampDuty];
+            h.MyData_DHtotalDeductionsAmount = totals[ChargeTotal::Deductions];
+            // The VAT that fees carry in their amount leaves the VAT total.
+            h.MyData_DHtotalVatAmount = R(d.number("VatAmount") - m_chargeSummary.feesVatTotal);
             h.DHreverseDeliveryNote = asFlag(d.flag("ReverseDeliveryNote"));
             const int reversePurpose = d.integer("ReverseDeliveryNotePurpose");
             if (t == 28 && between(reversePurpose, 1, 5))
@@ -472,6 +512,8 @@ private:
             const double amount = r.number("Amount"), expences = r.number("Expences"), taxes = r.number("Taxes");
             const double vat = r.number("VatAmount"), expVat = r.number("ExpVatAmount");
             const int expVatCat = r.integer("ExpVatCat");
+            if (r.integer("RowKind") == 2 && !r.isNull("InvLineID"))
+                m_chargeVatIds.insert(r.integer("InvLineID"), r.value("MyData_VatId"));
             if (RoundValue(r.number("fAmount"), 0) == 0 && amount == 0 && expences == 0 && taxes != 0)
                 continue; // a charge line: it goes to the charge lines
             if (amount == 0 && expences == 0 && vat == 0 && expVat == 0 && taxes == 0 && !isDlv && !between(t, 20, 24))
@@ -560,25 +602,29 @@ private:
     // VAT; the document rounds them once per VAT category. The lines of each
     // category are moved by whole cents so that they add up to the
     // category's net and VAT, and the InvoicesDoc's summary (the document's
-    // totals) is the sum of its lines.
+    // totals) is the sum of its lines. A category's VAT on the lines is all of
+    // its VAT but that of the document's own charge (on a line of its own) and
+    // that the fees carry in their amount: the VAT of the other charge rows
+    // stands on the lines too, on a line of its own where no item line has
+    // the charge's VAT category.
     void balanceLinesToTheirCategories(std::vector<WrittenLine>& lines)
     {
-        if (lines.empty())
-            return;
         const QHash<int, int> categoryOf = m_src.lineCategories(m_invId);
-        for (const DbRow& c : m_src.vatCategories(m_invId)) {
+        for (const DbRow& c : m_categories) {
+            const int vatCat = c.integer("VatCat");
             std::vector<TStagedLine*> members;
             std::vector<WrittenLine*> written;
             for (WrittenLine& line : lines)
-                if (categoryOf.value(line.invLineId, -1) == c.integer("VatCat")) {
+                if (categoryOf.value(line.invLineId, -1) == vatCat) {
                     members.push_back(&m_staged.lines[size_t(line.n - 1)]);
                     written.push_back(&line);
                 }
-            if (members.empty())
+            const double linesVat =
+                c.number("VatAmount") - c.number("ExpVatAmount") - m_chargeSummary.feesVat.value(vatCat, 0);
+            if (members.empty()) {
+                chargesVatLine(vatCat, R(linesVat));
                 continue;
-            // The category's VAT without that of its own charge and charge lines.
-            const double linesVat = c.number("VatAmount") - c.number("ExpVatAmount")
-                                    - R(c.number("Taxes") * c.number("VatPerc") / 100);
+            }
             std::vector<double> nets, vats;
             for (const TStagedLine* line : members) {
                 nets.push_back(line->MyData_DLnetValue);
@@ -597,6 +643,27 @@ private:
                 if (netMoves[i] != 0 && w.classIndex >= 0)
                     m_staged.classes[size_t(w.classIndex)].MyData_DCamount = R(w.classAmount + double(netMoves[i]) / 100);
             }
+        }
+    }
+
+    // A line without net of its own for the VAT of charge rows whose VAT
+    // category no item line has; its myDATA VAT category is theirs.
+    void chargesVatLine(int vatCat, double vat)
+    {
+        if (vat == 0)
+            return;
+        for (const DbRow& charge : m_charges) {
+            if (charge.isNull("ExpVatCat") || charge.integer("ExpVatCat") != vatCat)
+                continue;
+            const QVariant vatId = m_chargeVatIds.value(charge.integer("ExpAnalLineID"));
+            if (vatId.isNull())
+                continue;
+            TStagedLine line = stagedLine(int(m_staged.lines.size()) + 1);
+            line.MyData_DLnetValue = 0;
+            line.MyData_DLvatCategory = vatId;
+            line.MyData_DLvatAmount = vat;
+            m_staged.lines.push_back(line);
+            return;
         }
     }
 
@@ -639,7 +706,8 @@ private:
     {
         const double net = m_doc.number("NetAmount");
         int n = 0;
-        for (const DbRow& c : m_charges) {
+        for (size_t i = 0; i < m_charges.size(); ++i) {
+            const DbRow& c = m_charges[i];
             const int kind = c.integer("ExpType");
             if (!accommodationTax && c.isNull("MyData_ExpType") && c.isNull("MyData_ExpCatId") && kind == 9999)
                 continue; // the VAT-credit charge is not a myDATA tax
@@ -649,13 +717,19 @@ private:
             const QVariant categoryId = (kind == 0 && c.isNull("MyData_ExpCatId") && myDataType == 5)
                                             ? c.value("ExpID")
                                             : QVariant(category);
-            const double v = qAbs(c.number("ExpVal"));
-            const double vv = qAbs(c.number("ExpVatVal"));
-            // Fees are stated with their VAT, as are the accommodation-type taxes.
-            const bool withVat = kind == 4 || kind == 5
-                                 || (accommodationTax && kind == 2 && (between(category, 6, 10) || between(category, 20, 30)));
+            if (accommodationTax) {
+                // The accommodation-type taxes are stated with their VAT, as are fees.
+                const double v = qAbs(c.number("ExpVal"));
+                const double vv = qAbs(c.number("ExpVatVal"));
+                const bool withVat = kind == 4 || kind == 5 || (kind == 2 && (between(category, 6, 10) || between(category, 20, 30)));
+                m_staged.charges.push_back(
+                    TStagedCharge{0, n, n, myDataType, categoryId, withVat ? R(v + vv) : R(net), withVat ? R(v + vv) : R(v)});
+                continue;
+            }
+            // A fee is stated with the VAT it carries; the others on the document's net.
+            const double amount = m_chargeSummary.taxAmounts[i];
             m_staged.charges.push_back(
-                TStagedCharge{0, n, n, myDataType, categoryId, withVat ? R(v + vv) : R(net), withVat ? R(v + vv) : R(v)});
+                TStagedCharge{0, n, n, myDataType, categoryId, m_chargeSummary.withVat[i] ? amount : R(net), amount});
         }
     }
 
@@ -665,6 +739,9 @@ private:
     DbRow m_doc;
     bool m_dlvType = false;
     std::vector<DbRow> m_charges;
+    std::vector<DbRow> m_categories;      // V_InvoiceVat's rows with a VAT category
+    ChargeSummary m_chargeSummary;
+    QHash<int, QVariant> m_chargeVatIds;  // the myDATA VAT category of each charge row
     TStagedDocument m_staged;
 };
 
@@ -845,7 +922,7 @@ public:
             m_docs.insert(r.integer("InvID"), std::move(r));
         m_charges = rowsByDocument(m_db.exec(
             QStringLiteral("SELECT InvId AS InvID, ExpAnalLineID, ExpID, ExpVal, ExpVatVal, ExpType, MyData_ExpType, "
-                           "MyData_ExpCatId FROM V_EXPENSESANAL WHERE InvId IN ")
+                           "MyData_ExpCatId, ExpVatCat FROM V_EXPENSESANAL WHERE InvId IN ")
                 + in + QStringLiteral(" ORDER BY InvId, ExpAnalLineID"),
             ids));
         m_analysis = rowsByDocument(m_db.exec(

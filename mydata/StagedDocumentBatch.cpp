@@ -1,5 +1,7 @@
 #include "mydata/StagedDocumentBatch.h"
 
+#include "shell/app/ChargeShapes.h"
+
 #include "mydata/InvoiceTypeIds.h"
 #include "shell/db/ColumnMap.h"
 #include "shell/db/Database.h"
@@ -162,15 +164,25 @@ const QString kSummaryClassesSql = QStringLiteral(
     "ORDER BY u.MyData_DHID, u.RowNum");
 
 // The documents with their customer, series and payment method (as the
-// documents' view joins them): the series' classification category and the
-// charges withheld from the amount paid (those of a VAT category or none).
-const QString kDocumentsSql = QStringLiteral(
-    "SELECT i.InvID, s.MyData_CharsCategoryID, "
-    "COALESCE((SELECT SUM(ea.ExpVal) FROM EXPENSESANAL ea JOIN EXPENSES e ON e.ExpID = ea.ExpID "
-    "WHERE ea.InvId = i.InvID AND ea.ExpReducesAmount = 0 "
-    "AND (e.ExpVatCat IS NULL OR e.ExpVatCat IN (SELECT VatID FROM VAT))), 0) AS Withheld "
-    "FROM INVOICES i JOIN CUSTOMERS c ON c.CustID = i.CustID JOIN SERIES s ON s.SeriesID = i.SeriesID "
-    "JOIN PAYMENT p ON p.PaymentID = i.PaymentID WHERE %1");
+// documents' view joins them): the series' classification category and what
+// the charge rows add to what is due beyond the gross value (those of a VAT
+// category or none, as the view counts them): a row kept out of the amount
+// due takes back what the gross value counts of it, a row in it adds what the
+// gross value does not count of it (a charge of no myDATA type, a withholding
+// stored with the sign of an addition).
+const QString& documentsSql()
+{
+    static const QString sql =
+        QStringLiteral("SELECT i.InvID, s.MyData_CharsCategoryID, "
+                       "COALESCE((SELECT SUM(CASE WHEN ea.ExpReducesAmount = 0 THEN 0 ELSE ea.ExpVal END "
+                       "- COALESCE(%1, 0) * ABS(ea.ExpVal)) FROM EXPENSESANAL ea JOIN EXPENSES e ON e.ExpID = ea.ExpID "
+                       "WHERE ea.InvId = i.InvID "
+                       "AND (e.ExpVatCat IS NULL OR e.ExpVatCat IN (SELECT VatID FROM VAT))), 0) AS DueBeyondGross "
+                       "FROM INVOICES i JOIN CUSTOMERS c ON c.CustID = i.CustID JOIN SERIES s ON s.SeriesID = i.SeriesID "
+                       "JOIN PAYMENT p ON p.PaymentID = i.PaymentID WHERE %2")
+            .arg(ChargeGrossSignSql(QStringLiteral("e.MyData_ExpType")), QStringLiteral("%1"));
+    return sql;
+}
 
 const QString kCreditedTypesSql =
     QStringLiteral("SELECT MyData_DHInvID, MyData_DHinvoiceTypeID FROM MyData_DocHeader WHERE %1");
@@ -311,14 +323,14 @@ const ColumnMap<KeyedTax>& taxColumns()
 struct DocumentRow {
     int InvID = 0;
     std::optional<int> MyData_CharsCategoryID;
-    double Withheld = 0;
+    double DueBeyondGross = 0;
 };
 const ColumnMap<DocumentRow>& documentColumns()
 {
     using D = DocumentRow;
     static const ColumnMap<D> map = ColumnMap<D>(QStringLiteral("INVOICES"))
         .readOnly("InvID", &D::InvID).readOnly("MyData_CharsCategoryID", &D::MyData_CharsCategoryID)
-        .readOnly("Withheld", &D::Withheld);
+        .readOnly("DueBeyondGross", &D::DueBeyondGross);
     return map;
 }
 
@@ -337,7 +349,7 @@ double TStagedDocument::paidAmount() const
     // 8.2: the staging states the accommodation-tax receipt's total as its gross value.
     if (header.MyData_DHinvoiceTypeID == InvoiceTypeId::SelfSupply)
         return header.MyData_DHtotalGrossValue;
-    return header.MyData_DHtotalGrossValue - withheldCharges;
+    return header.MyData_DHtotalGrossValue + dueBeyondGross;
 }
 
 TStagedDocumentBatch TStagedDocumentBatch::read(Database& db, const QVariant& companyId, std::span<const TMyDataListingRow> rows)
@@ -425,11 +437,11 @@ void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std
     // what is withheld from their payment.
     QList<int> summedDhids, plainDhids, credited;
     for (const DocumentRow& r :
-         readBatch(db, documentColumns(), kDocumentsSql, keysIn(QStringLiteral("i.InvID"), invIds)))
+         readBatch(db, documentColumns(), documentsSql(), keysIn(QStringLiteral("i.InvID"), invIds)))
         if (TStagedDocument* d = document(r.InvID)) {
             d->documentFound = true;
             d->seriesImposesCategory = r.MyData_CharsCategoryID.has_value();
-            d->withheldCharges = r.Withheld;
+            d->dueBeyondGross = r.DueBeyondGross;
         }
     for (const TMyDataListingRow& r : rows)
         if (TStagedDocument* d = document(r.MyData_DHInvID)) {

@@ -131,14 +131,15 @@ struct TStagedDocument {
     std::vector<TStagedClassRow> summaryClasses;
     bool documentFound = false;     // the document with its customer, series and payment method
     bool seriesImposesCategory = false;
-    // The charges that leave the amount paid (not reducing the document's amount).
-    double withheldCharges = 0;
+    // What the charge rows add to the amount due beyond the gross value (a
+    // withholding kept out of the amount due is owed all the same).
+    double dueBeyondGross = 0;
     // The document type of the document a credit note credits, when it is staged.
     std::optional<int> creditedType;
 
     // The amount paid, as the documents' view totals it: the staged gross
-    // value (the document's amount with VAT) less the charges withheld from
-    // the payment; an accommodation-tax receipt's gross value is that total.
+    // value and what the charge rows add to what is due beyond it; an
+    // accommodation-tax receipt's gross value is that total.
     double paidAmount() const;
 };
 

@@ -191,8 +191,9 @@ TEST_P(StagingTableTest, EachKindOfDocumentGetsItsRows)
          {}},
         {"VAT-credit credit note",
          105,
+         // The credit conveys VAT only: its gross value is its parts, the VAT.
          {{"MyData_DHinvoiceTypeID", 14}, {"MyData_DHtotalNetValue", 0.0}, {"MyData_DHtotalVatAmount", 12.00},
-          {"MyData_DHtotalGrossValue", 62.00}},
+          {"MyData_DHtotalGrossValue", 12.00}},
          {{1, none, none, 0.0, 1, 12.00, none, 995, none, none, none}},
          {{1, 1, 1, -1, 1095, 0.0}},
          {}},
@@ -214,7 +215,8 @@ TEST_P(StagingTableTest, EachKindOfDocumentGetsItsRows)
           {"MyData_DHvatPaymentSuspension", 1}, {"MyData_DHtotalNetValue", 100.00}, {"MyData_DHtotalVatAmount", 24.00},
           {"MyData_DHtotalWithheldAmount", 20.00}, {"MyData_DHtotalFeesAmount", 12.40},
           {"MyData_DHtotalStampDutyAmount", 3.60}, {"MyData_DHtotalOtherTaxesAmount", 0.0},
-          {"MyData_DHtotalDeductionsAmount", 1.50}, {"MyData_DHtotalGrossValue", 123.50}},
+          // 100.00 + 24.00 - 20.00 + 12.40 + 3.60 - 1.50: the VAT-credit charge is no myDATA tax.
+          {"MyData_DHtotalDeductionsAmount", 1.50}, {"MyData_DHtotalGrossValue", 118.50}},
          {{1, none, none, 100.00, 1, 24.00, none, 201, 1, none, none}},
          {{1, 1, 1, 1561001, 1003, 100.00}},
          {{1, 1, 3, 100.00, 20.00}, {2, 2, 10, 12.40, 12.40}, {3, 4, 3, 100.00, 3.60}, {4, 5, 5, 100.00, 1.50}}},
