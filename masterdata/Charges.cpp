@@ -1,5 +1,7 @@
 #include "masterdata/Charges.h"
 
+#include "shell/app/ChargeShapes.h"
+
 namespace qv {
 
 const ColumnMap<TExpense>& ExpenseColumns()
@@ -53,6 +55,14 @@ ListSpec ExpensesListSpec()
     spec.keyFields = {QStringLiteral("ExpID")};
     spec.activeField = QStringLiteral("ExpIsActive");
     return spec;
+}
+
+QString ChargeSignText(std::optional<int> myDataType)
+{
+    const ChargeShape* shape = myDataType ? ChargeShapeOfType(*myDataType) : nullptr;
+    if (!shape)
+        return {};
+    return shape->grossSign < 0 ? TNewExpnDM::Subtracted : TNewExpnDM::Added;
 }
 
 QList<LookupItem> TNewExpnDM::TaxTypes()
@@ -114,6 +124,24 @@ void TNewExpnDM::validate(TExpense& r, bool inserting)
         refuse("ExpCalcMethod", NoMethod);
     if (!r.ExpType)
         refuse("ExpType", NoKind);
+    // The category is one of the type's, and the kind one the type has a
+    // total for: what the document's myDATA summary adds up.
+    if (r.MyData_ExpCatId) {
+        const QVariant type = database().scalar(
+            QStringLiteral("SELECT MyData_ExpType FROM AADE_EXPENSES_CATEGORIES WHERE MyData_ExpCatId = ?"),
+            {*r.MyData_ExpCatId});
+        if (type.isNull() || type.toInt() != *r.MyData_ExpType)
+            refuse("MyData_ExpCatId", CategoryOfOtherType);
+    }
+    if (*r.ExpType != TExpense::SystemCharge && !FindChargeShape(r.MyData_ExpType, r.ExpType)) {
+        QStringList kinds;
+        for (const ChargeShape& shape : ChargeShapes)
+            if (shape.myDataType == *r.MyData_ExpType && shape.kind < ExpenseKinds().size())
+                kinds << QStringLiteral("«%1»").arg(ExpenseKinds().at(shape.kind));
+        refuse("ExpType", KindOfOtherType.arg(kinds.join(QStringLiteral(", "))));
+    }
+    // Kept with the sign it acts with, whatever sign it was typed with.
+    r.ExpVal = SignedChargeAmount(ChargeShapeOf(r.MyData_ExpType, r.ExpType), *r.ExpVal);
 }
 
 void TNewExpnDM::checkDelete(const TExpense& r)

@@ -39,6 +39,11 @@ QStringList ExpenseKinds();
 // The list of charges (TExpnsDM) with the name of the myDATA tax type.
 ListSpec ExpensesListSpec();
 
+// What the window says beside the amount of a charge of this myDATA type:
+// whether it is added to a document or taken from it, and so the sign it is
+// kept with (empty without a type).
+QString ChargeSignText(std::optional<int> myDataType);
+
 // The charge being edited (TNewExpnDM). A charge that documents use keeps
 // its myDATA type and kind; of other taxes (type 3) the category may change.
 class TNewExpnDM : public TMasterEditDM<TExpense> {
@@ -69,6 +74,16 @@ public:
     // name would leave their lines without a material.
     static inline const QString ItemOnDocuments = QStringLiteral(
         "Η επιβάρυνση δεν μπορεί να διαγραφεί.\r\nΤο είδος %1 που συνδέεται με αυτή\r\nέχει καταχωρημένες εγγραφές σε παραστατικά.");
+    // A category of another myDATA type would be sent with no category at all.
+    static inline const QString CategoryOfOtherType =
+        QStringLiteral("Η κατηγορία φόρου MyData δεν ανήκει στο είδος φόρου MyData της επιβάρυνσης.");
+    // A kind the myDATA type has no total for; %1 the kinds it allows.
+    static inline const QString KindOfOtherType =
+        QStringLiteral("Ο τύπος επιβάρυνσης δεν ταιριάζει στο είδος φόρου MyData.\r\nΕπιτρέπεται: %1.");
+    static inline const QString Subtracted =
+        QStringLiteral("Αφαιρείται από το σύνολο του παραστατικού: καταχωρείται με αρνητικό πρόσημο.");
+    static inline const QString Added =
+        QStringLiteral("Προστίθεται στο σύνολο του παραστατικού: καταχωρείται με θετικό πρόσημο.");
     static inline const QString NotFound = QStringLiteral("Η επιβάρυνση %1 δεν βρέθηκε.");
     static inline const QString CopyWithoutSelection =
         QStringLiteral("Πρέπει να επιλέξετε κάποια επιβάρυνση\r\nγια να κάνετε αντιγραφή.");

@@ -3,6 +3,7 @@
 #include "masterdata/ui/EditForm.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 
@@ -51,6 +52,11 @@ TfrNewExpn::TfrNewExpn(Database& db, OpenMode mode, const ListKey& key, QWidget*
     vat->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     bindChoice(vat, "ExpVatCat", r.ExpVatCat, CurrentVatNames(db));
     bindReal(form.line("Ποσό/Ποσοστό:"), "ExpVal", r.ExpVal, -1);
+    // Which sign the amount or percentage is kept with.
+    m_sign = new QLabel(ChargeSignText(r.MyData_ExpType), body());
+    m_sign->setObjectName(QStringLiteral("lblExpSign"));
+    m_sign->setWordWrap(true);
+    form.besideLast(m_sign);
     bindChoice(form.combo("Τρόπος Υπολογισμού:"), "ExpCalcMethod", r.ExpCalcMethod, ExpenseCalcMethods());
     bindChoice(form.combo("Τύπος Επιβάρυνσης:"), "ExpType", r.ExpType, ExpenseKinds());
     bindCheck(form.check("Ενεργή:"), "ExpIsActive", r.ExpIsActive);
@@ -75,8 +81,10 @@ void TfrNewExpn::lockWhatDocumentsUse()
 
 void TfrNewExpn::fieldEdited(const QString& field)
 {
-    if (field == QLatin1String("MyData_ExpType"))
+    if (field == QLatin1String("MyData_ExpType")) {
         setLookupItems(QStringLiteral("MyData_ExpCatId"), m_data.Categories(m_data.record().MyData_ExpType));
+        m_sign->setText(ChargeSignText(m_data.record().MyData_ExpType));
+    }
 }
 
 } // namespace qv

@@ -4,6 +4,8 @@
 #include "masterdata/ui/TMasterEditWindow.h"
 #include "masterdata/ui/TMasterListWindow.h"
 
+class QLabel;
+
 namespace qv {
 
 // "Επιβαρύνσεις": the list of charges.
@@ -21,6 +23,8 @@ protected:
 
 private:
     void lockWhatDocumentsUse();
+
+    QLabel* m_sign = nullptr;
 };
 
 } // namespace qv

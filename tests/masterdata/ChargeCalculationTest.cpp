@@ -56,7 +56,9 @@ TEST_P(ChargeCalculationTest, TheCalculationMethods)
         {"a percentage of the line that names it", TExpense::Percentage, 10, 0, true, 2, 3, 0, true, 5.00, 0, 191.00},
     };
     for (const auto& c : cases) {
-        const int expId = newCharge(c.method, c.value, c.vatCat, c.reduces, c.kind, c.myDataType, 44);
+        // A category of the charge's own myDATA type.
+        const int category = c.myDataType == 1 ? 43 : c.myDataType == 3 ? 48 : 44;
+        const int expId = newCharge(c.method, c.value, c.vatCat, c.reduces, c.kind, c.myDataType, category);
         startInvoice();
         addLine(QStringLiteral("000004"), 10);
         if (c.onAMaterial) {

@@ -59,7 +59,12 @@ TEST_P(ChargeChecksTest, FieldChecksInOrder)
         {"no kind", [](TExpense& e) { e.ExpType.reset(); }, "ExpType", TNewExpnDM::NoKind},
         {"a deduction needs no category",
          [](TExpense& e) { e.MyData_ExpType = TExpense::Deduction, e.MyData_ExpCatId.reset(), e.ExpType = 0; }, "", QString()},
-        {"VAT and pairing are not checked", [](TExpense& e) { e.MyData_ExpType = 2, e.ExpVatCat = 4; }, "", QString()},
+        {"a category of another myDATA type", [](TExpense& e) { e.MyData_ExpType = 2; }, "MyData_ExpCatId",
+         TNewExpnDM::CategoryOfOtherType},
+        {"a kind its myDATA type has no total for", [](TExpense& e) { e.ExpType = 4; }, "ExpType",
+         TNewExpnDM::KindOfOtherType.arg(QStringLiteral("«Χαρτόσημο»"))},
+        {"the VAT is not checked; the amount takes the sign of its type",
+         [](TExpense& e) { e.ExpVatCat = 4, e.ExpVal = -1.2; }, "", QString()},
     };
     QSignalSpy told(&DataChangedBus::current(), &DataChangedBus::dataChanged);
     for (const Case& c : cases) {
@@ -78,6 +83,12 @@ TEST_P(ChargeChecksTest, FieldChecksInOrder)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM EXPENSES WHERE MyData_ExpType = 5 AND MyData_ExpCatId IS NULL"))
                   .toInt(),
               1);
+    // A deduction is taken from a document, stamp duty added to it.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT ExpVal FROM EXPENSES WHERE MyData_ExpType = 5 AND MyData_ExpCatId IS NULL"))
+                  .toDouble(),
+              -1.2);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT ExpVal FROM EXPENSES WHERE MyData_ExpType = 4 AND ExpVatCat = 4")).toDouble(),
+              1.2);
     ASSERT_EQ(told.size(), 2);
     EXPECT_EQ(told.first().first().toInt(), Msg::WM_REFRESH_EXPENSES);
 }

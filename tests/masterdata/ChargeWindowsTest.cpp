@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -72,12 +73,19 @@ TEST_P(ChargeWindowsTest, NewChargeWithItsCategoriesAndTheListRefreshed)
     test::TypeText(value, QStringLiteral("3,6"));
     pick(qobject_cast<QComboBox*>(editor->fieldWidget(QStringLiteral("ExpCalcMethod"))), QStringLiteral("Ποσοστό επιβάρυνσης"));
     pick(qobject_cast<QComboBox*>(editor->fieldWidget(QStringLiteral("ExpType"))), QStringLiteral("Χαρτόσημο"));
+    // Beside the amount: the sign it is kept with, by the type.
+    auto* sign = editor->findChild<QLabel*>(QStringLiteral("lblExpSign"));
+    ASSERT_NE(sign, nullptr);
+    EXPECT_EQ(sign->text(), TNewExpnDM::Added);
     // Another type narrows the categories; the one chosen stays until another is.
     pick(type, QStringLiteral("Τέλη"));
     EXPECT_EQ(category->count(), 11);
     EXPECT_EQ(category->currentIndex(), -1);
     EXPECT_EQ(editor->Data().record().MyData_ExpCatId, 41);
+    pick(type, QStringLiteral("Παρακρατούμενος Φόρος"));
+    EXPECT_EQ(sign->text(), TNewExpnDM::Subtracted);
     pick(type, QStringLiteral("Χαρτόσημο"));
+    EXPECT_EQ(sign->text(), TNewExpnDM::Added);
     EXPECT_EQ(category->currentText(), QStringLiteral("Συντελεστής 3,6 %"));
     test::SaveScreenshot(editor, QStringLiteral("charge-edit"));
     QTest::keyClick(value, Qt::Key_S, Qt::ControlModifier);
