@@ -111,7 +111,6 @@ void TNewExpnDM::copy(const TExpense& source, TExpense& target)
 
 void TNewExpnDM::validate(TExpense& r, bool inserting)
 {
-    (void)inserting;
     if (r.ExpName.trimmed().isEmpty())
         refuse("ExpName", NoName);
     if (!r.MyData_ExpType)
@@ -125,15 +124,19 @@ void TNewExpnDM::validate(TExpense& r, bool inserting)
     if (!r.ExpType)
         refuse("ExpType", NoKind);
     // The category is one of the type's, and the kind one the type has a
-    // total for: what the document's myDATA summary adds up.
-    if (r.MyData_ExpCatId) {
+    // total for: what the document's myDATA summary adds up. A charge kept
+    // from before these checks, which documents carry (its type and kind
+    // locked), is still saved as long as they stay as they are.
+    const bool classifiedAnew = inserting || r.MyData_ExpType != stored().MyData_ExpType
+                                || r.MyData_ExpCatId != stored().MyData_ExpCatId || r.ExpType != stored().ExpType;
+    if (classifiedAnew && r.MyData_ExpCatId) {
         const QVariant type = database().scalar(
             QStringLiteral("SELECT MyData_ExpType FROM AADE_EXPENSES_CATEGORIES WHERE MyData_ExpCatId = ?"),
             {*r.MyData_ExpCatId});
         if (type.isNull() || type.toInt() != *r.MyData_ExpType)
             refuse("MyData_ExpCatId", CategoryOfOtherType);
     }
-    if (*r.ExpType != TExpense::SystemCharge && !FindChargeShape(r.MyData_ExpType, r.ExpType)) {
+    if (classifiedAnew && *r.ExpType != TExpense::SystemCharge && !FindChargeShape(r.MyData_ExpType, r.ExpType)) {
         QStringList kinds;
         for (const ChargeShape& shape : ChargeShapes)
             if (shape.myDataType == *r.MyData_ExpType && shape.kind < ExpenseKinds().size())

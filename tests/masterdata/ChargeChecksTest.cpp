@@ -93,6 +93,26 @@ TEST_P(ChargeChecksTest, FieldChecksInOrder)
     EXPECT_EQ(told.first().first().toInt(), Msg::WM_REFRESH_EXPENSES);
 }
 
+// A charge kept from before the category and kind were checked, which
+// documents carry (its type and kind locked in the window), is still saved as
+// long as they stay as they are; changed, they are checked.
+TEST_P(ChargeChecksTest, AChargeKeptFromBeforeIsSavedAsLongAsItsClassStays)
+{
+    const int expId = db().scalar(QStringLiteral("INSERT INTO EXPENSES (ExpName, MyData_ExpType, MyData_ExpCatId, ExpVatCat, "
+                                                 "ExpVal, ExpCalcMethod, ExpType, ExpIsActive) "
+                                                 "VALUES ('Παλιά επιβάρυνση', 2, 39, 0, 1.5, 1, 3, 1) RETURNING ExpID"))
+                          .toInt();
+    chargeOnADocument(expId);
+    TNewExpnDM dm(db());
+    dm.open(OpenMode::Edit, {expId});
+    dm.record().ExpName = QStringLiteral("Παλιά επιβάρυνση, νέο όνομα");
+    dm.fieldChanged();
+    EXPECT_EQ(test::SaveRefusal(dm).second, QString());
+    dm.record().ExpType = 4;
+    dm.fieldChanged();
+    EXPECT_EQ(test::SaveRefusal(dm).second, TNewExpnDM::CategoryOfOtherType);
+}
+
 // A new charge starts typed on the document, counted in the amount due and
 // active; a copy takes what it should and starts active.
 TEST_P(ChargeChecksTest, NewAndCopiedCharges)
