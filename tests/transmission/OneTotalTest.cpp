@@ -51,8 +51,8 @@ struct Outcome {
 // One total everywhere: documents entered through the model as a user would,
 // with lines of every VAT category and both discounts, withholdings brought
 // by lines and charge rows of every myDATA type and kind the charges window
-// allows, saved, issued, staged and built as the myDATA request, on both
-// engines. For each:
+// allows, saved, issued, staged (one by one and in batches, by turns) and
+// built as the myDATA request, on both engines. For each:
 //  - the total the model shows, the stored document's (the views' and the
 //    header's) and its ledger debit are one number;
 //  - the customer owes the request's gross value less what the charge rows
@@ -165,7 +165,11 @@ protected:
                                   {invId})
                                 .toDouble());
 
-        InsertInvToMyData(db(), invId, false);
+        // Staged one by one and in a batch by turns: both read and write the same rows.
+        if ((m_batchStaging = !m_batchStaging))
+            InsertInvsToMyData(db(), {invId}, false);
+        else
+            InsertInvToMyData(db(), invId, false);
         const std::optional<TMyDataListingRow> row = ReadMyDataListingRow(db(), invId);
         if (!row) {
             o.problems << QStringLiteral("not staged");
@@ -290,6 +294,7 @@ protected:
     }
 
     std::vector<PoolCharge> pool;
+    bool m_batchStaging = false;
 };
 
 // Four shards of random documents on each engine, each from its own seed, so
