@@ -236,10 +236,13 @@ public:
         lines();
         taxes();
         summary();
-        sums();
         const TXMLTransportDetailTypeList transports = m_invoice.otherTransportDetails();
         for (int i = 0; i < transports.count(); ++i)
             text(transports.item(i), "vehicleNumber", QStringLiteral(" της μεταφοράς %1").arg(i + 1), 50, true);
+        // The sums are checked once every field is sound: a value refused
+        // above would only be named again as a sum that does not add up.
+        if (m_problems.isEmpty())
+            sums();
         return m_problems;
     }
 

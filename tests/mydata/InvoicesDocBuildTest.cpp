@@ -277,10 +277,7 @@ TEST_P(InvoicesDocBuildTest, ValuesOutsideTheSchemaStopTheDocumentWithAGreekReas
          "Το πεδίο «Είδος φόρου» (taxType) του φόρου 2 του παραστατικού ΑΕΦΔ 1 δεν είναι έγκυρο "
          "(τιμή «0»· επιτρέπεται από 1 έως 5).\n"
          "Το πεδίο «Κατηγορία φόρου» (taxCategory) του φόρου 2 του παραστατικού ΑΕΦΔ 1 δεν είναι έγκυρο "
-         "(τιμή «0»· επιτρέπεται από 1 και πάνω).\n"
-         // The receipt states its total, which counts the charge that no tax type sums.
-         "Το πεδίο «Συνολική αξία» (totalGrossValue) της σύνοψης του παραστατικού ΑΕΦΔ 1 είναι 5.50 "
-         "ενώ τα επιμέρους σύνολά της δίνουν 4.50.",
+         "(τιμή «0»· επιτρέπεται από 1 και πάνω).",
          true},
         {"a movement purpose 0 from an empty field",
          302,

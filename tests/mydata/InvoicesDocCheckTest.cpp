@@ -33,7 +33,7 @@ const std::vector<BadValue>& badValues()
         {"TaxCategoryZero", "withholding_fees_stamp_other",
          [](auto& inv) { inv.taxesTotals().item(1).setTaxCategory(0); },
          "Το πεδίο «Κατηγορία φόρου» (taxCategory) του φόρου 2 του παραστατικού ΤΠΥ 7 δεν είναι έγκυρο "
-         "(τιμή «0»· επιτρέπεται από 1 και πάνω)."},
+         "(τιμή «0»· επιτρέπεται από 1 έως 22)."},
         {"TaxAmountWithComma", "withholding_fees_stamp_other",
          [](auto& inv) { inv.taxesTotals().item(2).setTaxAmount(QStringLiteral("12,00")); },
          "Το πεδίο «Ποσό φόρου» (taxAmount) του φόρου 3 του παραστατικού ΤΠΥ 7 δεν είναι έγκυρο (τιμή «12,00»)."},
@@ -94,6 +94,27 @@ const std::vector<BadValue>& badValues()
         {"IssueDateInvalid", "several_vat_rates", [](auto& inv) { inv.invoiceHeader().setIssueDate(QDate()); },
          "Το πεδίο «Ημερομηνία έκδοσης» (issueDate) του παραστατικού ΤΠ 101 δεν είναι έγκυρο "
          "(κενό· αναμένεται ημερομηνία εεεε-ΜΜ-ηη)."},
+        // Beyond the schema: a tax category of another tax type, and sums that do not add up.
+        {"TaxCategoryOfAnotherType", "withholding_fees_stamp_other",
+         [](auto& inv) { inv.taxesTotals().item(2).setTaxCategory(5); },
+         "Το πεδίο «Κατηγορία φόρου» (taxCategory) του φόρου 3 του παραστατικού ΤΠΥ 7 δεν είναι έγκυρο "
+         "(τιμή «5»· επιτρέπεται από 1 έως 4).",
+         false},
+        {"VatNotTheSumOfTheLines", "withholding_fees_stamp_other", [](auto& inv) { row(inv, 0).setVatAmount(239.99); },
+         "Το πεδίο «Σύνολο ΦΠΑ» (totalVatAmount) της σύνοψης του παραστατικού ΤΠΥ 7 είναι 240.00 ενώ οι γραμμές "
+         "του δίνουν 239.99.",
+         false},
+        {"WithheldNotTheSumOfItsTaxes", "withholding_fees_stamp_other",
+         [](auto& inv) { inv.taxesTotals().item(0).setTaxAmount(QStringLiteral("150.00")); },
+         "Το πεδίο «Σύνολο παρακρατήσεων» (totalWithheldAmount) της σύνοψης του παραστατικού ΤΠΥ 7 είναι 200.00 "
+         "ενώ οι φόροι του δίνουν 150.00.",
+         false},
+        // The withholding added to the gross value instead of taken from it.
+        {"GrossWithTheWithholdingAdded", "withholding_fees_stamp_other",
+         [](auto& inv) { inv.invoiceSummary().setTotalGrossValue(1464); },
+         "Το πεδίο «Συνολική αξία» (totalGrossValue) της σύνοψης του παραστατικού ΤΠΥ 7 είναι 1464.00 ενώ τα "
+         "επιμέρους σύνολά της δίνουν 1064.00.",
+         false},
         {"SpecialCategoryBeyondTheList", "invoice_on_delivery_series",
          [](auto& inv) { inv.invoiceHeader().setSpecialInvoiceCategory(14); },
          "Το πεδίο «Ειδική κατηγορία παραστατικού» (specialInvoiceCategory) του παραστατικού ΤΔ 7 δεν είναι "
