@@ -102,7 +102,7 @@ QString PeriodVatAnalysisSql(const QString& documentCondition)
     // documents only.
     return QStringLiteral(
         "SELECT InvID, VatCat, Qty, NetAmount, Amount, Expences, Taxes, VatPerc, "
-        "CASE WHEN RetailVatMode = 1 "
+        "CASE WHEN RetailVatMode = 1 AND VatPerc <> 0 "
         "THEN qv_round(fAmount - qv_round((fAmount - discvalue) * DiscPerc / 100, -2) - NetAmount - discvalue, -2) "
         "ELSE qv_round(Amount * VatPerc / 100, -2) END AS VatAmount, "
         "qv_round(Expences * VatPerc / 100, -2) AS ExpVatAmount, qv_round(Taxes * VatPerc / 100, -2) AS TaxVatAmount "
