@@ -41,6 +41,9 @@ struct Outcome {
     std::vector<qint64> lineVats;
     qint64 taxes[6] = {0, 0, 0, 0, 0, 0}; // taxesTotals' taxAmount by taxType
     qint64 payment = 0;
+    // The withholdings brought by lines: what their rows come to in the model,
+    // and what each line's own percentage, to the cent, adds up to.
+    qint64 byLinesRows = 0, byLinesExpected = 0;
     QStringList problems; // the pre-send check's
     bool built = false;
     bool refused = false; // the document takes more than it is worth: not saved
@@ -75,8 +78,8 @@ protected:
         // The withholding of 20 % on services of more than 300.00 is seeded
         // (charge 1, entered as -20); another of 8 % entered as +8, one kept
         // out of the amount due, and the materials that bring them.
-        const int other8 = addCharge(QStringLiteral("Παρακράτηση 8%"), 1, 7, 0, 8, 2, 6, true);
-        const int other8Apart = addCharge(QStringLiteral("Παρακράτηση 8% εκτός"), 1, 7, 0, 8, 2, 6, false);
+        other8 = addCharge(QStringLiteral("Παρακράτηση 8%"), 1, 7, 0, 8, 2, 6, true);
+        other8Apart = addCharge(QStringLiteral("Παρακράτηση 8% εκτός"), 1, 7, 0, 8, 2, 6, false);
         addMaterial(QStringLiteral("Π20Ε"), 1, 3, 400.00, 0, 1);
         addMaterial(QStringLiteral("Π20Υ"), 2, 3, 400.00, 0, 1);
         addMaterial(QStringLiteral("Π8Ε"), 1, 2, 55.55, 0, other8);
@@ -136,6 +139,7 @@ protected:
         doc.getInvTotals();
         o.model = cents(doc.totals().total);
         o.modelVat = cents(doc.totals().vat);
+        withholdingsByLines(o);
 
         const qint64 lastTaking = value(QStringLiteral("SELECT COALESCE(MAX(TakingsId), 0) FROM TAKINGS")).toLongLong();
         if (test::errorOf([&] { save(); }) == TDocumentCalculator::ChargesBeyondValue) {
@@ -204,6 +208,26 @@ protected:
         return o;
     }
 
+    // Each line that brings a withholding adds its own percentage of its
+    // amount (the 20 % one only on a line of more than 300.00 of a document
+    // that is not retail); the rows of those charges add up to that.
+    void withholdingsByLines(Outcome& o)
+    {
+        const TDocumentCalculator& doc = dm->doc();
+        const bool retail = doc.header().CustID == kRetailCustomer;
+        for (const TInvLine& l : doc.lines()) {
+            if (!l.ExpID)
+                continue;
+            if (*l.ExpID == kWithholding20 && l.Amount > 300 && !retail)
+                o.byLinesExpected += cents(l.Amount * 20 / 100);
+            else if (*l.ExpID == other8 || *l.ExpID == other8Apart)
+                o.byLinesExpected += cents(l.Amount * 8 / 100);
+        }
+        for (const TInvCharge& c : doc.charges())
+            if (c.ExpID == kWithholding20 || c.ExpID == other8 || c.ExpID == other8Apart)
+                o.byLinesRows += cents(std::fabs(c.ExpVal));
+    }
+
     // What breaks the rules above, one sentence each.
     static QStringList broken(const Outcome& o)
     {
@@ -218,6 +242,7 @@ protected:
         same("the header's net and the views'", o.headerNet, o.storedNet);
         same("the header's VAT and the views'", o.headerVat, o.storedVat);
         same("the ledger and the stored total", o.ledger, o.stored);
+        same("the withholdings brought by lines and their lines' percentages", o.byLinesRows, o.byLinesExpected);
         if (!o.built)
             return out;
         same("the ledger and totalGrossValue less the charges kept apart", o.ledger, o.gross - o.keptApart);
@@ -293,6 +318,8 @@ protected:
         EXPECT_LT(refused, documents / 10);
     }
 
+    static constexpr int kWithholding20 = 1; // seeded
+    int other8 = 0, other8Apart = 0;
     std::vector<PoolCharge> pool;
     bool m_batchStaging = false;
 };
