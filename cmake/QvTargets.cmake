@@ -17,6 +17,14 @@ get_filename_component(QV_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 set(QV_LAYERS platform application logic print ui)
 set(QV_GUI_LIBRARIES Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Charts Qt6::OpenGL Qt6::OpenGLWidgets)
 
+# The sources of a library or a test are compiled in batches of this many, each
+# batch as one file (CMake's unity build): the heavy headers every source
+# includes (Qt, the JSON library, GoogleTest) are then read once per batch
+# instead of once per file, which more than halves a cold build. Names private
+# to a source (anonymous namespace, static) must therefore be unique within
+# their library or test: a clash fails the compile.
+set(QV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources of a library or a test compiled together as one file")
+
 # Refuses what a helper was given beside its keywords. A misspelt keyword
 # after a list keyword would join that list: a word in capitals among file
 # and library names is taken for such a keyword.
@@ -32,8 +40,9 @@ function(qv_refuse_unknown_arguments function unparsed)
   endif()
 endfunction()
 
-# One static library. Qt and the JSON library are precompiled once per library
-# so that a cold build on a small CI machine stays short.
+# One static library, compiled in unity batches (QV_UNITY_BATCH_SIZE); it has no
+# precompiled header: a batch reads its headers once, and a precompiled header
+# per library cost more to build and to load than it saved.
 #   qv_add_subsystem(<name> LAYER <layer> SOURCES <files...> [LIBS <libraries...>])
 function(qv_add_subsystem name)
   cmake_parse_arguments(ARG "" "LAYER" "SOURCES;LIBS" ${ARGN})
@@ -51,9 +60,7 @@ function(qv_add_subsystem name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${QV_ROOT})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-  if(NOT QV_NO_PCH)
-    target_precompile_headers(${name} PRIVATE ${QV_ROOT}/cmake/pch.h)
-  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH_SIZE})
   if(NOT ARG_LAYER STREQUAL "ui")
     # Qt's widget and GUI headers all include their module's global header
     # first; these stand-ins stop the compile there.
@@ -77,7 +84,8 @@ function(qv_add_subsystem name)
 endfunction()
 
 # A GoogleTest executable whose cases CTest lists when it runs (not at build
-# time), so `ctest -j` spreads them over the cores.
+# time), so `ctest -j` spreads them over the cores. Its sources are compiled in
+# unity batches over the test kit's precompiled header (GoogleTest, Qt, JSON).
 #   qv_add_test(<name> SOURCES <files...> [LIBS <libraries...>])
 function(qv_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -91,6 +99,14 @@ function(qv_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qv_testkit ${ARG_LIBS} Qt6::Test GTest::gtest GTest::gmock)
   target_precompile_headers(${name} REUSE_FROM qv_testkit)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH_SIZE})
+  # A fixture in an anonymous namespace is fine in a source of its own; in a
+  # batch GCC would warn for each of its tests.
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  # The moc file of a test is empty (its sources include their own .moc): with
+  # the precompiled header it would cost as much as a test source.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)

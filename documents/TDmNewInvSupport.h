@@ -34,6 +34,9 @@ inline QString PlaceText(const TPlaceInfo& place)
     return text.left(100);
 }
 
+// The move purpose "other", whose title goes with it.
+constexpr int kOtherMovement = 19;
+
 // Widths of the place fields.
 constexpr int kFromLocWidth = 50;
 constexpr int kRelDocWidth = 150;

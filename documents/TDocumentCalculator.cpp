@@ -15,13 +15,12 @@ namespace {
 
 using dmnewinv::GuardScope;
 
-double Round2(double v) { return RoundValue(v, -2); }
 double Round8(double v) { return RoundValue(v, -8); }
 
 // "0.00" with the workstation's decimal separator and without a minus on zero.
 QString FormatAmount(double v)
 {
-    double r = Round2(v);
+    double r = RoundAmount(v);
     if (r == 0)
         r = 0;
     QString text = QString::number(r, 'f', 2);
@@ -347,7 +346,7 @@ void TDocumentCalculator::setDiscPerc(std::optional<double> percent)
     GuardScope guard(fInvDiscCalc);
     m_header.Discount.reset();
     getInvTotals();
-    m_header.Discount = Round2(*m_header.DiscPerc / 100.0 * discountBase());
+    m_header.Discount = RoundAmount(*m_header.DiscPerc / 100.0 * discountBase());
     getInvTotals();
     if (!m_charges.isEmpty())
         RecalcExpAnal();
@@ -460,10 +459,10 @@ void TDocumentCalculator::SumLineTotals()
     for (TInvLine& line : m_lines) {
         calcLineFields(line);
         CategorySums& c = categories[line.VatCat];
-        const double gross = Round2(line.Qty * line.Price);
+        const double gross = RoundAmount(line.Qty * line.Price);
         c.net += line.Amount;
         c.fAmount += gross;
-        c.discvalue += Round2(gross * line.LnDiscAmount.value_or(0) / 100.0);
+        c.discvalue += RoundAmount(gross * line.LnDiscAmount.value_or(0) / 100.0);
         m_lns.lnsTotNetAmntPre += line.Amount;
         m_lns.lnsTotAmntPre += line.Amount + line.LnVatAmount;
         m_lns.lnsTotQty += line.Qty;
@@ -471,12 +470,12 @@ void TDocumentCalculator::SumLineTotals()
     const double percent = m_header.DiscPerc.value_or(0);
     const bool vatIncluded = m_series && m_series->RetailVatMode == 1;
     for (const auto& [vatCat, c] : categories) {
-        const double net = c.net - Round2(c.net * percent / 100.0);
+        const double net = c.net - RoundAmount(c.net * percent / 100.0);
         // With VAT-inclusive prices the VAT is what remains of the gross after
         // the net; a category at 0 % has none.
         const double vat = vatIncluded && vatPercent(vatCat) != 0
-                               ? Round2(c.fAmount - c.discvalue - Round2((c.fAmount - c.discvalue) * percent / 100.0) - net)
-                               : Round2(net * vatPercent(vatCat) / 100.0);
+                               ? RoundAmount(c.fAmount - c.discvalue - RoundAmount((c.fAmount - c.discvalue) * percent / 100.0) - net)
+                               : RoundAmount(net * vatPercent(vatCat) / 100.0);
         m_lns.lnsTotNetAmnt += net;
         m_lns.lnsTotVat += vat;
         m_lns.lnsTotAmnt += net + vat;
@@ -487,7 +486,7 @@ void TDocumentCalculator::SumStoredTotals()
 {
     m_lns = TLineTotals{};
     for (const TVatAnalRow& row : *m_vatAnal) {
-        m_lns.lnsTotNetAmnt += Round2(row.NetAmount);
+        m_lns.lnsTotNetAmnt += RoundAmount(row.NetAmount);
         m_lns.lnsTotVat += row.VatAmount;
         m_lns.lnsTotAmnt += row.TotAmount;
         m_lns.lnsTotQty += row.Qty;
@@ -535,7 +534,7 @@ TInvTotals TDocumentCalculator::totalsOfDocumentSum()
     SumLineTotals(); // the sums a discount or a charge is reckoned on
     TInvTotals t;
     for (const TInvLine& line : m_lines) {
-        t.net += Round2(line.Amount);
+        t.net += RoundAmount(line.Amount);
         t.vat += line.LnVatAmount;
         t.total += line.LnTotalAmount;
         t.qty += line.Qty;
@@ -546,11 +545,11 @@ TInvTotals TDocumentCalculator::totalsOfDocumentSum()
     if (h.Discount.value_or(0) > 0 || h.DiscPerc.value_or(0) > 0) {
         const double p = h.DiscPerc.value_or(0);
         t.total = (t.net - t.net * p / 100.0) * t.total / t.net;
-        t.net -= Round2(t.net * p / 100.0);
+        t.net -= RoundAmount(t.net * p / 100.0);
     }
     t.vat = t.total - t.net;
     if (!h.ExpDesc.isEmpty() && h.Expences.value_or(0) > 0) {
-        const double e = Round2(vatPercent(h.ExpVatCat.value_or(0)) / 100.0 * *h.Expences);
+        const double e = RoundAmount(vatPercent(h.ExpVatCat.value_or(0)) / 100.0 * *h.Expences);
         t.vat += e;
         t.total += *h.Expences + e;
     }
@@ -566,7 +565,7 @@ TInvTotals TDocumentCalculator::totalsOfLines()
     t.qty = m_lns.lnsTotQty;
     t.vat = m_lns.lnsTotVat;
     t.charges = 0;
-    if (Round2(t.net) != 0) {
+    if (RoundAmount(t.net) != 0) {
         // What is due is what the document stores (its views' totals): the
         // lines, the charge rows that count in the amount due and the
         // document's own charge, with the VAT of each VAT category reckoned
@@ -604,10 +603,10 @@ TStoredTotals TDocumentCalculator::storedTotals()
     std::map<std::optional<int>, Category> categories; // none: a charge without VAT category
     for (const TInvLine& line : m_lines) {
         Category& c = categories[line.VatCat];
-        const double gross = Round2(line.Qty * line.Price);
+        const double gross = RoundAmount(line.Qty * line.Price);
         c.net += line.Amount;
         c.fAmount += gross;
-        c.discvalue += Round2(gross * line.LnDiscAmount.value_or(0) / 100.0);
+        c.discvalue += RoundAmount(gross * line.LnDiscAmount.value_or(0) / 100.0);
     }
     for (const TInvCharge& row : m_charges) {
         const std::optional<TChargeInfo> charge = m_lookups.Charge(row.ExpID);
@@ -623,23 +622,23 @@ TStoredTotals TDocumentCalculator::storedTotals()
     const bool vatIncluded = m_series && m_series->RetailVatMode == 1;
     TStoredTotals t;
     for (const auto& [vatCat, c] : categories) {
-        const double discount = Round2(c.net * percent / 100.0);
+        const double discount = RoundAmount(c.net * percent / 100.0);
         const double net = c.net - discount;
         const double payable = c.net + c.taxes + c.expences - discount - c.withheld;
         const double rate = vatCat ? vatPercent(*vatCat) : 0;
-        const double chargesVat = Round2(c.expences * rate / 100.0) + Round2(c.taxes * rate / 100.0);
+        const double chargesVat = RoundAmount(c.expences * rate / 100.0) + RoundAmount(c.taxes * rate / 100.0);
         const double vat = vatIncluded && rate != 0
-                               ? Round2(c.fAmount - c.discvalue - Round2((c.fAmount - c.discvalue) * percent / 100.0) - net
-                                        + Round2(c.expences * rate / 100.0))
-                                     + Round2(c.taxes * rate / 100.0)
-                               : Round2(net * rate / 100.0) + chargesVat;
+                               ? RoundAmount(c.fAmount - c.discvalue - RoundAmount((c.fAmount - c.discvalue) * percent / 100.0) - net
+                                        + RoundAmount(c.expences * rate / 100.0))
+                                     + RoundAmount(c.taxes * rate / 100.0)
+                               : RoundAmount(net * rate / 100.0) + chargesVat;
         t.net += net;
         t.vat += vat;
         t.total += payable + vat;
     }
-    t.net = Round2(t.net);
-    t.vat = Round2(t.vat);
-    t.total = Round2(t.total);
+    t.net = RoundAmount(t.net);
+    t.vat = RoundAmount(t.vat);
+    t.total = RoundAmount(t.total);
     return t;
 }
 

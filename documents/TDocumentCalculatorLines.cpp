@@ -18,7 +18,6 @@ constexpr int kRetailCustomers = 1901;
 using dmnewinv::GuardScope;
 using dmnewinv::IsRetailInvoiceType;
 
-double Round2(double v) { return RoundValue(v, -2); }
 
 } // namespace
 
@@ -47,7 +46,7 @@ void TDocumentCalculator::calcLineFields(TInvLine& line)
         // The VAT is what remains of the gross after the net.
         line.LnVatAmount = inclusiveGross(line) - line.Amount;
     } else {
-        line.LnVatAmount = Round2(line.LnVatPercent / 100.0 * line.Amount);
+        line.LnVatAmount = RoundAmount(line.LnVatPercent / 100.0 * line.Amount);
     }
     line.LnTotalAmount = line.Amount + line.LnVatAmount;
 }
@@ -57,8 +56,8 @@ double TDocumentCalculator::inclusiveGross(const TInvLine& line)
     // The discount is reckoned on the line's value to the cent, as the
     // document's views reckon it: the line's net and VAT both come from this
     // one gross, so neither goes below zero, and a line at 0 % has no VAT.
-    const double gross = Round2(line.Qty * line.Price);
-    return gross - Round2(gross * line.LnDiscAmount.value_or(0) / 100.0);
+    const double gross = RoundAmount(line.Qty * line.Price);
+    return gross - RoundAmount(gross * line.LnDiscAmount.value_or(0) / 100.0);
 }
 
 void TDocumentCalculator::CalcLineAmount(TInvLine& line)
@@ -66,21 +65,21 @@ void TDocumentCalculator::CalcLineAmount(TInvLine& line)
     const int usePrice = m_series ? m_series->UsePrice : 0;
     const int mode = m_series ? m_series->RetailVatMode : 0;
     if (usePrice == 2 && mode == 1)
-        line.Amount = Round2(inclusiveGross(line) / (1 + line.LnVatPercent / 100.0));
+        line.Amount = RoundAmount(inclusiveGross(line) / (1 + line.LnVatPercent / 100.0));
     else if (usePrice == 2 && mode != 0)
         return; // an unknown retail mode leaves the amount as it is
     else
-        line.Amount = Round2(line.Qty * line.Price);
+        line.Amount = RoundAmount(line.Qty * line.Price);
     calcLineFields(line);
 }
 
 void TDocumentCalculator::applyLineDiscount(TInvLine& line)
 {
     if (vatInclusive()) {
-        line.Amount = Round2(inclusiveGross(line) / (1 + line.LnVatPercent / 100.0));
+        line.Amount = RoundAmount(inclusiveGross(line) / (1 + line.LnVatPercent / 100.0));
     } else {
-        const double gross = Round2(line.Qty * line.Price);
-        line.Amount = Round2(gross - line.LnDiscAmount.value_or(0) / 100.0 * gross);
+        const double gross = RoundAmount(line.Qty * line.Price);
+        line.Amount = RoundAmount(gross - line.LnDiscAmount.value_or(0) / 100.0 * gross);
     }
     calcLineFields(line);
 }
@@ -429,7 +428,7 @@ void TDocumentCalculator::afterLinePosted(bool inserted)
         // Fee item: its charge is counted per unit.
         const std::optional<TMaterialInfo> m = m_lookups.FindMaterial(line.MtrlCode);
         if (m && m->ExpID) {
-            const double value = Round2(line.Qty * m->MtrExpVal);
+            const double value = RoundAmount(line.Qty * m->MtrExpVal);
             if (inserted) {
                 appendCharge(*m->ExpID, value);
             } else {
@@ -444,7 +443,7 @@ void TDocumentCalculator::afterLinePosted(bool inserted)
         const int expId = *line.ExpID;
         const std::optional<TChargeInfo> charge = m_lookups.Charge(expId);
         const std::optional<TMaterialInfo> m = m_lookups.FindMaterial(line.MtrlCode);
-        const double value = Round2(line.Qty * (m ? m->MtrExpVal : 0));
+        const double value = RoundAmount(line.Qty * (m ? m->MtrExpVal : 0));
         if (charge && isWithholding(*charge)) {
             // One row for each line the withholding applies to: the k-th row
             // goes with the k-th such line (CalcChargeValue).
@@ -596,7 +595,7 @@ void TDocumentCalculator::CalcChargeValue(TInvCharge& row)
         return;
     switch (charge->ExpCalcMethod) {
     case 1:
-        row.ExpVal = Round2(charge->ExpVal);
+        row.ExpVal = RoundAmount(charge->ExpVal);
         break;
     case 2: {
         // A percentage of the line the row goes with (the k-th row of the
@@ -607,10 +606,10 @@ void TDocumentCalculator::CalcChargeValue(TInvCharge& row)
         const qsizetype at = &row - m_charges.constData();
         const qsizetype own = at >= 0 && at < m_charges.size() ? rows.indexOf(int(at)) : -1;
         if (own >= 0 && own < carriers.size()) {
-            row.ExpVal = Round2(charge->ExpVal / 100.0 * m_lines[carriers[own]].Amount);
+            row.ExpVal = RoundAmount(charge->ExpVal / 100.0 * m_lines[carriers[own]].Amount);
         } else {
             SumLineTotals();
-            row.ExpVal = Round2(m_lns.lnsTotNetAmnt * charge->ExpVal / 100.0);
+            row.ExpVal = RoundAmount(m_lns.lnsTotNetAmnt * charge->ExpVal / 100.0);
         }
         break;
     }
@@ -621,7 +620,7 @@ void TDocumentCalculator::CalcChargeValue(TInvCharge& row)
     // sign they were entered with; the others are added to it.
     row.ExpVal = SignedChargeAmount(ChargeShapeOf(charge->MyData_ExpType, row.ExpType), row.ExpVal);
     if (charge->ExpVatCat > 0)
-        row.ExpVatVal = Round2(vatPercent(charge->ExpVatCat) / 100.0 * row.ExpVal);
+        row.ExpVatVal = RoundAmount(vatPercent(charge->ExpVatCat) / 100.0 * row.ExpVal);
 }
 
 void TDocumentCalculator::RecalcExpAnal()

@@ -13,7 +13,6 @@ using namespace dmnewinv;
 namespace {
 
 
-constexpr int kOtherMovement = 19;
 constexpr int kReverseDeliveryType = 28;
 
 } // namespace

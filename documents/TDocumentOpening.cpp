@@ -21,7 +21,6 @@ namespace {
 
 
 constexpr int kCashPayment = 1000; // the seeded "Τοίς Μετρητοίς"
-constexpr int kOtherMovement = 19;
 constexpr int kAcmdnTaxCommandType = 4;
 
 // Fills the customer as a source document has it, without the rules of typing it in.

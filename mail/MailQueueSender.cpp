@@ -19,7 +19,7 @@ namespace qv {
 
 namespace {
 
-void log(const QString& text) { WriteDailyLog(text, LogCategory::General); }
+void logSending(const QString& text) { WriteDailyLog(text, LogCategory::General); }
 
 } // namespace
 
@@ -53,7 +53,7 @@ void TMailQueueSender::stop(int sendMailId, const QString& reason, RunResult& re
     finish(sendMailId, Waiting);
     result.stopped = true;
     result.reason = reason;
-    log(QStringLiteral("Mail queue stopped: ") + reason);
+    logSending(QStringLiteral("Mail queue stopped: ") + reason);
 }
 
 void TMailQueueSender::finish(int sendMailId, Status status)
@@ -89,7 +89,7 @@ TMailQueueSender::RunResult TMailQueueSender::SendPending(int maxRows)
             continue; // another sender took it
         const QString pdf = PdfPath(row.pdfName);
         if (row.recipient.trimmed().isEmpty() || pdf.isEmpty() || !QFileInfo(pdf).isFile()) {
-            log(QStringLiteral("Queued mail %1 not sent: %2").arg(row.id)
+            logSending(QStringLiteral("Queued mail %1 not sent: %2").arg(row.id)
                     .arg(row.recipient.trimmed().isEmpty() ? QStringLiteral("no recipient")
                                                            : QStringLiteral("no PDF ") + row.pdfName));
             finish(row.id, Failed);
@@ -107,7 +107,7 @@ TMailQueueSender::RunResult TMailQueueSender::SendPending(int maxRows)
                 break;
             }
             // An address or a name the program refuses: this mail can never go.
-            log(QStringLiteral("Queued mail %1 not sent: %2").arg(row.id).arg(e.message()));
+            logSending(QStringLiteral("Queued mail %1 not sent: %2").arg(row.id).arg(e.message()));
         } catch (const Error& e) {
             // Settings missing, their PDF folder gone, or the document unreadable (the mailer
             // reads before it connects): nothing went out, and this one waits again.

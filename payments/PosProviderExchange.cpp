@@ -29,9 +29,6 @@ using PosReply::indented;
 using PosReply::member;
 using PosReply::text;
 
-std::optional<Json> replyObject(const QByteArray& body) { return PosReply::object(body); }
-QString textOf(const Json& object, const char* name) { return PosReply::text(object, name); }
-
 // A copy of a reply: a failure to write it never undoes what the provider did.
 void WriteReplyCopy(const QString& name, const QByteArray& content)
 {
@@ -163,7 +160,7 @@ void WriteProviderLogCopy(const QString& name, const QByteArray& content)
 
 QString FormattedReply(const QByteArray& body)
 {
-    const std::optional<Json> object = replyObject(body);
+    const std::optional<Json> object = PosReply::object(body);
     return object ? QString::fromUtf8(indented(*object)) : QString::fromUtf8(body);
 }
 
@@ -242,8 +239,8 @@ std::optional<HttpResponse> TPOSProviderExchange::PostToProvider(const QString& 
         failure = e.message();
     }
     if (reply) {
-        if (const std::optional<Json> object = replyObject(reply->body); object && member(*object, "userRequestID"))
-            m_state.FUserRequest = textOf(*object, "userRequestID");
+        if (const std::optional<Json> object = PosReply::object(reply->body); object && member(*object, "userRequestID"))
+            m_state.FUserRequest = PosReply::text(*object, "userRequestID");
     } else if (keepError) {
         m_state.FCancelErrorDescription = failure;
     } else {
@@ -365,21 +362,21 @@ void TPOSProviderExchange::ReadSimSignResponse(const std::optional<HttpResponse>
     if (!reply)
         return;
     WriteReplyCopy(QStringLiteral("orvelik_response.txt"), FormattedReply(reply->body).toUtf8());
-    const std::optional<Json> object = replyObject(reply->body);
+    const std::optional<Json> object = PosReply::object(reply->body);
     const Json* response = object ? member(*object, "response") : nullptr;
     if (!response || !response->is_object())
         return;
     if (const Json* error = member(*response, "paroxosError")) {
         m_state.FTransmissionFailure = ProviderOutcome::ProviderError;
-        m_state.FErrorDescription = textOf(*error, "description");
+        m_state.FErrorDescription = PosReply::text(*error, "description");
         if (member(*error, "details"))
-            m_state.FErrorDescription += QLatin1Char('|') + textOf(*error, "details");
+            m_state.FErrorDescription += QLatin1Char('|') + PosReply::text(*error, "details");
         return;
     }
-    m_state.FTempUID = textOf(*response, "tempUid");
-    m_state.bSignature = textOf(*response, "bSignature");
-    m_state.hSignature = textOf(*response, "hSignature");
-    m_state.signatureMessage = textOf(*response, "signatureMessage");
+    m_state.FTempUID = PosReply::text(*response, "tempUid");
+    m_state.bSignature = PosReply::text(*response, "bSignature");
+    m_state.hSignature = PosReply::text(*response, "hSignature");
+    m_state.signatureMessage = PosReply::text(*response, "signatureMessage");
     if (Signed())
         m_dm.UpdateProviderResponseToDB(m_state.FProviderId, m_state.FUniqueRequestID, m_state.FTempUID,
                                         m_state.hSignature);
@@ -390,23 +387,23 @@ void TPOSProviderExchange::ReadRequestPaymentResponse(const std::optional<HttpRe
     if (!reply)
         return;
     WriteReplyCopy(QStringLiteral("parochos_response_raw.txt"), reply->body);
-    const std::optional<Json> object = replyObject(reply->body);
+    const std::optional<Json> object = PosReply::object(reply->body);
     const Json* status = object ? member(*object, "status") : nullptr;
     if (!status || !status->is_number_integer())
         return;
     if (status->get<qint64>() == 2) {
         m_state.FTransmissionFailure = ProviderOutcome::ProviderError;
-        m_state.FErrorDescription = textOf(*object, "errorCategory") + QLatin1Char('|') + textOf(*object, "errorCode")
-                                    + QLatin1Char('|') + textOf(*object, "errorMessage");
+        m_state.FErrorDescription = PosReply::text(*object, "errorCategory") + QLatin1Char('|') + PosReply::text(*object, "errorCode")
+                                    + QLatin1Char('|') + PosReply::text(*object, "errorMessage");
         return;
     }
     if (status->get<qint64>() != 1)
         return;
     const Json* token = member(*object, "paymentToken");
-    m_state.FTempUID = textOf(*object, "uid");
-    m_state.bSignature = token ? textOf(*token, "signature") : QString();
+    m_state.FTempUID = PosReply::text(*object, "uid");
+    m_state.bSignature = token ? PosReply::text(*token, "signature") : QString();
     m_state.hSignature = m_state.bSignature;
-    m_state.signatureMessage = token ? textOf(*token, "signatureClearText") : QString();
+    m_state.signatureMessage = token ? PosReply::text(*token, "signatureClearText") : QString();
     if (!Signed())
         return;
     WriteReplyCopy(QStringLiteral("parochos_response.txt"), indented(*object));
@@ -501,7 +498,7 @@ bool TPOSProviderExchange::CancelSimSign(const QString& aServerUrl, const QStrin
         return failed(m_state.FCancelErrorDescription);
     if (reply->status != 200)
         return failed(QStringLiteral("%1|").arg(reply->status) + reply->text());
-    const std::optional<Json> object = replyObject(reply->body);
+    const std::optional<Json> object = PosReply::object(reply->body);
     const Json* response = object ? member(*object, "response") : nullptr;
     if (const Json* responses = response ? member(*response, "responses") : nullptr) {
         WriteReplyCopy(QStringLiteral("cancelSimSign_response.txt"), indented(*object));
@@ -514,8 +511,8 @@ bool TPOSProviderExchange::CancelSimSign(const QString& aServerUrl, const QStrin
     }
     if (const Json* error = response ? member(*response, "paroxosError") : nullptr) {
         m_state.FCancelTransmissionFailure = 2;
-        return failed(QStringLiteral("description: ") + textOf(*error, "description") + QStringLiteral("\r\ndetails: ")
-                      + textOf(*error, "details"));
+        return failed(QStringLiteral("description: ") + PosReply::text(*error, "description") + QStringLiteral("\r\ndetails: ")
+                      + PosReply::text(*error, "details"));
     }
     return failed(reply->text());
 }
@@ -541,20 +538,20 @@ bool TPOSProviderExchange::CancelParochosPmnt(const QString& aSendURL, const QSt
         return failed(m_state.FCancelErrorDescription);
     if (reply->status != 200)
         return failed(QStringLiteral("%1|").arg(reply->status) + reply->text());
-    const std::optional<Json> object = replyObject(reply->body);
+    const std::optional<Json> object = PosReply::object(reply->body);
     const Json* status = object ? member(*object, "status") : nullptr;
     if (!status || !status->is_number_integer())
         return failed(reply->text());
     if (status->get<qint64>() == 1) {
-        if (textOf(*object, "externalSystemId") != aExternalSystemId || textOf(*object, "signature") != aSignature)
+        if (PosReply::text(*object, "externalSystemId") != aExternalSystemId || PosReply::text(*object, "signature") != aSignature)
             return failed(reply->text());
         m_state.FCancelTransmissionFailure = 0;
         WriteReplyCopy(QStringLiteral("parochos_cancelPmnt_resp.txt"), indented(*object));
         return true;
     }
     m_state.FCancelTransmissionFailure = 2;
-    return failed(textOf(*object, "errorCategory") + QLatin1Char('|') + textOf(*object, "errorCode") + QLatin1Char('|')
-                  + textOf(*object, "errorMessage"));
+    return failed(PosReply::text(*object, "errorCategory") + QLatin1Char('|') + PosReply::text(*object, "errorCode") + QLatin1Char('|')
+                  + PosReply::text(*object, "errorMessage"));
 }
 
 void TPOSProviderExchange::CancelObtainedSignature()

@@ -17,9 +17,6 @@ namespace {
 using PosReply::indented;
 using PosReply::member;
 
-std::optional<Json> replyObject(const QByteArray& body) { return PosReply::object(body); }
-QString textOf(const Json& object, const char* name) { return PosReply::text(object, name); }
-
 // A reply's whole-number status; nothing when it has none.
 std::optional<qint64> statusOf(const Json& object)
 {
@@ -126,7 +123,7 @@ void TPOSReceiptSender::ProcessSimPmntResponse(const HttpResponse& reply, const 
         Archive(s, prefix, QStringLiteral(".txt"), content);
     };
     if (reply.status == 200) {
-        const std::optional<Json> object = replyObject(reply.body);
+        const std::optional<Json> object = PosReply::object(reply.body);
         const Json* response = object ? member(*object, "response") : nullptr;
         if (!object) {
             code = -3;
@@ -138,11 +135,11 @@ void TPOSReceiptSender::ProcessSimPmntResponse(const HttpResponse& reply, const 
             m_state.FErrorDescription.clear();
             copy(QStringLiteral("sendSimPmnt_resp_"), indented(*object));
         } else if (const Json* error = response ? member(*response, "paroxosError") : nullptr) {
-            const QString errorCode = textOf(*error, "code");
+            const QString errorCode = PosReply::text(*error, "code");
             const int number = errorCode.toInt();
             if (number == 603) {
                 code = ProviderOutcome::AlreadyHeld;
-                const QString details = textOf(*error, "details");
+                const QString details = PosReply::text(*error, "details");
                 const int colon = details.indexOf(QLatin1Char(':'));
                 m_state.FInvSendUid = colon >= 0 ? details.mid(colon + 1) : QString();
             } else if (number >= 700 && number <= 709) {
@@ -152,13 +149,13 @@ void TPOSReceiptSender::ProcessSimPmntResponse(const HttpResponse& reply, const 
             m_state.FErrorDescription = text;
             copy(QStringLiteral("sendSimPmnt_error_"), indented(*object));
         } else if (response && member(*response, "code")) {
-            m_state.FError = textOf(*response, "code") + QLatin1Char('|');
+            m_state.FError = PosReply::text(*response, "code") + QLatin1Char('|');
             m_state.FErrorDescription = text;
             copy(QStringLiteral("sendSimPmnt_error_"), reply.body);
         } else if (const Json* errors = response ? member(*response, "errors") : nullptr; errors && errors->is_array()) {
             m_state.FError.clear();
             for (const Json& e : *errors)
-                m_state.FError += textOf(e, "code") + QLatin1Char('|');
+                m_state.FError += PosReply::text(e, "code") + QLatin1Char('|');
             m_state.FErrorDescription = text;
             copy(QStringLiteral("sendSimPmnt_error_"), reply.body);
         } else {
@@ -227,9 +224,9 @@ int TPOSReceiptSender::SendParochosSimPmnt(int aPOSPmntID)
         NotDelivered(aPOSPmntID, ProviderOutcome::NotDelivered);
         return ProviderOutcome::Done;
     }
-    const std::optional<Json> first = replyObject(reply->body);
+    const std::optional<Json> first = PosReply::object(reply->body);
     if (first && statusOf(*first) == 0) {
-        m_state.FProcessId = textOf(*first, "processId");
+        m_state.FProcessId = PosReply::text(*first, "processId");
         QString failure;
         const std::optional<HttpResponse> last = Poll(s.view.payment.ExternalSystemId, failure);
         if (!last) {
@@ -260,7 +257,7 @@ std::optional<HttpResponse> TPOSReceiptSender::Poll(const QString& externalSyste
             failure = e.message();
             return std::nullopt;
         }
-        const std::optional<Json> object = reply.status == 200 ? replyObject(reply.body) : std::nullopt;
+        const std::optional<Json> object = reply.status == 200 ? PosReply::object(reply.body) : std::nullopt;
         const std::optional<qint64> status = object ? statusOf(*object) : std::nullopt;
         // An unusable reply, or the outcome, ends the polling.
         if (!status || *status > 0)
@@ -279,7 +276,7 @@ int TPOSReceiptSender::DecideParochos(int aPOSPmntID, const HttpResponse& reply)
     };
     if (reply.status != 200)
         return fails(statusPrefix(reply.status), reply.text());
-    const std::optional<Json> object = replyObject(reply.body);
+    const std::optional<Json> object = PosReply::object(reply.body);
     if (!object)
         return fails(QStringLiteral("-1024|"), NotValidJson + QStringLiteral("\r\n") + reply.text());
     const std::optional<qint64> status = statusOf(*object);
@@ -289,9 +286,9 @@ int TPOSReceiptSender::DecideParochos(int aPOSPmntID, const HttpResponse& reply)
         return ProviderOutcome::Done;
     }
     if (status == 2 && member(*object, "errorCode")) {
-        const QString errorCode = textOf(*object, "errorCode");
+        const QString errorCode = PosReply::text(*object, "errorCode");
         m_state.FError = errorCode + QLatin1Char('|');
-        m_state.FErrorDescription = textOf(*object, "errorMessage");
+        m_state.FErrorDescription = PosReply::text(*object, "errorMessage");
         if (errorCode == AlreadyHeldCode) {
             m_state.FTransmissionFailure = ProviderOutcome::AlreadyHeld;
             m_dm.AddFailureToDB(aPOSPmntID, ProviderOutcome::NotDelivered);

@@ -7,7 +7,7 @@ namespace qv {
 using json = nlohmann::ordered_json;
 
 namespace {
-constexpr qint64 TokenLifetimeSecs = 10 * 60;
+constexpr qint64 CooperativeTokenLifetimeSecs = 10 * 60;
 // The service's transaction type of a purchase with a tip.
 constexpr int PurchaseWithTip = 3;
 } // namespace
@@ -43,7 +43,7 @@ void TCooperativeBanks::Initialize()
         return;
     const Api& a = api();
     InitializeWithTokenCache(
-        TokenLifetimeSecs,
+        CooperativeTokenLifetimeSecs,
         [this] {
             return SendLogin(FAuthURL, json{{"username", FUserName.toStdString()},
                                             {"password", FPass.toStdString()},

@@ -11,7 +11,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr qint64 TokenLifetimeSecs = 4 * 3600;
+constexpr qint64 MellonTokenLifetimeSecs = 4 * 3600;
 constexpr int TerminalTimeoutSec = 180;
 constexpr int RedeemReplyTimeOutMs = 180000;
 // DoCancel's answer when the provider's reply is not a void under way or done.
@@ -76,7 +76,7 @@ void TMellonGroup::Initialize()
         return;
     const Api& a = api();
     InitializeWithTokenCache(
-        TokenLifetimeSecs,
+        MellonTokenLifetimeSecs,
         [this] {
             return SendLogin(FAuthURL, json{{"username", FUserName.toStdString()}, {"password", FPass.toStdString()}});
         },

@@ -9,7 +9,6 @@
 
 namespace qv {
 
-using json = nlohmann::json;
 
 const ColumnMap<TPOSPayment>& PosPayments()
 {
@@ -50,31 +49,31 @@ const QString kRowGone = QStringLiteral("Record not found or changed by another 
 const QString kNotProcessed = QStringLiteral("ExternalSystemId IS NULL AND POSTempUid IS NULL "
                                              "AND MyData_invoiceUid IS NULL AND MyData_invoiceMark IS NULL");
 
-std::optional<json> parseObject(const QString& text)
+std::optional<nlohmann::json> parseObject(const QString& text)
 {
-    json parsed = json::parse(text.toStdString(), nullptr, false);
+    nlohmann::json parsed = nlohmann::json::parse(text.toStdString(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object())
         return std::nullopt;
     return parsed;
 }
 
-bool has(const json& object, const char* member) { return object.is_object() && object.contains(member); }
+bool has(const nlohmann::json& object, const char* member) { return object.is_object() && object.contains(member); }
 
 // A member's text whatever its JSON type; empty when missing or null.
-QString textOf(const json& object, const char* member)
+QString textOf(const nlohmann::json& object, const char* member)
 {
     if (!has(object, member) || object.at(member).is_null())
         return {};
-    const json& v = object.at(member);
+    const nlohmann::json& v = object.at(member);
     return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump());
 }
 
 // A MARK given as a number or as a text of digits; nothing otherwise.
-std::optional<qint64> markOf(const json& object, const char* member)
+std::optional<qint64> markOf(const nlohmann::json& object, const char* member)
 {
     if (!has(object, member))
         return std::nullopt;
-    const json& v = object.at(member);
+    const nlohmann::json& v = object.at(member);
     if (v.is_number_integer())
         return v.get<qint64>();
     bool ok = false;
@@ -82,7 +81,7 @@ std::optional<qint64> markOf(const json& object, const char* member)
     return ok ? std::optional<qint64>(mark) : std::nullopt;
 }
 
-bool hasAll(const json& object, std::initializer_list<const char*> members)
+bool hasAll(const nlohmann::json& object, std::initializer_list<const char*> members)
 {
     for (const char* m : members)
         if (!has(object, m))
@@ -369,7 +368,7 @@ bool TNewPOSPaymentDM::SaveSignedData(const SignedData& d, int aPOSPmntID)
            > 0;
 }
 
-bool TNewPOSPaymentDM::SameRequest(const json& reply, int aPOSPmntID)
+bool TNewPOSPaymentDM::SameRequest(const nlohmann::json& reply, int aPOSPmntID)
 {
     const QString stored = m_db.scalar(QStringLiteral("SELECT ExternalSystemId FROM POSPAYMENTS WHERE POSPmntID = ?"),
                                        {aPOSPmntID})
@@ -379,17 +378,17 @@ bool TNewPOSPaymentDM::SameRequest(const json& reply, int aPOSPmntID)
 
 bool TNewPOSPaymentDM::SaveOrvelikSignedData(const QString& aResponse, int aPOSPmntID)
 {
-    const std::optional<json> reply = parseObject(aResponse);
+    const std::optional<nlohmann::json> reply = parseObject(aResponse);
     if (!reply)
         return false;
     if (has(*reply, "userRequestID"))
         FUserRequestID = textOf(*reply, "userRequestID");
     if (!has(*reply, "response") || !has(reply->at("response"), "responses"))
         return false;
-    const json& responses = reply->at("response").at("responses");
+    const nlohmann::json& responses = reply->at("response").at("responses");
     if (!responses.is_array() || responses.empty())
         return false;
-    const json& first = responses.at(0);
+    const nlohmann::json& first = responses.at(0);
     const std::optional<qint64> mark = markOf(first, "invoiceMark");
     if (!hasAll(first, {"invoiceUid", "invoiceUrl", "authenticationCode"}) || !mark)
         return false;
@@ -404,10 +403,10 @@ bool TNewPOSPaymentDM::SaveOrvelikSignedData(const QString& aResponse, int aPOSP
 
 bool TNewPOSPaymentDM::SaveParochosSignedData(const QString& aResponse, int aPOSPmntID)
 {
-    const std::optional<json> reply = parseObject(aResponse);
+    const std::optional<nlohmann::json> reply = parseObject(aResponse);
     if (!reply || !SameRequest(*reply, aPOSPmntID) || !has(*reply, "signing"))
         return false;
-    const json& signing = reply->at("signing");
+    const nlohmann::json& signing = reply->at("signing");
     const std::optional<qint64> mark = markOf(signing, "mark");
     if (!hasAll(signing, {"uid", "qrCode", "authenticationCode"}) || !mark)
         return false;
@@ -422,13 +421,13 @@ bool TNewPOSPaymentDM::SaveParochosSignedData(const QString& aResponse, int aPOS
 
 bool TNewPOSPaymentDM::UpdateOrvelikSavedDataAfterReceive(const QString& aResponse, int aPOSPmntID)
 {
-    const std::optional<json> reply = parseObject(aResponse);
+    const std::optional<nlohmann::json> reply = parseObject(aResponse);
     if (!reply || !has(*reply, "response") || !has(reply->at("response"), "records"))
         return false;
-    const json& records = reply->at("response").at("records");
+    const nlohmann::json& records = reply->at("response").at("records");
     if (!records.is_array() || records.empty())
         return false;
-    const json& first = records.at(0);
+    const nlohmann::json& first = records.at(0);
     SignedData d;
     d.invoiceUid = textOf(first, "invoiceUid");
     d.invoiceMark = markOf(first, "invoiceMark").value_or(0);
@@ -442,7 +441,7 @@ bool TNewPOSPaymentDM::UpdateOrvelikSavedDataAfterReceive(const QString& aRespon
 
 bool TNewPOSPaymentDM::UpdateParochosSavedDataAfterReceive(const QString& aResponse, int aPOSPmntID)
 {
-    const std::optional<json> reply = parseObject(aResponse);
+    const std::optional<nlohmann::json> reply = parseObject(aResponse);
     if (!reply || !has(*reply, "signing"))
         return false;
     if (has(*reply, "status")) {
@@ -452,7 +451,7 @@ bool TNewPOSPaymentDM::UpdateParochosSavedDataAfterReceive(const QString& aRespo
     }
     if (!SameRequest(*reply, aPOSPmntID))
         return false;
-    const json& signing = reply->at("signing");
+    const nlohmann::json& signing = reply->at("signing");
     SignedData d;
     d.invoiceUid = textOf(signing, "uid");
     d.invoiceMark = markOf(signing, "mark").value_or(0);

@@ -3,6 +3,7 @@
 #include "printing/ReportLayout.h"
 #include "shell/core/Errors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPageSize>

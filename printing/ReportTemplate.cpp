@@ -2,6 +2,7 @@
 
 #include "shell/core/Errors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <pugixml.hpp>

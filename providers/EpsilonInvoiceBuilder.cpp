@@ -31,9 +31,9 @@ constexpr int WithheldTax = 1;
 constexpr int Deduction = 5;
 
 // One document being built.
-class Construction : private TStagedProviderDocument {
+class EpsilonConstruction : private TStagedProviderDocument {
 public:
-    Construction(Database& db, TEpsilonInvoiceBuilder& lookups, const TProviderDocumentRow& document)
+    EpsilonConstruction(Database& db, TEpsilonInvoiceBuilder& lookups, const TProviderDocumentRow& document)
         : TStagedProviderDocument(db, lookups, document, PublicSectorWhen::AllCodes)
     {
         readExemption();
@@ -363,12 +363,12 @@ private:
 
 TRootDTO TEpsilonInvoiceBuilder::Build(const TProviderDocumentRow& document)
 {
-    return Construction(m_db, *this, document).run();
+    return EpsilonConstruction(m_db, *this, document).run();
 }
 
 Json TEpsilonInvoiceBuilder::Envelope(const TProviderDocumentRow& document)
 {
-    Construction construction(m_db, *this, document);
+    EpsilonConstruction construction(m_db, *this, document);
     const std::optional<QString> identifier = construction.templateIdentifier();
     const bool deliveryNote = construction.deliveryNoteShape();
     const bool publicSector = construction.publicSector();

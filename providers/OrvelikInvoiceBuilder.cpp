@@ -73,9 +73,9 @@ TAddressDT address(const QString& street, const QString& number, const QString& 
 }
 
 // One document being built.
-class Construction : private TStagedProviderDocument {
+class OrvelikConstruction : private TStagedProviderDocument {
 public:
-    Construction(Database& db, TOrvelikInvoiceBuilder& lookups, const TProviderDocumentRow& document)
+    OrvelikConstruction(Database& db, TOrvelikInvoiceBuilder& lookups, const TProviderDocumentRow& document)
         : TStagedProviderDocument(db, lookups, document, PublicSectorWhen::AnyCode)
     {
     }
@@ -615,7 +615,7 @@ private:
 TRootDT TOrvelikInvoiceBuilder::Build(const TProviderDocumentRow& document)
 {
     TRootDT root;
-    root.Invoices.push_back(Construction(m_db, *this, document).run());
+    root.Invoices.push_back(OrvelikConstruction(m_db, *this, document).run());
     return root;
 }
 

@@ -23,6 +23,9 @@ QString WriteProviderArchive(const QString& prefix, const QString& invCode, cons
 // (seconds), five minutes when unset.
 int ProviderReplyTimeoutMs();
 
+// A reply about one document is small; anything near this is not the provider's.
+constexpr qint64 MaxDocumentReplyBytes = 4 * 1024 * 1024;
+
 // The names of the two reply files of one kind of exchange.
 struct TProviderReplyFiles {
     QString reply; // "Paroxos_Response_": a reply of status 200 to 299

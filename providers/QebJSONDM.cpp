@@ -16,12 +16,9 @@ namespace {
 
 using R = ProviderReplyReader;
 
-// A reply to one document is small; anything near this is not the provider's.
-constexpr qint64 MaxReplyBytes = 4 * 1024 * 1024;
-
-const TProviderReplyFiles SendFiles{QStringLiteral("Paroxos_Response_"), QStringLiteral("Paroxos_Response_error_")};
-const TProviderReplyFiles StatusFiles{QStringLiteral("Paroxos_GetResponse_"), QStringLiteral("Paroxos_GetResponse_error_")};
-const TProviderReplyFiles CancelFiles{QStringLiteral("Paroxos_Cancel_Response_"), QStringLiteral("Paroxos_Cancel_Resp_error_")};
+const TProviderReplyFiles ParoxosSendFiles{QStringLiteral("Paroxos_Response_"), QStringLiteral("Paroxos_Response_error_")};
+const TProviderReplyFiles ParoxosStatusFiles{QStringLiteral("Paroxos_GetResponse_"), QStringLiteral("Paroxos_GetResponse_error_")};
+const TProviderReplyFiles ParoxosCancelFiles{QStringLiteral("Paroxos_Cancel_Response_"), QStringLiteral("Paroxos_Cancel_Resp_error_")};
 
 TProviderStatuses sendStatuses()
 {
@@ -103,7 +100,7 @@ bool TQebJSONDM::sendDocument(const TProviderDocumentRow& listed)
         m_store.markTransmissionFailure(row, e.requestMayHaveArrived() ? ProviderNotConfirmed + e.message() : QString());
         throw;
     }
-    const QByteArray text = MapProviderReply(reply, row.InvCode, SendFiles, sendStatuses(),
+    const QByteArray text = MapProviderReply(reply, row.InvCode, ParoxosSendFiles, sendStatuses(),
                                              [&] { m_store.markTransmissionFailure(row); });
     processSendReply(row, text);
     return true;
@@ -154,7 +151,7 @@ void TQebJSONDM::ProcessInvoiceRequestInfo(const TProviderDocumentRow& row, cons
         if (!uid.isEmpty())
             body["uid"] = uid.toStdString();
         const QByteArray text =
-            MapProviderReply(post(QStringLiteral("/invoiceRequestInfo"), JsonTextOf(body)), row.InvCode, StatusFiles,
+            MapProviderReply(post(QStringLiteral("/invoiceRequestInfo"), JsonTextOf(body)), row.InvCode, ParoxosStatusFiles,
                              otherStatuses());
         const Json reply = R::parseObject(text);
         const Json& response = R::response(reply);
@@ -196,7 +193,7 @@ bool TQebJSONDM::cancelDocument(const TProviderDocumentRow& listed)
     WriteProviderArchive(QStringLiteral("Paroxos_Cancelation_"), row.InvCode, body);
 
     const QByteArray text =
-        MapProviderReply(post(QStringLiteral("/cancelDeliveryNote"), body), row.InvCode, CancelFiles, otherStatuses());
+        MapProviderReply(post(QStringLiteral("/cancelDeliveryNote"), body), row.InvCode, ParoxosCancelFiles, otherStatuses());
     const Json reply = R::parseObject(text);
     const Json& response = R::response(reply);
     if (response.contains("errors")) {
@@ -276,7 +273,7 @@ HttpResponse TQebJSONDM::post(const QString& path, const QByteArray& body)
     // [PlainHttp] Provider1=1 allows it.
     request.service = ServiceKey::Provider1;
     request.carriesCredential = true;
-    request.maxReplyBytes = MaxReplyBytes;
+    request.maxReplyBytes = MaxDocumentReplyBytes;
     request.totalTimeoutMs = m_httpTimeoutMs;
     request.connectTimeoutMs = std::min(client.settings().connectTimeoutMs, m_httpTimeoutMs);
     return client.send(request);

@@ -22,17 +22,14 @@ namespace {
 
 using R = ProviderReplyReader;
 
-// A reply to one document is small; anything near this is not the provider's.
-constexpr qint64 MaxReplyBytes = 4 * 1024 * 1024;
-
-const TProviderReplyFiles SendFiles{QStringLiteral("Epsilon_Response_"), QStringLiteral("Epsilon_Response_error_")};
-const TProviderReplyFiles StatusFiles{QStringLiteral("Epsilon_GetResponse_"), QStringLiteral("Epsilon_GetResponse_error_")};
-const TProviderReplyFiles CancelFiles{QStringLiteral("Epsilon_Cancel_Response_"),
+const TProviderReplyFiles EpsilonSendFiles{QStringLiteral("Epsilon_Response_"), QStringLiteral("Epsilon_Response_error_")};
+const TProviderReplyFiles EpsilonStatusFiles{QStringLiteral("Epsilon_GetResponse_"), QStringLiteral("Epsilon_GetResponse_error_")};
+const TProviderReplyFiles EpsilonCancelFiles{QStringLiteral("Epsilon_Cancel_Response_"),
                                       QStringLiteral("Epsilon_Cancel_Resp_error_")};
 
 TProviderStatuses statuses() { return {TQebJSONDMEpsilon::Status401, TProviderStatuses::server5xx()}; }
 
-void show(const QString& text) { UserPrompt::current().error(text); }
+void showError(const QString& text) { UserPrompt::current().error(text); }
 
 // The error text of a send or status reply; a cancellation's has no severity line.
 QString errorText(const Json& reply, bool withSeverity)
@@ -148,7 +145,7 @@ bool TQebJSONDMEpsilon::sendDocument(const TProviderDocumentRow& listed)
         throw;
     }
     const QByteArray text =
-        MapProviderReply(reply, row.InvCode, SendFiles, statuses(), [&] { m_store.markTransmissionFailure(row); });
+        MapProviderReply(reply, row.InvCode, EpsilonSendFiles, statuses(), [&] { m_store.markTransmissionFailure(row); });
     processSendReply(row, R::parseObject(text));
     return true;
 }
@@ -174,7 +171,7 @@ void TQebJSONDMEpsilon::processSendReply(const TProviderDocumentRow& row, const 
             // document's external system id, never by another document's id.
             const QString named = reply.contains("processId") ? R::text(reply, "processId") : QString();
             GetProcessed(row, named == ZeroProcessId ? QString() : named);
-            show(R::text(reply, "errorMessage"));
+            showError(R::text(reply, "errorMessage"));
             return;
         }
         storeRefusal(row, reply, reply.contains("processId") ? R::text(reply, "processId") : ZeroProcessId);
@@ -202,7 +199,7 @@ void TQebJSONDMEpsilon::storeRefusal(const TProviderDocumentRow& row, const Json
                             R::text(reply, "errorCode") == ProviderFailureCode
                                 ? TProviderReplyStore::ProviderFailure::OnHeader
                                 : TProviderReplyStore::ProviderFailure::None);
-    show(R::text(reply, "errorMessage"));
+    showError(R::text(reply, "errorMessage"));
 }
 
 void TQebJSONDMEpsilon::rememberProcess(const TProviderDocumentRow& row, const QString& processId)
@@ -276,7 +273,7 @@ std::optional<Json> TQebJSONDMEpsilon::askStatus(const TProviderDocumentRow& row
         WriteDailyLog(QStringLiteral("ParoxosGetInvoiceResp: ") + ErrorWithKind(e), LogCategory::General);
         return std::nullopt;
     }
-    const QByteArray text = MapProviderReply(answer, row.InvCode, StatusFiles, statuses());
+    const QByteArray text = MapProviderReply(answer, row.InvCode, EpsilonStatusFiles, statuses());
     try {
         return R::parseObject(text);
     } catch (const Error&) {
@@ -350,7 +347,7 @@ bool TQebJSONDMEpsilon::cancelDocument(const TProviderDocumentRow& listed)
         WriteDailyLog(QStringLiteral("EpsilonCancelDeliveryNote: ") + ErrorWithKind(e), LogCategory::General);
         throw;
     }
-    const Json reply = R::parseObject(MapProviderReply(answer, row.InvCode, CancelFiles, statuses()));
+    const Json reply = R::parseObject(MapProviderReply(answer, row.InvCode, EpsilonCancelFiles, statuses()));
     const qint64 status = R::integer(reply, "status");
     if (status == 1 && reply.contains("cancellationMark")) {
         m_store.storeCancelled(row, valueText(reply.at("cancellationMark")), {});
@@ -360,7 +357,7 @@ bool TQebJSONDMEpsilon::cancelDocument(const TProviderDocumentRow& listed)
         WriteDailyLog(QStringLiteral("Epsilon error canceling ") + row.InvCode + QStringLiteral(" - ")
                           + R::text(reply, "errorMessage"),
                       LogCategory::General);
-        show(R::text(reply, "errorMessage"));
+        showError(R::text(reply, "errorMessage"));
     }
     return true;
 }
@@ -393,7 +390,7 @@ HttpResponse TQebJSONDMEpsilon::post(const QString& path, const QByteArray& body
     // cSr.dat [PlainHttp] Provider2Login=1 allows the provider's addresses.
     request.service = ServiceKey::Provider2Login;
     request.carriesCredential = true;
-    request.maxReplyBytes = MaxReplyBytes;
+    request.maxReplyBytes = MaxDocumentReplyBytes;
     request.totalTimeoutMs = m_httpTimeoutMs;
     request.connectTimeoutMs = std::min(client.settings().connectTimeoutMs, m_httpTimeoutMs);
     return client.send(request);

@@ -22,7 +22,7 @@ constexpr int Info = 0;
 constexpr int Success = 1;
 constexpr int ErrorKind = 2;
 
-QString dayText(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+QString loggedDay(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
 
 } // namespace
 
@@ -168,7 +168,7 @@ void TBackgroundJobs::StartMyDataSync()
             dailyLog(QStringLiteral("myDATA sync seeded from Purchases MAX(Mark)=%1").arg(maxMark), LogCategory::MyDataSync);
         } else {
             worker->InitialDateFrom = QDate(Clock::current().now().date().year(), 1, 1);
-            dailyLog(QStringLiteral("myDATA sync fresh install, starting from ") + dayText(worker->InitialDateFrom),
+            dailyLog(QStringLiteral("myDATA sync fresh install, starting from ") + loggedDay(worker->InitialDateFrom),
                      LogCategory::MyDataSync);
         }
         worker->SkipSchemaSetup = true;
@@ -210,7 +210,7 @@ void TBackgroundJobs::StartExpenseSync()
         m_expenseWorker = std::move(worker);
         m_expenseWorker->start();
         dailyLog(QStringLiteral("myDATA expense sync started (dateFrom=%1, every 20 min)")
-                     .arg(dayText(m_expenseWorker->InitialDateFrom)),
+                     .arg(loggedDay(m_expenseWorker->InitialDateFrom)),
                  LogCategory::MyDataExpense);
     } catch (const std::exception& e) {
         dailyLog(QStringLiteral("myDATA expense sync startup error: ") + errorText(e), LogCategory::MyDataExpense);

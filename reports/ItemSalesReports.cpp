@@ -11,7 +11,7 @@ namespace {
 using K = ListColumn::Kind;
 
 // A line's value less its share of the document's discount, rounded to the cent.
-const QString LineValue =
+const QString DiscountedLineValue =
     QStringLiteral("(d.Amount - qv_round(d.Amount * COALESCE(h.DiscPerc, 0) / 100, -2))");
 
 // The period and the goods or services series.
@@ -43,7 +43,7 @@ ReportSource ItemSales(Database& db, const ReportSelection& s)
                                 "SUM(%1 * s.SrValMv) * 100.0 / ? AS ValPerc "
                                 "FROM INVLINES d JOIN INVOICES h ON h.InvID = d.InvID JOIN SERIES s ON s.SeriesID = h.SeriesID "
                                 "WHERE %2 GROUP BY d.MtrlDesc")
-                     .arg(LineValue, where.where());
+                     .arg(DiscountedLineValue, where.where());
     source.values << total << where.values();
     return source;
 }
@@ -53,7 +53,7 @@ ReportSource ItemSalesAnalysisRows(const ReportSelection& s)
     SqlFilter where = PeriodLines(s);
     AddDescriptionRange(where, s);
     where.addIn(QStringLiteral("h.SeriesID"), s.seriesIds);
-    const QString net = QStringLiteral("%1 * s.SrValMv").arg(LineValue);
+    const QString net = QStringLiteral("%1 * s.SrValMv").arg(DiscountedLineValue);
     const QString vat = QStringLiteral("qv_round(%1 * d.VatPerc / 100, -2)").arg(net);
     ReportSource source;
     source.sql = QStringLiteral("SELECT d.MtrlDesc, SUM(d.Qty * s.SrQtyMv) AS TotQty, qv_round(SUM(%1), -2) AS TotNetAmount, "
@@ -65,7 +65,6 @@ ReportSource ItemSalesAnalysisRows(const ReportSelection& s)
     return source;
 }
 
-ListColumn Amount(const QString& field, const QString& title) { return ListColumn(field, title, K::Number).withDecimals(2); }
 
 ReportDefinition ItemReport(bool analysis)
 {
@@ -74,9 +73,9 @@ ReportDefinition ItemReport(bool analysis)
     d.spec.columns << ListColumn(QStringLiteral("MtrlDesc"), QStringLiteral("Περιγραφή"))
                    << ListColumn(QStringLiteral("TotQty"), QStringLiteral("Συν. Ποσότητα"), K::Number).withDecimals(3);
     if (analysis) {
-        d.spec.columns << Amount(QStringLiteral("TotNetAmount"), QStringLiteral("Συν.Καθ.Αξίας"))
-                       << Amount(QStringLiteral("TotVatAmount"), QStringLiteral("Συν.Αξίας ΦΠΑ"))
-                       << Amount(QStringLiteral("totGrossAmount"), QStringLiteral("Συν. Αξία"));
+        d.spec.columns << AmountColumn(QStringLiteral("TotNetAmount"), QStringLiteral("Συν.Καθ.Αξίας"))
+                       << AmountColumn(QStringLiteral("TotVatAmount"), QStringLiteral("Συν.Αξίας ΦΠΑ"))
+                       << AmountColumn(QStringLiteral("totGrossAmount"), QStringLiteral("Συν. Αξία"));
         d.sums = {{QStringLiteral("SumTotQty"), QStringLiteral("TotQty")},
                   {QStringLiteral("SumTotNetAmount"), QStringLiteral("TotNetAmount")},
                   {QStringLiteral("SumTotVatAmount"), QStringLiteral("TotVatAmount")},
@@ -87,8 +86,8 @@ ReportDefinition ItemReport(bool analysis)
         d.pdfName = QStringLiteral("MtrlSalesAnal");
         d.pdfSubject = QStringLiteral("Πωλήσεις κατά είδος-αξία");
     } else {
-        d.spec.columns << Amount(QStringLiteral("TotAmount"), QStringLiteral("Συν. Αξία"))
-                       << Amount(QStringLiteral("ValPerc"), QStringLiteral("% Συν. Πωλήσεων"));
+        d.spec.columns << AmountColumn(QStringLiteral("TotAmount"), QStringLiteral("Συν. Αξία"))
+                       << AmountColumn(QStringLiteral("ValPerc"), QStringLiteral("% Συν. Πωλήσεων"));
         d.sums = {{QStringLiteral("SumTotQty"), QStringLiteral("TotQty")},
                   {QStringLiteral("SumTotAmount"), QStringLiteral("TotAmount")},
                   {QStringLiteral("SumValPerc"), QStringLiteral("ValPerc")}};
@@ -110,7 +109,7 @@ double PeriodLineSales(Database& db, const ReportSelection& selection)
     const SqlFilter where = PeriodLines(selection);
     return RoundValue(db.scalar(QStringLiteral("SELECT SUM(%1 * s.SrValMv) FROM INVLINES d JOIN INVOICES h ON h.InvID = d.InvID "
                                                "JOIN SERIES s ON s.SeriesID = h.SeriesID WHERE %2")
-                                    .arg(LineValue, where.where()),
+                                    .arg(DiscountedLineValue, where.where()),
                                 where.values())
                           .toDouble(),
                       -2);

@@ -13,7 +13,7 @@ using K = ListColumn::Kind;
 // A line's value signed by the series: a retail line its value with VAT less
 // its discount; any other line its amount, which is already net of the line's
 // discount.
-const QString LineValue = QStringLiteral(
+const QString SignedLineValue = QStringLiteral(
     "(CASE WHEN d.RetailVatMode = 1 THEN qv_round(d.Qty * d.Price, -2) - d.discvalue ELSE d.Amount END) * ser.SrValMv");
 // The period's documents first (CROSS JOIN keeps SQLite to that order; the
 // join's condition is in the WHERE): a material is on lines of every month,
@@ -46,17 +46,17 @@ ReportSource PartyLines(const ReportSelection& s, Party party, bool grouped)
                                 "d.Amount * ser.SrValMv AS Amount, d.RetailVatMode, d.discvalue, %1 AS LnAmount, h.InvDate, "
                                 "ser.SeriesCode || '-' || CAST(h.InvNum AS VARCHAR(12)) AS InvCode, h.CustID, c.CustName, "
                                 "c.VatNum, ser.SrValMv %2 WHERE %3")
-                     .arg(LineValue, Lines, where.where());
+                     .arg(SignedLineValue, Lines, where.where());
     else if (party == Party::Customer)
         select = QStringLiteral("SELECT d.MtrlID, d.MtrlCode, SUM(d.Qty * ser.SrQtyMv) AS Qty, d.MtrlDesc, qv_round(SUM(%1), -2) AS LnAmount, "
                                 "h.CustID, c.CustName %2 WHERE %3 GROUP BY h.CustID, c.CustName, d.MtrlID, d.MtrlCode, d.MtrlDesc")
-                     .arg(LineValue, Lines, where.where());
+                     .arg(SignedLineValue, Lines, where.where());
     else
         // +h.CustID: grouping by the bare key has SQLite walk every
         // document through the customers' index, in the key's order.
         select = QStringLiteral("SELECT +h.CustID AS CustID, c.CustName, SUM(d.Qty * ser.SrQtyMv) AS Qty, "
                                 "qv_round(SUM(%1), -2) AS LnAmount %2 WHERE %3 GROUP BY +h.CustID, c.CustName")
-                     .arg(LineValue, Lines, where.where());
+                     .arg(SignedLineValue, Lines, where.where());
     return {select, where.values()};
 }
 

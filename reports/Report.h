@@ -123,4 +123,10 @@ private:
     ReportSelection m_selection;
 };
 
+// A column of amounts, shown with two decimals.
+inline ListColumn AmountColumn(const QString& field, const QString& title)
+{
+    return ListColumn(field, title, ListColumn::Kind::Number).withDecimals(2);
+}
+
 } // namespace qv::reports

@@ -10,7 +10,6 @@ namespace {
 
 using K = ListColumn::Kind;
 
-ListColumn Amount(const QString& field, const QString& title) { return ListColumn(field, title, K::Number).withDecimals(2); }
 ListColumn Quantity(const QString& field, const QString& title) { return ListColumn(field, title, K::Number).withDecimals(3); }
 
 // The issued documents of the period with the chosen customer and series.
@@ -64,15 +63,15 @@ ReportDefinition CustomerSalesReport(bool byVatRate)
     d.caption = byVatRate ? QStringLiteral("Πωλήσεις κατά πελάτη με ανάλυση ΦΠΑ") : QStringLiteral("Πωλήσεις κατά πελάτη");
     d.spec.columns << ListColumn(QStringLiteral("CustName"), QStringLiteral("Επωνυμία"));
     if (byVatRate)
-        d.spec.columns << Amount(QStringLiteral("VatPerc"), QStringLiteral("% ΦΠΑ"));
+        d.spec.columns << AmountColumn(QStringLiteral("VatPerc"), QStringLiteral("% ΦΠΑ"));
     d.spec.columns << Quantity(QStringLiteral("cTotQty"), QStringLiteral("Συν.Ποσότητα"))
-                   << Amount(QStringLiteral("cNetAmount"), QStringLiteral("Συν.Καθ.Αξίας"))
-                   << Amount(QStringLiteral("cVatAmount"), QStringLiteral("Συν.Αξίας ΦΠΑ"))
-                   << Amount(QStringLiteral("cExpences"), QStringLiteral("Συν.Εξόδων"))
-                   << Amount(QStringLiteral("cExpVatAmount"), QStringLiteral("Συν.ΦΠΑ Εξόδων"))
-                   << Amount(QStringLiteral("cTotAmount"), QStringLiteral("Συν.Αξία"));
+                   << AmountColumn(QStringLiteral("cNetAmount"), QStringLiteral("Συν.Καθ.Αξίας"))
+                   << AmountColumn(QStringLiteral("cVatAmount"), QStringLiteral("Συν.Αξίας ΦΠΑ"))
+                   << AmountColumn(QStringLiteral("cExpences"), QStringLiteral("Συν.Εξόδων"))
+                   << AmountColumn(QStringLiteral("cExpVatAmount"), QStringLiteral("Συν.ΦΠΑ Εξόδων"))
+                   << AmountColumn(QStringLiteral("cTotAmount"), QStringLiteral("Συν.Αξία"));
     if (!byVatRate)
-        d.spec.columns << Amount(QStringLiteral("cValPerc"), QStringLiteral("% επί Συν.Πωλήσεων"));
+        d.spec.columns << AmountColumn(QStringLiteral("cValPerc"), QStringLiteral("% επί Συν.Πωλήσεων"));
     d.spec.columns << ListColumn(QStringLiteral("CustID"), QStringLiteral("CustID"), K::Integer).hidden();
     d.spec.keyFields = byVatRate ? QStringList{QStringLiteral("CustID"), QStringLiteral("VatPerc")}
                                  : QStringList{QStringLiteral("CustID")};

@@ -5,7 +5,7 @@ QV_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 QV_BUILD="${QV_BUILD:-$QV_ROOT/build}"
 
 QV_PACKAGES=(
-  g++ cmake ninja-build pkg-config ccache
+  g++ cmake ninja-build pkg-config ccache lld
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-charts-dev qt6-translations-l10n
   libsqlite3-dev libpugixml-dev nlohmann-json3-dev libsodium-dev
   libcurl4-openssl-dev libssl-dev openssl libqrencode-dev libxlsxwriter-dev libzip-dev

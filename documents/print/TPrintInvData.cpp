@@ -5,6 +5,7 @@
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 

@@ -36,7 +36,6 @@ namespace qv {
 
 namespace {
 
-QDate today() { return Clock::current().now().date(); }
 TDateEdit* dateEdit(QWidget* parent, const char* name)
 {
     auto* edit = new TDateEdit(parent);
@@ -44,7 +43,7 @@ TDateEdit* dateEdit(QWidget* parent, const char* name)
     return edit;
 }
 
-TfrDaToInvoice::SearchRunner& searchRunner()
+TfrDaToInvoice::SearchRunner& deliveryNoteSearchRunner()
 {
     static TfrDaToInvoice::SearchRunner runner;
     return runner;
@@ -86,7 +85,7 @@ TfrSearchDaToInv::TfrSearchDaToInv(Database& db, QWidget* parent) : TfrBaseSearc
     connect(find, &QPushButton::clicked, this, [this] { RunReportingErrors([this] { btnSearchCustClick(); }); });
     m_from = dateEdit(this, "dpDateFrom");
     m_to = dateEdit(this, "dpDateTo");
-    m_to->setDay(today());
+    m_to->setDay(Today());
     m_wholesale = new QRadioButton(QStringLiteral("Δελτίο Αποστολής"), this);
     m_wholesale->setChecked(true);
     m_retail = new QRadioButton(QStringLiteral("Δελτίο Αποστολής (Για Λιανική)"), this);
@@ -177,7 +176,7 @@ TfrPrepareTrfDaToInvo::TfrPrepareTrfDaToInvo(Database& db, int seriesId, const Q
         m_targets->addItem(target.DropDownList, target.SeriesTrfTo);
     m_targets->setCurrentIndex(-1);
     m_date = dateEdit(this, "dpNewDocDate");
-    m_date->setDay(today());
+    m_date->setDay(Today());
     m_keepPrices = new QCheckBox(QStringLiteral("Διατήρηση τιμών:"), this);
     m_keepPrices->setObjectName(QStringLiteral("cbKeepPrices"));
     m_execute = new QPushButton(QStringLiteral("Εκτέλεση"), this);
@@ -221,7 +220,7 @@ void TfrPrepareTrfDaToInvo::btnExecuteClick()
 
 // ---- the window -------------------------------------------------------------------------------
 
-void TfrDaToInvoice::setSearchRunner(SearchRunner runner) { searchRunner() = std::move(runner); }
+void TfrDaToInvoice::setSearchRunner(SearchRunner runner) { deliveryNoteSearchRunner() = std::move(runner); }
 
 TfrDaToInvoice::TfrDaToInvoice(TInvoicesContext context, QWidget* parent)
     : TMasterListWindow(context.db, DeliveryNotesListSpec(), daToInvoiceConfig(), parent),
@@ -271,7 +270,8 @@ void TfrDaToInvoice::searchRecords()
 {
     grid()->clearSelection();
     TfrSearchDaToInv dialog(m_context.db, this);
-    const bool accepted = searchRunner() ? searchRunner()(dialog) : RunModal(dialog) == QDialog::Accepted;
+    const bool accepted =
+        deliveryNoteSearchRunner() ? deliveryNoteSearchRunner()(dialog) : RunModal(dialog) == QDialog::Accepted;
     if (accepted)
         SetSearchInvoice(dialog.chosen());
 }
@@ -368,7 +368,7 @@ void TfrSetSeriesDeliveryNote::btnUpdateClick()
 {
     if (m_series.SeriesUpdated())
         return;
-    m_series.UpdateSeries(today());
+    m_series.UpdateSeries(Today());
     m_update->setEnabled(false);
     m_update->setVisible(false);
     UserPrompt::current().inform(TSetSeriesDeliveryNote::Done);

@@ -32,7 +32,6 @@ TfrInvoices::SearchRunner& searchRunner()
     return runner;
 }
 
-QDate today() { return Clock::current().now().date(); }
 
 } // namespace
 
@@ -59,7 +58,7 @@ TInvoicesListEdition TInvoicesListEdition::General()
     c.messageId = Msg::WM_REFRESH_INVOICES;
     c.excelLayout.fields = e.rows.exportFields;
     c.xlsxNumberFormat = QStringLiteral("#,###,##0.00");
-    c.initialFilter = DocumentsDateWindow(today());
+    c.initialFilter = DocumentsDateWindow(Today());
     return e;
 }
 
@@ -164,7 +163,7 @@ void TfrInvoices::reload(const SqlFilter& filter)
     showFooter();
 }
 
-void TfrInvoices::refresh() { reload(DocumentsDateWindow(today())); }
+void TfrInvoices::refresh() { reload(DocumentsDateWindow(Today())); }
 
 void TfrInvoices::showEvent(QShowEvent* event)
 {
@@ -178,7 +177,7 @@ void TfrInvoices::showEvent(QShowEvent* event)
 
 void TfrInvoices::showCounters()
 {
-    const int year = today().year();
+    const int year = Today().year();
     const TDocumentCounters counts = ReadDocumentCounters(m_context.db, year, goodsMovementStart());
     auto show = [year](QLabel* label, int count, const QString& caption) {
         label->setText(DocumentCounterText(count, caption, year));
@@ -234,7 +233,7 @@ void TfrInvoices::aCopyInv()
 void TfrInvoices::aTransInv()
 {
     onCurrent([this](const TListedDocument& doc) {
-        if (m_data.CheckCancel(doc, today()))
+        if (m_data.CheckCancel(doc, Today()))
             openEditor({tInvCmd::cmcancelInvo, doc.InvID});
     });
 }
@@ -279,7 +278,7 @@ void TfrInvoices::aTransformTo()
 
 void TfrInvoices::deleteCurrent()
 {
-    onCurrent([this](const TListedDocument& doc) { m_data.DeleteInvoice(doc, today()); });
+    onCurrent([this](const TListedDocument& doc) { m_data.DeleteInvoice(doc, Today()); });
 }
 
 void TfrInvoices::aAddMissingInvPayment()

@@ -19,7 +19,7 @@ namespace qv::reports {
 
 namespace {
 
-TfrExpToEsEX::FileChooser& fileChooser()
+TfrExpToEsEX::FileChooser& exportFileChooser()
 {
     static TfrExpToEsEX::FileChooser chooser;
     return chooser;
@@ -27,7 +27,7 @@ TfrExpToEsEX::FileChooser& fileChooser()
 
 } // namespace
 
-void TfrExpToEsEX::setFileChooser(FileChooser chooser) { fileChooser() = std::move(chooser); }
+void TfrExpToEsEX::setFileChooser(FileChooser chooser) { exportFileChooser() = std::move(chooser); }
 
 TfrExpToEsEX::TfrExpToEsEX(Database& db, TAccountCodes codes, QWidget* parent)
     : QDialog(parent), m_db(db), m_codes(std::move(codes))
@@ -83,7 +83,7 @@ void TfrExpToEsEX::keyPressEvent(QKeyEvent* event)
 
 void TfrExpToEsEX::aSelectFile()
 {
-    const QString path = fileChooser() ? fileChooser()(this)
+    const QString path = exportFileChooser() ? exportFileChooser()(this)
                                        : AskSaveFileName(this, QStringLiteral("Αποθήκευση αρχείου ως"), DocumentsFolder(),
                                                          eFileName->text(), QStringLiteral("Αρχεία XML (*.xml)"));
     if (path.isEmpty())

@@ -10,16 +10,16 @@ namespace qv {
 
 namespace {
 SystemClock g_systemClock;
-std::atomic<Clock*> g_installed{nullptr};
+std::atomic<Clock*> g_installedClock{nullptr};
 } // namespace
 
 Clock& Clock::current()
 {
-    Clock* c = g_installed.load();
+    Clock* c = g_installedClock.load();
     return c ? *c : g_systemClock;
 }
 
-void Clock::install(Clock* clock) { g_installed.store(clock); }
+void Clock::install(Clock* clock) { g_installedClock.store(clock); }
 
 QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
 

@@ -31,6 +31,9 @@ public:
     void sleepMs(int ms) override;
 };
 
+// The day of the program's clock.
+inline QDate Today() { return Clock::current().now().date(); }
+
 // Installs a clock for the lifetime of the scope.
 class ScopedClock {
 public:

@@ -21,16 +21,16 @@ public:
 };
 
 FallbackPrompt g_fallback;
-std::atomic<UserPrompt*> g_installed{nullptr};
+std::atomic<UserPrompt*> g_installedPrompt{nullptr};
 
 } // namespace
 
 UserPrompt& UserPrompt::current()
 {
-    UserPrompt* p = g_installed.load();
+    UserPrompt* p = g_installedPrompt.load();
     return p ? *p : g_fallback;
 }
 
-void UserPrompt::install(UserPrompt* prompt) { g_installed.store(prompt == &g_fallback ? nullptr : prompt); }
+void UserPrompt::install(UserPrompt* prompt) { g_installedPrompt.store(prompt == &g_fallback ? nullptr : prompt); }
 
 } // namespace qv

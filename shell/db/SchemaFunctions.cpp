@@ -2,6 +2,7 @@
 
 #include "shell/core/Errors.h"
 #include "shell/db/Dialect.h"
+#include "shell/db/SqliteExtensions.h"
 
 #include <QMutex>
 #include <QRegularExpression>
@@ -347,12 +348,6 @@ void tryConvertIntFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
     resultOf(ctx, TryConvertIntValue(argValue(argv[0])));
 }
 
-void check(int rc, const char* what)
-{
-    if (rc != SQLITE_OK)
-        throw DbError(QStringLiteral("SQLite: cannot register %1").arg(QLatin1String(what)));
-}
-
 } // namespace
 
 QVariant MyDataCharsCategory(const QVariant& invoiceTypeId, const QVariant& mtrlAcnId)
@@ -439,18 +434,18 @@ void RegisterSchemaFunctions(sqlite3* h)
             g_kept.emplace(h, kept);
         }
         // On failure SQLite calls forgetKept itself.
-        check(sqlite3_create_function_v2(h, functions[i].name, int(functions[i].parameters.size()), SQLITE_UTF8, kept,
+        CheckSqliteRegistration(sqlite3_create_function_v2(h, functions[i].name, int(functions[i].parameters.size()), SQLITE_UTF8, kept,
                                          selectFunction, nullptr, nullptr, forgetKept),
               functions[i].name);
     }
     constexpr int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    check(sqlite3_create_function(h, "fnGetmyDataCharsCategory", 2, det, nullptr, categoryFunction, nullptr, nullptr),
+    CheckSqliteRegistration(sqlite3_create_function(h, "fnGetmyDataCharsCategory", 2, det, nullptr, categoryFunction, nullptr, nullptr),
           "fnGetmyDataCharsCategory");
-    check(sqlite3_create_function(h, "fnGetmyDataCharsType", 4, det, nullptr, typeFunction, nullptr, nullptr),
+    CheckSqliteRegistration(sqlite3_create_function(h, "fnGetmyDataCharsType", 4, det, nullptr, typeFunction, nullptr, nullptr),
           "fnGetmyDataCharsType");
-    check(sqlite3_create_function(h, "fnGetmyDataCharsType", 5, det, nullptr, typeFunction, nullptr, nullptr),
+    CheckSqliteRegistration(sqlite3_create_function(h, "fnGetmyDataCharsType", 5, det, nullptr, typeFunction, nullptr, nullptr),
           "fnGetmyDataCharsType");
-    check(sqlite3_create_function(h, "TryConvertInt", 1, det, nullptr, tryConvertIntFunction, nullptr, nullptr),
+    CheckSqliteRegistration(sqlite3_create_function(h, "TryConvertInt", 1, det, nullptr, tryConvertIntFunction, nullptr, nullptr),
           "TryConvertInt");
 }
 

@@ -80,13 +80,13 @@ void roundFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_double(ctx, RoundValue(sqlite3_value_double(argv[0]), sqlite3_value_int(argv[1])));
 }
 
-void check(int rc, const char* what)
+} // namespace
+
+void CheckSqliteRegistration(int rc, const char* what)
 {
     if (rc != SQLITE_OK)
         throw DbError(QStringLiteral("SQLite: cannot register %1").arg(QLatin1String(what)));
 }
-
-} // namespace
 
 void RegisterSqliteExtensions(QSqlDatabase& db)
 {
@@ -98,16 +98,16 @@ void RegisterSqliteExtensions(QSqlDatabase& db)
         throw DbError(QStringLiteral("SQLite connection is not open"));
 
     constexpr int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    check(sqlite3_create_collation(h, "GREEK_CI_AS", SQLITE_UTF8, nullptr, greekCollation), "GREEK_CI_AS");
-    check(sqlite3_create_function(h, "like", 2, det, nullptr, likeFunction, nullptr, nullptr), "like");
-    check(sqlite3_create_function(h, "like", 3, det, nullptr, likeFunction, nullptr, nullptr), "like");
-    check(sqlite3_create_function(h, "upper", 1, det, nullptr, textFunction<upperOf>, nullptr, nullptr), "upper");
-    check(sqlite3_create_function(h, "lower", 1, det, nullptr, textFunction<lowerOf>, nullptr, nullptr), "lower");
-    check(sqlite3_create_function(h, "qv_fold", 1, det, nullptr, textFunction<FoldGreekCase>, nullptr, nullptr),
+    CheckSqliteRegistration(sqlite3_create_collation(h, "GREEK_CI_AS", SQLITE_UTF8, nullptr, greekCollation), "GREEK_CI_AS");
+    CheckSqliteRegistration(sqlite3_create_function(h, "like", 2, det, nullptr, likeFunction, nullptr, nullptr), "like");
+    CheckSqliteRegistration(sqlite3_create_function(h, "like", 3, det, nullptr, likeFunction, nullptr, nullptr), "like");
+    CheckSqliteRegistration(sqlite3_create_function(h, "upper", 1, det, nullptr, textFunction<upperOf>, nullptr, nullptr), "upper");
+    CheckSqliteRegistration(sqlite3_create_function(h, "lower", 1, det, nullptr, textFunction<lowerOf>, nullptr, nullptr), "lower");
+    CheckSqliteRegistration(sqlite3_create_function(h, "qv_fold", 1, det, nullptr, textFunction<FoldGreekCase>, nullptr, nullptr),
           "qv_fold");
-    check(sqlite3_create_function(h, "qv_search", 1, det, nullptr, textFunction<GreekSearchKey>, nullptr, nullptr),
+    CheckSqliteRegistration(sqlite3_create_function(h, "qv_search", 1, det, nullptr, textFunction<GreekSearchKey>, nullptr, nullptr),
           "qv_search");
-    check(sqlite3_create_function(h, "qv_round", 2, det, nullptr, roundFunction, nullptr, nullptr), "qv_round");
+    CheckSqliteRegistration(sqlite3_create_function(h, "qv_round", 2, det, nullptr, roundFunction, nullptr, nullptr), "qv_round");
     RegisterSchemaFunctions(h);
 }
 

@@ -21,4 +21,8 @@ void ReleaseSqliteExtensions(QSqlDatabase& db);
 // with SQLite's text at the first statement that fails.
 int RunSqliteBatch(QSqlDatabase& db, const QString& sql);
 
+// Raises qv::DbError naming what was being registered on a connection (a
+// function, a collation) when SQLite's answer rc is not SQLITE_OK.
+void CheckSqliteRegistration(int rc, const char* what);
+
 } // namespace qv

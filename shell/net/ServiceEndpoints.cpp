@@ -11,14 +11,14 @@ namespace qv {
 
 namespace {
 
-QMutex g_mutex;
+QMutex g_endpointsMutex;
 QHash<QString, QString> g_overrides; // key in lower case
 
 QString norm(const QString& key) { return key.trimmed().toLower(); }
 
 QString overrideFor(const QString& key)
 {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_endpointsMutex);
     return g_overrides.value(norm(key));
 }
 
@@ -59,7 +59,7 @@ QString ServiceEndpoints::require(const QString& key, const QString& configured)
 
 void ServiceEndpoints::setOverride(const QString& key, const QString& url)
 {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_endpointsMutex);
     if (url.trimmed().isEmpty())
         g_overrides.remove(norm(key));
     else
@@ -68,7 +68,7 @@ void ServiceEndpoints::setOverride(const QString& key, const QString& url)
 
 void ServiceEndpoints::clearOverrides()
 {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_endpointsMutex);
     g_overrides.clear();
 }
 

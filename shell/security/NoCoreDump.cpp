@@ -7,7 +7,7 @@ namespace qv {
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_scopesMutex;
 int g_scopes = 0;
 int g_before = 1;
 
@@ -15,7 +15,7 @@ int g_before = 1;
 
 NoCoreDumpScope::NoCoreDumpScope()
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_scopesMutex);
     if (g_scopes++ == 0) {
         g_before = prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
         prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
@@ -24,7 +24,7 @@ NoCoreDumpScope::NoCoreDumpScope()
 
 NoCoreDumpScope::~NoCoreDumpScope()
 {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_scopesMutex);
     if (--g_scopes == 0 && g_before > 0)
         prctl(PR_SET_DUMPABLE, g_before, 0, 0, 0);
 }

@@ -5,6 +5,7 @@
 #include "shell/core/Errors.h"
 #include "shell/core/LogCategories.h"
 #include "shell/core/PrivateFiles.h"
+#include "shell/security/Sodium.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,12 +17,6 @@ namespace qv {
 namespace {
 
 const QLatin1String Prefix("sb1:");
-
-void ensureSodium()
-{
-    if (sodium_init() < 0)
-        throw Error(QStringLiteral("Αδυναμία αρχικοποίησης της βιβλιοθήκης κρυπτογράφησης"));
-}
 
 // The key opens every secret of the company: nobody but the user may read it.
 // A key that others may read is made private again when the user owns it,
@@ -82,7 +77,7 @@ SecretBox SecretBox::fromHome() { return fromKeyFile(keyFilePath(), true); }
 
 SecretBox SecretBox::fromKeyFile(const QString& path, bool create)
 {
-    ensureSodium();
+    EnsureSodium();
     return SecretBox(readOrCreateKey(path, create));
 }
 

@@ -1,18 +1,13 @@
 #include "shell/security/SignedPackage.h"
 
 #include "shell/core/Errors.h"
+#include "shell/security/Sodium.h"
 
 #include <sodium.h>
 
 namespace qv {
 
 namespace {
-
-void ensureSodium()
-{
-    if (sodium_init() < 0)
-        throw Error(QStringLiteral("Αδυναμία αρχικοποίησης της βιβλιοθήκης κρυπτογράφησης"));
-}
 
 const unsigned char* bytes(const QByteArray& a) { return reinterpret_cast<const unsigned char*>(a.constData()); }
 
@@ -23,7 +18,7 @@ static_assert(SignedPackage::PublicKeyBytes == crypto_sign_PUBLICKEYBYTES);
 
 QByteArray SignedPackage::open(const QByteArray& signedPackage, const QByteArray& publicKey)
 {
-    ensureSodium();
+    EnsureSodium();
     if (publicKey.size() != crypto_sign_PUBLICKEYBYTES)
         throw Error(QStringLiteral("Το κλειδί ελέγχου της υπογραφής δεν είναι έγκυρο."));
     if (signedPackage.size() < qsizetype(crypto_sign_BYTES)
@@ -37,7 +32,7 @@ QByteArray SignedPackage::open(const QByteArray& signedPackage, const QByteArray
 
 QByteArray SignedPackage::sign(const QByteArray& content, const QByteArray& secretKey)
 {
-    ensureSodium();
+    EnsureSodium();
     if (secretKey.size() != crypto_sign_SECRETKEYBYTES)
         throw Error(QStringLiteral("Το κλειδί υπογραφής δεν είναι έγκυρο."));
     QByteArray out(qsizetype(crypto_sign_BYTES) + content.size(), Qt::Uninitialized);
@@ -49,7 +44,7 @@ QByteArray SignedPackage::sign(const QByteArray& content, const QByteArray& secr
 
 SignedPackage::KeyPair SignedPackage::generateKeyPair()
 {
-    ensureSodium();
+    EnsureSodium();
     KeyPair pair{QByteArray(crypto_sign_PUBLICKEYBYTES, Qt::Uninitialized),
                  QByteArray(crypto_sign_SECRETKEYBYTES, Qt::Uninitialized)};
     crypto_sign_keypair(reinterpret_cast<unsigned char*>(pair.publicKey.data()),

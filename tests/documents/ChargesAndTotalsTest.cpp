@@ -6,10 +6,6 @@
 using namespace qv;
 using namespace qv::test;
 
-namespace {
-constexpr double kCent = 1e-9;
-}
-
 class Charges : public DocumentFixture {
 protected:
     const TInvCharge& onlyCharge()

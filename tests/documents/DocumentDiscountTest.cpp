@@ -5,10 +5,6 @@
 using namespace qv;
 using namespace qv::test;
 
-namespace {
-constexpr double kCent = 1e-9;
-}
-
 // The document discount is kept as a percentage and as an amount; the
 // percentage is spread over the lines (net less its share, VAT on what is left).
 class DocumentDiscount : public DocumentFixture {

@@ -10,6 +10,9 @@ namespace qv::test {
 
 using L = FakeDocumentLookups;
 
+// The tolerance of amounts compared with EXPECT_NEAR: the double's noise, far below a cent.
+constexpr double kCent = 1e-9;
+
 // A document model over the fixed master data, with helpers that enter lines
 // the way the editor does: append, type the code, type the values, post.
 class DocumentFixture : public ::testing::Test {

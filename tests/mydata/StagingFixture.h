@@ -14,6 +14,9 @@
 
 namespace qv::test {
 
+// A NULL column, as the staged rows hold it.
+inline const QVariant none;
+
 // The upgraded company database with what the staging cases share: a few more
 // customers, items and charges, the myDATA start dates, and a clock at the day
 // the documents are issued.

@@ -10,10 +10,10 @@
 
 using namespace qv;
 using test::StagingTest;
+using test::none;
 
 namespace {
 
-const QVariant none;
 const QString NotFoundText = QStringLiteral("Δεν βρέθηκε το τιμολόγιο προς ακύρωση\n\rστα παραστατικά του myDATA.");
 
 QString readFile(const QString& path)

@@ -7,10 +7,7 @@
 
 using namespace qv;
 using test::StagingTest;
-
-namespace {
-const QVariant none;
-}
+using test::none;
 
 class StagingSchemaTest : public StagingTest {};
 

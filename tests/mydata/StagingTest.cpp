@@ -6,10 +6,9 @@
 using namespace qv;
 using test::ExpectValue;
 using test::StagingTest;
+using test::none;
 
 namespace {
-
-const QVariant none;
 
 struct ExpLine {
     int n;
