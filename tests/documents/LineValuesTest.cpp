@@ -6,8 +6,6 @@ using namespace qv::test;
 
 namespace {
 
-constexpr double kCent = 1e-9; // amounts are compared as the cents they round to
-
 struct LineCase {
     const char* name;
     int series;
