@@ -17,6 +17,11 @@
 
 namespace qv::test {
 
+// The card payments' series of the test company.
+inline constexpr int kCollections = 1;
+inline constexpr int kRefunds = 2;
+inline constexpr int kPrepayments = 3;
+
 // A company that transmits through a fake e-invoicing provider 1 (which
 // signs card payments and takes their receipts), with one active provider-4
 // terminal on a fake payment service and the card and IRIS payment methods;

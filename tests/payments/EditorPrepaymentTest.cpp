@@ -25,7 +25,6 @@
 namespace qv::test {
 namespace {
 
-constexpr int kPrepayments = 3; // the card payments' series of prepayments
 
 // A card prepayment taken at the fake terminal in the card payment window
 // and registered with the fake provider 1, then used up in an invoice in the

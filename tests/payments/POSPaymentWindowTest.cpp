@@ -18,9 +18,6 @@
 namespace qv::test {
 namespace {
 
-constexpr int kCollections = 1;
-constexpr int kRefunds = 2;
-constexpr int kPrepayments = 3;
 constexpr qint64 kSettledMark = 400001000000777LL;
 
 // The card payment window as the payments list opens it, driven as a user:

@@ -6,7 +6,7 @@ using namespace qv;
 using namespace qv::test;
 
 using json = nlohmann::ordered_json;
-using Outcome = FakeCooperativeBank::Outcome;
+using BankOutcome = FakeCooperativeBank::Outcome;
 
 // Payments through the driver of provider 9, made by the factory from the
 // terminal's rows and logged in by the company's VAT number as the payment
@@ -35,23 +35,23 @@ TEST_P(PosCooperativeBank, PaymentsOfEveryOutcome)
         const char* name;
         int type; // the system's transaction type
         double tip;
-        Outcome outcome;
+        BankOutcome outcome;
         QString providerId;
         int result;
         QString description; // "*": the transport error's own text
         int transType;       // sent; 0: nothing sent
     } cases[] = {
-        {"sale approved", 0, 0, Outcome::Approve, "2", 0, "", 2},
-        {"sale with a tip approved", 0, 1.00, Outcome::Approve, "2", 0, "", 3},
-        {"refund approved", 1, 0, Outcome::Approve, "2", 0, "", 10},
-        {"IRIS payment approved", 51, 0, Outcome::ApproveIris, "2", 0, "", 17},
-        {"declined", 0, 0, Outcome::Decline, "2", 51, "Ανεπαρκές υπόλοιπο", 2},
-        {"response code in letters", 0, 0, Outcome::LettersCode, "2", -1024,
+        {"sale approved", 0, 0, BankOutcome::Approve, "2", 0, "", 2},
+        {"sale with a tip approved", 0, 1.00, BankOutcome::Approve, "2", 0, "", 3},
+        {"refund approved", 1, 0, BankOutcome::Approve, "2", 0, "", 10},
+        {"IRIS payment approved", 51, 0, BankOutcome::ApproveIris, "2", 0, "", 17},
+        {"declined", 0, 0, BankOutcome::Decline, "2", 51, "Ανεπαρκές υπόλοιπο", 2},
+        {"response code in letters", 0, 0, BankOutcome::LettersCode, "2", -1024,
          "The reply's member \"ResponseCode\" is not a number.", 2},
-        {"reply not JSON", 0, 0, Outcome::NotJson, "2", -1, "Not a valid JSON response.", 2},
-        {"server error", 1, 0, Outcome::ServerError, "2", 500, "Internal Server Error", 10},
-        {"no answer in time", 0, 0, Outcome::NoAnswer, "2", -1024, "*", 2},
-        {"provider id not a whole number", 0, 0, Outcome::Approve, "X2", -1024, "'X2' is not a valid integer value", 0},
+        {"reply not JSON", 0, 0, BankOutcome::NotJson, "2", -1, "Not a valid JSON response.", 2},
+        {"server error", 1, 0, BankOutcome::ServerError, "2", 500, "Internal Server Error", 10},
+        {"no answer in time", 0, 0, BankOutcome::NoAnswer, "2", -1024, "*", 2},
+        {"provider id not a whole number", 0, 0, BankOutcome::Approve, "X2", -1024, "'X2' is not a valid integer value", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,18 +99,18 @@ TEST_P(PosCooperativeBank, PaymentsOfEveryOutcome)
         const QString response = log.text("Response");
         const QByteArray raw = snapshot(QStringLiteral("CoopResponse.txt"));
         switch (c.outcome) {
-        case Outcome::NotJson:
+        case BankOutcome::NotJson:
             EXPECT_EQ(response, QStringLiteral("Not valid JSON: ") + QString::fromUtf8(raw));
             EXPECT_TRUE(raw.startsWith("<html>"));
             break;
-        case Outcome::ServerError:
+        case BankOutcome::ServerError:
             EXPECT_EQ(response, QStringLiteral("Not valid JSON: Internal Server Error"));
             break;
-        case Outcome::LettersCode:
+        case BankOutcome::LettersCode:
             // The error's message, a blank and the reply it arose from.
             EXPECT_EQ(response, c.description + QLatin1Char(' ') + QString::fromUtf8(raw));
             break;
-        case Outcome::NoAnswer:
+        case BankOutcome::NoAnswer:
             EXPECT_EQ(response, pos->ErrorDescription() + QLatin1Char(' '));
             EXPECT_TRUE(raw.isEmpty());
             break;
@@ -160,8 +160,8 @@ TEST_P(PosCooperativeBank, ProcessRequests)
 TEST_P(PosCooperativeBank, ApprovedReceiptDetails)
 {
     FakeCooperativeBank bank;
-    bank.next(Outcome::Approve);
-    bank.next(Outcome::ApproveIris);
+    bank.next(BankOutcome::Approve);
+    bank.next(BankOutcome::ApproveIris);
     std::unique_ptr<TPOS> pos = coopDriver(bank);
     ASSERT_TRUE(pos);
     pos->setTipAmount(PosAmount());

@@ -8,7 +8,7 @@
 using namespace qv;
 using namespace qv::test;
 
-using Outcome = FakeCloudTerminal::Outcome;
+using TerminalOutcome = FakeCloudTerminal::Outcome;
 using Api = FakeCloudTerminal::Api;
 using json = nlohmann::ordered_json;
 
@@ -43,7 +43,7 @@ TEST_P(PosExchange, PaymentsOfEveryOutcome)
     struct Case {
         QString name;
         int provider;
-        Outcome outcome;
+        TerminalOutcome outcome;
         int result;
         QString description;   // "*": the transport error's own text
         QString transactionId; // and the logged one; empty: NULL
@@ -52,22 +52,22 @@ TEST_P(PosExchange, PaymentsOfEveryOutcome)
     std::vector<Case> cases;
     for (int provider : {1, 2, 8, 10}) {
         const QString driver = QStringLiteral("provider %1: ").arg(provider);
-        cases.push_back({driver + QStringLiteral("sale approved"), provider, Outcome::Approve, 0, "", "TX-1"});
-        cases.push_back({driver + QStringLiteral("refund approved"), provider, Outcome::Approve, 0, "", "TX-1", 1});
-        cases.push_back({driver + QStringLiteral("declined"), provider, Outcome::Decline, 1, declined, ""});
-        cases.push_back({driver + QStringLiteral("busy terminal"), provider, Outcome::Busy, 5,
+        cases.push_back({driver + QStringLiteral("sale approved"), provider, TerminalOutcome::Approve, 0, "", "TX-1"});
+        cases.push_back({driver + QStringLiteral("refund approved"), provider, TerminalOutcome::Approve, 0, "", "TX-1", 1});
+        cases.push_back({driver + QStringLiteral("declined"), provider, TerminalOutcome::Decline, 1, declined, ""});
+        cases.push_back({driver + QStringLiteral("busy terminal"), provider, TerminalOutcome::Busy, 5,
                          TMellonGroup::RefusalText(6), ""});
-        cases.push_back({driver + QStringLiteral("no answer in time"), provider, Outcome::NoAnswer, -1024, "*", ""});
+        cases.push_back({driver + QStringLiteral("no answer in time"), provider, TerminalOutcome::NoAnswer, -1024, "*", ""});
     }
     cases.insert(cases.end(), {
-        {"sale approved without the transaction's details", 2, Outcome::ApproveBare, 0, "", "TX-2"},
-        {"cancelled at the terminal", 5, Outcome::CancelledAtPos, 2, TMellonGroup::RefusalText(3), ""},
-        {"unknown outcome", 6, Outcome::Unknown, 4, TMellonGroup::RefusalText(5), ""},
-        {"a result no table places", 1, Outcome::UnplacedResult, 200, "", ""},
-        {"reply not JSON", 3, Outcome::NotJson, -1, "Not a valid JSON response.", ""},
-        {"server error", 1, Outcome::ServerError, 500, "Internal Server Error", ""},
-        {"middleware cancelled at the terminal", 10, Outcome::CancelledAtPos, 2, TMellonGroup::RefusalText(3), ""},
-        {"middleware reply not JSON", 10, Outcome::NotJson, -1, "Not a valid JSON response.", ""},
+        {"sale approved without the transaction's details", 2, TerminalOutcome::ApproveBare, 0, "", "TX-2"},
+        {"cancelled at the terminal", 5, TerminalOutcome::CancelledAtPos, 2, TMellonGroup::RefusalText(3), ""},
+        {"unknown outcome", 6, TerminalOutcome::Unknown, 4, TMellonGroup::RefusalText(5), ""},
+        {"a result no table places", 1, TerminalOutcome::UnplacedResult, 200, "", ""},
+        {"reply not JSON", 3, TerminalOutcome::NotJson, -1, "Not a valid JSON response.", ""},
+        {"server error", 1, TerminalOutcome::ServerError, 500, "Internal Server Error", ""},
+        {"middleware cancelled at the terminal", 10, TerminalOutcome::CancelledAtPos, 2, TMellonGroup::RefusalText(3), ""},
+        {"middleware reply not JSON", 10, TerminalOutcome::NotJson, -1, "Not a valid JSON response.", ""},
     });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -108,13 +108,13 @@ TEST_P(PosExchange, PaymentsOfEveryOutcome)
         EXPECT_EQ(start.contains("InitialTransaction"), c.type == 1); // the payment refunded
         const QString response = log.text("Response");
         switch (c.outcome) {
-        case Outcome::NotJson:
+        case TerminalOutcome::NotJson:
             EXPECT_TRUE(response.startsWith(QLatin1String("Not valid JSON: <html>")));
             break;
-        case Outcome::ServerError:
+        case TerminalOutcome::ServerError:
             EXPECT_EQ(response, QStringLiteral("Not valid JSON: Internal Server Error"));
             break;
-        case Outcome::NoAnswer:
+        case TerminalOutcome::NoAnswer:
             EXPECT_TRUE(response.startsWith(pos->ErrorDescription()));
             break;
         default:
@@ -126,11 +126,11 @@ TEST_P(PosExchange, PaymentsOfEveryOutcome)
         const QString prefix = middleware ? QStringLiteral("edpsmiddleware") : QStringLiteral("mellongroup");
         EXPECT_EQ(!snapshot(prefix + QStringLiteral("_request.txt")).isEmpty(), snapshots);
         const QByteArray raw = snapshot(middleware ? QStringLiteral("EDPSMiddleware.txt") : QStringLiteral("mellonRawResponse.txt"));
-        EXPECT_EQ(!raw.isEmpty(), snapshots && c.outcome != Outcome::NoAnswer);
+        EXPECT_EQ(!raw.isEmpty(), snapshots && c.outcome != TerminalOutcome::NoAnswer);
         const QByteArray formatted =
             snapshot(middleware ? QStringLiteral("edpsmiddleware_response.txt") : QStringLiteral("mellonpos_response.txt"));
-        const bool jsonReply = c.outcome != Outcome::NotJson && c.outcome != Outcome::ServerError
-                               && c.outcome != Outcome::NoAnswer;
+        const bool jsonReply = c.outcome != TerminalOutcome::NotJson && c.outcome != TerminalOutcome::ServerError
+                               && c.outcome != TerminalOutcome::NoAnswer;
         EXPECT_EQ(!formatted.isEmpty(), snapshots && jsonReply);
         if (!formatted.isEmpty()) {
             EXPECT_TRUE(formatted.startsWith("\xEF\xBB\xBF{")); // with a byte-order mark
@@ -273,16 +273,16 @@ TEST_P(PosExchange, PreloadedPayments)
     struct Case {
         const char* name;
         int provider;
-        Outcome outcome;
+        TerminalOutcome outcome;
         int result;
         QString transactionId;
     } cases[] = {
-        {"registered", 1, Outcome::PreloadRegistered, 0, "intent-1"},
-        {"timed out, found registered", 1, Outcome::PreloadTimesOut, 0, ""},
-        {"timed out, not registered", 1, Outcome::PreloadLost, -2048, ""},
-        {"middleware registered", 10, Outcome::PreloadRegistered, 0, "intent-1"},
-        {"middleware timed out, found registered", 10, Outcome::PreloadTimesOut, 0, ""},
-        {"middleware timed out, not registered", 10, Outcome::PreloadLost, -2048, ""},
+        {"registered", 1, TerminalOutcome::PreloadRegistered, 0, "intent-1"},
+        {"timed out, found registered", 1, TerminalOutcome::PreloadTimesOut, 0, ""},
+        {"timed out, not registered", 1, TerminalOutcome::PreloadLost, -2048, ""},
+        {"middleware registered", 10, TerminalOutcome::PreloadRegistered, 0, "intent-1"},
+        {"middleware timed out, found registered", 10, TerminalOutcome::PreloadTimesOut, 0, ""},
+        {"middleware timed out, not registered", 10, TerminalOutcome::PreloadLost, -2048, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,7 +306,7 @@ TEST_P(PosExchange, PreloadedPayments)
         }
         // The start is logged and, after a time-out, the look at the
         // intents; the last row logged ends with the result.
-        EXPECT_EQ(count(QStringLiteral("PosTrans")), c.outcome == Outcome::PreloadRegistered ? 1 : 2);
+        EXPECT_EQ(count(QStringLiteral("PosTrans")), c.outcome == TerminalOutcome::PreloadRegistered ? 1 : 2);
         EXPECT_TRUE(row(QStringLiteral("SELECT * FROM PosTrans ORDER BY POSTransID")).text("URL").contains(
             QLatin1String("/txninit")));
         EXPECT_EQ(row(QStringLiteral("SELECT ErrorID FROM PosTrans ORDER BY POSTransID DESC LIMIT 1")).integer("ErrorID"),

@@ -6,7 +6,7 @@ using namespace qv;
 using namespace qv::test;
 
 using json = nlohmann::ordered_json;
-using Outcome = FakeViva::Outcome;
+using VivaOutcome = FakeViva::Outcome;
 using Start = FakeViva::Start;
 
 // Payments through the driver of provider 4, made by the factory from the
@@ -48,37 +48,37 @@ TEST_P(PosViva, PaymentsOfEveryOutcome)
         int polls;
         bool deleted;
     } cases[] = {
-        {"sale approved after two polls", 0, "", false, {Start::Accept, 2, Outcome::Approve, ""}, 0, "", true,
+        {"sale approved after two polls", 0, "", false, {Start::Accept, 2, VivaOutcome::Approve, ""}, 0, "", true,
          "/transactions:sale", 3, false},
         {"sale canceled at the terminal", 0, "", false,
-         {Start::Accept, 0, Outcome::Decline, "Transaction canceled by user"}, 1, "Transaction canceled by user", true,
+         {Start::Accept, 0, VivaOutcome::Decline, "Transaction canceled by user"}, 1, "Transaction canceled by user", true,
          "/transactions:sale", 1, false},
-        {"terminal timed out", 0, "", false, {Start::Accept, 1, Outcome::Decline, "Terminal timed out"}, 2,
+        {"terminal timed out", 0, "", false, {Start::Accept, 1, VivaOutcome::Decline, "Terminal timed out"}, 2,
          "Terminal timed out", true, "/transactions:sale", 2, false},
-        {"declined", 0, "", false, {Start::Accept, 0, Outcome::Decline, "Insufficient funds"}, 3, "Insufficient funds",
+        {"declined", 0, "", false, {Start::Accept, 0, VivaOutcome::Decline, "Insufficient funds"}, 3, "Insufficient funds",
          true, "/transactions:sale", 1, false},
-        {"declined without a message", 0, "", false, {Start::Accept, 0, Outcome::NoMessage, ""}, 4, noMessage, true,
+        {"declined without a message", 0, "", false, {Start::Accept, 0, VivaOutcome::NoMessage, ""}, 4, noMessage, true,
          "/transactions:sale", 1, false},
-        {"outcome not JSON", 0, "", false, {Start::Accept, 0, Outcome::NotJson, ""}, -1, "Not a valid JSON response.",
+        {"outcome not JSON", 0, "", false, {Start::Accept, 0, VivaOutcome::NotJson, ""}, -1, "Not a valid JSON response.",
          false, "/transactions:sale", 1, false},
-        {"session poll fails", 0, "", false, {Start::Accept, 1, Outcome::ServerError, ""}, -500, "", false,
+        {"session poll fails", 0, "", false, {Start::Accept, 1, VivaOutcome::ServerError, ""}, -500, "", false,
          "/transactions:sale", 2, false},
-        {"no outcome in time", 0, "", false, {Start::Accept, 0, Outcome::Never, ""}, 1025,
+        {"no outcome in time", 0, "", false, {Start::Accept, 0, VivaOutcome::Never, ""}, 1025,
          "Πέρας χρονικού ορίου αναμονής.", false, "/transactions:sale", 5, true},
-        {"start refused", 0, "", false, {Start::Unauthorised, 0, Outcome::Approve, ""}, 401, "", false,
+        {"start refused", 0, "", false, {Start::Unauthorised, 0, VivaOutcome::Approve, ""}, 401, "", false,
          "/transactions:sale", 0, false},
-        {"pre-loaded sale accepted once its session exists", 0, "", true, {Start::Accept, 5, Outcome::Approve, ""}, 0,
+        {"pre-loaded sale accepted once its session exists", 0, "", true, {Start::Accept, 5, VivaOutcome::Approve, ""}, 0,
          "", false, "/transactions:sale", 1, false},
-        {"refund of a payment", 1, "20240510101500111000042", false, {Start::Accept, 1, Outcome::Approve, ""}, 0, "",
+        {"refund of a payment", 1, "20240510101500111000042", false, {Start::Accept, 1, VivaOutcome::Approve, ""}, 0, "",
          true, "/transactions:refund", 2, false},
         {"refund without a payment, declined", 1, "", false,
-         {Start::Accept, 0, Outcome::Decline, "Terminal timed out"}, 2, "Terminal timed out", true,
+         {Start::Accept, 0, VivaOutcome::Decline, "Terminal timed out"}, 2, "Terminal timed out", true,
          "/transactions:unreferenced-refund", 1, false},
-        {"refund of an unknown session", 1, "UNKNOWN", false, {Start::NotFound, 0, Outcome::Approve, ""}, 404,
+        {"refund of an unknown session", 1, "UNKNOWN", false, {Start::NotFound, 0, VivaOutcome::Approve, ""}, 404,
          "The parent session was not found.", false, "/transactions:refund", 0, false},
-        {"pre-loaded refund waits for the terminal", 1, "", true, {Start::Accept, 2, Outcome::Approve, ""}, 0, "", true,
+        {"pre-loaded refund waits for the terminal", 1, "", true, {Start::Accept, 2, VivaOutcome::Approve, ""}, 0, "", true,
          "/transactions:unreferenced-refund", 3, false},
-        {"refund with no outcome in time", 1, "", false, {Start::Accept, 0, Outcome::Never, ""}, 1025,
+        {"refund with no outcome in time", 1, "", false, {Start::Accept, 0, VivaOutcome::Never, ""}, 1025,
          "Πέρας χρονικού ορίου αναμονής.", false, "/transactions:unreferenced-refund", 5, true},
     };
     for (const Case& c : cases) {
@@ -205,8 +205,8 @@ TEST_P(PosViva, SaleAndRefundRequests)
 TEST_P(PosViva, ApprovedReceiptDetails)
 {
     FakeViva viva;
-    viva.next({Start::Accept, 0, Outcome::Approve, ""});
-    viva.next({Start::Accept, 0, Outcome::ApproveIris, ""});
+    viva.next({Start::Accept, 0, VivaOutcome::Approve, ""});
+    viva.next({Start::Accept, 0, VivaOutcome::ApproveIris, ""});
     std::unique_ptr<TPOS> pos = vivaDriver(viva);
     ASSERT_TRUE(pos);
     ASSERT_EQ(pos->DoPay(), PosResult::Approved);
@@ -230,7 +230,7 @@ TEST_P(PosViva, ApprovedReceiptDetails)
 TEST_P(PosViva, DevicesAndIntents)
 {
     FakeViva viva;
-    viva.next({Start::Accept, 2, Outcome::Approve, ""});
+    viva.next({Start::Accept, 2, VivaOutcome::Approve, ""});
     std::unique_ptr<TPOS> pos = vivaDriver(viva);
     ASSERT_TRUE(pos);
     EXPECT_EQ(pos->ActiveTerminalsList(), QStringList({"16000001", "16000002"}));

@@ -23,8 +23,6 @@
 namespace qv::purchases {
 namespace {
 
-constexpr qint64 FirstMark = 400001000000001LL;
-
 // Waits (pumping the queued calls) until the condition holds; a minute at
 // most, as a guard against one that never does.
 template <class F>
@@ -39,7 +37,7 @@ bool eventually(F condition)
     return condition();
 }
 
-class Jobs : public test::CompanyTest {
+class Jobs : public qv::test::CompanyTest {
 protected:
     void SetUp() override
     {
@@ -73,8 +71,8 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
-    test::TestHome home;
-    test::FakeMyDataDownload mydata{QStringLiteral("user"), QStringLiteral("key")};
+    qv::test::TestHome home;
+    qv::test::FakeMyDataDownload mydata{QStringLiteral("user"), QStringLiteral("key")};
     QStringList toasts;
 };
 
@@ -135,7 +133,7 @@ TEST_P(Jobs, TwoWorkstationsNeverBothHoldALock)
 TEST_P(Jobs, AWorkerRunsACycleAndAStopEndsItsPauseAtOnce)
 {
     // The pause between cycles is held until the stop ends it.
-    test::FakeClock clock{QDateTime(QDate(2024, 5, 10), QTime(9, 0))};
+    qv::test::FakeClock clock{QDateTime(QDate(2024, 5, 10), QTime(9, 0))};
     clock.holdPauses();
     TConfig config;
     UseTestDownloadService(config, testDb().settings());
@@ -167,9 +165,9 @@ TEST_P(Jobs, AWorkerRunsACycleAndAStopEndsItsPauseAtOnce)
 TEST_P(Jobs, AStopDuringABackOffEndsTheWorkerAtOnce)
 {
     // The back-off is held until the stop ends it.
-    test::FakeClock clock{QDateTime(QDate(2024, 5, 10), QTime(9, 0))};
+    qv::test::FakeClock clock{QDateTime(QDate(2024, 5, 10), QTime(9, 0))};
     clock.holdPauses();
-    mydata.fail(test::FakeMyDataDownload::Fault::TooManyRequests, 10);
+    mydata.fail(qv::test::FakeMyDataDownload::Fault::TooManyRequests, 10);
     TConfig config;
     UseTestDownloadService(config, testDb().settings());
     TSyncWorkerThread worker(config, 20);

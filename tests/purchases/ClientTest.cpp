@@ -20,8 +20,8 @@ protected:
         config.AadeUserId = TestUserId;
         config.SubscriptionKey = TestSubscriptionKey;
     }
-    test::TestHome home;
-    test::FakeClock clock{QDateTime(QDate(2024, 5, 10), QTime(9, 0))};
+    qv::test::TestHome home;
+    qv::test::FakeClock clock{QDateTime(QDate(2024, 5, 10), QTime(9, 0))};
     TConfig config;
 };
 
@@ -54,8 +54,8 @@ TEST_F(Client, RequestParametersInTheServicesOrder)
 
 TEST_F(Client, AnErrorStatusIsReportedAtOnce)
 {
-    test::FakePeer peer;
-    peer.on(QStringLiteral("GET"), QStringLiteral("/RequestDocs"), test::FakeReply::text(401, "wrong key"));
+    qv::test::FakePeer peer;
+    peer.on(QStringLiteral("GET"), QStringLiteral("/RequestDocs"), qv::test::FakeReply::text(401, "wrong key"));
     peer.serve(ServiceKey::MyDataTest);
     TMyDataAPI api(config);
     try {
@@ -77,7 +77,7 @@ TEST_F(Client, AnUnreachableServiceGetsEveryAttempt)
 {
     int port = 0;
     {
-        test::FakePeer gone; // a port nobody listens on any more
+        qv::test::FakePeer gone; // a port nobody listens on any more
         port = gone.port();
     }
     TMyHttpClient http;
@@ -94,10 +94,10 @@ TEST_F(Client, AnUnreachableServiceGetsEveryAttempt)
 
 TEST_F(Client, ThePostContentTypeStaysForLaterRequests)
 {
-    test::FakePeer peer;
-    peer.on(QStringLiteral("POST"), QStringLiteral("/SendInvoices"), test::FakeReply::text(200, "<ResponseDoc/>"));
-    peer.on(QStringLiteral("GET"), QStringLiteral("/RequestDocs"), test::FakeReply::text(200, "<RequestedDoc/>"));
-    peer.on(QStringLiteral("POST"), QStringLiteral("/CancelInvoice"), test::FakeReply::text(200, "<ResponseDoc/>"));
+    qv::test::FakePeer peer;
+    peer.on(QStringLiteral("POST"), QStringLiteral("/SendInvoices"), qv::test::FakeReply::text(200, "<ResponseDoc/>"));
+    peer.on(QStringLiteral("GET"), QStringLiteral("/RequestDocs"), qv::test::FakeReply::text(200, "<RequestedDoc/>"));
+    peer.on(QStringLiteral("POST"), QStringLiteral("/CancelInvoice"), qv::test::FakeReply::text(200, "<ResponseDoc/>"));
     peer.serve(ServiceKey::MyDataTest);
     TMyDataAPI api(config);
     EXPECT_EQ(api.SendInvoices(QStringLiteral("<InvoicesDoc>Ω</InvoicesDoc>")), "<ResponseDoc/>");

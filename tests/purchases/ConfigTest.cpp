@@ -15,7 +15,7 @@
 namespace qv::purchases {
 namespace {
 
-class Config : public test::CompanyTest {
+class Config : public qv::test::CompanyTest {
 protected:
     void SetUp() override
     {
@@ -41,7 +41,7 @@ protected:
         return {};
     }
 
-    test::TestHome home;
+    qv::test::TestHome home;
 };
 
 TEST_P(Config, TheLoaderTakesTheCompanysCredentialsAndTheDefaults)
@@ -99,7 +99,7 @@ TEST_P(Config, EachProblemHasItsMessage)
 
 TEST(ConfigFile, SaveWritesEverySettingButTheSecrets)
 {
-    test::TestHome home;
+    qv::test::TestHome home;
     TConfig c;
     EXPECT_FALSE(c.IsConfigured());
     c.AadeUserId = QStringLiteral("u");
@@ -124,8 +124,8 @@ TEST(ConfigFile, SaveWritesEverySettingButTheSecrets)
 
 TEST(DownloadLog, LinesOfTheDayWithALevelThreshold)
 {
-    test::TestHome home;
-    test::FakeClock clock(QDateTime(QDate(2024, 5, 10), QTime(23, 59, 59, 999)));
+    qv::test::TestHome home;
+    qv::test::FakeClock clock(QDateTime(QDate(2024, 5, 10), QTime(23, 59, 59, 999)));
     TLogger log;
     log.LogToConsole = false;
     log.LogPath = home.file(QStringLiteral("log"));

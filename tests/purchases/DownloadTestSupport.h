@@ -5,6 +5,9 @@
 
 namespace qv::purchases {
 
+// The mark of the first document the fake download service holds.
+inline constexpr qint64 FirstMark = 400001000000001LL;
+
 // The user and key the fake download service expects.
 inline const QString TestUserId = QStringLiteral("user");
 inline const QString TestSubscriptionKey = QStringLiteral("key");

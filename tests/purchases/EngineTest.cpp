@@ -17,9 +17,7 @@
 namespace qv::purchases {
 namespace {
 
-constexpr qint64 FirstMark = 400001000000001LL;
-
-class Download : public test::CompanyTest {
+class Download : public qv::test::CompanyTest {
 protected:
     void SetUp() override
     {
@@ -48,9 +46,9 @@ protected:
         return int(std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); }));
     }
 
-    test::TestHome home;
-    test::FakeClock clock{QDateTime(QDate(2024, 5, 10), QTime(9, 0))};
-    test::FakeMyDataDownload mydata{QStringLiteral("user"), QStringLiteral("key")};
+    qv::test::TestHome home;
+    qv::test::FakeClock clock{QDateTime(QDate(2024, 5, 10), QTime(9, 0))};
+    qv::test::FakeMyDataDownload mydata{QStringLiteral("user"), QStringLiteral("key")};
     TConfig config;
     QStringList lines;
 };
@@ -113,14 +111,14 @@ TEST_P(Download, AFailureInAPageStoresNoneOfItAndTheNextRunResumes)
 TEST_P(Download, BacksOffOnRateLimitsAndRetriesServerErrors)
 {
     mydata.setDocuments(FirstMark, 5);
-    mydata.fail(test::FakeMyDataDownload::Fault::TooManyRequests, 2);
+    mydata.fail(qv::test::FakeMyDataDownload::Fault::TooManyRequests, 2);
     const TSyncResult limited = run();
     ASSERT_TRUE(limited.Success) << limited.ErrorMessage.toStdString();
     EXPECT_EQ(clock.pauses(), (QList<qint64>{1000, 1000})) << "as long as Retry-After says";
     EXPECT_EQ(linesContaining(QStringLiteral("Rate limited (429)")), 1);
     EXPECT_EQ(mydata.pageRequests(), 3);
 
-    mydata.fail(test::FakeMyDataDownload::Fault::ServerError, 3);
+    mydata.fail(qv::test::FakeMyDataDownload::Fault::ServerError, 3);
     const TSyncResult broken = run();
     EXPECT_FALSE(broken.Success);
     EXPECT_TRUE(broken.ErrorMessage.startsWith(QStringLiteral("Page fetch failed after 3 attempts"))) << broken.ErrorMessage.toStdString();
@@ -204,8 +202,8 @@ TEST_P(Download, EverySecondRequestLimitedCostsOnlyTheWaitsAskedFor)
 TEST_P(Download, ABrokenExchangeIsAskedAgainOncePerAttempt)
 {
     config.RetryCount = 3;
-    test::FakePeer broken;
-    broken.on(QStringLiteral("GET"), QStringLiteral("/RequestDocs"), test::FakeReply::text(102, "no reply after this"));
+    qv::test::FakePeer broken;
+    broken.on(QStringLiteral("GET"), QStringLiteral("/RequestDocs"), qv::test::FakeReply::text(102, "no reply after this"));
     ScopedEndpoint elsewhere(ServiceKey::MyDataTest, broken.url());
     const TSyncResult result = run();
     EXPECT_FALSE(result.Success);
@@ -218,7 +216,7 @@ TEST_P(Download, OneAttemptWhateverTheRetrySetting)
 {
     config.RetryCount = 0;
     mydata.setDocuments(FirstMark, 5);
-    mydata.fail(test::FakeMyDataDownload::Fault::ServerError);
+    mydata.fail(qv::test::FakeMyDataDownload::Fault::ServerError);
     const TSyncResult result = run();
     EXPECT_FALSE(result.Success);
     EXPECT_EQ(mydata.pageRequests(), 1);
@@ -228,11 +226,11 @@ TEST_P(Download, OneAttemptWhateverTheRetrySetting)
 TEST_P(Download, BrokenRepliesEndTheRunAndStoreNothing)
 {
     mydata.setDocuments(FirstMark, 5);
-    mydata.fail(test::FakeMyDataDownload::Fault::MalformedXml);
+    mydata.fail(qv::test::FakeMyDataDownload::Fault::MalformedXml);
     const TSyncResult malformed = run();
     EXPECT_FALSE(malformed.Success);
     EXPECT_TRUE(malformed.ErrorMessage.startsWith(QStringLiteral("Failed to parse XML"))) << malformed.ErrorMessage.toStdString();
-    mydata.fail(test::FakeMyDataDownload::Fault::ErrorResponse);
+    mydata.fail(qv::test::FakeMyDataDownload::Fault::ErrorResponse);
     const TSyncResult refused = run();
     EXPECT_FALSE(refused.Success);
     EXPECT_TRUE(refused.ErrorMessage.contains(QStringLiteral("102: Invalid mark"))) << refused.ErrorMessage.toStdString();
@@ -283,7 +281,7 @@ TEST_P(Download, FillsMissingItemDescriptionsFromTheDocumentsOwnCopy)
     mydata.setDocuments(FirstMark, 1, 2);
     mydata.setLinesWithoutItems(true);
     mydata.peer().on(QStringLiteral("GET"), QStringLiteral("/doc/%1/mydata").arg(FirstMark),
-                     test::FakeReply::text(200,
+                     qv::test::FakeReply::text(200,
                                            "<InvoicesDoc xmlns=\"http://www.aade.gr/myDATA/invoice/v1.0\"><invoice>"
                                            "<invoiceDetails><lineNumber>2</lineNumber><itemCode>C2</itemCode>"
                                            "<itemDescr>Δεύτερο</itemDescr></invoiceDetails></invoice></InvoicesDoc>",
@@ -293,7 +291,7 @@ TEST_P(Download, FillsMissingItemDescriptionsFromTheDocumentsOwnCopy)
               QStringLiteral("Δεύτερο"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT ItemCode FROM mdx_InvoiceDetail WHERE LineNumber = 1")).toString(), QString())
         << "a line the copy does not have stays as it came";
-    const test::FakeRequest fetched = mydata.peer().last();
+    const qv::test::FakeRequest fetched = mydata.peer().last();
     EXPECT_TRUE(fetched.header("aade-user-id").isEmpty()) << "the copy is fetched without the credentials";
 }
 
@@ -314,7 +312,7 @@ QV_INSTANTIATE_ENGINES(Download);
 // A stop reaches a back-off at once: the engine runs on a thread of its own,
 // and the test's clock holds the back-off as a long real pause would, until
 // the stop ends it.
-class EngineStop : public test::CompanyTest {};
+class EngineStop : public qv::test::CompanyTest {};
 
 TEST_P(EngineStop, ACancelEndsABackOffAtOnce)
 {
@@ -325,7 +323,7 @@ TEST_P(EngineStop, ACancelEndsABackOffAtOnce)
     qv::test::FakeMyDataDownload mydata(TestUserId, TestSubscriptionKey);
     mydata.serve();
     mydata.setDocuments(FirstMark, 5);
-    mydata.fail(test::FakeMyDataDownload::Fault::TooManyRequests, 10);
+    mydata.fail(qv::test::FakeMyDataDownload::Fault::TooManyRequests, 10);
     TConfig config;
     UseTestDownloadService(config, testDb().settings());
     TMyDataAPI api(config);

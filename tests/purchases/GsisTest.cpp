@@ -24,7 +24,7 @@ QByteArray result(const QByteArray& inner)
                     + inner + "</rg_ws_public2_result_rtType></srvc:result></srvc:rgWsPublic2AfmMethodResponse>");
 }
 
-class Gsis : public test::CompanyTest {
+class Gsis : public qv::test::CompanyTest {
 protected:
     void SetUp() override
     {
@@ -38,10 +38,10 @@ protected:
     void answer(int status, const QByteArray& body)
     {
         peer.on(QStringLiteral("POST"), QStringLiteral("/wsaade/RgWsPublic2/RgWsPublic2"),
-                test::FakeReply::text(status, body, "application/soap+xml; charset=utf-8"));
+                qv::test::FakeReply::text(status, body, "application/soap+xml; charset=utf-8"));
     }
-    test::TestHome home;
-    test::FakePeer peer;
+    qv::test::TestHome home;
+    qv::test::FakePeer peer;
 };
 
 TEST_P(Gsis, AFoundCompanyWithItsFields)
@@ -60,7 +60,7 @@ TEST_P(Gsis, AFoundCompanyWithItsFields)
     EXPECT_EQ(info.Zip, "10563");
     EXPECT_EQ(info.DoyName, QStringLiteral("Α' ΑΘΗΝΩΝ"));
     EXPECT_EQ(info.JobType, QStringLiteral("ΧΟΝΔΡΕΜΠΟΡΙΟ"));
-    const test::FakeRequest sent = peer.last();
+    const qv::test::FakeRequest sent = peer.last();
     EXPECT_EQ(sent.header("Content-Type"),
               "application/soap+xml; charset=utf-8; action=\"http://rgwspublic2/RgWsPublic2Service:rgWsPublic2AfmMethod\"");
     EXPECT_TRUE(sent.body.contains("<ns1:Username>reg&lt;user&gt;</ns1:Username>")) << "values escaped as XML";

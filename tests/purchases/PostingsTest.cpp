@@ -18,7 +18,7 @@
 namespace qv::purchases {
 namespace {
 
-class Postings : public test::CompanyTest {
+class Postings : public qv::test::CompanyTest {
 protected:
     void SetUp() override
     {
@@ -54,8 +54,8 @@ protected:
         return db().scalar(QStringLiteral("SELECT SEQVAL FROM SQNS WHERE SEQID = ?"), {TNewCreditDM::NumberCounter}).toInt();
     }
 
-    test::TestHome home;
-    test::FakeClock clock{QDateTime(QDate(2025, 3, 5), QTime(10, 0))};
+    qv::test::TestHome home;
+    qv::test::FakeClock clock{QDateTime(QDate(2025, 3, 5), QTime(10, 0))};
     int customer = 0;
 };
 
@@ -115,11 +115,11 @@ TEST_P(Postings, ChecksAndTheNumberOfEverySave)
     TNewCreditDM dm(db(), AccountKind::Customer);
     dm.open(-1);
     dm.Amount = 10;
-    EXPECT_EQ(test::errorOf([&] { dm.post(); }), TNewCreditDM::NoCustomer);
+    EXPECT_EQ(qv::test::errorOf([&] { dm.post(); }), TNewCreditDM::NoCustomer);
     dm.setCustomer(customer);
     dm.Amount.reset();
-    EXPECT_EQ(test::errorOf([&] { dm.post(); }), TNewCreditDM::NoAmount);
-    EXPECT_EQ(test::errorOf([&] { dm.checkPrintable(); }), TNewCreditDM::NotSaved);
+    EXPECT_EQ(qv::test::errorOf([&] { dm.post(); }), TNewCreditDM::NoAmount);
+    EXPECT_EQ(qv::test::errorOf([&] { dm.checkPrintable(); }), TNewCreditDM::NotSaved);
 
     dm.Amount = 10;
     dm.post();
@@ -134,7 +134,7 @@ TEST_P(Postings, ChecksAndTheNumberOfEverySave)
     const int docRow = db().scalar(QStringLiteral("SELECT TakingsId FROM TAKINGS WHERE IsInvoice = 1")).toInt();
     TNewCreditDM doc(db(), AccountKind::Customer);
     doc.open(docRow);
-    EXPECT_EQ(test::errorOf([&] { doc.checkPrintable(); }), TNewCreditDM::FromDocument);
+    EXPECT_EQ(qv::test::errorOf([&] { doc.checkPrintable(); }), TNewCreditDM::FromDocument);
 }
 
 TEST_P(Postings, DeleteGivesBackOnlyTheLastNumberAndNeverTwice)
@@ -161,7 +161,7 @@ TEST_P(Postings, DeleteGivesBackOnlyTheLastNumberAndNeverTwice)
 
     documentRow(5);
     const int docRow = db().scalar(QStringLiteral("SELECT TakingsId FROM TAKINGS WHERE IsInvoice = 1")).toInt();
-    EXPECT_EQ(test::errorOf([&] { DeletePosting(db(), docRow); }), FromDocumentNoDelete);
+    EXPECT_EQ(qv::test::errorOf([&] { DeletePosting(db(), docRow); }), FromDocumentNoDelete);
     EXPECT_FALSE(DeletePosting(db(), 999999)) << "a row another user removed";
 }
 
@@ -199,7 +199,7 @@ TEST_P(Postings, ListsShowTheirKindsRowsOfAPeriod)
 
 // ---- the interactive download ----
 
-class ReceivedDownload : public test::CompanyTest {
+class ReceivedDownload : public qv::test::CompanyTest {
 protected:
     void SetUp() override
     {
@@ -210,7 +210,7 @@ protected:
                                  "MyData_IsProdUrl = 0, AFM = '123456783', CHKAFMUSRNAME = 'reg', CHKAFMPASSWD = ?"),
                   {SealForStorage(QStringLiteral("key")), SealForStorage(QStringLiteral("pass"))});
         mydata.serve();
-        test::GsisEntry issuer;
+        qv::test::GsisEntry issuer;
         issuer.afm = QStringLiteral("094019245");
         issuer.onomasia = QStringLiteral("ΠΡΟΜΗΘΕΥΤΗΣ Α.Ε.");
         issuer.postalAreaDescription = QStringLiteral("ΠΑΤΡΑ");
@@ -228,9 +228,9 @@ protected:
     }
     int count(const QString& table) { return db().scalar(QStringLiteral("SELECT COUNT(*) AS N FROM ") + table).toInt(); }
 
-    test::TestHome home;
-    test::FakeMyDataDownload mydata{QStringLiteral("user"), QStringLiteral("key")};
-    test::FakeGsis gsis;
+    qv::test::TestHome home;
+    qv::test::FakeMyDataDownload mydata{QStringLiteral("user"), QStringLiteral("key")};
+    qv::test::FakeGsis gsis;
     static constexpr qint64 FirstMark = 400001000000001LL;
 };
 

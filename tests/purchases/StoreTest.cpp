@@ -58,7 +58,7 @@ TCancelledInvoice cancellation(qint64 of, qint64 mark)
     return c;
 }
 
-class Store : public test::CompanyTest {
+class Store : public qv::test::CompanyTest {
 protected:
     void SetUp() override
     {
@@ -71,7 +71,7 @@ protected:
     }
     int count(const QString& sql, const QVariantList& values = {}) { return db().scalar(sql, values).toInt(); }
 
-    test::TestHome home;
+    qv::test::TestHome home;
     std::unique_ptr<TDatabaseManager> manager;
     std::unique_ptr<TInvoiceDAO> dao;
 };
@@ -241,7 +241,7 @@ TEST_P(Store, ListOfDocumentsWithFilters)
 QV_INSTANTIATE_ENGINES(Store);
 
 // The module's own schema set-up on an empty database.
-class DownloadSchema : public test::EngineTest {};
+class DownloadSchema : public qv::test::EngineTest {};
 
 TEST_P(DownloadSchema, CreatedOnceThenUpToDate)
 {

@@ -24,7 +24,7 @@ namespace {
 
 const QString NotConnected = QStringLiteral("Δεν υπάρχει σύνδεση με την βάση δεδομένων\r\nH Εφαρμογή θα κλείσει!");
 
-struct Workstation {
+struct StartingWorkstation {
     test::TestHome home;
     test::RecordingUserPrompt prompt;
     test::RecordingWaitIndicator wait;
@@ -58,7 +58,7 @@ bool sharedDataModuleAlive(TProgram& program)
 
 TEST(ProgramStart, MissingConnectionFileShowsBothMessagesAndEnds)
 {
-    Workstation ws;
+    StartingWorkstation ws;
     TProgram program(ws.registry, {}, {});
     EXPECT_FALSE(program.start());
     EXPECT_EQ(ws.prompt.texts(),
@@ -68,7 +68,7 @@ TEST(ProgramStart, MissingConnectionFileShowsBothMessagesAndEnds)
 
 TEST(ProgramStart, BadCloudValueEndsUnconnected)
 {
-    Workstation ws;
+    StartingWorkstation ws;
     ws.settings(QStringLiteral("[DbConnect]\nENGINE=sqlite\nDATABASE=demo\nCLOUD=maybe\n"));
     TProgram program(ws.registry, {}, {});
     EXPECT_FALSE(program.start());
@@ -79,7 +79,7 @@ TEST(ProgramStart, BadCloudValueEndsUnconnected)
 
 TEST(ProgramStart, FreshServerWorkstationCreatesTheDemoCompanyAndOpensTheMainWindow)
 {
-    Workstation ws;
+    StartingWorkstation ws;
     ws.sqliteDemo();
     TProgram program(ws.registry, {}, {});
     ASSERT_TRUE(program.start());
@@ -98,7 +98,7 @@ TEST(ProgramStart, FreshServerWorkstationCreatesTheDemoCompanyAndOpensTheMainWin
 
 TEST(ProgramStart, DoctorsEditionRelabelsTheMainWindow)
 {
-    Workstation ws;
+    StartingWorkstation ws;
     ws.sqliteDemo(1);
     TProgram program(ws.registry, {}, {});
     ASSERT_TRUE(program.start());
@@ -108,7 +108,7 @@ TEST(ProgramStart, DoctorsEditionRelabelsTheMainWindow)
 
 TEST(ProgramStart, ClientWorkstationWithAMissingDatabaseEndsInOrder)
 {
-    Workstation ws;
+    StartingWorkstation ws;
     ws.settings(QStringLiteral("[DbConnect]\nENGINE=sqlite\nDATABASE=demo\nCLOUD=0\n"), QStringLiteral("TClnt=1"));
     TProgram program(ws.registry, {}, {});
     EXPECT_FALSE(program.start());
@@ -120,7 +120,7 @@ TEST(ProgramStart, ClientWorkstationWithAMissingDatabaseEndsInOrder)
 
 TEST(ProgramStart, ShutdownStopsTheBackgroundJobsWhileTheModulesLive)
 {
-    Workstation ws;
+    StartingWorkstation ws;
     ws.sqliteDemo();
     QStringList order;
     {
@@ -145,7 +145,7 @@ TEST(ProgramStart, UnreachablePostgresShowsTheWaitTextThenTheErrorWithinTenSecon
 {
     if (!test::TestDatabase::available(Engine::PostgreSQL))
         GTEST_SKIP() << "QV_TEST_PG is not set";
-    Workstation ws;
+    StartingWorkstation ws;
     ws.settings(QStringLiteral("[DbConnect]\nENGINE=postgresql\nSERVER=127.0.0.1:1\nDATABASE=demo\nUSER=postgres\nCLOUD=0\n"));
     TProgram program(ws.registry, {}, {});
     QElapsedTimer timer;
@@ -163,7 +163,7 @@ namespace {
 
 // A demo company whose program is the version that the updater registered,
 // with the update server's login.
-struct UpdatingWorkstation : Workstation {
+struct UpdatingWorkstation : StartingWorkstation {
     test::FakeUpdateServer server;
 
     explicit UpdatingWorkstation(const QString& rgrwExtra = {})

@@ -59,7 +59,7 @@ const QByteArray UpdaterScript = "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '%s
 
 // A workstation whose program is the current version, with the update
 // server's login in cSr.dat and a program folder of its own.
-struct Workstation {
+struct UpdatedWorkstation {
     test::TestHome home;
     test::RecordingUserPrompt prompt;
     test::RecordingWaitIndicator wait;
@@ -68,14 +68,14 @@ struct Workstation {
     RecordingHost host;
     FakeServices services;
 
-    Workstation()
+    UpdatedWorkstation()
     {
         home.write("cSr.dat", QStringLiteral("[Update]\nPassword=%1\n").arg(test::FakeUpdateServer::Password));
         installed(GetFileVersionText());
         QDir().mkpath(home.file("program"));
         SetProgramFolderOverride(home.file("program"));
     }
-    ~Workstation() { SetProgramFolderOverride({}); }
+    ~UpdatedWorkstation() { SetProgramFolderOverride({}); }
 
     void installed(const QString& version, const QString& extra = {})
     {
@@ -134,7 +134,7 @@ protected:
 
 TEST_P(ProgramUpdateTest, NewVersionIsDownloadedCheckedUnpackedAndItsUpdaterStarted)
 {
-    Workstation ws;
+    UpdatedWorkstation ws;
     ws.home.write("updater/old-leftover.txt", "from the last run");
     ws.server.setOutdated(true);
     ws.server.publish({{"Quorvantela_Updater", UpdaterScript, true}, {"files/quorvantela", "new program"}});
@@ -176,7 +176,7 @@ TEST_P(ProgramUpdateTest, NewVersionIsDownloadedCheckedUnpackedAndItsUpdaterStar
 
 TEST_P(ProgramUpdateTest, StartAfterTheInstallationReportsRestartsTheServiceAndCloses)
 {
-    Workstation ws;
+    UpdatedWorkstation ws;
     ws.installed(GetFileVersionText(), "PreviousVersion=1.9.0.0\nUpdateInstalled=1\n");
     ws.home.write("program/NidexInvToQuorvService", "companion");
     ws.services.state = ServiceState::Running;
@@ -202,7 +202,7 @@ TEST_P(ProgramUpdateTest, StartAfterTheInstallationReportsRestartsTheServiceAndC
 
 TEST_P(ProgramUpdateTest, FailedReportClosesTheProgramOnceThenRetriesWhileItRuns)
 {
-    Workstation ws;
+    UpdatedWorkstation ws;
     ws.installed(GetFileVersionText(), "PreviousVersion=1.9.0.0\nUpdateInstalled=1\n");
     ws.server.setReportAccepted(false);
     ASSERT_TRUE(InstalledUpdateAwaitsRestart());
@@ -239,7 +239,7 @@ QV_INSTANTIATE_ENGINES(ProgramUpdateTest);
 
 TEST(ProgramUpdate, TestArgumentAsksTheTestChannel)
 {
-    Workstation ws;
+    UpdatedWorkstation ws;
     NoTables none;
     ws.server.setOutdated(true);
     ws.server.publish({{"Quorvantela_Updater", UpdaterScript, true}}, true);
@@ -286,7 +286,7 @@ TEST(ProgramUpdate, RefusedPackagesChangeNothing)
                       QStringLiteral("Το αρχείο ZIP περιέχει μη επιτρεπτή διαδρομή: ")});
 
     for (const Case& c : cases) {
-        Workstation ws;
+        UpdatedWorkstation ws;
         NoTables none;
         ws.server.setOutdated(true);
         c.publish(ws.server);
@@ -308,7 +308,7 @@ TEST(ProgramUpdate, RefusedPackagesChangeNothing)
 
 TEST(ProgramUpdate, UntrustedServerIsRefusedWithAMessage)
 {
-    Workstation ws;
+    UpdatedWorkstation ws;
     NoTables none;
     // The same routes, on a server whose certificate no trusted authority signed.
     test::FakeUpdateServer impostor(
@@ -329,7 +329,7 @@ TEST(ProgramUpdate, UntrustedServerIsRefusedWithAMessage)
 
 TEST(ProgramUpdate, PlainHttpAddressIsNeverAsked)
 {
-    Workstation ws;
+    UpdatedWorkstation ws;
     NoTables none;
     test::FakePeer plain(test::FakePeer::plainHttp());
     plain.on("GET", "/version_check.php", test::FakeReply::text(200, "Outdated"));
@@ -357,7 +357,7 @@ TEST(ProgramUpdate, NothingIsDownloadedWithoutANeedOrAPackage)
          {TProgramUpdate::NewVersionNotice, QStringLiteral("Υπάρχει πρόβλημα με το αρχείο\r\nτης αναβάθμισης.")}},
     };
     for (const Case& c : cases) {
-        Workstation ws;
+        UpdatedWorkstation ws;
         NoTables none;
         if (!c.currentVersion.isEmpty())
             ws.installed(c.currentVersion);
@@ -379,7 +379,7 @@ TEST(ProgramUpdate, PackageLoginComesFromTheSettingsSealedOrNot)
 {
     NoTables none;
     {
-        Workstation ws;
+        UpdatedWorkstation ws;
         ws.home.write("cSr.dat", QStringLiteral("[Update]\nUser=qebupdater\nPassword=%1\n")
                                      .arg(SecretBox::fromHome().seal(test::FakeUpdateServer::Password)));
         ws.server.setOutdated(true);
@@ -392,7 +392,7 @@ TEST(ProgramUpdate, PackageLoginComesFromTheSettingsSealedOrNot)
     }
     {
         // Without the password the server refuses the package.
-        Workstation ws;
+        UpdatedWorkstation ws;
         ws.home.write("cSr.dat", QString());
         ws.server.setOutdated(true);
         ws.server.publish({{"Quorvantela_Updater", UpdaterScript, true}});
@@ -418,7 +418,7 @@ TEST(ProgramUpdate, CompanionServiceIsRestartedOnlyWhenInstalledAndPresent)
         {"program missing", ServiceState::Running, false, {}},
     };
     for (const auto& c : cases) {
-        Workstation ws;
+        UpdatedWorkstation ws;
         NoTables none;
         if (c.programPresent)
             ws.home.write("program/NidexInvToQuorvService", "companion");
@@ -431,7 +431,7 @@ TEST(ProgramUpdate, CompanionServiceIsRestartedOnlyWhenInstalledAndPresent)
 
 TEST(ProgramUpdate, PreparationEmptiesTheUpdaterFolder)
 {
-    Workstation ws;
+    UpdatedWorkstation ws;
     NoTables none;
     ws.home.write("updater/sub/old.bin", "old");
     ws.home.write("updater/.hidden", "old");
@@ -444,7 +444,7 @@ TEST(ProgramUpdate, PreparationEmptiesTheUpdaterFolder)
 
 TEST(ProgramUpdate, ClosingDuringADownloadCancelsItWithoutStartingAnything)
 {
-    Workstation ws;
+    UpdatedWorkstation ws;
     NoTables none;
     ws.server.setOutdated(true);
     ws.server.publish({{"Quorvantela_Updater", UpdaterScript, true}});
@@ -466,7 +466,7 @@ TEST(ProgramUpdate, ClosingDuringADownloadCancelsItWithoutStartingAnything)
 
 TEST(ProgramUpdate, WithoutAnUpdateServerNothingIsAskedOrLogged)
 {
-    Workstation ws;
+    UpdatedWorkstation ws;
     NoTables none;
     ScopedEndpoint noServer(ServiceKey::UpdateServer, QString());
     TProgramUpdate update(ws.host, none.database.db(), {}, {"quorvantela"}, ws.services);
