@@ -522,7 +522,7 @@ namespace {
 
 // The pictures of docs/: an invoice and a retail receipt with demo data, as
 // PDF files into $QV_PRINT_DEMO_DIR (run on its own:
-// documents_print_test --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_DemoPdfs*SQLite').
+// documents_test --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_DemoPdfs*SQLite').
 TEST_P(Printing, DISABLED_DemoPdfs)
 {
     const QString out = qEnvironmentVariable("QV_PRINT_DEMO_DIR");
