@@ -11,6 +11,7 @@
 #include "shell/core/Rounding.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
+#include "shell/db/SchemaFunctions.h"
 #include "shell/db/Transaction.h"
 
 #include <QHash>
@@ -212,6 +213,24 @@ std::vector<qint64> centsToTotal(const std::vector<double>& values, double targe
     return moves;
 }
 
+// A charge row of the document (V_EXPENSESANAL) and a VAT category of its
+// totals (V_InvoiceVat), as the staging reads them; NULL numbers read as 0.
+struct StagingCharge {
+    int ExpAnalLineID = 0;
+    std::optional<int> ExpID;
+    double ExpVal = 0;
+    double ExpVatVal = 0;
+    std::optional<int> ExpType;
+    std::optional<int> MyData_ExpType;
+    std::optional<int> MyData_ExpCatId;
+    std::optional<int> ExpVatCat;
+};
+
+struct StagingCategory {
+    std::optional<int> VatCat;
+    double NetAmount = 0, Amount = 0, VatAmount = 0, ExpVatAmount = 0, Taxes = 0, VatPerc = 0, PayAmount = 0;
+};
+
 // How the charge rows of a document enter its summary, by the table of
 // charge shapes: the totals they feed, each row's tax amount (a fee's with
 // the VAT it carries), and that VAT per VAT category, which leaves the VAT
@@ -227,39 +246,40 @@ struct ChargeSummary {
     double feesVatTotal = 0;
 };
 
-ChargeSummary summariseCharges(const std::vector<DbRow>& charges, const std::vector<DbRow>& categories)
+// categories: those with a VAT category.
+ChargeSummary summariseCharges(const std::vector<StagingCharge>& charges, const std::vector<StagingCategory>& categories)
 {
     ChargeSummary out;
     out.taxAmounts.assign(charges.size(), 0);
     out.withVat.assign(charges.size(), false);
     std::vector<std::optional<ChargeShape>> shapes;
-    for (const DbRow& c : charges)
-        shapes.push_back(ChargeShapeOf(c.optInteger("MyData_ExpType"), c.optInteger("ExpType")));
+    for (const StagingCharge& c : charges)
+        shapes.push_back(ChargeShapeOf(c.MyData_ExpType, c.ExpType));
 
-    for (const DbRow& category : categories) {
-        const int vatCat = category.integer("VatCat");
-        const double rate = category.number("VatPerc");
+    for (const StagingCategory& category : categories) {
+        const int vatCat = *category.VatCat;
+        const double rate = category.VatPerc;
         std::vector<size_t> fees;
         std::vector<double> feeVats;
         double standing = 0;
         for (size_t i = 0; i < charges.size(); ++i) {
-            if (charges[i].isNull("ExpVatCat") || charges[i].integer("ExpVatCat") != vatCat)
+            if (charges[i].ExpVatCat != vatCat)
                 continue;
             if (shapes[i] && shapes[i]->vat == ChargeVat::InTaxAmount) {
                 fees.push_back(i);
-                feeVats.push_back(R(charges[i].number("ExpVal") * rate / 100));
+                feeVats.push_back(R(charges[i].ExpVal * rate / 100));
             } else {
-                standing += charges[i].number("ExpVal");
+                standing += charges[i].ExpVal;
             }
         }
         if (fees.empty())
             continue;
-        const double chargesVat = R(category.number("Taxes") * rate / 100);
+        const double chargesVat = R(category.Taxes * rate / 100);
         const double feesVat = R(chargesVat - R(standing * rate / 100));
         const std::vector<qint64> moves = centsToTotal(feeVats, feesVat);
         for (size_t k = 0; k < fees.size(); ++k) {
             const double vat = R(feeVats[k] + double(moves[k]) / 100);
-            out.taxAmounts[fees[k]] = qAbs(R(charges[fees[k]].number("ExpVal") + vat));
+            out.taxAmounts[fees[k]] = qAbs(R(charges[fees[k]].ExpVal + vat));
             out.withVat[fees[k]] = true;
         }
         out.feesVat.insert(vatCat, feesVat);
@@ -267,7 +287,7 @@ ChargeSummary summariseCharges(const std::vector<DbRow>& charges, const std::vec
     }
     for (size_t i = 0; i < charges.size(); ++i) {
         if (!out.withVat[i])
-            out.taxAmounts[i] = R(qAbs(charges[i].number("ExpVal")));
+            out.taxAmounts[i] = R(qAbs(charges[i].ExpVal));
         if (shapes[i])
             out.totals[shapes[i]->total] = R(out.totals[shapes[i]->total] + out.taxAmounts[i]);
     }
@@ -283,84 +303,435 @@ struct TStagedDocument {
     std::vector<TStagedCharge> charges;
 };
 
-// What the staging of a document reads: the document as V_INVOICES gives it,
-// its charge lines, its analysis rows and the totals of its VAT categories.
-// The classification rules and the document type codes are asked once per
-// source for the same question.
-class StagingSource {
-public:
-    explicit StagingSource(Database& db) : m_db(db) {}
-    virtual ~StagingSource() = default;
+// The classification rules are the schema's own, evaluated here as the
+// database's functions evaluate them (-1 when no rule maps the arguments).
+int charsCategoryOf(int invoiceTypeId, int mtrlAcnId)
+{
+    const QVariant v = MyDataCharsCategory(invoiceTypeId, mtrlAcnId);
+    return v.isNull() ? -1 : v.toInt();
+}
 
-    // Not found when there is no such document. Besides V_INVOICES' columns
-    // the staging reads its totals NetAmount, Amount, VatAmount and TotAmount.
-    virtual DbRow document(int invId) = 0;
-    // V_EXPENSESANAL's rows of the document by ExpAnalLineID.
-    virtual std::vector<DbRow> charges(int invId) = 0;
-    // V_INVOICES_VATANAL's rows of the document by RowKind and InvLineID; with
-    // withoutAmount only those with Amount and PayAmount 0.
-    virtual std::vector<DbRow> analysis(int invId, bool withoutAmount) = 0;
-    // The classification rows of an analysis row: the rows of
-    // V_INVOICES_VATANAL_myDATA (of V_INVOICES_VATANAL_myDATA_grp1 for a
-    // self-supply document) with its myDATA VAT category and key, by TotQty
-    // (largest first) and VatPerc.
-    virtual std::vector<DbRow> classifications(int invId, const DbRow& row, bool selfSupply) = 0;
-    // The material account of a line of the document (V_MTRLINES), NULL when none.
-    virtual QVariant materialAccount(int invId, const QVariant& invLineId) = 0;
-    // The VAT category of each line of the document.
-    virtual QHash<int, int> lineCategories(int invId) = 0;
-    // V_InvoiceVat's rows of the document that have a VAT category.
-    virtual std::vector<DbRow> vatCategories(int invId) = 0;
+int charsTypeOf(int charsCategoryId, int invoiceTypeId, int custAcnId, int mtrlSpecialType, int mtrlAcnId)
+{
+    const QVariant v = MyDataCharsType(charsCategoryId, invoiceTypeId, custAcnId, mtrlSpecialType, mtrlAcnId);
+    return v.isNull() ? -1 : v.toInt();
+}
 
-    // AADE_InvoiceTypes.MyData_invoiceTypeType of a type, empty when none.
-    QString invoiceTypeType(int typeId)
-    {
-        const auto found = m_typeTypes.find(typeId);
-        if (found != m_typeTypes.end())
-            return found->second;
-        const DbRow t = FirstRow(m_db.exec(
-            QStringLiteral("SELECT MyData_invoiceTypeType FROM AADE_InvoiceTypes WHERE MyData_invoiceTypeID = ?"), {typeId}));
-        return m_typeTypes[typeId] = t.found() ? t.text("MyData_invoiceTypeType") : QString();
-    }
-    int charsCategory(int invoiceTypeId, int mtrlAcnId)
-    {
-        const std::pair<int, int> key(invoiceTypeId, mtrlAcnId);
-        const auto found = m_charsCategories.find(key);
-        if (found != m_charsCategories.end())
-            return found->second;
-        return m_charsCategories[key] = GetMyDataCharsCategory(m_db, invoiceTypeId, mtrlAcnId);
-    }
-    int charsType(int charsCategoryId, int invoiceTypeId, int custAcnId, int mtrlSpecialType, int mtrlAcnId)
-    {
-        const std::array<int, 5> key{charsCategoryId, invoiceTypeId, custAcnId, mtrlSpecialType, mtrlAcnId};
-        const auto found = m_charsTypes.find(key);
-        if (found != m_charsTypes.end())
-            return found->second;
-        return m_charsTypes[key] =
-                   GetMyDataCharsType(m_db, charsCategoryId, invoiceTypeId, custAcnId, mtrlSpecialType, mtrlAcnId);
-    }
+// The documents of a batch bound as one list: the keys padded with NULL to
+// one of a few lengths (one document, a few, a whole batch), so each read is
+// one of a few prepared statements.
+constexpr int kBatchDocuments = 256;
 
-protected:
-    Database& m_db;
-
-private:
-    std::map<int, QString> m_typeTypes;
-    std::map<std::pair<int, int>, int> m_charsCategories;
-    std::map<std::array<int, 5>, int> m_charsTypes;
+struct BatchKeys {
+    QString marks; // "(?, ?, ...)"
+    QVariantList values;
 };
 
-// Where staged documents go, and what is already staged.
+BatchKeys batchKeys(const QList<int>& invIds)
+{
+    qsizetype length = kBatchDocuments;
+    for (const qsizetype step : {qsizetype(1), qsizetype(16)})
+        if (invIds.size() <= step) {
+            length = step;
+            break;
+        }
+    BatchKeys keys;
+    keys.values.reserve(length);
+    for (int id : invIds)
+        keys.values << id;
+    while (keys.values.size() < length)
+        keys.values << QVariant();
+    keys.marks = QStringLiteral("(") + QStringList(length, QStringLiteral("?")).join(QStringLiteral(", "))
+                 + QStringLiteral(")");
+    return keys;
+}
+
+// A row of values made in memory, read as any row of a query.
+DbRow rowOf(std::initializer_list<std::pair<const char*, QVariant>> columns)
+{
+    QSqlRecord record;
+    for (const auto& [name, value] : columns) {
+        QSqlField field(QLatin1String(name), value.metaType());
+        field.setValue(value);
+        record.append(field);
+    }
+    return DbRow(record);
+}
+
+// The documents of a batch with the document type's code, whether each is
+// staged already (and with which type), and the same of the document each
+// one names (InvIDS: the one it cancels or credits).
+const QString kDocumentsSql = QStringLiteral(
+    "SELECT d.InvID, d.MyData_invoiceTypeID, d.SrSaleMv, d.GsisSeriesCode, d.InvIDS, d.MyData_TransmissionFailure, "
+    "d.MyData_TransFailureDate, d.CustID, d.VatNum, d.MyData_branchCode, d.SeriesSr, d.InvNum, d.InvDate, "
+    "d.MyData_vatPaymentSuspension, d.MyData_selfPricing, d.MyData_paymentMethodType, d.Expences, "
+    "d.MyData_DHcorrelatedInvoices, d.InvCode, d.InvDispatchDate, d.InvDispatchTime, d.TruckNo, d.MyData_movePerpose, "
+    "d.MyData_specialInvoiceCategory, d.ReverseDeliveryNote, d.ReverseDeliveryNotePurpose, d.isDeliveryNote, "
+    "d.SpecialCharsCategoryID, d.CustAcnID, d.MyData_vatExemptionCategory, t.MyData_invoiceTypeType, "
+    "h.MyData_DHID AS StagedHeader, h.MyData_DHinvoiceTypeID AS StagedType, "
+    "r.MyData_DHID AS NamedHeader, r.MyData_DHinvoiceTypeID AS NamedType "
+    "FROM V_INVOICES d LEFT JOIN AADE_InvoiceTypes t ON t.MyData_invoiceTypeID = d.MyData_invoiceTypeID "
+    "LEFT JOIN MyData_DocHeader h ON h.MyData_DHInvID = d.InvID "
+    "LEFT JOIN MyData_DocHeader r ON r.MyData_DHInvID = d.InvIDS WHERE d.InvID IN %1");
+
+// The columns of the analysis rows (V_INVOICES_VATANAL_myDATA) the staging reads.
+const QStringList& analysisColumns()
+{
+    static const QStringList columns = {
+        QStringLiteral("InvLineID"), QStringLiteral("RowKind"), QStringLiteral("Amount"), QStringLiteral("PayAmount"),
+        QStringLiteral("Expences"), QStringLiteral("Taxes"), QStringLiteral("VatAmount"), QStringLiteral("ExpVatAmount"),
+        QStringLiteral("ExpVatCat"), QStringLiteral("fAmount"), QStringLiteral("NetAmount"), QStringLiteral("TotQty"),
+        QStringLiteral("VatPerc"), QStringLiteral("LowVat"), QStringLiteral("SpecialInvoiceType"),
+        QStringLiteral("MyData_VatId"), QStringLiteral("MtrlAcnID"), QStringLiteral("MtrlSpecialType"),
+        QStringLiteral("MtrlCode"), QStringLiteral("MtrlDesc"), QStringLiteral("ExpDesc"),
+        QStringLiteral("MyData_measurementUnit"), QStringLiteral("MyData_discountOption")};
+    return columns;
+}
+
+// The rows of the documents of a batch in one read, told apart by Part: 0 the
+// analysis rows under their own names, then in the columns K1..K6 and D1..D7
+// 1 the VAT categories (V_InvoiceVat), 2 the charge rows (V_EXPENSESANAL),
+// 3 the lines' VAT categories (INVLINES) and 4 their materials' accounts
+// (V_MTRLINES). Each part reads its own view with the batch's keys, as a read
+// of its own would. The analysis part comes first and gives its columns their
+// types; the other parts leave them NULL.
+const QString& rowsSql()
+{
+    static const QString sql = [] {
+        QStringList nulls;
+        for (qsizetype i = 0; i < analysisColumns().size(); ++i)
+            nulls << QStringLiteral("NULL");
+        const QString none = nulls.join(QStringLiteral(", "));
+        const QString k = QStringLiteral("CAST(NULL AS INTEGER)"), d = QStringLiteral("CAST(NULL AS DOUBLE PRECISION)");
+        QStringList generic;
+        for (int i = 1; i <= 6; ++i)
+            generic << k + QStringLiteral(" AS K%1").arg(i);
+        for (int i = 1; i <= 7; ++i)
+            generic << d + QStringLiteral(" AS D%1").arg(i);
+        return QStringLiteral("SELECT 0 AS Part, InvID, %1, %2 FROM V_INVOICES_VATANAL_myDATA WHERE InvID IN %3 ")
+                   .arg(analysisColumns().join(QStringLiteral(", ")), generic.join(QStringLiteral(", ")),
+                        QStringLiteral("%1"))
+               + QStringLiteral(
+                     "UNION ALL SELECT 1, InvID, %1, VatCat, NULL, NULL, NULL, NULL, NULL, NetAmount, Amount, VatAmount, "
+                     "ExpVatAmount, Taxes, VatPerc, PayAmount FROM V_InvoiceVat WHERE InvID IN %2 "
+                     "UNION ALL SELECT 2, InvId, %1, ExpAnalLineID, ExpID, ExpType, MyData_ExpType, MyData_ExpCatId, "
+                     "ExpVatCat, ExpVal, ExpVatVal, NULL, NULL, NULL, NULL, NULL FROM V_EXPENSESANAL WHERE InvId IN %2 "
+                     "UNION ALL SELECT 3, InvID, %1, InvLineID, VatCat, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                     "NULL, NULL, NULL FROM INVLINES WHERE InvID IN %2 "
+                     "UNION ALL SELECT 4, InvID, %1, InvLineID, MtrlAcnID, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                     "NULL, NULL, NULL, NULL FROM V_MTRLINES WHERE InvID IN %2 "
+                     "ORDER BY Part, InvID, RowKind, InvLineID, K1")
+                     .arg(none, QStringLiteral("%1"));
+    }();
+    return sql;
+}
+
+// What the staging of a batch of documents reads, in two statements for the
+// whole batch (the documents, then all their rows); the staging rules then
+// work from memory.
+class StagingSource {
+public:
+    StagingSource(Database& db, const QList<int>& invIds) : m_db(db)
+    {
+        const BatchKeys keys = batchKeys(invIds);
+        for (DbRow& r : AllRows(m_db.exec(kDocumentsSql.arg(keys.marks), keys.values))) {
+            const int invId = r.integer("InvID");
+            if (!r.isNull("StagedHeader"))
+                m_staged.insert(invId, r.integer("StagedType"));
+            m_known.insert(invId);
+            if (!r.isNull("InvIDS")) {
+                const int named = r.integer("InvIDS");
+                if (!r.isNull("NamedHeader"))
+                    m_staged.insert(named, r.integer("NamedType"));
+                m_known.insert(named);
+            }
+            m_docs.insert(invId, std::move(r));
+        }
+        for (int id : invIds)
+            m_known.insert(id);
+
+        QVariantList values;
+        for (int i = 0; i < 5; ++i)
+            values << keys.values;
+        QSqlQuery q = m_db.exec(rowsSql().arg(keys.marks), values);
+        int part = -1, inv = -1, k = -1, dNum = -1;
+        while (q.next()) {
+            if (part < 0) {
+                const QSqlRecord columns = q.record();
+                part = columns.indexOf(QStringLiteral("Part"));
+                inv = columns.indexOf(QStringLiteral("InvID"));
+                k = columns.indexOf(QStringLiteral("K1"));
+                dNum = columns.indexOf(QStringLiteral("D1"));
+            }
+            const int invId = q.value(inv).toInt();
+            const auto key = [&](int i) { return StoredAs<std::optional<int>>::from(q.value(k + i - 1)); };
+            const auto number = [&](int i) { return q.value(dNum + i - 1).toDouble(); };
+            switch (q.value(part).toInt()) {
+            case 0:
+                m_analysis[invId].push_back(DbRow(q.record()));
+                break;
+            case 1:
+                m_categories[invId].push_back(
+                    StagingCategory{key(1), number(1), number(2), number(3), number(4), number(5), number(6), number(7)});
+                break;
+            case 2:
+                m_charges[invId].push_back(StagingCharge{key(1).value_or(0), key(2), number(1), number(2), key(3), key(4),
+                                                         key(5), key(6)});
+                break;
+            case 3:
+                m_lineCategories[invId].insert(key(1).value_or(0), key(2).value_or(0));
+                break;
+            case 4: {
+                QHash<int, QVariant>& accounts = m_accounts[invId];
+                const int line = key(1).value_or(0);
+                if (!accounts.contains(line))
+                    accounts.insert(line, q.value(k + 1));
+                break;
+            }
+            }
+        }
+    }
+
+    // Not found when there is no such document. Besides V_INVOICES' columns
+    // the staging reads its totals NetAmount, Amount, VatAmount and TotAmount,
+    // the sums of its VAT categories as V_INVOICES gives them.
+    DbRow document(int invId) const
+    {
+        const auto found = m_docs.constFind(invId);
+        if (found == m_docs.constEnd())
+            return {};
+        const std::vector<StagingCategory>& categories = rowsOf(m_categories, invId);
+        const auto sum = [&](double StagingCategory::*column) -> QVariant {
+            if (categories.empty())
+                return QVariant(QMetaType(QMetaType::Double));
+            double s = 0;
+            for (const StagingCategory& c : categories)
+                s += c.*column;
+            return s;
+        };
+        QSqlRecord record = found->record();
+        const QVariant pay = sum(&StagingCategory::PayAmount), vat = sum(&StagingCategory::VatAmount);
+        const std::pair<const char*, QVariant> totals[] = {
+            {"NetAmount", sum(&StagingCategory::NetAmount)},
+            {"Amount", sum(&StagingCategory::Amount)},
+            {"VatAmount", vat},
+            {"TotAmount", categories.empty() ? QVariant(QMetaType(QMetaType::Double)) : QVariant(pay.toDouble() + vat.toDouble())}};
+        for (const auto& [name, value] : totals) {
+            QSqlField field(QLatin1String(name), QMetaType(QMetaType::Double));
+            field.setValue(value);
+            record.append(field);
+        }
+        return DbRow(record);
+    }
+    // The charge rows of the document by ExpAnalLineID.
+    std::vector<StagingCharge> charges(int invId) const { return rowsOf(m_charges, invId); }
+    // The analysis rows of the document by RowKind and InvLineID; with
+    // withoutAmount only those with Amount and PayAmount 0.
+    std::vector<DbRow> analysis(int invId, bool withoutAmount) const
+    {
+        std::vector<DbRow> rows = rowsOf(m_analysis, invId);
+        if (withoutAmount)
+            std::erase_if(rows, [](const DbRow& r) { return r.number("Amount") != 0 || r.number("PayAmount") != 0; });
+        return rows;
+    }
+    // The classification rows of an analysis row: the document's analysis
+    // rows of its key and myDATA VAT category (for a self-supply document
+    // added up as V_INVOICES_VATANAL_myDATA_grp1 adds them), by TotQty
+    // (largest first) and VatPerc.
+    std::vector<DbRow> classifications(int invId, const DbRow& row, bool selfSupply) const
+    {
+        const QVariant vatId = row.value("MyData_VatId"), key = row.value("InvLineID");
+        std::vector<DbRow> rows;
+        if (vatId.isNull() || key.isNull())
+            return rows; // compared with NULL, nothing matches
+        for (const DbRow& r : rowsOf(m_analysis, invId))
+            if (!r.isNull("MyData_VatId") && r.integer("MyData_VatId") == vatId.toInt() && !r.isNull("InvLineID")
+                && r.integer("InvLineID") == key.toInt())
+                rows.push_back(r);
+        if (selfSupply)
+            rows = grouped(rows);
+        std::stable_sort(rows.begin(), rows.end(), [](const DbRow& a, const DbRow& b) {
+            if (a.number("TotQty") != b.number("TotQty"))
+                return a.number("TotQty") > b.number("TotQty");
+            return a.number("VatPerc") < b.number("VatPerc");
+        });
+        return rows;
+    }
+    // The material account of a line of the document (V_MTRLINES), NULL when none.
+    QVariant materialAccount(int invId, const QVariant& invLineId) const
+    {
+        return invLineId.isNull() ? QVariant() : m_accounts.value(invId).value(invLineId.toInt());
+    }
+    // The VAT category of each line of the document.
+    QHash<int, int> lineCategories(int invId) const { return m_lineCategories.value(invId); }
+    // The document's VAT categories that have a VAT category, by it.
+    std::vector<StagingCategory> vatCategories(int invId) const
+    {
+        std::vector<StagingCategory> rows = rowsOf(m_categories, invId);
+        std::erase_if(rows, [](const StagingCategory& r) { return !r.VatCat; });
+        return rows;
+    }
+
+    // The documents staged when the batch was read, and the type each was
+    // staged with (0 when NULL): of the batch and of the documents they name.
+    const QHash<int, int>& stagedTypes() const { return m_staged; }
+    // Whether the read tells whether the document was staged.
+    bool knows(int invId) const { return m_known.contains(invId); }
+
+private:
+    template <class Row>
+    static const std::vector<Row>& rowsOf(const QHash<int, std::vector<Row>>& rows, int invId)
+    {
+        static const std::vector<Row> none;
+        const auto found = rows.constFind(invId);
+        return found == rows.constEnd() ? none : *found;
+    }
+
+    // V_INVOICES_VATANAL_myDATA_grp1: the rows of one key and VAT category
+    // added up per material category, special type and rate.
+    static std::vector<DbRow> grouped(const std::vector<DbRow>& rows)
+    {
+        struct Sums {
+            DbRow first;
+            double qty = 0, net = 0, expences = 0, taxes = 0;
+        };
+        std::vector<Sums> groups;
+        const auto sameGroup = [](const DbRow& a, const DbRow& b) {
+            return a.value("MtrlAcnID") == b.value("MtrlAcnID") && a.value("MtrlSpecialType") == b.value("MtrlSpecialType")
+                   && a.value("VatPerc") == b.value("VatPerc");
+        };
+        for (const DbRow& r : rows) {
+            auto g = std::find_if(groups.begin(), groups.end(), [&](const Sums& s) { return sameGroup(s.first, r); });
+            if (g == groups.end())
+                g = groups.insert(groups.end(), Sums{r});
+            g->qty += r.number("TotQty");
+            g->net += r.number("NetAmount");
+            g->expences += r.number("Expences");
+            g->taxes += r.number("Taxes");
+        }
+        std::vector<DbRow> out;
+        for (const Sums& s : groups)
+            out.push_back(rowOf({{"MtrlAcnID", s.first.value("MtrlAcnID")},
+                                 {"MtrlSpecialType", s.first.value("MtrlSpecialType")},
+                                 {"VatPerc", s.first.value("VatPerc")},
+                                 {"TotQty", s.qty},
+                                 {"NetAmount", s.net},
+                                 {"Expences", s.expences},
+                                 {"Taxes", s.taxes}}));
+        return out;
+    }
+
+    Database& m_db;
+    QHash<int, DbRow> m_docs;
+    QHash<int, std::vector<DbRow>> m_analysis;
+    QHash<int, std::vector<StagingCategory>> m_categories;
+    QHash<int, std::vector<StagingCharge>> m_charges;
+    QHash<int, QHash<int, int>> m_lineCategories;
+    QHash<int, QHash<int, QVariant>> m_accounts;
+    QHash<int, int> m_staged;
+    QSet<int> m_known;
+};
+
+// Writes rows in statements of several rows each: 64 and 16 at a time, the
+// rest in one statement, so a few prepared statements serve any number of
+// rows and a document's few rows of a table are one statement. Each
+// statement's answer (a RETURNING clause in suffix) goes to answer row by row.
+template <class Record>
+void insertInChunks(Database& db, const ColumnMap<Record>& map, const std::vector<Record>& rows, const QString& suffix = {},
+                    const std::function<void(const DbRow&)>& answer = {})
+{
+    const auto write = [&](size_t from, size_t to) {
+        const SqlStatement insert = map.insertRows(rows.begin() + qsizetype(from), rows.begin() + qsizetype(to));
+        QSqlQuery q = db.exec(insert.sql + suffix, insert.values);
+        if (answer)
+            for (const DbRow& r : AllRows(std::move(q)))
+                answer(r);
+    };
+    size_t at = 0;
+    for (const size_t chunk : {size_t(64), size_t(16)})
+        for (; rows.size() - at >= chunk; at += chunk)
+            write(at, at + chunk);
+    if (at < rows.size())
+        write(at, rows.size());
+}
+
+// Holds the staged documents of a batch and writes them together: the
+// headers (answering their keys), then the lines, classifications and charge
+// lines of all of them.
 class StagingWriter {
 public:
-    virtual ~StagingWriter() = default;
+    StagingWriter(Database& db, const StagingSource& source)
+        : m_db(db), m_source(source), m_staged(source.stagedTypes())
+    {
+    }
+
     // Whether the document has a staging header, and the document type it was
     // staged with (0 when NULL).
-    virtual std::optional<int> stagedType(const QVariant& invId) = 0;
+    std::optional<int> stagedType(const QVariant& invId)
+    {
+        const int id = invId.toInt();
+        const auto found = m_staged.constFind(id);
+        if (found != m_staged.constEnd())
+            return *found;
+        if (m_source.knows(id))
+            return std::nullopt;
+        const DbRow h = FirstRow(m_db.exec(
+            QStringLiteral("SELECT MyData_DHinvoiceTypeID FROM MyData_DocHeader WHERE MyData_DHInvID = ?"), {invId}));
+        if (!h.found())
+            return std::nullopt;
+        return h.integer("MyData_DHinvoiceTypeID");
+    }
     // Marks the header of a document as cancelled.
-    virtual void markCancelled(const QVariant& invId) = 0;
-    // Writes the document; false when a header for it appeared meanwhile
-    // (another workstation staged it at the same moment), and nothing is written.
-    virtual bool write(TStagedDocument&& doc) = 0;
+    void markCancelled(const QVariant& invId)
+    {
+        flush();
+        m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHIsCancel = 1 WHERE MyData_DHInvID = ?"), {invId});
+    }
+    void write(TStagedDocument&& doc)
+    {
+        m_staged.insert(doc.header.MyData_DHInvID, doc.header.MyData_DHinvoiceTypeID.toInt());
+        m_pending.push_back(std::move(doc));
+    }
+
+    void flush()
+    {
+        if (m_pending.empty())
+            return;
+        // The document id is unique among headers: a header another
+        // workstation has just written wins, and that document's rows are
+        // not written.
+        std::vector<TStagedHeader> headers;
+        for (const TStagedDocument& d : m_pending)
+            headers.push_back(d.header);
+        QHash<int, int> keys;
+        insertInChunks(m_db, stagedHeaders(), headers,
+                       QStringLiteral(" ON CONFLICT (MyData_DHInvID) DO NOTHING RETURNING MyData_DHID, MyData_DHInvID"),
+                       [&](const DbRow& k) { keys.insert(k.integer("MyData_DHInvID"), k.integer("MyData_DHID")); });
+        std::vector<TStagedLine> lines;
+        std::vector<TStagedClass> classes;
+        std::vector<TStagedCharge> charges;
+        for (TStagedDocument& d : m_pending) {
+            const auto key = keys.constFind(d.header.MyData_DHInvID);
+            if (key == keys.constEnd())
+                continue;
+            for (TStagedLine& l : d.lines)
+                lines.push_back((l.MyData_DHID = *key, std::move(l)));
+            for (TStagedClass& c : d.classes)
+                classes.push_back((c.MyData_DHID = *key, std::move(c)));
+            for (TStagedCharge& c : d.charges)
+                charges.push_back((c.MyData_DHID = *key, std::move(c)));
+        }
+        m_pending.clear();
+        insertInChunks(m_db, stagedLines(), lines);
+        insertInChunks(m_db, stagedClasses(), classes);
+        insertInChunks(m_db, stagedCharges(), charges);
+    }
+
+private:
+    Database& m_db;
+    const StagingSource& m_source;
+    QHash<int, int> m_staged; // headers there or pending: the document type
+    std::vector<TStagedDocument> m_pending;
 };
 
 // One document being staged.
@@ -375,7 +746,7 @@ public:
         m_doc = m_src.document(m_invId);
         if (!m_doc.found())
             throw Error(MyDataStaging::DocumentNotFound);
-        m_dlvType = IsDeliveryNoteInvoiceType(m_src.invoiceTypeType(type()));
+        m_dlvType = IsDeliveryNoteInvoiceType(m_doc.text("MyData_invoiceTypeType"));
 
         // A special cancelling document only marks the staging of the one it cancels.
         if (m_doc.integer("SrSaleMv") == 160 && m_doc.integer("GsisSeriesCode") == 215) {
@@ -407,7 +778,8 @@ public:
             parts.vat = h.MyData_DHtotalVatAmount;
             h.MyData_DHtotalGrossValue = parts.gross();
         }
-        return m_out.write(std::move(m_staged)) ? Outcome::Staged : Outcome::AlreadyStaged;
+        m_out.write(std::move(m_staged));
+        return Outcome::Staged;
     }
 
 private:
@@ -570,12 +942,12 @@ private:
                 int written, k;
                 if (!d.isNull("SpecialCharsCategoryID")) {
                     written = d.integer("SpecialCharsCategoryID");
-                    k = m_src.charsCategory(t, cAcn);
+                    k = charsCategoryOf(t, cAcn);
                 } else {
-                    k = written = m_src.charsCategory(classType, cAcn);
+                    k = written = charsCategoryOf(classType, cAcn);
                 }
                 const int special = c.integer("MtrlSpecialType");
-                const int charsType = m_src.charsType(k, classType, d.integer("CustAcnID"), special, cAcn);
+                const int charsType = charsTypeOf(k, classType, d.integer("CustAcnID"), special, cAcn);
                 const double classAmount = ((creditNote && special == 3) || m_dlvType) ? 0 : R(cNet);
                 addClass(n, dcid, lineNum, charsType, written, classAmount);
                 if (!itemLines.empty() && itemLines.back().n == n && qAbs(classAmount) > qAbs(itemLines.back().classAmount)) {
@@ -610,8 +982,8 @@ private:
     void balanceLinesToTheirCategories(std::vector<WrittenLine>& lines)
     {
         const QHash<int, int> categoryOf = m_src.lineCategories(m_invId);
-        for (const DbRow& c : m_categories) {
-            const int vatCat = c.integer("VatCat");
+        for (const StagingCategory& c : m_categories) {
+            const int vatCat = *c.VatCat;
             std::vector<TStagedLine*> members;
             std::vector<WrittenLine*> written;
             for (WrittenLine& line : lines)
@@ -619,8 +991,7 @@ private:
                     members.push_back(&m_staged.lines[size_t(line.n - 1)]);
                     written.push_back(&line);
                 }
-            const double linesVat =
-                c.number("VatAmount") - c.number("ExpVatAmount") - m_chargeSummary.feesVat.value(vatCat, 0);
+            const double linesVat = c.VatAmount - c.ExpVatAmount - m_chargeSummary.feesVat.value(vatCat, 0);
             if (members.empty()) {
                 chargesVatLine(vatCat, R(linesVat));
                 continue;
@@ -630,7 +1001,7 @@ private:
                 nets.push_back(line->MyData_DLnetValue);
                 vats.push_back(line->MyData_DLvatAmount);
             }
-            const std::vector<qint64> netMoves = centsToTotal(nets, c.number("NetAmount"));
+            const std::vector<qint64> netMoves = centsToTotal(nets, c.NetAmount);
             const std::vector<qint64> vatMoves = centsToTotal(vats, linesVat);
             for (size_t i = 0; i < members.size(); ++i) {
                 if (netMoves[i] == 0 && vatMoves[i] == 0)
@@ -652,10 +1023,10 @@ private:
     {
         if (vat == 0)
             return;
-        for (const DbRow& charge : m_charges) {
-            if (charge.isNull("ExpVatCat") || charge.integer("ExpVatCat") != vatCat)
+        for (const StagingCharge& charge : m_charges) {
+            if (charge.ExpVatCat != vatCat)
                 continue;
-            const QVariant vatId = m_chargeVatIds.value(charge.integer("ExpAnalLineID"));
+            const QVariant vatId = m_chargeVatIds.value(charge.ExpAnalLineID);
             if (vatId.isNull())
                 continue;
             TStagedLine line = stagedLine(int(m_staged.lines.size()) + 1);
@@ -697,7 +1068,7 @@ private:
                 if (cExpences > 0 && cNet == 0 && cAcn == -1)
                     addClass(n, dcid, lineNum, 1562000, 1005, R(cExpences));
                 else
-                    addClass(n, dcid, lineNum, QVariant(), m_src.charsCategory(19, cAcn), R(cTaxes));
+                    addClass(n, dcid, lineNum, QVariant(), charsCategoryOf(19, cAcn), R(cTaxes));
             }
         }
     }
@@ -707,20 +1078,20 @@ private:
         const double net = m_doc.number("NetAmount");
         int n = 0;
         for (size_t i = 0; i < m_charges.size(); ++i) {
-            const DbRow& c = m_charges[i];
-            const int kind = c.integer("ExpType");
-            if (!accommodationTax && c.isNull("MyData_ExpType") && c.isNull("MyData_ExpCatId") && kind == 9999)
+            const StagingCharge& c = m_charges[i];
+            const int kind = c.ExpType.value_or(0);
+            if (!accommodationTax && !c.MyData_ExpType && !c.MyData_ExpCatId && kind == 9999)
                 continue; // the VAT-credit charge is not a myDATA tax
             ++n;
-            const int myDataType = c.integer("MyData_ExpType");
-            const int category = c.integer("MyData_ExpCatId");
-            const QVariant categoryId = (kind == 0 && c.isNull("MyData_ExpCatId") && myDataType == 5)
-                                            ? c.value("ExpID")
+            const int myDataType = c.MyData_ExpType.value_or(0);
+            const int category = c.MyData_ExpCatId.value_or(0);
+            const QVariant categoryId = (kind == 0 && !c.MyData_ExpCatId && myDataType == 5)
+                                            ? StoredAs<std::optional<int>>::to(c.ExpID)
                                             : QVariant(category);
             if (accommodationTax) {
                 // The accommodation-type taxes are stated with their VAT, as are fees.
-                const double v = qAbs(c.number("ExpVal"));
-                const double vv = qAbs(c.number("ExpVatVal"));
+                const double v = qAbs(c.ExpVal);
+                const double vv = qAbs(c.ExpVatVal);
                 const bool withVat = kind == 4 || kind == 5 || (kind == 2 && (between(category, 6, 10) || between(category, 20, 30)));
                 m_staged.charges.push_back(
                     TStagedCharge{0, n, n, myDataType, categoryId, withVat ? R(v + vv) : R(net), withVat ? R(v + vv) : R(v)});
@@ -738,424 +1109,11 @@ private:
     int m_invId;
     DbRow m_doc;
     bool m_dlvType = false;
-    std::vector<DbRow> m_charges;
-    std::vector<DbRow> m_categories;      // V_InvoiceVat's rows with a VAT category
+    std::vector<StagingCharge> m_charges;
+    std::vector<StagingCategory> m_categories; // V_InvoiceVat's rows with a VAT category
     ChargeSummary m_chargeSummary;
     QHash<int, QVariant> m_chargeVatIds;  // the myDATA VAT category of each charge row
     TStagedDocument m_staged;
-};
-
-// The staging of one document as the program always did it: each read a
-// statement of its own on the views, the classifications one read per line.
-class ViewStagingSource : public StagingSource {
-public:
-    using StagingSource::StagingSource;
-
-    DbRow document(int invId) override
-    {
-        return FirstRow(m_db.exec(QStringLiteral("SELECT * FROM V_INVOICES WHERE InvID = ?"), {invId}));
-    }
-    std::vector<DbRow> charges(int invId) override
-    {
-        return AllRows(
-            m_db.exec(QStringLiteral("SELECT * FROM V_EXPENSESANAL WHERE InvId = ? ORDER BY ExpAnalLineID"), {invId}));
-    }
-    std::vector<DbRow> analysis(int invId, bool withoutAmount) override
-    {
-        return AllRows(m_db.exec(QStringLiteral("SELECT * FROM V_INVOICES_VATANAL WHERE InvID = ?%1 ORDER BY RowKind, InvLineID")
-                                     .arg(withoutAmount ? QStringLiteral(" AND Amount = 0 AND PayAmount = 0") : QString()),
-                                 {invId}));
-    }
-    std::vector<DbRow> classifications(int invId, const DbRow& r, bool selfSupply) override
-    {
-        const QString view = selfSupply ? QStringLiteral("V_INVOICES_VATANAL_myDATA_grp1")
-                                        : QStringLiteral("V_INVOICES_VATANAL_myDATA");
-        return AllRows(m_db.exec(QStringLiteral("SELECT * FROM %1 WHERE InvID = ? AND MyData_VatId = ? AND InvLineID = ? "
-                                                "ORDER BY TotQty DESC, VatPerc ASC")
-                                     .arg(view),
-                                 {invId, r.value("MyData_VatId"), r.value("InvLineID")}));
-    }
-    QVariant materialAccount(int invId, const QVariant& invLineId) override
-    {
-        if (!m_materialAccounts) {
-            m_materialAccounts.emplace();
-            for (const DbRow& l :
-                 AllRows(m_db.exec(QStringLiteral("SELECT InvLineID, MtrlAcnID FROM V_MTRLINES WHERE InvID = ?"), {invId})))
-                if (!m_materialAccounts->contains(l.integer("InvLineID")))
-                    m_materialAccounts->insert(l.integer("InvLineID"), l.value("MtrlAcnID"));
-        }
-        return invLineId.isNull() ? QVariant() : m_materialAccounts->value(invLineId.toInt());
-    }
-    QHash<int, int> lineCategories(int invId) override
-    {
-        QHash<int, int> categoryOf;
-        for (const DbRow& l :
-             AllRows(m_db.exec(QStringLiteral("SELECT InvLineID, VatCat FROM INVLINES WHERE InvID = ?"), {invId})))
-            categoryOf.insert(l.integer("InvLineID"), l.integer("VatCat"));
-        return categoryOf;
-    }
-    std::vector<DbRow> vatCategories(int invId) override
-    {
-        return AllRows(m_db.exec(QStringLiteral("SELECT VatCat, NetAmount, VatAmount, ExpVatAmount, Taxes, VatPerc "
-                                                "FROM V_InvoiceVat WHERE InvID = ? AND VatCat IS NOT NULL"),
-                                 {invId}));
-    }
-
-private:
-    // One source stages one document: its lines' accounts are read once.
-    std::optional<QHash<int, QVariant>> m_materialAccounts;
-};
-
-// Writes each staged document at once: the header, answering its key, then
-// its rows one by one.
-class DirectStagingWriter : public StagingWriter {
-public:
-    explicit DirectStagingWriter(Database& db) : m_db(db) {}
-
-    std::optional<int> stagedType(const QVariant& invId) override
-    {
-        const DbRow h = FirstRow(m_db.exec(
-            QStringLiteral("SELECT MyData_DHinvoiceTypeID FROM MyData_DocHeader WHERE MyData_DHInvID = ?"), {invId}));
-        if (!h.found())
-            return std::nullopt;
-        return h.integer("MyData_DHinvoiceTypeID");
-    }
-    void markCancelled(const QVariant& invId) override
-    {
-        m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHIsCancel = 1 WHERE MyData_DHInvID = ?"), {invId});
-    }
-    bool write(TStagedDocument&& doc) override
-    {
-        // The document id is unique among headers: a header another workstation
-        // has just written wins, and this staging writes nothing.
-        const SqlStatement insert = stagedHeaders().insert(doc.header);
-        const DbRow staged = FirstRow(m_db.exec(
-            insert.sql + QStringLiteral(" ON CONFLICT (MyData_DHInvID) DO NOTHING RETURNING MyData_DHID"), insert.values));
-        if (!staged.found())
-            return false;
-        const int dhid = staged.integer("MyData_DHID");
-        for (TStagedLine& l : doc.lines) {
-            l.MyData_DHID = dhid;
-            insertRow(m_db, stagedLines().insert(l));
-        }
-        for (TStagedClass& c : doc.classes) {
-            c.MyData_DHID = dhid;
-            insertRow(m_db, stagedClasses().insert(c));
-        }
-        for (TStagedCharge& c : doc.charges) {
-            c.MyData_DHID = dhid;
-            insertRow(m_db, stagedCharges().insert(c));
-        }
-        return true;
-    }
-
-private:
-    Database& m_db;
-};
-
-// The documents of a batch bound as one list: a fixed number of marks, the
-// places after the last document NULL, so each read is one prepared statement.
-constexpr int kBatchDocuments = 256;
-
-QString batchMarks()
-{
-    static const QString marks = [] {
-        QStringList m;
-        for (int i = 0; i < kBatchDocuments; ++i)
-            m << QStringLiteral("?");
-        return QStringLiteral("(") + m.join(QStringLiteral(", ")) + QStringLiteral(")");
-    }();
-    return marks;
-}
-
-QVariantList batchValues(const QList<int>& invIds)
-{
-    QVariantList values;
-    values.reserve(kBatchDocuments);
-    for (int id : invIds)
-        values << id;
-    while (values.size() < kBatchDocuments)
-        values << QVariant();
-    return values;
-}
-
-// A row of values made in memory, read as any row of a query.
-DbRow rowOf(std::initializer_list<std::pair<const char*, QVariant>> columns)
-{
-    QSqlRecord record;
-    for (const auto& [name, value] : columns) {
-        QSqlField field(QLatin1String(name), value.metaType());
-        field.setValue(value);
-        record.append(field);
-    }
-    return DbRow(record);
-}
-
-// The rows of a query by the document each belongs to (its first column).
-QHash<int, std::vector<DbRow>> rowsByDocument(QSqlQuery query)
-{
-    QHash<int, std::vector<DbRow>> rows;
-    for (DbRow& r : AllRows(std::move(query)))
-        rows[r.integer("InvID")].push_back(std::move(r));
-    return rows;
-}
-
-// The reads of a batch of documents, each one statement for the whole batch;
-// the staging rules then work from memory. The views and their columns are
-// those the staging of one document reads, so the rows are the same.
-class BatchStagingSource : public StagingSource {
-public:
-    BatchStagingSource(Database& db, const QList<int>& invIds) : StagingSource(db)
-    {
-        const QVariantList ids = batchValues(invIds);
-        const QString in = batchMarks();
-        for (DbRow& r : AllRows(m_db.exec(
-                 QStringLiteral(
-                     "SELECT InvID, MyData_invoiceTypeID, SrSaleMv, GsisSeriesCode, InvIDS, MyData_TransmissionFailure, "
-                     "MyData_TransFailureDate, CustID, VatNum, MyData_branchCode, SeriesSr, InvNum, InvDate, "
-                     "MyData_vatPaymentSuspension, MyData_selfPricing, MyData_paymentMethodType, Expences, "
-                     "MyData_DHcorrelatedInvoices, InvCode, InvDispatchDate, InvDispatchTime, TruckNo, MyData_movePerpose, "
-                     "MyData_specialInvoiceCategory, ReverseDeliveryNote, ReverseDeliveryNotePurpose, isDeliveryNote, "
-                     "SpecialCharsCategoryID, CustAcnID, MyData_vatExemptionCategory FROM V_INVOICES WHERE InvID IN ")
-                     + in,
-                 ids)))
-            m_docs.insert(r.integer("InvID"), std::move(r));
-        m_charges = rowsByDocument(m_db.exec(
-            QStringLiteral("SELECT InvId AS InvID, ExpAnalLineID, ExpID, ExpVal, ExpVatVal, ExpType, MyData_ExpType, "
-                           "MyData_ExpCatId, ExpVatCat FROM V_EXPENSESANAL WHERE InvId IN ")
-                + in + QStringLiteral(" ORDER BY InvId, ExpAnalLineID"),
-            ids));
-        m_analysis = rowsByDocument(m_db.exec(
-            QStringLiteral("SELECT InvID, InvLineID, RowKind, Amount, PayAmount, Expences, Taxes, VatAmount, ExpVatAmount, "
-                           "ExpVatCat, fAmount, NetAmount, TotQty, VatPerc, LowVat, SpecialInvoiceType, MyData_VatId, "
-                           "MtrlAcnID, MtrlSpecialType, MtrlCode, MtrlDesc, ExpDesc, MyData_measurementUnit, "
-                           "MyData_discountOption FROM V_INVOICES_VATANAL_myDATA WHERE InvID IN ")
-                + in + QStringLiteral(" ORDER BY InvID, RowKind, InvLineID"),
-            ids));
-        m_categories = rowsByDocument(m_db.exec(
-            QStringLiteral("SELECT InvID, VatCat, NetAmount, Amount, VatAmount, ExpVatAmount, Taxes, VatPerc, PayAmount "
-                           "FROM V_InvoiceVat WHERE InvID IN ")
-                + in,
-            ids));
-        for (const DbRow& l : AllRows(
-                 m_db.exec(QStringLiteral("SELECT InvID, InvLineID, VatCat FROM INVLINES WHERE InvID IN ") + in, ids)))
-            m_lineCategories[l.integer("InvID")].insert(l.integer("InvLineID"), l.integer("VatCat"));
-        for (const DbRow& l : AllRows(
-                 m_db.exec(QStringLiteral("SELECT InvID, InvLineID, MtrlAcnID FROM V_MTRLINES WHERE InvID IN ") + in, ids))) {
-            QHash<int, QVariant>& accounts = m_accounts[l.integer("InvID")];
-            if (!accounts.contains(l.integer("InvLineID")))
-                accounts.insert(l.integer("InvLineID"), l.value("MtrlAcnID"));
-        }
-    }
-
-    DbRow document(int invId) override
-    {
-        const auto found = m_docs.constFind(invId);
-        if (found == m_docs.constEnd())
-            return {};
-        // V_INVOICES' totals are the sums of the document's VAT categories.
-        const std::vector<DbRow>& categories = rowsOf(m_categories, invId);
-        const auto sum = [&](const char* column) -> QVariant {
-            if (categories.empty())
-                return QVariant(QMetaType(QMetaType::Double));
-            double s = 0;
-            for (const DbRow& c : categories)
-                s += c.number(column);
-            return s;
-        };
-        QSqlRecord record = found->record();
-        const QVariant pay = sum("PayAmount"), vat = sum("VatAmount");
-        const std::pair<const char*, QVariant> totals[] = {
-            {"NetAmount", sum("NetAmount")},
-            {"Amount", sum("Amount")},
-            {"VatAmount", vat},
-            {"TotAmount", categories.empty() ? QVariant(QMetaType(QMetaType::Double)) : QVariant(pay.toDouble() + vat.toDouble())}};
-        for (const auto& [name, value] : totals) {
-            QSqlField field(QLatin1String(name), QMetaType(QMetaType::Double));
-            field.setValue(value);
-            record.append(field);
-        }
-        return DbRow(record);
-    }
-    std::vector<DbRow> charges(int invId) override { return m_charges.value(invId); }
-    std::vector<DbRow> analysis(int invId, bool withoutAmount) override
-    {
-        std::vector<DbRow> rows = m_analysis.value(invId);
-        if (withoutAmount)
-            std::erase_if(rows, [](const DbRow& r) { return r.number("Amount") != 0 || r.number("PayAmount") != 0; });
-        return rows;
-    }
-    std::vector<DbRow> classifications(int invId, const DbRow& row, bool selfSupply) override
-    {
-        const QVariant vatId = row.value("MyData_VatId"), key = row.value("InvLineID");
-        std::vector<DbRow> rows;
-        if (vatId.isNull() || key.isNull())
-            return rows; // compared with NULL, nothing matches
-        for (const DbRow& r : rowsOf(m_analysis, invId))
-            if (!r.isNull("MyData_VatId") && r.integer("MyData_VatId") == vatId.toInt() && !r.isNull("InvLineID")
-                && r.integer("InvLineID") == key.toInt())
-                rows.push_back(r);
-        if (selfSupply)
-            rows = grouped(rows);
-        std::stable_sort(rows.begin(), rows.end(), [](const DbRow& a, const DbRow& b) {
-            if (a.number("TotQty") != b.number("TotQty"))
-                return a.number("TotQty") > b.number("TotQty");
-            return a.number("VatPerc") < b.number("VatPerc");
-        });
-        return rows;
-    }
-    QVariant materialAccount(int invId, const QVariant& invLineId) override
-    {
-        return invLineId.isNull() ? QVariant() : m_accounts.value(invId).value(invLineId.toInt());
-    }
-    QHash<int, int> lineCategories(int invId) override { return m_lineCategories.value(invId); }
-    std::vector<DbRow> vatCategories(int invId) override
-    {
-        std::vector<DbRow> rows = m_categories.value(invId);
-        std::erase_if(rows, [](const DbRow& r) { return r.isNull("VatCat"); });
-        return rows;
-    }
-
-private:
-    static const std::vector<DbRow>& rowsOf(const QHash<int, std::vector<DbRow>>& rows, int invId)
-    {
-        static const std::vector<DbRow> none;
-        const auto found = rows.constFind(invId);
-        return found == rows.constEnd() ? none : *found;
-    }
-
-    // V_INVOICES_VATANAL_myDATA_grp1: the rows of one key and VAT category
-    // added up per material category, special type and rate.
-    static std::vector<DbRow> grouped(const std::vector<DbRow>& rows)
-    {
-        struct Sums {
-            DbRow first;
-            double qty = 0, net = 0, expences = 0, taxes = 0;
-        };
-        std::vector<Sums> groups;
-        const auto sameGroup = [](const DbRow& a, const DbRow& b) {
-            return a.value("MtrlAcnID") == b.value("MtrlAcnID") && a.value("MtrlSpecialType") == b.value("MtrlSpecialType")
-                   && a.value("VatPerc") == b.value("VatPerc");
-        };
-        for (const DbRow& r : rows) {
-            auto g = std::find_if(groups.begin(), groups.end(), [&](const Sums& s) { return sameGroup(s.first, r); });
-            if (g == groups.end())
-                g = groups.insert(groups.end(), Sums{r});
-            g->qty += r.number("TotQty");
-            g->net += r.number("NetAmount");
-            g->expences += r.number("Expences");
-            g->taxes += r.number("Taxes");
-        }
-        std::vector<DbRow> out;
-        for (const Sums& s : groups)
-            out.push_back(rowOf({{"MtrlAcnID", s.first.value("MtrlAcnID")},
-                                 {"MtrlSpecialType", s.first.value("MtrlSpecialType")},
-                                 {"VatPerc", s.first.value("VatPerc")},
-                                 {"TotQty", s.qty},
-                                 {"NetAmount", s.net},
-                                 {"Expences", s.expences},
-                                 {"Taxes", s.taxes}}));
-        return out;
-    }
-
-    QHash<int, DbRow> m_docs;
-    QHash<int, std::vector<DbRow>> m_charges, m_analysis, m_categories;
-    QHash<int, QHash<int, int>> m_lineCategories;
-    QHash<int, QHash<int, QVariant>> m_accounts;
-};
-
-// Writes rows in statements of several rows each: a few fixed counts, so a
-// few prepared statements serve any number of rows. Each statement's answer
-// (a RETURNING clause in suffix) goes to answer row by row.
-template <class Record>
-void insertInChunks(Database& db, const ColumnMap<Record>& map, const std::vector<Record>& rows, const QString& suffix = {},
-                    const std::function<void(const DbRow&)>& answer = {})
-{
-    size_t at = 0;
-    for (const size_t chunk : {size_t(64), size_t(16), size_t(4), size_t(1)})
-        for (; rows.size() - at >= chunk; at += chunk) {
-            const SqlStatement insert = map.insertRows(rows.begin() + qsizetype(at), rows.begin() + qsizetype(at + chunk));
-            QSqlQuery q = db.exec(insert.sql + suffix, insert.values);
-            if (answer)
-                for (const DbRow& r : AllRows(std::move(q)))
-                    answer(r);
-        }
-}
-
-// Holds the staged documents of a batch and writes them together: the
-// headers (answering their keys), then the lines, classifications and charge
-// lines of all of them.
-class BatchStagingWriter : public StagingWriter {
-public:
-    BatchStagingWriter(Database& db, const QList<int>& invIds) : m_db(db), m_batch(invIds.begin(), invIds.end())
-    {
-        for (const DbRow& h : AllRows(m_db.exec(
-                 QStringLiteral("SELECT MyData_DHInvID, MyData_DHinvoiceTypeID FROM MyData_DocHeader WHERE MyData_DHInvID IN ")
-                     + batchMarks(),
-                 batchValues(invIds))))
-            m_staged.insert(h.integer("MyData_DHInvID"), h.integer("MyData_DHinvoiceTypeID"));
-    }
-
-    std::optional<int> stagedType(const QVariant& invId) override
-    {
-        const int id = invId.toInt();
-        const auto found = m_staged.constFind(id);
-        if (found != m_staged.constEnd())
-            return *found;
-        if (m_batch.contains(id))
-            return std::nullopt;
-        return DirectStagingWriter(m_db).stagedType(invId);
-    }
-    void markCancelled(const QVariant& invId) override
-    {
-        flush();
-        DirectStagingWriter(m_db).markCancelled(invId);
-    }
-    bool write(TStagedDocument&& doc) override
-    {
-        m_staged.insert(doc.header.MyData_DHInvID, doc.header.MyData_DHinvoiceTypeID.toInt());
-        m_pending.push_back(std::move(doc));
-        return true;
-    }
-
-    void flush()
-    {
-        if (m_pending.empty())
-            return;
-        // A header another workstation has just written wins: that document's
-        // rows are not written.
-        std::vector<TStagedHeader> headers;
-        for (const TStagedDocument& d : m_pending)
-            headers.push_back(d.header);
-        QHash<int, int> keys;
-        insertInChunks(m_db, stagedHeaders(), headers,
-                       QStringLiteral(" ON CONFLICT (MyData_DHInvID) DO NOTHING RETURNING MyData_DHID, MyData_DHInvID"),
-                       [&](const DbRow& k) { keys.insert(k.integer("MyData_DHInvID"), k.integer("MyData_DHID")); });
-        std::vector<TStagedLine> lines;
-        std::vector<TStagedClass> classes;
-        std::vector<TStagedCharge> charges;
-        for (TStagedDocument& d : m_pending) {
-            const auto key = keys.constFind(d.header.MyData_DHInvID);
-            if (key == keys.constEnd())
-                continue;
-            for (TStagedLine& l : d.lines)
-                lines.push_back((l.MyData_DHID = *key, std::move(l)));
-            for (TStagedClass& c : d.classes)
-                classes.push_back((c.MyData_DHID = *key, std::move(c)));
-            for (TStagedCharge& c : d.charges)
-                charges.push_back((c.MyData_DHID = *key, std::move(c)));
-        }
-        m_pending.clear();
-        insertInChunks(m_db, stagedLines(), lines);
-        insertInChunks(m_db, stagedClasses(), classes);
-        insertInChunks(m_db, stagedCharges(), charges);
-    }
-
-private:
-    Database& m_db;
-    QSet<int> m_batch;
-    QHash<int, int> m_staged; // headers there or pending: the document type
-    std::vector<TStagedDocument> m_pending;
 };
 
 void report(const QString& text, PromptKind kind, bool showMessages)
@@ -1239,11 +1197,14 @@ void InsertInvToMyData(Database& db, int invId, bool showMessages)
     QString message;
     PromptKind kind = PromptKind::Error;
     try {
+        // One document goes the way of a batch: two reads, then a statement
+        // per table written.
         Transaction tx(db);
-        ViewStagingSource source(db);
-        DirectStagingWriter writer(db);
+        StagingSource source(db, {invId});
+        StagingWriter writer(db, source);
         switch (Staging(source, writer, invId).run()) {
         case Staging::Outcome::Staged:
+            writer.flush();
             tx.commit();
             break;
         case Staging::Outcome::AlreadyStaged:
@@ -1269,8 +1230,8 @@ void InsertInvsToMyData(Database& db, const QList<int>& invIds, bool showMessage
         int notCancelled = 0;
         try {
             Transaction tx(db);
-            BatchStagingSource source(db, batch);
-            BatchStagingWriter writer(db, batch);
+            StagingSource source(db, batch);
+            StagingWriter writer(db, source);
             for (int invId : batch)
                 if (Staging(source, writer, invId).run() == Staging::Outcome::CancelledNotStaged)
                     ++notCancelled;

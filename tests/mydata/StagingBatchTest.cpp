@@ -215,4 +215,23 @@ TEST_P(StagingBatchTest, ABatchTakesAFewStatements)
     EXPECT_EQ(counts.commits, quint64(2)); // two batches
 }
 
+// One document, staged after its issue, goes the batch's way: its reads two
+// statements, each table's rows one statement, one transaction: at most
+// eight statements whatever its kind (charges, withholdings, a delivery
+// note, a credit note of a staged title, an accommodation-tax receipt).
+TEST_P(StagingBatchTest, OneDocumentIsStagedInAtMostEightStatements)
+{
+    addEachKindOfDocument();
+    for (int invId : {101, 102, 103, 104, 105, 106, 107, 108, 109, 50}) {
+        db().countStatements(true);
+        InsertInvToMyData(db(), invId, true);
+        const Database::StatementCounts counts = db().statementCounts();
+        db().countStatements(false);
+        EXPECT_GT(headerId(invId), 0) << invId;
+        EXPECT_LE(counts.executed, quint64(8)) << invId;
+        EXPECT_EQ(counts.commits, quint64(1)) << invId;
+    }
+    EXPECT_TRUE(prompt->texts().isEmpty()) << prompt->texts().join(QLatin1Char('\n')).toStdString();
+}
+
 QV_INSTANTIATE_ENGINES(StagingBatchTest);

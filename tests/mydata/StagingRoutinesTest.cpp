@@ -48,23 +48,23 @@ protected:
 TEST_P(StagingRoutinesTest, AFailureHalfWayLeavesNothingStagedAndIsReported)
 {
     addInvoice(101);
-    // The analysis view has lost the columns the lines are made of.
-    db().execRaw(QStringLiteral("DROP VIEW V_INVOICES_VATANAL"));
-    db().execRaw(QStringLiteral("CREATE VIEW V_INVOICES_VATANAL AS SELECT InvID, InvLineID, RowKind, MyData_VatId "
-                                "FROM V_INVOICES_VATANAL_myDATA"));
+    // The classifications can no longer be written: the header and the lines
+    // are written before them, and go with them.
+    db().execRaw(QStringLiteral("ALTER TABLE MyData_DocClass ADD COLUMN Refused INTEGER CHECK (Refused IS NOT NULL)"));
 
     InsertInvToMyData(db(), 101, true);
     EXPECT_EQ(stagedRows(), 0);
     ASSERT_EQ(prompt->shown().size(), 1);
     EXPECT_EQ(prompt->shown()[0].kind, PromptKind::Error);
-    EXPECT_EQ(prompt->shown()[0].text,
-              QStringLiteral("Δημιουργηθήκε το λάθος: (EDatabaseError) Το πεδίο 'Amount' δεν βρέθηκε."));
+    const QString reported = prompt->shown()[0].text;
+    EXPECT_TRUE(reported.startsWith(QStringLiteral("Δημιουργηθήκε το λάθος: (EDatabaseError) "))) << reported.toStdString();
+    EXPECT_TRUE(reported.contains(QStringLiteral("refused"), Qt::CaseInsensitive)) << reported.toStdString();
 
     // Without messages the same report goes to the daily log.
     InsertInvToMyData(db(), 101, false);
     EXPECT_EQ(stagedRows(), 0);
     EXPECT_EQ(prompt->shown().size(), 1);
-    EXPECT_TRUE(log().contains(QStringLiteral("\tΔημιουργηθήκε το λάθος: (EDatabaseError) Το πεδίο 'Amount' δεν βρέθηκε.\r\n")));
+    EXPECT_TRUE(log().contains(QStringLiteral("\tΔημιουργηθήκε το λάθος: (EDatabaseError) "))) << log().toStdString();
 
     // A statement the database refuses is reported with the database's text.
     db().execRaw(QStringLiteral("DROP VIEW V_EXPENSESANAL"));
