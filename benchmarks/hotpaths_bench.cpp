@@ -2,7 +2,9 @@
 // on PostgreSQL, each figure the median of several rounds with its range (the
 // machine may be shared: read the range too):
 //   - staging QV_BENCH_DOCS documents (10,000) for myDATA, in rounds of a
-//     fifth of them, with the statements per staged document;
+//     fifth of them, with the statements per staged document, beside the
+//     same views' rows read by plain queries and the same staged rows
+//     written by plain prepared inserts; then 500 again one by one;
 //   - building their InvoicesDoc (one request per document, serialised; the
 //     staged rows read ahead a batch of documents at a time), with the
 //     statements per built document, beside pugixml alone building and
@@ -21,13 +23,19 @@
 #include "mydata/MyDataInsert.h"
 #include "mydata/MyDataListingRow.h"
 #include "shell/db/StoredValues.h"
+#include "shell/db/Transaction.h"
 #include "tests/mydata/StagingFixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <stdexcept>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 #include <sstream>
@@ -104,6 +112,104 @@ protected:
     }
 
     double perItem(quint64 statements, int items) { return items ? double(statements) / items : 0; }
+
+    // Reads what the staging of the documents [from, to) reads, from the same
+    // views, with plain queries; every value is touched.
+    void rawReadBatch(int from, int to)
+    {
+        QSqlDatabase c = db().connection();
+        for (const char* sql :
+             {"SELECT InvID, MyData_invoiceTypeID, SrSaleMv, GsisSeriesCode, InvIDS, MyData_TransmissionFailure, "
+              "MyData_TransFailureDate, CustID, VatNum, MyData_branchCode, SeriesSr, InvNum, InvDate, "
+              "MyData_vatPaymentSuspension, MyData_selfPricing, MyData_paymentMethodType, Expences, "
+              "MyData_DHcorrelatedInvoices, InvCode, InvDispatchDate, InvDispatchTime, TruckNo, MyData_movePerpose, "
+              "MyData_specialInvoiceCategory, ReverseDeliveryNote, ReverseDeliveryNotePurpose, isDeliveryNote, "
+              "SpecialCharsCategoryID, CustAcnID, MyData_vatExemptionCategory FROM V_INVOICES "
+              "WHERE InvID >= ? AND InvID < ?",
+              "SELECT InvID, InvLineID, RowKind, Amount, PayAmount, Expences, Taxes, VatAmount, ExpVatAmount, ExpVatCat, "
+              "fAmount, NetAmount, TotQty, VatPerc, LowVat, SpecialInvoiceType, MyData_VatId, MtrlAcnID, "
+              "MtrlSpecialType, MtrlCode, MtrlDesc, ExpDesc, MyData_measurementUnit, MyData_discountOption "
+              "FROM V_INVOICES_VATANAL_myDATA WHERE InvID >= ? AND InvID < ?",
+              "SELECT InvID, VatCat, NetAmount, Amount, VatAmount, ExpVatAmount, Taxes, VatPerc, PayAmount "
+              "FROM V_InvoiceVat WHERE InvID >= ? AND InvID < ?",
+              "SELECT InvId, ExpAnalLineID, ExpID, ExpVal, ExpVatVal, ExpType, MyData_ExpType, MyData_ExpCatId, "
+              "ExpVatCat FROM V_EXPENSESANAL WHERE InvId >= ? AND InvId < ?",
+              "SELECT InvID, InvLineID, VatCat FROM INVLINES WHERE InvID >= ? AND InvID < ?",
+              "SELECT InvID, InvLineID, MtrlAcnID FROM V_MTRLINES WHERE InvID >= ? AND InvID < ?"}) {
+            QSqlQuery q(c);
+            q.setForwardOnly(true);
+            q.prepare(QLatin1String(sql));
+            q.addBindValue(from);
+            q.addBindValue(to);
+            if (!q.exec())
+                throw std::runtime_error(q.lastError().text().toStdString());
+            size_t touched = 0;
+            while (q.next())
+                for (int i = 0, n = q.record().count(); i < n; ++i)
+                    touched += q.value(i).isNull() ? 0 : 1;
+            (void)touched;
+        }
+    }
+
+    // The staged rows of every table, by document, as stored.
+    struct StagedCopy {
+        QStringList tables;
+        std::vector<QStringList> columns;
+        std::vector<std::map<int, std::vector<QVariantList>>> rows; // per table, by document
+    };
+    StagedCopy copyStaging()
+    {
+        StagedCopy copy;
+        copy.tables = {QStringLiteral("MyData_DocHeader"), QStringLiteral("MyData_DocLines"),
+                       QStringLiteral("MyData_DocClass"), QStringLiteral("MyData_DocExpLines")};
+        for (const QString& table : copy.tables) {
+            const bool header = table == QLatin1String("MyData_DocHeader");
+            QSqlQuery q = db().exec(header ? QStringLiteral("SELECT h.MyData_DHInvID AS DocKey, h.* FROM MyData_DocHeader h")
+                                           : QStringLiteral("SELECT h.MyData_DHInvID AS DocKey, t.* FROM %1 t JOIN "
+                                                            "MyData_DocHeader h ON h.MyData_DHID = t.MyData_DHID")
+                                                 .arg(table));
+            QStringList columns;
+            std::map<int, std::vector<QVariantList>> rows;
+            while (q.next()) {
+                const QSqlRecord r = q.record();
+                if (columns.isEmpty())
+                    for (int i = 1; i < r.count(); ++i)
+                        columns << r.fieldName(i);
+                QVariantList values;
+                for (int i = 1; i < r.count(); ++i)
+                    values << r.value(i);
+                rows[r.value(0).toInt()].push_back(values);
+            }
+            copy.columns.push_back(columns);
+            copy.rows.push_back(std::move(rows));
+        }
+        for (const char* table : {"MyData_DocExpLines", "MyData_DocClass", "MyData_DocLines", "MyData_DocHeader"})
+            db().exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        return copy;
+    }
+    // Writes the copied rows of the documents [from, to) in one transaction,
+    // a prepared insert per table, a row a statement.
+    void rawWriteStaging(const StagedCopy& copy, int from, int to)
+    {
+        QSqlDatabase c = db().connection();
+        Transaction tx(db());
+        for (size_t t = 0; t < size_t(copy.tables.size()); ++t) {
+            if (copy.columns[t].isEmpty())
+                continue;
+            QSqlQuery q(c);
+            q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(copy.tables[qsizetype(t)], copy.columns[t].join(QStringLiteral(", ")),
+                               QStringList(copy.columns[t].size(), QStringLiteral("?")).join(QStringLiteral(", "))));
+            for (auto it = copy.rows[t].lower_bound(from); it != copy.rows[t].end() && it->first < to; ++it)
+                for (const QVariantList& row : it->second) {
+                    for (qsizetype i = 0; i < row.size(); ++i)
+                        q.bindValue(int(i), StoredForm(row[i], db().engine()));
+                    if (!q.exec())
+                        throw std::runtime_error(q.lastError().text().toStdString());
+                }
+        }
+        tx.commit();
+    }
 };
 
 TEST_P(HotPathsBench, StagingAndBuilding)
@@ -136,6 +242,20 @@ TEST_P(HotPathsBench, StagingAndBuilding)
     std::printf("    statements per staged document %.2f (prepared afresh %.2f, commits %.4f)\n",
                 perItem(staged.executed, documents), perItem(staged.prepared, documents),
                 perItem(staged.commits, documents));
+    // The raw baselines of the batches: the documents' rows read from the
+    // same views with plain queries (every value touched), and the same
+    // staged rows written with plain prepared inserts, one transaction a round.
+    const std::vector<double> rawReads = roundRatesOf(kFirstInvId, kFirstInvId + documents, [&](int from, int to) {
+        for (int start = from; start < to; start += 256)
+            rawReadBatch(start, std::min(to, start + 256));
+    });
+    show("  raw: the views' rows of each batch read by plain queries", spreadOf(rawReads), "docs/s");
+    const StagedCopy copy = copyStaging();
+    const std::vector<double> rawWrites = roundRatesOf(kFirstInvId, kFirstInvId + documents, [&](int from, int to) {
+        rawWriteStaging(copy, from, to);
+    });
+    show("  raw: the same staged rows written by plain prepared inserts", spreadOf(rawWrites), "docs/s");
+    ASSERT_EQ(count(QStringLiteral("MyData_DocHeader")), documents);
     const int alone = std::min(documents, 500);
     db().exec(QStringLiteral("DELETE FROM MyData_DocHeader WHERE MyData_DHInvID < ?"), {kFirstInvId + alone});
     db().countStatements(true);

@@ -451,7 +451,7 @@ TInvoiceBuildResult TInvoicesDocBuilder::construct(TXMLInvoicesDoc& request, con
         rows = TStagedDocumentBatch::read(m_db, m_company.COMPANY, std::span(&row, 1)).take(row.MyData_DHInvID);
     // A document without staging header builds from empty rows and is refused
     // for its missing code.
-    const TStagedDocument staged = rows.value_or(TStagedDocument{});
+    const TStagedDocument staged = rows ? std::move(*rows) : TStagedDocument{};
 
     // The request carries one document at a time, whatever became of the last.
     request.clear();
