@@ -231,6 +231,21 @@ struct StagingCategory {
     double NetAmount = 0, Amount = 0, VatAmount = 0, ExpVatAmount = 0, Taxes = 0, VatPerc = 0, PayAmount = 0;
 };
 
+// An analysis row of the document (V_INVOICES_VATANAL_myDATA), or the sum of
+// several as a self-supply document classifies them. Values stored as read
+// stay QVariants; NULL numbers read as 0.
+struct StagingAnalysisRow {
+    QVariant InvLineID;
+    int RowKind = 0;
+    double Amount = 0, PayAmount = 0, Expences = 0, Taxes = 0, VatAmount = 0, ExpVatAmount = 0;
+    int ExpVatCat = 0;
+    double fAmount = 0, NetAmount = 0;
+    QVariant TotQty, VatPerc;
+    int LowVat = 0, SpecialInvoiceType = 0;
+    QVariant MyData_VatId, MtrlAcnID, MtrlSpecialType, MyData_measurementUnit, MyData_discountOption;
+    QString MtrlCode, MtrlDesc, ExpDesc;
+};
+
 // How the charge rows of a document enter its summary, by the table of
 // charge shapes: the totals they feed, each row's tax amount (a fee's with
 // the VAT it carries), and that VAT per VAT category, which leaves the VAT
@@ -346,18 +361,6 @@ BatchKeys batchKeys(const QList<int>& invIds)
     return keys;
 }
 
-// A row of values made in memory, read as any row of a query.
-DbRow rowOf(std::initializer_list<std::pair<const char*, QVariant>> columns)
-{
-    QSqlRecord record;
-    for (const auto& [name, value] : columns) {
-        QSqlField field(QLatin1String(name), value.metaType());
-        field.setValue(value);
-        record.append(field);
-    }
-    return DbRow(record);
-}
-
 // The documents of a batch with the document type's code, whether each is
 // staged already (and with which type), and the same of the document each
 // one names (InvIDS: the one it cancels or credits).
@@ -454,7 +457,7 @@ public:
         for (int i = 0; i < 5; ++i)
             values << keys.values;
         QSqlQuery q = m_db.exec(rowsSql().arg(keys.marks), values);
-        int part = -1, inv = -1, k = -1, dNum = -1;
+        int part = -1, inv = -1, k = -1, dNum = -1, a = -1;
         while (q.next()) {
             if (part < 0) {
                 const QSqlRecord columns = q.record();
@@ -462,13 +465,14 @@ public:
                 inv = columns.indexOf(QStringLiteral("InvID"));
                 k = columns.indexOf(QStringLiteral("K1"));
                 dNum = columns.indexOf(QStringLiteral("D1"));
+                a = columns.indexOf(analysisColumns().first());
             }
             const int invId = q.value(inv).toInt();
             const auto key = [&](int i) { return StoredAs<std::optional<int>>::from(q.value(k + i - 1)); };
             const auto number = [&](int i) { return q.value(dNum + i - 1).toDouble(); };
             switch (q.value(part).toInt()) {
             case 0:
-                m_analysis[invId].push_back(DbRow(q.record()));
+                m_analysis[invId].push_back(analysisRow(q, a));
                 break;
             case 1:
                 m_categories[invId].push_back(
@@ -527,33 +531,34 @@ public:
     std::vector<StagingCharge> charges(int invId) const { return rowsOf(m_charges, invId); }
     // The analysis rows of the document by RowKind and InvLineID; with
     // withoutAmount only those with Amount and PayAmount 0.
-    std::vector<DbRow> analysis(int invId, bool withoutAmount) const
+    std::vector<StagingAnalysisRow> analysis(int invId, bool withoutAmount) const
     {
-        std::vector<DbRow> rows = rowsOf(m_analysis, invId);
+        std::vector<StagingAnalysisRow> rows = rowsOf(m_analysis, invId);
         if (withoutAmount)
-            std::erase_if(rows, [](const DbRow& r) { return r.number("Amount") != 0 || r.number("PayAmount") != 0; });
+            std::erase_if(rows, [](const StagingAnalysisRow& r) { return r.Amount != 0 || r.PayAmount != 0; });
         return rows;
     }
     // The classification rows of an analysis row: the document's analysis
     // rows of its key and myDATA VAT category (for a self-supply document
     // added up as V_INVOICES_VATANAL_myDATA_grp1 adds them), by TotQty
     // (largest first) and VatPerc.
-    std::vector<DbRow> classifications(int invId, const DbRow& row, bool selfSupply) const
+    std::vector<StagingAnalysisRow> classifications(int invId, const StagingAnalysisRow& row, bool selfSupply) const
     {
-        const QVariant vatId = row.value("MyData_VatId"), key = row.value("InvLineID");
-        std::vector<DbRow> rows;
+        const QVariant& vatId = row.MyData_VatId;
+        const QVariant& key = row.InvLineID;
+        std::vector<StagingAnalysisRow> rows;
         if (vatId.isNull() || key.isNull())
             return rows; // compared with NULL, nothing matches
-        for (const DbRow& r : rowsOf(m_analysis, invId))
-            if (!r.isNull("MyData_VatId") && r.integer("MyData_VatId") == vatId.toInt() && !r.isNull("InvLineID")
-                && r.integer("InvLineID") == key.toInt())
+        for (const StagingAnalysisRow& r : rowsOf(m_analysis, invId))
+            if (!r.MyData_VatId.isNull() && r.MyData_VatId.toInt() == vatId.toInt() && !r.InvLineID.isNull()
+                && r.InvLineID.toInt() == key.toInt())
                 rows.push_back(r);
         if (selfSupply)
             rows = grouped(rows);
-        std::stable_sort(rows.begin(), rows.end(), [](const DbRow& a, const DbRow& b) {
-            if (a.number("TotQty") != b.number("TotQty"))
-                return a.number("TotQty") > b.number("TotQty");
-            return a.number("VatPerc") < b.number("VatPerc");
+        std::stable_sort(rows.begin(), rows.end(), [](const StagingAnalysisRow& a, const StagingAnalysisRow& b) {
+            if (a.TotQty.toDouble() != b.TotQty.toDouble())
+                return a.TotQty.toDouble() > b.TotQty.toDouble();
+            return a.VatPerc.toDouble() < b.VatPerc.toDouble();
         });
         return rows;
     }
@@ -587,43 +592,77 @@ private:
         return found == rows.constEnd() ? none : *found;
     }
 
+    // The analysis row at the query's position, its columns from the
+    // position of the first on, in the order of analysisColumns().
+    static StagingAnalysisRow analysisRow(const QSqlQuery& q, int at)
+    {
+        StagingAnalysisRow r;
+        int i = at;
+        r.InvLineID = q.value(i++);
+        r.RowKind = q.value(i++).toInt();
+        r.Amount = q.value(i++).toDouble();
+        r.PayAmount = q.value(i++).toDouble();
+        r.Expences = q.value(i++).toDouble();
+        r.Taxes = q.value(i++).toDouble();
+        r.VatAmount = q.value(i++).toDouble();
+        r.ExpVatAmount = q.value(i++).toDouble();
+        r.ExpVatCat = q.value(i++).toInt();
+        r.fAmount = q.value(i++).toDouble();
+        r.NetAmount = q.value(i++).toDouble();
+        r.TotQty = q.value(i++);
+        r.VatPerc = q.value(i++);
+        r.LowVat = q.value(i++).toInt();
+        r.SpecialInvoiceType = q.value(i++).toInt();
+        r.MyData_VatId = q.value(i++);
+        r.MtrlAcnID = q.value(i++);
+        r.MtrlSpecialType = q.value(i++);
+        r.MtrlCode = StoredAs<QString>::from(q.value(i++));
+        r.MtrlDesc = StoredAs<QString>::from(q.value(i++));
+        r.ExpDesc = StoredAs<QString>::from(q.value(i++));
+        r.MyData_measurementUnit = q.value(i++);
+        r.MyData_discountOption = q.value(i++);
+        return r;
+    }
+
     // V_INVOICES_VATANAL_myDATA_grp1: the rows of one key and VAT category
     // added up per material category, special type and rate.
-    static std::vector<DbRow> grouped(const std::vector<DbRow>& rows)
+    static std::vector<StagingAnalysisRow> grouped(const std::vector<StagingAnalysisRow>& rows)
     {
         struct Sums {
-            DbRow first;
+            const StagingAnalysisRow* first;
             double qty = 0, net = 0, expences = 0, taxes = 0;
         };
         std::vector<Sums> groups;
-        const auto sameGroup = [](const DbRow& a, const DbRow& b) {
-            return a.value("MtrlAcnID") == b.value("MtrlAcnID") && a.value("MtrlSpecialType") == b.value("MtrlSpecialType")
-                   && a.value("VatPerc") == b.value("VatPerc");
+        const auto sameGroup = [](const StagingAnalysisRow& a, const StagingAnalysisRow& b) {
+            return a.MtrlAcnID == b.MtrlAcnID && a.MtrlSpecialType == b.MtrlSpecialType && a.VatPerc == b.VatPerc;
         };
-        for (const DbRow& r : rows) {
-            auto g = std::find_if(groups.begin(), groups.end(), [&](const Sums& s) { return sameGroup(s.first, r); });
+        for (const StagingAnalysisRow& r : rows) {
+            auto g = std::find_if(groups.begin(), groups.end(), [&](const Sums& s) { return sameGroup(*s.first, r); });
             if (g == groups.end())
-                g = groups.insert(groups.end(), Sums{r});
-            g->qty += r.number("TotQty");
-            g->net += r.number("NetAmount");
-            g->expences += r.number("Expences");
-            g->taxes += r.number("Taxes");
+                g = groups.insert(groups.end(), Sums{&r});
+            g->qty += r.TotQty.toDouble();
+            g->net += r.NetAmount;
+            g->expences += r.Expences;
+            g->taxes += r.Taxes;
         }
-        std::vector<DbRow> out;
-        for (const Sums& s : groups)
-            out.push_back(rowOf({{"MtrlAcnID", s.first.value("MtrlAcnID")},
-                                 {"MtrlSpecialType", s.first.value("MtrlSpecialType")},
-                                 {"VatPerc", s.first.value("VatPerc")},
-                                 {"TotQty", s.qty},
-                                 {"NetAmount", s.net},
-                                 {"Expences", s.expences},
-                                 {"Taxes", s.taxes}}));
+        std::vector<StagingAnalysisRow> out;
+        for (const Sums& s : groups) {
+            StagingAnalysisRow sum;
+            sum.MtrlAcnID = s.first->MtrlAcnID;
+            sum.MtrlSpecialType = s.first->MtrlSpecialType;
+            sum.VatPerc = s.first->VatPerc;
+            sum.TotQty = s.qty;
+            sum.NetAmount = s.net;
+            sum.Expences = s.expences;
+            sum.Taxes = s.taxes;
+            out.push_back(std::move(sum));
+        }
         return out;
     }
 
     Database& m_db;
     QHash<int, DbRow> m_docs;
-    QHash<int, std::vector<DbRow>> m_analysis;
+    QHash<int, std::vector<StagingAnalysisRow>> m_analysis;
     QHash<int, std::vector<StagingCategory>> m_categories;
     QHash<int, std::vector<StagingCharge>> m_charges;
     QHash<int, QHash<int, int>> m_lineCategories;
@@ -880,60 +919,60 @@ private:
         int dcid = 0;
         std::vector<WrittenLine> itemLines;
         bool netForcedToZero = false;
-        for (const DbRow& r : m_src.analysis(m_invId, false)) {
-            const double amount = r.number("Amount"), expences = r.number("Expences"), taxes = r.number("Taxes");
-            const double vat = r.number("VatAmount"), expVat = r.number("ExpVatAmount");
-            const int expVatCat = r.integer("ExpVatCat");
-            if (r.integer("RowKind") == 2 && !r.isNull("InvLineID"))
-                m_chargeVatIds.insert(r.integer("InvLineID"), r.value("MyData_VatId"));
-            if (RoundValue(r.number("fAmount"), 0) == 0 && amount == 0 && expences == 0 && taxes != 0)
+        for (const StagingAnalysisRow& r : m_src.analysis(m_invId, false)) {
+            const double amount = r.Amount, expences = r.Expences, taxes = r.Taxes;
+            const double vat = r.VatAmount, expVat = r.ExpVatAmount;
+            const int expVatCat = r.ExpVatCat;
+            if (r.RowKind == 2 && !r.InvLineID.isNull())
+                m_chargeVatIds.insert(r.InvLineID.toInt(), r.MyData_VatId);
+            if (RoundValue(r.fAmount, 0) == 0 && amount == 0 && expences == 0 && taxes != 0)
                 continue; // a charge line: it goes to the charge lines
             if (amount == 0 && expences == 0 && vat == 0 && expVat == 0 && taxes == 0 && !isDlv && !between(t, 20, 24))
                 continue;
 
             ++n;
-            const bool transport = (expVatCat > 0 && expences > 0 && expVat > 0) || (expences > 0 && r.integer("LowVat") == 2);
+            const bool transport = (expVatCat > 0 && expences > 0 && expVat > 0) || (expences > 0 && r.LowVat == 2);
             TStagedLine line = stagedLine(n);
             if (isDlv) {
-                line.MyData_DLquantity = transport ? QVariant(1) : r.value("TotQty");
-                line.MyData_DLmeasurementUnit = transport ? QVariant(1) : r.value("MyData_measurementUnit");
+                line.MyData_DLquantity = transport ? QVariant(1) : r.TotQty;
+                line.MyData_DLmeasurementUnit = transport ? QVariant(1) : r.MyData_measurementUnit;
             }
             double net;
             if (expVatCat >= 0 && expences > 0) {
-                net = R(r.number("NetAmount") + expences);
-            } else if (creditNote && r.integer("SpecialInvoiceType") == 1) {
+                net = R(r.NetAmount + expences);
+            } else if (creditNote && r.SpecialInvoiceType == 1) {
                 net = 0;
                 netForcedToZero = true;
                 m_staged.header.MyData_DHtotalNetValue = 0;
             } else {
-                net = R(r.number("NetAmount"));
+                net = R(r.NetAmount);
             }
             line.MyData_DLnetValue = net;
-            const QVariant vatCategory = (isDlv && m_dlvType) ? QVariant(8) : r.value("MyData_VatId");
+            const QVariant vatCategory = (isDlv && m_dlvType) ? QVariant(8) : r.MyData_VatId;
             line.MyData_DLvatCategory = vatCategory;
             line.MyData_DLvatAmount = (expVatCat > 0 && expences > 0 && expVat > 0) ? R(vat + expVat) : R(vat);
             if (!vatCategory.isNull() && IntInArray(vatCategory.toInt(), {7, 8}))
                 line.MyData_DLvatExemptionCategory = d.value("MyData_vatExemptionCategory");
-            const QVariant mtrlAcn = m_src.materialAccount(m_invId, r.value("InvLineID"));
+            const QVariant mtrlAcn = m_src.materialAccount(m_invId, r.InvLineID);
             if (!mtrlAcn.isNull() && mtrlAcn.toInt() > 0)
                 line.MyData_MtrlAcnID = mtrlAcn.toInt();
-            if (!r.isNull("MyData_discountOption"))
-                line.MyData_DLdiscountOption = asFlag(r.flag("MyData_discountOption"));
+            if (!r.MyData_discountOption.isNull())
+                line.MyData_DLdiscountOption = asFlag(StoredAs<bool>::from(r.MyData_discountOption));
             if (isDlv) {
-                line.MyData_DLitemCode = transport ? QStringLiteral("ΜΤΦΡ") : r.text("MtrlCode");
-                line.MyData_DLitemDescr = (transport ? r.text("ExpDesc") : r.text("MtrlDesc")).left(300);
+                line.MyData_DLitemCode = transport ? QStringLiteral("ΜΤΦΡ") : r.MtrlCode;
+                line.MyData_DLitemDescr = (transport ? r.ExpDesc : r.MtrlDesc).left(300);
             }
             m_staged.lines.push_back(line);
-            if (r.integer("RowKind") == 1)
-                itemLines.push_back({n, r.integer("InvLineID"), -1, 0});
+            if (r.RowKind == 1)
+                itemLines.push_back({n, r.InvLineID.toInt(), -1, 0});
 
             int lineNum = 0;
-            for (const DbRow& c : m_src.classifications(m_invId, r, t == 15 || t == 16)) {
+            for (const StagingAnalysisRow& c : m_src.classifications(m_invId, r, t == 15 || t == 16)) {
                 ++dcid;
                 ++lineNum;
-                const double cExpences = c.number("Expences"), cNet = c.number("NetAmount");
-                const int cAcn = c.integer("MtrlAcnID");
-                if (cExpences == 0 && cNet == 0 && c.number("Taxes") != 0 && cAcn == -1)
+                const double cExpences = c.Expences, cNet = c.NetAmount;
+                const int cAcn = c.MtrlAcnID.toInt();
+                if (cExpences == 0 && cNet == 0 && c.Taxes != 0 && cAcn == -1)
                     continue; // a charge line whose key is also this line's
                 if (cExpences > 0 && cNet == 0 && cAcn == -1) {
                     addClass(n, dcid, lineNum, 1562000, 1005, R(cExpences));
@@ -946,7 +985,7 @@ private:
                 } else {
                     k = written = charsCategoryOf(classType, cAcn);
                 }
-                const int special = c.integer("MtrlSpecialType");
+                const int special = c.MtrlSpecialType.toInt();
                 const int charsType = charsTypeOf(k, classType, d.integer("CustAcnID"), special, cAcn);
                 const double classAmount = ((creditNote && special == 3) || m_dlvType) ? 0 : R(cNet);
                 addClass(n, dcid, lineNum, charsType, written, classAmount);
@@ -1045,24 +1084,23 @@ private:
         const DbRow& d = m_doc;
         int n = 0;
         int dcid = 0;
-        for (const DbRow& r : m_src.analysis(m_invId, true)) {
+        for (const StagingAnalysisRow& r : m_src.analysis(m_invId, true)) {
             ++n;
-            const double expences = r.number("Expences"), vat = r.number("VatAmount"), expVat = r.number("ExpVatAmount");
-            const int expVatCat = r.integer("ExpVatCat");
+            const double expences = r.Expences, vat = r.VatAmount, expVat = r.ExpVatAmount;
+            const int expVatCat = r.ExpVatCat;
             TStagedLine line = stagedLine(n);
-            line.MyData_DLnetValue =
-                (expVatCat >= 0 && expences > 0) ? R(r.number("NetAmount") + expences) : R(r.number("NetAmount"));
+            line.MyData_DLnetValue = (expVatCat >= 0 && expences > 0) ? R(r.NetAmount + expences) : R(r.NetAmount);
             line.MyData_DLvatCategory = 8;
             line.MyData_DLvatAmount = (expVatCat > 0 && expences > 0 && expVat > 0) ? R(vat + expVat) : R(vat);
             line.MyData_DLvatExemptionCategory = d.value("MyData_vatExemptionCategory");
             m_staged.lines.push_back(line);
 
             int lineNum = 0;
-            for (const DbRow& c : m_src.classifications(m_invId, r, false)) {
+            for (const StagingAnalysisRow& c : m_src.classifications(m_invId, r, false)) {
                 ++dcid;
                 ++lineNum;
-                const double cExpences = c.number("Expences"), cNet = c.number("NetAmount"), cTaxes = c.number("Taxes");
-                const int cAcn = c.integer("MtrlAcnID");
+                const double cExpences = c.Expences, cNet = c.NetAmount, cTaxes = c.Taxes;
+                const int cAcn = c.MtrlAcnID.toInt();
                 if (cExpences == 0 && cNet == 0 && cTaxes > 0 && cAcn == -1)
                     continue;
                 if (cExpences > 0 && cNet == 0 && cAcn == -1)
