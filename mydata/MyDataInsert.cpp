@@ -188,8 +188,6 @@ const ColumnMap<TStagedCharge>& stagedCharges()
     return map;
 }
 
-void insertRow(Database& db, const SqlStatement& insert) { db.exec(insert.sql, insert.values); }
-
 qint64 cents(double v) { return qint64(std::llround(R(v) * 100)); }
 
 // Whole cents to add to each value so that they add up to the target: one
