@@ -4,7 +4,8 @@
 // and sums, then the first screen of rows), the median of QV_BENCH_REPEATS
 // rounds (3) with its range and the statements of a run, beside a raw
 // baseline read in the same rounds: the month's documents, lines or ledger
-// rows added up in one plain query over the base tables.
+// rows added up in one plain query over the base tables. QV_BENCH_PLANS=1
+// prints each report's plan on the generated data.
 //     build/benchmarks/reports_bench [--gtest_filter=*SQLite*]
 #include "benchmarks/BenchFigures.h"
 #include "reports/ForecastReport.h"
@@ -15,6 +16,7 @@
 #include "reports/SalesReports.h"
 #include "reports/StatementReport.h"
 #include "shell/db/StoredValues.h"
+#include "tests/support/QueryPlan.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 
@@ -29,12 +31,6 @@ using namespace qv::bench;
 using namespace qv::reports;
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 constexpr int kCustomers = 10000;
 constexpr int kFirstCustomer = 100001;
@@ -128,6 +124,7 @@ TEST_P(ReportsBench, EveryReportForOneMonth)
 {
     const int documents = envInt("QV_BENCH_REPORT_DOCS", 1000000);
     const int rounds = envInt("QV_BENCH_REPEATS", 3);
+    const bool plans = envInt("QV_BENCH_PLANS", 0) > 0;
     QElapsedTimer t;
     t.start();
     generate(documents);
@@ -181,10 +178,14 @@ TEST_P(ReportsBench, EveryReportForOneMonth)
             counts = db().statementCounts();
             db().countStatements(false);
         }
-        const double m = median(ms), r = median(rawMs);
+        const Spread m = spreadOf(ms), r = spreadOf(rawMs);
         std::printf("  %-34s %9.1f ms [%.1f .. %.1f] %6d rows %2llu statements | raw %8.1f ms %6d rows | %5.1fx %s\n",
-                    c.name, m, *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()), rows,
-                    (unsigned long long)counts.executed, r, rawRows, r > 0 ? m / r : 0.0, m < 1000 ? "< 1 s" : "OVER 1 s");
+                    c.name, m.median, m.low, m.high, rows, (unsigned long long)counts.executed, r.median, rawRows,
+                    r.median > 0 ? m.median / r.median : 0.0, m.median < 1000 ? "< 1 s" : "OVER 1 s");
+        if (plans) {
+            const ReportSource source = c.definition().source(db(), s);
+            std::printf("%s", qPrintable(test::QueryPlan(db(), source.sql, source.values)));
+        }
         EXPECT_GT(rows, 0) << c.name;
     }
     std::printf("\n");

@@ -1,8 +1,11 @@
 // Every report of the main window, run for a month, reads that month's
-// documents, lines, ledger rows and purchases through the indexes on SQLite: a
-// plan that reads the whole of INVOICES, INVLINES, EXPENSESANAL, TAKINGS or
-// Purchases adds up every document of the company for each run, and grows
-// slower with every document issued.
+// documents, lines, ledger rows and purchases through the indexes: a plan that
+// reads the whole of INVOICES, INVLINES, EXPENSESANAL, TAKINGS or Purchases
+// adds up every document of the company for each run, and grows slower with
+// every document issued. SQLite's plan is read from its program; PostgreSQL
+// picks a plan by the size of its tables, so there the check is that no read
+// of those tables is left to a sequential scan once sequential scans are
+// priced out: every one of them has an index that serves it.
 #include "reports/ForecastReport.h"
 #include "reports/ItemMovesReport.h"
 #include "reports/ItemSalesReports.h"
@@ -19,17 +22,33 @@
 using namespace qv;
 using namespace qv::reports;
 
-TEST(ReportPlan, EveryReportOfAMonthReadsThatMonthThroughTheIndexesOnSQLite)
+class ReportPlan : public test::CompanyTest {};
+
+TEST_P(ReportPlan, EveryReportOfAMonthReadsThatMonthThroughTheIndexes)
 {
-    test::TestDatabase database(Engine::SQLite);
-    Database& db = database.db();
-    test::CreateCompanySchema(db);
     // One issued document of May 2024 with a line: the sales reports refuse a period without sales.
-    db.exec(QStringLiteral("INSERT INTO INVOICES (InvID, SeriesID, InvNum, InvDate, CustID, PaymentID, LowVat, "
+    db().exec(QStringLiteral("INSERT INTO INVOICES (InvID, SeriesID, InvNum, InvDate, CustID, PaymentID, LowVat, "
                            "DocNetAmount, DocVatAmount, DocTotAmount) VALUES (1, 7202, 1, ?, 1, 1000, 0, 10, 2.4, 12.4)"),
             {QDateTime(QDate(2024, 5, 2), QTime(9, 0))});
-    db.exec(QStringLiteral("INSERT INTO INVLINES (InvLineID, InvID, MtrlID, MtrlDesc, Qty, Price, Amount, VatCat, MtrType) "
+    db().exec(QStringLiteral("INSERT INTO INVLINES (InvLineID, InvID, MtrlID, MtrlDesc, Qty, Price, Amount, VatCat, MtrType) "
                            "VALUES (1, 1, 4, 'ΕΜΠΟΡΕΥΜΑ', 1, 10, 10, 3, 0)"));
+    if (engine() == Engine::PostgreSQL) {
+        // PostgreSQL plans by the tables' sizes: four and a half years of
+        // documents (20,000, a line and a ledger row each, a charge on every
+        // tenth), so that a month is a small part of them.
+        db().exec(QStringLiteral("INSERT INTO INVOICES (InvID, SeriesID, InvNum, InvDate, CustID, PaymentID, LowVat, "
+                                 "DocNetAmount, DocVatAmount, DocTotAmount) SELECT 100 + k, 7202, 100 + k, "
+                                 "TIMESTAMP '2020-01-01' + k * INTERVAL '2 hours', 1 + k % 2, 1000, 0, 10, 2.4, 12.4 "
+                                 "FROM generate_series(1, 20000) k"));
+        db().exec(QStringLiteral("INSERT INTO INVLINES (InvLineID, InvID, MtrlID, MtrlDesc, Qty, Price, Amount, VatCat, MtrType) "
+                                 "SELECT 100 + k, 100 + k, 3 + k % 2, 'ΕΜΠΟΡΕΥΜΑ', 1, 10, 10, 3, 0 FROM generate_series(1, 20000) k"));
+        db().exec(QStringLiteral("INSERT INTO EXPENSESANAL (ExpAnalLineID, InvId, ExpID, ExpVal, ExpVatVal, ExpType) "
+                                 "SELECT 1, 100 + k, 2, 1.5, NULL, 1 FROM generate_series(10, 20000, 10) k"));
+        db().exec(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, Remarks, "
+                                 "TypeKind, IsInvoice) SELECT CustID, InvDate, InvNum, DocTotAmount, 0, 'Τιμολόγιο', 0, 1 "
+                                 "FROM INVOICES"));
+        db().execRaw(QStringLiteral("ANALYZE"));
+    }
 
     struct Case {
         const char* name;
@@ -60,10 +79,14 @@ TEST(ReportPlan, EveryReportOfAMonthReadsThatMonthThroughTheIndexesOnSQLite)
         ReportSelection s;
         s.dates = ReportDates{QDate(2024, 5, 1), QDate(2024, 5, 31)};
         c.choose(s);
-        const ReportSource source = c.definition().source(db, s);
-        const QString plan = test::QueryPlan(db, source.sql, source.values);
-        EXPECT_EQ(test::ScannedTables(db, source.sql, source.values, bigTables).join(QStringLiteral(", ")).toStdString(), "")
-            << c.name << "\n" << plan.toStdString();
+        const ReportSource source = c.definition().source(db(), s);
+        const QString plan = test::QueryPlan(db(), source.sql, source.values);
+        const QStringList whole = engine() == Engine::PostgreSQL
+                                      ? test::UnindexedTables(db(), source.sql, source.values, bigTables)
+                                      : test::ScannedTables(db(), source.sql, source.values, bigTables);
+        EXPECT_EQ(whole.join(QStringLiteral(", ")).toStdString(), "") << c.name << "\n" << plan.toStdString();
         EXPECT_FALSE(plan.contains(everyNumber)) << c.name << "\n" << plan.toStdString();
     }
 }
+
+QV_INSTANTIATE_ENGINES(ReportPlan);

@@ -1,10 +1,59 @@
 #include "tests/support/QueryPlan.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
+#include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlQuery>
 
 namespace qv::test {
+
+namespace {
+
+// PostgreSQL cannot prepare an EXPLAIN, as the driver does with every bound
+// statement: the values go into the text (the "?" outside quoted text, in
+// order) as the driver writes literals, dates and times as untyped quoted
+// text, which takes the type of what it is compared with, as a bound value does.
+QString WithLiterals(Database& db, const QString& sql, const QVariantList& values)
+{
+    const QSqlDriver* driver = db.connection().driver();
+    QString out;
+    int next = 0;
+    bool quoted = false;
+    for (const QChar c : sql) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (c != QLatin1Char('?') || quoted || next >= values.size()) {
+            out += c;
+            continue;
+        }
+        const QVariant value = StoredForm(values.at(next++), db.engine());
+        if (value.typeId() == QMetaType::QDateTime) {
+            out += QLatin1Char('\'') + value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QLatin1Char('\'');
+            continue;
+        }
+        if (value.typeId() == QMetaType::QDate) {
+            out += QLatin1Char('\'') + value.toDate().toString(Qt::ISODate) + QLatin1Char('\'');
+            continue;
+        }
+        QSqlField field(QString(), value.metaType());
+        field.setValue(value);
+        out += driver->formatValue(field);
+    }
+    return out;
+}
+
+QStringList PostgresPlan(Database& db, const QString& sql, const QVariantList& values)
+{
+    QStringList lines;
+    QSqlQuery q = db.exec(QStringLiteral("EXPLAIN ") + WithLiterals(db, sql, values));
+    while (q.next())
+        lines << q.value(0).toString();
+    return lines;
+}
+
+} // namespace
 
 QStringList ScannedTables(Database& db, const QString& sql, const QVariantList& values, const QStringList& tables)
 {
@@ -33,9 +82,44 @@ QStringList ScannedTables(Database& db, const QString& sql, const QVariantList& 
     return result;
 }
 
+QStringList UnindexedTables(Database& db, const QString& sql, const QVariantList& values, const QStringList& tables)
+{
+    const QStringList kinds = {QStringLiteral("seqscan"), QStringLiteral("hashjoin"), QStringLiteral("mergejoin")};
+    for (const QString& kind : kinds)
+        db.execRaw(QStringLiteral("SET enable_%1 = off").arg(kind));
+    const QStringList plan = PostgresPlan(db, sql, values);
+    for (const QString& kind : kinds)
+        db.execRaw(QStringLiteral("RESET enable_%1").arg(kind));
+    // A scan step names its table; the lines after it up to the next step
+    // ("->") are its details. An index scan without an "Index Cond" walks the
+    // whole index.
+    static const QRegularExpression scan(QStringLiteral(R"((Seq Scan|Index Scan using \S+|Index Only Scan using \S+) on (\w+) )"));
+    QSet<QString> whole;
+    for (int i = 0; i < plan.size(); ++i) {
+        const QRegularExpressionMatch m = scan.match(plan[i]);
+        if (!m.hasMatch())
+            continue;
+        bool searched = false;
+        for (int j = i + 1; j < plan.size() && !plan[j].contains(QStringLiteral("->")); ++j)
+            searched = searched || plan[j].contains(QStringLiteral("Index Cond:"));
+        if (m.captured(1) == QLatin1String("Seq Scan") || !searched)
+            whole.insert(m.captured(2).toLower());
+    }
+    QStringList result;
+    for (const QString& table : tables)
+        if (whole.contains(table.toLower()))
+            result << table;
+    return result;
+}
+
 QString QueryPlan(Database& db, const QString& sql, const QVariantList& values)
 {
     QString text;
+    if (db.engine() == Engine::PostgreSQL) {
+        for (const QString& line : PostgresPlan(db, sql, values))
+            text += QStringLiteral("  ") + line + QLatin1Char('\n');
+        return text;
+    }
     QSqlQuery q = db.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, values);
     while (q.next())
         text += QStringLiteral("  ") + q.value(3).toString() + QLatin1Char('\n');

@@ -12,8 +12,13 @@ namespace qv::test {
 // that is positioned with Rewind or Last walks the whole b-tree; a search
 // uses Seek...
 QStringList ScannedTables(Database& db, const QString& sql, const QVariantList& values, const QStringList& tables);
-// SQLite's plan of the statement (EXPLAIN QUERY PLAN), a line per step, for
-// failure messages.
+// PostgreSQL only. The tables among `tables` that the statement's plan reads
+// whole while sequential scans, hash and merge joins are priced out (as a big
+// table prices them): with a sequential scan, which no index of the table can
+// then replace, or an index scan without a search condition.
+QStringList UnindexedTables(Database& db, const QString& sql, const QVariantList& values, const QStringList& tables);
+// The engine's plan of the statement, a line per step, for failure messages
+// and benchmarks: SQLite's EXPLAIN QUERY PLAN, PostgreSQL's EXPLAIN.
 QString QueryPlan(Database& db, const QString& sql, const QVariantList& values);
 
 } // namespace qv::test
