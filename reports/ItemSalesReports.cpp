@@ -1,8 +1,10 @@
 #include "reports/ItemSalesReports.h"
 
+#include "reports/SalesReports.h"
 #include "shell/core/Errors.h"
 #include "shell/core/Rounding.h"
 #include "shell/db/Database.h"
+#include "shell/db/Dialect.h"
 
 namespace qv::reports {
 
@@ -48,19 +50,28 @@ ReportSource ItemSales(Database& db, const ReportSelection& s)
     return source;
 }
 
-ReportSource ItemSalesAnalysisRows(const ReportSelection& s)
+// The lines of V_MTRLINES (lines of a stored item and unit) that the
+// choices keep, with their VAT rate looked up once per category and day.
+ReportSource ItemSalesAnalysisRows(Database& db, const ReportSelection& s)
 {
     SqlFilter where = PeriodLines(s);
     AddDescriptionRange(where, s);
     where.addIn(QStringLiteral("h.SeriesID"), s.seriesIds);
-    const QString net = QStringLiteral("%1 * s.SrValMv").arg(DiscountedLineValue);
+    const QString net = QStringLiteral("(d.Amount - qv_round(d.Amount * COALESCE(d.DiscPerc, 0) / 100, -2)) * d.SrValMv");
     const QString vat = QStringLiteral("qv_round(%1 * d.VatPerc / 100, -2)").arg(net);
+    const Dialect& dialect = db.dialect();
     ReportSource source;
-    source.sql = QStringLiteral("SELECT d.MtrlDesc, SUM(d.Qty * s.SrQtyMv) AS TotQty, qv_round(SUM(%1), -2) AS TotNetAmount, "
-                                "qv_round(SUM(%2), -2) AS TotVatAmount, qv_round(SUM(%1) + SUM(%2), -2) AS totGrossAmount "
-                                "FROM V_MTRLINES d JOIN INVOICES h ON h.InvID = d.InvID JOIN SERIES s ON s.SeriesID = h.SeriesID "
-                                "WHERE %3 GROUP BY d.MtrlDesc")
-                     .arg(net, vat, where.where());
+    source.sql = QStringLiteral("WITH kept AS (SELECT d.MtrlDesc, d.Qty, d.Amount, d.VatCat, h.InvDate, h.LowVat, h.DiscPerc, "
+                                "s.SrValMv, s.SrQtyMv FROM INVLINES d JOIN MTRLS m ON m.MtrlID = d.MtrlID "
+                                "JOIN MTRUNITS u ON u.MtrunitID = m.MtrunitID JOIN INVOICES h ON h.InvID = d.InvID "
+                                "JOIN SERIES s ON s.SeriesID = h.SeriesID WHERE %1), "
+                                "rates AS (%2) "
+                                "SELECT d.MtrlDesc, SUM(d.Qty * d.SrQtyMv) AS TotQty, qv_round(SUM(%3), -2) AS TotNetAmount, "
+                                "qv_round(SUM(%4), -2) AS TotVatAmount, qv_round(SUM(%3) + SUM(%4), -2) AS totGrossAmount "
+                                "FROM (SELECT l.*, %5 AS VatPerc FROM kept l %6) d GROUP BY d.MtrlDesc")
+                     .arg(where.where(), VatRatesSql(dialect, QStringLiteral("kept")), net, vat,
+                          VatRateOf(QStringLiteral("l"), QStringLiteral("rates")),
+                          VatRateJoin(dialect, QStringLiteral("l"), QStringLiteral("rates")));
     source.values = where.values();
     return source;
 }
@@ -81,7 +92,7 @@ ReportDefinition ItemReport(bool analysis)
                   {QStringLiteral("SumTotVatAmount"), QStringLiteral("TotVatAmount")},
                   {QStringLiteral("SumtotGrossAmount"), QStringLiteral("totGrossAmount")}};
         d.onEmpty = EmptyRun::Refused;
-        d.source = [](Database&, const ReportSelection& s) { return ItemSalesAnalysisRows(s); };
+        d.source = [](Database& db, const ReportSelection& s) { return ItemSalesAnalysisRows(db, s); };
         d.templateName = QStringLiteral("MtrlSalesan.xml");
         d.pdfName = QStringLiteral("MtrlSalesAnal");
         d.pdfSubject = QStringLiteral("Πωλήσεις κατά είδος-αξία");

@@ -3,6 +3,7 @@
 #include "shell/core/Errors.h"
 #include "shell/core/Rounding.h"
 #include "shell/db/Database.h"
+#include "shell/db/Dialect.h"
 
 namespace qv::reports {
 
@@ -31,7 +32,6 @@ ReportSource CustomerSales(Database& db, const ReportSelection& s, bool byVatRat
     const double total = PeriodNetSales(db, s.dates);
     if (total == 0)
         throw Error(TReport::NothingToPrint);
-    const SqlFilter where = IssuedDocuments(s, QStringLiteral("i"));
     const SqlFilter inside = IssuedDocuments(s, QStringLiteral("h"));
     const QString rate = byVatRate ? QStringLiteral(", va.VatPerc") : QString();
     const QString share = byVatRate ? QString() : QStringLiteral(", SUM(va.NetAmount * s.SrValMv) * 100.0 / ? AS cValPerc");
@@ -39,21 +39,20 @@ ReportSource CustomerSales(Database& db, const ReportSelection& s, bool byVatRat
     source.sql = QStringLiteral(
         "SELECT COALESCE(c.CustName, '') AS CustName, x.CustID%1, x.cTotQty, x.cNetAmount, x.cVatAmount, x.cExpences, "
         "x.cExpVatAmount, qv_round(x.cNetAmount + x.cVatAmount + x.cExpences + x.cExpVatAmount, -2) AS cTotAmount%2 "
-        "FROM (SELECT i.CustID%3, SUM(va.Qty * s.SrQtyMv) AS cTotQty, "
+        "FROM (SELECT va.CustID%3, SUM(va.Qty * s.SrQtyMv) AS cTotQty, "
         "qv_round(SUM(va.NetAmount * s.SrValMv), -2) AS cNetAmount, "
         "qv_round(SUM(va.VatAmount * s.SrValMv), -2) AS cVatAmount, "
         "qv_round(COALESCE(SUM(va.Expences * s.SrValMv), 0) + COALESCE(SUM(va.Taxes * s.SrValMv), 0), -2) AS cExpences, "
         "qv_round(COALESCE(SUM(va.ExpVatAmount * s.SrValMv), 0) + COALESCE(SUM(va.TaxVatAmount * s.SrValMv), 0), -2) "
         "AS cExpVatAmount%4 "
-        "FROM INVOICES i JOIN SERIES s ON s.SeriesID = i.SeriesID JOIN (%5) va ON va.InvID = i.InvID "
-        "WHERE %6 GROUP BY i.CustID%3) x "
+        "FROM (%5) va JOIN SERIES s ON s.SeriesID = va.SeriesID GROUP BY va.CustID%3) x "
         "LEFT JOIN CUSTOMERS c ON c.CustID = x.CustID")
                      .arg(byVatRate ? QStringLiteral(", x.VatPerc") : QString(),
                           byVatRate ? QString() : QStringLiteral(", x.cValPerc"), rate, share,
-                          PeriodVatAnalysisSql(inside.where()), where.where());
+                          PeriodVatAnalysisSql(db.dialect(), inside.where()));
     if (!byVatRate)
         source.values << total;
-    source.values << PeriodVatAnalysisValues(inside.values()) << where.values();
+    source.values << PeriodVatAnalysisValues(inside.values());
     return source;
 }
 
@@ -94,23 +93,34 @@ ReportDefinition CustomerSalesReport(bool byVatRate)
 
 } // namespace
 
-QString PeriodVatAnalysisSql(const QString& documentCondition)
+QString VatRatesSql(const Dialect& dialect, const QString& rows)
+{
+    return QStringLiteral("SELECT VatCat, RateDay, RateLow, VatPercent(VatCat, RateDay, RateLow) AS Rate "
+                          "FROM (SELECT DISTINCT VatCat, %1 AS RateDay, CASE WHEN LowVat = 1 THEN 1 ELSE 0 END AS RateLow "
+                          "FROM %2) k")
+        .arg(dialect.dateOnly(QStringLiteral("InvDate")), rows);
+}
+
+QString VatRateOf(const QString& alias, const QString& rates)
+{
+    return QStringLiteral("CASE WHEN %1.LowVat = 2 THEN 0 ELSE %2.Rate END").arg(alias, rates);
+}
+
+QString VatRateJoin(const Dialect& dialect, const QString& alias, const QString& rates)
+{
+    return QStringLiteral("LEFT JOIN %1 ON %1.VatCat = %2.VatCat AND %1.RateDay = %3 "
+                          "AND %1.RateLow = CASE WHEN %2.LowVat = 1 THEN 1 ELSE 0 END")
+        .arg(rates, alias, dialect.dateOnly(alias + QStringLiteral(".InvDate")));
+}
+
+QString PeriodVatAnalysisSql(const Dialect& dialect, const QString& documentCondition)
 {
     // V_InvoiceVat_VatAnal's arithmetic (tests/reports/PeriodVatAnalysisTest.cpp
     // compares the two row by row), each of its arms reading the kept
-    // documents only.
+    // documents only, the VAT rate looked up once per category and day.
     return QStringLiteral(
-        "SELECT InvID, VatCat, Qty, NetAmount, Amount, Expences, Taxes, VatPerc, "
-        "CASE WHEN RetailVatMode = 1 AND VatPerc <> 0 "
-        "THEN qv_round(fAmount - qv_round((fAmount - discvalue) * DiscPerc / 100, -2) - NetAmount - discvalue, -2) "
-        "ELSE qv_round(Amount * VatPerc / 100, -2) END AS VatAmount, "
-        "qv_round(Expences * VatPerc / 100, -2) AS ExpVatAmount, qv_round(Taxes * VatPerc / 100, -2) AS TaxVatAmount "
-        "FROM (SELECT d.InvID, d.VatCat, d.Qty, d.fAmount, d.NetAmount - d.Disc AS NetAmount, d.Amount - d.Disc AS Amount, "
-        "d.Expences, d.discvalue, d.Taxes, d.VatPerc, d.RetailVatMode, d.DiscPerc "
-        "FROM (SELECT r.*, qv_round(r.NetAmount * r.DiscPerc / 100, -2) AS Disc "
-        "FROM (SELECT t.InvID, t.VatCat, t.Qty, t.fAmount, t.NetAmount, t.Amount, t.Expences, t.discvalue, t.Taxes, "
-        "CASE WHEN i.LowVat = 2 THEN 0 ELSE VatPercent(t.VatCat, i.InvDate, CASE WHEN i.LowVat = 1 THEN 1 ELSE 0 END) END "
-        "AS VatPerc, s.RetailVatMode, COALESCE(i.DiscPerc, 0) AS DiscPerc "
+        "WITH kept AS (SELECT t.InvID, t.VatCat, t.Qty, t.fAmount, t.NetAmount, t.Amount, t.Expences, t.discvalue, t.Taxes, "
+        "i.LowVat, i.InvDate, i.DiscPerc, i.SeriesID, i.CustID "
         "FROM (SELECT InvID, VatCat, SUM(Qty) AS Qty, SUM(fAmount) AS fAmount, SUM(NetAmount) AS NetAmount, "
         "SUM(Amount) AS Amount, SUM(Expences) AS Expences, SUM(discvalue) AS discvalue, SUM(Taxes) AS Taxes "
         "FROM (SELECT l.InvID, l.VatCat, l.Qty, qv_round(l.Qty * l.Price, -2) AS fAmount, l.Amount AS NetAmount, l.Amount, "
@@ -122,8 +132,23 @@ QString PeriodVatAnalysisSql(const QString& documentCondition)
         "GROUP BY InvID, VatCat "
         "UNION ALL "
         "SELECT h.InvID, h.ExpVatCat, 0, 0, 0, 0, h.Expences, 0, 0 FROM INVOICES h WHERE h.Expences <> 0 AND %1) t "
-        "JOIN INVOICES i ON i.InvID = t.InvID LEFT JOIN SERIES s ON s.SeriesID = i.SeriesID) r) d) v")
-        .arg(QStringLiteral("(") + documentCondition + QStringLiteral(")"));
+        "JOIN INVOICES i ON i.InvID = t.InvID), "
+        "rates AS (%2) "
+        "SELECT InvID, VatCat, Qty, NetAmount, Amount, Expences, Taxes, VatPerc, "
+        "CASE WHEN RetailVatMode = 1 AND VatPerc <> 0 "
+        "THEN qv_round(fAmount - qv_round((fAmount - discvalue) * DiscPerc / 100, -2) - NetAmount - discvalue, -2) "
+        "ELSE qv_round(Amount * VatPerc / 100, -2) END AS VatAmount, "
+        "qv_round(Expences * VatPerc / 100, -2) AS ExpVatAmount, qv_round(Taxes * VatPerc / 100, -2) AS TaxVatAmount, "
+        "SeriesID, CustID "
+        "FROM (SELECT d.InvID, d.VatCat, d.Qty, d.fAmount, d.NetAmount - d.Disc AS NetAmount, d.Amount - d.Disc AS Amount, "
+        "d.Expences, d.discvalue, d.Taxes, d.VatPerc, d.RetailVatMode, d.DiscPerc, d.SeriesID, d.CustID "
+        "FROM (SELECT r.*, qv_round(r.NetAmount * r.DiscPerc / 100, -2) AS Disc "
+        "FROM (SELECT t.InvID, t.VatCat, t.Qty, t.fAmount, t.NetAmount, t.Amount, t.Expences, t.discvalue, t.Taxes, "
+        "%3 AS VatPerc, s.RetailVatMode, COALESCE(t.DiscPerc, 0) AS DiscPerc, t.SeriesID, t.CustID "
+        "FROM kept t %4 LEFT JOIN SERIES s ON s.SeriesID = t.SeriesID) r) d) v")
+        .arg(QStringLiteral("(") + documentCondition + QStringLiteral(")"), VatRatesSql(dialect, QStringLiteral("kept")),
+             VatRateOf(QStringLiteral("t"), QStringLiteral("rates")),
+             VatRateJoin(dialect, QStringLiteral("t"), QStringLiteral("rates")));
 }
 
 QVariantList PeriodVatAnalysisValues(const QVariantList& conditionValues)

@@ -2,8 +2,11 @@
 // period inside the grouping (PeriodVatAnalysisSql): its rows are the rows
 // V_InvoiceVat_VatAnal gives for the same documents, over documents of every
 // shape (discounts, retail prices, reduced and no VAT, charges with and
-// without VAT category, documents without lines), on both engines.
+// without VAT category, documents without lines), on both engines; and the
+// reports built on it, and the item sales analysis, give the rows their
+// queries over the views gave.
 #include "benchmarks/BenchDocuments.h"
+#include "reports/ItemSalesReports.h"
 #include "reports/SalesReports.h"
 #include "shell/db/StoredValues.h"
 #include "tests/mydata/StagingFixture.h"
@@ -13,12 +16,44 @@
 
 using namespace qv;
 
-class PeriodVatAnalysis : public test::StagingTest {};
+class PeriodVatAnalysis : public test::StagingTest {
+protected:
+    // The bench documents, with the 24 % category at another rate up to 15
+    // March 2024 (the rate goes by the document's day) and a line of an item
+    // that is not stored (the item views leave it out).
+    void fill()
+    {
+        bench::AddBenchCharges(db());
+        db().exec(QStringLiteral("INSERT INTO VAT (VatID, VatPercent, VatLowPercent, EndDate, VatName) "
+                                 "VALUES (3, 23, 16, ?, '23%')"),
+                  {QDateTime(QDate(2024, 3, 15), QTime(0, 0))});
+        bench::FillBenchDocuments(db(), 800, 1000);
+        db().exec(QStringLiteral("UPDATE INVLINES SET MtrlDesc = (SELECT m.MtrlDesc FROM MTRLS m WHERE m.MtrlID = INVLINES.MtrlID)"));
+        db().exec(QStringLiteral("INSERT INTO INVLINES (InvLineID, InvID, MtrlID, MtrlDesc, Qty, Price, Amount, VatCat, MtrType) "
+                                 "VALUES (900000, 1100, 999999, 'ΧΩΡΙΣ ΕΙΔΟΣ', 1, 10, 10, 3, 0)"));
+    }
+};
+
+// Every column of two row sets, row by row, to the last digit a double keeps.
+void ExpectSameRows(const std::vector<DbRow>& got, const std::vector<DbRow>& expected, const std::string& what)
+{
+    ASSERT_EQ(got.size(), expected.size()) << what;
+    EXPECT_GT(got.size(), 0u) << what;
+    for (size_t i = 0; i < got.size(); ++i)
+        for (int c = 0; c < expected[i].record().count(); ++c) {
+            const QString name = expected[i].record().fieldName(c);
+            const QVariant want = expected[i].value(name), have = got[i].value(name);
+            if (want.isNull() || want.typeId() == QMetaType::QString)
+                EXPECT_EQ(have.toString().toStdString(), want.toString().toStdString())
+                    << what << " row " << i << " " << name.toStdString();
+            else
+                EXPECT_NEAR(have.toDouble(), want.toDouble(), 1e-9) << what << " row " << i << " " << name.toStdString();
+        }
+}
 
 TEST_P(PeriodVatAnalysis, GivesTheViewsRowsOfTheDocumentsItKeeps)
 {
-    bench::AddBenchCharges(db());
-    bench::FillBenchDocuments(db(), 800, 1000);
+    fill();
     const QString columns = QStringLiteral("InvID, VatCat, Qty, NetAmount, Amount, Expences, Taxes, VatPerc, VatAmount, "
                                            "ExpVatAmount, TaxVatAmount");
     const QString order = QStringLiteral(" ORDER BY InvID, VatCat, Expences, Taxes, NetAmount");
@@ -30,7 +65,7 @@ TEST_P(PeriodVatAnalysis, GivesTheViewsRowsOfTheDocumentsItKeeps)
         const QString condition = QStringLiteral("h.InvDate >= ? AND h.InvDate < ?");
         const QVariantList values{p.from, p.to};
         const std::vector<DbRow> pushed = AllRows(db().exec(
-            QStringLiteral("SELECT %1 FROM (%2) x").arg(columns, reports::PeriodVatAnalysisSql(condition)) + order,
+            QStringLiteral("SELECT %1 FROM (%2) x").arg(columns, reports::PeriodVatAnalysisSql(db().dialect(), condition)) + order,
             reports::PeriodVatAnalysisValues(values)));
         const std::vector<DbRow> viewed = AllRows(db().exec(
             QStringLiteral("SELECT %1 FROM (SELECT v.* FROM V_InvoiceVat_VatAnal v JOIN INVOICES h ON h.InvID = v.InvID "
@@ -52,6 +87,65 @@ TEST_P(PeriodVatAnalysis, GivesTheViewsRowsOfTheDocumentsItKeeps)
                     << period << " document " << viewed[i].integer("InvID") << " " << name.constData();
             }
     }
+}
+
+TEST_P(PeriodVatAnalysis, SalesReportsGiveTheRowsOfTheirQueriesOverTheViews)
+{
+    fill();
+    // The per-customer reports give each customer's share of the stored net totals.
+    db().exec(QStringLiteral("UPDATE INVOICES SET DocNetAmount = 10 + InvID % 7"));
+    const QString amounts = QStringLiteral(
+        "SUM(va.Qty * s.SrQtyMv) AS cTotQty, qv_round(SUM(va.NetAmount * s.SrValMv), -2) AS cNetAmount, "
+        "qv_round(SUM(va.VatAmount * s.SrValMv), -2) AS cVatAmount, "
+        "qv_round(COALESCE(SUM(va.Expences * s.SrValMv), 0) + COALESCE(SUM(va.Taxes * s.SrValMv), 0), -2) AS cExpences, "
+        "qv_round(COALESCE(SUM(va.ExpVatAmount * s.SrValMv), 0) + COALESCE(SUM(va.TaxVatAmount * s.SrValMv), 0), -2) "
+        "AS cExpVatAmount");
+    const QString customerRows = QStringLiteral(
+        "SELECT COALESCE(c.CustName, '') AS CustName, x.* FROM (SELECT i.CustID%1, %2%3 "
+        "FROM INVOICES i JOIN SERIES s ON s.SeriesID = i.SeriesID JOIN V_InvoiceVat_VatAnal va ON va.InvID = i.InvID "
+        "WHERE i.InvNum > 0 AND i.InvDate >= ? AND i.InvDate < ? GROUP BY i.CustID%1) x "
+        "LEFT JOIN CUSTOMERS c ON c.CustID = x.CustID");
+    const QString net = QStringLiteral("(d.Amount - qv_round(d.Amount * COALESCE(h.DiscPerc, 0) / 100, -2)) * s.SrValMv");
+    const QString vat = QStringLiteral("qv_round(%1 * d.VatPerc / 100, -2)").arg(net);
+    const QString itemRows = QStringLiteral(
+        "SELECT d.MtrlDesc, SUM(d.Qty * s.SrQtyMv) AS TotQty, qv_round(SUM(%1), -2) AS TotNetAmount, "
+        "qv_round(SUM(%2), -2) AS TotVatAmount, qv_round(SUM(%1) + SUM(%2), -2) AS totGrossAmount "
+        "FROM V_MTRLINES d JOIN INVOICES h ON h.InvID = d.InvID JOIN SERIES s ON s.SeriesID = h.SeriesID "
+        "WHERE h.InvDate >= ? AND h.InvDate < ? GROUP BY d.MtrlDesc")
+                                 .arg(net, vat);
+    struct Case {
+        const char* name;
+        reports::ReportDefinition definition;
+        QString viewed;
+        bool share;
+        QString order;
+    } const cases[] = {
+        {"sales per customer", reports::SalesPerCustomer(),
+         customerRows.arg(QString(), amounts, QStringLiteral(", SUM(va.NetAmount * s.SrValMv) * 100.0 / ? AS cValPerc")),
+         true, QStringLiteral("CustID")},
+        {"sales per customer, VAT analysis", reports::SalesPerCustomerVatAnalysis(),
+         customerRows.arg(QStringLiteral(", va.VatPerc"), amounts, QString()), false, QStringLiteral("CustID, VatPerc")},
+        {"item sales analysis", reports::ItemSalesAnalysis(), itemRows, false, QStringLiteral("MtrlDesc")},
+    };
+    const reports::ReportDates periods[] = {{QDate(2024, 1, 1), QDate(2024, 12, 31)},
+                                            {QDate(2024, 3, 1), QDate(2024, 3, 31)},
+                                            {QDate(2024, 3, 15), QDate(2024, 3, 16)}};
+    for (const reports::ReportDates& period : periods)
+        for (const Case& c : cases) {
+            reports::ReportSelection selection;
+            selection.dates = period;
+            selection.mtrlType = 0;
+            const reports::ReportSource source = c.definition.source(db(), selection);
+            const std::vector<DbRow> got = AllRows(
+                db().exec(QStringLiteral("SELECT x.* FROM (%1) x ORDER BY %2").arg(source.sql, c.order), source.values));
+            QVariantList values;
+            if (c.share)
+                values << reports::PeriodNetSales(db(), period);
+            values << period.start() << period.end();
+            const std::vector<DbRow> viewed = AllRows(
+                db().exec(QStringLiteral("SELECT x.* FROM (%1) x ORDER BY %2").arg(c.viewed, c.order), values));
+            ExpectSameRows(got, viewed, std::string(c.name) + " from " + period.firstDay().toString(Qt::ISODate).toStdString());
+        }
 }
 
 QV_INSTANTIATE_ENGINES(PeriodVatAnalysis);
