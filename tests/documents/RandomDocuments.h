@@ -76,6 +76,18 @@ private:
     std::mt19937 m_rng;
 };
 
+// Types the document's discount and expenses (after its lines, as a user would).
+inline void EnterRandomDiscountAndExpenses(TDocumentCalculator& doc, const RandomDocument& d)
+{
+    if (d.discPerc)
+        doc.setDiscPerc(d.discPerc);
+    if (d.expences) {
+        doc.headerForEdit().ExpDesc = QStringLiteral("Μεταφορικά");
+        doc.setExpVatCat(d.expVatCat);
+        doc.setExpences(d.expences);
+    }
+}
+
 // Types the document into the editor's module (a new document already started).
 inline void EnterRandomDocument(TDocumentCalculator& doc, const RandomDocument& d)
 {
@@ -89,13 +101,7 @@ inline void EnterRandomDocument(TDocumentCalculator& doc, const RandomDocument& 
             doc.setLineDiscount(l.discount);
         doc.postLine();
     }
-    if (d.discPerc)
-        doc.setDiscPerc(d.discPerc);
-    if (d.expences) {
-        doc.headerForEdit().ExpDesc = QStringLiteral("Μεταφορικά");
-        doc.setExpVatCat(d.expVatCat);
-        doc.setExpences(d.expences);
-    }
+    EnterRandomDiscountAndExpenses(doc, d);
 }
 
 } // namespace qv::test

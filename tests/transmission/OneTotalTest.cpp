@@ -287,13 +287,7 @@ protected:
                 line(code, between(1, 3), price);
                 text << QStringLiteral("%1 × %2").arg(code).arg(price);
             }
-            if (d.discPerc)
-                doc.setDiscPerc(d.discPerc);
-            if (d.expences) {
-                doc.headerForEdit().ExpDesc = QStringLiteral("Μεταφορικά");
-                doc.setExpVatCat(d.expVatCat);
-                doc.setExpences(d.expences);
-            }
+            test::EnterRandomDiscountAndExpenses(doc, d);
             // Charge rows; now and then the same charge two or three times.
             for (int c = chance(0.6) ? between(1, 4) : 0; c > 0; --c) {
                 const PoolCharge& charge = pool[size_t(between(0, int(pool.size()) - 1))];
