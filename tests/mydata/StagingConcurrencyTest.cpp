@@ -4,8 +4,8 @@
 #include "shell/db/Transaction.h"
 #include "tests/mydata/StagingFixture.h"
 
-#include <QElapsedTimer>
 #include <QFile>
+#include <atomic>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <thread>
@@ -37,15 +37,16 @@ TEST_P(StagingConcurrencyTest, AStagingUnderWayElsewhereWins)
         other->exec(QStringLiteral("INSERT INTO MyData_DocHeader (MyData_DHInvID, MyData_DHSeriesSr, MyData_DHinvAA, "
                                    "MyData_DHissueDate) VALUES (101, 'ΤΙΠ', 777, ?)"),
                     {QDate(2024, 3, 10)});
+        std::atomic<bool> staged{false};
         std::thread worker([&] {
             InsertInvToMyData(db(), 101, false);
             db().closeThreadConnection();
+            staged = true;
         });
-        // Until the staging waits for the lock: a minute at most, as a guard.
+        // Until the staging waits for the lock, or ends without having waited
+        // for it (which fails the test): no clock decides.
         bool waiting = false;
-        QElapsedTimer looked;
-        looked.start();
-        while (!waiting && looked.elapsed() < 60000) {
+        while (!waiting && !staged) {
             waiting = watcher
                           ->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
                                                   "AND wait_event_type = 'Lock'"))

@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -22,13 +21,15 @@ void failOnLostResults(QtMsgType type, const QMessageLogContext& context, const 
 }
 
 // A modal window or a menu that no test closes would hold its event loop
-// until ctest ends the whole executable, hiding which case hung. Looking once
-// a second (in whatever loop runs), the watchdog fails the running test for
-// a window left on top for two minutes, far beyond any case's need, and
-// closes it, so the test ends instead of hanging.
+// until ctest ends the whole executable, hiding which case hung. Looking about
+// once a second (in whatever loop runs), the watchdog fails the running test
+// for a window it found on top at 120 looks in a row, and closes it, so the
+// test ends instead of hanging. It counts its looks, not the time: each look
+// is a pass of the loop in which the test's own answer could have come, so a
+// loaded machine, which only spaces the looks out, cannot trip it.
 class ModalWatchdog {
 public:
-    static constexpr int GuardMs = 120000;
+    static constexpr int GuardLooks = 120;
 
     ModalWatchdog()
     {
@@ -45,14 +46,14 @@ private:
             top = QApplication::activeModalWidget();
         if (top != m_seen) {
             m_seen = top;
-            m_since.start();
+            m_looks = 0;
             return;
         }
-        if (!top || m_since.elapsed() < GuardMs)
+        if (!top || ++m_looks < GuardLooks)
             return;
         ADD_FAILURE() << "the window \"" << top->windowTitle().toStdString() << "\" ("
-                      << top->metaObject()->className() << ") waited " << GuardMs / 1000
-                      << " s for an answer that never came; the test kit closed it";
+                      << top->metaObject()->className() << ") was still waiting after " << GuardLooks
+                      << " looks for an answer that never came; the test kit closed it";
         if (auto* dialog = qobject_cast<QDialog*>(top))
             dialog->reject();
         else
@@ -62,7 +63,7 @@ private:
 
     QTimer m_timer;
     QPointer<QWidget> m_seen;
-    QElapsedTimer m_since;
+    int m_looks = 0;
 };
 
 } // namespace
