@@ -1,6 +1,7 @@
 #include "reports/ItemMovesReport.h"
 
 #include "shell/core/Errors.h"
+#include "shell/db/Database.h"
 
 namespace qv::reports {
 
@@ -13,7 +14,7 @@ const QStringList MaterialFields = {
     QStringLiteral("MtrunitName"), QStringLiteral("Kind"), QStringLiteral("MtrType"),     QStringLiteral("ExpID"),
     QStringLiteral("Shortcut")};
 
-ReportSource MovementRows(const ReportSelection& s)
+ReportSource MovementRows(const Dialect& dialect, const ReportSelection& s)
 {
     if (s.mtrlType < 0)
         throw Error(QStringLiteral("Πρέπει να επιλέξετε τον τύπο του είδους."));
@@ -28,10 +29,11 @@ ReportSource MovementRows(const ReportSelection& s)
         "ser.SeriesCode || '-' || CAST(h.InvNum AS VARCHAR(12)) AS InvCode, ser.PrintName, c.CustName, "
         "d.Qty * ser.SrQtyMv AS TotQty, d.Price, "
         "qv_round((d.Amount - qv_round(d.Amount * COALESCE(h.DiscPerc, 0) / 100, -2)) * ser.SrValMv, -2) AS TotNetAmount, "
-        "d.MtrlID, d.MtrlCode, d.MtrlDesc, d.Shortcut "
-        "FROM V_MTRLINES d JOIN INVOICES h ON h.InvID = d.InvID JOIN SERIES ser ON ser.SeriesID = h.SeriesID "
-        "LEFT JOIN CUSTOMERS c ON c.CustID = h.CustID WHERE %1")
-                     .arg(where.where());
+        "d.MtrlID, m.MtrlCode, d.MtrlDesc, u.Shortcut "
+        "FROM INVOICES h%2 JOIN MTRLS m ON m.MtrlID = d.MtrlID JOIN MTRUNITS u ON u.MtrunitID = m.MtrunitID "
+        "JOIN SERIES ser ON ser.SeriesID = h.SeriesID LEFT JOIN CUSTOMERS c ON c.CustID = h.CustID WHERE %1")
+                     .arg(where.where(),
+                          dialect.joinEach(QStringLiteral("INVLINES"), QStringLiteral("d"), QStringLiteral("d.InvID = h.InvID")));
     source.values = where.values();
     return source;
 }
@@ -61,7 +63,7 @@ ReportDefinition ItemMovements()
     d.sums = {{QStringLiteral("SumTotQty"), QStringLiteral("TotQty")},
               {QStringLiteral("SumTotNetAmount"), QStringLiteral("TotNetAmount")}};
     d.onEmpty = EmptyRun::Refused;
-    d.source = [](Database&, const ReportSelection& s) { return MovementRows(s); };
+    d.source = [](Database& db, const ReportSelection& s) { return MovementRows(db.dialect(), s); };
     d.templateName = QStringLiteral("MtrlMoves.xml");
     d.dataSet = QStringLiteral("MtrlMoves");
     d.pdfName = QStringLiteral("MtrlMoves");

@@ -16,6 +16,14 @@ using K = ListColumn::Kind;
 const QString DiscountedLineValue =
     QStringLiteral("(d.Amount - qv_round(d.Amount * COALESCE(h.DiscPerc, 0) / 100, -2))");
 
+// The documents (h) with their lines (d) and series (s), the documents
+// first: a period's few documents, each with its lines through their key.
+QString PeriodLinesFrom(const Dialect& dialect)
+{
+    return QStringLiteral("FROM INVOICES h%1 JOIN SERIES s ON s.SeriesID = h.SeriesID")
+        .arg(dialect.joinEach(QStringLiteral("INVLINES"), QStringLiteral("d"), QStringLiteral("d.InvID = h.InvID")));
+}
+
 // The period and the goods or services series.
 SqlFilter PeriodLines(const ReportSelection& s)
 {
@@ -43,9 +51,8 @@ ReportSource ItemSales(Database& db, const ReportSelection& s)
     ReportSource source;
     source.sql = QStringLiteral("SELECT d.MtrlDesc, qv_round(SUM(%1 * s.SrValMv), -2) AS TotAmount, SUM(d.Qty * s.SrQtyMv) AS TotQty, "
                                 "SUM(%1 * s.SrValMv) * 100.0 / ? AS ValPerc "
-                                "FROM INVLINES d JOIN INVOICES h ON h.InvID = d.InvID JOIN SERIES s ON s.SeriesID = h.SeriesID "
-                                "WHERE %2 GROUP BY d.MtrlDesc")
-                     .arg(DiscountedLineValue, where.where());
+                                "%2 WHERE %3 GROUP BY d.MtrlDesc")
+                     .arg(DiscountedLineValue, PeriodLinesFrom(db.dialect()), where.where());
     source.values << total << where.values();
     return source;
 }
@@ -62,16 +69,15 @@ ReportSource ItemSalesAnalysisRows(Database& db, const ReportSelection& s)
     const Dialect& dialect = db.dialect();
     ReportSource source;
     source.sql = QStringLiteral("WITH kept AS (SELECT d.MtrlDesc, d.Qty, d.Amount, d.VatCat, h.InvDate, h.LowVat, h.DiscPerc, "
-                                "s.SrValMv, s.SrQtyMv FROM INVLINES d JOIN MTRLS m ON m.MtrlID = d.MtrlID "
-                                "JOIN MTRUNITS u ON u.MtrunitID = m.MtrunitID JOIN INVOICES h ON h.InvID = d.InvID "
-                                "JOIN SERIES s ON s.SeriesID = h.SeriesID WHERE %1), "
+                                "s.SrValMv, s.SrQtyMv %7 JOIN MTRLS m ON m.MtrlID = d.MtrlID "
+                                "JOIN MTRUNITS u ON u.MtrunitID = m.MtrunitID WHERE %1), "
                                 "rates AS (%2) "
                                 "SELECT d.MtrlDesc, SUM(d.Qty * d.SrQtyMv) AS TotQty, qv_round(SUM(%3), -2) AS TotNetAmount, "
                                 "qv_round(SUM(%4), -2) AS TotVatAmount, qv_round(SUM(%3) + SUM(%4), -2) AS totGrossAmount "
                                 "FROM (SELECT l.*, %5 AS VatPerc FROM kept l %6) d GROUP BY d.MtrlDesc")
                      .arg(where.where(), VatRatesSql(dialect, QStringLiteral("kept")), net, vat,
                           VatRateOf(QStringLiteral("l"), QStringLiteral("rates")),
-                          VatRateJoin(dialect, QStringLiteral("l"), QStringLiteral("rates")));
+                          VatRateJoin(dialect, QStringLiteral("l"), QStringLiteral("rates")), PeriodLinesFrom(dialect));
     source.values = where.values();
     return source;
 }
@@ -118,9 +124,8 @@ ReportDefinition ItemReport(bool analysis)
 double PeriodLineSales(Database& db, const ReportSelection& selection)
 {
     const SqlFilter where = PeriodLines(selection);
-    return RoundValue(db.scalar(QStringLiteral("SELECT SUM(%1 * s.SrValMv) FROM INVLINES d JOIN INVOICES h ON h.InvID = d.InvID "
-                                               "JOIN SERIES s ON s.SeriesID = h.SeriesID WHERE %2")
-                                    .arg(DiscountedLineValue, where.where()),
+    return RoundValue(db.scalar(QStringLiteral("SELECT SUM(%1 * s.SrValMv) %2 WHERE %3")
+                                    .arg(DiscountedLineValue, PeriodLinesFrom(db.dialect()), where.where()),
                                 where.values())
                           .toDouble(),
                       -2);

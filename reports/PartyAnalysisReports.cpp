@@ -13,21 +13,25 @@ using K = ListColumn::Kind;
 // A line's value signed by the series: a retail line its value with VAT less
 // its discount; any other line its amount, which is already net of the line's
 // discount.
-const QString SignedLineValue = QStringLiteral(
-    "(CASE WHEN d.RetailVatMode = 1 THEN qv_round(d.Qty * d.Price, -2) - d.discvalue ELSE d.Amount END) * ser.SrValMv");
-// The period's documents first (CROSS JOIN keeps SQLite to that order; the
-// join's condition is in the WHERE): a material is on lines of every month,
-// and starting from it reads every line of the company.
-const QString Lines = QStringLiteral(
-    "FROM INVOICES h CROSS JOIN V_MTRLINES d JOIN SERIES ser ON ser.SeriesID = h.SeriesID "
-    "LEFT JOIN CUSTOMERS c ON c.CustID = h.CustID");
+const QString LineDiscount = QStringLiteral("COALESCE(qv_round(qv_round(d.Qty * d.Price, -2) * d.LnDiscAmount / 100, -2), 0)");
+const QString SignedLineValue =
+    QStringLiteral("(CASE WHEN ser.RetailVatMode = 1 THEN qv_round(d.Qty * d.Price, -2) - %1 ELSE d.Amount END) * ser.SrValMv")
+        .arg(LineDiscount);
+// The period's documents first, each with its lines of a stored item and unit
+// (joinEach): a material is on lines of every month, and starting from it
+// reads every line of the company.
+QString Lines(const Dialect& dialect)
+{
+    return QStringLiteral("FROM INVOICES h%1 JOIN MTRLS m ON m.MtrlID = d.MtrlID JOIN MTRUNITS u ON u.MtrunitID = m.MtrunitID "
+                          "JOIN SERIES ser ON ser.SeriesID = h.SeriesID LEFT JOIN CUSTOMERS c ON c.CustID = h.CustID")
+        .arg(dialect.joinEach(QStringLiteral("INVLINES"), QStringLiteral("d"), QStringLiteral("d.InvID = h.InvID")));
+}
 
 enum class Party { Customer, Material };
 
-ReportSource PartyLines(const ReportSelection& s, Party party, bool grouped)
+ReportSource PartyLines(const Dialect& dialect, const ReportSelection& s, Party party, bool grouped)
 {
     SqlFilter where;
-    where.add(QStringLiteral("d.InvID = h.InvID"));
     AddDateRange(where, QStringLiteral("h.InvDate"), s.dates);
     if (party == Party::Customer) {
         if (s.custId <= 0)
@@ -42,21 +46,21 @@ ReportSource PartyLines(const ReportSelection& s, Party party, bool grouped)
     where.add(QStringLiteral("h.InvNum > 0"));
     QString select;
     if (!grouped)
-        select = QStringLiteral("SELECT d.InvID, d.InvLineID, d.MtrlID, d.MtrlCode, d.MtrlDesc, d.Qty * ser.SrQtyMv AS Qty, d.Price, "
-                                "d.Amount * ser.SrValMv AS Amount, d.RetailVatMode, d.discvalue, %1 AS LnAmount, h.InvDate, "
+        select = QStringLiteral("SELECT d.InvID, d.InvLineID, d.MtrlID, m.MtrlCode, d.MtrlDesc, d.Qty * ser.SrQtyMv AS Qty, d.Price, "
+                                "d.Amount * ser.SrValMv AS Amount, ser.RetailVatMode, %4 AS discvalue, %1 AS LnAmount, h.InvDate, "
                                 "ser.SeriesCode || '-' || CAST(h.InvNum AS VARCHAR(12)) AS InvCode, h.CustID, c.CustName, "
                                 "c.VatNum, ser.SrValMv %2 WHERE %3")
-                     .arg(SignedLineValue, Lines, where.where());
+                     .arg(SignedLineValue, Lines(dialect), where.where(), LineDiscount);
     else if (party == Party::Customer)
-        select = QStringLiteral("SELECT d.MtrlID, d.MtrlCode, SUM(d.Qty * ser.SrQtyMv) AS Qty, d.MtrlDesc, qv_round(SUM(%1), -2) AS LnAmount, "
-                                "h.CustID, c.CustName %2 WHERE %3 GROUP BY h.CustID, c.CustName, d.MtrlID, d.MtrlCode, d.MtrlDesc")
-                     .arg(SignedLineValue, Lines, where.where());
+        select = QStringLiteral("SELECT d.MtrlID, m.MtrlCode, SUM(d.Qty * ser.SrQtyMv) AS Qty, d.MtrlDesc, qv_round(SUM(%1), -2) AS LnAmount, "
+                                "h.CustID, c.CustName %2 WHERE %3 GROUP BY h.CustID, c.CustName, d.MtrlID, m.MtrlCode, d.MtrlDesc")
+                     .arg(SignedLineValue, Lines(dialect), where.where());
     else
         // +h.CustID: grouping by the bare key has SQLite walk every
         // document through the customers' index, in the key's order.
         select = QStringLiteral("SELECT +h.CustID AS CustID, c.CustName, SUM(d.Qty * ser.SrQtyMv) AS Qty, "
                                 "qv_round(SUM(%1), -2) AS LnAmount %2 WHERE %3 GROUP BY +h.CustID, c.CustName")
-                     .arg(SignedLineValue, Lines, where.where());
+                     .arg(SignedLineValue, Lines(dialect), where.where());
     return {select, where.values()};
 }
 
@@ -102,7 +106,9 @@ ReportDefinition PartyReport(Party party, bool grouped)
               ReportSum(QStringLiteral("SumTotAmount"), QStringLiteral("LnAmount")).withUnit(QStringLiteral(" €"))};
     d.onEmpty = EmptyRun::Told;
     d.emptyText = QStringLiteral("Δεν βρέθηκαν εγγραφές!");
-    d.source = [party, grouped](Database&, const ReportSelection& s) { return PartyLines(s, party, grouped); };
+    d.source = [party, grouped](Database& db, const ReportSelection& s) {
+        return PartyLines(db.dialect(), s, party, grouped);
+    };
     d.templateName = QStringLiteral("%1Per%2%3.xml")
                          .arg(perCustomer ? QStringLiteral("Mtrl") : QStringLiteral("Cust"),
                               perCustomer ? QStringLiteral("Cust") : QStringLiteral("Mtrl"),

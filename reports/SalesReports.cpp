@@ -117,7 +117,8 @@ QString PeriodVatAnalysisSql(const Dialect& dialect, const QString& documentCond
 {
     // V_InvoiceVat_VatAnal's arithmetic (tests/reports/PeriodVatAnalysisTest.cpp
     // compares the two row by row), each of its arms reading the kept
-    // documents only, the VAT rate looked up once per category and day.
+    // documents only (their lines and charges through the documents' key,
+    // joinEach), the VAT rate looked up once per category and day.
     return QStringLiteral(
         "WITH kept AS (SELECT t.InvID, t.VatCat, t.Qty, t.fAmount, t.NetAmount, t.Amount, t.Expences, t.discvalue, t.Taxes, "
         "i.LowVat, i.InvDate, i.DiscPerc, i.SeriesID, i.CustID "
@@ -125,14 +126,14 @@ QString PeriodVatAnalysisSql(const Dialect& dialect, const QString& documentCond
         "SUM(Amount) AS Amount, SUM(Expences) AS Expences, SUM(discvalue) AS discvalue, SUM(Taxes) AS Taxes "
         "FROM (SELECT l.InvID, l.VatCat, l.Qty, qv_round(l.Qty * l.Price, -2) AS fAmount, l.Amount AS NetAmount, l.Amount, "
         "0 AS Expences, COALESCE(qv_round(qv_round(l.Qty * l.Price, -2) * l.LnDiscAmount / 100, -2), 0) AS discvalue, "
-        "0 AS Taxes FROM INVOICES h JOIN INVLINES l ON l.InvID = h.InvID WHERE %1 "
+        "0 AS Taxes FROM INVOICES h %5 WHERE %1 "
         "UNION ALL "
-        "SELECT ea.InvId, e.ExpVatCat, 0, 0, 0, 0, 0, 0, ea.ExpVal FROM INVOICES h "
-        "JOIN EXPENSESANAL ea ON ea.InvId = h.InvID JOIN EXPENSES e ON e.ExpID = ea.ExpID WHERE %1) u "
+        "SELECT ea.InvId, e.ExpVatCat, 0, 0, 0, 0, 0, 0, ea.ExpVal FROM INVOICES h %6 "
+        "JOIN EXPENSES e ON e.ExpID = ea.ExpID WHERE %1) u "
         "GROUP BY InvID, VatCat "
         "UNION ALL "
         "SELECT h.InvID, h.ExpVatCat, 0, 0, 0, 0, h.Expences, 0, 0 FROM INVOICES h WHERE h.Expences <> 0 AND %1) t "
-        "JOIN INVOICES i ON i.InvID = t.InvID), "
+        "%7), "
         "rates AS (%2) "
         "SELECT InvID, VatCat, Qty, NetAmount, Amount, Expences, Taxes, VatPerc, "
         "CASE WHEN RetailVatMode = 1 AND VatPerc <> 0 "
@@ -148,7 +149,10 @@ QString PeriodVatAnalysisSql(const Dialect& dialect, const QString& documentCond
         "FROM kept t %4 LEFT JOIN SERIES s ON s.SeriesID = t.SeriesID) r) d) v")
         .arg(QStringLiteral("(") + documentCondition + QStringLiteral(")"), VatRatesSql(dialect, QStringLiteral("kept")),
              VatRateOf(QStringLiteral("t"), QStringLiteral("rates")),
-             VatRateJoin(dialect, QStringLiteral("t"), QStringLiteral("rates")));
+             VatRateJoin(dialect, QStringLiteral("t"), QStringLiteral("rates")),
+             dialect.joinEach(QStringLiteral("INVLINES"), QStringLiteral("l"), QStringLiteral("l.InvID = h.InvID")),
+             dialect.joinEach(QStringLiteral("EXPENSESANAL"), QStringLiteral("ea"), QStringLiteral("ea.InvId = h.InvID")),
+             dialect.joinEach(QStringLiteral("INVOICES"), QStringLiteral("i"), QStringLiteral("i.InvID = t.InvID")));
 }
 
 QVariantList PeriodVatAnalysisValues(const QVariantList& conditionValues)

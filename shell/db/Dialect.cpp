@@ -62,6 +62,11 @@ public:
     QString booleanType() const override { return QStringLiteral("INTEGER"); }
     QString collation() const override { return QStringLiteral("COLLATE GREEK_CI_AS"); }
     QString forUpdate() const override { return {}; }
+    QString joinEach(const QString& table, const QString& alias, const QString& condition) const override
+    {
+        return QStringLiteral(" CROSS JOIN %1 %2 ON %3").arg(table, alias, condition);
+    }
+    QString temporaryTable(const QString& name) const override { return QStringLiteral("temp.") + name; }
     QString currentTimestamp() const override { return QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime')"); }
     QString currentDate() const override { return QStringLiteral("date('now', 'localtime')"); }
     QString likeInsensitive(const QString& expression) const override
@@ -142,6 +147,11 @@ public:
     QString booleanType() const override { return QStringLiteral("SMALLINT"); }
     QString collation() const override { return QStringLiteral("COLLATE greek_ci_as"); }
     QString forUpdate() const override { return QStringLiteral(" FOR UPDATE"); }
+    QString joinEach(const QString& table, const QString& alias, const QString& condition) const override
+    {
+        return QStringLiteral(" CROSS JOIN LATERAL (SELECT * FROM %1 %2 WHERE %3 OFFSET 0) %2").arg(table, alias, condition);
+    }
+    QString temporaryTable(const QString& name) const override { return QStringLiteral("pg_temp.") + name; }
     QString currentTimestamp() const override { return QStringLiteral("LOCALTIMESTAMP(3)"); }
     QString currentDate() const override { return QStringLiteral("CURRENT_DATE"); }
     QString likeInsensitive(const QString& expression) const override

@@ -42,6 +42,18 @@ public:
     virtual QString currentTimestamp() const = 0;
     virtual QString currentDate() const = 0;
     virtual QString concat(const QStringList& parts) const; // a || b, nulls as ''
+    // Joins, for each row of the tables before it, the rows of `table` (named
+    // `alias`) that `condition` finds through an index (l.InvID = h.InvID):
+    // the period's few documents with their lines. The rows before it are read
+    // first on both engines, whatever the sizes: SQLite's CROSS JOIN keeps that
+    // order; PostgreSQL's planner, left to itself, hash-joins a month of a
+    // large company with a sequential scan of the whole table, so it gets a
+    // lateral subquery it cannot flatten (OFFSET 0) and reads the rows of each
+    // through the index.
+    virtual QString joinEach(const QString& table, const QString& alias, const QString& condition) const = 0;
+    // A temporary table of this connection by its name, as a DROP names it
+    // (only this connection's own tables change: the kept statements stay).
+    virtual QString temporaryTable(const QString& name) const = 0;
     // The search condition: LIKE of an expression against one placeholder,
     // Greek case and accents ignored on both sides (GreekSearchKey). For
     // searches only: equality and uniqueness keep the accents.

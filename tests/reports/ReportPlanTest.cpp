@@ -5,7 +5,11 @@
 // every document issued. SQLite's plan is read from its program; PostgreSQL
 // picks a plan by the size of its tables, so there the check is that no read
 // of those tables is left to a sequential scan once sequential scans are
-// priced out: every one of them has an index that serves it.
+// priced out: every one of them has an index that serves it; and that with
+// hash and merge joins left to the planner it still reads the month's
+// documents first and their lines and charges through the documents' key
+// (at a million documents it would rather hash-join the month with the
+// whole of INVLINES than look up each document's lines).
 #include "reports/ForecastReport.h"
 #include "reports/ItemMovesReport.h"
 #include "reports/ItemSalesReports.h"
@@ -85,6 +89,12 @@ TEST_P(ReportPlan, EveryReportOfAMonthReadsThatMonthThroughTheIndexes)
                                       ? test::UnindexedTables(db(), source.sql, source.values, bigTables)
                                       : test::ScannedTables(db(), source.sql, source.values, bigTables);
         EXPECT_EQ(whole.join(QStringLiteral(", ")).toStdString(), "") << c.name << "\n" << plan.toStdString();
+        if (engine() == Engine::PostgreSQL) {
+            const QStringList joined =
+                test::UnindexedTables(db(), source.sql, source.values, bigTables, {QStringLiteral("seqscan")});
+            EXPECT_EQ(joined.join(QStringLiteral(", ")).toStdString(), "")
+                << c.name << ", hash and merge joins left to the planner\n" << plan.toStdString();
+        }
         EXPECT_FALSE(plan.contains(everyNumber)) << c.name << "\n" << plan.toStdString();
     }
 }

@@ -82,14 +82,14 @@ QStringList ScannedTables(Database& db, const QString& sql, const QVariantList& 
     return result;
 }
 
-QStringList UnindexedTables(Database& db, const QString& sql, const QVariantList& values, const QStringList& tables)
+QStringList UnindexedTables(Database& db, const QString& sql, const QVariantList& values, const QStringList& tables,
+                            const QStringList& pricedOut)
 {
-    const QStringList kinds = {QStringLiteral("seqscan"), QStringLiteral("hashjoin"), QStringLiteral("mergejoin")};
-    for (const QString& kind : kinds)
-        db.execRaw(QStringLiteral("SET enable_%1 = off").arg(kind));
+    for (const QString& kind : pricedOut)
+        db.execRaw(QStringLiteral("SET enable_%1 = off").arg(CheckedIdentifier(kind)));
     const QStringList plan = PostgresPlan(db, sql, values);
-    for (const QString& kind : kinds)
-        db.execRaw(QStringLiteral("RESET enable_%1").arg(kind));
+    for (const QString& kind : pricedOut)
+        db.execRaw(QStringLiteral("RESET enable_%1").arg(CheckedIdentifier(kind)));
     // A scan step names its table; the lines after it up to the next step
     // ("->") are its details. An index scan without an "Index Cond" walks the
     // whole index.

@@ -13,10 +13,15 @@ namespace qv::test {
 // uses Seek...
 QStringList ScannedTables(Database& db, const QString& sql, const QVariantList& values, const QStringList& tables);
 // PostgreSQL only. The tables among `tables` that the statement's plan reads
-// whole while sequential scans, hash and merge joins are priced out (as a big
-// table prices them): with a sequential scan, which no index of the table can
-// then replace, or an index scan without a search condition.
-QStringList UnindexedTables(Database& db, const QString& sql, const QVariantList& values, const QStringList& tables);
+// whole while the planner's methods `pricedOut` (enable_<method>) are priced
+// out: with a sequential scan, or an index scan without a search condition.
+// With sequential scans, hash and merge joins priced out (as a big table
+// prices them), such a read has no index that could serve it; with only
+// sequential scans priced out, a hash or merge join that reads a whole index
+// is the plan the planner may prefer at a million documents.
+QStringList UnindexedTables(Database& db, const QString& sql, const QVariantList& values, const QStringList& tables,
+                            const QStringList& pricedOut = {QStringLiteral("seqscan"), QStringLiteral("hashjoin"),
+                                                            QStringLiteral("mergejoin")});
 // The engine's plan of the statement, a line per step, for failure messages
 // and benchmarks: SQLite's EXPLAIN QUERY PLAN, PostgreSQL's EXPLAIN.
 QString QueryPlan(Database& db, const QString& sql, const QVariantList& values);
