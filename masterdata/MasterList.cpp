@@ -2,6 +2,7 @@
 
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
+#include "shell/db/TemporaryRows.h"
 
 namespace qv {
 
@@ -30,8 +31,12 @@ MasterList::MasterList(Database& db, ListSpec spec)
 {
 }
 
+MasterList::~MasterList() = default;
+
 void MasterList::open()
 {
+    if (m_read == SourceRead::Kept && !m_rows)
+        keepRows();
     m_pages.clear();
     m_totals.clear();
     QStringList counted{QStringLiteral("COUNT(*) AS RowsCounted")};
@@ -57,6 +62,22 @@ void MasterList::close()
     m_totals.clear();
     m_count = 0;
     m_current = -1;
+    if (m_rows) {
+        m_rows.reset();
+        m_spec = m_source;
+    }
+}
+
+void MasterList::keepRows()
+{
+    m_rows = std::make_unique<TemporaryRows>(m_db, QStringLiteral("SELECT %1 FROM %2").arg(selectList(), m_spec.from),
+                                             m_spec.fromValues);
+    m_source = m_spec;
+    m_spec.from = m_rows->name() + QStringLiteral(" r");
+    m_spec.fromValues.clear();
+    const QString collation = m_db.dialect().collation();
+    for (ListColumn& c : m_spec.columns)
+        c.expression = c.kind == ListColumn::Kind::Text ? c.field + QLatin1Char(' ') + collation : QString();
 }
 
 void MasterList::resetOrder()
@@ -74,11 +95,12 @@ QString MasterList::selectList() const
     return out.join(QStringLiteral(", "));
 }
 
-void MasterList::setSource(QString from, QVariantList values)
+void MasterList::setSource(QString from, QVariantList values, SourceRead read)
 {
     close();
     m_spec.from = std::move(from);
     m_spec.fromValues = std::move(values);
+    m_read = read;
 }
 
 QVariantList MasterList::boundValues() const { return m_spec.fromValues + m_filter.values(); }

@@ -7,11 +7,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 #include <optional>
 
 namespace qv {
 
 class Database;
+class TemporaryRows;
 
 // One column of a master list: the name it has in the list's rows, the SQL
 // expression that gives it (the name itself unless a join needs a prefix), the
@@ -79,11 +81,22 @@ public:
     static constexpr int PageSize = 100;
 
     MasterList(Database& db, ListSpec spec);
+    ~MasterList();
+    MasterList(const MasterList&) = delete;
+    MasterList& operator=(const MasterList&) = delete;
 
     const ListSpec& spec() const { return m_spec; }
+    // How a source is read: a query each time (a table, a join: the rows as
+    // they are now), or evaluated once when the list opens, into a temporary
+    // table that every later count, sum, page, search and export reads until
+    // the list is closed or given another source (a report's run: a costly
+    // query over rows that do not change while it is shown). A kept list's
+    // columns are then the table's fields by name, text ones in the Greek
+    // collation, and its filters name them so.
+    enum class SourceRead { EachTime, Kept };
     // Reads from another source of the same columns (a report run with other
     // choices); the list is closed and must be opened again.
-    void setSource(QString from, QVariantList values);
+    void setSource(QString from, QVariantList values, SourceRead read = SourceRead::EachTime);
     Database& database() const { return m_db; }
 
     // Reads the row count again and forgets the rows read; the order stays.
@@ -138,6 +151,8 @@ private:
     QString orderBy() const;
     QVariantList boundValues() const;
     void loadPage(int page);
+    // Evaluates the source into its temporary table and reads from there.
+    void keepRows();
 
     Database& m_db;
     ListSpec m_spec;
@@ -149,6 +164,9 @@ private:
     bool m_descending = false;
     QHash<int, QList<QVariantList>> m_pages;
     QHash<QString, double> m_totals;
+    SourceRead m_read = SourceRead::EachTime;
+    ListSpec m_source;                      // a kept list's spec as given, while its table is read
+    std::unique_ptr<TemporaryRows> m_rows;  // a kept list's table
 };
 
 // A filter of the rows whose expression holds text anywhere, Greek case

@@ -27,7 +27,9 @@ void TReport::run(const ReportSelection& selection)
 {
     m_list.close();
     const ReportSource source = m_definition.source(m_db, selection);
-    m_list.setSource(QStringLiteral("(%1) r").arg(source.sql), source.values);
+    // Evaluated once: the count, the sums, every page, the print and the
+    // exports read the run's rows from its temporary table.
+    m_list.setSource(QStringLiteral("(%1) r").arg(source.sql), source.values, MasterList::SourceRead::Kept);
     m_list.resetOrder(); // a new result comes in the query's order and opens
     m_selection = selection;
     if (m_list.rowCount() > 0)

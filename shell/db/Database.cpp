@@ -108,10 +108,14 @@ bool holdersCanBeCounted(const QSqlQuery& fresh)
     return ok;
 }
 
-// Statements that change the schema.
+// Statements that change the schema. Those on a temporary table of the
+// connection (TemporaryRows) change nothing the other statements read.
 bool changesSchema(const QString& sql)
 {
     const QStringView text = QStringView(sql).trimmed();
+    for (const char* word : {"CREATE TEMPORARY TABLE ", "DROP TABLE IF EXISTS temp.", "DROP TABLE IF EXISTS pg_temp."})
+        if (text.startsWith(QLatin1String(word), Qt::CaseInsensitive))
+            return false;
     for (const char* word : {"CREATE", "ALTER", "DROP"})
         if (text.startsWith(QLatin1String(word), Qt::CaseInsensitive))
             return true;

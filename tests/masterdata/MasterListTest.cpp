@@ -146,4 +146,66 @@ TEST_P(MasterListTest, ContainsTextFindsLiterallyAndChangesNoSql)
     EXPECT_TRUE(db().tableExists(QStringLiteral("MTRUNITS")));
 }
 
+// A kept source (a report's run) is evaluated once: counts, pages, sorts,
+// searches and exports read the rows of that moment from its temporary table,
+// in the order the source's own columns give (Greek text without regard to
+// case); the table goes with close() and with the list, and making it leaves
+// the connection's prepared statements as they are.
+TEST_P(MasterListTest, AKeptSourceIsEvaluatedOnceAndGoesWithTheList)
+{
+    for (int id = 12; id < 260; ++id)
+        addUnit(id, QStringLiteral("U%1").arg(id), QStringLiteral("Μονάδα %1").arg(id, 3, 10, QLatin1Char('0')));
+    addUnit(260, QStringLiteral("V1"), QStringLiteral("αλφα"));
+    addUnit(261, QStringLiteral("V2"), QStringLiteral("Βήτα"));
+    addUnit(262, QStringLiteral("V3"), QStringLiteral("ΑΩ"));
+    const QString temporaryTables = engine() == Engine::SQLite
+                                        ? QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'table'")
+                                        : QStringLiteral("SELECT COUNT(*) FROM pg_class WHERE relnamespace = pg_my_temp_schema() "
+                                                         "AND relkind = 'r'");
+    const QString oneName = QStringLiteral("SELECT Name FROM MTRUNITS WHERE MtrunitID = ?");
+    db().countStatements(true);
+    EXPECT_EQ(db().scalar(oneName, {261}).toString(), QStringLiteral("Βήτα"));
+
+    MasterList plain(db(), MtrlUnitsListSpec());
+    plain.open();
+    plain.sortBy(QStringLiteral("Name"));
+    const QStringList byName = names(plain);
+    {
+        MasterList kept(db(), MtrlUnitsListSpec());
+        kept.setSource(QStringLiteral("(SELECT MtrunitID, Shortcut, Name, InterCode, MeasurementUnitUbl FROM MTRUNITS "
+                                      "WHERE MtrunitID >= ?) u"),
+                       {1}, MasterList::SourceRead::Kept);
+        kept.open();
+        EXPECT_EQ(db().scalar(temporaryTables).toInt(), 1);
+        const quint64 prepared = db().statementCounts().prepared;
+        EXPECT_EQ(db().scalar(oneName, {260}).toString(), QStringLiteral("αλφα"));
+        EXPECT_EQ(db().statementCounts().prepared, prepared) << "a statement prepared before was prepared again";
+
+        db().exec(QStringLiteral("DELETE FROM MTRUNITS WHERE MtrunitID > 100"));
+        kept.open(); // read again: still the rows of the run
+        ASSERT_EQ(kept.rowCount(), 262);
+        EXPECT_EQ(kept.value(258, QStringLiteral("Shortcut")).toString(), QStringLiteral("U259"));
+        EXPECT_EQ(kept.indexOf({200}), 199);
+        EXPECT_EQ(kept.allRows().size(), 262);
+        kept.sortBy(QStringLiteral("Name"));
+        EXPECT_EQ(names(kept), byName);
+        kept.setFilter(ContainsText(db(), QStringLiteral("Name"), QStringLiteral("ΒΗΤΑ")));
+        kept.open();
+        ASSERT_EQ(kept.rowCount(), 1);
+        EXPECT_EQ(kept.keyAt(0), ListKey{261});
+        kept.setFilter({});
+
+        kept.close();
+        EXPECT_EQ(db().scalar(temporaryTables).toInt(), 0);
+        const quint64 preparedBeforeDrop = db().statementCounts().prepared;
+        EXPECT_EQ(db().scalar(oneName, {261}).toString(), QString()); // deleted meanwhile
+        EXPECT_EQ(db().statementCounts().prepared, preparedBeforeDrop) << "dropping the table dropped the prepared statements";
+        kept.open(); // evaluated again
+        EXPECT_EQ(kept.rowCount(), 100);
+        EXPECT_EQ(db().scalar(temporaryTables).toInt(), 1);
+    }
+    EXPECT_EQ(db().scalar(temporaryTables).toInt(), 0);
+    db().countStatements(false);
+}
+
 QV_INSTANTIATE_ENGINES(MasterListTest);

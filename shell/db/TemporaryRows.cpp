@@ -1,0 +1,58 @@
+#include "shell/db/TemporaryRows.h"
+
+#include "shell/db/Database.h"
+
+#include <QSqlField>
+#include <QSqlRecord>
+#include <atomic>
+
+namespace qv {
+
+namespace {
+std::atomic<quint64> g_nextTable{1};
+}
+
+TemporaryRows::TemporaryRows(Database& db, const QString& select, const QVariantList& values)
+    : m_db(db), m_name(QStringLiteral("qv_rows_%1").arg(g_nextTable++))
+{
+    if (db.engine() == Engine::SQLite) {
+        // Its columns take the query's values as they are, whatever their type.
+        db.exec(QStringLiteral("CREATE TEMPORARY TABLE %1 AS %2").arg(m_name, select), values);
+        return;
+    }
+    // PostgreSQL cannot prepare a CREATE TABLE ... AS with values to bind: the
+    // table is made with the query's own column types, then filled.
+    createLikeTheQuery(select, values);
+    db.exec(QStringLiteral("INSERT INTO %1 %2").arg(m_name, select), values);
+}
+
+void TemporaryRows::createLikeTheQuery(const QString& select, const QVariantList& values)
+{
+    QSqlQuery shape = m_db.exec(QStringLiteral("SELECT * FROM (%1) k LIMIT 0").arg(select), values);
+    const QSqlRecord record = shape.record();
+    shape.finish();
+    QStringList typeNames;
+    QVariantList typeIds;
+    for (int i = 0; i < record.count(); ++i) {
+        typeNames << QStringLiteral("format_type(CAST(? AS oid), NULL)");
+        typeIds << record.field(i).typeID();
+    }
+    QSqlQuery types = m_db.exec(QStringLiteral("SELECT %1").arg(typeNames.join(QStringLiteral(", "))), typeIds);
+    QStringList columns;
+    if (types.next())
+        for (int i = 0; i < record.count(); ++i)
+            columns << CheckedIdentifier(record.fieldName(i)) + QLatin1Char(' ') + types.value(i).toString();
+    types.finish();
+    m_db.execRaw(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2)").arg(m_name, columns.join(QStringLiteral(", "))));
+}
+
+TemporaryRows::~TemporaryRows()
+{
+    try {
+        m_db.execRaw(QStringLiteral("DROP TABLE IF EXISTS %1").arg(m_db.dialect().temporaryTable(m_name)));
+    } catch (...) {
+        // The connection is gone, and its temporary tables with it.
+    }
+}
+
+} // namespace qv
