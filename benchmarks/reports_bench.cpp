@@ -5,7 +5,10 @@
 // rounds (3) with its range and the statements of a run, beside a raw
 // baseline read in the same rounds: the month's documents, lines or ledger
 // rows added up in one plain query over the base tables. QV_BENCH_PLANS=1
-// prints each report's plan on the generated data.
+// prints each report's plan on the generated data. QV_BENCH_KEEP=<folder>
+// keeps the generated company for the next run of the same size and schema
+// (SQLite: a file in that folder; PostgreSQL: a database on the server)
+// instead of generating it again; delete them to start afresh.
 //     build/benchmarks/reports_bench [--gtest_filter=*SQLite*]
 #include "benchmarks/BenchFigures.h"
 #include "reports/ForecastReport.h"
@@ -15,11 +18,13 @@
 #include "reports/Report.h"
 #include "reports/SalesReports.h"
 #include "reports/StatementReport.h"
+#include "shell/app/SchemaUpgrade.h"
 #include "shell/db/StoredValues.h"
 #include "tests/support/QueryPlan.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
@@ -54,6 +59,44 @@ protected:
     void SetUp() override
     {
         CompanyTest::SetUp();
+    }
+
+    Database& db() { return m_kept ? *m_kept : CompanyTest::db(); }
+
+    // The company of that many documents: generated in the test's database,
+    // or with QV_BENCH_KEEP the kept one of an earlier run (generated there
+    // first when there is none, or it was left half made).
+    void prepareCompany(int documents)
+    {
+        const QString folder = qEnvironmentVariable("QV_BENCH_KEEP");
+        if (folder.isEmpty()) {
+            generate(documents);
+            return;
+        }
+        const QString name = QStringLiteral("qv_bench_reports_%1_%2")
+                                 .arg(documents)
+                                 .arg(ShippedDbUpdates(GetParam()).size());
+        ConnectionSettings settings;
+        if (GetParam() == Engine::SQLite) {
+            QDir().mkpath(folder);
+            settings = ConnectionSettings::sqlite(QDir(folder).filePath(name + QStringLiteral(".sqlite")));
+        } else {
+            settings = test::TestServerSettings();
+            Database admin(settings);
+            if (!admin.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {name}).isValid())
+                admin.execRaw(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(name));
+            settings = settings.withDatabase(name);
+        }
+        m_kept = std::make_unique<Database>(settings);
+        if (m_kept->tableExists(QStringLiteral("BENCH_GENERATED")))
+            return;
+        for (const QString& statement : m_kept->dialect().databaseSetup())
+            m_kept->execRaw(statement);
+        if (m_kept->tableExists(QStringLiteral("INVOICES")))
+            throw std::runtime_error("the kept company was left half made: delete it and run again");
+        test::CreateCompanySchema(*m_kept);
+        generate(documents);
+        m_kept->execRaw(QStringLiteral("CREATE TABLE BENCH_GENERATED (Documents INTEGER)"));
     }
 
     const char* engineName() const { return GetParam() == Engine::PostgreSQL ? "PostgreSQL" : "SQLite"; }
@@ -118,6 +161,7 @@ protected:
     }
 
     test::RecordingUserPrompt prompt;
+    std::unique_ptr<Database> m_kept;
 };
 
 TEST_P(ReportsBench, EveryReportForOneMonth)
@@ -127,8 +171,8 @@ TEST_P(ReportsBench, EveryReportForOneMonth)
     const bool plans = envInt("QV_BENCH_PLANS", 0) > 0;
     QElapsedTimer t;
     t.start();
-    generate(documents);
-    std::printf("\n%s: %d documents of %d customers generated in %.1f s\n", engineName(), documents, kCustomers,
+    prepareCompany(documents);
+    std::printf("\n%s: %d documents of %d customers ready in %.1f s\n", engineName(), documents, kCustomers,
                 double(t.nsecsElapsed()) / 1e9);
 
     // March 2020; the customer with the most documents that month.
