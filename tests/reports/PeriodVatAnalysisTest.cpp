@@ -6,7 +6,9 @@
 // reports built on it, and the item sales analysis, give the rows their
 // queries over the views gave.
 #include "benchmarks/BenchDocuments.h"
+#include "reports/ItemMovesReport.h"
 #include "reports/ItemSalesReports.h"
+#include "reports/PartyAnalysisReports.h"
 #include "reports/SalesReports.h"
 #include "shell/db/StoredValues.h"
 #include "tests/mydata/StagingFixture.h"
@@ -146,6 +148,94 @@ TEST_P(PeriodVatAnalysis, SalesReportsGiveTheRowsOfTheirQueriesOverTheViews)
                 db().exec(QStringLiteral("SELECT x.* FROM (%1) x ORDER BY %2").arg(c.viewed, c.order), values));
             ExpectSameRows(got, viewed, std::string(c.name) + " from " + period.firstDay().toString(Qt::ISODate).toStdString());
         }
+}
+
+// The reports of a period's lines read each document's lines through its key
+// (Dialect::joinEach) and the material's code and unit from their tables:
+// they give the rows their queries over V_MTRLINES gave.
+TEST_P(PeriodVatAnalysis, LineReportsGiveTheRowsOfTheirQueriesOverTheLinesView)
+{
+    fill();
+    const reports::ReportDates month{QDate(2024, 3, 1), QDate(2024, 3, 31)};
+    const QVariantList dates{month.start(), month.end()};
+    const int custId = db().scalar(QStringLiteral("SELECT CustID FROM INVOICES WHERE InvNum > 0 AND InvDate >= ? AND InvDate < ? "
+                                                  "GROUP BY CustID ORDER BY COUNT(*) DESC, CustID")
+                                       + db().dialect().limit(1),
+                                   dates)
+                           .toInt();
+    const int mtrlId = db().scalar(QStringLiteral("SELECT l.MtrlID FROM INVLINES l JOIN INVOICES h ON h.InvID = l.InvID "
+                                                  "WHERE h.InvDate >= ? AND h.InvDate < ? AND l.MtrlID < 999999 "
+                                                  "GROUP BY l.MtrlID ORDER BY COUNT(*) DESC, l.MtrlID")
+                                       + db().dialect().limit(1),
+                                   dates)
+                           .toInt();
+    ASSERT_GT(custId, 0);
+    ASSERT_GT(mtrlId, 0);
+    const QString signedValue = QStringLiteral(
+        "(CASE WHEN d.RetailVatMode = 1 THEN qv_round(d.Qty * d.Price, -2) - d.discvalue ELSE d.Amount END) * ser.SrValMv");
+    const QString lines = QStringLiteral("FROM INVOICES h CROSS JOIN V_MTRLINES d JOIN SERIES ser ON ser.SeriesID = h.SeriesID "
+                                         "LEFT JOIN CUSTOMERS c ON c.CustID = h.CustID "
+                                         "WHERE d.InvID = h.InvID AND h.InvDate >= ? AND h.InvDate < ? AND %1 AND h.InvNum > 0");
+    const QString ofCustomer = lines.arg(QStringLiteral("h.CustID = ?"));
+    const QString ofMaterial = lines.arg(QStringLiteral("d.MtrlID = ?"));
+    const QString detailed = QStringLiteral(
+        "SELECT d.InvID, d.InvLineID, d.MtrlID, d.MtrlCode, d.MtrlDesc, d.Qty * ser.SrQtyMv AS Qty, d.Price, "
+        "d.Amount * ser.SrValMv AS Amount, d.RetailVatMode, d.discvalue, %1 AS LnAmount, h.InvDate, "
+        "ser.SeriesCode || '-' || CAST(h.InvNum AS VARCHAR(12)) AS InvCode, h.CustID, c.CustName, c.VatNum, ser.SrValMv %2");
+    const QString discounted = QStringLiteral("(d.Amount - qv_round(d.Amount * COALESCE(h.DiscPerc, 0) / 100, -2))");
+    struct Case {
+        const char* name;
+        reports::ReportDefinition definition;
+        QString viewed;
+        QVariantList values;
+        QString order;
+    } const cases[] = {
+        {"item movements", reports::ItemMovements(),
+         QStringLiteral("SELECT ROW_NUMBER() OVER (ORDER BY d.InvID, d.InvLineID) AS Row_Num, d.InvID AS InvId, h.InvDate, "
+                        "ser.SeriesCode || '-' || CAST(h.InvNum AS VARCHAR(12)) AS InvCode, ser.PrintName, c.CustName, "
+                        "d.Qty * ser.SrQtyMv AS TotQty, d.Price, qv_round(%1 * ser.SrValMv, -2) AS TotNetAmount, "
+                        "d.MtrlID, d.MtrlCode, d.MtrlDesc, d.Shortcut FROM V_MTRLINES d JOIN INVOICES h ON h.InvID = d.InvID "
+                        "JOIN SERIES ser ON ser.SeriesID = h.SeriesID LEFT JOIN CUSTOMERS c ON c.CustID = h.CustID "
+                        "WHERE h.InvDate >= ? AND h.InvDate < ? AND d.MtrlID = ?")
+             .arg(discounted),
+         dates + QVariantList{mtrlId}, QStringLiteral("Row_Num")},
+        {"items per customer", reports::ItemsPerCustomer(false), detailed.arg(signedValue, ofCustomer),
+         dates + QVariantList{custId}, QStringLiteral("InvLineID")},
+        {"items per customer, grouped", reports::ItemsPerCustomer(true),
+         QStringLiteral("SELECT d.MtrlID, d.MtrlCode, SUM(d.Qty * ser.SrQtyMv) AS Qty, d.MtrlDesc, qv_round(SUM(%1), -2) AS LnAmount, "
+                        "h.CustID, c.CustName %2 GROUP BY h.CustID, c.CustName, d.MtrlID, d.MtrlCode, d.MtrlDesc")
+             .arg(signedValue, ofCustomer),
+         dates + QVariantList{custId}, QStringLiteral("MtrlID, MtrlDesc")},
+        {"customers per item", reports::CustomersPerItem(false), detailed.arg(signedValue, ofMaterial),
+         dates + QVariantList{mtrlId}, QStringLiteral("InvLineID")},
+        {"customers per item, grouped", reports::CustomersPerItem(true),
+         QStringLiteral("SELECT h.CustID AS CustID, c.CustName, SUM(d.Qty * ser.SrQtyMv) AS Qty, "
+                        "qv_round(SUM(%1), -2) AS LnAmount %2 GROUP BY h.CustID, c.CustName")
+             .arg(signedValue, ofMaterial),
+         dates + QVariantList{mtrlId}, QStringLiteral("CustID")},
+        {"sales per item", reports::SalesPerItem(),
+         QStringLiteral("SELECT d.MtrlDesc, qv_round(SUM(%1 * s.SrValMv), -2) AS TotAmount, SUM(d.Qty * s.SrQtyMv) AS TotQty, "
+                        "SUM(%1 * s.SrValMv) * 100.0 / ? AS ValPerc FROM INVLINES d JOIN INVOICES h ON h.InvID = d.InvID "
+                        "JOIN SERIES s ON s.SeriesID = h.SeriesID WHERE h.InvDate >= ? AND h.InvDate < ? GROUP BY d.MtrlDesc")
+             .arg(discounted),
+         QVariantList{}, QStringLiteral("MtrlDesc")},
+    };
+    for (const Case& c : cases) {
+        reports::ReportSelection selection;
+        selection.dates = month;
+        selection.mtrlType = 0;
+        selection.custId = custId;
+        selection.mtrlId = mtrlId;
+        const reports::ReportSource source = c.definition.source(db(), selection);
+        const std::vector<DbRow> got = AllRows(
+            db().exec(QStringLiteral("SELECT x.* FROM (%1) x ORDER BY %2").arg(source.sql, c.order), source.values));
+        QVariantList values = c.values;
+        if (values.isEmpty()) // sales per item: the period's total, then its dates
+            values = QVariantList{reports::PeriodLineSales(db(), selection)} + dates;
+        const std::vector<DbRow> viewed = AllRows(
+            db().exec(QStringLiteral("SELECT x.* FROM (%1) x ORDER BY %2").arg(c.viewed, c.order), values));
+        ExpectSameRows(got, viewed, c.name);
+    }
 }
 
 QV_INSTANTIATE_ENGINES(PeriodVatAnalysis);
