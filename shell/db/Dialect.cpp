@@ -67,6 +67,7 @@ public:
         return QStringLiteral(" CROSS JOIN %1 %2 ON %3").arg(table, alias, condition);
     }
     QString temporaryTable(const QString& name) const override { return QStringLiteral("temp.") + name; }
+    QString typeNameOfId() const override { return {}; }
     QString currentTimestamp() const override { return QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime')"); }
     QString currentDate() const override { return QStringLiteral("date('now', 'localtime')"); }
     QString likeInsensitive(const QString& expression) const override
@@ -152,6 +153,7 @@ public:
         return QStringLiteral(" CROSS JOIN LATERAL (SELECT * FROM %1 %2 WHERE %3 OFFSET 0) %2").arg(table, alias, condition);
     }
     QString temporaryTable(const QString& name) const override { return QStringLiteral("pg_temp.") + name; }
+    QString typeNameOfId() const override { return QStringLiteral("format_type(CAST(? AS oid), NULL)"); }
     QString currentTimestamp() const override { return QStringLiteral("LOCALTIMESTAMP(3)"); }
     QString currentDate() const override { return QStringLiteral("CURRENT_DATE"); }
     QString likeInsensitive(const QString& expression) const override

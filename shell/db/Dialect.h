@@ -54,6 +54,11 @@ public:
     // A temporary table of this connection by its name, as a DROP names it
     // (only this connection's own tables change: the kept statements stay).
     virtual QString temporaryTable(const QString& name) const = 0;
+    // For a table made like a query's result: an expression naming a column's
+    // type by the type id the driver reports for it (one placeholder). Empty
+    // where CREATE TABLE ... AS SELECT can be prepared with values to bind
+    // (SQLite; PostgreSQL prepares only queries and data changes).
+    virtual QString typeNameOfId() const = 0;
     // The search condition: LIKE of an expression against one placeholder,
     // Greek case and accents ignored on both sides (GreekSearchKey). For
     // searches only: equality and uniqueness keep the accents.

@@ -15,18 +15,18 @@ std::atomic<quint64> g_nextTable{1};
 TemporaryRows::TemporaryRows(Database& db, const QString& select, const QVariantList& values)
     : m_db(db), m_name(QStringLiteral("qv_rows_%1").arg(g_nextTable++))
 {
-    if (db.engine() == Engine::SQLite) {
-        // Its columns take the query's values as they are, whatever their type.
+    const QString typeName = db.dialect().typeNameOfId();
+    if (typeName.isEmpty()) {
+        // SQLite's columns take the query's values as they are, whatever their type.
         db.exec(QStringLiteral("CREATE TEMPORARY TABLE %1 AS %2").arg(m_name, select), values);
         return;
     }
-    // PostgreSQL cannot prepare a CREATE TABLE ... AS with values to bind: the
-    // table is made with the query's own column types, then filled.
-    createLikeTheQuery(select, values);
+    // Otherwise the table is made with the query's own column types, then filled.
+    createLikeTheQuery(select, values, typeName);
     db.exec(QStringLiteral("INSERT INTO %1 %2").arg(m_name, select), values);
 }
 
-void TemporaryRows::createLikeTheQuery(const QString& select, const QVariantList& values)
+void TemporaryRows::createLikeTheQuery(const QString& select, const QVariantList& values, const QString& typeName)
 {
     QSqlQuery shape = m_db.exec(QStringLiteral("SELECT * FROM (%1) k LIMIT 0").arg(select), values);
     const QSqlRecord record = shape.record();
@@ -34,7 +34,7 @@ void TemporaryRows::createLikeTheQuery(const QString& select, const QVariantList
     QStringList typeNames;
     QVariantList typeIds;
     for (int i = 0; i < record.count(); ++i) {
-        typeNames << QStringLiteral("format_type(CAST(? AS oid), NULL)");
+        typeNames << typeName;
         typeIds << record.field(i).typeID();
     }
     QSqlQuery types = m_db.exec(QStringLiteral("SELECT %1").arg(typeNames.join(QStringLiteral(", "))), typeIds);

@@ -25,7 +25,7 @@ public:
     const QString& name() const { return m_name; }
 
 private:
-    void createLikeTheQuery(const QString& select, const QVariantList& values);
+    void createLikeTheQuery(const QString& select, const QVariantList& values, const QString& typeName);
 
     Database& m_db;
     QString m_name;
