@@ -153,7 +153,12 @@ public:
         return QStringLiteral(" CROSS JOIN LATERAL (SELECT * FROM %1 %2 WHERE %3 OFFSET 0) %2").arg(table, alias, condition);
     }
     QString temporaryTable(const QString& name) const override { return QStringLiteral("pg_temp.") + name; }
-    QString typeNameOfId() const override { return QStringLiteral("format_type(CAST(? AS oid), NULL)"); }
+    QString typeNameOfId() const override
+    {
+        // Without its length a blank-padded text is named "character", which
+        // a column takes as one character: "bpchar" is that type of any length.
+        return QStringLiteral("COALESCE(NULLIF(format_type(CAST(? AS oid), NULL), 'character'), 'bpchar')");
+    }
     QString currentTimestamp() const override { return QStringLiteral("LOCALTIMESTAMP(3)"); }
     QString currentDate() const override { return QStringLiteral("CURRENT_DATE"); }
     QString likeInsensitive(const QString& expression) const override

@@ -2,6 +2,7 @@
 #include "shell/db/GreekText.h"
 #include "shell/db/SqlFilter.h"
 #include "shell/db/StoredValues.h"
+#include "shell/db/TemporaryRows.h"
 #include "shell/db/Transaction.h"
 #include "tests/support/TestDatabase.h"
 
@@ -42,6 +43,55 @@ TEST_P(DatabaseTest, ValuesGoInAsBoundParametersUnchanged)
     EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("SELECT Amount FROM NAMES WHERE Id = 2")).toDouble(), 1.0);
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT Name FROM NAMES WHERE Id = 3")).isNull());
     EXPECT_THROW(db().exec(QStringLiteral("SELECT Nope FROM NAMES")), DbError);
+}
+
+// A query's rows kept in a temporary table read back as the query gave them:
+// the same values of the same types (PostgreSQL's table is made with the
+// query's column types, blank-padded text of any length among them), nulls
+// too; the table goes with the object.
+TEST_P(DatabaseTest, TemporaryRowsReadBackAsTheQueryGaveThem)
+{
+    db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name, Amount) VALUES (?, ?, ?)"), {1, QStringLiteral("Αλφα"), 12.34});
+    db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name, Amount) VALUES (?, ?, ?)"), {2, QVariant(), QVariant()});
+    db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name, Amount) VALUES (?, ?, ?)"),
+              {3, QStringLiteral("Ωμέγα με πολλά γράμματα"), 1e-7});
+    const QString select = QStringLiteral(
+        "SELECT Id, Name, Amount, Amount * 2 AS Twice, CAST(Id AS NUMERIC(15, 2)) / 3 AS Third, "
+        "CAST(Name AS CHAR(30)) AS Padded, Name || ? AS Marked, COUNT(*) OVER () AS Rows_ FROM NAMES WHERE Id >= ?");
+    const QVariantList values{QStringLiteral("!"), 1};
+    auto rowsOf = [&](const QString& sql, const QVariantList& bound) {
+        QList<QVariantList> rows;
+        QSqlQuery q = db().exec(sql, bound);
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row << q.value(i);
+            rows << row;
+        }
+        return rows;
+    };
+    const QList<QVariantList> expected = rowsOf(select + QStringLiteral(" ORDER BY Id"), values);
+    ASSERT_EQ(expected.size(), 3);
+    QString name;
+    {
+        TemporaryRows kept(db(), select, values);
+        name = kept.name();
+        db().exec(QStringLiteral("DELETE FROM NAMES"));
+        const QList<QVariantList> got = rowsOf(QStringLiteral("SELECT * FROM %1 ORDER BY Id").arg(name), {});
+        ASSERT_EQ(got.size(), expected.size());
+        for (int r = 0; r < got.size(); ++r) {
+            ASSERT_EQ(got[r].size(), expected[r].size());
+            for (int c = 0; c < got[r].size(); ++c) {
+                EXPECT_EQ(got[r][c].isNull(), expected[r][c].isNull()) << "row " << r << " column " << c;
+                if (expected[r][c].isNull())
+                    continue;
+                EXPECT_EQ(got[r][c].typeId(), expected[r][c].typeId()) << "row " << r << " column " << c;
+                EXPECT_EQ(got[r][c], expected[r][c]) << "row " << r << " column " << c << ": "
+                                                     << got[r][c].toString().toStdString();
+            }
+        }
+    }
+    EXPECT_THROW(db().exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(name)), DbError);
 }
 
 // Equality and uniqueness ignore case and keep accents; a search ignores
