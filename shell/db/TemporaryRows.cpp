@@ -21,9 +21,15 @@ TemporaryRows::TemporaryRows(Database& db, const QString& select, const QVariant
         db.exec(QStringLiteral("CREATE TEMPORARY TABLE %1 AS %2").arg(m_name, select), values);
         return;
     }
-    // Otherwise the table is made with the query's own column types, then filled.
+    // Otherwise the table is made with the query's own column types, then
+    // filled; a fill that fails takes its empty table with it.
     createLikeTheQuery(select, values, typeName);
-    db.exec(QStringLiteral("INSERT INTO %1 %2").arg(m_name, select), values);
+    try {
+        db.exec(QStringLiteral("INSERT INTO %1 %2").arg(m_name, select), values);
+    } catch (...) {
+        drop();
+        throw;
+    }
 }
 
 void TemporaryRows::createLikeTheQuery(const QString& select, const QVariantList& values, const QString& typeName)
@@ -46,7 +52,9 @@ void TemporaryRows::createLikeTheQuery(const QString& select, const QVariantList
     m_db.execRaw(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2)").arg(m_name, columns.join(QStringLiteral(", "))));
 }
 
-TemporaryRows::~TemporaryRows()
+TemporaryRows::~TemporaryRows() { drop(); }
+
+void TemporaryRows::drop() noexcept
 {
     try {
         m_db.execRaw(QStringLiteral("DROP TABLE IF EXISTS %1").arg(m_db.dialect().temporaryTable(m_name)));

@@ -26,6 +26,7 @@ public:
 
 private:
     void createLikeTheQuery(const QString& select, const QVariantList& values, const QString& typeName);
+    void drop() noexcept;
 
     Database& m_db;
     QString m_name;

@@ -94,6 +94,23 @@ TEST_P(DatabaseTest, TemporaryRowsReadBackAsTheQueryGaveThem)
     EXPECT_THROW(db().exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(name)), DbError);
 }
 
+// A query that fails on its rows (PostgreSQL learns its shape first, then
+// fills the table) raises its error and leaves no temporary table behind.
+TEST_P(DatabaseTest, TemporaryRowsOfAFailingQueryLeaveNoTable)
+{
+    db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name, Amount) VALUES (?, ?, ?)"), {1, QStringLiteral("Αλφα"), 0.0});
+    const QString failing = QStringLiteral("SELECT Id, CAST(Name AS INTEGER) AS Number FROM NAMES WHERE Id >= ?");
+    const QString tables = engine() == Engine::PostgreSQL
+        ? QStringLiteral("SELECT COUNT(*) FROM pg_class WHERE relpersistence = 't' AND relname LIKE 'qv\\_rows\\_%'")
+        : QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE name LIKE 'qv\\_rows\\_%' ESCAPE '\\'");
+    const int before = db().scalar(tables).toInt();
+    if (engine() == Engine::PostgreSQL)
+        EXPECT_THROW(TemporaryRows(db(), failing, {1}), DbError);
+    else // SQLite casts the text to 0 instead of failing: make it fail another way
+        EXPECT_THROW(TemporaryRows(db(), QStringLiteral("SELECT Id, Nope FROM NAMES WHERE Id >= ?"), {1}), DbError);
+    EXPECT_EQ(db().scalar(tables).toInt(), before);
+}
+
 // Equality and uniqueness ignore case and keep accents; a search ignores
 // both, final sigma too.
 TEST_P(DatabaseTest, GreekTextIsCaseInsensitiveAndAccentSensitiveButSearchesIgnoreAccents)
