@@ -66,7 +66,7 @@ template <class Row>
 QList<Row> readBatch(Database& db, const ColumnMap<Row>& map, const QString& sql, const SqlFilter& keys,
                      const QVariantList& before = {})
 {
-    return map.readAll(db.exec(sql.arg(keys.where()), before + keys.values()));
+    return map.readAll(TypedRows(db, sql.arg(keys.where()), before + keys.values()));
 }
 
 // ---- the queries (%1 is the IN list of the batch's keys) ----------------------------

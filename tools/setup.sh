@@ -7,7 +7,7 @@ QV_BUILD="${QV_BUILD:-$QV_ROOT/build}"
 QV_PACKAGES=(
   g++ cmake ninja-build pkg-config ccache lld
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-charts-dev qt6-translations-l10n
-  libsqlite3-dev libpugixml-dev nlohmann-json3-dev libsodium-dev
+  libsqlite3-dev libpq-dev libpugixml-dev nlohmann-json3-dev libsodium-dev
   libcurl4-openssl-dev libssl-dev openssl libqrencode-dev libxlsxwriter-dev libzip-dev
   fonts-dejavu-core poppler-utils libzbar-dev
   libcpp-httplib-dev libgmime-3.0-dev libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils libxml2-dev

@@ -2,14 +2,39 @@
 
 #include "shell/core/Rounding.h"
 #include "shell/db/StoredValues.h"
+#include "shell/db/TypedRows.h"
 
 #include <QList>
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace qv {
+
+// A member's value read from a typed row, as StoredAs<T>::from reads it from
+// the driver's QVariant.
+template <class T>
+T ReadStored(const TypedRows& rows, int column)
+{
+    if constexpr (std::is_same_v<T, int>)
+        return rows.integer(column);
+    else if constexpr (std::is_same_v<T, qint64>)
+        return rows.longInteger(column);
+    else if constexpr (std::is_same_v<T, double>)
+        return rows.number(column);
+    else if constexpr (std::is_same_v<T, bool>)
+        return !rows.isNull(column) && rows.flag(column);
+    else if constexpr (std::is_same_v<T, QString>)
+        return rows.text(column);
+    else if constexpr (std::is_same_v<T, std::optional<int>>)
+        return rows.optInteger(column);
+    else if constexpr (std::is_same_v<T, std::optional<double>>)
+        return rows.optNumber(column);
+    else
+        return StoredAs<T>::from(rows.value(column));
+}
 
 // A statement with its values in order, ready for Database::exec.
 struct SqlStatement {
@@ -40,6 +65,7 @@ class ColumnMap {
 public:
     using Getter = std::function<QVariant(const Record&)>;
     using Setter = std::function<void(Record&, const QVariant&)>;
+    using TypedSetter = std::function<void(Record&, const TypedRows&, int)>;
 
     explicit ColumnMap(QString table) : m_table(std::move(table)) {}
 
@@ -49,13 +75,13 @@ public:
     ColumnMap& key(const char* name, T Record::*member)
     {
         m_keyIndex = int(m_columns.size());
-        return add(name, memberGetter(member), memberSetter(member), Role::Key);
+        return add(name, memberGetter(member), memberSetter(member), Role::Key, typedSetter(member));
     }
     // A written column held by a member.
     template <class T>
     ColumnMap& column(const char* name, T Record::*member)
     {
-        return add(name, memberGetter(member), memberSetter(member), Role::Written);
+        return add(name, memberGetter(member), memberSetter(member), Role::Written, typedSetter(member));
     }
     // A written column held by a member of a member (a place, an address).
     template <class Part, class T>
@@ -63,14 +89,16 @@ public:
     {
         return add(
             name, [part, member](const Record& r) { return StoredAs<T>::to(r.*part.*member); },
-            [part, member](Record& r, const QVariant& v) { r.*part.*member = StoredAs<T>::from(v); }, Role::Written);
+            [part, member](Record& r, const QVariant& v) { r.*part.*member = StoredAs<T>::from(v); }, Role::Written,
+            [part, member](Record& r, const TypedRows& rows, int i) { r.*part.*member = ReadStored<T>(rows, i); });
     }
     // An amount, stored rounded to the cent.
     ColumnMap& amount(const char* name, double Record::*member)
     {
         return add(
             name, [member](const Record& r) { return QVariant(RoundValue(r.*member, -2)); },
-            [member](Record& r, const QVariant& v) { r.*member = v.toDouble(); }, Role::Written);
+            [member](Record& r, const QVariant& v) { r.*member = v.toDouble(); }, Role::Written,
+            [member](Record& r, const TypedRows& rows, int i) { r.*member = rows.number(i); });
     }
     // A written column with a conversion of its own.
     ColumnMap& column(const char* name, Getter get, Setter set)
@@ -81,7 +109,7 @@ public:
     template <class T>
     ColumnMap& readOnly(const char* name, T Record::*member)
     {
-        return add(name, memberGetter(member), memberSetter(member), Role::ReadOnly);
+        return add(name, memberGetter(member), memberSetter(member), Role::ReadOnly, typedSetter(member));
     }
 
     const QString& table() const { return m_table; }
@@ -264,6 +292,22 @@ public:
         }
         return out;
     }
+    // The same from typed rows (TypedRows), without a QVariant per value for
+    // the members of plain types.
+    QList<Record> readAll(TypedRows rows) const
+    {
+        QList<Record> out;
+        std::vector<int> at;
+        while (rows.next()) {
+            if (at.empty())
+                at = positions(rows);
+            Record r{};
+            for (size_t i = 0; i < m_columns.size(); ++i)
+                m_columns[i].typed(r, rows, at[i]);
+            out.append(std::move(r));
+        }
+        return out;
+    }
 
 private:
     enum class Role { Key, Written, ReadOnly };
@@ -272,6 +316,7 @@ private:
         Getter get;
         Setter set;
         Role role;
+        TypedSetter typed;
     };
 
     template <class T>
@@ -285,9 +330,19 @@ private:
         return [member](Record& r, const QVariant& v) { r.*member = StoredAs<T>::from(v); };
     }
 
-    ColumnMap& add(const char* name, Getter get, Setter set, Role role)
+    template <class T>
+    static TypedSetter typedSetter(T Record::*member)
     {
-        m_columns.push_back(Column{QString::fromLatin1(name), std::move(get), std::move(set), role});
+        return [member](Record& r, const TypedRows& rows, int i) { r.*member = ReadStored<T>(rows, i); };
+    }
+
+    // A column without a typed setter of its own reads the value as a QVariant.
+    ColumnMap& add(const char* name, Getter get, Setter set, Role role, TypedSetter typed = {})
+    {
+        if (!typed)
+            typed = [set](Record& r, const TypedRows& rows, int i) { set(r, rows.value(i)); };
+        m_columns.push_back(
+            Column{QString::fromLatin1(name), std::move(get), std::move(set), role, std::move(typed)});
         return *this;
     }
 
@@ -304,6 +359,19 @@ private:
         at.reserve(m_columns.size());
         for (const Column& c : m_columns) {
             const int i = record.indexOf(c.name);
+            if (i < 0)
+                throw MissingColumnError(c.name);
+            at.push_back(i);
+        }
+        return at;
+    }
+
+    std::vector<int> positions(const TypedRows& rows) const
+    {
+        std::vector<int> at;
+        at.reserve(m_columns.size());
+        for (const Column& c : m_columns) {
+            const int i = rows.indexOf(c.name);
             if (i < 0)
                 throw MissingColumnError(c.name);
             at.push_back(i);

@@ -206,6 +206,9 @@ struct Database::ThreadConnection {
     QHash<QString, bool> tables;
     // Keys drawn for this connection and not handed out, by sequence name in upper case.
     QHash<QString, Database::KeyRange> keys;
+    // Statements prepared outside Qt's layer, and the number of the next one's name.
+    QHash<QString, Database::OwnStatement> own;
+    quint64 ownNamed = 0;
     quint64 generation = 0;
     // SQLite: the schema's version number when last looked at (-1: not yet),
     // and whether it was looked at inside the transaction now open.
@@ -253,6 +256,7 @@ void Database::forgetStatements(ThreadConnection& c)
     c.handedOut.clear();
     c.statements.clear();
     c.tables.clear();
+    c.own.clear();
     // A changed schema may be another company's restored in place: keys
     // drawn from the old counters must not be handed out there.
     c.keys.clear();
@@ -448,11 +452,26 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
     return q;
 }
 
-void Database::beforeOwnStatement(const QString& sql)
+void Database::beforeOwnStatement(const QString& sql, bool preparedAfresh)
 {
     counted(sql);
+    if (preparedAfresh && m_counting.load(std::memory_order_relaxed))
+        ++m_prepared;
     threadConnection().finishAbandoned();
 }
+
+Database::OwnStatement& Database::ownStatement(const QString& sql)
+{
+    ThreadConnection& c = threadConnection();
+    const auto found = c.own.find(sql);
+    if (found != c.own.end())
+        return *found;
+    OwnStatement& s = c.own[sql];
+    s.name = "qv_rows_" + QByteArray::number(++c.ownNamed);
+    return s;
+}
+
+void Database::forgetOwnStatement(const QString& sql) { threadConnection().own.remove(sql); }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& values)
 {

@@ -45,7 +45,18 @@ public:
     // For a statement run on this thread's connection outside exec (a
     // PreparedStatement): counts it and first finishes the kept statements
     // whose answers callers let go half read.
-    void beforeOwnStatement(const QString& sql);
+    void beforeOwnStatement(const QString& sql, bool preparedAfresh = false);
+
+    // PostgreSQL statements this thread's connection prepared outside Qt's
+    // layer (TypedRows), by their text: the server's name of it and whether
+    // it is prepared yet. Forgotten with the kept statements (a name is never
+    // given twice on a connection).
+    struct OwnStatement {
+        QByteArray name;
+        bool prepared = false;
+    };
+    OwnStatement& ownStatement(const QString& sql);
+    void forgetOwnStatement(const QString& sql);
     // The first column of the first row, or a null QVariant when no row.
     QVariant scalar(const QString& sql, const QVariantList& values = {});
     // Runs a statement without placeholders as it stands (DDL, PRAGMA).

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+namespace qv {
+
+class Database;
+
+// The rows of a query read as typed values straight from the engine's own
+// answer, without a QVariant per value: for reads of many rows (a batch of
+// documents) where Qt's layer costs more than the rows themselves.
+//
+//     TypedRows rows(db, QStringLiteral("SELECT InvID, Amount, Descr FROM ... WHERE InvID IN (?, ?)"), {a, b});
+//     while (rows.next())
+//         use(rows.integer(0), rows.number(1), rows.text(2));
+//
+// The statement runs at once, its values bound as Database::exec binds them.
+// On SQLite it is Database::exec's own kept statement, stepped through
+// SQLite's handle; on PostgreSQL a statement prepared once per connection and
+// text, run with libpq, its whole answer in one result. Values read as
+// Database::exec's QVariant would convert them: NULL reads as 0, false or an
+// empty text. Read the rows to the end or let the reader go before the next
+// statement on the connection. Raises qv::DbError.
+class TypedRows {
+public:
+    TypedRows(Database& db, const QString& sql, const QVariantList& values = {});
+    ~TypedRows();
+    TypedRows(TypedRows&&) noexcept;
+    TypedRows& operator=(TypedRows&&) noexcept;
+    TypedRows(const TypedRows&) = delete;
+    TypedRows& operator=(const TypedRows&) = delete;
+
+    // Moves to the next row (the first at the first call); false after the last.
+    bool next();
+
+    int columnCount() const;
+    // The position of a column by its name, as the database compares names
+    // (without regard to case); -1 when the answer has none.
+    int indexOf(const QString& column) const;
+
+    bool isNull(int column) const;
+    int integer(int column) const;
+    qint64 longInteger(int column) const;
+    double number(int column) const;
+    bool flag(int column) const { return longInteger(column) != 0; }
+    QString text(int column) const;
+    std::optional<int> optInteger(int column) const
+    {
+        return isNull(column) ? std::nullopt : std::optional<int>(integer(column));
+    }
+    std::optional<double> optNumber(int column) const
+    {
+        return isNull(column) ? std::nullopt : std::optional<double>(number(column));
+    }
+    // The value as a QVariant (dates and date-times as the engine's driver
+    // gives them), for the few columns that need one.
+    QVariant value(int column) const;
+
+    class Source;
+
+private:
+    std::unique_ptr<Source> m_source;
+};
+
+} // namespace qv
