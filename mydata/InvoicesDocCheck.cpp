@@ -213,13 +213,69 @@ Quick quickDate(std::string_view t)
     return QDate(parts[0], parts[1], parts[2]).isValid() ? Quick::Valid : Quick::Unknown;
 }
 
+// Where a field stands ("της γραμμής 3 της σύνοψης"), put into words only
+// when a problem is named: a sound document never builds these texts.
+struct Place {
+    Place() = default;
+    Place(const QString& fixed) : text(fixed) {}
+    // pattern's "%1" is the element's text when it has one, else the number.
+    Place(const QString& pattern, int number, pugi::xml_node numberElement = {}, const Place* owner = nullptr)
+        : text(pattern), number(number), numberElement(numberElement), owner(owner), numbered(true)
+    {
+    }
+    // A fixed text inside an owner.
+    Place(const QString& fixed, const Place* owner) : text(fixed), owner(owner) {}
+
+    QString words() const
+    {
+        QString t = text;
+        if (numbered) {
+            const QString written = ElementText(numberElement).trimmed();
+            t = t.arg(written.isEmpty() ? QString::number(number) : written);
+        }
+        return owner ? t + owner->words() : t;
+    }
+
+    QString text;
+    int number = 0;
+    pugi::xml_node numberElement;
+    const Place* owner = nullptr;
+    bool numbered = false;
+};
+
+// The value of an amount written as the builder writes it (an optional "-",
+// digits, at most two decimals, 15 digits in all) in cents; nothing for
+// any other form.
+std::optional<qint64> quickCents(std::string_view t)
+{
+    const bool negative = !t.empty() && t[0] == '-';
+    size_t i = negative ? 1 : 0;
+    qint64 whole = 0;
+    size_t digits = 0;
+    for (; i < t.size() && isDigit(t[i]); ++i, ++digits)
+        whole = whole * 10 + (t[i] - '0');
+    if (digits == 0 || digits > 13)
+        return std::nullopt;
+    qint64 fraction = 0;
+    int decimals = 0;
+    if (i < t.size()) {
+        if (t[i] != '.')
+            return std::nullopt;
+        for (++i; i < t.size() && isDigit(t[i]) && decimals < 2; ++i, ++decimals)
+            fraction = fraction * 10 + (t[i] - '0');
+        if (i != t.size())
+            return std::nullopt;
+    }
+    for (int d = decimals; d < 2; ++d)
+        fraction *= 10;
+    const qint64 cents = whole * 100 + fraction;
+    return negative ? -cents : cents;
+}
+
 class InvoiceChecker {
 public:
-    InvoiceChecker(const TXMLAadeBookInvoiceType& invoice, int position) : m_invoice(invoice)
+    InvoiceChecker(const TXMLAadeBookInvoiceType& invoice, int position) : m_invoice(invoice), m_position(position)
     {
-        const TXMLInvoiceHeaderType header = invoice.invoiceHeader();
-        const QString label = (header.series().trimmed() + u' ' + header.aa().trimmed()).trimmed();
-        m_document = label.isEmpty() ? QStringLiteral("α/α %1 της αποστολής").arg(position + 1) : label;
     }
 
     QStringList run()
@@ -249,29 +305,40 @@ public:
 private:
     // ---- sentences ----
 
+    // The document as the sentences name it: its series and number, or its place in the request.
+    const QString& document()
+    {
+        if (!m_document) {
+            const TXMLInvoiceHeaderType header = m_invoice.invoiceHeader();
+            const QString label = (header.series().trimmed() + u' ' + header.aa().trimmed()).trimmed();
+            m_document = label.isEmpty() ? QStringLiteral("α/α %1 της αποστολής").arg(m_position + 1) : label;
+        }
+        return *m_document;
+    }
+
     QString field(const char* name) const
     {
         return QStringLiteral("«%1» (%2)").arg(fieldLabel(name), QString::fromUtf8(name));
     }
 
-    void invalid(const char* name, const QString& place, const QString& value, const QString& hint = {})
+    void invalid(const char* name, const Place& place, const QString& value, const QString& hint = {})
     {
         QString detail = value.isEmpty() ? QStringLiteral("κενό") : QStringLiteral("τιμή «%1»").arg(value);
         if (!hint.isEmpty())
             detail += QStringLiteral("· ") + hint;
         m_problems << QStringLiteral("Το πεδίο %1%2 του παραστατικού %3 δεν είναι έγκυρο (%4).")
-                          .arg(field(name), place, m_document, detail);
+                          .arg(field(name), place.words(), document(), detail);
     }
 
-    void missing(const char* name, const QString& place)
+    void missing(const char* name, const Place& place)
     {
-        m_problems << QStringLiteral("Λείπει το πεδίο %1%2 του παραστατικού %3.").arg(field(name), place, m_document);
+        m_problems << QStringLiteral("Λείπει το πεδίο %1%2 του παραστατικού %3.").arg(field(name), place.words(), document());
     }
 
-    void tooLong(const char* name, const QString& place, int maxLength)
+    void tooLong(const char* name, const Place& place, int maxLength)
     {
         m_problems << QStringLiteral("Το πεδίο %1%2 του παραστατικού %3 υπερβαίνει τους %4 χαρακτήρες.")
-                          .arg(field(name), place, m_document)
+                          .arg(field(name), place.words(), document())
                           .arg(maxLength);
     }
 
@@ -305,7 +372,7 @@ private:
     QString readText(const TXMLNode& node, const char* name) { return ElementText(childOf(node, name)); }
 
     // Whether the element is there; a missing required one is reported.
-    bool present(const TXMLNode& node, const char* name, const QString& place, bool required)
+    bool present(const TXMLNode& node, const char* name, const Place& place, bool required)
     {
         if (has(node, name))
             return true;
@@ -314,7 +381,7 @@ private:
         return false;
     }
 
-    void integer(const TXMLNode& node, const char* name, const QString& place, qint64 min, qint64 max,
+    void integer(const TXMLNode& node, const char* name, const Place& place, qint64 min, qint64 max,
                  bool required = false)
     {
         if (!present(node, name, place, required))
@@ -324,7 +391,7 @@ private:
         integerText(readText(node, name), name, place, min, max);
     }
 
-    void integerText(const QString& value, const char* name, const QString& place, qint64 min, qint64 max)
+    void integerText(const QString& value, const char* name, const Place& place, qint64 min, qint64 max)
     {
         bool ok = false;
         const qint64 number = value.trimmed().toLongLong(&ok);
@@ -335,7 +402,7 @@ private:
     }
 
     // AmountType: not negative, at most two decimals and 15 digits in all.
-    void amount(const TXMLNode& node, const char* name, const QString& place, bool required = false)
+    void amount(const TXMLNode& node, const char* name, const Place& place, bool required = false)
     {
         if (!present(node, name, place, required))
             return;
@@ -364,7 +431,7 @@ private:
     }
 
     // Decimals that must be above zero (quantities, exchange rate).
-    void positiveDecimal(const TXMLNode& node, const char* name, const QString& place, double max = 0.0)
+    void positiveDecimal(const TXMLNode& node, const char* name, const Place& place, double max = 0.0)
     {
         if (!has(node, name))
             return;
@@ -381,7 +448,7 @@ private:
             invalid(name, place, value, QStringLiteral("επιτρέπεται έως %1").arg(max));
     }
 
-    void text(const TXMLNode& node, const char* name, const QString& place, int maxLength, bool required = false)
+    void text(const TXMLNode& node, const char* name, const Place& place, int maxLength, bool required = false)
     {
         if (!present(node, name, place, required))
             return;
@@ -392,7 +459,7 @@ private:
             tooLong(name, place, maxLength);
     }
 
-    void code(const TXMLNode& node, const char* name, const QString& place, bool (*allowed)(const QString&),
+    void code(const TXMLNode& node, const char* name, const Place& place, bool (*allowed)(const QString&),
               bool required = false)
     {
         if (!present(node, name, place, required))
@@ -402,7 +469,7 @@ private:
             invalid(name, place, value);
     }
 
-    void date(const TXMLNode& node, const char* name, const QString& place, bool required = false)
+    void date(const TXMLNode& node, const char* name, const Place& place, bool required = false)
     {
         if (!present(node, name, place, required))
             return;
@@ -413,7 +480,7 @@ private:
             invalid(name, place, value, QStringLiteral("αναμένεται ημερομηνία εεεε-ΜΜ-ηη"));
     }
 
-    void time(const TXMLNode& node, const char* name, const QString& place)
+    void time(const TXMLNode& node, const char* name, const Place& place)
     {
         if (!has(node, name))
             return;
@@ -422,7 +489,7 @@ private:
             invalid(name, place, value, QStringLiteral("αναμένεται ώρα ωω:λλ:δδ"));
     }
 
-    void boolean(const TXMLNode& node, const char* name, const QString& place)
+    void boolean(const TXMLNode& node, const char* name, const Place& place)
     {
         if (!has(node, name))
             return;
@@ -440,14 +507,14 @@ private:
 
     // ---- parts of the invoice ----
 
-    void address(const TXMLAddressType& a, const QString& place)
+    void address(const TXMLAddressType& a, const Place& place)
     {
         text(a, "street", place, 150);
         present(a, "postalCode", place, true);
         text(a, "city", place, 150, true);
     }
 
-    void party(const TXMLPartyType& p, const QString& place)
+    void party(const TXMLPartyType& p, const Place& place)
     {
         text(p, "vatNumber", place, 30, true);
         code(p, "country", place, IsCountryCode, true);
@@ -455,7 +522,7 @@ private:
         text(p, "name", place, 200);
         const TXMLAddressType a = p.address();
         if (a.exists())
-            address(a, QStringLiteral(" της διεύθυνσης") + place);
+            address(a, Place(QStringLiteral(" της διεύθυνσης"), &place));
         text(p, "documentIdNo", place, 100);
         text(p, "supplyAccountNo", place, 100);
         code(p, "countryDocumentId", place, IsCountryCode);
@@ -468,7 +535,7 @@ private:
             missing("invoiceHeader", {});
             return;
         }
-        const QString here;
+        const Place here;
         text(h, "series", here, 50, true);
         text(h, "aa", here, 50, true);
         date(h, "issueDate", here, true);
@@ -493,15 +560,15 @@ private:
         const TXMLEntityTypeList entities = h.otherCorrelatedEntities();
         for (int i = 0; i < entities.count(); ++i) {
             const TXMLEntityType entity = entities.item(i);
-            const QString place = QStringLiteral(" της συσχετιζόμενης οντότητας %1").arg(i + 1);
+            const Place place(QStringLiteral(" της συσχετιζόμενης οντότητας %1"), i + 1);
             integer(entity, "type", place, 1, 6, true);
             if (present(entity, "entityData", place, true))
                 party(entity.entityData(), place);
         }
         const TXMLOtherDeliveryNoteHeaderType dn = h.otherDeliveryNoteHeader();
         if (dn.exists()) {
-            const QString loading = QStringLiteral(" της διεύθυνσης φόρτωσης");
-            const QString delivery = QStringLiteral(" της διεύθυνσης παράδοσης");
+            const Place loading(QStringLiteral(" της διεύθυνσης φόρτωσης"));
+            const Place delivery(QStringLiteral(" της διεύθυνσης παράδοσης"));
             if (present(dn, "loadingAddress", {}, true))
                 address(dn.loadingAddress(), loading);
             if (present(dn, "deliveryAddress", {}, true))
@@ -528,18 +595,18 @@ private:
         const std::vector<TXMLPaymentMethodDetailType> entries = methods.items();
         for (int i = 0; i < int(entries.size()); ++i) {
             const TXMLPaymentMethodDetailType& p = entries[size_t(i)];
-            const QString place = QStringLiteral(" της πληρωμής %1").arg(i + 1);
+            const Place place(QStringLiteral(" της πληρωμής %1"), i + 1);
             integer(p, "type", place, 1, 8, true);
             amount(p, "amount", place, true);
             amount(p, "tipAmount", place);
             text(p, "tid", place, 200);
-            const TXMLProviderSignatureType signature = p.ProvidersSignature();
-            if (signature.exists()) {
+            if (has(p, "ProvidersSignature")) {
+                const TXMLProviderSignatureType signature = p.ProvidersSignature();
                 text(signature, "SigningAuthor", place, 20, true);
                 present(signature, "Signature", place, true);
             }
-            const TXMLECRTokenType token = p.ECRToken();
-            if (token.exists()) {
+            if (has(p, "ECRToken")) {
+                const TXMLECRTokenType token = p.ECRToken();
                 text(token, "SigningAuthor", place, 15, true);
                 if (present(token, "SessionNumber", place, true) && token.SessionNumber().size() != 6)
                     invalid("SessionNumber", place, token.SessionNumber(),
@@ -555,9 +622,7 @@ private:
             missing("invoiceDetails", {});
         for (int i = 0; i < int(rows.size()); ++i) {
             const TXMLInvoiceRowType& row = rows[size_t(i)];
-            const QString number = readText(row, "lineNumber").trimmed();
-            const QString place =
-                QStringLiteral(" της γραμμής %1").arg(number.isEmpty() ? QString::number(i + 1) : number);
+            const Place place(QStringLiteral(" της γραμμής %1"), i + 1, childOf(row, "lineNumber"));
             integer(row, "lineNumber", place, 1, std::numeric_limits<qint32>::max(), true);
             integer(row, "recType", place, 1, 7);
             if (has(row, "TaricNo") && row.TaricNo().size() != 10)
@@ -571,8 +636,8 @@ private:
             integer(row, "vatCategory", place, 1, 10, true);
             amount(row, "vatAmount", place, true);
             integer(row, "vatExemptionCategory", place, 1, 31);
-            const TXMLShipType ship = row.dienergia();
-            if (ship.exists()) {
+            if (has(row, "dienergia")) {
+                const TXMLShipType ship = row.dienergia();
                 present(ship, "applicationId", place, true);
                 date(ship, "applicationDate", place, true);
                 text(ship, "doy", place, 150);
@@ -599,12 +664,12 @@ private:
     }
 
     void classifications(const TXMLIncomeClassificationType_iclsList& income,
-                         const TXMLExpensesClassificationType_eclsList& expenses, const QString& owner)
+                         const TXMLExpensesClassificationType_eclsList& expenses, const Place& owner)
     {
         const std::vector<TXMLIncomeClassificationType_icls> incomeEntries = income.items();
         for (int k = 0; k < int(incomeEntries.size()); ++k) {
             const TXMLIncomeClassificationType_icls& c = incomeEntries[size_t(k)];
-            const QString place = QStringLiteral(" του χαρακτηρισμού %1").arg(k + 1) + owner;
+            const Place place(QStringLiteral(" του χαρακτηρισμού %1"), k + 1, {}, &owner);
             code(c, "classificationType", place, IsIncomeClassificationType);
             code(c, "classificationCategory", place, IsIncomeClassificationCategory, true);
             amount(c, "amount", place, true);
@@ -613,7 +678,7 @@ private:
         const std::vector<TXMLExpensesClassificationType_ecls> expensesEntries = expenses.items();
         for (int k = 0; k < int(expensesEntries.size()); ++k) {
             const TXMLExpensesClassificationType_ecls& c = expensesEntries[size_t(k)];
-            const QString place = QStringLiteral(" του χαρακτηρισμού %1").arg(k + 1) + owner;
+            const Place place(QStringLiteral(" του χαρακτηρισμού %1"), k + 1, {}, &owner);
             code(c, "classificationType", place, IsExpensesClassificationType);
             code(c, "classificationCategory", place, IsExpensesClassificationCategory);
             amount(c, "amount", place, true);
@@ -630,7 +695,7 @@ private:
         const std::vector<TXMLTaxTotalsType> entries = totals.items();
         for (int k = 0; k < int(entries.size()); ++k) {
             const TXMLTaxTotalsType& t = entries[size_t(k)];
-            const QString place = QStringLiteral(" του φόρου %1").arg(k + 1);
+            const Place place(QStringLiteral(" του φόρου %1"), k + 1);
             integer(t, "taxType", place, 1, 5, true);
             // The categories of the tax's type.
             const ChargeShape* shape = ChargeShapeOfType(readText(t, "taxType").trimmed().toInt());
@@ -649,7 +714,7 @@ private:
             missing("invoiceSummary", {});
             return;
         }
-        const QString place = QStringLiteral(" της σύνοψης");
+        const Place place(QStringLiteral(" της σύνοψης"));
         for (const char* total : {"totalNetValue", "totalVatAmount", "totalWithheldAmount", "totalFeesAmount",
                                   "totalStampDutyAmount", "totalOtherTaxesAmount", "totalDeductionsAmount",
                                   "totalGrossValue"})
@@ -663,8 +728,12 @@ private:
     // (the field checks name those).
     std::optional<qint64> cents(const TXMLNode& node, const char* name)
     {
-        if (!has(node, name))
+        const pugi::xml_node e = childOf(node, name);
+        if (e.empty())
             return std::nullopt;
+        if (const auto t = plainText(e))
+            if (const std::optional<qint64> quick = quickCents(*t))
+                return quick;
         bool ok = false;
         const double value = readText(node, name).trimmed().toDouble(&ok);
         if (!ok || !std::isfinite(value))
@@ -680,7 +749,7 @@ private:
     void differs(const char* name, qint64 stated, qint64 sum, const QString& ofWhat)
     {
         m_problems << QStringLiteral("Το πεδίο %1 της σύνοψης του παραστατικού %2 είναι %3 ενώ %4 δίνουν %5.")
-                          .arg(field(name), m_document, money(stated), ofWhat, money(sum));
+                          .arg(field(name), document(), money(stated), ofWhat, money(sum));
     }
 
     // The summary is the sum of the lines and the taxes, and its gross value
@@ -729,7 +798,8 @@ private:
     }
 
     const TXMLAadeBookInvoiceType& m_invoice;
-    QString m_document;
+    int m_position = 0;
+    std::optional<QString> m_document;
     QStringList m_problems;
     pugi::xml_node m_listed;
     std::vector<std::pair<const char*, pugi::xml_node>> m_children;
