@@ -3,12 +3,14 @@
 #include "shell/app/ChargeShapes.h"
 
 #include "mydata/InvoiceTypeIds.h"
+#include "shell/core/Rounding.h"
 #include "shell/db/ColumnMap.h"
 #include "shell/db/Database.h"
 #include "shell/db/SqlFilter.h"
 #include "shell/db/StoredDate.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace qv::mydata {
@@ -109,32 +111,15 @@ const QString kLinesSql = QStringLiteral(
     "m.MtrType, m.ExpID FROM MyData_DocLines dc LEFT JOIN MTRLS m ON m.MtrlCode = dc.MyData_DLitemCode "
     "WHERE %1 ORDER BY dc.MyData_DHID, dc.MyData_DLID");
 
-// The classification rows of the lines, each with its stored line number.
-const QString kLineClassesSql = QStringLiteral(
-    "SELECT dc.MyData_DHID, dc.MyData_DLID, ct.MyData_CharsTypeCode, cc.MyData_CharsCategoryCode, "
-    "dc.MyData_DCamount, dc.MyData_DClineNum FROM MyData_DocClass dc "
+// The classification rows of the documents in staged order, with their
+// codes; the entries of the lines and of the summary are made from them in
+// memory (addClassifications).
+const QString kClassesSql = QStringLiteral(
+    "SELECT dc.MyData_DHID, dc.MyData_DLID, dc.MyData_DCclassificationType, dc.MyData_DCclassificationCategory, "
+    "ct.MyData_CharsTypeCode, cc.MyData_CharsCategoryCode, dc.MyData_DCamount, dc.MyData_DClineNum FROM MyData_DocClass dc "
     "LEFT JOIN AADE_CharsCategory cc ON cc.MyData_CharsCategoryID = dc.MyData_DCclassificationCategory "
     "LEFT JOIN AADE_CharsType ct ON ct.MyData_CharsTypeID = dc.MyData_DCclassificationType "
-    "WHERE %1 ORDER BY dc.MyData_DHID, dc.MyData_DLID, dc.MyData_DCID");
-
-// A document whose series imposes a classification category: one entry per
-// category and type of a line, summed, numbered 1, 2, ... by category, then
-// type (nulls first).
-const QString kLineClassSumsSql = QStringLiteral(
-    "SELECT q.MyData_DHID, q.MyData_DLID, q.MyData_CharsTypeCode, q.MyData_CharsCategoryCode, q.MyData_DCamount, "
-    "CAST(ROW_NUMBER() OVER (PARTITION BY q.MyData_DHID, q.MyData_DLID ORDER BY "
-    "CASE WHEN q.MyData_DCclassificationCategory IS NULL THEN 0 ELSE 1 END, q.MyData_DCclassificationCategory, "
-    "CASE WHEN q.MyData_DCclassificationType IS NULL THEN 0 ELSE 1 END, q.MyData_DCclassificationType) AS INTEGER) "
-    "AS MyData_DClineNum FROM ("
-    "SELECT dc.MyData_DHID, dc.MyData_DLID, dc.MyData_DCclassificationCategory, cc.MyData_CharsCategoryCode, "
-    "dc.MyData_DCclassificationType, ct.MyData_CharsTypeCode, SUM(dc.MyData_DCamount) AS MyData_DCamount "
-    "FROM MyData_DocClass dc "
-    "LEFT JOIN AADE_CharsCategory cc ON cc.MyData_CharsCategoryID = dc.MyData_DCclassificationCategory "
-    "LEFT JOIN AADE_CharsType ct ON ct.MyData_CharsTypeID = dc.MyData_DCclassificationType "
-    "WHERE %1 "
-    "GROUP BY dc.MyData_DHID, dc.MyData_DLID, dc.MyData_DCclassificationCategory, cc.MyData_CharsCategoryCode, "
-    "dc.MyData_DCclassificationType, ct.MyData_CharsTypeCode) q "
-    "ORDER BY q.MyData_DHID, q.MyData_DLID, MyData_DClineNum");
+    "WHERE %1 ORDER BY dc.MyData_DHID, dc.MyData_DCID");
 
 // The charge lines summed per line, type and category, in staged order.
 const QString kTaxesSql = QStringLiteral(
@@ -147,21 +132,6 @@ const QString kTaxesSql = QStringLiteral(
     "LEFT JOIN AADE_EXPENSES_CATEGORIES ec ON ec.MyData_ExpCategory = q.MyData_DELExpCatId "
     "AND ec.MyData_ExpType = q.MyData_DELExpType "
     "ORDER BY q.MyData_DHID, q.MyData_DELID");
-
-// The classifications summed per type and category, rounded to cents,
-// numbered in the order their first row was staged.
-const QString kSummaryClassesSql = QStringLiteral(
-    "SELECT u.MyData_DHID, ct.MyData_CharsTypeCode, cc.MyData_CharsCategoryCode, u.MyData_DCamountSummary, u.RowNum "
-    "FROM (SELECT q.MyData_DHID, q.MyData_DCclassificationType, q.MyData_DCclassificationCategory, "
-    "q.MyData_DCamountSummary, CAST(ROW_NUMBER() OVER (PARTITION BY q.MyData_DHID ORDER BY q.FirstDCID) AS INTEGER) "
-    "AS RowNum FROM ("
-    "SELECT MyData_DHID, MyData_DCclassificationType, MyData_DCclassificationCategory, "
-    "qv_round(SUM(MyData_DCamount), -2) AS MyData_DCamountSummary, MIN(MyData_DCID) AS FirstDCID "
-    "FROM MyData_DocClass WHERE %1 "
-    "GROUP BY MyData_DHID, MyData_DCclassificationType, MyData_DCclassificationCategory) q) u "
-    "LEFT JOIN AADE_CharsCategory cc ON cc.MyData_CharsCategoryID = u.MyData_DCclassificationCategory "
-    "LEFT JOIN AADE_CharsType ct ON ct.MyData_CharsTypeID = u.MyData_DCclassificationType "
-    "ORDER BY u.MyData_DHID, u.RowNum");
 
 // The documents with their customer, series and payment method (as the
 // documents' view joins them): the series' classification category and what
@@ -202,6 +172,11 @@ void dayOf(Record& r, const QVariant& v)
 {
     r.*member = StoredDate(v);
 }
+template <class Record, QDate Record::*member>
+void typedDayOf(Record& r, const TypedRows& rows, int column)
+{
+    r.*member = rows.date(column);
+}
 
 const ColumnMap<TStagedHeaderRow>& headerColumns()
 {
@@ -213,15 +188,21 @@ const ColumnMap<TStagedHeaderRow>& headerColumns()
         .readOnly("MyData_DHCustBranchCode", &H::MyData_DHCustBranchCode)
         .readOnly("MyData_DHinvCode", &H::MyData_DHinvCode).readOnly("MyData_DHSeriesSr", &H::MyData_DHSeriesSr)
         .readOnly("MyData_DHinvAA", &H::MyData_DHinvAA)
-        .column("MyData_DHissueDate", noValue<H>, dayOf<H, &H::MyData_DHissueDate>)
+        .column("MyData_DHissueDate", noValue<H>, dayOf<H, &H::MyData_DHissueDate>,
+                typedDayOf<H, &H::MyData_DHissueDate>)
         .readOnly("MyData_invoiceTypeType", &H::MyData_invoiceTypeType)
         .readOnly("MyData_DHinvoiceTypeID", &H::MyData_DHinvoiceTypeID)
-        .column("MyData_DHdispatchDate", noValue<H>, dayOf<H, &H::MyData_DHdispatchDate>)
+        .column("MyData_DHdispatchDate", noValue<H>, dayOf<H, &H::MyData_DHdispatchDate>,
+                typedDayOf<H, &H::MyData_DHdispatchDate>)
         .column(
             "MyData_DHdispatchTime", noValue<H>,
             [](H& h, const QVariant& v) {
                 h.MyData_DHdispatchTime =
                     v.isNull() || !v.isValid() ? std::nullopt : std::optional<QTime>(StoredDateTime(v).time());
+            },
+            [](H& h, const TypedRows& rows, int column) {
+                h.MyData_DHdispatchTime =
+                    rows.isNull(column) ? std::nullopt : std::optional<QTime>(rows.timeOfDay(column));
             })
         .readOnly("MyData_DHvehicleNumber", &H::MyData_DHvehicleNumber)
         .readOnly("MyData_DHmovePurpose", &H::MyData_DHmovePurpose)
@@ -290,21 +271,103 @@ const ColumnMap<KeyedLine>& lineColumns()
         .column("MyData_DLdiscountOption", &K::row, &L::MyData_DLdiscountOption)
         .column("MyData_MtrlAcnID", &K::row, &L::MyData_MtrlAcnID).column("MtrType", &K::row, &L::MtrType)
         .column(
-            "ExpID", noValue<K>,
-            [](K& k, const QVariant& v) { k.row.chargeItem = !v.isNull() && v.isValid(); });
+            "ExpID", noValue<K>, [](K& k, const QVariant& v) { k.row.chargeItem = !v.isNull() && v.isValid(); },
+            [](K& k, const TypedRows& rows, int column) { k.row.chargeItem = !rows.isNull(column); });
     return map;
 }
 
-using KeyedClass = Keyed<TStagedClassRow>;
-// A class row keyed by header and line, numbered by the column `number`.
-ColumnMap<KeyedClass> classColumns(const char* line, const char* amount, const char* number)
+// A classification row of a document as staged.
+struct ClassRow {
+    int MyData_DHID = 0;
+    int MyData_DLID = 0;
+    std::optional<int> type;
+    std::optional<int> category;
+    QString MyData_CharsTypeCode;
+    QString MyData_CharsCategoryCode;
+    double MyData_DCamount = 0; // NULL reads as 0, as a sum of NULLs does
+    int MyData_DClineNum = 0;
+};
+const ColumnMap<ClassRow>& classColumns()
 {
-    using K = KeyedClass;
-    using C = TStagedClassRow;
-    return keyedMap<C>("MyData_DHID", line)
-        .column("MyData_CharsTypeCode", &K::row, &C::MyData_CharsTypeCode)
-        .column("MyData_CharsCategoryCode", &K::row, &C::MyData_CharsCategoryCode)
-        .column(amount, &K::row, &C::amount).column(number, &K::row, &C::id);
+    using C = ClassRow;
+    static const ColumnMap<C> map = ColumnMap<C>(QStringLiteral("MyData_DocClass"))
+        .readOnly("MyData_DHID", &C::MyData_DHID).readOnly("MyData_DLID", &C::MyData_DLID)
+        .readOnly("MyData_DCclassificationType", &C::type)
+        .readOnly("MyData_DCclassificationCategory", &C::category)
+        .readOnly("MyData_CharsTypeCode", &C::MyData_CharsTypeCode)
+        .readOnly("MyData_CharsCategoryCode", &C::MyData_CharsCategoryCode)
+        .readOnly("MyData_DCamount", &C::MyData_DCamount).readOnly("MyData_DClineNum", &C::MyData_DClineNum);
+    return map;
+}
+
+// One entry per type and category of the rows given (in staged order): the
+// amounts summed in that order, the entry in the place of its first row.
+std::vector<TStagedClassRow> summedByTypeAndCategory(const std::vector<const ClassRow*>& rows)
+{
+    std::vector<TStagedClassRow> out;
+    std::vector<std::pair<std::optional<int>, std::optional<int>>> keys;
+    for (const ClassRow* r : rows) {
+        const auto key = std::make_pair(r->type, r->category);
+        const auto found = std::find(keys.begin(), keys.end(), key);
+        if (found == keys.end()) {
+            keys.push_back(key);
+            out.push_back(TStagedClassRow{r->MyData_CharsTypeCode, r->MyData_CharsCategoryCode, r->MyData_DCamount, 0});
+        } else {
+            out[size_t(found - keys.begin())].amount += r->MyData_DCamount;
+        }
+    }
+    return out;
+}
+
+// The entries of a document's lines and summary from its classification rows
+// (in staged order). A line's entries are its rows as stored, numbered as
+// stored; where the series imposes a category, one entry per category and
+// type of the line, summed, numbered 1, 2, ... by category, then type (none
+// first). The summary: one entry per type and category of the document,
+// summed and rounded to the cent, numbered in the order its first row was staged.
+void addClassifications(TStagedDocument& d, const std::vector<const ClassRow*>& rows)
+{
+    std::unordered_map<int, TStagedLineRow*> lines;
+    for (TStagedLineRow& l : d.lines)
+        lines.emplace(l.MyData_DLID, &l);
+    if (d.seriesImposesCategory) {
+        std::map<int, std::vector<const ClassRow*>> byLine;
+        for (const ClassRow* r : rows)
+            byLine[r->MyData_DLID].push_back(r);
+        for (const auto& [dlid, lineRows] : byLine) {
+            const auto line = lines.find(dlid);
+            if (line == lines.end())
+                continue;
+            const std::vector<TStagedClassRow> sums = summedByTypeAndCategory(lineRows);
+            // The category and type of each sum, in the sums' order (of their first rows).
+            std::vector<std::pair<std::optional<int>, std::optional<int>>> keys;
+            for (const ClassRow* r : lineRows) {
+                const auto key = std::make_pair(r->category, r->type);
+                if (std::find(keys.begin(), keys.end(), key) == keys.end())
+                    keys.push_back(key);
+            }
+            // Numbered by category, then type, none first (as std::optional orders them).
+            std::vector<size_t> index(keys.size());
+            for (size_t i = 0; i < index.size(); ++i)
+                index[i] = i;
+            std::sort(index.begin(), index.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+            for (size_t n = 0; n < index.size(); ++n) {
+                TStagedClassRow c = sums[index[n]];
+                c.id = int(n + 1);
+                line->second->classes.push_back(std::move(c));
+            }
+        }
+    } else {
+        for (const ClassRow* r : rows)
+            if (const auto line = lines.find(r->MyData_DLID); line != lines.end())
+                line->second->classes.push_back(TStagedClassRow{r->MyData_CharsTypeCode, r->MyData_CharsCategoryCode,
+                                                                r->MyData_DCamount, r->MyData_DClineNum});
+    }
+    d.summaryClasses = summedByTypeAndCategory(rows);
+    for (size_t n = 0; n < d.summaryClasses.size(); ++n) {
+        d.summaryClasses[n].amount = RoundValue(d.summaryClasses[n].amount, -2);
+        d.summaryClasses[n].id = int(n + 1);
+    }
 }
 
 using KeyedTax = Keyed<TStagedTaxRow>;
@@ -435,7 +498,7 @@ void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std
 
     // The documents themselves: whether their series imposes a category, and
     // what is withheld from their payment.
-    QList<int> summedDhids, plainDhids, credited;
+    QList<int> credited;
     for (const DocumentRow& r :
          readBatch(db, documentColumns(), documentsSql(), keysIn(QStringLiteral("i.InvID"), invIds)))
         if (TStagedDocument* d = document(r.InvID)) {
@@ -445,38 +508,27 @@ void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std
         }
     for (const TMyDataListingRow& r : rows)
         if (TStagedDocument* d = document(r.MyData_DHInvID)) {
-            (d->seriesImposesCategory ? summedDhids : plainDhids) << d->header.MyData_DHID;
             if (d->header.MyData_DHinvoiceTypeID == InvoiceTypeId::CorrelatedCredit && r.InvIDS)
                 credited << *r.InvIDS;
         }
 
-    // Lines, then their classification entries.
-    std::unordered_map<qint64, TStagedLineRow*> lines;
     for (KeyedLine& l : readBatch(db, lineColumns(), kLinesSql, keysIn(QStringLiteral("dc.MyData_DHID"), dhids)))
         if (TStagedDocument* d = staged(l.key))
             d->lines.push_back(std::move(l.row));
-    for (TStagedDocument* d : read)
-        for (TStagedLineRow& l : d->lines)
-            lines.emplace((qint64(d->header.MyData_DHID) << 32) | quint32(l.MyData_DLID), &l);
-    auto addClasses = [&](const QString& sql, const ColumnMap<KeyedClass>& columns, const QList<int>& keys) {
-        if (keys.isEmpty())
-            return;
-        for (KeyedClass& c : readBatch(db, columns, sql, keysIn(QStringLiteral("dc.MyData_DHID"), keys)))
-            if (const auto l = lines.find((qint64(c.key) << 32) | quint32(c.subKey)); l != lines.end())
-                l->second->classes.push_back(std::move(c.row));
-    };
-    static const ColumnMap<KeyedClass> stored = classColumns("MyData_DLID", "MyData_DCamount", "MyData_DClineNum");
-    addClasses(kLineClassesSql, stored, plainDhids);
-    addClasses(kLineClassSumsSql, stored, summedDhids);
 
     for (KeyedTax& t : readBatch(db, taxColumns(), kTaxesSql, keysIn(QStringLiteral("MyData_DHID"), dhids)))
         if (TStagedDocument* d = staged(t.key))
             d->taxes.push_back(std::move(t.row));
 
-    static const ColumnMap<KeyedClass> summary = classColumns(nullptr, "MyData_DCamountSummary", "RowNum");
-    for (KeyedClass& c : readBatch(db, summary, kSummaryClassesSql, keysIn(QStringLiteral("MyData_DHID"), dhids)))
-        if (TStagedDocument* d = staged(c.key))
-            d->summaryClasses.push_back(std::move(c.row));
+    // The classification entries of the lines and the summary.
+    const QList<ClassRow> classes =
+        readBatch(db, classColumns(), kClassesSql, keysIn(QStringLiteral("dc.MyData_DHID"), dhids));
+    std::unordered_map<int, std::vector<const ClassRow*>> classesOf;
+    for (const ClassRow& c : classes)
+        classesOf[c.MyData_DHID].push_back(&c);
+    for (TStagedDocument* d : read)
+        if (const auto found = classesOf.find(d->header.MyData_DHID); found != classesOf.end())
+            addClassifications(*d, found->second);
 
     if (!credited.isEmpty()) {
         std::unordered_map<int, int> types;

@@ -105,6 +105,11 @@ public:
     {
         return add(name, std::move(get), std::move(set), Role::Written);
     }
+    // The same, with its reading from typed rows (else the value as a QVariant goes to set).
+    ColumnMap& column(const char* name, Getter get, Setter set, TypedSetter typed)
+    {
+        return add(name, std::move(get), std::move(set), Role::Written, std::move(typed));
+    }
     // A column read with the row (from a join or a view) and never written.
     template <class T>
     ColumnMap& readOnly(const char* name, T Record::*member)

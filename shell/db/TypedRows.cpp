@@ -2,6 +2,8 @@
 
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
+#include "shell/db/StoredDate.h"
+#include "shell/db/StoredValues.h"
 #include "shell/db/Transaction.h"
 
 #include <QDateTime>
@@ -31,6 +33,9 @@ public:
     virtual double number(int column) const = 0;
     virtual QString text(int column) const = 0;
     virtual QVariant value(int column) const = 0;
+    // The stored text of a text, date or date-time column as the engine holds
+    // it (UTF-8); false for NULL and for values stored otherwise.
+    virtual bool rawText(int column, const char*& text, size_t& size) const = 0;
 
     void checkColumn(int column) const
     {
@@ -134,6 +139,15 @@ public:
         }
     }
 
+    bool rawText(int column, const char*& text, size_t& size) const override
+    {
+        if (type(column) != SQLITE_TEXT)
+            return false;
+        text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        size = size_t(sqlite3_column_bytes(m_stmt, column));
+        return text != nullptr;
+    }
+
 private:
     int type(int column) const
     {
@@ -211,6 +225,48 @@ enum PgType : Oid {
     PgTimestampTz = 1184,
     PgNumeric = 1700,
 };
+
+// The day and time of "yyyy-MM-dd[( |T)HH:mm:ss[.fff...]]" (what PostgreSQL
+// writes for a date or a timestamp without time zone, and SQLite's stored
+// form); false when the text is not of that form.
+bool storedParts(const char* t, size_t n, QDate& day, QTime& time)
+{
+    auto digits = [&](size_t at, size_t count) {
+        int v = 0;
+        if (at + count > n)
+            return -1;
+        for (size_t i = at; i < at + count; ++i) {
+            if (t[i] < '0' || t[i] > '9')
+                return -1;
+            v = v * 10 + (t[i] - '0');
+        }
+        return v;
+    };
+    if (n < 10 || t[4] != '-' || t[7] != '-')
+        return false;
+    day = QDate(digits(0, 4), digits(5, 2), digits(8, 2));
+    if (!day.isValid())
+        return false;
+    if (n == 10) {
+        time = QTime(0, 0);
+        return true;
+    }
+    if (n < 19 || (t[10] != ' ' && t[10] != 'T') || t[13] != ':' || t[16] != ':')
+        return false;
+    int ms = 0;
+    if (n > 19) {
+        if (t[19] != '.' || n == 20)
+            return false;
+        int scale = 100;
+        for (size_t i = 20; i < n; ++i, scale /= 10) {
+            if (t[i] < '0' || t[i] > '9')
+                return false;
+            ms += (t[i] - '0') * scale;
+        }
+    }
+    time = QTime(digits(11, 2), digits(14, 2), digits(17, 2), ms);
+    return time.isValid();
+}
 
 // "yyyy-MM-dd[ HH:mm:ss[.ffffff]]" (what the server writes for a date or a
 // timestamp without time zone) as a local date-time; invalid when it is not.
@@ -383,6 +439,16 @@ public:
         }
     }
 
+    bool rawText(int column, const char*& text, size_t& size) const override
+    {
+        const Cell c = cell(column);
+        if (!c.text || m_types[size_t(column)] == PgBool || isDecimal(column))
+            return false;
+        text = c.text;
+        size = c.size;
+        return true;
+    }
+
 private:
     struct Cell {
         const char* text = nullptr; // null for NULL
@@ -470,5 +536,27 @@ qint64 TypedRows::longInteger(int column) const { return m_source->longInteger(c
 double TypedRows::number(int column) const { return m_source->number(column); }
 QString TypedRows::text(int column) const { return m_source->text(column); }
 QVariant TypedRows::value(int column) const { return m_source->value(column); }
+
+QDate TypedRows::date(int column) const
+{
+    const char* text = nullptr;
+    size_t size = 0;
+    QDate day;
+    QTime time;
+    if (m_source->rawText(column, text, size) && storedParts(text, size, day, time))
+        return day;
+    return StoredDate(m_source->value(column));
+}
+
+QTime TypedRows::timeOfDay(int column) const
+{
+    const char* text = nullptr;
+    size_t size = 0;
+    QDate day;
+    QTime time;
+    if (m_source->rawText(column, text, size) && storedParts(text, size, day, time))
+        return time;
+    return StoredDateTime(m_source->value(column)).time();
+}
 
 } // namespace qv

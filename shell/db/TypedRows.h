@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QTime>
 #include <QVariant>
 
 #include <memory>
@@ -57,6 +58,12 @@ public:
     {
         return isNull(column) ? std::nullopt : std::optional<double>(number(column));
     }
+    // The day of a stored date or date-time, read from its text's digits
+    // without the time zone, as StoredDate reads it (invalid for NULL).
+    QDate date(int column) const;
+    // The time of day of a stored date-time, as StoredDateTime(value).time()
+    // reads it (invalid for NULL).
+    QTime timeOfDay(int column) const;
     // The value as a QVariant (dates and date-times as the engine's driver
     // gives them), for the few columns that need one.
     QVariant value(int column) const;
