@@ -64,11 +64,13 @@ SqlFilter keysIn(const QString& expression, const QList<int>& keys)
     return filter;
 }
 
+// The rows of a batch query; rowsPerKey is what to make room for at once.
 template <class Row>
 QList<Row> readBatch(Database& db, const ColumnMap<Row>& map, const QString& sql, const SqlFilter& keys,
-                     const QVariantList& before = {})
+                     const QVariantList& before = {}, int rowsPerKey = 1)
 {
-    return map.readAll(TypedRows(db, sql.arg(keys.where()), before + keys.values()));
+    return map.readAll(TypedRows(db, sql.arg(keys.where()), before + keys.values()),
+                       keys.values().size() * rowsPerKey);
 }
 
 // ---- the queries (%1 is the IN list of the batch's keys) ----------------------------
@@ -512,7 +514,8 @@ void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std
                 credited << *r.InvIDS;
         }
 
-    for (KeyedLine& l : readBatch(db, lineColumns(), kLinesSql, keysIn(QStringLiteral("dc.MyData_DHID"), dhids)))
+    for (KeyedLine& l :
+         readBatch(db, lineColumns(), kLinesSql, keysIn(QStringLiteral("dc.MyData_DHID"), dhids), {}, 4))
         if (TStagedDocument* d = staged(l.key))
             d->lines.push_back(std::move(l.row));
 
@@ -522,7 +525,7 @@ void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std
 
     // The classification entries of the lines and the summary.
     const QList<ClassRow> classes =
-        readBatch(db, classColumns(), kClassesSql, keysIn(QStringLiteral("dc.MyData_DHID"), dhids));
+        readBatch(db, classColumns(), kClassesSql, keysIn(QStringLiteral("dc.MyData_DHID"), dhids), {}, 4);
     std::unordered_map<int, std::vector<const ClassRow*>> classesOf;
     for (const ClassRow& c : classes)
         classesOf[c.MyData_DHID].push_back(&c);

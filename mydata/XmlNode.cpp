@@ -266,6 +266,17 @@ void TXMLDocument::setDeclaration(const QString& version, const QString& encodin
     m_encoding = encoding;
 }
 
+namespace {
+
+// pugixml's output appended to a QByteArray.
+struct ByteArrayWriter : pugi::xml_writer {
+    explicit ByteArrayWriter(QByteArray& out) : out(out) {}
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), qsizetype(size)); }
+    QByteArray& out;
+};
+
+} // namespace
+
 QByteArray TXMLDocument::xml() const
 {
     QByteArray out;
@@ -275,9 +286,8 @@ QByteArray TXMLDocument::xml() const
             out += " encoding=\"" + m_encoding.toUtf8() + '"';
         out += "?>";
     }
-    std::ostringstream stream;
-    m_doc.save(stream, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    out += QByteArray::fromStdString(stream.str());
+    ByteArrayWriter writer{out};
+    m_doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     return out;
 }
 
@@ -404,11 +414,12 @@ std::vector<pugi::xml_node> TXMLNode::children(const char* name) const
     return out;
 }
 
-std::string TXMLNode::qualified(const char* name) const
+const char* TXMLNode::qualified(const char* name, QualifiedName& buffer) const
 {
-    if (m_layout.childPrefix)
-        return std::string(m_layout.childPrefix) + ':' + name;
-    return name;
+    if (!m_layout.childPrefix)
+        return name;
+    buffer = std::string(m_layout.childPrefix) + ':' + name;
+    return buffer.c_str();
 }
 
 namespace {
@@ -430,8 +441,10 @@ pugi::xml_node TXMLNode::reachChild(const char* name)
     pugi::xml_node e = materialise();
     const int index = m_layout.indexOf(name);
     const pugi::xml_node last = lastElement(e);
-    if (index >= 0 && (!last || m_layout.indexOf(LocalName(last.name())) < index))
-        return e.append_child(qualified(name).c_str());
+    if (index >= 0 && (!last || m_layout.indexOf(LocalName(last.name())) < index)) {
+        QualifiedName buffer;
+        return e.append_child(qualified(name, buffer));
+    }
     const pugi::xml_node found = child(name);
     if (!found.empty())
         return found;
@@ -441,28 +454,29 @@ pugi::xml_node TXMLNode::reachChild(const char* name)
 pugi::xml_node TXMLNode::insertChild(const char* name, int position)
 {
     pugi::xml_node e = materialise();
-    const std::string qname = qualified(name);
+    QualifiedName buffer;
+    const char* qname = qualified(name, buffer);
 
     if (position >= 0) {
         const auto same = children(name);
         if (position < int(same.size()))
-            return e.insert_child_before(qname.c_str(), same[size_t(position)]);
+            return e.insert_child_before(qname, same[size_t(position)]);
     }
     // After every child that the schema puts at or before this one: at the
     // end when the last child is one of them (a tree filled in schema order).
     const int index = m_layout.indexOf(name);
     const pugi::xml_node last = lastElement(e);
     if (!last || index < 0 || m_layout.indexOf(LocalName(last.name())) <= index)
-        return e.append_child(qname.c_str());
+        return e.append_child(qname);
     if (index >= 0) {
         for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element)
                 continue;
             if (m_layout.indexOf(LocalName(c.name())) > index)
-                return e.insert_child_before(qname.c_str(), c);
+                return e.insert_child_before(qname, c);
         }
     }
-    return e.append_child(qname.c_str());
+    return e.append_child(qname);
 }
 
 QString TXMLNode::readText(const char* name) const

@@ -139,7 +139,10 @@ public:
     void writeBoolean(const char* name, bool value);
 
 private:
-    std::string qualified(const char* name) const;
+    // The name of a child with the layout's prefix ("icls:amount"), held in
+    // buffer when there is one, else the name itself.
+    using QualifiedName = std::string;
+    const char* qualified(const char* name, QualifiedName& buffer) const;
 
     mutable pugi::xml_node m_element;
     std::shared_ptr<TXMLNode> m_parent; // while pending

@@ -298,10 +298,12 @@ public:
         return out;
     }
     // The same from typed rows (TypedRows), without a QVariant per value for
-    // the members of plain types.
-    QList<Record> readAll(TypedRows rows) const
+    // the members of plain types; room is made for the rows expected at once
+    // (a large record moved at every growth of the list costs more than its read).
+    QList<Record> readAll(TypedRows rows, qsizetype expected = 0) const
     {
         QList<Record> out;
+        out.reserve(expected);
         std::vector<int> at;
         while (rows.next()) {
             if (at.empty())
