@@ -13,6 +13,7 @@
 #include "shell/db/Database.h"
 #include "shell/db/SchemaFunctions.h"
 #include "shell/db/Transaction.h"
+#include "shell/db/TypedRows.h"
 
 #include <QHash>
 #include <QSet>
@@ -454,21 +455,22 @@ public:
         QVariantList values;
         for (int i = 0; i < 5; ++i)
             values << keys.values;
-        QSqlQuery q = m_db.exec(rowsSql().arg(keys.marks), values);
+        // Typed values: on PostgreSQL the driver's QVariant of each of these
+        // many values costs more than the server's work.
+        TypedRows q(m_db, rowsSql().arg(keys.marks), values);
         int part = -1, inv = -1, k = -1, dNum = -1, a = -1;
         while (q.next()) {
             if (part < 0) {
-                const QSqlRecord columns = q.record();
-                part = columns.indexOf(QStringLiteral("Part"));
-                inv = columns.indexOf(QStringLiteral("InvID"));
-                k = columns.indexOf(QStringLiteral("K1"));
-                dNum = columns.indexOf(QStringLiteral("D1"));
-                a = columns.indexOf(analysisColumns().first());
+                part = q.indexOf(QStringLiteral("Part"));
+                inv = q.indexOf(QStringLiteral("InvID"));
+                k = q.indexOf(QStringLiteral("K1"));
+                dNum = q.indexOf(QStringLiteral("D1"));
+                a = q.indexOf(analysisColumns().first());
             }
-            const int invId = q.value(inv).toInt();
-            const auto key = [&](int i) { return StoredAs<std::optional<int>>::from(q.value(k + i - 1)); };
-            const auto number = [&](int i) { return q.value(dNum + i - 1).toDouble(); };
-            switch (q.value(part).toInt()) {
+            const int invId = q.integer(inv);
+            const auto key = [&](int i) { return q.optInteger(k + i - 1); };
+            const auto number = [&](int i) { return q.number(dNum + i - 1); };
+            switch (q.integer(part)) {
             case 0:
                 m_analysis[invId].push_back(analysisRow(q, a));
                 break;
@@ -592,31 +594,31 @@ private:
 
     // The analysis row at the query's position, its columns from the
     // position of the first on, in the order of analysisColumns().
-    static StagingAnalysisRow analysisRow(const QSqlQuery& q, int at)
+    static StagingAnalysisRow analysisRow(const TypedRows& q, int at)
     {
         StagingAnalysisRow r;
         int i = at;
         r.InvLineID = q.value(i++);
-        r.RowKind = q.value(i++).toInt();
-        r.Amount = q.value(i++).toDouble();
-        r.PayAmount = q.value(i++).toDouble();
-        r.Expences = q.value(i++).toDouble();
-        r.Taxes = q.value(i++).toDouble();
-        r.VatAmount = q.value(i++).toDouble();
-        r.ExpVatAmount = q.value(i++).toDouble();
-        r.ExpVatCat = q.value(i++).toInt();
-        r.fAmount = q.value(i++).toDouble();
-        r.NetAmount = q.value(i++).toDouble();
+        r.RowKind = q.integer(i++);
+        r.Amount = q.number(i++);
+        r.PayAmount = q.number(i++);
+        r.Expences = q.number(i++);
+        r.Taxes = q.number(i++);
+        r.VatAmount = q.number(i++);
+        r.ExpVatAmount = q.number(i++);
+        r.ExpVatCat = q.integer(i++);
+        r.fAmount = q.number(i++);
+        r.NetAmount = q.number(i++);
         r.TotQty = q.value(i++);
         r.VatPerc = q.value(i++);
-        r.LowVat = q.value(i++).toInt();
-        r.SpecialInvoiceType = q.value(i++).toInt();
+        r.LowVat = q.integer(i++);
+        r.SpecialInvoiceType = q.integer(i++);
         r.MyData_VatId = q.value(i++);
         r.MtrlAcnID = q.value(i++);
         r.MtrlSpecialType = q.value(i++);
-        r.MtrlCode = StoredAs<QString>::from(q.value(i++));
-        r.MtrlDesc = StoredAs<QString>::from(q.value(i++));
-        r.ExpDesc = StoredAs<QString>::from(q.value(i++));
+        r.MtrlCode = q.text(i++);
+        r.MtrlDesc = q.text(i++);
+        r.ExpDesc = q.text(i++);
         r.MyData_measurementUnit = q.value(i++);
         r.MyData_discountOption = q.value(i++);
         return r;

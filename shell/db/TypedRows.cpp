@@ -132,8 +132,8 @@ public:
             return QVariant(qlonglong(sqlite3_column_int64(m_stmt, column)));
         case SQLITE_FLOAT:
             return QVariant(sqlite3_column_double(m_stmt, column));
-        case SQLITE_NULL:
-            return QVariant();
+        case SQLITE_NULL: // as the driver gives it: a null text
+            return QVariant(QMetaType::fromType<QString>());
         default:
             return QVariant(text(column));
         }
@@ -297,6 +297,32 @@ QDateTime pgDateTime(const char* t, size_t n)
     return QDateTime(day, QTime(digits(11, 2), digits(14, 2), digits(17, 2), ms));
 }
 
+// The type of the driver's QVariant of a column of this type.
+int nullType(Oid type)
+{
+    switch (type) {
+    case PgBool:
+        return QMetaType::Bool;
+    case PgInt2:
+    case PgInt4:
+        return QMetaType::Int;
+    case PgInt8:
+        return QMetaType::LongLong;
+    case PgFloat4:
+    case PgFloat8:
+    case PgNumeric:
+        return QMetaType::Double;
+    case PgDate:
+        return QMetaType::QDate;
+    case PgTime:
+        return QMetaType::QTime;
+    case PgTimestamp:
+        return QMetaType::QDateTime;
+    default:
+        return QMetaType::QString;
+    }
+}
+
 class PgSource final : public TypedRows::Source {
 public:
     PgSource(Database& db, const QString& sql, const QVariantList& values)
@@ -414,8 +440,8 @@ public:
     QVariant value(int column) const override
     {
         const Cell c = cell(column);
-        if (!c.text)
-            return QVariant();
+        if (!c.text) // as the driver gives it: a null of the column's type
+            return QVariant(QMetaType(nullType(m_types[size_t(column)])));
         switch (m_types[size_t(column)]) {
         case PgBool:
             return QVariant(c.text[0] == 't');
