@@ -200,8 +200,8 @@ std::optional<QByteArray> textParameter(const QVariant& stored)
         return QByteArray::number(stored.toDouble(), 'g', 17);
     case QMetaType::Float:
         return QByteArray::number(double(stored.toFloat()), 'g', 17);
-    case QMetaType::QDateTime:
-        return stored.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+    case QMetaType::QDateTime: // in UTC, sent as a timestamp with time zone (below), as Qt's driver sends it
+        return stored.toDateTime().toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toUtf8();
     case QMetaType::QTime:
         return stored.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toUtf8();
     case QMetaType::QByteArray:
@@ -342,12 +342,19 @@ public:
         params.reserve(texts.size());
         for (const auto& t : texts)
             params.push_back(t ? t->constData() : nullptr);
+        // A date-time is a timestamp with time zone, which the server turns
+        // into the session's time when it meets a column without one, as it
+        // does with the driver's values; every other type the server infers.
+        std::vector<Oid> types;
+        types.reserve(size_t(values.size()));
+        for (const QVariant& v : values)
+            types.push_back(v.typeId() == QMetaType::QDateTime && !v.isNull() ? PgTimestampTz : 0);
 
         Database::OwnStatement* statement = &db.ownStatement(sql);
         const bool kept = statement->prepared;
         db.beforeOwnStatement(sql, !kept);
         if (!kept)
-            prepare(db, sql, *statement, int(params.size()));
+            prepare(db, sql, *statement, types);
         m_result = PQexecPrepared(m_conn, statement->name.constData(), int(params.size()), params.data(), nullptr,
                                   nullptr, 0);
         if (PQresultStatus(m_result) != PGRES_TUPLES_OK) {
@@ -361,7 +368,7 @@ public:
             PQclear(m_result);
             m_result = nullptr;
             statement = &db.ownStatement(sql);
-            prepare(db, sql, *statement, int(params.size()));
+            prepare(db, sql, *statement, types);
             m_result = PQexecPrepared(m_conn, statement->name.constData(), int(params.size()), params.data(), nullptr,
                                       nullptr, 0);
             if (PQresultStatus(m_result) != PGRES_TUPLES_OK)
@@ -499,10 +506,10 @@ private:
         const Oid t = m_types[size_t(column)];
         return t == PgFloat4 || t == PgFloat8 || t == PgNumeric;
     }
-    void prepare(Database& db, const QString& sql, Database::OwnStatement& statement, int parameters)
+    void prepare(Database& db, const QString& sql, Database::OwnStatement& statement, const std::vector<Oid>& types)
     {
-        PGresult* prepared =
-            PQprepare(m_conn, statement.name.constData(), numberedPlaceholders(sql).constData(), parameters, nullptr);
+        PGresult* prepared = PQprepare(m_conn, statement.name.constData(), numberedPlaceholders(sql).constData(),
+                                       int(types.size()), types.data());
         const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
         if (!ok) {
             m_result = prepared;

@@ -145,6 +145,14 @@ TEST_P(TypedRowsTest, OneStatementPerTextAndTheConnectionStaysFree)
         EXPECT_FALSE(rows.next());
         tx.commit();
     }
+    // A date-time bound finds the row stored with it, as a bound value of exec does.
+    {
+        TypedRows byStamp(db(), QStringLiteral("SELECT Id FROM TYPED WHERE Stamp = ?"),
+                          {QDateTime(QDate(2024, 5, 10), QTime(9, 30, 15, 250))});
+        ASSERT_TRUE(byStamp.next());
+        EXPECT_EQ(byStamp.integer(0), 1);
+        EXPECT_FALSE(byStamp.next());
+    }
     // No rows at all, and a statement the database refuses.
     TypedRows none(db(), sql, {99});
     EXPECT_FALSE(none.next());
