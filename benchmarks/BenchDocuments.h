@@ -19,7 +19,8 @@
 
 namespace qv::bench {
 
-// The two charges the filled documents use besides the seeded ones.
+// The charges the filled documents use besides the seeded ones: two of their
+// own, and the company's usual three (2, 4, 5) where the database lacks them.
 inline void AddBenchCharges(Database& db)
 {
     db.exec(QStringLiteral(
@@ -27,6 +28,14 @@ inline void AddBenchCharges(Database& db)
         "ExpType, ExpIsActive, ExpReducesAmount) VALUES "
         "(20, 'Τέλος χωρίς κατηγορία', 2, 44, NULL, 0, 0, 4, 1, 1), "
         "(21, 'Παρακράτηση φόρου 20%', 1, NULL, 0, 20, 2, 1, 1, 0)"));
+    db.exec(QStringLiteral(
+        "INSERT INTO EXPENSES (ExpID, ExpName, MyData_ExpType, MyData_ExpCatId, ExpVatCat, ExpVal, ExpCalcMethod, "
+        "ExpType, ExpIsActive) SELECT c.ExpID, c.ExpName, c.ExpType, c.CatId, c.VatCat, c.Val, c.Method, c.Kind, 1 "
+        "FROM (SELECT 2 AS ExpID, 'Λοιπά τέλη' AS ExpName, 2 AS ExpType, 44 AS CatId, 3 AS VatCat, 0 AS Val, "
+        "0 AS Method, 4 AS Kind "
+        "UNION ALL SELECT 4, 'Χαρτόσημο 3,6%', 4, 41, 0, 3.6, 2, 3 "
+        "UNION ALL SELECT 5, 'Κράτηση', 5, NULL, 0, 0, 0, 0) c "
+        "WHERE NOT EXISTS (SELECT 1 FROM EXPENSES e WHERE e.ExpID = c.ExpID)"));
 }
 
 // Enters the documents firstInvId .. firstInvId + documents - 1 in one

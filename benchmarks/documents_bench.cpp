@@ -4,7 +4,9 @@
 // statement, the ledger rows),
 // beside the same rows written by plain prepared inserts in one transaction
 // per document. Runs on SQLite and, when QV_TEST_PG names a server, on
-// PostgreSQL.
+// PostgreSQL. Both start from a company of QV_BENCH_FILL documents (10,000).
+#include "benchmarks/BenchDocuments.h"
+#include "benchmarks/BenchFigures.h"
 #include "documents/TDbDocumentLookups.h"
 #include "documents/TDmNewInv.h"
 #include "shell/app/SchemaUpgrade.h"
@@ -47,6 +49,12 @@ struct BenchDatabase {
         DatabaseSchema::create(*db, 0);
         TSchemaUpgrade(*db).applyCommands(ShippedDbUpdates(db->engine()));
         db->exec(QStringLiteral("UPDATE APPLPARAMS SET ClntSer = 'BENCH' WHERE IsClnt = 0"));
+        // A company with documents behind it and its statistics, which the
+        // server plans the prepared statements with (over empty tables its
+        // plans are a toss-up: the number's check then read the whole year).
+        bench::AddBenchCharges(*db);
+        bench::FillBenchDocuments(*db, bench::envInt("QV_BENCH_FILL", 10000), 1);
+        db->execRaw(QStringLiteral("ANALYZE"));
         main = std::make_unique<TDmMain>(*db, 0, 0, name);
         main->vClntSrv = 0;
         main->vClntVlSer = QStringLiteral("BENCH");

@@ -2,13 +2,20 @@
 // of five lines saved and issued per second by one process on one series,
 // by eight processes each on its own series, and by eight processes on one
 // shared series (each document in an editor of its own, one transaction and
-// one commit). Every process is started and warmed up first (its connection,
-// the shared lookups, its key blocks), then all are told to go at once; the
-// rate is the documents of all of them over the time from the go to the last
-// one's end. QV_BENCH_REPEATS rounds (3), the three cases taking turns, the
-// median with its range, and the ratio of each round against the single
-// process. Every number is checked afterwards: none twice, none skipped.
+// one commit). Every run starts from the same database, a copy of a template
+// made once holding QV_BENCH_FILL documents (10,000) and their statistics; every process is started and warmed up first (its connection,
+// the shared lookups, its kept statements and key blocks), then all are told
+// to go at once; the rate is the documents of all of them over the time from
+// the go to the last one's last document. A first round of fewer documents is
+// not counted; then QV_BENCH_REPEATS rounds (3) of QV_BENCH_DOCS documents a
+// process (300), the cases taking turns and each round starting with another
+// one: the median with its range, the ratio of each round against the single
+// process, the processor time per document of the workstations and of their
+// server processes (read from /proc when the server runs on this machine),
+// and the load average. Every number is checked after each run: none twice,
+// none skipped.
 //     build/benchmarks/workstations_bench
+#include "benchmarks/BenchDocuments.h"
 #include "benchmarks/BenchFigures.h"
 #include "documents/TDbDocumentLookups.h"
 #include "documents/TDmNewInv.h"
@@ -21,6 +28,7 @@
 #include "shell/db/StoredValues.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -31,6 +39,9 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+#include <unistd.h>
+
 using namespace qv;
 using namespace qv::bench;
 
@@ -38,6 +49,9 @@ namespace {
 
 constexpr int kFirstSeries = 7202; // the invoices and their copies 8202 .. 8208
 constexpr int kRetailCustomer = 2;
+// Documents a workstation issues before it says it is ready: its connection,
+// the shared lookups, its kept statements and key blocks.
+constexpr int kWarmUpDocuments = 20;
 
 void issueOne(TDbDocumentLookups& lookups, Database& db, int seriesId)
 {
@@ -57,8 +71,40 @@ void issueOne(TDbDocumentLookups& lookups, Database& db, int seriesId)
         throw Error(QStringLiteral("a document was not issued"));
 }
 
+// Processor time of this process so far, in seconds.
+double ownCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Processor time of another process of this machine (the connection's server
+// process), in seconds; -1 when the server runs elsewhere or cannot be read.
+double processCpuSeconds(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return -1;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' '); // from the state, the third field, on
+    if (fields.size() < 13)
+        return -1;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+double loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toDouble() : 0;
+}
+
 // A workstation: warms up, says "ready", waits for "go" on its input, issues
-// its documents and says "done".
+// its documents and says "done" with the processor time it and its server
+// process spent on them.
 int runWorker(const QString& database, int seriesId, int documents)
 {
     try {
@@ -68,14 +114,20 @@ int runWorker(const QString& database, int seriesId, int documents)
         main.vClntSrv = 0;
         main.vClntVlSer = QStringLiteral("BENCH");
         TDbDocumentLookups lookups(db, main);
-        issueOne(lookups, db, seriesId);
+        for (int i = 0; i < kWarmUpDocuments; ++i)
+            issueOne(lookups, db, seriesId);
+        const qint64 backend = db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
         std::printf("ready\n");
         std::fflush(stdout);
         std::string go;
         std::getline(std::cin, go);
+        const double cpu0 = ownCpuSeconds();
+        const double server0 = processCpuSeconds(backend);
         for (int i = 0; i < documents; ++i)
             issueOne(lookups, db, seriesId);
-        std::printf("done\n");
+        const double cpu = ownCpuSeconds() - cpu0;
+        const double server1 = processCpuSeconds(backend);
+        std::printf("done %.6f %.6f\n", cpu, server0 < 0 || server1 < 0 ? -1.0 : server1 - server0);
         std::fflush(stdout);
         Database::setMain(nullptr);
     } catch (const std::exception& e) {
@@ -91,9 +143,22 @@ struct Case {
     bool ownSeries;
 };
 
-// Documents per second of the case, all processes together.
-double runCase(const QString& program, const QString& database, const Case& c, int documents)
+// What one run of a case measured.
+struct Outcome {
+    double rate = 0;          // documents per second, all processes together
+    double clientCpuMs = 0;   // processor time per document, the workstations'
+    double serverCpuMs = -1;  // and their server processes' (-1: not readable)
+    double load = 0;          // the machine's load average at the end
+};
+
+// Runs the case in a database of its own made from the template, so that every
+// run starts from the same state; checks its numbers and drops it again.
+Outcome runCase(const QString& program, Database& admin, const ConnectionSettings& adminSettings,
+                const QString& templateName, const Case& c, int documents, int filled, bool& sound)
 {
+    const QString database = templateName + QStringLiteral("_run");
+    admin.execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+    admin.execRaw(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(database, templateName));
     std::vector<std::unique_ptr<QProcess>> workers;
     for (int p = 0; p < c.processes; ++p) {
         auto w = std::make_unique<QProcess>();
@@ -113,11 +178,51 @@ double runCase(const QString& program, const QString& database, const Case& c, i
         w->write("go\n");
         w->waitForBytesWritten();
     }
+    // The time ends with the last workstation's last document, not with the
+    // processes' own ends.
+    double clientCpu = 0, serverCpu = 0;
+    bool serverKnown = true;
     for (auto& w : workers) {
-        if (!w->waitForFinished(1800000) || w->exitCode() != 0)
+        while (!w->canReadLine())
+            if (!w->waitForReadyRead(1800000))
+                throw std::runtime_error("a workstation failed");
+        const QList<QByteArray> done = w->readLine().trimmed().split(' ');
+        if (done.size() != 3 || done[0] != "done")
             throw std::runtime_error("a workstation failed");
+        clientCpu += done[1].toDouble();
+        serverKnown = serverKnown && done[2].toDouble() >= 0;
+        serverCpu += done[2].toDouble();
     }
-    return double(c.processes) * documents / (double(t.nsecsElapsed()) / 1e9);
+    const double seconds = double(t.nsecsElapsed()) / 1e9;
+    Outcome o;
+    o.load = loadAverage();
+    for (auto& w : workers)
+        if (!w->waitForFinished(600000) || w->exitCode() != 0)
+            throw std::runtime_error("a workstation failed");
+    const double all = double(c.processes) * documents;
+    o.rate = all / seconds;
+    o.clientCpuMs = clientCpu * 1000 / all;
+    o.serverCpuMs = serverKnown ? serverCpu * 1000 / all : -1;
+
+    // No number twice, none skipped, in every series.
+    {
+        Database db(adminSettings.withDatabase(database));
+        for (const DbRow& r : AllRows(db.exec(
+                 QStringLiteral("SELECT SeriesID, COUNT(*) AS Docs, COUNT(DISTINCT InvNum) AS Numbers, "
+                                "MIN(InvNum) AS First, MAX(InvNum) AS Last FROM INVOICES WHERE InvID > ? "
+                                "GROUP BY SeriesID ORDER BY SeriesID"),
+                 {filled}))) {
+            const int docs = r.integer("Docs");
+            if (docs != r.integer("Numbers") || docs != r.integer("Last") - r.integer("First") + 1) {
+                std::printf("  %s: series %d has %d documents, numbers %d .. %d: GAPS OR DUPLICATES\n", c.name,
+                            r.integer("SeriesID"), docs, r.integer("First"), r.integer("Last"));
+                sound = false;
+            }
+        }
+        db.closeThreadConnection();
+    }
+    admin.execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+    return o;
 }
 
 } // namespace
@@ -136,8 +241,9 @@ int main(int argc, char** argv)
         std::printf("QV_TEST_PG is not set: nothing to measure.\n");
         return 0;
     }
-    const int documents = envInt("QV_BENCH_DOCS", 150);
+    const int documents = envInt("QV_BENCH_DOCS", 300);
     const int rounds = envInt("QV_BENCH_REPEATS", 3);
+    const int filled = envInt("QV_BENCH_FILL", 10000);
     ConnectionSettings adminSettings = ConnectionSettings::fromPostgresConnInfo(server);
     if (adminSettings.database.isEmpty())
         adminSettings.database = QStringLiteral("postgres");
@@ -151,6 +257,10 @@ int main(int argc, char** argv)
             DatabaseSchema::create(db, 0);
             TSchemaUpgrade(db).applyCommands(ShippedDbUpdates(db.engine()));
             db.exec(QStringLiteral("UPDATE APPLPARAMS SET ClntSer = 'BENCH' WHERE IsClnt = 0"));
+            // A company with documents behind it, whose statistics the server
+            // plans with (over empty tables its plans are a toss-up).
+            AddBenchCharges(db);
+            FillBenchDocuments(db, filled, 1);
             // Seven more invoice series, each with a counter of its own.
             QStringList columns;
             for (const DbRow& r : AllRows(db.exec(QStringLiteral(
@@ -168,34 +278,48 @@ int main(int argc, char** argv)
         const Case cases[] = {{"1 process, 1 series", 1, true},
                               {"8 processes, 8 series", 8, true},
                               {"8 processes, 1 shared series", 8, false}};
-        std::vector<std::vector<double>> rates(3);
+        constexpr int kCases = 3;
+        bool sound = true;
+        // A first round of fewer documents warms the server and the files up
+        // and is not counted.
+        for (const Case& c : cases)
+            runCase(app.applicationFilePath(), admin, adminSettings, name, c, std::max(20, documents / 5), filled, sound);
+        std::vector<std::vector<Outcome>> outcomes(kCases);
+        // The cases take turns, each round starting with another one, so
+        // that a busy neighbour weighs on every case alike.
         for (int round = 0; round < rounds; ++round)
-            for (int c = 0; c < 3; ++c)
-                rates[size_t(c)].push_back(runCase(app.applicationFilePath(), name, cases[c], documents));
-        std::printf("\nDocuments of 5 lines saved and issued per second on PostgreSQL, %d each, median of %d rounds "
-                    "[range]; ratio against the single process of the same round:\n",
+            for (int k = 0; k < kCases; ++k) {
+                const int c = (round + k) % kCases;
+                outcomes[size_t(c)].push_back(
+                    runCase(app.applicationFilePath(), admin, adminSettings, name, cases[c], documents, filled, sound));
+            }
+        std::printf("\nDocuments of 5 lines saved and issued per second on PostgreSQL, %d a process, median of %d rounds "
+                    "[range]; ratio against the single process of the same round; processor time per document of "
+                    "the workstations and of their server processes (medians); the load average at the end of the "
+                    "runs [range]:\n",
                     documents, rounds);
-        for (int c = 0; c < 3; ++c) {
-            std::vector<double> ratios;
-            for (int r = 0; r < rounds; ++r)
-                ratios.push_back(rates[size_t(c)][size_t(r)] / rates[0][size_t(r)]);
-            const Spread s = spreadOf(rates[size_t(c)]);
+        for (int c = 0; c < kCases; ++c) {
+            std::vector<double> rates, ratios, client, server, load;
+            for (int r = 0; r < rounds; ++r) {
+                const Outcome& o = outcomes[size_t(c)][size_t(r)];
+                rates.push_back(o.rate);
+                ratios.push_back(o.rate / outcomes[0][size_t(r)].rate);
+                client.push_back(o.clientCpuMs);
+                server.push_back(o.serverCpuMs);
+                load.push_back(o.load);
+            }
+            const Spread s = spreadOf(rates);
             const Spread q = spreadOf(ratios);
-            std::printf("  %-30s %8.1f docs/s [%.1f .. %.1f]   %5.2fx [%.2f .. %.2f]\n", cases[c].name, s.median, s.low,
-                        s.high, q.median, q.low, q.high);
+            const Spread l = spreadOf(load);
+            std::printf("  %-30s %8.1f docs/s [%.1f .. %.1f]   %5.2fx [%.2f .. %.2f]   cpu/doc client %.2f ms, "
+                        "server %.2f ms   load %.1f [%.1f .. %.1f]\n",
+                        cases[c].name, s.median, s.low, s.high, q.median, q.low, q.high, spreadOf(client).median,
+                        spreadOf(server).median, l.median, l.low, l.high);
         }
-        // No number twice, none skipped, in every series.
-        Database db(adminSettings.withDatabase(name));
-        for (const DbRow& r : AllRows(db.exec(QStringLiteral(
-                 "SELECT SeriesID, COUNT(*) AS Docs, COUNT(DISTINCT InvNum) AS Numbers, MAX(InvNum) AS Last "
-                 "FROM INVOICES GROUP BY SeriesID ORDER BY SeriesID")))) {
-            const bool sound = r.integer("Docs") == r.integer("Numbers") && r.integer("Docs") == r.integer("Last");
-            std::printf("  series %d: %d documents, numbers 1 .. %d %s\n", r.integer("SeriesID"), r.integer("Docs"),
-                        r.integer("Last"), sound ? "without gap or duplicate" : "WITH GAPS OR DUPLICATES");
-            if (!sound)
-                status = 1;
-        }
-        db.closeThreadConnection();
+        std::printf("  every series of every run %s\n",
+                    sound ? "numbered without gap or duplicate" : "HAD GAPS OR DUPLICATES (above)");
+        if (!sound)
+            status = 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         status = 1;

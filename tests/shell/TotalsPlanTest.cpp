@@ -87,3 +87,30 @@ TEST(TotalsPlan, TheTakenNumberCheckSeeksTheNumberOnSQLite)
         << plan.toStdString();
     EXPECT_EQ(scannedTables(db, sql, values).join(QStringLiteral(", ")).toStdString(), "") << plan.toStdString();
 }
+
+// The same on PostgreSQL, in the plan the server keeps for the draw once the
+// driver has run it a few times (made without the values) over a company's
+// statistics. (Over tables never analysed, or analysed empty, the plans
+// hardly differ in cost and the server may keep one that reads the whole year: a
+// benchmark on a new company measures that plan until the tables are analysed.)
+TEST(TotalsPlan, TheTakenNumberCheckSeeksTheNumberOnPostgreSQL)
+{
+    if (!test::TestDatabase::available(Engine::PostgreSQL))
+        GTEST_SKIP() << "QV_TEST_PG is not set";
+    test::TestDatabase database(Engine::PostgreSQL);
+    Database& db = database.db();
+    test::CreateCompanySchema(db);
+    db.execRaw(QStringLiteral("INSERT INTO INVOICES (InvID, SeriesID, InvNum, InvDate, CustID, PaymentID, LowVat) "
+                              "SELECT g, 7202 + g % 2, (g + 1) / 2, TIMESTAMP '2024-01-01' + g * INTERVAL '1 hour', 2, 1000, 0 "
+                              "FROM generate_series(1, 8000) g"));
+    db.execRaw(QStringLiteral("ANALYZE"));
+    const QStringList plan = test::GenericPlan(db, SeriesNumberDrawSql(), {7202, QDate(2024, 1, 1), QDate(2025, 1, 1)});
+    bool sought = false;
+    for (int i = 0; i < plan.size(); ++i) {
+        if (!plan[i].contains(QRegularExpression(QStringLiteral(R"(Scan using \S+ on invoices )"))))
+            continue;
+        for (int j = i + 1; j < plan.size() && !plan[j].contains(QStringLiteral("->")); ++j)
+            sought = sought || plan[j].contains(QRegularExpression(QStringLiteral(R"(Index Cond: \(+invnum = )")));
+    }
+    EXPECT_TRUE(sought) << plan.join(QLatin1Char('\n')).toStdString();
+}

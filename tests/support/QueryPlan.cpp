@@ -112,6 +112,37 @@ QStringList UnindexedTables(Database& db, const QString& sql, const QVariantList
     return result;
 }
 
+QStringList GenericPlan(Database& db, const QString& sql, const QVariantList& values)
+{
+    // Prepared as the driver prepares it: "?" outside quoted text numbered $1, $2, ...
+    QString numbered;
+    int next = 0;
+    bool quoted = false;
+    for (const QChar c : sql) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        numbered += c == QLatin1Char('?') && !quoted ? QStringLiteral("$%1").arg(++next) : QString(c);
+    }
+    QStringList arguments;
+    for (const QVariant& value : values)
+        arguments << WithLiterals(db, QStringLiteral("?"), {value});
+    db.execRaw(QStringLiteral("PREPARE qv_generic_plan AS ") + numbered);
+    QStringList lines;
+    try {
+        db.execRaw(QStringLiteral("SET plan_cache_mode = force_generic_plan"));
+        QSqlQuery q = db.exec(QStringLiteral("EXPLAIN EXECUTE qv_generic_plan (%1)").arg(arguments.join(QStringLiteral(", "))));
+        while (q.next())
+            lines << q.value(0).toString();
+    } catch (...) {
+        db.execRaw(QStringLiteral("RESET plan_cache_mode"));
+        db.execRaw(QStringLiteral("DEALLOCATE qv_generic_plan"));
+        throw;
+    }
+    db.execRaw(QStringLiteral("RESET plan_cache_mode"));
+    db.execRaw(QStringLiteral("DEALLOCATE qv_generic_plan"));
+    return lines;
+}
+
 QString QueryPlan(Database& db, const QString& sql, const QVariantList& values)
 {
     QString text;

@@ -22,6 +22,10 @@ QStringList ScannedTables(Database& db, const QString& sql, const QVariantList& 
 QStringList UnindexedTables(Database& db, const QString& sql, const QVariantList& values, const QStringList& tables,
                             const QStringList& pricedOut = {QStringLiteral("seqscan"), QStringLiteral("hashjoin"),
                                                             QStringLiteral("mergejoin")});
+// PostgreSQL only. The plan the server keeps for the statement once the
+// driver has prepared and run it a few times: its generic plan, made without
+// the values (given here only to run EXPLAIN), a line per step.
+QStringList GenericPlan(Database& db, const QString& sql, const QVariantList& values);
 // The engine's plan of the statement, a line per step, for failure messages
 // and benchmarks: SQLite's EXPLAIN QUERY PLAN, PostgreSQL's EXPLAIN.
 QString QueryPlan(Database& db, const QString& sql, const QVariantList& values);
