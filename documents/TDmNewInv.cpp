@@ -179,14 +179,37 @@ bool TDmNewInv::printInvoice()
         const std::optional<int> ledgerSeriesId = m_doc.header().SeriesID;
         const std::optional<int> ledgerPaymentId = m_doc.header().PaymentID;
         std::optional<TDocumentIssuer::LedgerSeries> ledger = ledgerSeries(m_doc.header());
-        const int number = m_issuer.NextNumber(m_doc.header().SeriesID.value_or(0), m_doc.header().InvDate);
-        if (number <= 0)
-            return false;
+        // The document is written first and numbered after it, so that only
+        // its ledger rows and the commit follow the counter's lock. A manual
+        // series' document is written with its number, as its rules ask.
+        const bool numberedAfter = !(series && series->IsManual);
+        int number = 0;
+        if (!numberedAfter) {
+            number = m_issuer.NextNumber(m_doc.header().SeriesID.value_or(0), m_doc.header().InvDate);
+            if (number <= 0)
+                return false;
+        }
         TInvHeader& edited = m_doc.headerForEdit();
-        edited.InvNum = number;
+        if (!numberedAfter)
+            edited.InvNum = number;
         edited.InvStTime = QDateTime(edited.InvDate.date(), Clock::current().now().time());
         m_doc.postHeader();
-        doPost(true); // a header that is not written raises: the number is stored once this returns
+        doPost(true); // a header that is not written raises
+        if (numberedAfter) {
+            const TInvHeader& written = m_doc.header();
+            number = m_issuer.NumberDocument(written.InvID, written.SeriesID.value_or(0), written.InvDate);
+            if (number <= 0) { // no such series: nothing of the issue stays
+                m_doc.restoreDocument(before);
+                m_stored = stored;
+                return false;
+            }
+            TInvHeader numbered = written;
+            numbered.InvNum = number;
+            m_doc.restoreHeader({numbered, TRecordState::Browse, m_doc.ChangeCount()});
+            if (m_stored.header)
+                m_stored.header->InvNum = number;
+        }
+        // The number is stored.
         const TInvHeader& h = m_doc.header();
         issued = number >= 1;
         if (h.SeriesID != ledgerSeriesId || h.PaymentID != ledgerPaymentId)

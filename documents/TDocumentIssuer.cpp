@@ -95,6 +95,11 @@ int TDocumentIssuer::NextNumber(int seriesId, const QDateTime& invDate)
     return NextSeriesNumFor(m_db, seriesId, invDate.date().year());
 }
 
+int TDocumentIssuer::NumberDocument(int invId, int seriesId, const QDateTime& invDate)
+{
+    return NumberWrittenDocument(m_db, invId, seriesId, invDate.date().year());
+}
+
 std::optional<TDocumentIssuer::LedgerSeries> TDocumentIssuer::LedgerSeriesOf(int seriesId, int paymentId)
 {
     const DbRow r = FirstRow(m_db.exec(

@@ -21,6 +21,9 @@ public:
     // transaction, so that the draw is undone with it; the document need not
     // be written yet.
     int NextNumber(int seriesId, const QDateTime& invDate);
+    // The same for the document written without its number in the caller's
+    // transaction: its header takes the number drawn (NumberWrittenDocument).
+    int NumberDocument(int invId, int seriesId, const QDateTime& invDate);
 
     // What the ledger rows of a document say: its series' direction, its
     // total, the remark (print name, series letters, number) and whether its

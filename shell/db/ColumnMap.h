@@ -4,6 +4,7 @@
 #include "shell/db/StoredValues.h"
 #include "shell/db/TypedRows.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <functional>
@@ -362,10 +363,18 @@ private:
 
     std::vector<int> positions(const QSqlRecord& record) const
     {
+        // The row's names in a table, each name at its first place as
+        // QSqlRecord::indexOf finds it, so that a map of many columns is not
+        // looked up name by name along the whole row.
+        QHash<QString, int> place;
+        place.reserve(record.count());
+        for (int i = record.count() - 1; i >= 0; --i)
+            place.insert(record.fieldName(i).toLower(), i);
         std::vector<int> at;
         at.reserve(m_columns.size());
         for (const Column& c : m_columns) {
-            const int i = record.indexOf(c.name);
+            const auto found = place.constFind(c.name.toLower());
+            const int i = found != place.cend() ? *found : record.indexOf(c.name);
             if (i < 0)
                 throw MissingColumnError(c.name);
             at.push_back(i);

@@ -199,13 +199,29 @@ namespace {
 // takes the number unless a document of a series of the counter carries it in
 // that year already (then the counter keeps its value), so the counter's row
 // is locked from here to the caller's commit and no longer.
-int drawSeriesNumber(Database& db, int seriesId, int year, std::optional<Transaction>& own)
+// With a document (invId above 0) the number drawn is written onto its
+// header too: on PostgreSQL in the same statement, so that the counter's row
+// stays locked only for what follows the header's number.
+int drawSeriesNumber(Database& db, int seriesId, int year, std::optional<Transaction>& own, int invId = 0)
 {
     try {
-        const QVariantList values{seriesId, QDate(year, 1, 1), QDate(year + 1, 1, 1)};
-        const DbRow drawn = FirstRow(db.exec(SeriesNumberDrawSql(), values));
+        QVariantList values{seriesId, QDate(year, 1, 1), QDate(year + 1, 1, 1)};
+        QString sql = SeriesNumberDrawSql();
+        const bool numberedInDraw = invId > 0 && db.engine() == Engine::PostgreSQL;
+        if (numberedInDraw) {
+            sql = QStringLiteral("WITH drawn AS (%1) UPDATE INVOICES SET InvNum = drawn.SeriesNum FROM drawn "
+                                 "WHERE INVOICES.InvID = ? RETURNING drawn.SeriesNum AS SeriesNum")
+                      .arg(sql);
+            values << invId;
+        }
+        const DbRow drawn = FirstRow(db.exec(sql, values));
         if (drawn.found()) {
             const int number = drawn.integer("SeriesNum");
+            if (invId > 0 && !numberedInDraw
+                && db.exec(QStringLiteral("UPDATE INVOICES SET InvNum = ? WHERE InvID = ?"), {number, invId})
+                           .numRowsAffected()
+                       < 1)
+                throw DbError(QStringLiteral("The document %1 to be numbered is not there").arg(invId));
             if (own)
                 own->commit();
             return number;
@@ -272,6 +288,13 @@ int NextSeriesNumFor(Database& db, int seriesId, int year)
     std::optional<Transaction> own;
     beginUnlessActive(db, own);
     return drawSeriesNumber(db, seriesId, year, own);
+}
+
+int NumberWrittenDocument(Database& db, int invId, int seriesId, int year)
+{
+    std::optional<Transaction> own;
+    beginUnlessActive(db, own);
+    return drawSeriesNumber(db, seriesId, year, own, invId);
 }
 
 int NextPOSSeriesNum(Database& db, int posPmntId)

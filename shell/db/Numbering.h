@@ -57,6 +57,13 @@ int NextSeriesNum(Database& db, int invId);
 // document is written (so that its header is written once, with its number):
 // 0 when the series does not exist.
 int NextSeriesNumFor(Database& db, int seriesId, int year);
+// The same for a document written without its number (InvNum 0) in the
+// caller's transaction, whose header then takes the number drawn: the last
+// step before the document's ledger rows and commit, so that the counter's
+// row is locked as briefly as can be (on PostgreSQL the draw and the header's
+// number are one statement). 0 when the series does not exist (the header
+// keeps 0).
+int NumberWrittenDocument(Database& db, int invId, int seriesId, int year);
 // The draw of a number: the counter of the series (first value) counts on
 // unless a document of a series of the counter carries its next number dated
 // in [second, third); it answers the number, no row when there is no such
