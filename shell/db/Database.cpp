@@ -337,7 +337,17 @@ void Database::countStatements(bool on)
     m_executed = 0;
     m_prepared = 0;
     m_commits = 0;
+    {
+        QMutexLocker lock(&m_countedMutex);
+        m_counted.clear();
+    }
     m_counting = on;
+}
+
+QStringList Database::countedStatements() const
+{
+    QMutexLocker lock(&m_countedMutex);
+    return m_counted;
 }
 
 Database::StatementCounts Database::statementCounts() const
@@ -352,6 +362,8 @@ void Database::counted(const QString& sql)
     ++m_executed;
     if (sql.startsWith(QLatin1String("COMMIT")))
         ++m_commits;
+    QMutexLocker lock(&m_countedMutex);
+    m_counted.append(sql);
 }
 
 QSqlQuery Database::prepared(ThreadConnection& c, const QString& sql, bool& reused)

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 #include <atomic>
 #include <memory>
@@ -76,6 +77,8 @@ public:
     // Starts (from zero) or stops counting.
     void countStatements(bool on);
     StatementCounts statementCounts() const;
+    // The texts of the statements counted, in the order they ran.
+    QStringList countedStatements() const;
 
     // Keys of a sequence this thread's connection drew for itself and has not
     // handed out yet: [next, end). They go with the connection (closed,
@@ -124,6 +127,8 @@ private:
     std::atomic<quint64> m_executed{0};
     std::atomic<quint64> m_prepared{0};
     std::atomic<quint64> m_commits{0};
+    mutable QMutex m_countedMutex;
+    QStringList m_counted;
     QMutex m_namesMutex;
     std::unordered_map<QString, std::unique_ptr<ThreadConnection>> m_connections;
 };

@@ -8,6 +8,7 @@
 #include "tests/support/ErrorOf.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <map>
 
@@ -156,6 +157,38 @@ TEST_P(Issuing, SaveAndIssueRunsAFixedBudgetOfStatements)
     EXPECT_EQ(fewest[1], fewest[5]);
     EXPECT_EQ(fewest[5], fewest[40]);
     EXPECT_EQ(count(QStringLiteral("INVLINES")), 1 + kRounds * (1 + 5 + 40));
+}
+
+// The series' counter stays locked from its draw to the commit, so the draw
+// comes after the document's header and lines: only the header's number (on
+// PostgreSQL the draw's own statement), the ledger rows and the commit follow
+// it, and a workstation issuing in the same series waits for no more.
+TEST_P(Issuing, OnlyTheLedgerRowsAndTheCommitFollowTheNumbersDraw)
+{
+    startInvoice();
+    for (int qty = 1; qty <= 5; ++qty)
+        addLine(QStringLiteral("000004"), qty);
+    db().countStatements(true);
+    ASSERT_TRUE(dm->SaveAndIssue());
+    const QStringList ran = db().countedStatements();
+    db().countStatements(false);
+    const auto draw = std::find_if(ran.cbegin(), ran.cend(), [](const QString& sql) {
+        return sql.contains(QStringLiteral("UPDATE SERIES SET SeriesNum"));
+    });
+    ASSERT_NE(draw, ran.cend()) << ran.join(QLatin1Char('\n')).toStdString();
+    const QStringList before(ran.cbegin(), draw);
+    const QStringList after(draw + 1, ran.cend());
+    EXPECT_EQ(before.filter(QRegularExpression(QStringLiteral("^INSERT INTO (INVOICES|INVLINES) "))).size(), 2)
+        << ran.join(QLatin1Char('\n')).toStdString();
+    QStringList expected{QStringLiteral("INSERT INTO TAKINGS"), QStringLiteral("COMMIT")};
+    if (GetParam() == Engine::SQLite)
+        expected.prepend(QStringLiteral("UPDATE INVOICES SET InvNum"));
+    QStringList followed;
+    for (const QString& sql : after)
+        followed << sql.section(QLatin1Char(' '), 0, sql.startsWith(QLatin1String("UPDATE")) ? 3 : 2);
+    EXPECT_EQ(followed, expected) << ran.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT InvNum FROM INVOICES WHERE InvID = ?"), {dm->doc().header().InvID}).toInt(), 1);
+    EXPECT_EQ(dm->doc().header().InvNum, 1);
 }
 
 // When a save and issue fails, nothing of the document is written, the
