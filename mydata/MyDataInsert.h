@@ -7,6 +7,7 @@
 namespace qv {
 
 class Database;
+class Dialect;
 class TDmMain;
 
 // The myDATA document type codes of goods-movement documents, compared exactly.
@@ -65,6 +66,13 @@ void InsertInvToMyData(Database& db, int invId, bool showMessages);
 // document by document, so a failure stays with its document and is reported
 // as InsertInvToMyData reports it.
 void InsertInvsToMyData(Database& db, const QList<int>& invIds, bool showMessages);
+
+// The analysis rows that staging reads, V_INVOICES_VATANAL_myDATA's rows of
+// the documents `InvID IN %1` (the same values and rounding), as a WITH clause
+// whose last table is `analysed`: a SELECT from it follows. The view works the
+// VAT rate and myDATA VAT category out for every row; this once per VAT
+// category, day and reduced-rate flag of the documents.
+QString StagingAnalysisSql(const Dialect& dialect);
 
 // What the recalculation did with one document.
 enum class TMyDataRecalcResult {

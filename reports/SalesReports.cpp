@@ -93,26 +93,6 @@ ReportDefinition CustomerSalesReport(bool byVatRate)
 
 } // namespace
 
-QString VatRatesSql(const Dialect& dialect, const QString& rows)
-{
-    return QStringLiteral("SELECT VatCat, RateDay, RateLow, VatPercent(VatCat, RateDay, RateLow) AS Rate "
-                          "FROM (SELECT DISTINCT VatCat, %1 AS RateDay, CASE WHEN LowVat = 1 THEN 1 ELSE 0 END AS RateLow "
-                          "FROM %2) k")
-        .arg(dialect.dateOnly(QStringLiteral("InvDate")), rows);
-}
-
-QString VatRateOf(const QString& alias, const QString& rates)
-{
-    return QStringLiteral("CASE WHEN %1.LowVat = 2 THEN 0 ELSE %2.Rate END").arg(alias, rates);
-}
-
-QString VatRateJoin(const Dialect& dialect, const QString& alias, const QString& rates)
-{
-    return QStringLiteral("LEFT JOIN %1 ON %1.VatCat = %2.VatCat AND %1.RateDay = %3 "
-                          "AND %1.RateLow = CASE WHEN %2.LowVat = 1 THEN 1 ELSE 0 END")
-        .arg(rates, alias, dialect.dateOnly(alias + QStringLiteral(".InvDate")));
-}
-
 QString PeriodVatAnalysisSql(const Dialect& dialect, const QString& documentCondition)
 {
     // V_InvoiceVat_VatAnal's arithmetic (tests/reports/PeriodVatAnalysisTest.cpp

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reports/Report.h"
+#include "shell/db/SchemaFunctions.h"
 
 namespace qv {
 class Dialect;
@@ -20,15 +21,6 @@ namespace qv::reports {
 // PeriodVatAnalysisValues).
 QString PeriodVatAnalysisSql(const Dialect& dialect, const QString& documentCondition);
 QVariantList PeriodVatAnalysisValues(const QVariantList& conditionValues);
-
-// The VAT rates that rows of documents need: a query of the rate (Rate) of each
-// VatCat, day (RateDay) and LowVat flag (RateLow) among `rows`, a table or CTE
-// with the columns VatCat, InvDate and LowVat, each worked out once by
-// VatPercent. VatRateJoin joins it to a row of those columns (alias) and
-// VatRateOf gives the row's rate as the views reckon it (none at LowVat 2).
-QString VatRatesSql(const Dialect& dialect, const QString& rows);
-QString VatRateJoin(const Dialect& dialect, const QString& alias, const QString& rates);
-QString VatRateOf(const QString& alias, const QString& rates);
 
 // The net sales of the issued documents of a period, every customer and
 // series, signed by the series' value direction, to the cent.

@@ -47,4 +47,13 @@ QVariant MyDataCharsType(const QVariant& charsCategoryId, const QVariant& invoic
 // around it and a sign allowed), else null.
 QVariant TryConvertIntValue(const QVariant& value);
 
+// The VAT rates that rows of documents need: a query of the rate (Rate) of each
+// VatCat, day (RateDay) and LowVat flag (RateLow) among `rows`, a table or CTE
+// with the columns VatCat, InvDate and LowVat, each worked out once by
+// VatPercent. VatRateJoin joins it to a row of those columns (alias) and
+// VatRateOf gives the row's rate as the views reckon it (none at LowVat 2).
+QString VatRatesSql(const Dialect& dialect, const QString& rows);
+QString VatRateJoin(const Dialect& dialect, const QString& alias, const QString& rates);
+QString VatRateOf(const QString& alias, const QString& rates);
+
 } // namespace qv

@@ -234,4 +234,75 @@ TEST_P(StagingBatchTest, OneDocumentIsStagedInAtMostEightStatements)
     EXPECT_TRUE(prompt->texts().isEmpty()) << prompt->texts().join(QLatin1Char('\n')).toStdString();
 }
 
+// The batch reads the analysis rows with each VAT rate and myDATA VAT category
+// worked out once per VAT category, day and reduced-rate flag: the same rows
+// and values as V_INVOICES_VATANAL_myDATA, with documents of one batch on
+// either side of the days the rates changed, at every reduced-rate setting,
+// with lines of every category and charges with and without one.
+TEST_P(StagingBatchTest, TheBatchReadsTheAnalysisViewsRowsAcrossRateChanges)
+{
+    QList<int> ids = addVariedDocuments();
+    int invId = 400, lineId = 40000;
+    for (const QDate& day : {QDate(2009, 12, 31), QDate(2010, 1, 1), QDate(2015, 7, 19), QDate(2015, 7, 20),
+                             QDate(2016, 5, 31), QDate(2016, 6, 1)})
+        for (int low : {0, 1, 2}) {
+            addDocument(invId, 7202, invId, day, 1, 2001);
+            set(invId, "LowVat", low);
+            set(invId, "DiscPerc", 5);
+            set(invId, "Expences", 2.5);
+            set(invId, "ExpVatCat", invId % 2 == 0 ? QVariant(3) : QVariant());
+            for (int vatCat : {0, 1, 2, 3, 4})
+                addLine(++lineId, invId, 4, 3, 1.99, 5.97, vatCat, 10);
+            addCharge(++lineId, invId, 2, 10.00, 2.40, 4);
+            ids << invId++;
+        }
+
+    QStringList marks;
+    QVariantList values;
+    for (int id : ids) {
+        marks << QStringLiteral("?");
+        values << id;
+    }
+    const QString in = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QString columns = QStringLiteral(
+        "InvID, InvLineID, RowKind, Amount, PayAmount, Expences, Taxes, VatAmount, ExpVatAmount, ExpVatCat, fAmount, "
+        "NetAmount, TotQty, VatPerc, LowVat, SpecialInvoiceType, MyData_VatId, MtrlAcnID, MtrlSpecialType, MtrlCode, "
+        "MtrlDesc, ExpDesc, MyData_measurementUnit, MyData_discountOption");
+    const QString order = QStringLiteral(" ORDER BY InvID, RowKind, InvLineID");
+    const auto rows = [&](const QString& sql) {
+        QStringList out;
+        QSqlQuery q = db().exec(sql, values);
+        while (q.next()) {
+            const QSqlRecord r = q.record();
+            QStringList row;
+            for (int i = 0; i < r.count(); ++i)
+                row << r.fieldName(i).toLower() + QLatin1Char('=') + textOf(r.value(i));
+            out << row.join(QStringLiteral(" "));
+        }
+        return out;
+    };
+    // Then again with every series' prices turned to or from prices with VAT.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1)
+            db().exec(QStringLiteral("UPDATE SERIES SET RetailVatMode = 1 - COALESCE(RetailVatMode, 0)"));
+        const QStringList view =
+            rows(QStringLiteral("SELECT %1 FROM V_INVOICES_VATANAL_myDATA WHERE InvID IN %2").arg(columns, in) + order);
+        const QStringList batch = rows(StagingAnalysisSql(db().dialect()).arg(in)
+                                       + QStringLiteral("SELECT %1 FROM analysed").arg(columns) + order);
+        ASSERT_GT(view.size(), 3 * kBenchDocuments);
+        ASSERT_EQ(batch.size(), view.size());
+        for (qsizetype i = 0; i < view.size(); ++i)
+            EXPECT_EQ(batch[i].toStdString(), view[i].toStdString()) << "pass " << pass;
+    }
+    // The rates did change within the batch: the standard rate of category 3 was 21, 23 and 24.
+    QList<double> rates;
+    QSqlQuery q = db().exec(QStringLiteral("SELECT DISTINCT a.VatPerc FROM V_INVOICES_VATANAL_myDATA a "
+                                           "JOIN INVLINES l ON l.InvLineID = a.InvLineID AND a.RowKind = 1 "
+                                           "WHERE a.InvID >= 400 AND a.InvID < 500 AND a.LowVat = 0 AND l.VatCat = 3 "
+                                           "ORDER BY a.VatPerc"));
+    while (q.next())
+        rates << q.value(0).toDouble();
+    EXPECT_EQ(rates, (QList<double>{21, 23, 24}));
+}
+
 QV_INSTANTIATE_ENGINES(StagingBatchTest);
