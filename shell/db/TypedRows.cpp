@@ -398,14 +398,8 @@ public:
     qint64 longInteger(int column) const override
     {
         const Cell c = cell(column);
-        if (!c.text)
-            return 0;
-        if (m_types[size_t(column)] == PgBool)
-            return c.text[0] == 't' ? 1 : 0;
-        qint64 v = 0;
-        const auto [end, ec] = std::from_chars(c.text, c.text + c.size, v);
-        if (ec == std::errc() && end == c.text + c.size)
-            return v;
+        if (const std::optional<qint64> v = plainValue<qint64>(column, c))
+            return *v;
         if (isDecimal(column))
             return roundedInteger(number(column));
         return QString::fromUtf8(c.text, qsizetype(c.size)).toLongLong();
@@ -413,14 +407,8 @@ public:
     double number(int column) const override
     {
         const Cell c = cell(column);
-        if (!c.text)
-            return 0;
-        if (m_types[size_t(column)] == PgBool)
-            return c.text[0] == 't' ? 1 : 0;
-        double v = 0;
-        const auto [end, ec] = std::from_chars(c.text, c.text + c.size, v);
-        if (ec == std::errc() && end == c.text + c.size)
-            return v;
+        if (const std::optional<double> v = plainValue<double>(column, c))
+            return *v;
         // NaN, Infinity and what is not a number: as Qt's conversion reads them.
         return QString::fromUtf8(c.text, qsizetype(c.size)).toDouble();
     }
@@ -500,6 +488,21 @@ private:
         if (PQgetisnull(m_result, row, column))
             return {};
         return {PQgetvalue(m_result, row, column), size_t(PQgetlength(m_result, row, column))};
+    }
+    // A NULL (0), a flag (0 or 1) or a text wholly in T's plain form; none
+    // for anything else, which the caller reads its own way.
+    template <class T>
+    std::optional<T> plainValue(int column, const Cell& c) const
+    {
+        if (!c.text)
+            return T(0);
+        if (m_types[size_t(column)] == PgBool)
+            return T(c.text[0] == 't' ? 1 : 0);
+        T v = 0;
+        const auto [end, ec] = std::from_chars(c.text, c.text + c.size, v);
+        if (ec == std::errc() && end == c.text + c.size)
+            return v;
+        return std::nullopt;
     }
     bool isDecimal(int column) const
     {
