@@ -268,33 +268,13 @@ bool storedParts(const char* t, size_t n, QDate& day, QTime& time)
     return time.isValid();
 }
 
-// "yyyy-MM-dd[ HH:mm:ss[.ffffff]]" (what the server writes for a date or a
-// timestamp without time zone) as a local date-time; invalid when it is not.
+// What the server writes for a date or a timestamp without time zone, as a
+// local date-time; invalid when it is not of that form.
 QDateTime pgDateTime(const char* t, size_t n)
 {
-    auto digits = [&](size_t at, size_t count) {
-        int v = 0;
-        if (at + count > n)
-            return -1;
-        for (size_t i = at; i < at + count; ++i) {
-            if (t[i] < '0' || t[i] > '9')
-                return -1;
-            v = v * 10 + (t[i] - '0');
-        }
-        return v;
-    };
-    const QDate day(digits(0, 4), digits(5, 2), digits(8, 2));
-    if (!day.isValid())
-        return {};
-    if (n < 19)
-        return day.startOfDay();
-    int ms = 0;
-    if (n > 20 && t[19] == '.') {
-        int scale = 100;
-        for (size_t i = 20; i < n && i < 23 && t[i] >= '0' && t[i] <= '9'; ++i, scale /= 10)
-            ms += (t[i] - '0') * scale;
-    }
-    return QDateTime(day, QTime(digits(11, 2), digits(14, 2), digits(17, 2), ms));
+    QDate day;
+    QTime time;
+    return storedParts(t, n, day, time) ? QDateTime(day, time) : QDateTime();
 }
 
 // The type of the driver's QVariant of a column of this type.
