@@ -457,7 +457,8 @@ QString analysisSql(const Dialect& dialect)
 
 // The rows of the documents of a batch in one read, told apart by Part: 0 the
 // analysis rows under their own names (analysisSql), then in the columns
-// K1..K6 and D1..D7 1 the VAT categories (V_InvoiceVat), 2 the charge rows
+// K1..K6 and D1..D7 1 the VAT categories (V_InvoiceVat's rows with the rates
+// worked out once, InvoiceVatRowsSql), 2 the charge rows
 // (V_EXPENSESANAL), 3 the lines' VAT categories (INVLINES) and 4 their
 // materials' accounts (V_MTRLINES). Each part reads its own rows with the
 // batch's keys, as a read of its own would. The analysis part comes first and
@@ -479,7 +480,7 @@ QString rowsSql(const Dialect& dialect)
                  .arg(analysisColumns().join(QStringLiteral(", ")), generic.join(QStringLiteral(", ")))
            + QStringLiteral(
                  "UNION ALL SELECT 1, InvID, %1, VatCat, NULL, NULL, NULL, NULL, NULL, NetAmount, Amount, VatAmount, "
-                 "ExpVatAmount, Taxes, VatPerc, PayAmount FROM V_InvoiceVat WHERE InvID IN %2 "
+                 "ExpVatAmount, Taxes, VatPerc, PayAmount FROM (%3) vat "
                  "UNION ALL SELECT 2, InvId, %1, ExpAnalLineID, ExpID, ExpType, MyData_ExpType, MyData_ExpCatId, "
                  "ExpVatCat, ExpVal, ExpVatVal, NULL, NULL, NULL, NULL, NULL FROM V_EXPENSESANAL WHERE InvId IN %2 "
                  "UNION ALL SELECT 3, InvID, %1, InvLineID, VatCat, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
@@ -487,7 +488,13 @@ QString rowsSql(const Dialect& dialect)
                  "UNION ALL SELECT 4, InvID, %1, InvLineID, MtrlAcnID, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
                  "NULL, NULL, NULL, NULL FROM V_MTRLINES WHERE InvID IN %2 "
                  "ORDER BY Part, InvID, RowKind, InvLineID, K1")
-                 .arg(none, QStringLiteral("%1"));
+                 .arg(none, QStringLiteral("%1"), InvoiceVatRowsSql(dialect, QStringLiteral("%1")));
+}
+
+// The values rowsSql binds: the batch's keys for each list of them.
+QVariantList rowsValues(const Dialect& dialect, const QVariantList& keys)
+{
+    return keys + InvoiceVatRowsValues(dialect, keys) + keys + keys + keys;
 }
 
 // What the staging of a batch of documents reads, in two statements for the
@@ -514,12 +521,9 @@ public:
         for (int id : invIds)
             m_known.insert(id);
 
-        QVariantList values;
-        for (int i = 0; i < 5; ++i)
-            values << keys.values;
         // Typed values: on PostgreSQL the driver's QVariant of each of these
         // many values costs more than the server's work.
-        TypedRows q(m_db, rowsSql(m_db.dialect()).arg(keys.marks), values);
+        TypedRows q(m_db, rowsSql(m_db.dialect()).arg(keys.marks), rowsValues(m_db.dialect(), keys.values));
         int part = -1, inv = -1, k = -1, dNum = -1, a = -1;
         while (q.next()) {
             if (part < 0) {

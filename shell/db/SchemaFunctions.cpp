@@ -479,4 +479,104 @@ QString VatRateJoin(const Dialect& dialect, const QString& alias, const QString&
         .arg(rates, alias, dialect.dateOnly(alias + QStringLiteral(".InvDate")));
 }
 
+
+namespace {
+
+// V_InvoiceVat's per-document, per-category sums as each engine's view adds
+// them up (upgrade 62), for the documents of the key list %1: SQLite's
+// correlated subqueries over every VAT category, PostgreSQL's grouped lines,
+// charge rows and document charge. Columns: InvID, VatCat, Qty, fAmount,
+// NetAmount, Amount, Expences, discvalue, Taxes, Withheld, LowVat, InvDate,
+// SeriesID, DiscPerc.
+QString invoiceVatSumsSql(const Dialect& dialect)
+{
+    if (dialect.engine() == Engine::SQLite)
+        return QStringLiteral(
+            "SELECT i.InvID, vc.VatCat, "
+            "COALESCE((SELECT SUM(l.Qty) FROM INVLINES l WHERE l.InvID = i.InvID AND l.VatCat = vc.VatCat), 0.0) AS Qty, "
+            "COALESCE((SELECT SUM(qv_round(l.Qty * l.Price, -2)) FROM INVLINES l "
+            "WHERE l.InvID = i.InvID AND l.VatCat = vc.VatCat), 0) AS fAmount, "
+            "COALESCE((SELECT SUM(l.Amount) FROM INVLINES l WHERE l.InvID = i.InvID AND l.VatCat = vc.VatCat), 0.0) AS NetAmount, "
+            "(SELECT SUM(a.Amount) "
+            "FROM (SELECT l.Amount FROM INVLINES l WHERE l.InvID = i.InvID AND l.VatCat = vc.VatCat "
+            "UNION ALL "
+            "SELECT ea.ExpVal FROM EXPENSESANAL ea JOIN EXPENSES e ON e.ExpID = ea.ExpID "
+            "WHERE ea.InvId = i.InvID AND e.ExpVatCat IS NOT DISTINCT FROM vc.VatCat "
+            "UNION ALL "
+            "SELECT i.Expences WHERE i.Expences <> 0 AND i.ExpVatCat IS NOT DISTINCT FROM vc.VatCat) a) AS Amount, "
+            "CASE WHEN i.Expences <> 0 AND i.ExpVatCat IS NOT DISTINCT FROM vc.VatCat THEN i.Expences ELSE 0 END AS Expences, "
+            "COALESCE((SELECT SUM(COALESCE(qv_round(qv_round(l.Qty * l.Price, -2) * l.LnDiscAmount / 100, -2), 0)) "
+            "FROM INVLINES l WHERE l.InvID = i.InvID AND l.VatCat = vc.VatCat), 0) AS discvalue, "
+            "COALESCE((SELECT SUM(ea.ExpVal) FROM EXPENSESANAL ea JOIN EXPENSES e ON e.ExpID = ea.ExpID "
+            "WHERE ea.InvId = i.InvID AND e.ExpVatCat IS NOT DISTINCT FROM vc.VatCat), 0) AS Taxes, "
+            "COALESCE((SELECT SUM(CASE WHEN ea.ExpReducesAmount = 0 THEN ea.ExpVal ELSE 0 END) "
+            "FROM EXPENSESANAL ea JOIN EXPENSES e ON e.ExpID = ea.ExpID "
+            "WHERE ea.InvId = i.InvID AND e.ExpVatCat IS NOT DISTINCT FROM vc.VatCat), 0) AS Withheld, "
+            "i.LowVat, i.InvDate, i.SeriesID, i.DiscPerc "
+            "FROM INVOICES i "
+            "CROSS JOIN (SELECT NULL AS VatCat UNION SELECT VatID FROM VAT) vc "
+            "WHERE i.InvID IN %1 AND ((i.Expences <> 0 AND i.ExpVatCat IS NOT DISTINCT FROM vc.VatCat) "
+            "OR EXISTS (SELECT 1 FROM INVLINES l WHERE l.InvID = i.InvID AND l.VatCat = vc.VatCat) "
+            "OR EXISTS (SELECT 1 FROM EXPENSESANAL ea JOIN EXPENSES e ON e.ExpID = ea.ExpID "
+            "WHERE ea.InvId = i.InvID AND e.ExpVatCat IS NOT DISTINCT FROM vc.VatCat))");
+    return QStringLiteral(
+        "SELECT t.InvID, t.VatCat, t.Qty, t.fAmount, t.NetAmount, t.Amount, t.Expences, t.discvalue, t.Taxes, t.Withheld, "
+        "i.LowVat, i.InvDate, i.SeriesID, i.DiscPerc "
+        "FROM (SELECT InvID, VatCat, SUM(Qty) AS Qty, SUM(fAmount) AS fAmount, SUM(NetAmount) AS NetAmount, "
+        "SUM(Amount) AS Amount, SUM(Expences) AS Expences, SUM(discvalue) AS discvalue, SUM(Taxes) AS Taxes, "
+        "SUM(Withheld) AS Withheld "
+        "FROM (SELECT l.InvID, l.VatCat, l.Qty, qv_round(l.Qty * l.Price, -2) AS fAmount, l.Amount AS NetAmount, l.Amount, "
+        "0 AS Expences, COALESCE(qv_round(qv_round(l.Qty * l.Price, -2) * l.LnDiscAmount / 100, -2), 0) AS discvalue, "
+        "0 AS Taxes, 0 AS Withheld "
+        "FROM INVLINES l WHERE l.InvID IN %1 "
+        "UNION ALL "
+        "SELECT ea.InvId, e.ExpVatCat, 0, 0, 0, ea.ExpVal, 0, 0, ea.ExpVal, "
+        "CASE WHEN ea.ExpReducesAmount = 0 THEN ea.ExpVal ELSE 0 END "
+        "FROM EXPENSESANAL ea JOIN EXPENSES e ON e.ExpID = ea.ExpID WHERE ea.InvId IN %1 "
+        "UNION ALL "
+        "SELECT i.InvID, i.ExpVatCat, 0, 0, 0, i.Expences, i.Expences, 0, 0, 0 "
+        "FROM INVOICES i WHERE i.Expences <> 0 AND i.InvID IN %1) u "
+        "GROUP BY InvID, VatCat) t "
+        "JOIN INVOICES i ON i.InvID = t.InvID");
+}
+
+} // namespace
+
+QString InvoiceVatRowsSql(const Dialect& dialect, const QString& keys)
+{
+    // The view's arithmetic on its sums, the same on both engines.
+    return QStringLiteral(
+               "WITH vkept AS (%1), vrates AS (%2) "
+               "SELECT InvID, VatCat, Qty, fAmount, NetAmount, Amount, Expences, discvalue, Taxes, LowVat, VatPerc, "
+               "RetailVatMode, DiscPerc, "
+               "CASE WHEN RetailVatMode = 1 AND VatPerc <> 0 "
+               "THEN qv_round(fAmount - discvalue - qv_round((fAmount - discvalue) * DiscPerc / 100, -2) - NetAmount "
+               "+ qv_round(Expences * VatPerc / 100, -2), -2) "
+               "+ qv_round(Taxes * VatPerc / 100, -2) "
+               "ELSE qv_round(NetAmount * VatPerc / 100, -2) + qv_round(Expences * VatPerc / 100, -2) "
+               "+ qv_round(Taxes * VatPerc / 100, -2) "
+               "END AS VatAmount, "
+               "qv_round(Expences * VatPerc / 100, -2) AS ExpVatAmount, "
+               "PayAmount "
+               "FROM (SELECT d.InvID, d.VatCat, d.Qty, d.fAmount, d.NetAmount - d.Disc AS NetAmount, "
+               "d.Amount - d.Disc AS Amount, d.Expences, d.discvalue, d.Taxes, d.LowVat, d.VatPerc, d.RetailVatMode, "
+               "d.DiscPerc, d.Amount - d.Disc - d.Withheld AS PayAmount "
+               "FROM (SELECT r.InvID, r.VatCat, r.Qty, r.fAmount, r.NetAmount, r.Amount, r.Expences, r.discvalue, r.Taxes, "
+               "r.Withheld, r.LowVat, r.VatPerc, r.RetailVatMode, r.DiscPerc, "
+               "qv_round(r.NetAmount * r.DiscPerc / 100, -2) AS Disc "
+               "FROM (SELECT t.InvID, t.VatCat, t.Qty, t.fAmount, t.NetAmount, t.Amount, t.Expences, t.discvalue, "
+               "t.Taxes, t.Withheld, t.LowVat, %3 AS VatPerc, s.RetailVatMode, COALESCE(t.DiscPerc, 0) AS DiscPerc "
+               "FROM vkept t %4 LEFT JOIN SERIES s ON s.SeriesID = t.SeriesID) r) d) v")
+        .arg(invoiceVatSumsSql(dialect).arg(keys), VatRatesSql(dialect, QStringLiteral("vkept")),
+             VatRateOf(QStringLiteral("t"), QStringLiteral("vrates")),
+             VatRateJoin(dialect, QStringLiteral("t"), QStringLiteral("vrates")));
+}
+
+QVariantList InvoiceVatRowsValues(const Dialect& dialect, const QVariantList& keyValues)
+{
+    if (dialect.engine() == Engine::SQLite)
+        return keyValues;
+    return keyValues + keyValues + keyValues;
+}
+
 } // namespace qv

@@ -56,4 +56,14 @@ QString VatRatesSql(const Dialect& dialect, const QString& rows);
 QString VatRateJoin(const Dialect& dialect, const QString& alias, const QString& rates);
 QString VatRateOf(const QString& alias, const QString& rates);
 
+// V_InvoiceVat's rows of the documents whose InvID is in `keys` (a list such
+// as "(?, ?)"), every column but AcnEsEx, as the view of the database's engine
+// gives them (its body differs by engine since upgrade 62: the same sums, in
+// the same order, rounded the same way), with each VAT rate worked out once
+// per VAT category, day and reduced-rate flag (VatRatesSql) where the view
+// calls VatPercent and VatAcnEsEx for every row. InvoiceVatRowsValues gives
+// the values to bind: keyValues as many times as the text lists the keys.
+QString InvoiceVatRowsSql(const Dialect& dialect, const QString& keys);
+QVariantList InvoiceVatRowsValues(const Dialect& dialect, const QVariantList& keyValues);
+
 } // namespace qv

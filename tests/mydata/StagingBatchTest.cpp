@@ -3,6 +3,7 @@
 // column, on both engines.
 #include "benchmarks/BenchDocuments.h"
 #include "mydata/MyDataInsert.h"
+#include "shell/db/SchemaFunctions.h"
 #include "tests/mydata/StagingFixture.h"
 
 #include <QSqlQuery>
@@ -234,12 +235,15 @@ TEST_P(StagingBatchTest, OneDocumentIsStagedInAtMostEightStatements)
     EXPECT_TRUE(prompt->texts().isEmpty()) << prompt->texts().join(QLatin1Char('\n')).toStdString();
 }
 
-// The batch reads the analysis rows with each VAT rate and myDATA VAT category
-// worked out once per VAT category, day and reduced-rate flag: the same rows
-// and values as V_INVOICES_VATANAL_myDATA, with documents of one batch on
-// either side of the days the rates changed, at every reduced-rate setting,
-// with lines of every category and charges with and without one.
-TEST_P(StagingBatchTest, TheBatchReadsTheAnalysisViewsRowsAcrossRateChanges)
+// The batch reads the analysis rows and the VAT categories' rows with each
+// VAT rate and myDATA VAT category worked out once per VAT category, day and
+// reduced-rate flag: the same rows and values as V_INVOICES_VATANAL_myDATA
+// and V_InvoiceVat (whose body differs by engine), with documents of one batch
+// on either side of the days the rates changed, at every reduced-rate setting,
+// with lines of every category, charge rows with and without one (withheld
+// too) and a document charge with and without one, in series with prices
+// without and with VAT.
+TEST_P(StagingBatchTest, TheBatchReadsTheViewsRowsAcrossRateChanges)
 {
     QList<int> ids = addVariedDocuments();
     int invId = 400, lineId = 40000;
@@ -254,6 +258,8 @@ TEST_P(StagingBatchTest, TheBatchReadsTheAnalysisViewsRowsAcrossRateChanges)
             for (int vatCat : {0, 1, 2, 3, 4})
                 addLine(++lineId, invId, 4, 3, 1.99, 5.97, vatCat, 10);
             addCharge(++lineId, invId, 2, 10.00, 2.40, 4);
+            addCharge(++lineId, invId, 20, 1.30, 0, 4);   // no VAT category
+            addCharge(++lineId, invId, 21, -1.19, 0, 1);  // withheld from the payment
             ids << invId++;
         }
 
@@ -264,14 +270,9 @@ TEST_P(StagingBatchTest, TheBatchReadsTheAnalysisViewsRowsAcrossRateChanges)
         values << id;
     }
     const QString in = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-    const QString columns = QStringLiteral(
-        "InvID, InvLineID, RowKind, Amount, PayAmount, Expences, Taxes, VatAmount, ExpVatAmount, ExpVatCat, fAmount, "
-        "NetAmount, TotQty, VatPerc, LowVat, SpecialInvoiceType, MyData_VatId, MtrlAcnID, MtrlSpecialType, MtrlCode, "
-        "MtrlDesc, ExpDesc, MyData_measurementUnit, MyData_discountOption");
-    const QString order = QStringLiteral(" ORDER BY InvID, RowKind, InvLineID");
-    const auto rows = [&](const QString& sql) {
+    const auto rows = [&](const QString& sql, const QVariantList& bound) {
         QStringList out;
-        QSqlQuery q = db().exec(sql, values);
+        QSqlQuery q = db().exec(sql, bound);
         while (q.next()) {
             const QSqlRecord r = q.record();
             QStringList row;
@@ -281,19 +282,46 @@ TEST_P(StagingBatchTest, TheBatchReadsTheAnalysisViewsRowsAcrossRateChanges)
         }
         return out;
     };
+    // Each read of the batch beside its view: the columns compared, the order.
+    struct Read {
+        QString view, columns, order, batchSql;
+        QVariantList batchValues;
+        int leastRows;
+    };
+    const Read reads[] = {
+        {QStringLiteral("V_INVOICES_VATANAL_myDATA"),
+         QStringLiteral("InvID, InvLineID, RowKind, Amount, PayAmount, Expences, Taxes, VatAmount, ExpVatAmount, "
+                        "ExpVatCat, fAmount, NetAmount, TotQty, VatPerc, LowVat, SpecialInvoiceType, MyData_VatId, "
+                        "MtrlAcnID, MtrlSpecialType, MtrlCode, MtrlDesc, ExpDesc, MyData_measurementUnit, "
+                        "MyData_discountOption"),
+         QStringLiteral(" ORDER BY InvID, RowKind, InvLineID"),
+         StagingAnalysisSql(db().dialect()).arg(in) + QStringLiteral("SELECT %1 FROM analysed"), values,
+         3 * kBenchDocuments},
+        {QStringLiteral("V_InvoiceVat"),
+         QStringLiteral("InvID, VatCat, Qty, fAmount, NetAmount, Amount, Expences, discvalue, Taxes, LowVat, VatPerc, "
+                        "RetailVatMode, DiscPerc, VatAmount, ExpVatAmount, PayAmount"),
+         QStringLiteral(" ORDER BY InvID, VatCat"),
+         QStringLiteral("SELECT %1 FROM (") + InvoiceVatRowsSql(db().dialect(), in) + QStringLiteral(") v"),
+         InvoiceVatRowsValues(db().dialect(), values), 18 * 6},
+    };
     // Then again with every series' prices turned to or from prices with VAT.
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1)
             db().exec(QStringLiteral("UPDATE SERIES SET RetailVatMode = 1 - COALESCE(RetailVatMode, 0)"));
-        const QStringList view =
-            rows(QStringLiteral("SELECT %1 FROM V_INVOICES_VATANAL_myDATA WHERE InvID IN %2").arg(columns, in) + order);
-        const QStringList batch = rows(StagingAnalysisSql(db().dialect()).arg(in)
-                                       + QStringLiteral("SELECT %1 FROM analysed").arg(columns) + order);
-        ASSERT_GT(view.size(), 3 * kBenchDocuments);
-        ASSERT_EQ(batch.size(), view.size());
-        for (qsizetype i = 0; i < view.size(); ++i)
-            EXPECT_EQ(batch[i].toStdString(), view[i].toStdString()) << "pass " << pass;
+        for (const Read& read : reads) {
+            const QStringList view =
+                rows(QStringLiteral("SELECT %1 FROM %2 WHERE InvID IN %3").arg(read.columns, read.view, in) + read.order,
+                     values);
+            const QStringList batch = rows(read.batchSql.arg(read.columns) + read.order, read.batchValues);
+            ASSERT_GT(view.size(), read.leastRows) << read.view.toStdString();
+            ASSERT_EQ(batch.size(), view.size()) << read.view.toStdString();
+            for (qsizetype i = 0; i < view.size(); ++i)
+                EXPECT_EQ(batch[i].toStdString(), view[i].toStdString()) << read.view.toStdString() << " pass " << pass;
+        }
     }
+    // A charge without a VAT category gives each of those documents a category row without one.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM V_InvoiceVat WHERE InvID >= 400 AND InvID < 500 "
+                                         "AND VatCat IS NULL")).toInt(), 18);
     // The rates did change within the batch: the standard rate of category 3 was 21, 23 and 24.
     QList<double> rates;
     QSqlQuery q = db().exec(QStringLiteral("SELECT DISTINCT a.VatPerc FROM V_INVOICES_VATANAL_myDATA a "
