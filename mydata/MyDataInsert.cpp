@@ -497,6 +497,21 @@ QVariantList rowsValues(const Dialect& dialect, const QVariantList& keys)
     return keys + InvoiceVatRowsValues(dialect, keys) + keys + keys + keys;
 }
 
+// The texts of a batch's two reads for a number of keys, made once per thread,
+// engine and number (each a few times the size of its key list).
+struct BatchReads {
+    QString documents, rows;
+};
+const BatchReads& batchReads(const Dialect& dialect, const BatchKeys& keys)
+{
+    thread_local std::map<std::pair<int, qsizetype>, BatchReads> made;
+    const auto key = std::make_pair(int(dialect.engine()), keys.values.size());
+    auto found = made.find(key);
+    if (found == made.end())
+        found = made.emplace(key, BatchReads{kDocumentsSql.arg(keys.marks), rowsSql(dialect).arg(keys.marks)}).first;
+    return found->second;
+}
+
 // What the staging of a batch of documents reads, in two statements for the
 // whole batch (the documents, then all their rows); the staging rules then
 // work from memory.
@@ -505,7 +520,8 @@ public:
     StagingSource(Database& db, const QList<int>& invIds) : m_db(db)
     {
         const BatchKeys keys = batchKeys(invIds);
-        for (DbRow& r : AllRows(m_db.exec(kDocumentsSql.arg(keys.marks), keys.values))) {
+        const BatchReads& reads = batchReads(m_db.dialect(), keys);
+        for (DbRow& r : AllRows(m_db.exec(reads.documents, keys.values))) {
             const int invId = r.integer("InvID");
             if (!r.isNull("StagedHeader"))
                 m_staged.insert(invId, r.integer("StagedType"));
@@ -523,7 +539,7 @@ public:
 
         // Typed values: on PostgreSQL the driver's QVariant of each of these
         // many values costs more than the server's work.
-        TypedRows q(m_db, rowsSql(m_db.dialect()).arg(keys.marks), rowsValues(m_db.dialect(), keys.values));
+        TypedRows q(m_db, reads.rows, rowsValues(m_db.dialect(), keys.values));
         int part = -1, inv = -1, k = -1, dNum = -1, a = -1;
         while (q.next()) {
             if (part < 0) {

@@ -125,9 +125,24 @@ DbRow FirstRow(QSqlQuery query)
 
 std::vector<DbRow> AllRows(QSqlQuery query)
 {
+    // The columns are described once (the PostgreSQL driver describes them
+    // afresh for every record() it is asked for); each row gets its values,
+    // as record() would set them.
     std::vector<DbRow> rows;
-    while (query.next())
-        rows.emplace_back(query.record());
+    QSqlRecord columns;
+    bool described = false;
+    while (query.next()) {
+        if (!described) {
+            columns = query.record();
+            described = true;
+            rows.emplace_back(columns);
+            continue;
+        }
+        QSqlRecord row = columns;
+        for (int i = 0, n = int(row.count()); i < n; ++i)
+            row.setValue(i, query.value(i));
+        rows.emplace_back(std::move(row));
+    }
     return rows;
 }
 
