@@ -27,6 +27,7 @@
 #include <array>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -607,7 +608,10 @@ public:
             field.setValue(value);
             record.append(field);
         }
-        return DbRow(record);
+        // Every document's record has the same columns: looked up once.
+        if (!m_documentColumns)
+            m_documentColumns = std::make_shared<const DbColumns>(record);
+        return DbRow(record, m_documentColumns);
     }
     // The charge rows of the document by ExpAnalLineID.
     std::vector<StagingCharge> charges(int invId) const { return rowsOf(m_charges, invId); }
@@ -751,6 +755,7 @@ private:
     QHash<int, QHash<int, QVariant>> m_accounts;
     QHash<int, int> m_staged;
     QSet<int> m_known;
+    mutable std::shared_ptr<const DbColumns> m_documentColumns;
 };
 
 // Writes rows in statements of several rows each: 64 and 16 at a time, the

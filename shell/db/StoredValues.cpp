@@ -94,11 +94,55 @@ DbError MissingColumnError(const QString& column)
     return DbError(QStringLiteral("Το πεδίο '%1' δεν βρέθηκε.").arg(column));
 }
 
+namespace {
+
+bool isAscii(const QString& name)
+{
+    for (const QChar c : name)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+DbColumns::DbColumns(const QSqlRecord& columns)
+{
+    const int n = int(columns.count());
+    for (int i = 0; i < n; ++i)
+        if (!isAscii(columns.fieldName(i))) {
+            m_ascii = false;
+            return;
+        }
+    // From the last, so that the first column of a name is the one kept.
+    for (int i = n - 1; i >= 0; --i)
+        m_index.insert(columns.fieldName(i).toLatin1().toLower(), i);
+}
+
+int DbColumns::indexOf(const char* column) const
+{
+    if (!m_ascii)
+        return -2;
+    char lower[64];
+    qsizetype n = 0;
+    for (const char* c = column; *c; ++c, ++n) {
+        const unsigned char u = static_cast<unsigned char>(*c);
+        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+        if (!plain || n == qsizetype(sizeof lower))
+            return -2;
+        lower[n] = char(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u);
+    }
+    const auto found = m_index.constFind(QByteArray::fromRawData(lower, n));
+    return found == m_index.constEnd() ? -1 : *found;
+}
+
 QVariant DbRow::value(const char* column) const
 {
     if (!m_found)
         return {};
-    const int i = m_record.indexOf(QLatin1String(column));
+    int i = m_columns ? m_columns->indexOf(column) : -2;
+    if (i == -2)
+        i = m_record.indexOf(QLatin1String(column));
     if (i < 0)
         throw MissingColumnError(QLatin1String(column));
     return m_record.value(i);
@@ -130,18 +174,18 @@ std::vector<DbRow> AllRows(QSqlQuery query)
     // as record() would set them.
     std::vector<DbRow> rows;
     QSqlRecord columns;
-    bool described = false;
+    std::shared_ptr<const DbColumns> names;
     while (query.next()) {
-        if (!described) {
+        if (!names) {
             columns = query.record();
-            described = true;
-            rows.emplace_back(columns);
+            names = std::make_shared<const DbColumns>(columns);
+            rows.emplace_back(columns, names);
             continue;
         }
         QSqlRecord row = columns;
         for (int i = 0, n = int(row.count()); i < n; ++i)
             row.setValue(i, query.value(i));
-        rows.emplace_back(std::move(row));
+        rows.emplace_back(std::move(row), names);
     }
     return rows;
 }

@@ -3,11 +3,14 @@
 #include "shell/core/Errors.h"
 
 #include <QDate>
+#include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -106,6 +109,21 @@ struct StoredAs<std::optional<T>> {
 // The error of reading a column that a row does not have.
 DbError MissingColumnError(const QString& column);
 
+// The columns of a query's rows by name, found as QSqlRecord::indexOf finds
+// them (the first of that name, without regard to case), once for all the rows
+// of a query instead of comparing the name with every column for each read.
+// It answers for names of ASCII letters, digits and '_' among columns named
+// in ASCII; for any other name (an alias with a dot) it cannot tell (-2).
+class DbColumns {
+public:
+    explicit DbColumns(const QSqlRecord& columns);
+    int indexOf(const char* column) const;
+
+private:
+    QHash<QByteArray, int> m_index; // lower-case name: first column of it
+    bool m_ascii = true;
+};
+
 // One row of a query read by column name (any case): the one way rows are
 // read. Reading a column the row lacks is an error (a misspelt name, a view
 // that lost a column), never a silent default; a row that was not found
@@ -114,6 +132,11 @@ class DbRow {
 public:
     DbRow() = default;
     explicit DbRow(QSqlRecord record) : m_record(std::move(record)), m_found(true) {}
+    // A row of a query whose columns were looked up once for all its rows.
+    DbRow(QSqlRecord record, std::shared_ptr<const DbColumns> columns)
+        : m_record(std::move(record)), m_columns(std::move(columns)), m_found(true)
+    {
+    }
 
     bool found() const { return m_found; }
     const QSqlRecord& record() const { return m_record; }
@@ -137,6 +160,7 @@ public:
 
 private:
     QSqlRecord m_record;
+    std::shared_ptr<const DbColumns> m_columns;
     bool m_found = false;
 };
 

@@ -221,6 +221,37 @@ TEST_P(ColumnMapTest, AllRowsAreReadInTheirOrder)
     }
 }
 
+// The rows of AllRows find their columns as the record itself finds them: any
+// case, the first of two columns of one name, an alias with a dot, a query with
+// a column named in Greek, a name no column has.
+TEST_P(ColumnMapTest, AllRowsFindTheirColumnsAsTheRecordFindsThem)
+{
+    for (int id : {1, 2}) {
+        TContact c = sample();
+        c.ContactID = id;
+        insert(c);
+    }
+    const char* names[] = {"ContactID", "contactid", "NAME", "name", "Zone", "c.City", "C.CITY", "City",
+                           "CreditLimit", "Street", "Nothing", "Zone "};
+    for (const char* sql :
+         {"SELECT ContactID, Name, Zone AS \"name\", Street AS \"c.City\", CreditLimit FROM CONTACTS ORDER BY ContactID",
+          "SELECT ContactID, Name, Zone AS \"name\", Street AS \"Οδός\", CreditLimit FROM CONTACTS ORDER BY ContactID"}) {
+        const std::vector<DbRow> rows = AllRows(db().exec(QString::fromUtf8(sql)));
+        ASSERT_EQ(rows.size(), 2u) << sql;
+        for (const DbRow& row : rows) {
+            EXPECT_EQ(row.text("NAME"), sample().Name) << sql; // the first column of the name
+            for (const char* name : names) {
+                const int i = row.record().indexOf(QLatin1String(name));
+                if (i < 0)
+                    EXPECT_THROW(row.value(name), DbError) << sql << " " << name;
+                else
+                    EXPECT_EQ(row.value(name), row.record().value(i)) << sql << " " << name;
+            }
+        }
+        EXPECT_EQ(rows[1].integer("contactID"), 2);
+    }
+}
+
 QV_INSTANTIATE_ENGINES(ColumnMapTest);
 
 } // namespace
