@@ -298,6 +298,18 @@ public:
         }
         return out;
     }
+    // The first of typed rows (TypedRows); nothing when there is none (the
+    // rest is let go).
+    std::optional<Record> readFirst(TypedRows rows) const
+    {
+        if (!rows.next())
+            return std::nullopt;
+        const std::vector<int> at = positions(rows);
+        Record r{};
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            m_columns[i].typed(r, rows, at[i]);
+        return r;
+    }
     // The same from typed rows (TypedRows), without a QVariant per value for
     // the members of plain types; room is made for the rows expected at once
     // (a large record moved at every growth of the list costs more than its read).

@@ -12,6 +12,8 @@
 #include <memory>
 #include <unordered_map>
 
+struct sqlite3_stmt;
+
 namespace qv {
 
 // The one way into the company database. It owns one named connection per
@@ -48,13 +50,16 @@ public:
     // whose answers callers let go half read.
     void beforeOwnStatement(const QString& sql, bool preparedAfresh = false);
 
-    // PostgreSQL statements this thread's connection prepared outside Qt's
-    // layer (TypedRows), by their text: the server's name of it and whether
-    // it is prepared yet. Forgotten with the kept statements (a name is never
-    // given twice on a connection).
+    // Statements this thread's connection prepared outside Qt's layer
+    // (PgStatement, SqliteStatement: TypedRows, ExecWrite), by their text.
+    // PostgreSQL: the server's name of it (never given twice on a connection)
+    // and whether it is prepared yet; SQLite: the statement itself, finalized
+    // with its last holder (a reader still stepping through it holds it too).
+    // Forgotten with the kept statements.
     struct OwnStatement {
         QByteArray name;
         bool prepared = false;
+        std::shared_ptr<sqlite3_stmt> sqlite;
     };
     OwnStatement& ownStatement(const QString& sql);
     void forgetOwnStatement(const QString& sql);
@@ -136,6 +141,10 @@ private:
 // A value as both engines store it: booleans as 0/1, dates as "yyyy-MM-dd",
 // SQLite date-times in the "yyyy-MM-dd HH:mm:ss.zzz" form its date functions read.
 QVariant StoredForm(const QVariant& value, Engine engine);
+// Whether Qt's SQL layer binds a value as NULL: besides a null QVariant, a
+// null text or byte array, an invalid date-time or time, a null date (the
+// statements run outside Qt's layer bind the same).
+bool BoundAsNull(const QVariant& value);
 
 // Opens a Qt connection for the settings under the given name (not kept by
 // any Database); used by Database itself and by probes. Raises qv::DbError.

@@ -4,7 +4,9 @@
 #include "shell/core/Clock.h"
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
+#include "shell/db/ExecWrite.h"
 #include "shell/db/Transaction.h"
+#include "shell/db/TypedRows.h"
 
 #include <QDate>
 #include <QHash>
@@ -214,13 +216,16 @@ int drawSeriesNumber(Database& db, int seriesId, int year, std::optional<Transac
                       .arg(sql);
             values << invId;
         }
-        const DbRow drawn = FirstRow(db.exec(sql, values));
-        if (drawn.found()) {
-            const int number = drawn.integer("SeriesNum");
+        std::optional<int> drawn;
+        {
+            TypedRows row(db, sql, values);
+            if (row.next())
+                drawn = row.integer(0);
+        }
+        if (drawn) {
+            const int number = *drawn;
             if (invId > 0 && !numberedInDraw
-                && db.exec(QStringLiteral("UPDATE INVOICES SET InvNum = ? WHERE InvID = ?"), {number, invId})
-                           .numRowsAffected()
-                       < 1)
+                && ExecWrite(db, QStringLiteral("UPDATE INVOICES SET InvNum = ? WHERE InvID = ?"), {number, invId}) < 1)
                 throw DbError(QStringLiteral("The document %1 to be numbered is not there").arg(invId));
             if (own)
                 own->commit();
@@ -296,6 +301,8 @@ int NumberWrittenDocument(Database& db, int invId, int seriesId, int year)
     beginUnlessActive(db, own);
     return drawSeriesNumber(db, seriesId, year, own, invId);
 }
+
+bool NumbersBeforeWriting(const Database& db) { return db.engine() == Engine::SQLite; }
 
 int NextPOSSeriesNum(Database& db, int posPmntId)
 {

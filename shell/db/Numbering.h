@@ -64,6 +64,13 @@ int NextSeriesNumFor(Database& db, int seriesId, int year);
 // number are one statement). 0 when the series does not exist (the header
 // keeps 0).
 int NumberWrittenDocument(Database& db, int invId, int seriesId, int year);
+// Whether an issue draws the number before it writes the document (with
+// NextSeriesNumFor, the header written once with its number) rather than
+// last (NumberWrittenDocument). Where the engine lets one writer in at a
+// time (SQLite: the transaction holds the write lock from its start) nobody
+// waits on the counter's lock, and numbering last would only cost the
+// header's second write.
+bool NumbersBeforeWriting(const Database& db);
 // The draw of a number: the counter of the series (first value) counts on
 // unless a document of a series of the counter carries its next number dated
 // in [second, third); it answers the number, no row when there is no such

@@ -2,14 +2,12 @@
 
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
+#include "shell/db/PgStatement.h"
+#include "shell/db/SqliteStatement.h"
 #include "shell/db/StoredDate.h"
 #include "shell/db/StoredValues.h"
-#include "shell/db/Transaction.h"
 
 #include <QDateTime>
-#include <QSqlDriver>
-#include <QSqlQuery>
-#include <QSqlResult>
 
 #include <charconv>
 #include <cmath>
@@ -49,25 +47,17 @@ namespace {
 // What QVariant::toLongLong makes of a double: the nearest integer.
 qint64 roundedInteger(double v) { return std::isfinite(v) ? qint64(std::llround(v)) : 0; }
 
-// ---- SQLite: Database::exec's own statement, stepped through SQLite's handle ----
+// ---- SQLite: a statement of our own, stepped through SQLite's handle ----
 
 class SqliteSource final : public TypedRows::Source {
 public:
-    SqliteSource(Database& db, const QString& sql, const QVariantList& values) : m_query(db.exec(sql, values))
+    SqliteSource(Database& db, const QString& sql, const QVariantList& values)
+        : m_statement(db, sql, values), m_stmt(m_statement.handle())
     {
-        const QVariant handle = m_query.result()->handle();
-        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
-            throw DbError(QStringLiteral("TypedRows: the SQLite driver gives no statement handle"));
-        m_stmt = *static_cast<sqlite3_stmt* const*>(handle.constData());
-        // The driver has stepped to the first row already (or found none).
-        m_firstPending = m_stmt && sqlite3_data_count(m_stmt) > 0;
+        // The first step is taken already.
+        m_firstPending = m_statement.hasRow();
         m_done = !m_firstPending;
-        m_columns = m_stmt ? sqlite3_column_count(m_stmt) : 0;
-    }
-    ~SqliteSource() override
-    {
-        // Resets the statement, so it holds no snapshot, and leaves it kept for the next run.
-        m_query.finish();
+        m_columns = sqlite3_column_count(m_stmt);
     }
 
     bool next() override
@@ -78,13 +68,10 @@ public:
         }
         if (m_done)
             return false;
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
+        if (m_statement.step())
             return true;
         m_done = true;
-        if (rc == SQLITE_DONE)
-            return false;
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt))), QString::number(rc));
+        return false;
     }
     int columnCount() const override { return m_columns; }
     QByteArray name(int column) const override { return QByteArray(sqlite3_column_name(m_stmt, column)); }
@@ -155,7 +142,7 @@ private:
         return sqlite3_column_type(m_stmt, column);
     }
 
-    QSqlQuery m_query;
+    SqliteStatement m_statement;
     sqlite3_stmt* m_stmt = nullptr;
     int m_columns = 0;
     bool m_firstPending = false;
@@ -163,53 +150,6 @@ private:
 };
 
 // ---- PostgreSQL: a statement of our own on the driver's connection ----------------
-
-// "?" placeholders as "$1", "$2", ... (none inside quoted texts or names).
-QByteArray numberedPlaceholders(const QString& sql)
-{
-    const QByteArray in = sql.toUtf8();
-    QByteArray out;
-    out.reserve(in.size() + in.size() / 4);
-    char quote = 0;
-    int n = 0;
-    for (const char c : in) {
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-            out += c;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-            out += c;
-        } else if (c == '?') {
-            out += '$';
-            out += QByteArray::number(++n);
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// A bound value as PostgreSQL's text form (as Database::exec stores it); null for NULL.
-std::optional<QByteArray> textParameter(const QVariant& stored)
-{
-    if (stored.isNull() || !stored.isValid())
-        return std::nullopt;
-    switch (stored.typeId()) {
-    case QMetaType::Double:
-        return QByteArray::number(stored.toDouble(), 'g', 17);
-    case QMetaType::Float:
-        return QByteArray::number(double(stored.toFloat()), 'g', 17);
-    case QMetaType::QDateTime: // in UTC, sent as a timestamp with time zone (below), as Qt's driver sends it
-        return stored.toDateTime().toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toUtf8();
-    case QMetaType::QTime:
-        return stored.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toUtf8();
-    case QMetaType::QByteArray:
-        return stored.toByteArray();
-    default:
-        return stored.toString().toUtf8();
-    }
-}
 
 // PostgreSQL's type numbers of the columns that read as other than text.
 enum PgType : Oid {
@@ -222,7 +162,6 @@ enum PgType : Oid {
     PgDate = 1082,
     PgTime = 1083,
     PgTimestamp = 1114,
-    PgTimestampTz = 1184,
     PgNumeric = 1700,
 };
 
@@ -306,66 +245,14 @@ int nullType(Oid type)
 class PgSource final : public TypedRows::Source {
 public:
     PgSource(Database& db, const QString& sql, const QVariantList& values)
+        : m_statement(db, sql, values), m_result(m_statement.result())
     {
-        const QVariant handle = db.connection().driver()->handle();
-        // libpq's PGconn is its struct pg_conn.
-        if (!handle.isValid()
-            || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
-            throw DbError(QStringLiteral("TypedRows: the PostgreSQL driver gives no connection handle"));
-        m_conn = *static_cast<PGconn* const*>(handle.constData());
-
-        std::vector<std::optional<QByteArray>> texts;
-        texts.reserve(size_t(values.size()));
-        for (const QVariant& v : values)
-            texts.push_back(textParameter(StoredForm(v, Engine::PostgreSQL)));
-        std::vector<const char*> params;
-        params.reserve(texts.size());
-        for (const auto& t : texts)
-            params.push_back(t ? t->constData() : nullptr);
-        // A date-time is a timestamp with time zone, which the server turns
-        // into the session's time when it meets a column without one, as it
-        // does with the driver's values; every other type the server infers.
-        std::vector<Oid> types;
-        types.reserve(size_t(values.size()));
-        for (const QVariant& v : values)
-            types.push_back(v.typeId() == QMetaType::QDateTime && !v.isNull() ? PgTimestampTz : 0);
-
-        Database::OwnStatement* statement = &db.ownStatement(sql);
-        const bool kept = statement->prepared;
-        db.beforeOwnStatement(sql, !kept);
-        if (!kept)
-            prepare(db, sql, *statement, types);
-        m_result = PQexecPrepared(m_conn, statement->name.constData(), int(params.size()), params.data(), nullptr,
-                                  nullptr, 0);
-        if (PQresultStatus(m_result) != PGRES_TUPLES_OK) {
-            const DbError error = failure();
-            // A kept statement that fails is prepared afresh once when nothing
-            // of the caller's is open (another program may have changed the
-            // schema under it); inside a transaction the caller's work ends.
-            db.forgetOwnStatement(sql);
-            if (!kept || Transaction::active(db))
-                throw error;
-            PQclear(m_result);
-            m_result = nullptr;
-            statement = &db.ownStatement(sql);
-            prepare(db, sql, *statement, types);
-            m_result = PQexecPrepared(m_conn, statement->name.constData(), int(params.size()), params.data(), nullptr,
-                                      nullptr, 0);
-            if (PQresultStatus(m_result) != PGRES_TUPLES_OK)
-                throw failure();
-        }
         m_rows = PQntuples(m_result);
         m_columns = PQnfields(m_result);
         m_types.reserve(size_t(m_columns));
         for (int i = 0; i < m_columns; ++i)
             m_types.push_back(PQftype(m_result, i));
     }
-    ~PgSource() override
-    {
-        if (m_result)
-            PQclear(m_result);
-    }
-
     bool next() override
     {
         if (m_row < m_rows)
@@ -489,30 +376,7 @@ private:
         const Oid t = m_types[size_t(column)];
         return t == PgFloat4 || t == PgFloat8 || t == PgNumeric;
     }
-    void prepare(Database& db, const QString& sql, Database::OwnStatement& statement, const std::vector<Oid>& types)
-    {
-        PGresult* prepared = PQprepare(m_conn, statement.name.constData(), numberedPlaceholders(sql).constData(),
-                                       int(types.size()), types.data());
-        const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
-        if (!ok) {
-            m_result = prepared;
-            const DbError error = failure();
-            PQclear(prepared);
-            m_result = nullptr;
-            db.forgetOwnStatement(sql);
-            throw error;
-        }
-        PQclear(prepared);
-        statement.prepared = true;
-    }
-    DbError failure() const
-    {
-        const char* message = m_result ? PQresultErrorMessage(m_result) : PQerrorMessage(m_conn);
-        const char* code = m_result ? PQresultErrorField(m_result, PG_DIAG_SQLSTATE) : nullptr;
-        return DbError(QString::fromUtf8(message).trimmed(), code ? QString::fromLatin1(code) : QString());
-    }
-
-    PGconn* m_conn = nullptr;
+    PgStatement m_statement;
     PGresult* m_result = nullptr;
     std::vector<Oid> m_types;
     int m_rows = 0;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+struct pg_conn;
+struct pg_result;
+
+namespace qv {
+
+class Database;
+
+// A statement of the program's own on this thread's PostgreSQL connection,
+// run with libpq on the driver's connection (so inside whatever transaction
+// is open on it): prepared once per connection and text ("?" numbered $1,
+// $2, ...), its values sent as parameters in the text form of what
+// Database::exec binds, where Qt's driver writes every value into an EXECUTE
+// text that both sides format and parse again. Counted as exec counts,
+// forgotten with the connection's kept statements; a kept one that fails
+// alone (outside a transaction) is prepared afresh once, as exec does.
+// Raises qv::DbError. The common floor of TypedRows (rows read typed) and
+// Database::write (rows written).
+class PgStatement {
+public:
+    PgStatement(Database& db, const QString& sql, const QVariantList& values);
+    ~PgStatement();
+    PgStatement(PgStatement&& other) noexcept;
+    PgStatement& operator=(PgStatement&&) = delete;
+    PgStatement(const PgStatement&) = delete;
+    PgStatement& operator=(const PgStatement&) = delete;
+
+    // The answer (rows for a SELECT or RETURNING), held until destruction.
+    pg_result* result() const { return m_result; }
+    // The rows an INSERT, UPDATE or DELETE changed.
+    qint64 rowsAffected() const;
+
+    // The driver's libpq connection of this thread; raises when it gives none.
+    static pg_conn* connectionOf(Database& db);
+
+private:
+    pg_result* m_result = nullptr;
+};
+
+} // namespace qv

@@ -1,0 +1,146 @@
+#include "shell/db/SqliteStatement.h"
+
+#include "shell/core/Errors.h"
+#include "shell/db/Database.h"
+
+#include <QDateTime>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+namespace qv {
+
+namespace {
+
+sqlite3* sqliteConnectionOf(Database& db)
+{
+    const QVariant handle = db.connection().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DbError(QStringLiteral("The SQLite driver gives no connection handle"));
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+DbError sqliteFailure(sqlite3* connection, int code)
+{
+    return DbError(QString::fromUtf8(sqlite3_errmsg(connection)), QString::number(code));
+}
+
+int bindSqliteText(sqlite3_stmt* statement, int position, const QString& text)
+{
+    return sqlite3_bind_text16(statement, position, text.utf16(), int(text.size() * sizeof(QChar)),
+                               SQLITE_TRANSIENT);
+}
+
+// A value as Qt's SQLite driver binds it (after StoredForm, as exec binds it).
+int bindSqlite(sqlite3_stmt* statement, int position, const QVariant& v)
+{
+    if (BoundAsNull(v))
+        return sqlite3_bind_null(statement, position);
+    switch (v.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray* bytes = static_cast<const QByteArray*>(v.constData());
+        return sqlite3_bind_blob(statement, position, bytes->constData(), int(bytes->size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(statement, position, v.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(statement, position, v.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(statement, position, v.toLongLong());
+    case QMetaType::QDateTime:
+        return bindSqliteText(statement, position, v.toDateTime().toString(Qt::ISODateWithMs));
+    case QMetaType::QTime:
+        return bindSqliteText(statement, position, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+    case QMetaType::QString:
+        return bindSqliteText(statement, position, *static_cast<const QString*>(v.constData()));
+    default:
+        return bindSqliteText(statement, position, v.toString());
+    }
+}
+
+std::shared_ptr<sqlite3_stmt> prepareSqlite(sqlite3* connection, const QString& sql)
+{
+    sqlite3_stmt* made = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(connection, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &made, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(made);
+        throw sqliteFailure(connection, rc);
+    }
+    if (!made)
+        throw DbError(QStringLiteral("No statement in: ") + sql.left(80));
+    return std::shared_ptr<sqlite3_stmt>(made, [](sqlite3_stmt* s) { sqlite3_finalize(s); });
+}
+
+} // namespace
+
+SqliteStatement::SqliteStatement(Database& db, const QString& sql, const QVariantList& values)
+{
+    sqlite3* connection = sqliteConnectionOf(db);
+    // The kept one when no reader holds it (the connection's copy and this
+    // one), else one of this run's own.
+    std::shared_ptr<sqlite3_stmt> keptOne = db.ownStatement(sql).sqlite;
+    const bool kept = keptOne && keptOne.use_count() == 2;
+    db.beforeOwnStatement(sql, !kept);
+    if (kept) {
+        m_statement = std::move(keptOne);
+    } else {
+        m_statement = prepareSqlite(connection, sql);
+        Database::OwnStatement& own = db.ownStatement(sql);
+        if (!own.sqlite)
+            own.sqlite = m_statement;
+    }
+    sqlite3_stmt* s = m_statement.get();
+    int rc = SQLITE_OK;
+    if (sqlite3_bind_parameter_count(s) != values.size())
+        throw DbError(QStringLiteral("Parameter count mismatch: %1 values for %2")
+                          .arg(values.size())
+                          .arg(sqlite3_bind_parameter_count(s)));
+    for (int i = 0; i < values.size() && rc == SQLITE_OK; ++i)
+        rc = bindSqlite(s, i + 1, StoredForm(values[i], Engine::SQLite));
+    if (rc != SQLITE_OK) {
+        const DbError error = sqliteFailure(connection, rc);
+        sqlite3_reset(s);
+        throw error;
+    }
+    try {
+        step();
+    } catch (...) {
+        // A statement that failed is not kept: the schema may have changed under it.
+        if (db.ownStatement(sql).sqlite == m_statement)
+            db.forgetOwnStatement(sql);
+        throw;
+    }
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    if (m_statement) {
+        sqlite3_reset(m_statement.get());
+        sqlite3_clear_bindings(m_statement.get());
+    }
+}
+
+bool SqliteStatement::step()
+{
+    sqlite3_stmt* s = m_statement.get();
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        m_row = true;
+        return true;
+    }
+    m_row = false;
+    if (rc == SQLITE_DONE) {
+        m_changes = sqlite3_changes64(sqlite3_db_handle(s));
+        return false;
+    }
+    sqlite3* connection = sqlite3_db_handle(s);
+    // The statement's own code, as Qt's driver reports it.
+    const int code = sqlite3_reset(s);
+    throw sqliteFailure(connection, code != SQLITE_OK ? code : rc);
+}
+
+} // namespace qv

@@ -1,0 +1,171 @@
+#include "shell/core/Errors.h"
+#include "shell/db/ExecWrite.h"
+#include "shell/db/StoredValues.h"
+#include "shell/db/Transaction.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+class ExecWriteTest : public test::EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        const Dialect& d = db().dialect();
+        db().execRaw(QStringLiteral("CREATE TABLE WRITTEN (Id INTEGER NOT NULL PRIMARY KEY, I INTEGER, B BIGINT, "
+                                    "D DOUBLE PRECISION, T %1, S %2)")
+                         .arg(d.textType(60), d.dateTimeType()));
+    }
+
+    int count(const QString& condition = QStringLiteral("1 = 1"))
+    {
+        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM WRITTEN WHERE ") + condition).toInt();
+    }
+};
+
+struct WrittenValue {
+    const char* column;
+    QVariant value;
+};
+
+} // namespace
+
+// Every kind of value is stored exactly as Database::exec (Qt's driver)
+// stores it: integers, flags, numbers, texts, dates, date-times of either
+// time spec, NULLs of every kind; the same statement text first with a NULL
+// and then with a date-time, and the other way round.
+TEST_P(ExecWriteTest, ValuesAreStoredAsExecStoresThem)
+{
+    const QList<WrittenValue> cases = {
+        {"I", 42}, {"I", -7}, {"I", QVariant()}, {"I", QVariant(QMetaType::fromType<int>())}, {"I", true},
+        {"I", false}, {"B", 9007199254740993LL}, {"B", QVariant(qlonglong(-1))},
+        {"D", 0.1 + 0.2}, {"D", -1.005}, {"D", 1e-300}, {"D", 123456789.123456789}, {"D", 0.0}, {"D", 186.0},
+        {"D", QVariant(QMetaType::fromType<double>())}, {"D", 7},
+        {"T", QStringLiteral("Αλφα Ο'Brien \\ \"ΆΈΉ\" ; --")}, {"T", QStringLiteral("")}, {"T", QString()},
+        {"T", QStringLiteral("  με κενά  ")}, {"T", 15}, {"T", QTime(9, 30, 15, 250)},
+        {"S", QVariant()}, {"S", QDateTime(QDate(2024, 5, 10), QTime(9, 30, 15, 250))},
+        {"S", QDateTime()}, {"S", QDateTime(QDate(2024, 3, 31), QTime(3, 30), Qt::UTC)},
+        {"S", QDate(2024, 12, 31)}, {"S", QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999))},
+        {"S", QVariant(QMetaType::fromType<QDateTime>())},
+    };
+    int id = 0;
+    for (const WrittenValue& c : cases) {
+        const QString sql = QStringLiteral("INSERT INTO WRITTEN (Id, %1) VALUES (?, ?)").arg(QLatin1String(c.column));
+        const int byExec = ++id;
+        const int byWrite = ++id;
+        db().exec(sql, {byExec, c.value});
+        EXPECT_EQ(ExecWrite(db(), sql, {byWrite, c.value}), 1);
+        const QString column = QLatin1String(c.column);
+        const QString same = QStringLiteral("SELECT COUNT(*) FROM WRITTEN a JOIN WRITTEN b ON b.Id = ? "
+                                            "WHERE a.Id = ? AND a.%1 IS NOT DISTINCT FROM b.%1")
+                                 .arg(column);
+        EXPECT_EQ(db().scalar(same, {byWrite, byExec}).toInt(), 1)
+            << c.column << " " << c.value.toString().toStdString() << " (" << c.value.typeName() << ")";
+        const QVariant a = db().scalar(QStringLiteral("SELECT %1 FROM WRITTEN WHERE Id = ?").arg(column), {byExec});
+        const QVariant b = db().scalar(QStringLiteral("SELECT %1 FROM WRITTEN WHERE Id = ?").arg(column), {byWrite});
+        EXPECT_EQ(a, b) << c.column << " " << c.value.toString().toStdString();
+    }
+    // What exec stores is what was bound: the reference is right.
+    EXPECT_EQ(StoredDateTime(db().scalar(QStringLiteral("SELECT S FROM WRITTEN WHERE Id = 48"))),
+              QDateTime(QDate(2024, 5, 10), QTime(9, 30, 15, 250)));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT T FROM WRITTEN WHERE Id = 34")).toString(),
+              QStringLiteral("Αλφα Ο'Brien \\ \"ΆΈΉ\" ; --"));
+    // Every case of the other columns and the three NULLs of a date-time, each twice.
+    EXPECT_EQ(count(QStringLiteral("S IS NULL")), 2 * 22 + 2 * 3);
+}
+
+// A date-time is turned into the session's time zone as exec's driver has it
+// turned, also when the same text first ran with a NULL in its place (which
+// would have the server take the parameter for a time without zone, reading
+// the zone of every later value as nothing). The session's zone differs from
+// the machine's here, so a wrong reading shows.
+TEST_P(ExecWriteTest, ADateTimeIsStoredAsExecStoresItWhateverRanBefore)
+{
+    if (engine() == Engine::PostgreSQL)
+        db().execRaw(QStringLiteral("SET TIME ZONE 'Asia/Kolkata'"));
+    const QString sql = QStringLiteral("INSERT INTO WRITTEN (Id, S) VALUES (?, ?)");
+    const QDateTime when(QDate(2024, 5, 10), QTime(9, 30, 15, 250));
+    ExecWrite(db(), sql, {1, QVariant()});
+    ExecWrite(db(), sql, {2, when});
+    db().exec(sql, {3, when});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM WRITTEN a JOIN WRITTEN b ON b.Id = 3 "
+                                         "WHERE a.Id = 2 AND a.S = b.S")).toInt(),
+              1);
+    EXPECT_EQ(count(QStringLiteral("S IS NULL")), 1);
+}
+
+// Several rows in one statement and the rows an update or a delete changed.
+TEST_P(ExecWriteTest, AnswersTheRowsItChanged)
+{
+    EXPECT_EQ(ExecWrite(db(), QStringLiteral("INSERT INTO WRITTEN (Id, T) VALUES (?, ?), (?, ?), (?, ?)"),
+                         {1, QStringLiteral("α"), 2, QStringLiteral("β"), 3, QVariant()}),
+              3);
+    EXPECT_EQ(ExecWrite(db(), QStringLiteral("UPDATE WRITTEN SET D = ? WHERE Id >= ?"), {2.5, 2}), 2);
+    EXPECT_EQ(ExecWrite(db(), QStringLiteral("DELETE FROM WRITTEN WHERE Id = ?"), {99}), 0);
+    EXPECT_EQ(count(QStringLiteral("D = 2.5")), 2);
+}
+
+// A statement's text is prepared once per connection and then only run; a
+// refusal is a DbError with the engine's code, as exec raises it, and the
+// statement is run again afterwards.
+TEST_P(ExecWriteTest, PreparedOnceAndRefusalsAreDbErrors)
+{
+    const QString insert = QStringLiteral("INSERT INTO WRITTEN (Id, T) VALUES (?, ?)");
+    ExecWrite(db(), insert, {1, QStringLiteral("α")});
+    db().countStatements(true);
+    for (int id = 2; id <= 4; ++id)
+        ExecWrite(db(), insert, {id, QStringLiteral("β")});
+    const Database::StatementCounts counts = db().statementCounts();
+    db().countStatements(false);
+    EXPECT_EQ(counts.executed, 3u);
+    EXPECT_EQ(counts.prepared, 0u);
+
+    QString execCode;
+    try {
+        db().exec(insert, {1, QStringLiteral("again")});
+        ADD_FAILURE() << "exec took a duplicate key";
+    } catch (const DbError& e) {
+        execCode = e.nativeCode();
+    }
+    try {
+        ExecWrite(db(), insert, {1, QStringLiteral("again")});
+        ADD_FAILURE() << "write took a duplicate key";
+    } catch (const DbError& e) {
+        EXPECT_FALSE(e.message().isEmpty());
+        EXPECT_EQ(e.nativeCode(), execCode);
+    }
+    EXPECT_NE(test::errorOf([&] { ExecWrite(db(), QStringLiteral("INSERT INTO NOWHERE (Id) VALUES (?)"), {1}); }),
+              QStringLiteral("(no error)"));
+    EXPECT_EQ(ExecWrite(db(), insert, {5, QStringLiteral("γ")}), 1);
+    EXPECT_EQ(count(), 5);
+}
+
+// Inside a transaction the statement is part of it: the connection's own
+// reads see its rows, and a rollback takes them away.
+TEST_P(ExecWriteTest, WritesBelongToTheOpenTransaction)
+{
+    {
+        Transaction tx(db());
+        EXPECT_EQ(ExecWrite(db(), QStringLiteral("INSERT INTO WRITTEN (Id, S) VALUES (?, ?)"),
+                             {1, QDateTime(QDate(2024, 5, 10), QTime(10, 0))}),
+                  1);
+        EXPECT_EQ(count(), 1);
+    }
+    EXPECT_EQ(count(), 0);
+    {
+        Transaction tx(db());
+        ExecWrite(db(), QStringLiteral("INSERT INTO WRITTEN (Id, S) VALUES (?, ?)"), {2, QDateTime(QDate(2024, 5, 10), QTime(10, 0))});
+        tx.commit();
+    }
+    EXPECT_EQ(count(QStringLiteral("Id = 2")), 1);
+}
+
+QV_INSTANTIATE_ENGINES(ExecWriteTest);
