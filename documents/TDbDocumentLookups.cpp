@@ -49,7 +49,8 @@ ColumnMap<TMaterialInfo> makeMaterialColumns()
             const QByteArray name = (prices == &M::PriceZone ? QByteArray("Price") : QByteArray("PriceRet")) + suffix;
             map.column(
                 name.constData(), [prices, zone](const M& m) { return QVariant((m.*prices)[size_t(zone)]); },
-                [prices, zone](M& m, const QVariant& v) { (m.*prices)[size_t(zone)] = v.toDouble(); });
+                [prices, zone](M& m, const QVariant& v) { (m.*prices)[size_t(zone)] = v.toDouble(); },
+                [prices, zone](M& m, const TypedRows& rows, int i) { (m.*prices)[size_t(zone)] = rows.number(i); });
         }
     }
     map.column("MtrType", &M::MtrType).column("ExpID", &M::ExpID).column("MtrExpVal", &M::MtrExpVal)
@@ -219,10 +220,13 @@ std::optional<TMaterialInfo> TDbDocumentLookups::FindMaterial(const QString& cod
     static const QString select = QStringLiteral("SELECT %1, u.Shortcut FROM MTRLS m "
                                                  "INNER JOIN MTRUNITS u ON u.MtrunitID = m.MtrunitID WHERE ")
                                       .arg(materialColumns().columnList(QStringLiteral("m")));
+    // Read typed: an editor reads its materials afresh, and a row's QVariants
+    // cost more than the read itself.
     std::optional<TMaterialInfo> found =
-        materialColumns().readFirst(m_db.exec(select + QStringLiteral("m.MtrlCode = ?"), {codeOrBarcode}));
+        materialColumns().readFirst(TypedRows(m_db, select + QStringLiteral("m.MtrlCode = ?"), {codeOrBarcode}));
     if (!found)
-        found = materialColumns().readFirst(m_db.exec(
+        found = materialColumns().readFirst(TypedRows(
+            m_db,
             select + QStringLiteral("m.Barcode = ? AND m.IsActive = 1 ORDER BY m.MtrlID") + m_db.dialect().limit(1),
             {codeOrBarcode}));
     m_materials.insert(codeOrBarcode, found);
@@ -268,10 +272,10 @@ std::optional<TCustomerInfo> TDbDocumentLookups::Customer(const QString& vatNum,
     const auto cached = m_customers.constFind(key);
     if (cached != m_customers.cend())
         return *cached;
-    const std::optional<TCustomerInfo> found = customerColumns().readFirst(
-        m_db.exec(QStringLiteral("SELECT %1 FROM CUSTOMERS WHERE (VatNum = ? OR VatNum IS NOT NULL) AND CustID = ?")
-                      .arg(customerColumns().columnList()),
-                  {vatNum, custId}));
+    static const QString select =
+        QStringLiteral("SELECT %1 FROM CUSTOMERS WHERE (VatNum = ? OR VatNum IS NOT NULL) AND CustID = ?")
+            .arg(customerColumns().columnList());
+    const std::optional<TCustomerInfo> found = customerColumns().readFirst(TypedRows(m_db, select, {vatNum, custId}));
     m_customers.insert(key, found);
     return found;
 }

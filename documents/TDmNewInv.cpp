@@ -6,6 +6,7 @@
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
+#include "shell/db/Numbering.h"
 #include "shell/db/Transaction.h"
 
 namespace qv {
@@ -181,8 +182,9 @@ bool TDmNewInv::printInvoice()
         std::optional<TDocumentIssuer::LedgerSeries> ledger = ledgerSeries(m_doc.header());
         // The document is written first and numbered after it, so that only
         // its ledger rows and the commit follow the counter's lock. A manual
-        // series' document is written with its number, as its rules ask.
-        const bool numberedAfter = !(series && series->IsManual);
+        // series' document is written with its number, as its rules ask, and
+        // so is every document where one writer works at a time.
+        const bool numberedAfter = !(series && series->IsManual) && !NumbersBeforeWriting(m_db);
         int number = 0;
         if (!numberedAfter) {
             number = m_issuer.NextNumber(m_doc.header().SeriesID.value_or(0), m_doc.header().InvDate);

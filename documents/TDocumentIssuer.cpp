@@ -6,8 +6,10 @@
 #include "shell/core/LogCategories.h"
 #include "shell/core/Rounding.h"
 #include "shell/db/Database.h"
+#include "shell/db/ExecWrite.h"
 #include "shell/db/Numbering.h"
 #include "shell/db/Transaction.h"
+#include "shell/db/TypedRows.h"
 
 #include <QSqlQuery>
 
@@ -74,10 +76,11 @@ void insertTakings(Database& db, int custId, const QDateTime& date, int num, con
         values << custId << date << num << r.debit << r.credit << r.remark.left(255);
     }
     try {
-        db.exec(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, Remarks, "
-                               "IsInvoice) VALUES ")
-                    + placeholders.join(QStringLiteral(", ")),
-                values);
+        ExecWrite(db,
+                  QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, "
+                                 "Remarks, IsInvoice) VALUES ")
+                      + placeholders.join(QStringLiteral(", ")),
+                  values);
     } catch (const Error& e) {
         for (const TakingRow& r : rows)
             logQuietly(QStringLiteral("Error in insert %1 to Takings table - %2 - %3\n\r%4")
@@ -102,20 +105,21 @@ int TDocumentIssuer::NumberDocument(int invId, int seriesId, const QDateTime& in
 
 std::optional<TDocumentIssuer::LedgerSeries> TDocumentIssuer::LedgerSeriesOf(int seriesId, int paymentId)
 {
-    const DbRow r = FirstRow(m_db.exec(
-        QStringLiteral("SELECT s.SrValMv, s.PrintName, s.SeriesSr, s.SeriesCode, p.isAutoPayment, "
-                       "(SELECT MAX(n.LastInvID) FROM NewMyDataSeries n) AS LastOldInvID "
-                       "FROM SERIES s JOIN PAYMENT p ON p.PaymentID = ? WHERE s.SeriesID = ?"),
-        {paymentId, seriesId}));
-    if (!r.found())
+    // Read typed: one row of every issue.
+    TypedRows r(m_db,
+                QStringLiteral("SELECT s.SrValMv, s.PrintName, s.SeriesSr, s.SeriesCode, p.isAutoPayment, "
+                               "(SELECT MAX(n.LastInvID) FROM NewMyDataSeries n) AS LastOldInvID "
+                               "FROM SERIES s JOIN PAYMENT p ON p.PaymentID = ? WHERE s.SeriesID = ?"),
+                {paymentId, seriesId});
+    if (!r.next())
         return std::nullopt;
     LedgerSeries l;
-    l.direction = r.integer("SrValMv");
-    l.printName = r.text("PrintName");
-    l.oldLetters = r.text("SeriesSr");
-    l.letters = r.text("SeriesCode");
-    l.lastOldInvId = r.optInteger("LastOldInvID");
-    l.autoPayment = r.flag("isAutoPayment");
+    l.direction = r.integer(0);
+    l.printName = r.text(1);
+    l.oldLetters = r.text(2);
+    l.letters = r.text(3);
+    l.autoPayment = r.flag(4);
+    l.lastOldInvId = r.optInteger(5);
     return l;
 }
 

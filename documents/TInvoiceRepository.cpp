@@ -3,6 +3,7 @@
 #include "shell/db/ColumnMap.h"
 #include "shell/core/Rounding.h"
 #include "shell/db/Database.h"
+#include "shell/db/ExecWrite.h"
 #include "shell/db/Numbering.h"
 #include "shell/db/Transaction.h"
 
@@ -94,12 +95,12 @@ const ColumnMap<TInvCharge>& chargeRows()
     return map;
 }
 
-// Runs one statement of a save; a refusal is reported with the kind of change
-// and the dataset of the record.
-QSqlQuery run(Database& db, const QString& kind, const QString& dataset, const SqlStatement& statement)
+// Runs one statement of a save and answers the rows it changed; a refusal is
+// reported with the kind of change and the dataset of the record.
+qint64 run(Database& db, const QString& kind, const QString& dataset, const SqlStatement& statement)
 {
     try {
-        return db.exec(statement.sql, statement.values);
+        return ExecWrite(db, statement.sql, statement.values);
     } catch (const TReconcileError&) {
         throw;
     } catch (const DbError& e) {
@@ -438,10 +439,11 @@ void TInvoiceRepository::saveHeader(const TInvHeader& h, const std::optional<TIn
     // Only the fields that changed are written, so what others wrote to the
     // row meanwhile (transmission results, the cancellation mark) stays. The
     // row is found by its key and by the exemption category it was read with.
-    QSqlQuery q = run(m_db, TInvoiceRepository::Modification, dataset,
-                      invoices().update(h, *stored, QStringLiteral("MyData_vatExemptionCategory IS NOT DISTINCT FROM ?"),
-                                        {dbv::num(stored->MyData_vatExemptionCategory)}));
-    if (q.numRowsAffected() < 1)
+    const qint64 changed =
+        run(m_db, TInvoiceRepository::Modification, dataset,
+            invoices().update(h, *stored, QStringLiteral("MyData_vatExemptionCategory IS NOT DISTINCT FROM ?"),
+                              {dbv::num(stored->MyData_vatExemptionCategory)}));
+    if (changed < 1)
         throw TReconcileError(TInvoiceRepository::Modification, dataset, TInvoiceRepository::RowGone);
 }
 
@@ -454,8 +456,7 @@ void TInvoiceRepository::saveLines(const TInvDocument& doc, const TStoredDocumen
     for (auto it = stored.lines.cbegin(); it != stored.lines.cend(); ++it) {
         if (present.contains(it.key()))
             continue;
-        QSqlQuery q = run(m_db, TInvoiceRepository::Deletion, dataset, invLines().remove(*it));
-        if (q.numRowsAffected() < 1)
+        if (run(m_db, TInvoiceRepository::Deletion, dataset, invLines().remove(*it)) < 1)
             throw TReconcileError(TInvoiceRepository::Deletion, dataset, TInvoiceRepository::RowGone);
     }
     QList<TInvLine> added;
@@ -464,8 +465,7 @@ void TInvoiceRepository::saveLines(const TInvDocument& doc, const TStoredDocumen
         if (old == stored.lines.cend()) {
             added.append(l);
         } else if (!invLines().sameStored(l, *old)) {
-            QSqlQuery q = run(m_db, TInvoiceRepository::Modification, dataset, invLines().update(l, *old));
-            if (q.numRowsAffected() < 1)
+            if (run(m_db, TInvoiceRepository::Modification, dataset, invLines().update(l, *old)) < 1)
                 throw TReconcileError(TInvoiceRepository::Modification, dataset, TInvoiceRepository::RowGone);
         }
     }
@@ -520,8 +520,7 @@ void TInvoiceRepository::Delete(int invId)
     const QString dataset = QStringLiteral("Invoices");
     run(m_db, TInvoiceRepository::Deletion, QStringLiteral("InvCorrelated"),
         {QStringLiteral("DELETE FROM InvCorrelatedInvoices WHERE InvID = ?"), {invId}});
-    QSqlQuery q = run(m_db, TInvoiceRepository::Deletion, dataset, {QStringLiteral("DELETE FROM INVOICES WHERE InvID = ?"), {invId}});
-    if (q.numRowsAffected() < 1)
+    if (run(m_db, TInvoiceRepository::Deletion, dataset, {QStringLiteral("DELETE FROM INVOICES WHERE InvID = ?"), {invId}}) < 1)
         throw TReconcileError(TInvoiceRepository::Deletion, dataset, TInvoiceRepository::RowGone);
 }
 

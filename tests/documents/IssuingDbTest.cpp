@@ -159,10 +159,13 @@ TEST_P(Issuing, SaveAndIssueRunsAFixedBudgetOfStatements)
     EXPECT_EQ(count(QStringLiteral("INVLINES")), 1 + kRounds * (1 + 5 + 40));
 }
 
-// The series' counter stays locked from its draw to the commit, so the draw
-// comes after the document's header and lines: only the header's number (on
-// PostgreSQL the draw's own statement), the ledger rows and the commit follow
-// it, and a workstation issuing in the same series waits for no more.
+// The series' counter stays locked from its draw to the commit, so on
+// PostgreSQL the draw comes after the document's header and lines: only the
+// ledger rows and the commit follow it (the header's number is the draw's own
+// statement), and a workstation issuing in the same series waits for no more.
+// SQLite lets one writer in at a time from the transaction's start, so there
+// the number is drawn first and the header written once with it: the draw
+// precedes the document's inserts, and nothing writes the header again.
 TEST_P(Issuing, OnlyTheLedgerRowsAndTheCommitFollowTheNumbersDraw)
 {
     startInvoice();
@@ -178,11 +181,15 @@ TEST_P(Issuing, OnlyTheLedgerRowsAndTheCommitFollowTheNumbersDraw)
     ASSERT_NE(draw, ran.cend()) << ran.join(QLatin1Char('\n')).toStdString();
     const QStringList before(ran.cbegin(), draw);
     const QStringList after(draw + 1, ran.cend());
-    EXPECT_EQ(before.filter(QRegularExpression(QStringLiteral("^INSERT INTO (INVOICES|INVLINES) "))).size(), 2)
+    const bool drawnFirst = GetParam() == Engine::SQLite;
+    EXPECT_EQ(before.filter(QRegularExpression(QStringLiteral("^INSERT INTO (INVOICES|INVLINES) "))).size(),
+              drawnFirst ? 0 : 2)
         << ran.join(QLatin1Char('\n')).toStdString();
     QStringList expected{QStringLiteral("INSERT INTO TAKINGS"), QStringLiteral("COMMIT")};
-    if (GetParam() == Engine::SQLite)
-        expected.prepend(QStringLiteral("UPDATE INVOICES SET InvNum"));
+    if (drawnFirst)
+        expected = QStringList{QStringLiteral("INSERT INTO INVOICES"), QStringLiteral("INSERT INTO INVLINES")} + expected;
+    EXPECT_EQ(ran.filter(QRegularExpression(QStringLiteral("^UPDATE INVOICES"))).size(), 0)
+        << ran.join(QLatin1Char('\n')).toStdString();
     QStringList followed;
     for (const QString& sql : after)
         followed << sql.section(QLatin1Char(' '), 0, sql.startsWith(QLatin1String("UPDATE")) ? 3 : 2);
