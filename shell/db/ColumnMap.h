@@ -174,12 +174,7 @@ public:
 
     SqlStatement insert(const Record& r) const
     {
-        QStringList marks;
-        for (qsizetype i = 0, n = names().size(); i < n; ++i)
-            marks << QStringLiteral("?");
-        return {QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(m_table, names().join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                values(r)};
+        return {QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table, m_writtenList, m_rowMarks), values(r)};
     }
 
     // One INSERT of several rows (VALUES (...), (...)); the text depends only on
@@ -188,18 +183,14 @@ public:
     template <class It>
     SqlStatement insertRows(It first, It last) const
     {
-        QStringList marks;
-        for (qsizetype i = 0, n = names().size(); i < n; ++i)
-            marks << QStringLiteral("?");
-        const QString row = QStringLiteral("(") + marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+        const QString row = QStringLiteral("(") + m_rowMarks + QStringLiteral(")");
         QStringList rows;
         QVariantList all;
         for (It it = first; it != last; ++it) {
             rows << row;
             all << values(*it);
         }
-        return {QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                    .arg(m_table, names().join(QStringLiteral(", ")), rows.join(QStringLiteral(", "))),
+        return {QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(m_table, m_writtenList, rows.join(QStringLiteral(", "))),
                 all};
     }
 
@@ -363,6 +354,14 @@ private:
             typed = [set](Record& r, const TypedRows& rows, int i) { set(r, rows.value(i)); };
         m_columns.push_back(
             Column{QString::fromLatin1(name), std::move(get), std::move(set), role, std::move(typed)});
+        if (role != Role::ReadOnly) {
+            if (!m_writtenList.isEmpty()) {
+                m_writtenList += QStringLiteral(", ");
+                m_rowMarks += QStringLiteral(", ");
+            }
+            m_writtenList += m_columns.back().name;
+            m_rowMarks += QLatin1Char('?');
+        }
         return *this;
     }
 
@@ -399,7 +398,7 @@ private:
         std::vector<int> at;
         at.reserve(m_columns.size());
         for (const Column& c : m_columns) {
-            const int i = rows.indexOf(c.name);
+            const int i = rows.indexOf(c.name, int(at.size()));
             if (i < 0)
                 throw MissingColumnError(c.name);
             at.push_back(i);
@@ -416,6 +415,10 @@ private:
     QString m_table;
     std::vector<Column> m_columns;
     int m_keyIndex = -1;
+    // The written columns' names and a row's marks ("?, ?, ..."), joined as
+    // the map is made: the INSERT of every save needs them.
+    QString m_writtenList;
+    QString m_rowMarks;
 };
 
 } // namespace qv

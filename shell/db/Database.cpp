@@ -47,6 +47,39 @@ DbError errorOf(const QSqlError& e)
 
 } // namespace
 
+namespace {
+
+// "yyyy-MM-dd HH:mm:ss.zzz" of a date-time, written digit by digit: every
+// save stores a few, and QDateTime::toString reads its format each time.
+QString sqliteDateTimeText(const QDateTime& when)
+{
+    const QDate day = when.date();
+    const QTime time = when.time();
+    if (!day.isValid() || !time.isValid() || day.year() < 0 || day.year() > 9999)
+        return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    char text[24];
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = at + digits - 1; i >= at; --i, value /= 10)
+            text[i] = char('0' + value % 10);
+    };
+    put(0, day.year(), 4);
+    text[4] = '-';
+    put(5, day.month(), 2);
+    text[7] = '-';
+    put(8, day.day(), 2);
+    text[10] = ' ';
+    put(11, time.hour(), 2);
+    text[13] = ':';
+    put(14, time.minute(), 2);
+    text[16] = ':';
+    put(17, time.second(), 2);
+    text[19] = '.';
+    put(20, time.msec(), 3);
+    return QString::fromLatin1(text, 23);
+}
+
+} // namespace
+
 QVariant StoredForm(const QVariant& v, Engine engine)
 {
     if (v.isNull())
@@ -56,7 +89,7 @@ QVariant StoredForm(const QVariant& v, Engine engine)
         return v.toBool() ? 1 : 0;
     case QMetaType::QDateTime:
         if (engine == Engine::SQLite)
-            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+            return sqliteDateTimeText(*static_cast<const QDateTime*>(v.constData()));
         return v;
     case QMetaType::QDate:
         return v.toDate().toString(Qt::ISODate);
@@ -286,7 +319,14 @@ Database::KeyRange& Database::keptKeys(const QString& seqId) { return threadConn
 
 QString Database::connectionName() const
 {
-    return QStringLiteral("qv%1_%2").arg(m_serial).arg(threadNumber());
+    // Asked before every statement: the thread's last one is kept (serials are never reused).
+    thread_local quint64 lastSerial = 0;
+    thread_local QString lastName;
+    if (lastSerial != m_serial) {
+        lastName = QStringLiteral("qv%1_%2").arg(m_serial).arg(threadNumber());
+        lastSerial = m_serial;
+    }
+    return lastName;
 }
 
 Database::ThreadConnection& Database::threadConnection()

@@ -25,7 +25,7 @@ public:
     virtual ~Source() = default;
     virtual bool next() = 0;
     virtual int columnCount() const = 0;
-    virtual QByteArray name(int column) const = 0;
+    virtual const char* name(int column) const = 0;
     virtual bool isNull(int column) const = 0;
     virtual qint64 longInteger(int column) const = 0;
     virtual double number(int column) const = 0;
@@ -74,7 +74,7 @@ public:
         return false;
     }
     int columnCount() const override { return m_columns; }
-    QByteArray name(int column) const override { return QByteArray(sqlite3_column_name(m_stmt, column)); }
+    const char* name(int column) const override { return sqlite3_column_name(m_stmt, column); }
     bool isNull(int column) const override { return type(column) == SQLITE_NULL; }
     qint64 longInteger(int column) const override
     {
@@ -260,7 +260,7 @@ public:
         return m_row < m_rows;
     }
     int columnCount() const override { return m_columns; }
-    QByteArray name(int column) const override { return QByteArray(PQfname(m_result, column)); }
+    const char* name(int column) const override { return PQfname(m_result, column); }
     bool isNull(int column) const override { return PQgetisnull(m_result, at(column), column) != 0; }
     qint64 longInteger(int column) const override
     {
@@ -401,11 +401,20 @@ TypedRows& TypedRows::operator=(TypedRows&&) noexcept = default;
 bool TypedRows::next() { return m_source->next(); }
 int TypedRows::columnCount() const { return m_source->columnCount(); }
 
-int TypedRows::indexOf(const QString& column) const
+int TypedRows::indexOf(const QString& column) const { return indexOf(column, 0); }
+
+int TypedRows::indexOf(const QString& column, int expected) const
 {
     const QByteArray wanted = column.toUtf8();
-    for (int i = 0, n = m_source->columnCount(); i < n; ++i)
-        if (qstricmp(m_source->name(i).constData(), wanted.constData()) == 0)
+    const int n = m_source->columnCount();
+    const auto named = [&](int i) {
+        const char* name = m_source->name(i);
+        return name && qstricmp(name, wanted.constData()) == 0;
+    };
+    if (expected >= 0 && expected < n && named(expected))
+        return expected;
+    for (int i = 0; i < n; ++i)
+        if (named(i))
             return i;
     return -1;
 }

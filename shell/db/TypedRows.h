@@ -43,6 +43,9 @@ public:
     // The position of a column by its name, as the database compares names
     // (without regard to case); -1 when the answer has none.
     int indexOf(const QString& column) const;
+    // The same, looking at the position first (a column map's reads name
+    // their columns in the map's order).
+    int indexOf(const QString& column, int expected) const;
 
     bool isNull(int column) const;
     int integer(int column) const;

@@ -169,3 +169,21 @@ TEST_P(ExecWriteTest, WritesBelongToTheOpenTransaction)
 }
 
 QV_INSTANTIATE_ENGINES(ExecWriteTest);
+
+// On SQLite a date-time is stored as the text its date functions read, the
+// day and time as the value holds them (no zone conversion).
+TEST(StoredFormTest, ADateTimeIsStoredOnSQLiteAsItsDateFunctionsReadIt)
+{
+    const QList<std::pair<QDateTime, QString>> cases = {
+        {QDateTime(QDate(2024, 5, 10), QTime(9, 30, 15, 250)), QStringLiteral("2024-05-10 09:30:15.250")},
+        {QDateTime(QDate(999, 1, 2), QTime(0, 0)), QStringLiteral("0999-01-02 00:00:00.000")},
+        {QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999), Qt::UTC), QStringLiteral("2024-12-31 23:59:59.999")},
+        {QDateTime(QDate(2024, 3, 31), QTime(3, 30, 0, 7), Qt::OffsetFromUTC, 7200),
+         QStringLiteral("2024-03-31 03:30:00.007")},
+    };
+    for (const auto& [when, text] : cases) {
+        EXPECT_EQ(StoredForm(when, Engine::SQLite).toString(), text);
+        EXPECT_EQ(StoredForm(when, Engine::SQLite).toString(), when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    }
+    EXPECT_EQ(StoredForm(QDateTime(), Engine::SQLite).toString(), QString());
+}
