@@ -87,7 +87,10 @@ QString nonFinite(double value)
 int NodeLayout::indexOf(const char* localName) const
 {
     for (size_t i = 0; i < order.size(); ++i)
-        if (std::strcmp(order[i], localName) == 0)
+        if (order[i] == localName)
+            return int(i);
+    for (size_t i = 0; i < order.size(); ++i)
+        if (order[i][0] == localName[0] && SameName(order[i], localName))
             return int(i);
     return -1;
 }
@@ -322,33 +325,196 @@ QByteArray FormatXMLData(const QByteArray& text)
 
 // ---- nodes -----------------------------------------------------------------
 
+namespace {
+
+const QString kNotInDocument = QStringLiteral("Ο κόμβος XML δεν ανήκει σε έγγραφο.");
+
+// The first child element of e with this local name (empty when none).
+pugi::xml_node findChild(pugi::xml_node e, const char* name)
+{
+    for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element) {
+            const char* local = LocalName(c.name());
+            if (local[0] == name[0] && SameName(local, name))
+                return c;
+        }
+    return {};
+}
+
+pugi::xml_node lastElement(pugi::xml_node parent)
+{
+    pugi::xml_node last = parent.last_child();
+    while (last && last.type() != pugi::node_element)
+        last = last.previous_sibling();
+    return last;
+}
+
+// A child's name with the layout's prefix ("icls:amount"), or the name
+// itself; short names are put together on the stack.
+class QualifiedName {
+public:
+    QualifiedName(const NodeLayout& layout, const char* name)
+    {
+        if (!layout.childPrefix) {
+            m_text = name;
+            return;
+        }
+        const size_t prefix = std::strlen(layout.childPrefix), length = std::strlen(name);
+        if (prefix + length + 2 <= sizeof m_buffer) {
+            std::memcpy(m_buffer, layout.childPrefix, prefix);
+            m_buffer[prefix] = ':';
+            std::memcpy(m_buffer + prefix + 1, name, length + 1);
+            m_text = m_buffer;
+        } else {
+            m_long = std::string(layout.childPrefix) + ':' + name;
+            m_text = m_long.c_str();
+        }
+    }
+    QualifiedName(const QualifiedName&) = delete;
+    QualifiedName& operator=(const QualifiedName&) = delete;
+    const char* c_str() const { return m_text; }
+
+private:
+    char m_buffer[64];
+    std::string m_long;
+    const char* m_text = nullptr;
+};
+
+// A new element `name` under e at its schema position after any of the same
+// name, or before the position-th of them when position is in range.
+pugi::xml_node insertIn(pugi::xml_node e, const NodeLayout& layout, const char* name, int position)
+{
+    const QualifiedName qname(layout, name);
+    if (position >= 0) {
+        int k = 0;
+        for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
+            if (c.type() == pugi::node_element && std::strcmp(LocalName(c.name()), name) == 0 && k++ == position)
+                return e.insert_child_before(qname.c_str(), c);
+    }
+    // After every child that the schema puts at or before this one: at the
+    // end when the last child is one of them (a tree filled in schema order).
+    const int index = layout.indexOf(name);
+    const pugi::xml_node last = lastElement(e);
+    if (!last || index < 0 || layout.indexOf(LocalName(last.name())) <= index)
+        return e.append_child(qname.c_str());
+    for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        if (layout.indexOf(LocalName(c.name())) > index)
+            return e.insert_child_before(qname.c_str(), c);
+    }
+    return e.append_child(qname.c_str());
+}
+
+// The child `name` of e, created at its schema position when missing.
+pugi::xml_node reachIn(pugi::xml_node e, const NodeLayout& layout, const char* name)
+{
+    const int index = layout.indexOf(name);
+    const pugi::xml_node last = lastElement(e);
+    if (index >= 0 && (!last || layout.indexOf(LocalName(last.name())) < index))
+        return e.append_child(QualifiedName(layout, name).c_str());
+    const pugi::xml_node found = findChild(e, name);
+    if (!found.empty())
+        return found;
+    return insertIn(e, layout, name, -1);
+}
+
+// The UTF-8 form of value into out (room for 3 bytes a UTF-16 unit and the
+// NUL), as QString::toUtf8 writes it: "?" for a surrogate without its pair.
+char* utf8Into(QStringView value, char* out)
+{
+    const char16_t* p = value.utf16();
+    const char16_t* const end = p + value.size();
+    while (p != end) {
+        char32_t u = *p++;
+        if (u < 0x80) {
+            *out++ = char(u);
+        } else if (u < 0x800) {
+            *out++ = char(0xc0 | (u >> 6));
+            *out++ = char(0x80 | (u & 0x3f));
+        } else if (QChar::isSurrogate(u)) {
+            if (!QChar::isHighSurrogate(u) || p == end || !QChar::isLowSurrogate(*p)) {
+                *out++ = '?';
+                continue;
+            }
+            u = QChar::surrogateToUcs4(char16_t(u), *p++);
+            *out++ = char(0xf0 | (u >> 18));
+            *out++ = char(0x80 | ((u >> 12) & 0x3f));
+            *out++ = char(0x80 | ((u >> 6) & 0x3f));
+            *out++ = char(0x80 | (u & 0x3f));
+        } else {
+            *out++ = char(0xe0 | (u >> 12));
+            *out++ = char(0x80 | ((u >> 6) & 0x3f));
+            *out++ = char(0x80 | (u & 0x3f));
+        }
+    }
+    *out = '\0';
+    return out;
+}
+
+} // namespace
+
 TXMLNode::TXMLNode(pugi::xml_node element, NodeLayout layout) : m_element(element), m_layout(layout) {}
 
-TXMLNode::TXMLNode(const TXMLNode& parent, const char* name, NodeLayout layout)
-    : m_element(parent.child(name)), m_name(name), m_layout(layout)
+TXMLNode::TXMLNode(const TXMLNode& parent, const char* name, NodeLayout layout) : m_name(name), m_layout(layout)
 {
-    if (m_element.empty())
-        m_parent = std::make_shared<TXMLNode>(parent);
+    const pugi::xml_node above = parent.resolve();
+    if (!above.empty()) {
+        m_element = findChild(above, name);
+        if (!m_element.empty())
+            return;
+        m_element = above;
+        m_anchorLayout = parent.m_layout;
+        m_path[0] = {name, layout};
+        m_pending = 1;
+        return;
+    }
+    // Below a pending (or unbound) parent: its path, then this element.
+    if (parent.m_pending >= MaxPendingDepth)
+        throw Error(QStringLiteral("Ο κόμβος XML «%1» είναι βαθύτερα από όσο επιτρέπεται.").arg(fromUtf8(name)));
+    m_element = parent.m_element;
+    m_anchorLayout = parent.m_pending ? parent.m_anchorLayout : parent.m_layout;
+    std::copy(parent.m_path, parent.m_path + parent.m_pending, m_path);
+    m_path[parent.m_pending] = {name, layout};
+    m_pending = parent.m_pending + 1;
+}
+
+void TXMLNode::walkPending() const
+{
+    int found = 0;
+    while (found < m_pending && !m_element.empty()) {
+        const pugi::xml_node next = findChild(m_element, m_path[found].name);
+        if (next.empty())
+            break;
+        m_element = next;
+        m_anchorLayout = m_path[found].layout;
+        ++found;
+    }
+    if (found > 0) {
+        std::copy(m_path + found, m_path + m_pending, m_path);
+        m_pending -= found;
+    }
 }
 
 pugi::xml_node TXMLNode::resolve() const
 {
-    if (m_element.empty() && m_parent) {
-        const pugi::xml_node found = m_parent->child(m_name);
-        if (!found.empty())
-            m_element = found;
-    }
-    return m_element;
+    if (m_pending == 0)
+        return m_element;
+    walkPending();
+    return m_pending == 0 ? m_element : pugi::xml_node();
 }
 
 pugi::xml_node TXMLNode::materialise()
 {
-    if (!resolve().empty())
-        return m_element;
-    if (!m_parent)
-        throw Error(QStringLiteral("Ο κόμβος XML δεν ανήκει σε έγγραφο."));
-    m_element = m_parent->reachChild(m_name);
-    m_parent.reset();
+    if (resolve().empty()) {
+        if (m_element.empty())
+            throw Error(kNotInDocument);
+        for (int i = 0; i < m_pending; ++i) {
+            m_element = reachIn(m_element, m_anchorLayout, m_path[i].name);
+            m_anchorLayout = m_path[i].layout;
+        }
+        m_pending = 0;
+    }
     return m_element;
 }
 
@@ -394,12 +560,7 @@ QString TXMLNode::attribute(const QString& name) const
 pugi::xml_node TXMLNode::child(const char* name) const
 {
     const pugi::xml_node e = resolve();
-    if (e.empty())
-        return {};
-    for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && std::strcmp(LocalName(c.name()), name) == 0)
-            return c;
-    return {};
+    return e.empty() ? pugi::xml_node() : findChild(e, name);
 }
 
 std::vector<pugi::xml_node> TXMLNode::children(const char* name) const
@@ -414,69 +575,37 @@ std::vector<pugi::xml_node> TXMLNode::children(const char* name) const
     return out;
 }
 
-const char* TXMLNode::qualified(const char* name, QualifiedName& buffer) const
+int TXMLNode::lastIndexOf(pugi::xml_node last) const
 {
-    if (!m_layout.childPrefix)
-        return name;
-    buffer = std::string(m_layout.childPrefix) + ':' + name;
-    return buffer.c_str();
+    const char* local = LocalName(last.name());
+    const std::span<const char* const> order = m_layout.order;
+    if (m_lastIndex < 0 || size_t(m_lastIndex) >= order.size() || !SameName(order[size_t(m_lastIndex)], local))
+        m_lastIndex = m_layout.indexOf(local);
+    return m_lastIndex;
 }
-
-namespace {
-
-pugi::xml_node lastElement(pugi::xml_node parent)
-{
-    pugi::xml_node last = parent.last_child();
-    while (last && last.type() != pugi::node_element)
-        last = last.previous_sibling();
-    return last;
-}
-
-} // namespace
 
 pugi::xml_node TXMLNode::reachChild(const char* name)
 {
     // The layer keeps every tree in schema order: a child that comes after
-    // the last one is not there yet, and goes at the end.
+    // the last one is not there yet, and goes at the end. The view remembers
+    // the place of the child it wrote last, which is the last one while the
+    // caller fills the element in order.
     pugi::xml_node e = materialise();
     const int index = m_layout.indexOf(name);
     const pugi::xml_node last = lastElement(e);
-    if (index >= 0 && (!last || m_layout.indexOf(LocalName(last.name())) < index)) {
-        QualifiedName buffer;
-        return e.append_child(qualified(name, buffer));
+    if (index >= 0 && (!last || lastIndexOf(last) < index)) {
+        m_lastIndex = index;
+        return e.append_child(QualifiedName(m_layout, name).c_str());
     }
-    const pugi::xml_node found = child(name);
+    const pugi::xml_node found = findChild(e, name);
     if (!found.empty())
         return found;
-    return insertChild(name);
+    return insertIn(e, m_layout, name, -1);
 }
 
 pugi::xml_node TXMLNode::insertChild(const char* name, int position)
 {
-    pugi::xml_node e = materialise();
-    QualifiedName buffer;
-    const char* qname = qualified(name, buffer);
-
-    if (position >= 0) {
-        const auto same = children(name);
-        if (position < int(same.size()))
-            return e.insert_child_before(qname, same[size_t(position)]);
-    }
-    // After every child that the schema puts at or before this one: at the
-    // end when the last child is one of them (a tree filled in schema order).
-    const int index = m_layout.indexOf(name);
-    const pugi::xml_node last = lastElement(e);
-    if (!last || index < 0 || m_layout.indexOf(LocalName(last.name())) <= index)
-        return e.append_child(qname);
-    if (index >= 0) {
-        for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
-            if (c.type() != pugi::node_element)
-                continue;
-            if (m_layout.indexOf(LocalName(c.name())) > index)
-                return e.insert_child_before(qname, c);
-        }
-    }
-    return e.append_child(qname);
+    return insertIn(materialise(), m_layout, name, position);
 }
 
 QString TXMLNode::readText(const char* name) const
@@ -486,7 +615,14 @@ QString TXMLNode::readText(const char* name) const
 
 void TXMLNode::writeText(const char* name, const QString& value)
 {
-    writeRaw(name, value.toUtf8().constData());
+    // Most texts are short: their UTF-8 goes through the stack.
+    char small[256];
+    if (value.size() < qsizetype(sizeof small / 3)) {
+        utf8Into(value, small);
+        writeRaw(name, small);
+    } else {
+        writeRaw(name, value.toUtf8().constData());
+    }
 }
 
 void TXMLNode::writeRaw(const char* name, const char* text)
@@ -562,11 +698,11 @@ void RaiseListIndexError(const char* tag, int index, int count)
 
 // ---- value lists -----------------------------------------------------------
 
-int TXMLLongList::count() const { return int(m_parent->children(m_tag).size()); }
+int TXMLLongList::count() const { return int(m_parent.children(m_tag).size()); }
 
 qint64 TXMLLongList::item(int index) const
 {
-    const auto items = m_parent->children(m_tag);
+    const auto items = m_parent.children(m_tag);
     if (index < 0 || index >= int(items.size()))
         RaiseListIndexError(m_tag, index, int(items.size()));
     return ElementToInteger(items[size_t(index)], m_tag);
@@ -574,17 +710,17 @@ qint64 TXMLLongList::item(int index) const
 
 void TXMLLongList::add(qint64 value)
 {
-    m_parent->insertChild(m_tag).text().set(QByteArray::number(value).constData());
+    m_parent.insertChild(m_tag).text().set(QByteArray::number(value).constData());
 }
 
 void TXMLLongList::insert(int index, qint64 value)
 {
-    m_parent->insertChild(m_tag, index).text().set(QByteArray::number(value).constData());
+    m_parent.insertChild(m_tag, index).text().set(QByteArray::number(value).constData());
 }
 
 void TXMLLongList::deleteItem(int index)
 {
-    const auto items = m_parent->children(m_tag);
+    const auto items = m_parent.children(m_tag);
     if (index < 0 || index >= int(items.size()))
         RaiseListIndexError(m_tag, index, int(items.size()));
     items[size_t(index)].parent().remove_child(items[size_t(index)]);
@@ -592,7 +728,7 @@ void TXMLLongList::deleteItem(int index)
 
 void TXMLLongList::clear()
 {
-    for (auto& e : m_parent->children(m_tag))
+    for (auto& e : m_parent.children(m_tag))
         e.parent().remove_child(e);
 }
 

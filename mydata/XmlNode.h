@@ -32,8 +32,23 @@ struct NodeLayout {
     std::span<const char* const> order;
     const char* childPrefix = nullptr;
 
+    // The position of a child in the sequence, -1 for none. The names the
+    // accessors pass are the layout's own literals, found by their address
+    // first; any other text is compared.
     int indexOf(const char* localName) const;
 };
+
+// Whether two element names are the same text (short names, compared in place).
+inline bool SameName(const char* a, const char* b)
+{
+    if (a == b)
+        return true;
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
 
 // The local part of an element name ("icls:amount" -> "amount").
 const char* LocalName(const char* qualifiedName);
@@ -138,16 +153,36 @@ public:
     bool readBoolean(const char* name) const;
     void writeBoolean(const char* name, bool value);
 
-private:
-    // The name of a child with the layout's prefix ("icls:amount"), held in
-    // buffer when there is one, else the name itself.
-    using QualifiedName = std::string;
-    const char* qualified(const char* name, QualifiedName& buffer) const;
+    // The deepest chain of pending views below an existing element: the
+    // schema nests no deeper (invoice, invoiceHeader, otherDeliveryNoteHeader,
+    // loadingAddress), and a deeper one raises qv::Error.
+    static constexpr int MaxPendingDepth = 4;
 
-    mutable pugi::xml_node m_element;
-    std::shared_ptr<TXMLNode> m_parent; // while pending
+private:
+    // One element of a pending path: its name and the layout of its children.
+    struct PendingStep {
+        const char* name = nullptr;
+        NodeLayout layout;
+    };
+
+    // A pending view holds the nearest existing element above it (m_element,
+    // with m_anchorLayout) and the names from there down to itself, by value:
+    // no view is on the heap. walkPending() follows the names down as far as
+    // the tree has them.
+    void walkPending() const;
+
+    // The place of the last child element in the layout; the view remembers
+    // the place of the child it wrote last, which a tree filled in schema
+    // order asks for at every write.
+    int lastIndexOf(pugi::xml_node last) const;
+
+    mutable pugi::xml_node m_element; // the element, or the anchor while pending
     const char* m_name = nullptr;
     NodeLayout m_layout;
+    mutable NodeLayout m_anchorLayout;
+    mutable PendingStep m_path[MaxPendingDepth];
+    mutable int m_pending = 0; // steps of m_path not yet in the tree
+    mutable int m_lastIndex = -1;
 };
 
 // All of an element's text (its text and CDATA children together); "" for none.
@@ -166,42 +201,41 @@ qint64 ElementToInteger(pugi::xml_node element, const char* name);
 template <class Item>
 class TXMLNodeList {
 public:
-    TXMLNodeList(const TXMLNode& parent, const char* tag)
-        : m_parent(std::make_shared<TXMLNode>(parent)), m_tag(tag) {}
+    TXMLNodeList(const TXMLNode& parent, const char* tag) : m_parent(parent), m_tag(tag) {}
 
-    int count() const { return int(m_parent->children(m_tag).size()); }
+    int count() const { return int(m_parent.children(m_tag).size()); }
     // Every item, in document order.
     std::vector<Item> items() const
     {
         std::vector<Item> out;
-        for (const pugi::xml_node& e : m_parent->children(m_tag))
+        for (const pugi::xml_node& e : m_parent.children(m_tag))
             out.emplace_back(e);
         return out;
     }
     Item item(int index) const
     {
-        const auto items = m_parent->children(m_tag);
+        const auto items = m_parent.children(m_tag);
         if (index < 0 || index >= int(items.size()))
             RaiseListIndexError(m_tag, index, int(items.size()));
         return Item(items[size_t(index)]);
     }
-    Item add() { return Item(m_parent->insertChild(m_tag)); }
-    Item insert(int index) { return Item(m_parent->insertChild(m_tag, index)); }
+    Item add() { return Item(m_parent.insertChild(m_tag)); }
+    Item insert(int index) { return Item(m_parent.insertChild(m_tag, index)); }
     void deleteItem(int index)
     {
-        const auto items = m_parent->children(m_tag);
+        const auto items = m_parent.children(m_tag);
         if (index < 0 || index >= int(items.size()))
             RaiseListIndexError(m_tag, index, int(items.size()));
         items[size_t(index)].parent().remove_child(items[size_t(index)]);
     }
     void clear()
     {
-        for (auto& e : m_parent->children(m_tag))
+        for (auto& e : m_parent.children(m_tag))
             e.parent().remove_child(e);
     }
 
 private:
-    std::shared_ptr<TXMLNode> m_parent;
+    mutable TXMLNode m_parent;
     const char* m_tag = nullptr;
 };
 
@@ -209,8 +243,7 @@ private:
 // multipleConnectedMarks).
 class TXMLLongList {
 public:
-    TXMLLongList(const TXMLNode& parent, const char* tag)
-        : m_parent(std::make_shared<TXMLNode>(parent)), m_tag(tag) {}
+    TXMLLongList(const TXMLNode& parent, const char* tag) : m_parent(parent), m_tag(tag) {}
 
     int count() const;
     qint64 item(int index) const;
@@ -220,7 +253,7 @@ public:
     void clear();
 
 private:
-    std::shared_ptr<TXMLNode> m_parent;
+    mutable TXMLNode m_parent;
     const char* m_tag = nullptr;
 };
 

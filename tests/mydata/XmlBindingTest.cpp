@@ -241,6 +241,49 @@ TEST_F(Request, ReadingAMissingOrMalformedNumberIsAnError)
     EXPECT_EQ(invoice.invoiceSummary().totalVatAmount(), 0.0);
 }
 
+TEST_F(Request, PendingViewsReachTheDeepestPartOfTheSchemaAndNoDeeper)
+{
+    // Below an invoice that is not there yet, the deepest part of the
+    // schema: four elements pending, written as one path by the first value.
+    TXMLDocument empty;
+    TXMLInvoicesDoc emptyRoot = GetInvoicesDoc(empty);
+    const TXMLAadeBookInvoiceType pendingInvoice(emptyRoot, "invoice");
+    TXMLAddressType loading = pendingInvoice.invoiceHeader().otherDeliveryNoteHeader().loadingAddress();
+    const TXMLAddressType copyBefore = loading;
+    EXPECT_FALSE(loading.exists());
+    EXPECT_EQ(loading.city(), QString());
+    EXPECT_THROW((void)TXMLNode(loading, "street", TXMLAddressType::Layout()), Error);
+    EXPECT_EQ(emptyRoot.count(), 0);
+
+    loading.setCity(QStringLiteral("Πάτρα"));
+    loading.setStreet(QStringLiteral("Αγίου Ανδρέα"));
+    EXPECT_EQ(emptyRoot.item(0).xml(),
+              QByteArray("<invoice><invoiceHeader><otherDeliveryNoteHeader><loadingAddress><street>Αγίου Ανδρέα</street>"
+                         "<city>Πάτρα</city></loadingAddress></otherDeliveryNoteHeader></invoiceHeader></invoice>"));
+    // A copy taken while pending finds the element written through another view.
+    EXPECT_TRUE(copyBefore.exists());
+    EXPECT_EQ(copyBefore.city(), QStringLiteral("Πάτρα"));
+}
+
+TEST_F(Request, TextsAreWrittenAsTheirUtf8FormWhateverTheirLength)
+{
+    const QChar high(char16_t(0xd83d)), low(char16_t(0xde00));
+    const QString cases[] = {
+        QString(),
+        QStringLiteral("ΑΒΓ αβγ 123 <&>"),
+        QString(high) + low + QStringLiteral(" ok"),       // a pair: one four-byte character
+        QStringLiteral("a") + high,                        // a high surrogate at the end
+        QStringLiteral("a") + high + QStringLiteral("b"),  // a high surrogate without its low one
+        QStringLiteral("a") + low + QStringLiteral("b"),   // a low surrogate alone
+        QString(85, QChar(0x20ac)),                        // longer than the stack's room
+        QString(84, QChar(0x20ac)),
+    };
+    for (const QString& value : cases) {
+        invoice.setUid(value);
+        EXPECT_EQ(QByteArray(invoice.child("uid").child_value()), value.toUtf8()) << value.size();
+    }
+}
+
 // ---- collections ----
 
 TEST_F(Request, CollectionsAddInsertDeleteAndClearOnlyTheirItems)
