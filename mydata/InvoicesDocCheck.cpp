@@ -352,22 +352,63 @@ private:
     // ---- one element ----
 
     // The first child element of this local name. The checks of a node ask
-    // for each element of its type in turn: its children are listed once.
+    // for each element of its type in turn: its children are listed once, by
+    // their place in the node's layout, and a name the layout knows is found
+    // by that place.
     pugi::xml_node childOf(const TXMLNode& node, const char* name)
     {
         const pugi::xml_node e = node.resolve();
-        if (e != m_listed) {
+        const NodeLayout& layout = node.layout();
+        if (e != m_listed || layout.order.data() != m_listedLayout.order.data()) {
             m_listed = e;
-            m_children.clear();
-            for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
-                if (c.type() == pugi::node_element)
-                    m_children.emplace_back(LocalName(c.name()), c);
+            m_listedLayout = layout;
+            m_hint = 0;
+            m_byPlace.assign(layout.order.size(), pugi::xml_node());
+            m_others.clear();
+            size_t from = 0;
+            for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
+                if (c.type() != pugi::node_element)
+                    continue;
+                const char* local = LocalName(c.name());
+                const int place = placeFrom(layout, local, from);
+                if (place >= 0)
+                    from = size_t(place);
+                if (place < 0)
+                    m_others.emplace_back(local, c);
+                else if (m_byPlace[size_t(place)].empty())
+                    m_byPlace[size_t(place)] = c;
+            }
         }
-        for (const auto& [local, c] : m_children)
+        if (const int place = placeOf(layout, name); place >= 0)
+            return m_byPlace[size_t(place)];
+        for (const auto& [local, c] : m_others)
             if (local[0] == name[0] && std::strcmp(local, name) == 0)
                 return c;
         return {};
     }
+    // The place of a name in the layout, looked for from the place `from` on
+    // and then from the start: the checks ask for the elements of a node in
+    // schema order, and its children stand in that order.
+    static int placeFrom(const NodeLayout& layout, const char* name, size_t from)
+    {
+        const std::span<const char* const> order = layout.order;
+        const size_t n = order.size();
+        for (size_t i = 0; i < n; ++i) {
+            const size_t k = from + i < n ? from + i : from + i - n;
+            if (order[k][0] == name[0] && SameName(order[k], name))
+                return int(k);
+        }
+        return -1;
+    }
+
+    int placeOf(const NodeLayout& layout, const char* name)
+    {
+        const int place = placeFrom(layout, name, m_hint);
+        if (place >= 0)
+            m_hint = size_t(place);
+        return place;
+    }
+
     bool has(const TXMLNode& node, const char* name) { return !childOf(node, name).empty(); }
     QString readText(const TXMLNode& node, const char* name) { return ElementText(childOf(node, name)); }
 
@@ -459,13 +500,16 @@ private:
             tooLong(name, place, maxLength);
     }
 
-    void code(const TXMLNode& node, const char* name, const Place& place, bool (*allowed)(const QString&),
+    void code(const TXMLNode& node, const char* name, const Place& place, bool (*allowed)(std::string_view),
               bool required = false)
     {
         if (!present(node, name, place, required))
             return;
+        if (const auto t = plainText(childOf(node, name)); t && allowed(*t))
+            return;
         const QString value = readText(node, name);
-        if (!allowed(value))
+        const QByteArray text = value.toUtf8();
+        if (!allowed(std::string_view(text.constData(), size_t(text.size()))))
             invalid(name, place, value);
     }
 
@@ -802,7 +846,10 @@ private:
     std::optional<QString> m_document;
     QStringList m_problems;
     pugi::xml_node m_listed;
-    std::vector<std::pair<const char*, pugi::xml_node>> m_children;
+    NodeLayout m_listedLayout;
+    size_t m_hint = 0;
+    std::vector<pugi::xml_node> m_byPlace;                      // the listed node's children by their place
+    std::vector<std::pair<const char*, pugi::xml_node>> m_others; // and those its layout does not know
 };
 
 } // namespace

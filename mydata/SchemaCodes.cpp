@@ -91,6 +91,16 @@ bool contains(const char* const (&values)[N], const QString& code)
                        [&](const char* v) { return std::strcmp(v, text.constData()) == 0; });
 }
 
+template <size_t N>
+bool contains(const char* const (&values)[N], std::string_view code)
+{
+    if (code.empty())
+        return false; // no list holds an empty code
+    return std::any_of(std::begin(values), std::end(values), [&](const char* v) {
+        return v[0] == code[0] && std::strlen(v) == code.size() && std::memcmp(v, code.data(), code.size()) == 0;
+    });
+}
+
 } // namespace
 
 bool IsCountryCode(const QString& code) { return contains(kCountries, code); }
@@ -100,5 +110,13 @@ bool IsIncomeClassificationType(const QString& code) { return contains(kIncomeTy
 bool IsIncomeClassificationCategory(const QString& code) { return contains(kIncomeCategories, code); }
 bool IsExpensesClassificationType(const QString& code) { return contains(kExpensesTypes, code); }
 bool IsExpensesClassificationCategory(const QString& code) { return contains(kExpensesCategories, code); }
+
+bool IsCountryCode(std::string_view code) { return contains(kCountries, code); }
+bool IsCurrencyCode(std::string_view code) { return contains(kCurrencies, code); }
+bool IsInvoiceTypeCode(std::string_view code) { return contains(kInvoiceTypes, code); }
+bool IsIncomeClassificationType(std::string_view code) { return contains(kIncomeTypes, code); }
+bool IsIncomeClassificationCategory(std::string_view code) { return contains(kIncomeCategories, code); }
+bool IsExpensesClassificationType(std::string_view code) { return contains(kExpensesTypes, code); }
+bool IsExpensesClassificationCategory(std::string_view code) { return contains(kExpensesCategories, code); }
 
 } // namespace qv::mydata

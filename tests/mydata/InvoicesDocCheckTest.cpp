@@ -1,4 +1,5 @@
 #include "mydata/InvoicesDocCheck.h"
+#include "mydata/SchemaCodes.h"
 #include "shell/core/Errors.h"
 #include "tests/mydata/XmlTestSupport.h"
 
@@ -188,3 +189,32 @@ TEST(PreSendCheckOfARequest, RequiredPartsMissing)
 }
 
 } // namespace
+
+// The pre-send check reads codes as the UTF-8 text of the document: each list
+// answers the same for that text as for the QString.
+TEST(SchemaCodes, TheTextAndItsUtf8FormAgree)
+{
+    using Text = bool (*)(const QString&);
+    using Utf8 = bool (*)(std::string_view);
+    const std::pair<Text, Utf8> lists[] = {
+        {IsCountryCode, IsCountryCode},
+        {IsCurrencyCode, IsCurrencyCode},
+        {IsInvoiceTypeCode, IsInvoiceTypeCode},
+        {IsIncomeClassificationType, IsIncomeClassificationType},
+        {IsIncomeClassificationCategory, IsIncomeClassificationCategory},
+        {IsExpensesClassificationType, IsExpensesClassificationType},
+        {IsExpensesClassificationCategory, IsExpensesClassificationCategory},
+    };
+    const QString codes[] = {QStringLiteral("GR"), QStringLiteral("gr"), QStringLiteral("GR "), QString(),
+                             QStringLiteral("EUR"), QStringLiteral("1.1"), QStringLiteral("1.10"),
+                             QStringLiteral("E3_561_001"), QStringLiteral("category1_95"), QStringLiteral("category1_9"),
+                             QStringLiteral("category2_95"), QStringLiteral("Ελλάδα")};
+    int allowed = 0;
+    for (const auto& [text, utf8] : lists)
+        for (const QString& code : codes) {
+            const QByteArray bytes = code.toUtf8();
+            EXPECT_EQ(utf8(std::string_view(bytes.constData(), size_t(bytes.size()))), text(code)) << code.toStdString();
+            allowed += text(code) ? 1 : 0;
+        }
+    EXPECT_EQ(allowed, 7); // GR, EUR, 1.1, E3_561_001, category1_95, category1_9, category2_95
+}
