@@ -64,6 +64,20 @@ SqlFilter keysIn(const QString& expression, const QList<int>& keys)
     return filter;
 }
 
+// The same within the range of the keys: the staged rows of a batch lie
+// together in their table's key, and PostgreSQL then reads that part of its
+// index instead of every row of the table.
+SqlFilter keysWithin(const QString& expression, const QList<int>& keys)
+{
+    SqlFilter filter;
+    if (!keys.isEmpty()) {
+        const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
+        filter.add(expression + QStringLiteral(" BETWEEN ? AND ?"), {*low, *high});
+    }
+    filter.addIn(expression, paddedKeys(keys));
+    return filter;
+}
+
 // The rows of a batch query; rowsPerKey is what to make room for at once.
 template <class Row>
 QList<Row> readBatch(Database& db, const ColumnMap<Row>& map, const QString& sql, const SqlFilter& keys,
@@ -75,26 +89,45 @@ QList<Row> readBatch(Database& db, const ColumnMap<Row>& map, const QString& sql
 
 // ---- the queries (%1 is the IN list of the batch's keys) ----------------------------
 
-const QString kHeadersSql = QStringLiteral(
-    "SELECT h.MyData_DHID, h.MyData_DHInvID, h.MyData_DHCustID, h.MyData_DHtransmissionFailure, "
-    "h.MyData_DHCustBranchCode, h.MyData_DHinvCode, h.MyData_DHSeriesSr, h.MyData_DHinvAA, h.MyData_DHissueDate, "
-    "i.MyData_invoiceTypeType, h.MyData_DHinvoiceTypeID, h.MyData_DHdispatchDate, h.MyData_DHdispatchTime, "
-    "h.MyData_DHvehicleNumber, h.MyData_DHmovePurpose, h.MyData_DHvatPaymentSuspension, h.MyData_DHcurrency, "
-    "h.MyData_DHcorrelatedInvoices, h.MyData_DHselfPricing, h.MyData_DHspecialInvoiceCategory, "
-    "h.MyData_DHpaymentMethodType, h.MyData_DHtotalNetValue, h.MyData_DHtotalVatAmount, "
-    "h.MyData_DHtotalWithheldAmount, h.MyData_DHtotalFeesAmount, h.MyData_DHtotalStampDutyAmount, "
-    "h.MyData_DHtotalOtherTaxesAmount, h.MyData_DHtotalDeductionsAmount, h.MyData_DHtotalGrossValue "
-    "FROM MyData_DocHeader h INNER JOIN AADE_InvoiceTypes i ON i.MyData_invoiceTypeID = h.MyData_DHinvoiceTypeID "
-    "WHERE %1");
-
-// The customer by the header's customer and VAT number (compared as the
-// customer's column compares).
-const QString kCustomersSql = QStringLiteral(
-    "SELECT h.MyData_DHInvID, c.VatNum, cn.CountryInterCode, c.CustName, c.Address, c.StreetNumber, c.Zip, c.City, "
-    "c.MyData_branchCode FROM MyData_DocHeader h "
-    "INNER JOIN CUSTOMERS c ON c.CustID = h.MyData_DHCustID AND c.VatNum = h.MyData_DHVatNum "
-    "INNER JOIN COUNTRY cn ON cn.CountryID = c.CountryID "
-    "WHERE %1 ORDER BY h.MyData_DHInvID");
+// The headers with the customer they name (by the header's customer and VAT
+// number, compared as the customer's column compares) and their document with
+// its customer, series and payment method (as the documents' view joins them):
+// the series' classification category and what the charge rows add to what is
+// due beyond the gross value (those of a VAT category or none, as the view
+// counts them): a row kept out of the amount due takes back what the gross
+// value counts of it, a row in it adds what the gross value does not count of
+// it (a charge of no myDATA type, a withholding stored with the sign of an
+// addition). One query: each of the three finds its rows by the same keys,
+// every join by a key (SQLite would read a parenthesised join on the right of
+// a LEFT JOIN for every document), a row found when all its joins are.
+const QString& headersSql()
+{
+    static const QString sql = QStringLiteral(
+        "SELECT h.MyData_DHID, h.MyData_DHInvID, h.MyData_DHCustID, h.MyData_DHtransmissionFailure, "
+        "h.MyData_DHCustBranchCode, h.MyData_DHinvCode, h.MyData_DHSeriesSr, h.MyData_DHinvAA, h.MyData_DHissueDate, "
+        "it.MyData_invoiceTypeType, h.MyData_DHinvoiceTypeID, h.MyData_DHdispatchDate, h.MyData_DHdispatchTime, "
+        "h.MyData_DHvehicleNumber, h.MyData_DHmovePurpose, h.MyData_DHvatPaymentSuspension, h.MyData_DHcurrency, "
+        "h.MyData_DHcorrelatedInvoices, h.MyData_DHselfPricing, h.MyData_DHspecialInvoiceCategory, "
+        "h.MyData_DHpaymentMethodType, h.MyData_DHtotalNetValue, h.MyData_DHtotalVatAmount, "
+        "h.MyData_DHtotalWithheldAmount, h.MyData_DHtotalFeesAmount, h.MyData_DHtotalStampDutyAmount, "
+        "h.MyData_DHtotalOtherTaxesAmount, h.MyData_DHtotalDeductionsAmount, h.MyData_DHtotalGrossValue, "
+        "CASE WHEN cn.CountryID IS NOT NULL THEN c.CustID END AS CustomerFound, c.VatNum, cn.CountryInterCode, "
+        "c.CustName, c.Address, c.StreetNumber, c.Zip, c.City, c.MyData_branchCode, "
+        "CASE WHEN ic.CustID IS NOT NULL AND s.SeriesID IS NOT NULL AND p.PaymentID IS NOT NULL THEN i.InvID END "
+        "AS DocumentFound, s.MyData_CharsCategoryID, "
+        "COALESCE((SELECT SUM(CASE WHEN ea.ExpReducesAmount = 0 THEN 0 ELSE ea.ExpVal END "
+        "- COALESCE(%1, 0) * ABS(ea.ExpVal)) FROM EXPENSESANAL ea JOIN EXPENSES e ON e.ExpID = ea.ExpID "
+        "WHERE ea.InvId = i.InvID "
+        "AND (e.ExpVatCat IS NULL OR e.ExpVatCat IN (SELECT VatID FROM VAT))), 0) AS DueBeyondGross "
+        "FROM MyData_DocHeader h INNER JOIN AADE_InvoiceTypes it ON it.MyData_invoiceTypeID = h.MyData_DHinvoiceTypeID "
+        "LEFT JOIN CUSTOMERS c ON c.CustID = h.MyData_DHCustID AND c.VatNum = h.MyData_DHVatNum "
+        "LEFT JOIN COUNTRY cn ON cn.CountryID = c.CountryID "
+        "LEFT JOIN INVOICES i ON i.InvID = h.MyData_DHInvID LEFT JOIN CUSTOMERS ic ON ic.CustID = i.CustID "
+        "LEFT JOIN SERIES s ON s.SeriesID = i.SeriesID LEFT JOIN PAYMENT p ON p.PaymentID = i.PaymentID "
+        "WHERE %2")
+        .arg(ChargeGrossSignSql(QStringLiteral("e.MyData_ExpType")), QStringLiteral("%1"));
+    return sql;
+}
 
 const QString kBranchesSql = QStringLiteral(
     "SELECT BRANCHID, COMPANY, ADDRESS, STREETNUMBER, ZIP, CITY, MYDATA_BRANCHCODE FROM BRANCH "
@@ -135,27 +168,6 @@ const QString kTaxesSql = QStringLiteral(
     "AND ec.MyData_ExpType = q.MyData_DELExpType "
     "ORDER BY q.MyData_DHID, q.MyData_DELID");
 
-// The documents with their customer, series and payment method (as the
-// documents' view joins them): the series' classification category and what
-// the charge rows add to what is due beyond the gross value (those of a VAT
-// category or none, as the view counts them): a row kept out of the amount
-// due takes back what the gross value counts of it, a row in it adds what the
-// gross value does not count of it (a charge of no myDATA type, a withholding
-// stored with the sign of an addition).
-const QString& documentsSql()
-{
-    static const QString sql =
-        QStringLiteral("SELECT i.InvID, s.MyData_CharsCategoryID, "
-                       "COALESCE((SELECT SUM(CASE WHEN ea.ExpReducesAmount = 0 THEN 0 ELSE ea.ExpVal END "
-                       "- COALESCE(%1, 0) * ABS(ea.ExpVal)) FROM EXPENSESANAL ea JOIN EXPENSES e ON e.ExpID = ea.ExpID "
-                       "WHERE ea.InvId = i.InvID "
-                       "AND (e.ExpVatCat IS NULL OR e.ExpVatCat IN (SELECT VatID FROM VAT))), 0) AS DueBeyondGross "
-                       "FROM INVOICES i JOIN CUSTOMERS c ON c.CustID = i.CustID JOIN SERIES s ON s.SeriesID = i.SeriesID "
-                       "JOIN PAYMENT p ON p.PaymentID = i.PaymentID WHERE %2")
-            .arg(ChargeGrossSignSql(QStringLiteral("e.MyData_ExpType")), QStringLiteral("%1"));
-    return sql;
-}
-
 const QString kCreditedTypesSql =
     QStringLiteral("SELECT MyData_DHInvID, MyData_DHinvoiceTypeID FROM MyData_DocHeader WHERE %1");
 
@@ -168,73 +180,71 @@ QVariant noValue(const Record&)
     return {};
 }
 
-// A date column read as its day, without the time zone.
-template <class Record, QDate Record::*member>
-void dayOf(Record& r, const QVariant& v)
+// A header row with its customer and its document, when found.
+struct HeaderRow {
+    TStagedHeaderRow h;
+    std::optional<int> CustomerFound;
+    TStagedCustomerRow customer;
+    std::optional<int> DocumentFound;
+    std::optional<int> MyData_CharsCategoryID;
+    double DueBeyondGross = 0;
+};
+const ColumnMap<HeaderRow>& headerColumns()
 {
-    r.*member = StoredDate(v);
-}
-template <class Record, QDate Record::*member>
-void typedDayOf(Record& r, const TypedRows& rows, int column)
-{
-    r.*member = rows.date(column);
-}
-
-const ColumnMap<TStagedHeaderRow>& headerColumns()
-{
+    using R = HeaderRow;
     using H = TStagedHeaderRow;
-    static const ColumnMap<H> map = ColumnMap<H>(QStringLiteral("MyData_DocHeader"))
-        .readOnly("MyData_DHID", &H::MyData_DHID).readOnly("MyData_DHInvID", &H::MyData_DHInvID)
-        .readOnly("MyData_DHCustID", &H::MyData_DHCustID)
-        .readOnly("MyData_DHtransmissionFailure", &H::MyData_DHtransmissionFailure)
-        .readOnly("MyData_DHCustBranchCode", &H::MyData_DHCustBranchCode)
-        .readOnly("MyData_DHinvCode", &H::MyData_DHinvCode).readOnly("MyData_DHSeriesSr", &H::MyData_DHSeriesSr)
-        .readOnly("MyData_DHinvAA", &H::MyData_DHinvAA)
-        .column("MyData_DHissueDate", noValue<H>, dayOf<H, &H::MyData_DHissueDate>,
-                typedDayOf<H, &H::MyData_DHissueDate>)
-        .readOnly("MyData_invoiceTypeType", &H::MyData_invoiceTypeType)
-        .readOnly("MyData_DHinvoiceTypeID", &H::MyData_DHinvoiceTypeID)
-        .column("MyData_DHdispatchDate", noValue<H>, dayOf<H, &H::MyData_DHdispatchDate>,
-                typedDayOf<H, &H::MyData_DHdispatchDate>)
+    using C = TStagedCustomerRow;
+    static const ColumnMap<R> map = ColumnMap<R>(QStringLiteral("MyData_DocHeader"))
+        .column("MyData_DHID", &R::h, &H::MyData_DHID).column("MyData_DHInvID", &R::h, &H::MyData_DHInvID)
+        .column("MyData_DHCustID", &R::h, &H::MyData_DHCustID)
+        .column("MyData_DHtransmissionFailure", &R::h, &H::MyData_DHtransmissionFailure)
+        .column("MyData_DHCustBranchCode", &R::h, &H::MyData_DHCustBranchCode)
+        .column("MyData_DHinvCode", &R::h, &H::MyData_DHinvCode)
+        .column("MyData_DHSeriesSr", &R::h, &H::MyData_DHSeriesSr)
+        .column("MyData_DHinvAA", &R::h, &H::MyData_DHinvAA)
         .column(
-            "MyData_DHdispatchTime", noValue<H>,
-            [](H& h, const QVariant& v) {
-                h.MyData_DHdispatchTime =
+            "MyData_DHissueDate", noValue<R>, [](R& r, const QVariant& v) { r.h.MyData_DHissueDate = StoredDate(v); },
+            [](R& r, const TypedRows& rows, int column) { r.h.MyData_DHissueDate = rows.date(column); })
+        .column("MyData_invoiceTypeType", &R::h, &H::MyData_invoiceTypeType)
+        .column("MyData_DHinvoiceTypeID", &R::h, &H::MyData_DHinvoiceTypeID)
+        .column(
+            "MyData_DHdispatchDate", noValue<R>,
+            [](R& r, const QVariant& v) { r.h.MyData_DHdispatchDate = StoredDate(v); },
+            [](R& r, const TypedRows& rows, int column) { r.h.MyData_DHdispatchDate = rows.date(column); })
+        .column(
+            "MyData_DHdispatchTime", noValue<R>,
+            [](R& r, const QVariant& v) {
+                r.h.MyData_DHdispatchTime =
                     v.isNull() || !v.isValid() ? std::nullopt : std::optional<QTime>(StoredDateTime(v).time());
             },
-            [](H& h, const TypedRows& rows, int column) {
-                h.MyData_DHdispatchTime =
+            [](R& r, const TypedRows& rows, int column) {
+                r.h.MyData_DHdispatchTime =
                     rows.isNull(column) ? std::nullopt : std::optional<QTime>(rows.timeOfDay(column));
             })
-        .readOnly("MyData_DHvehicleNumber", &H::MyData_DHvehicleNumber)
-        .readOnly("MyData_DHmovePurpose", &H::MyData_DHmovePurpose)
-        .readOnly("MyData_DHvatPaymentSuspension", &H::MyData_DHvatPaymentSuspension)
-        .readOnly("MyData_DHcurrency", &H::MyData_DHcurrency)
-        .readOnly("MyData_DHcorrelatedInvoices", &H::MyData_DHcorrelatedInvoices)
-        .readOnly("MyData_DHselfPricing", &H::MyData_DHselfPricing)
-        .readOnly("MyData_DHspecialInvoiceCategory", &H::MyData_DHspecialInvoiceCategory)
-        .readOnly("MyData_DHpaymentMethodType", &H::MyData_DHpaymentMethodType)
-        .readOnly("MyData_DHtotalNetValue", &H::MyData_DHtotalNetValue)
-        .readOnly("MyData_DHtotalVatAmount", &H::MyData_DHtotalVatAmount)
-        .readOnly("MyData_DHtotalWithheldAmount", &H::MyData_DHtotalWithheldAmount)
-        .readOnly("MyData_DHtotalFeesAmount", &H::MyData_DHtotalFeesAmount)
-        .readOnly("MyData_DHtotalStampDutyAmount", &H::MyData_DHtotalStampDutyAmount)
-        .readOnly("MyData_DHtotalOtherTaxesAmount", &H::MyData_DHtotalOtherTaxesAmount)
-        .readOnly("MyData_DHtotalDeductionsAmount", &H::MyData_DHtotalDeductionsAmount)
-        .readOnly("MyData_DHtotalGrossValue", &H::MyData_DHtotalGrossValue);
-    return map;
-}
-
-using KeyedCustomer = Keyed<TStagedCustomerRow>;
-const ColumnMap<KeyedCustomer>& customerColumns()
-{
-    using K = KeyedCustomer;
-    using C = TStagedCustomerRow;
-    static const ColumnMap<K> map = keyedMap<C>("MyData_DHInvID")
-        .column("VatNum", &K::row, &C::VatNum).column("CountryInterCode", &K::row, &C::CountryInterCode)
-        .column("CustName", &K::row, &C::CustName).column("Address", &K::row, &C::Address)
-        .column("StreetNumber", &K::row, &C::StreetNumber).column("Zip", &K::row, &C::Zip)
-        .column("City", &K::row, &C::City).column("MyData_branchCode", &K::row, &C::MyData_branchCode);
+        .column("MyData_DHvehicleNumber", &R::h, &H::MyData_DHvehicleNumber)
+        .column("MyData_DHmovePurpose", &R::h, &H::MyData_DHmovePurpose)
+        .column("MyData_DHvatPaymentSuspension", &R::h, &H::MyData_DHvatPaymentSuspension)
+        .column("MyData_DHcurrency", &R::h, &H::MyData_DHcurrency)
+        .column("MyData_DHcorrelatedInvoices", &R::h, &H::MyData_DHcorrelatedInvoices)
+        .column("MyData_DHselfPricing", &R::h, &H::MyData_DHselfPricing)
+        .column("MyData_DHspecialInvoiceCategory", &R::h, &H::MyData_DHspecialInvoiceCategory)
+        .column("MyData_DHpaymentMethodType", &R::h, &H::MyData_DHpaymentMethodType)
+        .column("MyData_DHtotalNetValue", &R::h, &H::MyData_DHtotalNetValue)
+        .column("MyData_DHtotalVatAmount", &R::h, &H::MyData_DHtotalVatAmount)
+        .column("MyData_DHtotalWithheldAmount", &R::h, &H::MyData_DHtotalWithheldAmount)
+        .column("MyData_DHtotalFeesAmount", &R::h, &H::MyData_DHtotalFeesAmount)
+        .column("MyData_DHtotalStampDutyAmount", &R::h, &H::MyData_DHtotalStampDutyAmount)
+        .column("MyData_DHtotalOtherTaxesAmount", &R::h, &H::MyData_DHtotalOtherTaxesAmount)
+        .column("MyData_DHtotalDeductionsAmount", &R::h, &H::MyData_DHtotalDeductionsAmount)
+        .column("MyData_DHtotalGrossValue", &R::h, &H::MyData_DHtotalGrossValue)
+        .readOnly("CustomerFound", &R::CustomerFound)
+        .column("VatNum", &R::customer, &C::VatNum).column("CountryInterCode", &R::customer, &C::CountryInterCode)
+        .column("CustName", &R::customer, &C::CustName).column("Address", &R::customer, &C::Address)
+        .column("StreetNumber", &R::customer, &C::StreetNumber).column("Zip", &R::customer, &C::Zip)
+        .column("City", &R::customer, &C::City).column("MyData_branchCode", &R::customer, &C::MyData_branchCode)
+        .readOnly("DocumentFound", &R::DocumentFound)
+        .readOnly("MyData_CharsCategoryID", &R::MyData_CharsCategoryID)
+        .readOnly("DueBeyondGross", &R::DueBeyondGross);
     return map;
 }
 
@@ -385,20 +395,6 @@ const ColumnMap<KeyedTax>& taxColumns()
     return map;
 }
 
-struct DocumentRow {
-    int InvID = 0;
-    std::optional<int> MyData_CharsCategoryID;
-    double DueBeyondGross = 0;
-};
-const ColumnMap<DocumentRow>& documentColumns()
-{
-    using D = DocumentRow;
-    static const ColumnMap<D> map = ColumnMap<D>(QStringLiteral("INVOICES"))
-        .readOnly("InvID", &D::InvID).readOnly("MyData_CharsCategoryID", &D::MyData_CharsCategoryID)
-        .readOnly("DueBeyondGross", &D::DueBeyondGross);
-    return map;
-}
-
 using KeyedType = Keyed<std::optional<int>>;
 const ColumnMap<KeyedType>& creditedTypeColumns()
 {
@@ -439,11 +435,18 @@ void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std
     // The headers; the documents of the batch are those that have one.
     std::unordered_map<int, TStagedDocument*> byDhid;
     std::vector<TStagedDocument*> read;
-    for (TStagedHeaderRow& h :
-         readBatch(db, headerColumns(), kHeadersSql, keysIn(QStringLiteral("h.MyData_DHInvID"), invIds))) {
-        TStagedDocument& d = m_documents[h.MyData_DHInvID];
+    for (HeaderRow& r :
+         readBatch(db, headerColumns(), headersSql(), keysIn(QStringLiteral("h.MyData_DHInvID"), invIds))) {
+        TStagedDocument& d = m_documents[r.h.MyData_DHInvID];
         d = TStagedDocument{};
-        d.header = std::move(h);
+        d.header = std::move(r.h);
+        if (r.CustomerFound)
+            d.customer = std::move(r.customer);
+        // The document itself: whether its series imposes a category, and
+        // what is withheld from its payment.
+        d.documentFound = r.DocumentFound.has_value();
+        d.seriesImposesCategory = d.documentFound && r.MyData_CharsCategoryID.has_value();
+        d.dueBeyondGross = d.documentFound ? r.DueBeyondGross : 0;
         byDhid[d.header.MyData_DHID] = &d;
         read.push_back(&d);
     }
@@ -460,11 +463,6 @@ void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std
     QList<int> dhids;
     for (const TStagedDocument* d : read)
         dhids << d->header.MyData_DHID;
-
-    for (KeyedCustomer& c :
-         readBatch(db, customerColumns(), kCustomersSql, keysIn(QStringLiteral("h.MyData_DHInvID"), invIds)))
-        if (TStagedDocument* d = document(c.key); d && !d->customer)
-            d->customer = std::move(c.row);
 
     // Branches by their key, given to the documents that name them.
     std::unordered_map<int, TStagedSiteRow> branches;
@@ -498,16 +496,7 @@ void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std
         if (TStagedDocument* d = document(m.key))
             d->correlatedMarks.push_back(m.row);
 
-    // The documents themselves: whether their series imposes a category, and
-    // what is withheld from their payment.
     QList<int> credited;
-    for (const DocumentRow& r :
-         readBatch(db, documentColumns(), documentsSql(), keysIn(QStringLiteral("i.InvID"), invIds)))
-        if (TStagedDocument* d = document(r.InvID)) {
-            d->documentFound = true;
-            d->seriesImposesCategory = r.MyData_CharsCategoryID.has_value();
-            d->dueBeyondGross = r.DueBeyondGross;
-        }
     for (const TMyDataListingRow& r : rows)
         if (TStagedDocument* d = document(r.MyData_DHInvID)) {
             if (d->header.MyData_DHinvoiceTypeID == InvoiceTypeId::CorrelatedCredit && r.InvIDS)
@@ -515,17 +504,17 @@ void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std
         }
 
     for (KeyedLine& l :
-         readBatch(db, lineColumns(), kLinesSql, keysIn(QStringLiteral("dc.MyData_DHID"), dhids), {}, 4))
+         readBatch(db, lineColumns(), kLinesSql, keysWithin(QStringLiteral("dc.MyData_DHID"), dhids), {}, 4))
         if (TStagedDocument* d = staged(l.key))
             d->lines.push_back(std::move(l.row));
 
-    for (KeyedTax& t : readBatch(db, taxColumns(), kTaxesSql, keysIn(QStringLiteral("MyData_DHID"), dhids)))
+    for (KeyedTax& t : readBatch(db, taxColumns(), kTaxesSql, keysWithin(QStringLiteral("MyData_DHID"), dhids)))
         if (TStagedDocument* d = staged(t.key))
             d->taxes.push_back(std::move(t.row));
 
     // The classification entries of the lines and the summary.
     const QList<ClassRow> classes =
-        readBatch(db, classColumns(), kClassesSql, keysIn(QStringLiteral("dc.MyData_DHID"), dhids), {}, 4);
+        readBatch(db, classColumns(), kClassesSql, keysWithin(QStringLiteral("dc.MyData_DHID"), dhids), {}, 4);
     std::unordered_map<int, std::vector<const ClassRow*>> classesOf;
     for (const ClassRow& c : classes)
         classesOf[c.MyData_DHID].push_back(&c);
