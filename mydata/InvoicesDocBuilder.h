@@ -7,11 +7,11 @@
 // customer rows into one <invoice> of a request. One builder serves every
 // document of a submission module (StagingInvoiceBuilder() makes it at the
 // first one), each document in a fresh request. The rows of a batch of
-// documents are read ahead with one query per table and each document is
+// documents are read ahead with a few queries for all of them and each document is
 // then built from memory; a document not read ahead is read alone:
 //
 //     TInvoicesDocBuilder builder(db);                   // reads the company once
-//     builder.ReadAhead(listedRows);                     // one query per table
+//     builder.ReadAhead(listedRows);                     // a few queries for all
 //     for (const TMyDataListingRow& row : listedRows) {
 //         TXMLDocument document;                         // nothing carried over
 //         TXMLInvoicesDoc request = GetInvoicesDoc(document);
@@ -58,7 +58,7 @@ public:
     // for every document of a run.
     explicit TInvoicesDocBuilder(Database& db);
 
-    // Reads the staged rows of these documents, one query per table, for the
+    // Reads the staged rows of these documents, a few queries for all, for the
     // builds that follow. Each document's rows serve one build: a document
     // built again, or never read ahead, is read alone (a batch of one).
     void ReadAhead(std::span<const TMyDataListingRow> rows);

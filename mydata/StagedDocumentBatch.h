@@ -1,7 +1,8 @@
 #pragma once
 
-// The staged rows of a batch of documents, read with one query per table and
-// kept in memory for the InvoicesDoc builder.
+// The staged rows of a batch of documents, read with a few queries (the
+// headers with their customers and documents in one, then one per table of
+// staged rows) and kept in memory for the InvoicesDoc builder.
 //
 // Every query takes the batch's keys as bound values (an IN list padded to a
 // few fixed lengths, so each query has a handful of texts in the statement
