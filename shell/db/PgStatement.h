@@ -19,7 +19,7 @@ class Database;
 // forgotten with the connection's kept statements; a kept one that fails
 // alone (outside a transaction) is prepared afresh once, as exec does.
 // Raises qv::DbError. The common floor of TypedRows (rows read typed) and
-// Database::write (rows written).
+// ExecWrite (rows written).
 class PgStatement {
 public:
     PgStatement(Database& db, const QString& sql, const QVariantList& values);
