@@ -11,6 +11,7 @@
 #include "shell/core/Rounding.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
+#include "shell/db/ExecWrite.h"
 #include "shell/db/Dialect.h"
 #include "shell/db/SchemaFunctions.h"
 #include "shell/db/Transaction.h"
@@ -768,10 +769,14 @@ void insertInChunks(Database& db, const ColumnMap<Record>& map, const std::vecto
 {
     const auto write = [&](size_t from, size_t to) {
         const SqlStatement insert = map.insertRows(rows.begin() + qsizetype(from), rows.begin() + qsizetype(to));
-        QSqlQuery q = db.exec(insert.sql + suffix, insert.values);
-        if (answer)
-            for (const DbRow& r : AllRows(std::move(q)))
-                answer(r);
+        if (!answer) {
+            // Outside Qt's layer: its PostgreSQL driver would write each of
+            // the many values into the text of an EXECUTE.
+            ExecWrite(db, insert.sql + suffix, insert.values);
+            return;
+        }
+        for (const DbRow& r : AllRows(db.exec(insert.sql + suffix, insert.values)))
+            answer(r);
     };
     size_t at = 0;
     for (const size_t chunk : {size_t(64), size_t(16)})
