@@ -49,33 +49,16 @@ DbError errorOf(const QSqlError& e)
 
 namespace {
 
-// "yyyy-MM-dd HH:mm:ss.zzz" of a date-time, written digit by digit: every
-// save stores a few, and QDateTime::toString reads its format each time.
+// "yyyy-MM-dd HH:mm:ss.zzz" of a date-time: every save stores a few, and
+// QDateTime::toString reads its format each time.
 QString sqliteDateTimeText(const QDateTime& when)
 {
     const QDate day = when.date();
     const QTime time = when.time();
     if (!day.isValid() || !time.isValid() || day.year() < 0 || day.year() > 9999)
         return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    char text[24];
-    const auto put = [&text](int at, int value, int digits) {
-        for (int i = at + digits - 1; i >= at; --i, value /= 10)
-            text[i] = char('0' + value % 10);
-    };
-    put(0, day.year(), 4);
-    text[4] = '-';
-    put(5, day.month(), 2);
-    text[7] = '-';
-    put(8, day.day(), 2);
-    text[10] = ' ';
-    put(11, time.hour(), 2);
-    text[13] = ':';
-    put(14, time.minute(), 2);
-    text[16] = ':';
-    put(17, time.second(), 2);
-    text[19] = '.';
-    put(20, time.msec(), 3);
-    return QString::fromLatin1(text, 23);
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", day.year(), day.month(), day.day(), time.hour(),
+                             time.minute(), time.second(), time.msec());
 }
 
 } // namespace

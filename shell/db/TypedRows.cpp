@@ -426,26 +426,25 @@ double TypedRows::number(int column) const { return m_source->number(column); }
 QString TypedRows::text(int column) const { return m_source->text(column); }
 QVariant TypedRows::value(int column) const { return m_source->value(column); }
 
-QDate TypedRows::date(int column) const
+bool TypedRows::storedPartsOf(int column, QDate& day, QTime& time) const
 {
     const char* text = nullptr;
     size_t size = 0;
+    return m_source->rawText(column, text, size) && storedParts(text, size, day, time);
+}
+
+QDate TypedRows::date(int column) const
+{
     QDate day;
     QTime time;
-    if (m_source->rawText(column, text, size) && storedParts(text, size, day, time))
-        return day;
-    return StoredDate(m_source->value(column));
+    return storedPartsOf(column, day, time) ? day : StoredDate(m_source->value(column));
 }
 
 QTime TypedRows::timeOfDay(int column) const
 {
-    const char* text = nullptr;
-    size_t size = 0;
     QDate day;
     QTime time;
-    if (m_source->rawText(column, text, size) && storedParts(text, size, day, time))
-        return time;
-    return StoredDateTime(m_source->value(column)).time();
+    return storedPartsOf(column, day, time) ? time : StoredDateTime(m_source->value(column)).time();
 }
 
 } // namespace qv

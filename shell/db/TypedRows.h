@@ -74,6 +74,10 @@ public:
     class Source;
 
 private:
+    // The day and time read from the column's stored text; false when it has
+    // none in the stored form (NULL, another type), left to the QVariant.
+    bool storedPartsOf(int column, QDate& day, QTime& time) const;
+
     std::unique_ptr<Source> m_source;
 };
 
