@@ -12,8 +12,9 @@
 // one: the median with its range, the ratio of each round against the single
 // process, the processor time per document of the workstations and of their
 // server processes (read from /proc when the server runs on this machine),
-// and the load average. Every number is checked after each run: none twice,
-// none skipped.
+// the processors they kept busy, and the load average. Every number is
+// checked after each run: none twice, none skipped. QV_BENCH_ONLY=n (1..3)
+// runs case n alone and prints "go" and "stop" around each round's documents.
 //     build/benchmarks/workstations_bench
 #include "benchmarks/BenchDocuments.h"
 #include "benchmarks/BenchFigures.h"
@@ -154,7 +155,8 @@ struct Outcome {
 // Runs the case in a database of its own made from the template, so that every
 // run starts from the same state; checks its numbers and drops it again.
 Outcome runCase(const QString& program, Database& admin, const ConnectionSettings& adminSettings,
-                const QString& templateName, const Case& c, int documents, int filled, bool& sound)
+                const QString& templateName, const Case& c, int documents, int filled, bool& sound,
+                bool announce = false)
 {
     const QString database = templateName + QStringLiteral("_run");
     admin.execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
@@ -178,6 +180,10 @@ Outcome runCase(const QString& program, Database& admin, const ConnectionSetting
         w->write("go\n");
         w->waitForBytesWritten();
     }
+    if (announce) { // a profiler started on "go" and stopped on "stop" sees the documents alone
+        std::printf("go\n");
+        std::fflush(stdout);
+    }
     // The time ends with the last workstation's last document, not with the
     // processes' own ends.
     double clientCpu = 0, serverCpu = 0;
@@ -194,6 +200,10 @@ Outcome runCase(const QString& program, Database& admin, const ConnectionSetting
         serverCpu += done[2].toDouble();
     }
     const double seconds = double(t.nsecsElapsed()) / 1e9;
+    if (announce) {
+        std::printf("stop\n");
+        std::fflush(stdout);
+    }
     Outcome o;
     o.load = loadAverage();
     for (auto& w : workers)
@@ -224,6 +234,10 @@ Outcome runCase(const QString& program, Database& admin, const ConnectionSetting
     admin.execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
     return o;
 }
+
+// The processors the workstations and their server processes kept busy: their
+// time per document times documents per second.
+double busyCores(const Outcome& o) { return o.rate * (o.clientCpuMs + std::max(0.0, o.serverCpuMs)) / 1000; }
 
 } // namespace
 
@@ -280,6 +294,25 @@ int main(int argc, char** argv)
                               {"8 processes, 1 shared series", 8, false}};
         constexpr int kCases = 3;
         bool sound = true;
+        // QV_BENCH_ONLY=n (1..3) runs that case alone, its rounds one after
+        // the other, each printing "go" and "stop" around its documents for a
+        // profiler or a sampler of the server to start and stop on.
+        if (const int only = envInt("QV_BENCH_ONLY", 0); only >= 1 && only <= kCases) {
+            const Case& c = cases[only - 1];
+            runCase(app.applicationFilePath(), admin, adminSettings, name, c, std::max(20, documents / 5), filled, sound);
+            for (int round = 0; round < rounds; ++round) {
+                const Outcome o =
+                    runCase(app.applicationFilePath(), admin, adminSettings, name, c, documents, filled, sound, true);
+                std::printf("  %-30s %8.1f docs/s   cpu/doc client %.2f ms, server %.2f ms   cores busy %.1f   "
+                            "load %.1f\n",
+                            c.name, o.rate, o.clientCpuMs, o.serverCpuMs, busyCores(o), o.load);
+                std::fflush(stdout);
+            }
+            std::printf("  every series of every run %s\n",
+                        sound ? "numbered without gap or duplicate" : "HAD GAPS OR DUPLICATES (above)");
+            admin.execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+            return sound ? 0 : 1;
+        }
         // A first round of fewer documents warms the server and the files up
         // and is not counted.
         for (const Case& c : cases)
@@ -295,26 +328,27 @@ int main(int argc, char** argv)
             }
         std::printf("\nDocuments of 5 lines saved and issued per second on PostgreSQL, %d a process, median of %d rounds "
                     "[range]; ratio against the single process of the same round; processor time per document of "
-                    "the workstations and of their server processes (medians); the load average at the end of the "
-                    "runs [range]:\n",
+                    "the workstations and of their server processes and the processors they kept busy (medians); the "
+                    "load average at the end of the runs [range]:\n",
                     documents, rounds);
         for (int c = 0; c < kCases; ++c) {
-            std::vector<double> rates, ratios, client, server, load;
+            std::vector<double> rates, ratios, client, server, cores, load;
             for (int r = 0; r < rounds; ++r) {
                 const Outcome& o = outcomes[size_t(c)][size_t(r)];
                 rates.push_back(o.rate);
                 ratios.push_back(o.rate / outcomes[0][size_t(r)].rate);
                 client.push_back(o.clientCpuMs);
                 server.push_back(o.serverCpuMs);
+                cores.push_back(busyCores(o));
                 load.push_back(o.load);
             }
             const Spread s = spreadOf(rates);
             const Spread q = spreadOf(ratios);
             const Spread l = spreadOf(load);
             std::printf("  %-30s %8.1f docs/s [%.1f .. %.1f]   %5.2fx [%.2f .. %.2f]   cpu/doc client %.2f ms, "
-                        "server %.2f ms   load %.1f [%.1f .. %.1f]\n",
+                        "server %.2f ms   cores busy %.1f   load %.1f [%.1f .. %.1f]\n",
                         cases[c].name, s.median, s.low, s.high, q.median, q.low, q.high, spreadOf(client).median,
-                        spreadOf(server).median, l.median, l.low, l.high);
+                        spreadOf(server).median, spreadOf(cores).median, l.median, l.low, l.high);
         }
         std::printf("  every series of every run %s\n",
                     sound ? "numbered without gap or duplicate" : "HAD GAPS OR DUPLICATES (above)");
