@@ -6,14 +6,48 @@
 
 namespace qv {
 
+namespace {
+
+// 10^0 .. 10^15, every one exact in a double.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+} // namespace
+
 double RoundValue(double value, int digit)
+{
+    // Totals round every amount of a document several times, so the usual
+    // case is answered by arithmetic: the value scaled to units of the place
+    // is within 5.2e-15 of itself of the scaled 15-digit decimal (half a unit
+    // of the 15th digit, and the one rounding of the product), so unless its
+    // fraction is that close to a half, both round to the same whole number,
+    // and that number divided by the exact power of ten is the double nearest
+    // to the decimal result, as the text's parse gives it.
+    if (digit <= 0 && digit >= -15 && std::isfinite(value)) {
+        const double scale = kPowersOfTen[-digit];
+        const double scaled = std::fabs(value) * scale;
+        if (scaled < 1e13) {
+            const double whole = std::floor(scaled);
+            const double fraction = scaled - whole; // exact
+            if (std::fabs(fraction - 0.5) > scaled * 1e-14) {
+                const double kept = fraction > 0.5 ? whole + 1 : whole;
+                if (kept == 0)
+                    return 0.0;
+                const double rounded = kept / scale;
+                return value < 0 ? -rounded : rounded;
+            }
+        }
+    }
+    return detail::RoundValueByText(value, digit);
+}
+
+double detail::RoundValueByText(double value, int digit)
 {
     if (!std::isfinite(value) || value == 0.0)
         return value == 0.0 ? 0.0 : value;
 
     // 15 significant digits: what the value looks like to a person.
-    // (to_chars writes what printf's "%.14e" writes, without the locale and
-    // several times faster: totals round every amount of a document.)
+    // (to_chars writes what printf's "%.14e" writes, without the locale.)
     char text[40];
     *std::to_chars(text, text + sizeof text - 1, value, std::chars_format::scientific, 14).ptr = '\0';
     // Layout: [-]d.dddddddddddddde[+-]xx

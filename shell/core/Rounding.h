@@ -11,4 +11,10 @@ double RoundValue(double value, int digit);
 // Amounts are rounded to hundredths everywhere; this names that case.
 inline double RoundAmount(double value) { return RoundValue(value, -2); }
 
+namespace detail {
+// RoundValue worked out on the text of the 15 digits, for every value and
+// place; RoundValue answers the same, and takes it only near a half.
+double RoundValueByText(double value, int digit);
+} // namespace detail
+
 } // namespace qv

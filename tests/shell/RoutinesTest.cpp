@@ -9,6 +9,12 @@
 #include "tests/support/RecordingUserPrompt.h"
 
 #include <QSignalSpy>
+#include <cmath>
+#include <cstring>
+#include <iomanip>
+#include <limits>
+#include <random>
+#include <vector>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -42,6 +48,53 @@ TEST(RoundValue, NegativeZeroIsPlainZeroAndSumsStayExact)
     EXPECT_FALSE(std::signbit(RoundValue(-0.001, -2)));
     // 0.1 + 0.7 is 0.7999999999999999 in binary: a user sees 0.8.
     EXPECT_DOUBLE_EQ(RoundValue(0.1 + 0.7, -1), 0.8);
+}
+
+// RoundValue takes arithmetic instead of the 15 digits' text where it can:
+// it must give the very same double (sign of zero included) as the text for
+// amounts as documents make them, for values a hair either side of a half at
+// the place, and for any double of any size.
+TEST(RoundValue, AnswersBitForBitWhatTheDigitsTextAnswers)
+{
+    std::mt19937_64 random(20261215);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> values;
+    for (int i = 0; i < 20000; ++i) {
+        // quantity times price, with a discount: what lines and totals round
+        const double qty = std::floor(unit(random) * 100000) / 1000;
+        const double price = std::floor(unit(random) * 1000000) / 10000;
+        values.push_back(qty * price);
+        values.push_back(qty * price * (1 - std::floor(unit(random) * 100) / 100));
+        values.push_back(qty * price * 0.24);
+        values.push_back(qty * price / 1.13);
+        // a half at some place, and its neighbours a few units in the last bit away
+        const int place = int(unit(random) * 7) - 6;
+        double half = (std::floor(unit(random) * 1e8) + 0.5) * std::pow(10.0, place);
+        for (int step = 0; step < 4; ++step) {
+            values.push_back(half);
+            values.push_back(std::nextafter(half, 0.0));
+            half = std::nextafter(half, 1e300);
+        }
+        // any double from 1e-20 to 1e20
+        values.push_back(std::pow(10.0, unit(random) * 40 - 20));
+    }
+    for (double v : {0.0, -0.0, 1e13, 1e15, 1e16, 9.999999999999e12, 0.5, 1.5, 2.5, 5e-3, 4.999999999999999e-3,
+                     std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
+                     std::numeric_limits<double>::infinity()})
+        values.push_back(v);
+    int differences = 0;
+    for (double v : values) {
+        for (double signedValue : {v, -v}) {
+            for (int digit = -8; digit <= 2; ++digit) {
+                const double fast = RoundValue(signedValue, digit);
+                const double text = detail::RoundValueByText(signedValue, digit);
+                if (std::memcmp(&fast, &text, sizeof fast) != 0 && ++differences <= 10)
+                    ADD_FAILURE() << std::setprecision(17) << signedValue << " at " << digit << ": " << fast
+                                  << " against " << text;
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0);
 }
 
 TEST(CheckAfm, AcceptsOnlyNineDigitsWithTheRightCheckDigit)
