@@ -163,10 +163,24 @@ void TDbDocumentLookups::forget(int messageId)
     }
 }
 
-const DbRow& TDbDocumentLookups::workstationRow()
+const TDbDocumentLookups::WorkstationFacts& TDbDocumentLookups::workstation()
 {
-    if (!m_workstation)
-        m_workstation = m_main.Params();
+    if (!m_workstation) {
+        const DbRow r = m_main.Params();
+        WorkstationFacts f;
+        TWorkstationInfo& w = f.info;
+        w.SeriesID = r.optInteger("SeriesID");
+        w.UseRcmndCustm = r.flag("UseRcmndCustm");
+        w.RepeatedInv = r.flag("RepeatedInv");
+        w.RepeatedInvLine = r.flag("RepeatedInvLine");
+        w.RcmndCustmId = r.optInteger("RcmndCustmId");
+        w.AcmdnTaxSeriesID = r.integer("AcmdnTaxSeriesID");
+        w.AcmdnTaxMtrlID = r.integer("AcmdnTaxMtrlID");
+        w.DriverB = r.integer("DriverB");
+        w.Printer = r.text("Printer").trimmed();
+        f.isHotel = r.flag("IsHotel");
+        m_workstation = std::move(f);
+    }
     return *m_workstation;
 }
 
@@ -258,11 +272,11 @@ QList<TVatAnalRow> TDbDocumentLookups::StoredVatAnalysis(int invId)
     return rows;
 }
 
-bool TDbDocumentLookups::IsHotelWorkstation() { return workstationRow().flag("IsHotel"); }
+bool TDbDocumentLookups::IsHotelWorkstation() { return workstation().isHotel; }
 
 int TDbDocumentLookups::CashierType()
 {
-    const int driver = workstationRow().integer("DriverB");
+    const int driver = workstation().info.DriverB;
     return driver >= kFirstCashRegisterDriver ? driver : -1;
 }
 
@@ -313,21 +327,7 @@ std::optional<TPlaceInfo> TDbDocumentLookups::CustomerBranch(int custBranchId, i
     return placeOf(r, "MYDATA_BRANCHCODE");
 }
 
-TWorkstationInfo TDbDocumentLookups::Workstation()
-{
-    const DbRow& r = workstationRow();
-    TWorkstationInfo w;
-    w.SeriesID = r.optInteger("SeriesID");
-    w.UseRcmndCustm = r.flag("UseRcmndCustm");
-    w.RepeatedInv = r.flag("RepeatedInv");
-    w.RepeatedInvLine = r.flag("RepeatedInvLine");
-    w.RcmndCustmId = r.optInteger("RcmndCustmId");
-    w.AcmdnTaxSeriesID = r.integer("AcmdnTaxSeriesID");
-    w.AcmdnTaxMtrlID = r.integer("AcmdnTaxMtrlID");
-    w.DriverB = r.integer("DriverB");
-    w.Printer = r.text("Printer").trimmed();
-    return w;
-}
+TWorkstationInfo TDbDocumentLookups::Workstation() { return workstation().info; }
 
 TMyDataRec TDbDocumentLookups::MyDataRec() { return m_main.GetMyDataRec(); }
 

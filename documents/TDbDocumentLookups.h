@@ -55,7 +55,14 @@ public:
 
 private:
     void forget(int messageId);
-    const DbRow& workstationRow();
+    // The workstation's row, read into what the editors ask of it once
+    // (each editor asks several times; a name looked up in the row's record
+    // is a walk over its columns).
+    struct WorkstationFacts {
+        TWorkstationInfo info;
+        bool isHotel = false;
+    };
+    const WorkstationFacts& workstation();
 
     Database& m_db;
     TDmMain& m_main;
@@ -65,7 +72,7 @@ private:
     QHash<QString, double> m_datedRates; // by category, day and regime
     QHash<QString, std::optional<TMaterialInfo>> m_materials;
     QHash<QPair<QString, int>, std::optional<TCustomerInfo>> m_customers;
-    std::optional<DbRow> m_workstation;
+    std::optional<WorkstationFacts> m_workstation;
     std::optional<TPlaceInfo> m_companyAddress;
     std::unique_ptr<QObject> m_listener; // receives the data-changed messages
 };
