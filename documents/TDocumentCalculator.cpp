@@ -6,6 +6,8 @@
 #include "shell/core/Rounding.h"
 
 #include <QLocale>
+#include <charconv>
+#include <cmath>
 #include <map>
 
 namespace qv {
@@ -23,7 +25,19 @@ QString FormatAmount(double v)
     double r = RoundAmount(v);
     if (r == 0)
         r = 0;
-    QString text = QString::number(r, 'f', 2);
+    // The totals are announced after every change of a line, five texts each
+    // time. Below 10^12 a value rounded to the cent is far nearer its cent
+    // than a half cent, so to_chars writes the two decimals QString::number
+    // writes, at a sixth of its work; above, the double may sit on a half
+    // cent, which the two round differently, and QString::number writes it.
+    QString text;
+    if (std::fabs(r) < 1e12) {
+        char digits[40];
+        const auto written = std::to_chars(digits, digits + sizeof digits, r, std::chars_format::fixed, 2);
+        text = QString::fromLatin1(digits, written.ptr - digits);
+    } else {
+        text = QString::number(r, 'f', 2);
+    }
     const QString point = QLocale().decimalPoint();
     if (point != QLatin1String("."))
         text.replace(QLatin1Char('.'), point);

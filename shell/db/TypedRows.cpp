@@ -405,8 +405,22 @@ int TypedRows::indexOf(const QString& column) const { return indexOf(column, 0);
 
 int TypedRows::indexOf(const QString& column, int expected) const
 {
-    const QByteArray wanted = column.toUtf8();
     const int n = m_source->columnCount();
+    // A map reads its columns in the order it selected them, under the names
+    // it wrote: the expected place, spelt alike, is the answer without
+    // making the name's UTF-8 (qstricmp would say the same of it).
+    if (expected >= 0 && expected < n) {
+        const char* name = m_source->name(expected);
+        qsizetype i = 0;
+        if (name) {
+            while (i < column.size() && name[i] != '\0' && column[i].unicode() < 0x80 &&
+                   column[i].unicode() == uchar(name[i]))
+                ++i;
+            if (i == column.size() && name[i] == '\0')
+                return expected;
+        }
+    }
+    const QByteArray wanted = column.toUtf8();
     const auto named = [&](int i) {
         const char* name = m_source->name(i);
         return name && qstricmp(name, wanted.constData()) == 0;
