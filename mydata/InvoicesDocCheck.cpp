@@ -11,10 +11,12 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 namespace qv::mydata {
 
@@ -276,6 +278,9 @@ class InvoiceChecker {
 public:
     InvoiceChecker(const TXMLAadeBookInvoiceType& invoice, int position) : m_invoice(invoice), m_position(position)
     {
+        m_listings.reserve(32);
+        m_listingOf.reserve(32);
+        m_places.reserve(512);
     }
 
     QStringList run()
@@ -354,38 +359,72 @@ private:
     // The first child element of this local name. The checks of a node ask
     // for each element of its type in turn: its children are listed once, by
     // their place in the node's layout, and a name the layout knows is found
-    // by that place.
+    // by that place. Every node's listing is kept for the whole check, as the
+    // checks go from a line to its classifications and back, and the sums
+    // read the lines again.
     pugi::xml_node childOf(const TXMLNode& node, const char* name)
     {
-        const pugi::xml_node e = node.resolve();
         const NodeLayout& layout = node.layout();
-        if (e != m_listed || layout.order.data() != m_listedLayout.order.data()) {
-            m_listed = e;
-            m_listedLayout = layout;
-            m_hint = 0;
-            m_byPlace.assign(layout.order.size(), pugi::xml_node());
-            m_others.clear();
-            size_t from = 0;
-            for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
-                if (c.type() != pugi::node_element)
-                    continue;
-                const char* local = LocalName(c.name());
-                const int place = placeFrom(layout, local, from);
-                if (place >= 0)
-                    from = size_t(place);
-                if (place < 0)
-                    m_others.emplace_back(local, c);
-                else if (m_byPlace[size_t(place)].empty())
-                    m_byPlace[size_t(place)] = c;
-            }
-        }
-        if (const int place = placeOf(layout, name); place >= 0)
-            return m_byPlace[size_t(place)];
-        for (const auto& [local, c] : m_others)
+        Listing& l = listing(node.resolve(), layout);
+        if (const int place = placeOf(l, layout, name); place >= 0)
+            return m_places[l.first + size_t(place)];
+        for (size_t i = l.othersFirst; i < l.othersEnd; ++i) {
+            const auto& [local, c] = m_others[i];
             if (local[0] == name[0] && std::strcmp(local, name) == 0)
                 return c;
+        }
         return {};
     }
+
+    // The children of one node by their place in its layout (m_places from
+    // first on), and those its layout does not know (m_others in their range).
+    struct Listing {
+        pugi::xml_node element;
+        const char* const* order = nullptr;
+        size_t first = 0;
+        size_t othersFirst = 0, othersEnd = 0;
+        size_t hint = 0;
+    };
+
+    Listing& listing(pugi::xml_node e, const NodeLayout& layout)
+    {
+        const char* const* order = layout.order.data();
+        if (!m_listings.empty()) {
+            Listing& newest = m_listings[m_newest];
+            if (newest.order == order && newest.element == e)
+                return newest;
+        }
+        const auto [known, added] = m_listingOf.try_emplace(e.internal_object(), m_listings.size());
+        if (!added && m_listings[known->second].order == order) {
+            m_newest = known->second;
+            return m_listings[m_newest];
+        }
+        known->second = m_listings.size();
+        m_newest = m_listings.size();
+        Listing& l = m_listings.emplace_back();
+        l.element = e;
+        l.order = order;
+        l.first = m_places.size();
+        l.othersFirst = l.othersEnd = m_others.size();
+        m_places.resize(m_places.size() + layout.order.size());
+        size_t from = 0;
+        for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element)
+                continue;
+            const char* local = LocalName(c.name());
+            const int place = placeFrom(layout, local, from);
+            if (place >= 0) {
+                from = size_t(place);
+                if (m_places[l.first + from].empty())
+                    m_places[l.first + from] = c;
+            } else {
+                m_others.emplace_back(local, c);
+            }
+        }
+        l.othersEnd = m_others.size();
+        return l;
+    }
+
     // The place of a name in the layout, looked for from the place `from` on
     // and then from the start: the checks ask for the elements of a node in
     // schema order, and its children stand in that order.
@@ -401,12 +440,39 @@ private:
         return -1;
     }
 
-    int placeOf(const NodeLayout& layout, const char* name)
+    // The names asked for are the checks' own literals: the place found for
+    // a name in a layout is kept by the name's address (and confirmed by its
+    // text), so a lookup scans the layout once per thread.
+    struct KnownPlace {
+        const char* name = nullptr;
+        const char* const* order = nullptr;
+        int place = -1;
+    };
+    static constexpr size_t kKnownPlaces = 512;
+
+    static int placeOf(Listing& l, const NodeLayout& layout, const char* name)
     {
-        const int place = placeFrom(layout, name, m_hint);
-        if (place >= 0)
-            m_hint = size_t(place);
+        thread_local std::array<KnownPlace, kKnownPlaces> known;
+        const char* const* order = layout.order.data();
+        const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(name) ^ (reinterpret_cast<std::uintptr_t>(order) << 4);
+        KnownPlace& k = known[(key >> 3) % kKnownPlaces];
+        if (k.name == name && k.order == order && SameName(order[size_t(k.place)], name))
+            return k.place;
+        const int place = placeFrom(layout, name, l.hint);
+        if (place >= 0) {
+            l.hint = size_t(place);
+            k = {name, order, place};
+        }
         return place;
+    }
+
+    // The element, or none; a missing required one is reported.
+    pugi::xml_node find(const TXMLNode& node, const char* name, const Place& place, bool required)
+    {
+        const pugi::xml_node e = childOf(node, name);
+        if (required && e.empty())
+            missing(name, place);
+        return e;
     }
 
     bool has(const TXMLNode& node, const char* name) { return !childOf(node, name).empty(); }
@@ -425,11 +491,12 @@ private:
     void integer(const TXMLNode& node, const char* name, const Place& place, qint64 min, qint64 max,
                  bool required = false)
     {
-        if (!present(node, name, place, required))
+        const pugi::xml_node e = find(node, name, place, required);
+        if (e.empty())
             return;
-        if (const auto t = plainText(childOf(node, name)); t && quickInteger(*t, min, max) == Quick::Valid)
+        if (const auto t = plainText(e); t && quickInteger(*t, min, max) == Quick::Valid)
             return;
-        integerText(readText(node, name), name, place, min, max);
+        integerText(ElementText(e), name, place, min, max);
     }
 
     void integerText(const QString& value, const char* name, const Place& place, qint64 min, qint64 max)
@@ -445,11 +512,12 @@ private:
     // AmountType: not negative, at most two decimals and 15 digits in all.
     void amount(const TXMLNode& node, const char* name, const Place& place, bool required = false)
     {
-        if (!present(node, name, place, required))
+        const pugi::xml_node e = find(node, name, place, required);
+        if (e.empty())
             return;
-        if (const auto t = plainText(childOf(node, name)); t && quickAmount(*t) == Quick::Valid)
+        if (const auto t = plainText(e); t && quickAmount(*t) == Quick::Valid)
             return;
-        const QString value = readText(node, name);
+        const QString value = ElementText(e);
         static const QRegularExpression form(QStringLiteral("^\\+?(\\d+)(?:\\.(\\d*))?$"));
         const auto m = form.match(value.trimmed());
         if (!m.hasMatch()) {
@@ -474,9 +542,10 @@ private:
     // Decimals that must be above zero (quantities, exchange rate).
     void positiveDecimal(const TXMLNode& node, const char* name, const Place& place, double max = 0.0)
     {
-        if (!has(node, name))
+        const pugi::xml_node e = childOf(node, name);
+        if (e.empty())
             return;
-        const QString value = readText(node, name);
+        const QString value = ElementText(e);
         static const QRegularExpression form(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
         if (!form.match(value.trimmed()).hasMatch()) {
             invalid(name, place, value);
@@ -491,23 +560,25 @@ private:
 
     void text(const TXMLNode& node, const char* name, const Place& place, int maxLength, bool required = false)
     {
-        if (!present(node, name, place, required))
+        const pugi::xml_node e = find(node, name, place, required);
+        if (e.empty())
             return;
         // A text of no more bytes than characters allowed is short enough.
-        if (const auto t = plainText(childOf(node, name)); t && t->size() <= size_t(maxLength))
+        if (const auto t = plainText(e); t && t->size() <= size_t(maxLength))
             return;
-        if (readText(node, name).size() > maxLength)
+        if (ElementText(e).size() > maxLength)
             tooLong(name, place, maxLength);
     }
 
     void code(const TXMLNode& node, const char* name, const Place& place, bool (*allowed)(std::string_view),
               bool required = false)
     {
-        if (!present(node, name, place, required))
+        const pugi::xml_node e = find(node, name, place, required);
+        if (e.empty())
             return;
-        if (const auto t = plainText(childOf(node, name)); t && allowed(*t))
+        if (const auto t = plainText(e); t && allowed(*t))
             return;
-        const QString value = readText(node, name);
+        const QString value = ElementText(e);
         const QByteArray text = value.toUtf8();
         if (!allowed(std::string_view(text.constData(), size_t(text.size()))))
             invalid(name, place, value);
@@ -515,29 +586,34 @@ private:
 
     void date(const TXMLNode& node, const char* name, const Place& place, bool required = false)
     {
-        if (!present(node, name, place, required))
+        const pugi::xml_node e = find(node, name, place, required);
+        if (e.empty())
             return;
-        if (const auto t = plainText(childOf(node, name)); t && quickDate(*t) == Quick::Valid)
+        if (const auto t = plainText(e); t && quickDate(*t) == Quick::Valid)
             return;
-        const QString value = readText(node, name);
+        const QString value = ElementText(e);
         if (!QDate::fromString(value, QStringLiteral("yyyy-MM-dd")).isValid())
             invalid(name, place, value, QStringLiteral("αναμένεται ημερομηνία εεεε-ΜΜ-ηη"));
     }
 
     void time(const TXMLNode& node, const char* name, const Place& place)
     {
-        if (!has(node, name))
+        const pugi::xml_node e = childOf(node, name);
+        if (e.empty())
             return;
-        const QString value = readText(node, name);
+        const QString value = ElementText(e);
         if (!QTime::fromString(value, QStringLiteral("HH:mm:ss")).isValid())
             invalid(name, place, value, QStringLiteral("αναμένεται ώρα ωω:λλ:δδ"));
     }
 
     void boolean(const TXMLNode& node, const char* name, const Place& place)
     {
-        if (!has(node, name))
+        const pugi::xml_node e = childOf(node, name);
+        if (e.empty())
             return;
-        const QString value = readText(node, name).trimmed();
+        if (const auto t = plainText(e); t && (*t == "true" || *t == "false" || *t == "1" || *t == "0"))
+            return;
+        const QString value = ElementText(e).trimmed();
         if (value != QLatin1String("true") && value != QLatin1String("false") && value != QLatin1String("1")
             && value != QLatin1String("0"))
             invalid(name, place, value);
@@ -845,11 +921,11 @@ private:
     int m_position = 0;
     std::optional<QString> m_document;
     QStringList m_problems;
-    pugi::xml_node m_listed;
-    NodeLayout m_listedLayout;
-    size_t m_hint = 0;
-    std::vector<pugi::xml_node> m_byPlace;                      // the listed node's children by their place
-    std::vector<std::pair<const char*, pugi::xml_node>> m_others; // and those its layout does not know
+    std::vector<Listing> m_listings;                                // every node listed
+    std::unordered_map<const pugi::xml_node_struct*, size_t> m_listingOf; // its listing by element
+    size_t m_newest = 0;                                            // the one asked for last
+    std::vector<pugi::xml_node> m_places;                         // the listed nodes' children by their place
+    std::vector<std::pair<const char*, pugi::xml_node>> m_others; // and those their layouts do not know
 };
 
 } // namespace

@@ -116,6 +116,29 @@ const char* amountText(double value, char* buf)
     }
     if (value == 0.0)
         return "0.00";
+    const auto written = [buf](bool negative, long long cents) -> const char* {
+        if (cents == 0)
+            return "0.00";
+        char* out = buf;
+        if (negative)
+            *out++ = '-';
+        out = std::to_chars(out, buf + AmountTextSize, cents / 100).ptr;
+        *out++ = '.';
+        *out++ = char('0' + cents % 100 / 10);
+        *out++ = char('0' + cents % 10);
+        *out = '\0';
+        return buf;
+    };
+    // Most amounts lie within a quarter of a cent of a whole number of cents.
+    // Below 10^11 their 15 significant digits differ from the value by under
+    // 0.005 of a cent (and the product by 100 by under 0.002), so those digits
+    // round to the same cents: no digits need writing.
+    if (std::fabs(value) < 1e11) {
+        const double scaled = std::fabs(value) * 100;
+        const double nearest = std::nearbyint(scaled);
+        if (std::fabs(scaled - nearest) < 0.25)
+            return written(value < 0, (long long)nearest);
+    }
     // RoundValue's rule on the value's 15 significant digits, written as the
     // cents it keeps: the same text as the rounded double's, without going
     // through printf and strtod (std::to_chars writes printf's digits).
@@ -139,17 +162,7 @@ const char* amountText(double value, char* buf)
             cents = cents * 10 + (digits[i] - '0');
         if (digits[keep] >= '5')
             ++cents;
-        if (cents == 0)
-            return "0.00";
-        char* out = buf;
-        if (negative)
-            *out++ = '-';
-        out = std::to_chars(out, buf + AmountTextSize, cents / 100).ptr;
-        *out++ = '.';
-        *out++ = char('0' + cents % 100 / 10);
-        *out++ = char('0' + cents % 10);
-        *out = '\0';
-        return buf;
+        return written(negative, cents);
     }
     // Values of 10^12 and above keep all their digits: Qt's fixed form, as ever.
     const QByteArray text = QByteArray::number(RoundValue(value, -2), 'f', 2);
