@@ -281,6 +281,7 @@ public:
         m_listings.reserve(32);
         m_listingOf.reserve(32);
         m_places.reserve(512);
+        m_all.reserve(128);
     }
 
     QStringList run()
@@ -383,6 +384,7 @@ private:
         const char* const* order = nullptr;
         size_t first = 0;
         size_t othersFirst = 0, othersEnd = 0;
+        size_t allFirst = 0, allEnd = 0; // every child in document order, in m_all
         size_t hint = 0;
     };
 
@@ -406,6 +408,7 @@ private:
         l.order = order;
         l.first = m_places.size();
         l.othersFirst = l.othersEnd = m_others.size();
+        l.allFirst = m_all.size();
         m_places.resize(m_places.size() + layout.order.size());
         size_t from = 0;
         for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
@@ -417,12 +420,32 @@ private:
                 from = size_t(place);
                 if (m_places[l.first + from].empty())
                     m_places[l.first + from] = c;
+                m_all.emplace_back(place, c);
             } else {
+                m_all.emplace_back(-1 - int(m_others.size()), c);
                 m_others.emplace_back(local, c);
             }
         }
         l.othersEnd = m_others.size();
+        l.allEnd = m_all.size();
         return l;
+    }
+
+    // f(element, k) for every child element of this local name, in document
+    // order, k counting from 0. The checks f runs may list other nodes.
+    template <class F>
+    void eachChild(const TXMLNode& node, const char* name, F&& f)
+    {
+        const NodeLayout& layout = node.layout();
+        Listing& l = listing(node.resolve(), layout);
+        const int place = placeOf(l, layout, name);
+        const size_t first = l.allFirst, end = l.allEnd;
+        int k = 0;
+        for (size_t i = first; i < end; ++i) {
+            const auto [at, c] = m_all[i];
+            if (place >= 0 ? at == place : at < 0 && std::strcmp(m_others[size_t(-1 - at)].first, name) == 0)
+                f(c, k++);
+        }
     }
 
     // The place of a name in the layout, looked for from the place `from` on
@@ -712,9 +735,8 @@ private:
     void payments()
     {
         const TXMLAadeBookInvoiceType_paymentMethods methods = m_invoice.paymentMethods();
-        const std::vector<TXMLPaymentMethodDetailType> entries = methods.items();
-        for (int i = 0; i < int(entries.size()); ++i) {
-            const TXMLPaymentMethodDetailType& p = entries[size_t(i)];
+        eachChild(methods, TXMLAadeBookInvoiceType_paymentMethods::Layout().order.front(), [&](pugi::xml_node e, int i) {
+            const TXMLPaymentMethodDetailType p(e);
             const Place place(QStringLiteral(" της πληρωμής %1"), i + 1);
             integer(p, "type", place, 1, 8, true);
             amount(p, "amount", place, true);
@@ -732,16 +754,15 @@ private:
                     invalid("SessionNumber", place, token.SessionNumber(),
                             QStringLiteral("αναμένονται ακριβώς 6 χαρακτήρες"));
             }
-        }
+        });
     }
 
     void lines()
     {
-        const std::vector<TXMLInvoiceRowType> rows = m_invoice.invoiceDetails().items();
-        if (rows.empty())
-            missing("invoiceDetails", {});
-        for (int i = 0; i < int(rows.size()); ++i) {
-            const TXMLInvoiceRowType& row = rows[size_t(i)];
+        int rows = 0;
+        eachChild(m_invoice, "invoiceDetails", [&](pugi::xml_node e, int i) {
+            ++rows;
+            const TXMLInvoiceRowType row(e);
             const Place place(QStringLiteral(" της γραμμής %1"), i + 1, childOf(row, "lineNumber"));
             integer(row, "lineNumber", place, 1, std::numeric_limits<qint32>::max(), true);
             integer(row, "recType", place, 1, 7);
@@ -774,30 +795,30 @@ private:
             amount(row, "otherTaxesAmount", place);
             amount(row, "deductionsAmount", place);
             text(row, "lineComments", place, 150);
-            classifications(row.incomeClassification(), row.expensesClassification(), place);
+            classifications(row, place);
             positiveDecimal(row, "quantity15", place);
             integer(row, "otherMeasurementUnitQuantity", place, std::numeric_limits<qint32>::min(),
                     std::numeric_limits<qint32>::max());
             text(row, "otherMeasurementUnitTitle", place, 150);
             boolean(row, "notVAT195", place);
-        }
+        });
+        if (rows == 0)
+            missing("invoiceDetails", {});
     }
 
-    void classifications(const TXMLIncomeClassificationType_iclsList& income,
-                         const TXMLExpensesClassificationType_eclsList& expenses, const Place& owner)
+    // The income and expenses classifications of a line or of the summary.
+    void classifications(const TXMLNode& owningNode, const Place& owner)
     {
-        const std::vector<TXMLIncomeClassificationType_icls> incomeEntries = income.items();
-        for (int k = 0; k < int(incomeEntries.size()); ++k) {
-            const TXMLIncomeClassificationType_icls& c = incomeEntries[size_t(k)];
+        eachChild(owningNode, "incomeClassification", [&](pugi::xml_node e, int k) {
+            const TXMLIncomeClassificationType_icls c(e);
             const Place place(QStringLiteral(" του χαρακτηρισμού %1"), k + 1, {}, &owner);
             code(c, "classificationType", place, IsIncomeClassificationType);
             code(c, "classificationCategory", place, IsIncomeClassificationCategory, true);
             amount(c, "amount", place, true);
             integer(c, "id", place, -128, 127);
-        }
-        const std::vector<TXMLExpensesClassificationType_ecls> expensesEntries = expenses.items();
-        for (int k = 0; k < int(expensesEntries.size()); ++k) {
-            const TXMLExpensesClassificationType_ecls& c = expensesEntries[size_t(k)];
+        });
+        eachChild(owningNode, "expensesClassification", [&](pugi::xml_node e, int k) {
+            const TXMLExpensesClassificationType_ecls c(e);
             const Place place(QStringLiteral(" του χαρακτηρισμού %1"), k + 1, {}, &owner);
             code(c, "classificationType", place, IsExpensesClassificationType);
             code(c, "classificationCategory", place, IsExpensesClassificationCategory);
@@ -806,15 +827,14 @@ private:
             integer(c, "vatCategory", place, 1, 10);
             integer(c, "vatExemptionCategory", place, 1, 31);
             integer(c, "id", place, -128, 127);
-        }
+        });
     }
 
     void taxes()
     {
         const TXMLAadeBookInvoiceType_taxesTotals totals = m_invoice.taxesTotals();
-        const std::vector<TXMLTaxTotalsType> entries = totals.items();
-        for (int k = 0; k < int(entries.size()); ++k) {
-            const TXMLTaxTotalsType& t = entries[size_t(k)];
+        eachChild(totals, TXMLAadeBookInvoiceType_taxesTotals::Layout().order.front(), [&](pugi::xml_node e, int k) {
+            const TXMLTaxTotalsType t(e);
             const Place place(QStringLiteral(" του φόρου %1"), k + 1);
             integer(t, "taxType", place, 1, 5, true);
             // The categories of the tax's type.
@@ -824,7 +844,7 @@ private:
             amount(t, "underlyingValue", place);
             amount(t, "taxAmount", place, true);
             integer(t, "id", place, -128, 127);
-        }
+        });
     }
 
     void summary()
@@ -839,7 +859,7 @@ private:
                                   "totalStampDutyAmount", "totalOtherTaxesAmount", "totalDeductionsAmount",
                                   "totalGrossValue"})
             amount(s, total, place, true);
-        classifications(s.incomeClassification(), s.expensesClassification(), place);
+        classifications(s, place);
     }
 
     // ---- the sums ----
@@ -882,17 +902,20 @@ private:
             return;
         qint64 net = 0, vat = 0;
         std::array<qint64, 5> charges{};
-        for (const TXMLInvoiceRowType& row : m_invoice.invoiceDetails().items()) {
+        eachChild(m_invoice, "invoiceDetails", [&](pugi::xml_node e, int) {
+            const TXMLInvoiceRowType row(e);
             net += cents(row, "netValue").value_or(0);
             vat += cents(row, "vatAmount").value_or(0);
             for (int type = 1; type <= 5; ++type)
                 charges[size_t(type - 1)] += cents(row, LineElementOf(ChargeTotal(type))).value_or(0);
-        }
-        for (const TXMLTaxTotalsType& t : m_invoice.taxesTotals().items()) {
+        });
+        const TXMLAadeBookInvoiceType_taxesTotals totals = m_invoice.taxesTotals();
+        eachChild(totals, TXMLAadeBookInvoiceType_taxesTotals::Layout().order.front(), [&](pugi::xml_node e, int) {
+            const TXMLTaxTotalsType t(e);
             const ChargeShape* shape = ChargeShapeOfType(readText(t, "taxType").trimmed().toInt());
             if (shape)
                 charges[size_t(int(shape->total) - 1)] += cents(t, "taxAmount").value_or(0);
-        }
+        });
         const auto compare = [&](const char* name, qint64 sum, const QString& ofWhat) {
             const std::optional<qint64> stated = cents(s, name);
             if (stated && *stated != sum)
@@ -926,6 +949,7 @@ private:
     size_t m_newest = 0;                                            // the one asked for last
     std::vector<pugi::xml_node> m_places;                         // the listed nodes' children by their place
     std::vector<std::pair<const char*, pugi::xml_node>> m_others; // and those their layouts do not know
+    std::vector<std::pair<int, pugi::xml_node>> m_all; // every child listed: its place, or -1 - its index in m_others
 };
 
 } // namespace

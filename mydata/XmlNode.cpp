@@ -152,7 +152,7 @@ const char* amountText(double value, char* buf)
     if (keep < 15) {
         if (keep < 0)
             return "0.00";
-        char digits[15];
+        char digits[15] = {};
         int n = 0;
         for (const char* p = sci + (negative ? 1 : 0); p < e; ++p)
             if (*p != '.')
