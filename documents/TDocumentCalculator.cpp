@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 namespace qv {
@@ -26,15 +27,23 @@ QString FormatAmount(double v)
     if (r == 0)
         r = 0;
     // The totals are announced after every change of a line, five texts each
-    // time. Below 10^12 a value rounded to the cent is far nearer its cent
-    // than a half cent, so to_chars writes the two decimals QString::number
-    // writes, at a sixth of its work; above, the double may sit on a half
-    // cent, which the two round differently, and QString::number writes it.
+    // time. Below 10^12 a value rounded to the cent lies within a hundredth
+    // of a cent of its cent, so its text is the whole cents with the point
+    // before the last two digits: what QString::number writes with two
+    // decimals, at a tenth of its work. Above, the double may sit on a half
+    // cent, which QString::number rounds its own way, and it writes it.
     QString text;
     if (std::fabs(r) < 1e12) {
-        char digits[40];
-        const auto written = std::to_chars(digits, digits + sizeof digits, r, std::chars_format::fixed, 2);
-        text = QString::fromLatin1(digits, written.ptr - digits);
+        const long long cents = std::llabs(std::llround(r * 100));
+        char digits[24];
+        char* end = std::to_chars(digits, digits + sizeof digits, cents / 100).ptr;
+        *end++ = '.';
+        *end++ = char('0' + cents % 100 / 10);
+        *end++ = char('0' + cents % 10);
+        text.reserve(qsizetype(end - digits) + 1);
+        if (r < 0)
+            text += QLatin1Char('-');
+        text += QLatin1String(digits, end - digits);
     } else {
         text = QString::number(r, 'f', 2);
     }
