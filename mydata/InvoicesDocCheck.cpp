@@ -287,10 +287,10 @@ public:
     QStringList run()
     {
         integer(m_invoice, "transmissionFailure", {}, 1, 4);
-        const TXMLPartyType issuer = m_invoice.issuer();
+        const TXMLPartyType issuer = part<TXMLPartyType>(m_invoice, "issuer");
         if (issuer.exists())
             party(issuer, QStringLiteral(" του εκδότη"));
-        const TXMLPartyType counterpart = m_invoice.counterpart();
+        const TXMLPartyType counterpart = part<TXMLPartyType>(m_invoice, "counterpart");
         if (counterpart.exists())
             party(counterpart, QStringLiteral(" του λήπτη"));
         header();
@@ -298,9 +298,9 @@ public:
         lines();
         taxes();
         summary();
-        const TXMLTransportDetailTypeList transports = m_invoice.otherTransportDetails();
-        for (int i = 0; i < transports.count(); ++i)
-            text(transports.item(i), "vehicleNumber", QStringLiteral(" της μεταφοράς %1").arg(i + 1), 50, true);
+        eachChild(m_invoice, "otherTransportDetails", [&](pugi::xml_node e, int i) {
+            text(TXMLTransportDetailType(e), "vehicleNumber", QStringLiteral(" της μεταφοράς %1").arg(i + 1), 50, true);
+        });
         // The sums are checked once every field is sound: a value refused
         // above would only be named again as a sum that does not add up.
         if (m_problems.isEmpty())
@@ -489,6 +489,14 @@ private:
         return place;
     }
 
+    // A view of the first child of this name, found in the parent's listing
+    // (a view of no element when there is none).
+    template <class View>
+    View part(const TXMLNode& parent, const char* name)
+    {
+        return View(childOf(parent, name));
+    }
+
     // The element, or none; a missing required one is reported.
     pugi::xml_node find(const TXMLNode& node, const char* name, const Place& place, bool required)
     {
@@ -663,7 +671,7 @@ private:
         code(p, "country", place, IsCountryCode, true);
         integer(p, "branch", place, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), true);
         text(p, "name", place, 200);
-        const TXMLAddressType a = p.address();
+        const TXMLAddressType a = part<TXMLAddressType>(p, "address");
         if (a.exists())
             address(a, Place(QStringLiteral(" της διεύθυνσης"), &place));
         text(p, "documentIdNo", place, 100);
@@ -673,7 +681,7 @@ private:
 
     void header()
     {
-        const TXMLInvoiceHeaderType h = m_invoice.invoiceHeader();
+        const TXMLInvoiceHeaderType h = part<TXMLInvoiceHeaderType>(m_invoice, "invoiceHeader");
         if (!h.exists()) {
             missing("invoiceHeader", {});
             return;
@@ -734,7 +742,7 @@ private:
 
     void payments()
     {
-        const TXMLAadeBookInvoiceType_paymentMethods methods = m_invoice.paymentMethods();
+        const auto methods = part<TXMLAadeBookInvoiceType_paymentMethods>(m_invoice, "paymentMethods");
         eachChild(methods, TXMLAadeBookInvoiceType_paymentMethods::Layout().order.front(), [&](pugi::xml_node e, int i) {
             const TXMLPaymentMethodDetailType p(e);
             const Place place(QStringLiteral(" της πληρωμής %1"), i + 1);
@@ -832,7 +840,7 @@ private:
 
     void taxes()
     {
-        const TXMLAadeBookInvoiceType_taxesTotals totals = m_invoice.taxesTotals();
+        const auto totals = part<TXMLAadeBookInvoiceType_taxesTotals>(m_invoice, "taxesTotals");
         eachChild(totals, TXMLAadeBookInvoiceType_taxesTotals::Layout().order.front(), [&](pugi::xml_node e, int k) {
             const TXMLTaxTotalsType t(e);
             const Place place(QStringLiteral(" του φόρου %1"), k + 1);
@@ -849,7 +857,7 @@ private:
 
     void summary()
     {
-        const TXMLInvoiceSummaryType s = m_invoice.invoiceSummary();
+        const TXMLInvoiceSummaryType s = part<TXMLInvoiceSummaryType>(m_invoice, "invoiceSummary");
         if (!s.exists()) {
             missing("invoiceSummary", {});
             return;
@@ -897,7 +905,7 @@ private:
     // the taxes of its type (and of the lines' amounts of that type).
     void sums()
     {
-        const TXMLInvoiceSummaryType s = m_invoice.invoiceSummary();
+        const TXMLInvoiceSummaryType s = part<TXMLInvoiceSummaryType>(m_invoice, "invoiceSummary");
         if (!s.exists())
             return;
         qint64 net = 0, vat = 0;
@@ -909,7 +917,7 @@ private:
             for (int type = 1; type <= 5; ++type)
                 charges[size_t(type - 1)] += cents(row, LineElementOf(ChargeTotal(type))).value_or(0);
         });
-        const TXMLAadeBookInvoiceType_taxesTotals totals = m_invoice.taxesTotals();
+        const auto totals = part<TXMLAadeBookInvoiceType_taxesTotals>(m_invoice, "taxesTotals");
         eachChild(totals, TXMLAadeBookInvoiceType_taxesTotals::Layout().order.front(), [&](pugi::xml_node e, int) {
             const TXMLTaxTotalsType t(e);
             const ChargeShape* shape = ChargeShapeOfType(readText(t, "taxType").trimmed().toInt());

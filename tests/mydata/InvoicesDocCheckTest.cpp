@@ -188,6 +188,34 @@ TEST(PreSendCheckOfARequest, RequiredPartsMissing)
                            "Λείπει το πεδίο «Σύνοψη» (invoiceSummary) του παραστατικού α/α 1 της αποστολής."}));
 }
 
+// The check reads a tree as it stands, not only in the order the builder
+// writes it: children out of schema order are found, elements the schema
+// does not know are passed over, and the entries of a list standing apart
+// are numbered in document order.
+TEST(PreSendCheckOfARequest, ReadsChildrenWhereverTheyStand)
+{
+    TXMLDocument document;
+    TXMLInvoicesDoc root = GetInvoicesDoc(document);
+    TXMLAadeBookInvoiceType invoice = root.add();
+    SampleInvoiceNamed("several_vat_rates").build(invoice);
+    const int entries = row(invoice, 2).incomeClassification().count();
+    ASSERT_GE(entries, 2);
+    pugi::xml_node line = row(invoice, 2).resolve();
+    line.prepend_child("unknownElement").text().set("1");
+    pugi::xml_node moved = line.append_move(line.child("incomeClassification")); // now the last entry
+    moved.child("icls:classificationCategory").text().set("category_none");
+    pugi::xml_node vat = line.append_move(line.child("vatCategory")); // after every other child
+    vat.text().set("0");
+
+    EXPECT_EQ(CheckInvoiceBeforeSend(invoice),
+              (QStringList{"Το πεδίο «Κατηγορία ΦΠΑ» (vatCategory) της γραμμής 3 του παραστατικού ΤΠ 101 δεν είναι "
+                           "έγκυρο (τιμή «0»· επιτρέπεται από 1 έως 10).",
+                           QStringLiteral("Το πεδίο «Κατηγορία χαρακτηρισμού» (classificationCategory) του "
+                                          "χαρακτηρισμού %1 της γραμμής 3 του παραστατικού ΤΠ 101 δεν είναι έγκυρο "
+                                          "(τιμή «category_none»).")
+                               .arg(entries)}));
+}
+
 } // namespace
 
 // The pre-send check reads codes as the UTF-8 text of the document: each list
