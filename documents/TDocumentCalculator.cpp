@@ -6,7 +6,6 @@
 #include "shell/core/Rounding.h"
 
 #include <QLocale>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -34,16 +33,9 @@ QString FormatAmount(double v)
     // cent, which QString::number rounds its own way, and it writes it.
     QString text;
     if (std::fabs(r) < 1e12) {
-        const long long cents = std::llabs(std::llround(r * 100));
         char digits[24];
-        char* end = std::to_chars(digits, digits + sizeof digits, cents / 100).ptr;
-        *end++ = '.';
-        *end++ = char('0' + cents % 100 / 10);
-        *end++ = char('0' + cents % 10);
-        text.reserve(qsizetype(end - digits) + 1);
-        if (r < 0)
-            text += QLatin1Char('-');
-        text += QLatin1String(digits, end - digits);
+        const char* end = WriteCents(digits, std::llabs(std::llround(r * 100)), r < 0);
+        text = QString::fromLatin1(digits, end - digits);
     } else {
         text = QString::number(r, 'f', 2);
     }

@@ -119,14 +119,7 @@ const char* amountText(double value, char* buf)
     const auto written = [buf](bool negative, long long cents) -> const char* {
         if (cents == 0)
             return "0.00";
-        char* out = buf;
-        if (negative)
-            *out++ = '-';
-        out = std::to_chars(out, buf + AmountTextSize, cents / 100).ptr;
-        *out++ = '.';
-        *out++ = char('0' + cents % 100 / 10);
-        *out++ = char('0' + cents % 10);
-        *out = '\0';
+        *WriteCents(buf, cents, negative) = '\0';
         return buf;
     };
     // Most amounts lie within a quarter of a cent of a whole number of cents.

@@ -41,6 +41,17 @@ double RoundValue(double value, int digit)
     return detail::RoundValueByText(value, digit);
 }
 
+char* WriteCents(char* out, long long cents, bool negative)
+{
+    if (negative && cents != 0)
+        *out++ = '-';
+    out = std::to_chars(out, out + 21, cents / 100).ptr;
+    *out++ = '.';
+    *out++ = char('0' + cents % 100 / 10);
+    *out++ = char('0' + cents % 10);
+    return out;
+}
+
 double detail::RoundValueByText(double value, int digit)
 {
     if (!std::isfinite(value) || value == 0.0)

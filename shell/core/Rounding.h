@@ -11,6 +11,11 @@ double RoundValue(double value, int digit);
 // Amounts are rounded to hundredths everywhere; this names that case.
 inline double RoundAmount(double value) { return RoundValue(value, -2); }
 
+// A whole number of cents written with two decimals ("-12.05"); no sign for
+// none. out holds at least 24 characters; answers the end of the text (no
+// NUL is written).
+char* WriteCents(char* out, long long cents, bool negative);
+
 namespace detail {
 // RoundValue worked out on the text of the 15 digits, for every value and
 // place; RoundValue answers the same, and takes it only near a half.
