@@ -25,10 +25,39 @@ DbError sqliteFailure(sqlite3* connection, int code)
     return DbError(QString::fromUtf8(sqlite3_errmsg(connection)), QString::number(code));
 }
 
+// A text bound as the UTF-8 the database holds: SQLite's own conversion from
+// UTF-16 goes a character at a time through its general translation (some
+// 1,300 instructions a short text). A text with a surrogate is left to SQLite,
+// so that a lone one is stored as before.
 int bindSqliteText(sqlite3_stmt* statement, int position, const QString& text)
 {
-    return sqlite3_bind_text16(statement, position, text.utf16(), int(text.size() * sizeof(QChar)),
-                               SQLITE_TRANSIENT);
+    const qsizetype n = text.size();
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+    char small[512];
+    std::unique_ptr<char[]> large;
+    char* utf8 = small;
+    if (n * 3 > qsizetype(sizeof small)) {
+        large = std::make_unique<char[]>(size_t(n) * 3);
+        utf8 = large.get();
+    }
+    char* p = utf8;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = units[i];
+        if (u < 0x80) {
+            *p++ = char(u);
+        } else if (u < 0x800) {
+            *p++ = char(0xC0 | (u >> 6));
+            *p++ = char(0x80 | (u & 0x3F));
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            return sqlite3_bind_text16(statement, position, text.utf16(), int(n * qsizetype(sizeof(QChar))),
+                                       SQLITE_TRANSIENT);
+        } else {
+            *p++ = char(0xE0 | (u >> 12));
+            *p++ = char(0x80 | ((u >> 6) & 0x3F));
+            *p++ = char(0x80 | (u & 0x3F));
+        }
+    }
+    return sqlite3_bind_text(statement, position, utf8, int(p - utf8), SQLITE_TRANSIENT);
 }
 
 // A value as Qt's SQLite driver binds it (after StoredForm, as exec binds it).
