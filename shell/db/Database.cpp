@@ -13,7 +13,6 @@
 #include <QSqlError>
 #include <QThread>
 #include <atomic>
-#include <cstdio>
 #include <optional>
 
 namespace qv {
@@ -50,19 +49,66 @@ DbError errorOf(const QSqlError& e)
 
 namespace {
 
+// The digits of v, width of them with leading zeros, written at p.
+char* writeDigits(char* p, int v, int width)
+{
+    for (int i = width - 1; i >= 0; --i, v /= 10)
+        p[i] = char('0' + v % 10);
+    return p + width;
+}
+
+// The year, month and day of a day of the years 1 to 9999, worked out once
+// (year(), month() and day() each work them out afresh); false for any other.
+bool dayParts(const QDate& day, int (&parts)[3])
+{
+    if (!day.isValid())
+        return false;
+    day.getDate(&parts[0], &parts[1], &parts[2]);
+    return parts[0] >= 1 && parts[0] <= 9999;
+}
+
+// "yyyy-MM-dd" of the day's parts: QDate::toString(Qt::ISODate)'s text.
+char* writeDay(char* p, const int (&parts)[3])
+{
+    p = writeDigits(p, parts[0], 4);
+    *p++ = '-';
+    p = writeDigits(p, parts[1], 2);
+    *p++ = '-';
+    return writeDigits(p, parts[2], 2);
+}
+
 // "yyyy-MM-dd HH:mm:ss.zzz" of a date-time: every save stores a few, and
-// QDateTime::toString reads its format each time (C's snprintf: a tenth of
-// the work of QString::asprintf, which builds its text a character at a time).
+// QDateTime::toString reads its format each time (written digit by digit:
+// C's snprintf still took 3,000 instructions a value).
 QString sqliteDateTimeText(const QDateTime& when)
 {
-    const QDate day = when.date();
     const QTime time = when.time();
-    if (!day.isValid() || !time.isValid() || day.year() < 0 || day.year() > 9999)
+    int parts[3];
+    if (!time.isValid() || !dayParts(when.date(), parts))
         return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    char text[32];
-    const int size = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", day.year(), day.month(),
-                                   day.day(), time.hour(), time.minute(), time.second(), time.msec());
-    return QString::fromLatin1(text, size);
+    char text[23];
+    char* p = writeDay(text, parts);
+    const int ms = time.msecsSinceStartOfDay();
+    *p++ = ' ';
+    p = writeDigits(p, ms / 3600000, 2);
+    *p++ = ':';
+    p = writeDigits(p, ms / 60000 % 60, 2);
+    *p++ = ':';
+    p = writeDigits(p, ms / 1000 % 60, 2);
+    *p++ = '.';
+    p = writeDigits(p, ms % 1000, 3);
+    return QString::fromLatin1(text, p - text);
+}
+
+// "yyyy-MM-dd" of a day, as QDate::toString(Qt::ISODate) writes it (a tenth of its work).
+QString dayText(const QDate& day)
+{
+    int parts[3];
+    if (!dayParts(day, parts))
+        return day.toString(Qt::ISODate);
+    char text[10];
+    const char* end = writeDay(text, parts);
+    return QString::fromLatin1(text, end - text);
 }
 
 } // namespace
@@ -79,7 +125,7 @@ QVariant StoredForm(const QVariant& v, Engine engine)
             return sqliteDateTimeText(*static_cast<const QDateTime*>(v.constData()));
         return v;
     case QMetaType::QDate:
-        return v.toDate().toString(Qt::ISODate);
+        return dayText(*static_cast<const QDate*>(v.constData()));
     default:
         return v;
     }
@@ -257,6 +303,10 @@ struct Database::ThreadConnection {
 
     void finishAbandoned()
     {
+        // Before every statement: an empty set is not walked (begin() would
+        // detach it and look through all of its buckets).
+        if (handedOut.isEmpty())
+            return;
         for (auto it = handedOut.begin(); it != handedOut.end();) {
             const auto kept = statements.find(*it);
             if (kept == statements.end()) {

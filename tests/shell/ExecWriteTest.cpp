@@ -168,6 +168,49 @@ TEST_P(ExecWriteTest, WritesBelongToTheOpenTransaction)
     EXPECT_EQ(count(QStringLiteral("Id = 2")), 1);
 }
 
+// Texts are stored as exec stores them, byte for byte: characters of each
+// length in UTF-8 and at each length's ends, pairs of surrogates, a lone
+// surrogate (SQLite stores what it makes of it, as before), texts longer than
+// what is written on the stack, and on SQLite a NUL inside a text.
+TEST_P(ExecWriteTest, TextsAreStoredByteForByteAsExecStoresThem)
+{
+    db().execRaw(QStringLiteral("CREATE TABLE WRITTENMEMO (Id INTEGER NOT NULL PRIMARY KEY, M %1)")
+                     .arg(db().dialect().memoType()));
+    QList<QString> texts = {
+        QStringLiteral("plain ascii ~\x7f: \x7f"),
+        QString(QChar(0x80)) + QChar(0x7FF) + QChar(0x800) + QChar(0xFFFD) + QChar(0xE000) + QChar(0xD7FF),
+        QStringLiteral("Τιμολόγιο - Δ.Αποστολής ΤΔΑ 17 · €5,00 ™ № ﬁ"),
+        QString::fromUtf16(u"\U0001F600 and \U00010000, \U0010FFFF"),
+        QString(200, QChar(0x3B1)) + QStringLiteral("end"), // 400 bytes and more, past the stack's room
+        QString(171, QLatin1Char('x')),
+        QString(1000, QChar(0x20AC)),
+        QStringLiteral(""),
+    };
+    if (engine() == Engine::SQLite) {
+        texts << QStringLiteral("lone ") + QChar(0xD800) + QStringLiteral(" high") << QString(QChar(0xDC00))
+              << QStringLiteral("nul") + QChar(0) + QStringLiteral("inside");
+    }
+    const QString sql = QStringLiteral("INSERT INTO WRITTENMEMO (Id, M) VALUES (?, ?)");
+    int id = 0;
+    for (const QString& text : texts) {
+        const int byExec = ++id;
+        const int byWrite = ++id;
+        db().exec(sql, {byExec, text});
+        ExecWrite(db(), sql, {byWrite, text});
+        const QString read = QStringLiteral("SELECT M FROM WRITTENMEMO WHERE Id = ?");
+        const QString a = db().scalar(read, {byExec}).toString();
+        const QString b = db().scalar(read, {byWrite}).toString();
+        EXPECT_EQ(b, a) << id;
+        if (!text.contains(QChar(0xD800)) && !text.contains(QChar(0xDC00)))
+            EXPECT_EQ(b, text) << id;
+        if (engine() == Engine::SQLite) {
+            const QString bytes = QStringLiteral("SELECT hex(M) FROM WRITTENMEMO WHERE Id = ?");
+            EXPECT_EQ(db().scalar(bytes, {byWrite}).toString(), db().scalar(bytes, {byExec}).toString()) << id;
+        }
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM WRITTENMEMO WHERE M IS NULL")).toInt(), 0);
+}
+
 QV_INSTANTIATE_ENGINES(ExecWriteTest);
 
 // On SQLite a date-time is stored as the text its date functions read, the
@@ -186,4 +229,43 @@ TEST(StoredFormTest, ADateTimeIsStoredOnSQLiteAsItsDateFunctionsReadIt)
         EXPECT_EQ(StoredForm(when, Engine::SQLite).toString(), when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
     }
     EXPECT_EQ(StoredForm(QDateTime(), Engine::SQLite).toString(), QString());
+}
+
+// A day is stored, on both engines, as QDate::toString(Qt::ISODate) writes it,
+// and a date-time on SQLite as QDateTime::toString writes its stored form: the
+// texts are written digit by digit, so every part's width and zeros are
+// compared over the years' ends, leap days, years before 1000 and every day of
+// two centuries with a time of day that moves through the hours, minutes,
+// seconds and milliseconds.
+TEST(StoredFormTest, DaysAndDateTimesAreTheTextsQtWritesForThem)
+{
+    const QList<QDate> edges = {
+        QDate(1, 1, 1),       QDate(9, 12, 31),    QDate(10, 1, 1),    QDate(99, 6, 15),   QDate(100, 2, 28),
+        QDate(400, 2, 29),    QDate(999, 12, 31),  QDate(1000, 1, 1),  QDate(1600, 2, 29), QDate(1900, 2, 28),
+        QDate(1900, 3, 1),    QDate(1970, 1, 1),   QDate(2000, 2, 29), QDate(2024, 2, 29), QDate(2023, 3, 1),
+        QDate(2100, 2, 28),   QDate(9999, 12, 31), QDate(-1, 12, 31),  QDate(-44, 3, 15),  QDate(10000, 1, 1),
+        QDate(),
+    };
+    QList<QDate> days = edges;
+    for (QDate d(1900, 1, 1); d < QDate(2100, 1, 1); d = d.addDays(1))
+        days.append(d);
+    int checked = 0;
+    for (int i = 0; i < days.size(); ++i) {
+        const QDate& day = days[i];
+        for (Engine engine : {Engine::SQLite, Engine::PostgreSQL})
+            ASSERT_EQ(StoredForm(QVariant(day), engine).toString(), day.toString(Qt::ISODate)) << i;
+        // A time of day that walks through every hour, minute, second and millisecond's digits.
+        const QTime time = QTime::fromMSecsSinceStartOfDay(int((qint64(i) * 7'919'993) % 86'400'000));
+        for (const QDateTime& when : {QDateTime(day, time), QDateTime(day, QTime(0, 0)),
+                                      QDateTime(day, QTime(23, 59, 59, 999), Qt::UTC)})
+            ASSERT_EQ(StoredForm(QVariant(when), Engine::SQLite).toString(),
+                      when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")))
+                << i;
+        ++checked;
+    }
+    EXPECT_EQ(checked, edges.size() + 73'049);
+    // Outside the years 1 to 9999 Qt writes no day: neither do we.
+    EXPECT_EQ(StoredForm(QVariant(QDate(10000, 1, 1)), Engine::SQLite).toString(), QString());
+    EXPECT_EQ(StoredForm(QVariant(QDate(2024, 2, 29)), Engine::SQLite).toString(), QStringLiteral("2024-02-29"));
+    EXPECT_EQ(StoredForm(QVariant(QDate(7, 8, 9)), Engine::PostgreSQL).toString(), QStringLiteral("0007-08-09"));
 }
