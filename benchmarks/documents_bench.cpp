@@ -248,6 +248,34 @@ int main(int argc, char** argv)
         databases.push_back(std::move(pg));
     }
 
+    const auto closeDatabases = [&] {
+        Database::setMain(nullptr);
+        for (auto& b : databases) {
+            const QString serverDatabase = b->serverDatabase;
+            b->lookups.reset();
+            b->main.reset();
+            b->db.reset();
+            if (!serverDatabase.isEmpty())
+                admin->execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(serverDatabase));
+        }
+    };
+    // QV_BENCH_COUNT=n: n documents by the module and n by the plain writer,
+    // taking turns, untimed, and nothing else: the same work on every run,
+    // for instruction counts (valgrind --tool=callgrind, collecting in
+    // issueOne and PlainWriter::writeOne).
+    if (const int count = qEnvironmentVariableIntValue("QV_BENCH_COUNT"); count > 0) {
+        for (auto& b : databases) {
+            Database::setMain(b->db.get());
+            PlainWriter writer(*b);
+            for (int i = 0; i < count; ++i) {
+                issueOne(*b);
+                writer.writeOne();
+            }
+        }
+        closeDatabases();
+        return 0;
+    }
+
     const int repetitions = std::max(1, qEnvironmentVariableIntValue("QV_BENCH_REPEATS") ?: 5);
     for (auto& b : databases) {
         BenchDatabase* raw = b.get();
@@ -291,15 +319,7 @@ int main(int argc, char** argv)
                     (unsigned long long)p.commits);
     }
 
-    Database::setMain(nullptr);
-    for (auto& b : databases) {
-        const QString serverDatabase = b->serverDatabase;
-        b->lookups.reset();
-        b->main.reset();
-        b->db.reset();
-        if (!serverDatabase.isEmpty())
-            admin->execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(serverDatabase));
-    }
+    closeDatabases();
     benchmark::Shutdown();
     return 0;
 }
