@@ -1,5 +1,6 @@
 #include "shell/db/Database.h"
 
+#include "shell/core/DateTexts.h"
 #include "shell/core/Errors.h"
 #include "shell/core/PrivateFiles.h"
 #include "shell/db/SqliteExtensions.h"
@@ -49,66 +50,25 @@ DbError errorOf(const QSqlError& e)
 
 namespace {
 
-// The digits of v, width of them with leading zeros, written at p.
-char* writeDigits(char* p, int v, int width)
-{
-    for (int i = width - 1; i >= 0; --i, v /= 10)
-        p[i] = char('0' + v % 10);
-    return p + width;
-}
-
-// The year, month and day of a day of the years 1 to 9999, worked out once
-// (year(), month() and day() each work them out afresh); false for any other.
-bool dayParts(const QDate& day, int (&parts)[3])
-{
-    if (!day.isValid())
-        return false;
-    day.getDate(&parts[0], &parts[1], &parts[2]);
-    return parts[0] >= 1 && parts[0] <= 9999;
-}
-
-// "yyyy-MM-dd" of the day's parts: QDate::toString(Qt::ISODate)'s text.
-char* writeDay(char* p, const int (&parts)[3])
-{
-    p = writeDigits(p, parts[0], 4);
-    *p++ = '-';
-    p = writeDigits(p, parts[1], 2);
-    *p++ = '-';
-    return writeDigits(p, parts[2], 2);
-}
-
-// "yyyy-MM-dd HH:mm:ss.zzz" of a date-time: every save stores a few, and
-// QDateTime::toString reads its format each time (written digit by digit:
-// C's snprintf still took 3,000 instructions a value).
+// "yyyy-MM-dd HH:mm:ss.zzz" of a date-time: every save stores a few.
 QString sqliteDateTimeText(const QDateTime& when)
 {
     const QTime time = when.time();
-    int parts[3];
-    if (!time.isValid() || !dayParts(when.date(), parts))
-        return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     char text[23];
-    char* p = writeDay(text, parts);
-    const int ms = time.msecsSinceStartOfDay();
-    *p++ = ' ';
-    p = writeDigits(p, ms / 3600000, 2);
-    *p++ = ':';
-    p = writeDigits(p, ms / 60000 % 60, 2);
-    *p++ = ':';
-    p = writeDigits(p, ms / 1000 % 60, 2);
-    *p++ = '.';
-    p = writeDigits(p, ms % 1000, 3);
-    return QString::fromLatin1(text, p - text);
+    char* end = time.isValid() ? WriteDayDigits(text, when.date(), '-') : nullptr;
+    if (!end)
+        return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    *end++ = ' ';
+    end = WriteTimeDigits(end, time, ':', '.');
+    return QString::fromLatin1(text, end - text);
 }
 
-// "yyyy-MM-dd" of a day, as QDate::toString(Qt::ISODate) writes it (a tenth of its work).
+// "yyyy-MM-dd" of a day, as QDate::toString(Qt::ISODate) writes it.
 QString dayText(const QDate& day)
 {
-    int parts[3];
-    if (!dayParts(day, parts))
-        return day.toString(Qt::ISODate);
     char text[10];
-    const char* end = writeDay(text, parts);
-    return QString::fromLatin1(text, end - text);
+    const char* end = WriteDayDigits(text, day, '-');
+    return end ? QString::fromLatin1(text, end - text) : day.toString(Qt::ISODate);
 }
 
 } // namespace
