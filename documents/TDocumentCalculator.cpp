@@ -19,8 +19,9 @@ using dmnewinv::GuardScope;
 
 double Round8(double v) { return RoundValue(v, -8); }
 
-// "0.00" with the workstation's decimal separator and without a minus on zero.
-QString FormatAmount(double v)
+// "0.00" with the workstation's decimal separator (the locale's point, asked
+// once for the five texts of an announcement) and without a minus on zero.
+QString FormatAmount(double v, const QString& point)
 {
     double r = RoundAmount(v);
     if (r == 0)
@@ -39,7 +40,6 @@ QString FormatAmount(double v)
     } else {
         text = QString::number(r, 'f', 2);
     }
-    const QString point = QLocale().decimalPoint();
     if (point != QLatin1String("."))
         text.replace(QLatin1Char('.'), point);
     return text;
@@ -511,11 +511,12 @@ void TDocumentCalculator::SumStoredTotals()
 void TDocumentCalculator::publishTotals(const TInvTotals& t)
 {
     m_totals = t;
-    FInvNetAmnt = FormatAmount(t.net);
-    FInvVatAmnt = FormatAmount(t.vat);
-    FInvTaxAmnt = FormatAmount(t.charges);
-    FInvTotAmnt = FormatAmount(t.total);
-    FInvTotalQty = FormatAmount(t.qty);
+    const QString point = QLocale().decimalPoint();
+    FInvNetAmnt = FormatAmount(t.net, point);
+    FInvVatAmnt = FormatAmount(t.vat, point);
+    FInvTaxAmnt = FormatAmount(t.charges, point);
+    FInvTotAmnt = FormatAmount(t.total, point);
+    FInvTotalQty = FormatAmount(t.qty, point);
     BroadcastFormMessage(Msg::WM_INVOICE_TOTALS);
 }
 
