@@ -8,6 +8,9 @@
 #include <QSqlDriver>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <optional>
+
 namespace qv {
 
 namespace {
@@ -24,8 +27,39 @@ void resultText(sqlite3_context* ctx, const QString& s)
     sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
+// What CompareGreekCI answers for two texts of ASCII alone: its folding
+// lowers A to Z and nothing else, no ASCII character has an accent, so it is
+// the order of the lowered bytes, the shorter first where one begins the
+// other. An index of codes (a material's, a customer's) compares so on
+// every lookup; the general way makes two texts and folds and decomposes them.
+// Nothing when either text has another character.
+std::optional<int> compareAsciiCI(const unsigned char* a, int lenA, const unsigned char* b, int lenB)
+{
+    const auto lowered = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : int(c); };
+    int order = 0;
+    const int common = std::min(lenA, lenB);
+    for (int i = 0; i < common; ++i) {
+        if ((a[i] | b[i]) >= 0x80)
+            return std::nullopt;
+        if (order == 0)
+            order = lowered(a[i]) - lowered(b[i]);
+    }
+    for (int i = common; i < lenA; ++i)
+        if (a[i] >= 0x80)
+            return std::nullopt;
+    for (int i = common; i < lenB; ++i)
+        if (b[i] >= 0x80)
+            return std::nullopt;
+    if (order == 0)
+        order = lenA - lenB;
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
 int greekCollation(void*, int lenA, const void* a, int lenB, const void* b)
 {
+    if (const std::optional<int> ascii = compareAsciiCI(static_cast<const unsigned char*>(a), lenA,
+                                                        static_cast<const unsigned char*>(b), lenB))
+        return *ascii;
     return CompareGreekCI(QString::fromUtf8(static_cast<const char*>(a), lenA),
                           QString::fromUtf8(static_cast<const char*>(b), lenB));
 }

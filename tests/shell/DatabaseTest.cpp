@@ -495,6 +495,32 @@ TEST(GreekText, CompareAndLike)
     EXPECT_FALSE(LikeGreekCI(QStringLiteral("10!%"), QStringLiteral("100"), QLatin1Char('!')));
 }
 
+// SQLite's Greek collation answers for texts of ASCII alone by their lowered
+// bytes: the same as CompareGreekCI, pair by pair, over cases, prefixes, the
+// characters between the capitals and the small letters ('[', '_', '`'),
+// digits, control characters and texts with Greek letters beside them.
+TEST(GreekText, TheSqliteCollationAnswersAsCompareGreekCI)
+{
+    test::TestDatabase t(Engine::SQLite);
+    const QStringList texts = {
+        QStringLiteral(""),
+        QStringLiteral("a"),        QStringLiteral("A"),      QStringLiteral("ab"),     QStringLiteral("aB"),
+        QStringLiteral("AB"),       QStringLiteral("abc"),    QStringLiteral("A_"),     QStringLiteral("Aa"),
+        QStringLiteral("A["),       QStringLiteral("a`"),     QStringLiteral("Z"),      QStringLiteral("z"),
+        QStringLiteral("@"),        QStringLiteral("000004"), QStringLiteral("00004"),  QStringLiteral("0000040"),
+        QStringLiteral("MTRL-1"),   QStringLiteral("mtrl-1"), QStringLiteral("mtrl_1"), QStringLiteral("\t~\x7f"),
+        QStringLiteral(" "),        QStringLiteral("Α"),      QStringLiteral("α1"),     QStringLiteral("a\u00e9"),
+        QStringLiteral("A\u00c9"), QStringLiteral("abΑ"),    QStringLiteral("ABα"),
+    };
+    const QString sql = QStringLiteral("SELECT CASE WHEN ? < ? COLLATE GREEK_CI_AS THEN -1 "
+                                       "WHEN ? = ? COLLATE GREEK_CI_AS THEN 0 ELSE 1 END");
+    for (const QString& a : texts)
+        for (const QString& b : texts)
+            EXPECT_EQ(t.db().scalar(sql, {a, b, a, b}).toInt(), CompareGreekCI(a, b))
+                << a.toStdString() << " / " << b.toStdString();
+    EXPECT_EQ(CompareGreekCI(QStringLiteral("A_"), QStringLiteral("Aa")), -1); // '_' before 'a' once lowered
+}
+
 TEST(GreekText, LikeMatchesWholeCharactersWithWildcardsAndEscapes)
 {
     const QString manyA(200, QLatin1Char('a'));
