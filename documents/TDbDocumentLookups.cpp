@@ -234,10 +234,10 @@ std::optional<TMaterialInfo> TDbDocumentLookups::FindMaterial(const QString& cod
     static const QString select = QStringLiteral("SELECT %1, u.Shortcut FROM MTRLS m "
                                                  "INNER JOIN MTRUNITS u ON u.MtrunitID = m.MtrunitID WHERE ")
                                       .arg(materialColumns().columnList(QStringLiteral("m")));
+    static const QString byCode = select + QStringLiteral("m.MtrlCode = ?");
     // Read typed: an editor reads its materials afresh, and a row's QVariants
     // cost more than the read itself.
-    std::optional<TMaterialInfo> found =
-        materialColumns().readFirst(TypedRows(m_db, select + QStringLiteral("m.MtrlCode = ?"), {codeOrBarcode}));
+    std::optional<TMaterialInfo> found = materialColumns().readFirst(TypedRows(m_db, byCode, {codeOrBarcode}));
     if (!found)
         found = materialColumns().readFirst(TypedRows(
             m_db,
