@@ -8,6 +8,7 @@
 #include <QList>
 #include <QStringList>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -157,10 +158,8 @@ public:
     QVariantList values(const Record& r) const
     {
         QVariantList out;
-        out.reserve(qsizetype(m_columns.size()));
-        for (const Column& c : m_columns)
-            if (c.role != Role::ReadOnly)
-                out << c.get(r);
+        out.reserve(m_writtenCount);
+        appendValues(r, out);
         return out;
     }
     // Every written column stores the same for both.
@@ -174,7 +173,7 @@ public:
 
     SqlStatement insert(const Record& r) const
     {
-        return {QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_table, m_writtenList, m_rowMarks), values(r)};
+        return {m_insertOne, values(r)};
     }
 
     // One INSERT of several rows (VALUES (...), (...)); the text depends only on
@@ -183,15 +182,21 @@ public:
     template <class It>
     SqlStatement insertRows(It first, It last) const
     {
-        const QString row = QStringLiteral("(") + m_rowMarks + QStringLiteral(")");
-        QStringList rows;
+        const qsizetype count = qsizetype(std::distance(first, last));
+        QString sql;
+        sql.reserve(m_insertHead.size() + count * (m_rowMarks.size() + 4));
+        sql += m_insertHead;
         QVariantList all;
+        all.reserve(count * m_writtenCount);
         for (It it = first; it != last; ++it) {
-            rows << row;
-            all << values(*it);
+            if (it != first)
+                sql += QLatin1String(", ");
+            sql += QLatin1Char('(');
+            sql += m_rowMarks;
+            sql += QLatin1Char(')');
+            appendValues(*it, all);
         }
-        return {QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(m_table, m_writtenList, rows.join(QStringLiteral(", "))),
-                all};
+        return {sql, all};
     }
 
     // The INSERT of a row whose key the database draws (an identity column):
@@ -328,6 +333,7 @@ private:
         Setter set;
         Role role;
         TypedSetter typed;
+        QByteArray latin1; // the name as the engines answer it, for typed reads
     };
 
     template <class T>
@@ -352,8 +358,8 @@ private:
     {
         if (!typed)
             typed = [set](Record& r, const TypedRows& rows, int i) { set(r, rows.value(i)); };
-        m_columns.push_back(
-            Column{QString::fromLatin1(name), std::move(get), std::move(set), role, std::move(typed)});
+        m_columns.push_back(Column{QString::fromLatin1(name), std::move(get), std::move(set), role, std::move(typed),
+                                   QByteArray(name)});
         if (role != Role::ReadOnly) {
             if (!m_writtenList.isEmpty()) {
                 m_writtenList += QStringLiteral(", ");
@@ -361,8 +367,20 @@ private:
             }
             m_writtenList += m_columns.back().name;
             m_rowMarks += QLatin1Char('?');
+            ++m_writtenCount;
+            m_insertHead = QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (") + m_writtenList +
+                           QStringLiteral(") VALUES ");
+            m_insertOne = m_insertHead + QLatin1Char('(') + m_rowMarks + QLatin1Char(')');
         }
         return *this;
+    }
+
+    // The stored values of the written columns, in the order of names(), after what out holds.
+    void appendValues(const Record& r, QVariantList& out) const
+    {
+        for (const Column& c : m_columns)
+            if (c.role != Role::ReadOnly)
+                out << c.get(r);
     }
 
     const Column& keyColumn() const
@@ -398,7 +416,7 @@ private:
         std::vector<int> at;
         at.reserve(m_columns.size());
         for (const Column& c : m_columns) {
-            const int i = rows.indexOf(c.name, int(at.size()));
+            const int i = rows.indexOf(c.latin1.constData(), c.name, int(at.size()));
             if (i < 0)
                 throw MissingColumnError(c.name);
             at.push_back(i);
@@ -419,6 +437,11 @@ private:
     // the map is made: the INSERT of every save needs them.
     QString m_writtenList;
     QString m_rowMarks;
+    // "INSERT INTO <table> (<written columns>) VALUES ", the INSERT of one
+    // row, and the number of those columns.
+    QString m_insertHead;
+    QString m_insertOne;
+    qsizetype m_writtenCount = 0;
 };
 
 } // namespace qv

@@ -433,6 +433,16 @@ int TypedRows::indexOf(const QString& column, int expected) const
     return -1;
 }
 
+int TypedRows::indexOf(const char* latin1, const QString& column, int expected) const
+{
+    if (expected >= 0 && expected < m_source->columnCount()) {
+        const char* name = m_source->name(expected);
+        if (name && std::strcmp(name, latin1) == 0)
+            return expected;
+    }
+    return indexOf(column, expected);
+}
+
 bool TypedRows::isNull(int column) const { return m_source->isNull(column); }
 int TypedRows::integer(int column) const { return int(m_source->longInteger(column)); }
 qint64 TypedRows::longInteger(int column) const { return m_source->longInteger(column); }

@@ -46,6 +46,10 @@ public:
     // The same, looking at the position first (a column map's reads name
     // their columns in the map's order).
     int indexOf(const QString& column, int expected) const;
+    // The same, the name given also in Latin-1 (a column map's, made once):
+    // the expected place answering it exactly is found without a character
+    // by character comparison.
+    int indexOf(const char* latin1, const QString& column, int expected) const;
 
     bool isNull(int column) const;
     int integer(int column) const;
