@@ -202,8 +202,9 @@ bool TDmNewInv::printInvoice()
         const std::optional<int> ledgerSeriesId = m_doc.header().SeriesID;
         const std::optional<int> ledgerPaymentId = m_doc.header().PaymentID;
         std::optional<TDocumentIssuer::LedgerSeries> ledger = ledgerSeries(m_doc.header());
-        // The document is written first and numbered after it, so that only
-        // its ledger rows and the commit follow the counter's lock. A manual
+        // The document is written first and numbered after it, its ledger
+        // rows written by the draw, so that only the commit follows the
+        // counter's lock. A manual
         // series' document is written with its number, as its rules ask, and
         // so is every document where one writer works at a time.
         const bool numberedAfter = !(series && series->IsManual) && !NumbersBeforeWriting(m_db);
@@ -219,9 +220,29 @@ bool TDmNewInv::printInvoice()
         edited.InvStTime = QDateTime(edited.InvDate.date(), Clock::current().now().time());
         m_doc.postHeader();
         doPost(true); // a header that is not written raises
-        if (numberedAfter) {
+        {
             const TInvHeader& written = m_doc.header();
-            number = m_issuer.NumberDocument(written.InvID, written.SeriesID.value_or(0), written.InvDate);
+            if (written.SeriesID != ledgerSeriesId || written.PaymentID != ledgerPaymentId)
+                ledger = ledgerSeries(written);
+            // Nothing of the cancellation waits for the number.
+            if (m_opening.bCancelInvo() && series && series->SrSaleMv == 160 && written.InvIDS)
+                m_issuer.MarkCancelled(*written.InvIDS);
+        }
+        // The ledger takes the document's own total, the one just stored.
+        const auto ledgerEntry = [&](const TInvHeader& h) {
+            TDocumentIssuer::LedgerEntry entry = ledger->entryFor(h.InvID, m_doc.storedTotals().total);
+            entry.prepaymentsPossible = !newToDatabase || !m_doc.correlated().isEmpty();
+            return entry;
+        };
+        if (numberedAfter) {
+            // The draw writes the header's number and the ledger rows in its
+            // own statement where it can: only the commit follows it.
+            const TInvHeader& written = m_doc.header();
+            number = ledger ? m_issuer.NumberDocumentWithTakings(ledgerEntry(written), written.InvID,
+                                                                 written.SeriesID.value_or(0), written.InvDate,
+                                                                 written.CustID.value_or(0),
+                                                                 m_doc.edition().creditWholeAmount)
+                            : m_issuer.NumberDocument(written.InvID, written.SeriesID.value_or(0), written.InvDate);
             if (number <= 0) { // no such series: nothing of the issue stays
                 m_doc.restoreDocument(before);
                 m_stored = stored;
@@ -232,22 +253,18 @@ bool TDmNewInv::printInvoice()
             m_doc.restoreHeader({numbered, TRecordState::Browse, m_doc.ChangeCount()});
             if (m_stored.header)
                 m_stored.header->InvNum = number;
+            ledgerWritten = ledger.has_value();
         }
         // The number is stored.
         const TInvHeader& h = m_doc.header();
         issued = number >= 1;
-        if (h.SeriesID != ledgerSeriesId || h.PaymentID != ledgerPaymentId)
-            ledger = ledgerSeries(h);
-        if (ledger) {
-            // The ledger takes the document's own total, the one just stored.
-            TDocumentIssuer::LedgerEntry entry = ledger->entryFor(h.InvID, number, m_doc.storedTotals().total);
-            entry.prepaymentsPossible = !newToDatabase || !m_doc.correlated().isEmpty();
+        if (ledger && !numberedAfter) {
+            TDocumentIssuer::LedgerEntry entry = ledgerEntry(h);
+            entry.remark += QString::number(number);
             m_issuer.WriteInvoiceTakings(entry, h.InvID, number, h.InvDate, h.CustID.value_or(0),
                                          m_doc.edition().creditWholeAmount);
             ledgerWritten = true;
         }
-        if (m_opening.bCancelInvo() && series && series->SrSaleMv == 160 && h.InvIDS)
-            m_issuer.MarkCancelled(*h.InvIDS);
         tx.commit();
     } catch (...) {
         m_doc.restoreDocument(before);

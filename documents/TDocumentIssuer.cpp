@@ -37,7 +37,8 @@ std::optional<LedgerSource> readLedgerSource(Database& db, int invId, int invNum
 }
 
 // The statement as the log shows it, amounts with a point and two decimals.
-QString statementText(int custId, const QDateTime& date, int num, double debit, double credit, const QString& remark)
+QString statementText(int custId, const QDateTime& date, const QString& num, double debit, double credit,
+                      const QString& remark)
 {
     auto amount = [](double v) { return v == 0 ? QStringLiteral("0") : QString::number(v, 'f', 2); };
     return QStringLiteral("insert into Takings (CustID,TakingsDate,TakingsNum,TkngsDebit,TkngsCredit,Remarks,IsInvoice) "
@@ -46,6 +47,11 @@ QString statementText(int custId, const QDateTime& date, int num, double debit, 
         .arg(date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
         .arg(num)
         .arg(amount(debit), amount(credit), QString(remark).replace(QLatin1Char('\''), QStringLiteral("''")));
+}
+
+QString statementText(int custId, const QDateTime& date, int num, double debit, double credit, const QString& remark)
+{
+    return statementText(custId, date, QString::number(num), debit, credit, remark);
 }
 
 // A log line that cannot be written must not hide the failure it reports.
@@ -57,23 +63,37 @@ void logQuietly(const QString& message, const QString& category)
     }
 }
 
-// A ledger row of an issued document: its debit or its credit.
+// A ledger row of an issued document: its debit or its credit. Its remark
+// is lead, then the entry's remark.
 struct TakingRow {
     double debit = 0;
     double credit = 0;
-    QString remark;
+    QString lead;
     const char* side = "";
 };
 
+constexpr int kRemarkLength = 255;
+
+void logFailedTakings(const Error& e, int custId, const QDateTime& date, const QString& num,
+                      const QList<TakingRow>& rows, const QString& remark)
+{
+    for (const TakingRow& r : rows)
+        logQuietly(QStringLiteral("Error in insert %1 to Takings table - %2 - %3\n\r%4")
+                       .arg(QLatin1String(r.side), e.className(), e.message(),
+                            statementText(custId, date, num, r.debit, r.credit, r.lead + remark)),
+                   LogCategory::General);
+}
+
 // The document's ledger rows in one statement, inside the issue's transaction:
 // a failure ends the issue and takes the rows with it.
-void insertTakings(Database& db, int custId, const QDateTime& date, int num, const QList<TakingRow>& rows)
+void insertTakings(Database& db, int custId, const QDateTime& date, int num, const QList<TakingRow>& rows,
+                   const QString& remark)
 {
     QStringList placeholders;
     QVariantList values;
     for (const TakingRow& r : rows) {
         placeholders << QStringLiteral("(?, ?, ?, ?, ?, ?, 1)");
-        values << custId << date << num << r.debit << r.credit << r.remark.left(255);
+        values << custId << date << num << r.debit << r.credit << (r.lead + remark).left(kRemarkLength);
     }
     try {
         ExecWrite(db,
@@ -82,13 +102,31 @@ void insertTakings(Database& db, int custId, const QDateTime& date, int num, con
                       + placeholders.join(QStringLiteral(", ")),
                   values);
     } catch (const Error& e) {
-        for (const TakingRow& r : rows)
-            logQuietly(QStringLiteral("Error in insert %1 to Takings table - %2 - %3\n\r%4")
-                           .arg(QLatin1String(r.side), e.className(), e.message(),
-                                statementText(custId, date, num, r.debit, r.credit, r.remark)),
-                       LogCategory::General);
+        logFailedTakings(e, custId, date, QString::number(num), rows, remark);
         throw;
     }
+}
+
+// The same rows as an INSERT of the number that the draw answers (read as
+// Number from "issued"), for NumberWrittenDocument. The remark is composed
+// as insertTakings composes it: the text before the number cut to its
+// length, then as much of the number's digits as is left room for.
+RowsWithNumber takingsWithNumber(int custId, const QDateTime& date, const QList<TakingRow>& rows,
+                                 const QString& remarkBeforeNumber)
+{
+    RowsWithNumber out;
+    QStringList selects;
+    for (const TakingRow& r : rows) {
+        const QString head = (r.lead + remarkBeforeNumber).left(kRemarkLength);
+        selects << QStringLiteral("SELECT CAST(? AS INTEGER), ?, Number, CAST(? AS DOUBLE PRECISION), "
+                                  "CAST(? AS DOUBLE PRECISION), ? || SUBSTR(CAST(Number AS VARCHAR(11)), 1, "
+                                  "CAST(? AS INTEGER)), 1 FROM issued");
+        out.values << custId << date << r.debit << r.credit << head << int(kRemarkLength - head.size());
+    }
+    out.insertSql = QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, "
+                                   "Remarks, IsInvoice) ")
+                    + selects.join(QStringLiteral(" UNION ALL "));
+    return out;
 }
 
 } // namespace
@@ -123,7 +161,7 @@ std::optional<TDocumentIssuer::LedgerSeries> TDocumentIssuer::LedgerSeriesOf(int
     return l;
 }
 
-TDocumentIssuer::LedgerEntry TDocumentIssuer::LedgerSeries::entryFor(int invId, int invNum, double total) const
+TDocumentIssuer::LedgerEntry TDocumentIssuer::LedgerSeries::entryFor(int invId, double total) const
 {
     // The series letters as the documents' view gives them: the old ones for
     // documents before the new myDATA series.
@@ -131,29 +169,59 @@ TDocumentIssuer::LedgerEntry TDocumentIssuer::LedgerSeries::entryFor(int invId, 
     LedgerEntry e;
     e.direction = direction;
     e.total = total;
-    e.remark = printName + QLatin1Char(' ') + (old ? oldLetters : letters) + QLatin1Char(' ') + QString::number(invNum);
+    e.remark = printName + QLatin1Char(' ') + (old ? oldLetters : letters) + QLatin1Char(' ');
     e.autoPayment = autoPayment;
     return e;
 }
 
+TDocumentIssuer::LedgerEntry TDocumentIssuer::LedgerSeries::entryFor(int invId, int invNum, double total) const
+{
+    LedgerEntry e = entryFor(invId, total);
+    e.remark += QString::number(invNum);
+    return e;
+}
+
+namespace {
+
+// The debit of direction × total and, for a payment method that settles
+// itself, the credit (see WriteInvoiceTakings); the prepayments are read here.
+QList<TakingRow> ledgerRows(TDocumentIssuer& issuer, const TDocumentIssuer::LedgerEntry& s, int invId, int custId,
+                            bool wholeCredit)
+{
+    const double debit = RoundValue(s.direction * s.total, -2);
+    QList<TakingRow> rows{TakingRow{debit, 0, QString(), "debit"}};
+    if (s.autoPayment) {
+        const QString lead = QStringLiteral("Από ");
+        if (wholeCredit) {
+            rows.append(TakingRow{0, debit, lead, "credit"});
+        } else {
+            const double prepaid = s.prepaymentsPossible ? issuer.GetPOSCorrelatedAmount(invId, custId) : 0;
+            const double credit = RoundValue(s.direction * s.total - prepaid, -2);
+            if (!(credit <= 0 && s.direction == 1))
+                rows.append(TakingRow{0, credit, lead, "credit"});
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
 void TDocumentIssuer::WriteInvoiceTakings(const LedgerEntry& entry, int invId, int invNum, const QDateTime& invDate,
                                           int custId, bool wholeCredit)
 {
-    const LedgerEntry* s = &entry;
-    const double debit = RoundValue(s->direction * s->total, -2);
-    QList<TakingRow> rows{TakingRow{debit, 0, s->remark, "debit"}};
-    if (s->autoPayment) {
-        const QString remark = QStringLiteral("Από ") + s->remark;
-        if (wholeCredit) {
-            rows.append(TakingRow{0, debit, remark, "credit"});
-        } else {
-            const double prepaid = s->prepaymentsPossible ? GetPOSCorrelatedAmount(invId, custId) : 0;
-            const double credit = RoundValue(s->direction * s->total - prepaid, -2);
-            if (!(credit <= 0 && s->direction == 1))
-                rows.append(TakingRow{0, credit, remark, "credit"});
-        }
-    }
-    insertTakings(m_db, custId, invDate, invNum, rows);
+    insertTakings(m_db, custId, invDate, invNum, ledgerRows(*this, entry, invId, custId, wholeCredit), entry.remark);
+}
+
+int TDocumentIssuer::NumberDocumentWithTakings(const LedgerEntry& entry, int invId, int seriesId,
+                                               const QDateTime& invDate, int custId, bool wholeCredit)
+{
+    const QList<TakingRow> rows = ledgerRows(*this, entry, invId, custId, wholeCredit);
+    RowsWithNumber takings = takingsWithNumber(custId, invDate, rows, entry.remark);
+    takings.failed = [&](const Error& e) {
+        // The number was not drawn: the log shows where it would stand.
+        logFailedTakings(e, custId, invDate, QStringLiteral("?"), rows, entry.remark + QLatin1Char('?'));
+    };
+    return NumberWrittenDocument(m_db, invId, seriesId, invDate.date().year(), takings);
 }
 
 void TDocumentIssuer::ProcessInvPaymentManual(int invId, int invNum, int custId, const QDateTime& invDate)

@@ -50,6 +50,8 @@ public:
         std::optional<int> lastOldInvId;
         bool autoPayment = false;
         LedgerEntry entryFor(int invId, int invNum, double total) const;
+        // The same before the number is known: the remark ends before it.
+        LedgerEntry entryFor(int invId, double total) const;
     };
     // Nothing when the series or the payment method is missing, as the
     // documents' view would not list the document then.
@@ -62,6 +64,14 @@ public:
     // cannot be written is logged and the failure reaches the caller.
     void WriteInvoiceTakings(const LedgerEntry& entry, int invId, int invNum, const QDateTime& invDate, int custId,
                              bool wholeCredit = false);
+    // NumberDocument with the document's ledger rows written as the number
+    // is drawn (NumberWrittenDocument's RowsWithNumber): entry's remark is
+    // the text before the number. The rows are the ones WriteInvoiceTakings
+    // writes, whatever is read for them read before the draw; on PostgreSQL
+    // one statement draws, numbers the header and writes them, so only the
+    // commit follows the counter's lock. 0 when the series does not exist.
+    int NumberDocumentWithTakings(const LedgerEntry& entry, int invId, int seriesId, const QDateTime& invDate,
+                                  int custId, bool wholeCredit = false);
 
     // Writes the ledger rows of a manually numbered document again: the old
     // rows go and the debit (and, for a self-settling method, an equal credit)

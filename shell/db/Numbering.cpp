@@ -202,15 +202,25 @@ namespace {
 // that year already (then the counter keeps its value), so the counter's row
 // is locked from here to the caller's commit and no longer.
 // With a document (invId above 0) the number drawn is written onto its
-// header too: on PostgreSQL in the same statement, so that the counter's row
-// stays locked only for what follows the header's number.
-int drawSeriesNumber(Database& db, int seriesId, int year, std::optional<Transaction>& own, int invId = 0)
+// header too, and the rows that carry it after it: on PostgreSQL in the same
+// statement, so that the counter's row stays locked only for the commit.
+int drawSeriesNumber(Database& db, int seriesId, int year, std::optional<Transaction>& own, int invId = 0,
+                     const RowsWithNumber* rows = nullptr)
 {
+    bool writingRows = false;
     try {
         QVariantList values{seriesId, QDate(year, 1, 1), QDate(year + 1, 1, 1)};
         QString sql = SeriesNumberDrawSql();
         const bool numberedInDraw = invId > 0 && db.engine() == Engine::PostgreSQL;
-        if (numberedInDraw) {
+        if (numberedInDraw && rows) {
+            sql = QStringLiteral("WITH drawn AS (%1), issued AS (UPDATE INVOICES SET InvNum = drawn.SeriesNum FROM drawn "
+                                 "WHERE INVOICES.InvID = ? RETURNING drawn.SeriesNum AS Number), written AS (%2) "
+                                 "SELECT Number FROM issued")
+                      .arg(sql, rows->insertSql);
+            values << invId;
+            values += rows->values;
+            writingRows = true;
+        } else if (numberedInDraw) {
             sql = QStringLiteral("WITH drawn AS (%1) UPDATE INVOICES SET InvNum = drawn.SeriesNum FROM drawn "
                                  "WHERE INVOICES.InvID = ? RETURNING drawn.SeriesNum AS SeriesNum")
                       .arg(sql);
@@ -222,11 +232,18 @@ int drawSeriesNumber(Database& db, int seriesId, int year, std::optional<Transac
             if (row.next())
                 drawn = row.integer(0);
         }
+        writingRows = false;
         if (drawn) {
             const int number = *drawn;
             if (invId > 0 && !numberedInDraw
                 && ExecWrite(db, QStringLiteral("UPDATE INVOICES SET InvNum = ? WHERE InvID = ?"), {number, invId}) < 1)
                 throw DbError(QStringLiteral("The document %1 to be numbered is not there").arg(invId));
+            if (rows && !numberedInDraw) {
+                writingRows = true;
+                ExecWrite(db, QStringLiteral("WITH issued(Number) AS (SELECT CAST(? AS INTEGER)) ") + rows->insertSql,
+                          QVariantList{number} + rows->values);
+                writingRows = false;
+            }
             if (own)
                 own->commit();
             return number;
@@ -247,6 +264,8 @@ int drawSeriesNumber(Database& db, int seriesId, int year, std::optional<Transac
     } catch (const Error& e) {
         own.reset(); // rolled back before the error row is written
         const bool refusal = dynamic_cast<const DuplicateNumber*>(&e) != nullptr;
+        if (writingRows && rows->failed)
+            rows->failed(e);
         const ErrorRecord record = recordOf(db, e, refusal);
         Transaction::afterOutermost(db, [&db, record]() { writeErrorRow(db, record); });
         throw;
@@ -300,6 +319,13 @@ int NumberWrittenDocument(Database& db, int invId, int seriesId, int year)
     std::optional<Transaction> own;
     beginUnlessActive(db, own);
     return drawSeriesNumber(db, seriesId, year, own, invId);
+}
+
+int NumberWrittenDocument(Database& db, int invId, int seriesId, int year, const RowsWithNumber& rows)
+{
+    std::optional<Transaction> own;
+    beginUnlessActive(db, own);
+    return drawSeriesNumber(db, seriesId, year, own, invId, &rows);
 }
 
 bool NumbersBeforeWriting(const Database& db) { return db.engine() == Engine::SQLite; }

@@ -2,11 +2,15 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantList>
+
+#include <functional>
 
 namespace qv {
 
 class Database;
 class Dialect;
+class Error;
 
 // Keys and document numbers that several workstations draw at the same time.
 // Each draw is one atomic statement inside a transaction (a savepoint when the
@@ -64,6 +68,20 @@ int NextSeriesNumFor(Database& db, int seriesId, int year);
 // number are one statement). 0 when the series does not exist (the header
 // keeps 0).
 int NumberWrittenDocument(Database& db, int invId, int seriesId, int year);
+// Rows that carry the number drawn for a document (its ledger rows), written
+// with it: insertSql is an INSERT whose SELECT reads the number as Number
+// from the one-row relation "issued" (it answers no row when nothing was
+// drawn); values are its bound values. On PostgreSQL it is a member of the
+// draw's own statement, so that only the commit follows the counter's lock;
+// elsewhere it runs right after the draw with "issued" made of the number.
+// failed hears of any failure of those statements but a refusal of the
+// number (before the error row is recorded and the error goes on).
+struct RowsWithNumber {
+    QString insertSql;
+    QVariantList values;
+    std::function<void(const Error&)> failed;
+};
+int NumberWrittenDocument(Database& db, int invId, int seriesId, int year, const RowsWithNumber& rows);
 // Whether an issue draws the number before it writes the document (with
 // NextSeriesNumFor, the header written once with its number) rather than
 // last (NumberWrittenDocument). Where the engine lets one writer in at a

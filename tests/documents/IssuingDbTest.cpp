@@ -4,6 +4,8 @@
 #include "shell/core/LogCategories.h"
 #include "shell/db/Database.h"
 #include "shell/db/Numbering.h"
+#include "shell/db/Transaction.h"
+#include "documents/TDocumentIssuer.h"
 #include "tests/documents/DocumentDbFixture.h"
 #include "tests/support/ErrorOf.h"
 
@@ -160,13 +162,14 @@ TEST_P(Issuing, SaveAndIssueRunsAFixedBudgetOfStatements)
 }
 
 // The series' counter stays locked from its draw to the commit, so on
-// PostgreSQL the draw comes after the document's header and lines: only the
-// ledger rows and the commit follow it (the header's number is the draw's own
-// statement), and a workstation issuing in the same series waits for no more.
-// SQLite lets one writer in at a time from the transaction's start, so there
-// the number is drawn first and the header written once with it: the draw
-// precedes the document's inserts, and nothing writes the header again.
-TEST_P(Issuing, OnlyTheLedgerRowsAndTheCommitFollowTheNumbersDraw)
+// PostgreSQL the draw comes after the document's header and lines and writes
+// the header's number and the ledger rows in its own statement: only the
+// commit follows it, and a workstation issuing in the same series waits for
+// no more. SQLite lets one writer in at a time from the transaction's start,
+// so there the number is drawn first and the header written once with it: the
+// draw precedes the document's inserts and the ledger rows, and nothing writes
+// the header again.
+TEST_P(Issuing, OnlyTheCommitFollowsTheNumbersDraw)
 {
     startInvoice();
     for (int qty = 1; qty <= 5; ++qty)
@@ -185,9 +188,12 @@ TEST_P(Issuing, OnlyTheLedgerRowsAndTheCommitFollowTheNumbersDraw)
     EXPECT_EQ(before.filter(QRegularExpression(QStringLiteral("^INSERT INTO (INVOICES|INVLINES) "))).size(),
               drawnFirst ? 0 : 2)
         << ran.join(QLatin1Char('\n')).toStdString();
-    QStringList expected{QStringLiteral("INSERT INTO TAKINGS"), QStringLiteral("COMMIT")};
+    EXPECT_EQ(draw->contains(QStringLiteral("INSERT INTO TAKINGS")), !drawnFirst) << draw->toStdString();
+    QStringList expected{QStringLiteral("COMMIT")};
     if (drawnFirst)
-        expected = QStringList{QStringLiteral("INSERT INTO INVOICES"), QStringLiteral("INSERT INTO INVLINES")} + expected;
+        expected = QStringList{QStringLiteral("INSERT INTO INVOICES"), QStringLiteral("INSERT INTO INVLINES"),
+                               QStringLiteral("INSERT INTO TAKINGS")}
+                   + expected;
     EXPECT_EQ(ran.filter(QRegularExpression(QStringLiteral("^UPDATE INVOICES"))).size(), 0)
         << ran.join(QLatin1Char('\n')).toStdString();
     QStringList followed;
@@ -196,6 +202,95 @@ TEST_P(Issuing, OnlyTheLedgerRowsAndTheCommitFollowTheNumbersDraw)
     EXPECT_EQ(followed, expected) << ran.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT InvNum FROM INVOICES WHERE InvID = ?"), {dm->doc().header().InvID}).toInt(), 1);
     EXPECT_EQ(dm->doc().header().InvNum, 1);
+    EXPECT_EQ(takings(kRetailCustomer),
+              (QStringList{"186.00/0.00/Τιμολόγιο Πώλησης ΤΙΠ 1", "0.00/186.00/Από Τιμολόγιο Πώλησης ΤΙΠ 1"}));
+}
+
+// The ledger rows written with the number's draw (NumberDocumentWithTakings)
+// are, column for column, the rows WriteInvoiceTakings writes once the number
+// is known: remarks cut at 255 characters before, inside and after the
+// number's digits (the credit's "Από " four more), texts of two UTF-16 units
+// a character, quotes, a credit of what prepayments left and of the whole
+// amount, a credit note's signs.
+TEST_P(Issuing, LedgerRowsDrawnWithTheNumberAreTheRowsWrittenAfterIt)
+{
+    startInvoice();
+    addLine(QStringLiteral("000004"), 10);
+    save();
+    const TInvHeader h = dm->doc().header();
+    const QString greek = QStringLiteral("Τιμολόγιο Πώλησης ΤΙΠ ");
+    // A remark of n UTF-16 units before the number, ending in a space.
+    const auto remarkOf = [&](int n, const QString& start) {
+        QString r = start;
+        while (r.size() < n - 1)
+            r += QStringLiteral("Ωx'");
+        return r.left(n - 1) + QLatin1Char(' ');
+    };
+    struct Case {
+        const char* name;
+        QString remark;
+        int direction;
+        double total;
+        bool autoPayment;
+        bool wholeCredit;
+        bool prepayments;
+    } cases[] = {
+        {"short, debit only", greek, 1, 124, false, false, false},
+        {"short, with its credit", greek, 1, 124.37, true, false, true},
+        {"credit of the whole amount", greek, 1, 0, true, true, false},
+        {"credit note", QStringLiteral("Πιστωτικό Τιμολόγιο ΠΤΔΑ "), -1, 80.1, true, false, false},
+        {"all digits fit the debit, three of the credit", remarkOf(250, greek), 1, 1.05, true, false, false},
+        {"cut inside the digits", remarkOf(252, greek), 1, 3.3, true, false, false},
+        {"no room for the number", remarkOf(255, greek), 1, 2, true, true, false},
+        {"cut before the number", remarkOf(270, greek), 1, 2, true, false, false},
+        {"characters of two units", remarkOf(251, QStringLiteral("\U0001F600\U0001F600 ")), 1, 7, true, false, false},
+    };
+    const auto rowsOf = [&] {
+        QStringList rows;
+        QSqlQuery q = db().exec(QStringLiteral("SELECT CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, Remarks, "
+                                               "IsInvoice, Comments, TKTypeID FROM TAKINGS ORDER BY TakingsId"));
+        while (q.next()) {
+            QStringList columns;
+            for (int i = 0; i < 9; ++i)
+                columns << (q.value(i).isNull() ? QStringLiteral("NULL")
+                            : i == 3 || i == 4  ? QString::number(q.value(i).toDouble(), 'g', 17)
+                                                : q.value(i).toString());
+            rows << columns.join(QLatin1Char('|'));
+        }
+        return rows;
+    };
+    db().exec(QStringLiteral("UPDATE SERIES SET SeriesNum = 12344 WHERE SeriesID = ?"), {kInvoice});
+    TDocumentIssuer issuer(db());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDocumentIssuer::LedgerEntry entry;
+        entry.direction = c.direction;
+        entry.total = c.total;
+        entry.remark = c.remark;
+        entry.autoPayment = c.autoPayment;
+        entry.prepaymentsPossible = c.prepayments;
+        QStringList drawn;
+        {
+            Transaction tx(db());
+            EXPECT_EQ(issuer.NumberDocumentWithTakings(entry, h.InvID, kInvoice, h.InvDate, kRetailCustomer,
+                                                       c.wholeCredit),
+                      12345);
+            EXPECT_EQ(value(QStringLiteral("SELECT InvNum FROM INVOICES WHERE InvID = ?"), {h.InvID}).toInt(), 12345);
+            drawn = rowsOf();
+        } // rolled back
+        QStringList written;
+        {
+            Transaction tx(db());
+            TDocumentIssuer::LedgerEntry numbered = entry;
+            numbered.remark += QStringLiteral("12345");
+            issuer.WriteInvoiceTakings(numbered, h.InvID, 12345, h.InvDate, kRetailCustomer, c.wholeCredit);
+            written = rowsOf();
+        }
+        EXPECT_EQ(drawn, written);
+        EXPECT_EQ(written.size(), c.autoPayment ? 2 : 1);
+    }
+    EXPECT_EQ(count(QStringLiteral("TAKINGS")), 0);
+    EXPECT_EQ(seriesNum(kInvoice), 12344);
 }
 
 // When a save and issue fails, nothing of the document is written, the
