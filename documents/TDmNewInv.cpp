@@ -236,12 +236,13 @@ bool TDmNewInv::printInvoice()
         };
         if (numberedAfter) {
             // The draw writes the header's number and the ledger rows in its
-            // own statement where it can: only the commit follows it.
+            // own statement where it can, the commit sent with it: nothing
+            // of the issue is left to do in the transaction.
             const TInvHeader& written = m_doc.header();
             number = ledger ? m_issuer.NumberDocumentWithTakings(ledgerEntry(written), written.InvID,
                                                                  written.SeriesID.value_or(0), written.InvDate,
                                                                  written.CustID.value_or(0),
-                                                                 m_doc.edition().creditWholeAmount)
+                                                                 m_doc.edition().creditWholeAmount, &tx)
                             : m_issuer.NumberDocument(written.InvID, written.SeriesID.value_or(0), written.InvDate);
             if (number <= 0) { // no such series: nothing of the issue stays
                 m_doc.restoreDocument(before);
@@ -265,7 +266,8 @@ bool TDmNewInv::printInvoice()
                                          m_doc.edition().creditWholeAmount);
             ledgerWritten = true;
         }
-        tx.commit();
+        if (!tx.ended())
+            tx.commit();
     } catch (...) {
         m_doc.restoreDocument(before);
         m_stored = stored;

@@ -213,7 +213,8 @@ void TDocumentIssuer::WriteInvoiceTakings(const LedgerEntry& entry, int invId, i
 }
 
 int TDocumentIssuer::NumberDocumentWithTakings(const LedgerEntry& entry, int invId, int seriesId,
-                                               const QDateTime& invDate, int custId, bool wholeCredit)
+                                               const QDateTime& invDate, int custId, bool wholeCredit,
+                                               Transaction* commit)
 {
     const QList<TakingRow> rows = ledgerRows(*this, entry, invId, custId, wholeCredit);
     RowsWithNumber takings = takingsWithNumber(custId, invDate, rows, entry.remark);
@@ -221,7 +222,7 @@ int TDocumentIssuer::NumberDocumentWithTakings(const LedgerEntry& entry, int inv
         // The number was not drawn: the log shows where it would stand.
         logFailedTakings(e, custId, invDate, QStringLiteral("?"), rows, entry.remark + QLatin1Char('?'));
     };
-    return NumberWrittenDocument(m_db, invId, seriesId, invDate.date().year(), takings);
+    return NumberWrittenDocument(m_db, invId, seriesId, invDate.date().year(), takings, commit);
 }
 
 void TDocumentIssuer::ProcessInvPaymentManual(int invId, int invNum, int custId, const QDateTime& invDate)

@@ -8,6 +8,7 @@
 namespace qv {
 
 class Database;
+class Transaction;
 
 // The database side of issuing a sales document: its series number, its rows
 // in the customer ledger (TAKINGS), the cancellation mark on the document it
@@ -69,9 +70,12 @@ public:
     // the text before the number. The rows are the ones WriteInvoiceTakings
     // writes, whatever is read for them read before the draw; on PostgreSQL
     // one statement draws, numbers the header and writes them, so only the
-    // commit follows the counter's lock. 0 when the series does not exist.
+    // commit follows the counter's lock; with commit (the caller's outermost
+    // transaction, nothing else left to do in it) the commit is sent with
+    // that statement and the transaction ends here (NumberWrittenDocument).
+    // 0 when the series does not exist.
     int NumberDocumentWithTakings(const LedgerEntry& entry, int invId, int seriesId, const QDateTime& invDate,
-                                  int custId, bool wholeCredit = false);
+                                  int custId, bool wholeCredit = false, Transaction* commit = nullptr);
 
     // Writes the ledger rows of a manually numbered document again: the old
     // rows go and the debit (and, for a self-settling method, an equal credit)

@@ -5,6 +5,7 @@
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
 #include "shell/db/ExecWrite.h"
+#include "shell/db/PgStatement.h"
 #include "shell/db/Transaction.h"
 #include "shell/db/TypedRows.h"
 
@@ -204,19 +205,26 @@ namespace {
 // With a document (invId above 0) the number drawn is written onto its
 // header too, and the rows that carry it after it: on PostgreSQL in the same
 // statement, so that the counter's row stays locked only for the commit.
+// The SQLSTATE of a division by zero: the draw committed with its commit
+// divides by the count of numbers drawn, so that a number not drawn fails
+// the statement and the commit behind it is not run.
+const QString kNothingDrawn = QStringLiteral("22012");
+
 int drawSeriesNumber(Database& db, int seriesId, int year, std::optional<Transaction>& own, int invId = 0,
-                     const RowsWithNumber* rows = nullptr)
+                     const RowsWithNumber* rows = nullptr, Transaction* commit = nullptr)
 {
     bool writingRows = false;
     try {
         QVariantList values{seriesId, QDate(year, 1, 1), QDate(year + 1, 1, 1)};
         QString sql = SeriesNumberDrawSql();
         const bool numberedInDraw = invId > 0 && db.engine() == Engine::PostgreSQL;
+        const bool committedInDraw = numberedInDraw && rows && commit && !commit->isNested() && !commit->ended();
         if (numberedInDraw && rows) {
             sql = QStringLiteral("WITH drawn AS (%1), issued AS (UPDATE INVOICES SET InvNum = drawn.SeriesNum FROM drawn "
-                                 "WHERE INVOICES.InvID = ? RETURNING drawn.SeriesNum AS Number), written AS (%2) "
-                                 "SELECT Number FROM issued")
-                      .arg(sql, rows->insertSql);
+                                 "WHERE INVOICES.InvID = ? RETURNING drawn.SeriesNum AS Number), written AS (%2) %3")
+                      .arg(sql, rows->insertSql,
+                           committedInDraw ? QStringLiteral("SELECT MAX(Number) + 0 * (1 / COUNT(*)) FROM issued")
+                                           : QStringLiteral("SELECT Number FROM issued"));
             values << invId;
             values += rows->values;
             writingRows = true;
@@ -227,7 +235,20 @@ int drawSeriesNumber(Database& db, int seriesId, int year, std::optional<Transac
             values << invId;
         }
         std::optional<int> drawn;
-        {
+        if (committedInDraw) {
+            // The draw is the transaction's last statement: the commit goes
+            // with it, so that the counter's row is locked for no round trip
+            // to the workstation. Nothing drawn undoes the transaction.
+            try {
+                commit->commitWith([&] {
+                    if (const std::optional<QByteArray> text = PgFirstValueThenCommit(db, sql, values))
+                        drawn = text->toInt();
+                });
+            } catch (const DbError& e) {
+                if (e.nativeCode() != kNothingDrawn)
+                    throw;
+            }
+        } else {
             TypedRows row(db, sql, values);
             if (row.next())
                 drawn = row.integer(0);
@@ -321,11 +342,12 @@ int NumberWrittenDocument(Database& db, int invId, int seriesId, int year)
     return drawSeriesNumber(db, seriesId, year, own, invId);
 }
 
-int NumberWrittenDocument(Database& db, int invId, int seriesId, int year, const RowsWithNumber& rows)
+int NumberWrittenDocument(Database& db, int invId, int seriesId, int year, const RowsWithNumber& rows,
+                          Transaction* commit)
 {
     std::optional<Transaction> own;
     beginUnlessActive(db, own);
-    return drawSeriesNumber(db, seriesId, year, own, invId, &rows);
+    return drawSeriesNumber(db, seriesId, year, own, invId, &rows, commit);
 }
 
 bool NumbersBeforeWriting(const Database& db) { return db.engine() == Engine::SQLite; }

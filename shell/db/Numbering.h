@@ -11,6 +11,7 @@ namespace qv {
 class Database;
 class Dialect;
 class Error;
+class Transaction;
 
 // Keys and document numbers that several workstations draw at the same time.
 // Each draw is one atomic statement inside a transaction (a savepoint when the
@@ -76,12 +77,17 @@ int NumberWrittenDocument(Database& db, int invId, int seriesId, int year);
 // elsewhere it runs right after the draw with "issued" made of the number.
 // failed hears of any failure of those statements but a refusal of the
 // number (before the error row is recorded and the error goes on).
+// With commit, the caller's outermost transaction (nothing of it left to do
+// but commit), PostgreSQL sends the draw and the commit together: the
+// transaction ends here, committed with the number or rolled back without
+// one (commit->ended() tells); elsewhere commit is left to the caller.
 struct RowsWithNumber {
     QString insertSql;
     QVariantList values;
     std::function<void(const Error&)> failed;
 };
-int NumberWrittenDocument(Database& db, int invId, int seriesId, int year, const RowsWithNumber& rows);
+int NumberWrittenDocument(Database& db, int invId, int seriesId, int year, const RowsWithNumber& rows,
+                          Transaction* commit = nullptr);
 // Whether an issue draws the number before it writes the document (with
 // NextSeriesNumFor, the header written once with its number) rather than
 // last (NumberWrittenDocument). Where the engine lets one writer in at a

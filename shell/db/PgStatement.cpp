@@ -105,36 +105,56 @@ PGconn* PgStatement::connectionOf(Database& db)
     return *static_cast<PGconn* const*>(handle.constData());
 }
 
-PgStatement::PgStatement(Database& db, const QString& sql, const QVariantList& values)
-{
-    PGconn* conn = connectionOf(db);
-    const int count = int(values.size());
+namespace {
+
+// The values of a statement as libpq takes them, and the statement's key
+// among the connection's kept statements.
+struct BoundValues {
     std::vector<std::optional<QByteArray>> texts;
     std::vector<const char*> params;
     std::vector<int> lengths;
     std::vector<int> formats;
     std::vector<Oid> types;
-    texts.reserve(size_t(count));
-    params.reserve(size_t(count));
-    lengths.reserve(size_t(count));
-    formats.reserve(size_t(count));
-    types.reserve(size_t(count));
-    QString key = sql;
+    QString key;
     bool binary = false;
-    for (int i = 0; i < count; ++i) {
-        const QVariant& v = values[i];
-        texts.push_back(textParameter(StoredForm(v, Engine::PostgreSQL)));
-        const bool bytes = v.typeId() == QMetaType::QByteArray;
-        binary = binary || bytes;
-        formats.push_back(bytes ? 1 : 0);
-        types.push_back(isDateTime(v) ? PgTimestampTz : 0);
-        if (isDateTime(v)) // the kinds of the parameters, after the text (no text has a NUL)
-            key += QChar(0) + QString::number(i);
+    int count = 0;
+
+    BoundValues(const QString& sql, const QVariantList& values) : key(sql), count(int(values.size()))
+    {
+        texts.reserve(size_t(count));
+        params.reserve(size_t(count));
+        lengths.reserve(size_t(count));
+        formats.reserve(size_t(count));
+        types.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            const QVariant& v = values[i];
+            texts.push_back(textParameter(StoredForm(v, Engine::PostgreSQL)));
+            const bool bytes = v.typeId() == QMetaType::QByteArray;
+            binary = binary || bytes;
+            formats.push_back(bytes ? 1 : 0);
+            types.push_back(isDateTime(v) ? PgTimestampTz : 0);
+            if (isDateTime(v)) // the kinds of the parameters, after the text (no text has a NUL)
+                key += QChar(0) + QString::number(i);
+        }
+        for (const auto& t : texts) {
+            params.push_back(t ? t->constData() : nullptr);
+            lengths.push_back(t ? int(t->size()) : 0);
+        }
     }
-    for (const auto& t : texts) {
-        params.push_back(t ? t->constData() : nullptr);
-        lengths.push_back(t ? int(t->size()) : 0);
-    }
+    const int* formatsOrNull() const { return binary ? formats.data() : nullptr; }
+};
+
+} // namespace
+
+PgStatement::PgStatement(Database& db, const QString& sql, const QVariantList& values)
+{
+    PGconn* conn = connectionOf(db);
+    const BoundValues bound(sql, values);
+    const int count = bound.count;
+    const QString& key = bound.key;
+    const auto& types = bound.types;
+    const auto& params = bound.params;
+    const auto& lengths = bound.lengths;
 
     const auto prepare = [&](Database::OwnStatement& statement) {
         PGresult* prepared = PQprepare(conn, statement.name.constData(), numberedPlaceholders(sql).constData(),
@@ -150,7 +170,7 @@ PgStatement::PgStatement(Database& db, const QString& sql, const QVariantList& v
     };
     const auto execute = [&](const Database::OwnStatement& statement) {
         return PQexecPrepared(conn, statement.name.constData(), count, params.data(), lengths.data(),
-                              binary ? formats.data() : nullptr, 0);
+                              bound.formatsOrNull(), 0);
     };
 
     bool kept = db.ownStatement(key).prepared;
@@ -190,6 +210,93 @@ PgStatement::~PgStatement()
 }
 
 PgStatement::PgStatement(PgStatement&& other) noexcept : m_result(other.m_result) { other.m_result = nullptr; }
+
+std::optional<QByteArray> PgFirstValueThenCommit(Database& db, const QString& sql, const QVariantList& values)
+{
+    PGconn* conn = PgStatement::connectionOf(db);
+    const BoundValues bound(sql, values);
+    Database::OwnStatement* statement = &db.ownStatement(bound.key);
+    db.beforeOwnStatement(sql, !statement->prepared);
+    statement = &db.ownStatement(bound.key);
+    if (!statement->prepared) {
+        PGresult* prepared = PQprepare(conn, statement->name.constData(), numberedPlaceholders(sql).constData(),
+                                       bound.count, bound.types.data());
+        if (PQresultStatus(prepared) != PGRES_COMMAND_OK) {
+            const DbError error = failureOf(conn, prepared);
+            PQclear(prepared);
+            db.forgetOwnStatement(bound.key);
+            throw error;
+        }
+        PQclear(prepared);
+        statement->prepared = true;
+    }
+    db.beforeOwnStatement(QStringLiteral("COMMIT"));
+    const auto firstValue = [](PGresult* r) -> std::optional<QByteArray> {
+        if (PQntuples(r) < 1 || PQnfields(r) < 1 || PQgetisnull(r, 0, 0))
+            return std::nullopt;
+        return QByteArray(PQgetvalue(r, 0, 0), PQgetlength(r, 0, 0));
+    };
+    if (!PQenterPipelineMode(conn)) {
+        // Not idle after all: one after the other.
+        PGresult* r = PQexecPrepared(conn, statement->name.constData(), bound.count, bound.params.data(),
+                                     bound.lengths.data(), bound.formatsOrNull(), 0);
+        if (!succeeded(r)) {
+            const DbError error = failureOf(conn, r);
+            PQclear(r);
+            db.forgetOwnStatement(bound.key);
+            throw error;
+        }
+        const std::optional<QByteArray> value = firstValue(r);
+        PQclear(r);
+        PGresult* c = PQexec(conn, "COMMIT");
+        const bool committed = PQresultStatus(c) == PGRES_COMMAND_OK;
+        const std::optional<DbError> error = committed ? std::nullopt : std::optional<DbError>(failureOf(conn, c));
+        PQclear(c);
+        if (error)
+            throw *error;
+        return value;
+    }
+    // Both sent before either answer is read: the server commits as soon as
+    // the statement is done, without waiting for the client in between.
+    const bool sent = PQsendQueryPrepared(conn, statement->name.constData(), bound.count, bound.params.data(),
+                                          bound.lengths.data(), bound.formatsOrNull(), 0)
+                      && PQsendQueryParams(conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0)
+                      && PQpipelineSync(conn);
+    std::optional<DbError> failure;
+    if (!sent)
+        failure = failureOf(conn, nullptr);
+    std::optional<QByteArray> value;
+    // The statement's answer, the commit's, then the pipeline's end; each
+    // answer ends with a null result.
+    int answers = 0;
+    while (sent) {
+        PGresult* r = PQgetResult(conn);
+        if (!r) {
+            if (PQstatus(conn) == CONNECTION_BAD) {
+                if (!failure)
+                    failure = failureOf(conn, nullptr);
+                break;
+            }
+            continue;
+        }
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        if (answers++ == 0 && succeeded(r))
+            value = firstValue(r);
+        else if (!failure && status != PGRES_PIPELINE_ABORTED && !succeeded(r))
+            failure = failureOf(conn, r);
+        if (answers == 1 && !succeeded(r))
+            db.forgetOwnStatement(bound.key);
+        PQclear(r);
+    }
+    PQexitPipelineMode(conn);
+    if (failure)
+        throw *failure;
+    return value;
+}
 
 qint64 PgStatement::rowsAffected() const
 {

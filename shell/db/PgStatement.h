@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
+
+#include <optional>
 
 struct pg_conn;
 struct pg_result;
@@ -40,5 +43,14 @@ public:
 private:
     pg_result* m_result = nullptr;
 };
+
+// Runs sql as PgStatement does and COMMIT right behind it in one pipeline,
+// so that the server commits as soon as the statement is done, without a
+// round trip to the client between them; answers the first column of the
+// statement's first row as its text (none without a row). The caller's
+// outermost transaction ends here: committed, or, when the statement
+// failed, left aborted for the caller to roll back (the commit not run).
+// Raises the statement's failure, else the commit's.
+std::optional<QByteArray> PgFirstValueThenCommit(Database& db, const QString& sql, const QVariantList& values);
 
 } // namespace qv

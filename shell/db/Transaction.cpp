@@ -87,6 +87,27 @@ void Transaction::commit()
     }
 }
 
+void Transaction::commitWith(const std::function<void()>& lastAndCommit)
+{
+    if (m_done)
+        throw DbError(QStringLiteral("Transaction already ended"));
+    if (t_depth[&m_db] != m_depth || m_depth != 1)
+        throw DbError(QStringLiteral("Transaction ended out of order"));
+    m_done = true;
+    t_depth[&m_db] = 0;
+    try {
+        lastAndCommit();
+    } catch (...) {
+        try {
+            m_db.execRaw(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+        runAfterOutermost(m_db);
+        throw;
+    }
+    runAfterOutermost(m_db);
+}
+
 void Transaction::rollback()
 {
     if (m_done)

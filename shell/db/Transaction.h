@@ -22,6 +22,12 @@ public:
     void commit();
     void rollback();
     bool isNested() const { return m_depth > 1; }
+    bool ended() const { return m_done; }
+    // Commits the outermost transaction through lastAndCommit, which runs the
+    // transaction's last statement and COMMIT together (one round trip); when
+    // it raises, whatever is left of the transaction is rolled back. The work
+    // waiting for the transaction's end runs either way.
+    void commitWith(const std::function<void()>& lastAndCommit);
 
     // Whether this thread is inside a transaction of db.
     static bool active(const Database& db);
