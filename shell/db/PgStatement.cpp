@@ -292,7 +292,13 @@ std::optional<QByteArray> PgFirstValueThenCommit(Database& db, const QString& sq
             db.forgetOwnStatement(bound.key);
         PQclear(r);
     }
-    PQexitPipelineMode(conn);
+    // Out of pipeline mode for the driver's next statement, whatever was
+    // left unread.
+    while (!PQexitPipelineMode(conn) && PQstatus(conn) == CONNECTION_OK)
+        if (PGresult* left = PQgetResult(conn))
+            PQclear(left);
+        else if (!PQexitPipelineMode(conn))
+            break;
     if (failure)
         throw *failure;
     return value;

@@ -423,6 +423,52 @@ TEST_P(Issuing, ATakenNumberIsRefused)
     EXPECT_EQ(count(QStringLiteral("TAKINGS")), 0);
 }
 
+// A refused number undoes the whole issue, also where the commit goes to the
+// server with the draw: a document saved and issued at once is not written at
+// all, one saved before keeps what it had, and the next issue once the number
+// is free takes it.
+TEST_P(Issuing, ARefusedNumberUndoesTheWholeIssue)
+{
+    struct Case {
+        const char* name;
+        bool savedFirst;
+    } cases[] = {{"saved and issued at once", false}, {"saved before", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec(QStringLiteral("DELETE FROM DB_Errors"));
+        db().exec(QStringLiteral("INSERT INTO INVOICES (InvID, SeriesID, InvNum, InvDate, CustID, LowVat, PaymentID) "
+                                 "VALUES (900, 7202, 1, ?, 1, 0, 1000)"),
+                  {QDateTime(QDate(2024, 3, 1), QTime(9, 0))});
+        startInvoice();
+        addLine(QStringLiteral("000004"), 1);
+        if (c.savedFirst)
+            save();
+        const int lines = count(QStringLiteral("INVLINES"));
+        EXPECT_EQ(errorOf([&] { c.savedFirst ? dm->printInvoice() : dm->SaveAndIssue(); }),
+                  QStringLiteral("Υπάρχει καταχωρημένο παραστατικό για τη σειρά 7202 με αριθμό 1"));
+        EXPECT_EQ(seriesNum(kInvoice), 0);
+        EXPECT_EQ(count(QStringLiteral("INVOICES"), QStringLiteral("InvID <> 900")), c.savedFirst ? 1 : 0);
+        EXPECT_EQ(count(QStringLiteral("INVOICES"), QStringLiteral("InvNum <> 0 AND InvID <> 900")), 0);
+        EXPECT_EQ(count(QStringLiteral("INVLINES")), lines);
+        EXPECT_EQ(count(QStringLiteral("TAKINGS")), 0);
+        EXPECT_EQ(count(QStringLiteral("DB_Errors")), 1);
+        EXPECT_EQ(dm->doc().header().InvNum, 0);
+        EXPECT_FALSE(dm->doc().readOnly());
+
+        db().exec(QStringLiteral("DELETE FROM INVOICES WHERE InvID = 900"));
+        EXPECT_TRUE(c.savedFirst ? dm->printInvoice() : dm->SaveAndIssue());
+        EXPECT_EQ(dm->doc().header().InvNum, 1);
+        EXPECT_EQ(value(QStringLiteral("SELECT InvNum FROM INVOICES WHERE InvID = ?"), {dm->doc().header().InvID}).toInt(),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("TAKINGS"), QStringLiteral("TakingsNum = 1")), 2);
+        EXPECT_EQ(seriesNum(kInvoice), 1);
+        db().exec(QStringLiteral("DELETE FROM TAKINGS"));
+        db().exec(QStringLiteral("DELETE FROM INVLINES"));
+        db().exec(QStringLiteral("DELETE FROM INVOICES"));
+        db().exec(QStringLiteral("UPDATE SERIES SET SeriesNum = 0 WHERE SeriesID = ?"), {kInvoice});
+    }
+}
+
 // The date check of a series: no issued document of the series may be dated
 // on a later day than the one being issued.
 TEST_P(Issuing, NoIssuedDocumentOnALaterDay)
