@@ -89,6 +89,14 @@ int bindSqlite(sqlite3_stmt* statement, int position, const QVariant& v)
     }
 }
 
+// Whether StoredForm(v, SQLite) changes the value (a flag, a day, a date-time):
+// the others, some 165 values a save, are bound as they are, not copied.
+bool storedOtherwise(const QVariant& v)
+{
+    const int type = v.typeId();
+    return type == QMetaType::Bool || type == QMetaType::QDate || type == QMetaType::QDateTime;
+}
+
 std::shared_ptr<sqlite3_stmt> prepareSqlite(sqlite3* connection, const QString& sql)
 {
     sqlite3_stmt* made = nullptr;
@@ -129,7 +137,8 @@ SqliteStatement::SqliteStatement(Database& db, const QString& sql, const QVarian
                           .arg(values.size())
                           .arg(sqlite3_bind_parameter_count(s)));
     for (int i = 0; i < values.size() && rc == SQLITE_OK; ++i)
-        rc = bindSqlite(s, i + 1, StoredForm(values[i], Engine::SQLite));
+        rc = storedOtherwise(values[i]) ? bindSqlite(s, i + 1, StoredForm(values[i], Engine::SQLite))
+                                        : bindSqlite(s, i + 1, values[i]);
     if (rc != SQLITE_OK) {
         const DbError error = sqliteFailure(connection, rc);
         sqlite3_reset(s);
