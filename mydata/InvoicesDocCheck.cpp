@@ -10,6 +10,8 @@
 #include <QTime>
 
 #include <array>
+#include <bit>
+#include <type_traits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -274,15 +276,50 @@ std::optional<qint64> quickCents(std::string_view t)
     return negative ? -cents : cents;
 }
 
+// An element as a plain pointer: a node view is one pointer, and comparing,
+// storing and zeroing those needs no call into pugixml.
+using ElementKey = const void*;
+static_assert(sizeof(pugi::xml_node) == sizeof(ElementKey) && std::is_trivially_copyable_v<pugi::xml_node>);
+inline ElementKey keyOf(pugi::xml_node e) { return std::bit_cast<ElementKey>(e); }
+
+// The place of a name in a layout, as the checker last found it (by the
+// name's address and the layout's).
+struct KnownPlace {
+    const char* name = nullptr;
+    const char* const* order = nullptr;
+    int place = -1;
+};
+constexpr size_t kKnownPlaces = 512;
+thread_local std::array<KnownPlace, kKnownPlaces> t_known;
+
 class InvoiceChecker {
 public:
     InvoiceChecker(const TXMLAadeBookInvoiceType& invoice, int position) : m_invoice(invoice), m_position(position)
     {
-        m_listings.reserve(32);
-        m_listingOf.reserve(32);
-        m_places.reserve(512);
-        m_all.reserve(128);
+        // The lists of the thread's last check, emptied, with their room.
+        Lists& spare = spareLists();
+        m_listings.swap(spare.listings);
+        m_listingOf.swap(spare.listingOf);
+        m_places.swap(spare.places);
+        m_others.swap(spare.others);
+        m_all.swap(spare.all);
     }
+    ~InvoiceChecker()
+    {
+        Lists& spare = spareLists();
+        m_listings.clear();
+        m_listingOf.clear();
+        m_places.clear();
+        m_others.clear();
+        m_all.clear();
+        m_listings.swap(spare.listings);
+        m_listingOf.swap(spare.listingOf);
+        m_places.swap(spare.places);
+        m_others.swap(spare.others);
+        m_all.swap(spare.all);
+    }
+    InvoiceChecker(const InvoiceChecker&) = delete;
+    InvoiceChecker& operator=(const InvoiceChecker&) = delete;
 
     QStringList run()
     {
@@ -363,13 +400,19 @@ private:
     // by that place. Every node's listing is kept for the whole check, as the
     // checks go from a line to its classifications and back, and the sums
     // read the lines again.
-    pugi::xml_node childOf(const TXMLNode& node, const char* name)
+    [[gnu::always_inline]] pugi::xml_node childOf(const TXMLNode& node, const char* name)
     {
         const NodeLayout& layout = node.layout();
         Listing& l = listing(node.resolve(), layout);
         if (const int place = placeOf(l, layout, name); place >= 0)
-            return m_places[l.first + size_t(place)];
-        for (size_t i = l.othersFirst; i < l.othersEnd; ++i) {
+            return std::bit_cast<pugi::xml_node>(m_places[l.first + size_t(place)]);
+        return otherChild(l.othersFirst, l.othersEnd, name);
+    }
+
+    // A child whose name the node's layout does not know (among m_others from first to end).
+    [[gnu::noinline]] pugi::xml_node otherChild(size_t first, size_t end, const char* name) const
+    {
+        for (size_t i = first; i < end; ++i) {
             const auto& [local, c] = m_others[i];
             if (local[0] == name[0] && std::strcmp(local, name) == 0)
                 return c;
@@ -380,7 +423,7 @@ private:
     // The children of one node by their place in its layout (m_places from
     // first on), and those its layout does not know (m_others in their range).
     struct Listing {
-        pugi::xml_node element;
+        ElementKey element = nullptr;
         const char* const* order = nullptr;
         size_t first = 0;
         size_t othersFirst = 0, othersEnd = 0;
@@ -388,28 +431,41 @@ private:
         size_t hint = 0;
     };
 
-    Listing& listing(pugi::xml_node e, const NodeLayout& layout)
+    // The node asked for last is most often asked for again: that is found
+    // here, any other in newListing.
+    [[gnu::always_inline]] Listing& listing(pugi::xml_node e, const NodeLayout& layout)
     {
-        const char* const* order = layout.order.data();
         if (!m_listings.empty()) {
             Listing& newest = m_listings[m_newest];
-            if (newest.order == order && newest.element == e)
+            if (newest.order == layout.order.data() && newest.element == keyOf(e))
                 return newest;
         }
-        const auto [known, added] = m_listingOf.try_emplace(e.internal_object(), m_listings.size());
-        if (!added && m_listings[known->second].order == order) {
+        return newListing(e, layout);
+    }
+
+    [[gnu::noinline]] Listing& newListing(pugi::xml_node e, const NodeLayout& layout)
+    {
+        const char* const* order = layout.order.data();
+        // A node listed before (a few dozen at most: looked for from the newest).
+        const ElementKey key = keyOf(e);
+        auto known = std::find_if(m_listingOf.rbegin(), m_listingOf.rend(),
+                                  [key](const std::pair<ElementKey, size_t>& k) { return k.first == key; });
+        if (known != m_listingOf.rend() && m_listings[known->second].order == order) {
             m_newest = known->second;
             return m_listings[m_newest];
         }
-        known->second = m_listings.size();
+        if (known != m_listingOf.rend())
+            known->second = m_listings.size();
+        else
+            m_listingOf.emplace_back(key, m_listings.size());
         m_newest = m_listings.size();
         Listing& l = m_listings.emplace_back();
-        l.element = e;
+        l.element = keyOf(e);
         l.order = order;
         l.first = m_places.size();
         l.othersFirst = l.othersEnd = m_others.size();
         l.allFirst = m_all.size();
-        m_places.resize(m_places.size() + layout.order.size());
+        m_places.resize(m_places.size() + layout.order.size(), nullptr);
         size_t from = 0;
         for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element)
@@ -418,8 +474,8 @@ private:
             const int place = placeFrom(layout, local, from);
             if (place >= 0) {
                 from = size_t(place);
-                if (m_places[l.first + from].empty())
-                    m_places[l.first + from] = c;
+                if (!m_places[l.first + from])
+                    m_places[l.first + from] = keyOf(c);
                 m_all.emplace_back(place, c);
             } else {
                 m_all.emplace_back(-1 - int(m_others.size()), c);
@@ -465,22 +521,22 @@ private:
 
     // The names asked for are the checks' own literals: the place found for
     // a name in a layout is kept by the name's address (and confirmed by its
-    // text), so a lookup scans the layout once per thread.
-    struct KnownPlace {
-        const char* name = nullptr;
-        const char* const* order = nullptr;
-        int place = -1;
-    };
-    static constexpr size_t kKnownPlaces = 512;
-
-    static int placeOf(Listing& l, const NodeLayout& layout, const char* name)
+    // text), so a lookup scans the layout once per thread (t_known).
+    [[gnu::always_inline]] static int placeOf(Listing& l, const NodeLayout& layout, const char* name)
     {
-        thread_local std::array<KnownPlace, kKnownPlaces> known;
         const char* const* order = layout.order.data();
         const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(name) ^ (reinterpret_cast<std::uintptr_t>(order) << 4);
-        KnownPlace& k = known[(key >> 3) % kKnownPlaces];
-        if (k.name == name && k.order == order && SameName(order[size_t(k.place)], name))
+        const KnownPlace& k = t_known[(key >> 3) % kKnownPlaces];
+        if (k.name == name && k.order == order && (order[size_t(k.place)] == name || SameName(order[size_t(k.place)], name)))
             return k.place;
+        return newPlace(l, layout, name);
+    }
+
+    [[gnu::noinline]] static int newPlace(Listing& l, const NodeLayout& layout, const char* name)
+    {
+        const char* const* order = layout.order.data();
+        const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(name) ^ (reinterpret_cast<std::uintptr_t>(order) << 4);
+        KnownPlace& k = t_known[(key >> 3) % kKnownPlaces];
         const int place = placeFrom(layout, name, l.hint);
         if (place >= 0) {
             l.hint = size_t(place);
@@ -953,11 +1009,24 @@ private:
     std::optional<QString> m_document;
     QStringList m_problems;
     std::vector<Listing> m_listings;                                // every node listed
-    std::unordered_map<const pugi::xml_node_struct*, size_t> m_listingOf; // its listing by element
+    std::vector<std::pair<ElementKey, size_t>> m_listingOf;         // its listing by element
     size_t m_newest = 0;                                            // the one asked for last
-    std::vector<pugi::xml_node> m_places;                         // the listed nodes' children by their place
+    std::vector<ElementKey> m_places;                             // the listed nodes' children by their place
     std::vector<std::pair<const char*, pugi::xml_node>> m_others; // and those their layouts do not know
     std::vector<std::pair<int, pugi::xml_node>> m_all; // every child listed: its place, or -1 - its index in m_others
+
+    struct Lists {
+        std::vector<Listing> listings;
+        std::vector<std::pair<ElementKey, size_t>> listingOf;
+        std::vector<ElementKey> places;
+        std::vector<std::pair<const char*, pugi::xml_node>> others;
+        std::vector<std::pair<int, pugi::xml_node>> all;
+    };
+    static Lists& spareLists()
+    {
+        thread_local Lists lists;
+        return lists;
+    }
 };
 
 } // namespace
