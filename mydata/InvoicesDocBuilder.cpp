@@ -327,8 +327,8 @@ private:
                 d.setDiscountOption(true);
             for (const TStagedClassRow& c : line.classes) {
                 addEntry(d, c);
-                if (c.MyData_CharsCategoryCode.compare(QLatin1String("category1_95"), Qt::CaseInsensitive) == 0
-                    && line.MyData_MtrlAcnID == NotVat195Account)
+                if (line.MyData_MtrlAcnID == NotVat195Account
+                    && c.MyData_CharsCategoryCode.compare(QLatin1String("category1_95"), Qt::CaseInsensitive) == 0)
                     d.setNotVAT195(true);
             }
         }

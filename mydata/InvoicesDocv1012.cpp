@@ -83,9 +83,13 @@ QString TXMLInvoiceHeaderType::XmlDate(const QDate& date)
         return {};
     if (date.year() < 1 || date.year() > 9999)
         return date.toString(QStringLiteral("yyyy-MM-dd"));
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", date.year(), date.month(), date.day());
-    return QString::fromLatin1(buf);
+    // yyyy-MM-dd by hand: snprintf costs more than the rest of the element.
+    const int y = date.year(), m = date.month(), d = date.day();
+    const char text[10] = {char('0' + y / 1000),     char('0' + y / 100 % 10), char('0' + y / 10 % 10),
+                           char('0' + y % 10),       '-',                      char('0' + m / 10),
+                           char('0' + m % 10),       '-',                      char('0' + d / 10),
+                           char('0' + d % 10)};
+    return QString::fromLatin1(text, 10);
 }
 
 QString TXMLInvoiceHeaderType::XmlTime(const QTime& time)

@@ -502,15 +502,13 @@ void TXMLNode::walkPending() const
     }
 }
 
-pugi::xml_node TXMLNode::resolve() const
+pugi::xml_node TXMLNode::resolvePending() const
 {
-    if (m_pending == 0)
-        return m_element;
     walkPending();
     return m_pending == 0 ? m_element : pugi::xml_node();
 }
 
-pugi::xml_node TXMLNode::materialise()
+pugi::xml_node TXMLNode::materialisePending()
 {
     if (resolve().empty()) {
         if (m_element.empty())
@@ -583,9 +581,14 @@ std::vector<pugi::xml_node> TXMLNode::children(const char* name) const
 
 int TXMLNode::lastIndexOf(pugi::xml_node last) const
 {
-    const char* local = LocalName(last.name());
+    const char* name = last.name();
     const std::span<const char* const> order = m_layout.order;
-    if (m_lastIndex < 0 || size_t(m_lastIndex) >= order.size() || !SameName(order[size_t(m_lastIndex)], local))
+    const bool remembered = m_lastIndex >= 0 && size_t(m_lastIndex) < order.size();
+    // The children of a layout without prefix are written by their local name.
+    if (remembered && !m_layout.childPrefix && SameName(order[size_t(m_lastIndex)], name))
+        return m_lastIndex;
+    const char* local = LocalName(name);
+    if (!remembered || !SameName(order[size_t(m_lastIndex)], local))
         m_lastIndex = m_layout.indexOf(local);
     return m_lastIndex;
 }
@@ -597,7 +600,7 @@ pugi::xml_node TXMLNode::reachChild(const char* name)
     // the place of the child it wrote last, which is the last one while the
     // caller fills the element in order.
     pugi::xml_node e = materialise();
-    const int index = m_layout.indexOf(name);
+    const int index = m_layout.indexOf(name, m_lastIndex + 1);
     const pugi::xml_node last = lastElement(e);
     if (index >= 0 && (!last || lastIndexOf(last) < index)) {
         m_lastIndex = index;

@@ -17,6 +17,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
+#include <bit>
 #include <memory>
 #include <pugixml.hpp>
 #include <span>
@@ -36,6 +38,15 @@ struct NodeLayout {
     // accessors pass are the layout's own literals, found by their address
     // first; any other text is compared.
     int indexOf(const char* localName) const;
+    // The same, the layout's own literal looked for from the place `from` on
+    // first: a node filled in schema order asks for the places after the last.
+    int indexOf(const char* localName, int from) const
+    {
+        for (size_t i = size_t(std::max(from, 0)); i < order.size(); ++i)
+            if (order[i] == localName)
+                return int(i);
+        return indexOf(localName);
+    }
 };
 
 // Whether two element names are the same text (short names, compared in place).
@@ -126,8 +137,13 @@ public:
     QString attribute(const QString& name) const;
 
     const NodeLayout& layout() const { return m_layout; }
-    pugi::xml_node resolve() const;
-    pugi::xml_node materialise();
+    pugi::xml_node resolve() const { return m_pending == 0 ? m_element : resolvePending(); }
+    pugi::xml_node materialise()
+    {
+        if (m_pending == 0 && std::bit_cast<const void*>(m_element))
+            return m_element;
+        return materialisePending();
+    }
 
     // The first child element with this local name (empty when none).
     pugi::xml_node child(const char* name) const;
@@ -170,6 +186,8 @@ private:
     // no view is on the heap. walkPending() follows the names down as far as
     // the tree has them.
     void walkPending() const;
+    pugi::xml_node resolvePending() const;
+    pugi::xml_node materialisePending();
 
     // The place of the last child element in the layout; the view remembers
     // the place of the child it wrote last, which a tree filled in schema
