@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace qv::mydata {
 
@@ -56,35 +57,70 @@ QList<int> paddedKeys(QList<int> keys)
     return keys;
 }
 
-// "<expression> IN (?, ...)" over the padded keys, with its values.
-SqlFilter keysIn(const QString& expression, const QList<int>& keys)
+// The condition on a batch's keys: its text (made once per thread for each
+// expression, kind and padded length, so a batch does not write out its
+// placeholders again) and its values.
+struct BatchKeys {
+    const QString* where = nullptr;
+    QVariantList values;
+};
+
+const QString& conditionText(const QString& expression, qsizetype keys, bool within)
 {
-    SqlFilter filter;
-    filter.addIn(expression, paddedKeys(keys));
-    return filter;
+    thread_local std::map<std::tuple<QString, qsizetype, bool>, QString> texts;
+    const auto [text, added] = texts.try_emplace({expression, keys, within});
+    if (added) {
+        SqlFilter filter;
+        if (within)
+            filter.add(expression + QStringLiteral(" BETWEEN ? AND ?"), {0, 0});
+        filter.addIn(expression, QList<int>(keys, 0));
+        text->second = filter.where();
+    }
+    return text->second;
+}
+
+// "<expression> IN (?, ...)" over the padded keys, with its values.
+BatchKeys keysIn(const QString& expression, const QList<int>& keys)
+{
+    BatchKeys batch;
+    const QList<int> padded = paddedKeys(keys);
+    batch.where = &conditionText(expression, padded.size(), false);
+    batch.values.reserve(padded.size());
+    for (int k : padded)
+        batch.values.append(k);
+    return batch;
 }
 
 // The same within the range of the keys: the staged rows of a batch lie
 // together in their table's key, and PostgreSQL then reads that part of its
 // index instead of every row of the table.
-SqlFilter keysWithin(const QString& expression, const QList<int>& keys)
+BatchKeys keysWithin(const QString& expression, const QList<int>& keys)
 {
-    SqlFilter filter;
+    BatchKeys batch;
+    const QList<int> padded = paddedKeys(keys);
+    batch.where = &conditionText(expression, padded.size(), !keys.isEmpty());
+    batch.values.reserve(padded.size() + 2);
     if (!keys.isEmpty()) {
         const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
-        filter.add(expression + QStringLiteral(" BETWEEN ? AND ?"), {*low, *high});
+        batch.values << *low << *high;
     }
-    filter.addIn(expression, paddedKeys(keys));
-    return filter;
+    for (int k : padded)
+        batch.values.append(k);
+    return batch;
 }
 
 // The rows of a batch query; rowsPerKey is what to make room for at once.
+// The query's text for each condition is made once per thread.
 template <class Row>
-QList<Row> readBatch(Database& db, const ColumnMap<Row>& map, const QString& sql, const SqlFilter& keys,
+QList<Row> readBatch(Database& db, const ColumnMap<Row>& map, const QString& sql, const BatchKeys& keys,
                      const QVariantList& before = {}, int rowsPerKey = 1)
 {
-    return map.readAll(TypedRows(db, sql.arg(keys.where()), before + keys.values()),
-                       keys.values().size() * rowsPerKey);
+    thread_local std::map<std::pair<const QString*, const QString*>, QString> texts;
+    const auto [text, added] = texts.try_emplace({&sql, keys.where});
+    if (added)
+        text->second = sql.arg(*keys.where);
+    return map.readAll(TypedRows(db, text->second, before.isEmpty() ? keys.values : before + keys.values),
+                       keys.values.size() * rowsPerKey);
 }
 
 // ---- the queries (%1 is the IN list of the batch's keys) ----------------------------
@@ -146,15 +182,28 @@ const QString kLinesSql = QStringLiteral(
     "m.MtrType, m.ExpID FROM MyData_DocLines dc LEFT JOIN MTRLS m ON m.MtrlCode = dc.MyData_DLitemCode "
     "WHERE %1 ORDER BY dc.MyData_DHID, dc.MyData_DLID");
 
-// The classification rows of the documents in staged order, with their
-// codes; the entries of the lines and of the summary are made from them in
+// The classification rows of the documents in staged order; their codes are
+// those of the type and category tables, read whole once a batch (a few dozen
+// rows, each found by its key, as a join to them would find it for every
+// row), and the entries of the lines and of the summary are made from them in
 // memory (addClassifications).
 const QString kClassesSql = QStringLiteral(
     "SELECT dc.MyData_DHID, dc.MyData_DLID, dc.MyData_DCclassificationType, dc.MyData_DCclassificationCategory, "
-    "ct.MyData_CharsTypeCode, cc.MyData_CharsCategoryCode, dc.MyData_DCamount, dc.MyData_DClineNum FROM MyData_DocClass dc "
-    "LEFT JOIN AADE_CharsCategory cc ON cc.MyData_CharsCategoryID = dc.MyData_DCclassificationCategory "
-    "LEFT JOIN AADE_CharsType ct ON ct.MyData_CharsTypeID = dc.MyData_DCclassificationType "
+    "dc.MyData_DCamount, dc.MyData_DClineNum FROM MyData_DocClass dc "
     "WHERE %1 ORDER BY dc.MyData_DHID, dc.MyData_DCID");
+const QString kClassTypeCodesSql = QStringLiteral("SELECT MyData_CharsTypeID, MyData_CharsTypeCode FROM AADE_CharsType");
+const QString kClassCategoryCodesSql =
+    QStringLiteral("SELECT MyData_CharsCategoryID, MyData_CharsCategoryCode FROM AADE_CharsCategory");
+
+// The codes of a classification table by their key.
+std::unordered_map<int, QString> classCodes(Database& db, const QString& sql)
+{
+    std::unordered_map<int, QString> codes;
+    TypedRows rows(db, sql);
+    while (rows.next())
+        codes.emplace(rows.integer(0), rows.text(1));
+    return codes;
+}
 
 // The charge lines summed per line, type and category, in staged order.
 const QString kTaxesSql = QStringLiteral(
@@ -294,8 +343,8 @@ struct ClassRow {
     int MyData_DLID = 0;
     std::optional<int> type;
     std::optional<int> category;
-    QString MyData_CharsTypeCode;
-    QString MyData_CharsCategoryCode;
+    QString MyData_CharsTypeCode;     // from the type's row, when there is one
+    QString MyData_CharsCategoryCode; // from the category's row, when there is one
     double MyData_DCamount = 0; // NULL reads as 0, as a sum of NULLs does
     int MyData_DClineNum = 0;
 };
@@ -306,8 +355,6 @@ const ColumnMap<ClassRow>& classColumns()
         .readOnly("MyData_DHID", &C::MyData_DHID).readOnly("MyData_DLID", &C::MyData_DLID)
         .readOnly("MyData_DCclassificationType", &C::type)
         .readOnly("MyData_DCclassificationCategory", &C::category)
-        .readOnly("MyData_CharsTypeCode", &C::MyData_CharsTypeCode)
-        .readOnly("MyData_CharsCategoryCode", &C::MyData_CharsCategoryCode)
         .readOnly("MyData_DCamount", &C::MyData_DCamount).readOnly("MyData_DClineNum", &C::MyData_DClineNum);
     return map;
 }
@@ -513,10 +560,24 @@ void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std
             d->taxes.push_back(std::move(t.row));
 
     // The classification entries of the lines and the summary.
-    const QList<ClassRow> classes =
+    QList<ClassRow> classes =
         readBatch(db, classColumns(), kClassesSql, keysWithin(QStringLiteral("dc.MyData_DHID"), dhids), {}, 4);
+    if (!classes.isEmpty()) {
+        const std::unordered_map<int, QString> types = classCodes(db, kClassTypeCodesSql);
+        const std::unordered_map<int, QString> categories = classCodes(db, kClassCategoryCodesSql);
+        const auto codeOf = [](const std::unordered_map<int, QString>& codes, const std::optional<int>& id) {
+            if (!id)
+                return QString();
+            const auto found = codes.find(*id);
+            return found == codes.end() ? QString() : found->second;
+        };
+        for (ClassRow& c : classes) {
+            c.MyData_CharsTypeCode = codeOf(types, c.type);
+            c.MyData_CharsCategoryCode = codeOf(categories, c.category);
+        }
+    }
     std::unordered_map<int, std::vector<const ClassRow*>> classesOf;
-    for (const ClassRow& c : classes)
+    for (const ClassRow& c : std::as_const(classes))
         classesOf[c.MyData_DHID].push_back(&c);
     for (TStagedDocument* d : read)
         if (const auto found = classesOf.find(d->header.MyData_DHID); found != classesOf.end())
