@@ -1,5 +1,6 @@
 #include "mydata/InvoicesDocv1012.h"
 
+#include "shell/core/DateTexts.h"
 #include "shell/core/Errors.h"
 
 #include <cstdio>
@@ -81,15 +82,10 @@ QString TXMLInvoiceHeaderType::XmlDate(const QDate& date)
 {
     if (!date.isValid())
         return {};
-    if (date.year() < 1 || date.year() > 9999)
-        return date.toString(QStringLiteral("yyyy-MM-dd"));
-    // yyyy-MM-dd by hand: snprintf costs more than the rest of the element.
-    const int y = date.year(), m = date.month(), d = date.day();
-    const char text[10] = {char('0' + y / 1000),     char('0' + y / 100 % 10), char('0' + y / 10 % 10),
-                           char('0' + y % 10),       '-',                      char('0' + m / 10),
-                           char('0' + m % 10),       '-',                      char('0' + d / 10),
-                           char('0' + d % 10)};
-    return QString::fromLatin1(text, 10);
+    char text[16];
+    if (const char* end = WriteDayDigits(text, date, '-'))
+        return QString::fromLatin1(text, end - text);
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QString TXMLInvoiceHeaderType::XmlTime(const QTime& time)
