@@ -54,13 +54,13 @@ Transaction::~Transaction()
     }
 }
 
-void Transaction::endOutermost(const QString& statement)
+void Transaction::endOutermost(const std::function<void()>& end, bool committing)
 {
     try {
-        m_db.execRaw(statement);
+        end();
     } catch (...) {
         // A commit that failed leaves nothing half done behind.
-        if (statement == QLatin1String("COMMIT")) {
+        if (committing) {
             try {
                 m_db.execRaw(QStringLiteral("ROLLBACK"));
             } catch (...) {
@@ -81,7 +81,7 @@ void Transaction::commit()
     m_done = true;
     t_depth[&m_db] = m_depth - 1;
     if (m_depth == 1) {
-        endOutermost(QStringLiteral("COMMIT"));
+        endOutermost([this] { m_db.execRaw(QStringLiteral("COMMIT")); }, true);
     } else {
         m_db.execRaw(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(m_depth));
     }
@@ -95,17 +95,7 @@ void Transaction::commitWith(const std::function<void()>& lastAndCommit)
         throw DbError(QStringLiteral("Transaction ended out of order"));
     m_done = true;
     t_depth[&m_db] = 0;
-    try {
-        lastAndCommit();
-    } catch (...) {
-        try {
-            m_db.execRaw(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
-        runAfterOutermost(m_db);
-        throw;
-    }
-    runAfterOutermost(m_db);
+    endOutermost(lastAndCommit, true);
 }
 
 void Transaction::rollback()
@@ -115,7 +105,7 @@ void Transaction::rollback()
     m_done = true;
     t_depth[&m_db] = m_depth - 1;
     if (m_depth == 1) {
-        endOutermost(QStringLiteral("ROLLBACK"));
+        endOutermost([this] { m_db.execRaw(QStringLiteral("ROLLBACK")); }, false);
     } else {
         m_db.execRaw(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepointName(m_depth));
         m_db.execRaw(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(m_depth));

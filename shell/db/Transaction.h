@@ -39,9 +39,10 @@ public:
     static void afterOutermost(Database& db, std::function<void()> work);
 
 private:
-    // Ends the thread's transaction with COMMIT or ROLLBACK, then runs the work
-    // waiting for its end, also when ending fails.
-    void endOutermost(const QString& statement);
+    // Ends the thread's outermost transaction by end (its COMMIT or ROLLBACK),
+    // a failed commit rolled back, then runs the work waiting for its end, also
+    // when ending fails.
+    void endOutermost(const std::function<void()>& end, bool committing);
 
     Database& m_db;
     int m_depth;
