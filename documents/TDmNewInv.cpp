@@ -260,9 +260,7 @@ bool TDmNewInv::printInvoice()
         const TInvHeader& h = m_doc.header();
         issued = number >= 1;
         if (ledger && !numberedAfter) {
-            TDocumentIssuer::LedgerEntry entry = ledgerEntry(h);
-            entry.remark += QString::number(number);
-            m_issuer.WriteInvoiceTakings(entry, h.InvID, number, h.InvDate, h.CustID.value_or(0),
+            m_issuer.WriteInvoiceTakings(ledgerEntry(h), h.InvID, number, h.InvDate, h.CustID.value_or(0),
                                          m_doc.edition().creditWholeAmount);
             ledgerWritten = true;
         }

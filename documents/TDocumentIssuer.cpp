@@ -174,13 +174,6 @@ TDocumentIssuer::LedgerEntry TDocumentIssuer::LedgerSeries::entryFor(int invId, 
     return e;
 }
 
-TDocumentIssuer::LedgerEntry TDocumentIssuer::LedgerSeries::entryFor(int invId, int invNum, double total) const
-{
-    LedgerEntry e = entryFor(invId, total);
-    e.remark += QString::number(invNum);
-    return e;
-}
-
 namespace {
 
 // The debit of direction × total and, for a payment method that settles
@@ -209,7 +202,8 @@ QList<TakingRow> ledgerRows(TDocumentIssuer& issuer, const TDocumentIssuer::Ledg
 void TDocumentIssuer::WriteInvoiceTakings(const LedgerEntry& entry, int invId, int invNum, const QDateTime& invDate,
                                           int custId, bool wholeCredit)
 {
-    insertTakings(m_db, custId, invDate, invNum, ledgerRows(*this, entry, invId, custId, wholeCredit), entry.remark);
+    insertTakings(m_db, custId, invDate, invNum, ledgerRows(*this, entry, invId, custId, wholeCredit),
+                  entry.remark + QString::number(invNum));
 }
 
 int TDocumentIssuer::NumberDocumentWithTakings(const LedgerEntry& entry, int invId, int seriesId,

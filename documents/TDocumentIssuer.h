@@ -42,7 +42,7 @@ public:
     // What the ledger rows of a document of the series paid by the method
     // take of them, read by key (not through the documents' view) before the
     // document's number is drawn; entryFor() completes the entry with the
-    // document's key, number and own total.
+    // document's key and own total.
     struct LedgerSeries {
         int direction = 0;
         QString printName;
@@ -50,8 +50,7 @@ public:
         QString letters;            // the series code, for the documents after them
         std::optional<int> lastOldInvId;
         bool autoPayment = false;
-        LedgerEntry entryFor(int invId, int invNum, double total) const;
-        // The same before the number is known: the remark ends before it.
+        // The remark ends before the number, which the ledger rows add.
         LedgerEntry entryFor(int invId, double total) const;
     };
     // Nothing when the series or the payment method is missing, as the
@@ -61,8 +60,9 @@ public:
     // The ledger rows of an issued document, inside the caller's transaction:
     // a debit of direction × total and, for a payment method that settles
     // itself, a credit of what the correlated card prepayments left (or,
-    // with wholeCredit, of the whole amount, also when it is 0). A row that
-    // cannot be written is logged and the failure reaches the caller.
+    // with wholeCredit, of the whole amount, also when it is 0), each remark
+    // entry's followed by invNum. A row that cannot be written is logged and
+    // the failure reaches the caller.
     void WriteInvoiceTakings(const LedgerEntry& entry, int invId, int invNum, const QDateTime& invDate, int custId,
                              bool wholeCredit = false);
     // NumberDocument with the document's ledger rows written as the number

@@ -297,26 +297,16 @@ public:
     InvoiceChecker(const TXMLAadeBookInvoiceType& invoice, int position) : m_invoice(invoice), m_position(position)
     {
         // The lists of the thread's last check, emptied, with their room.
-        Lists& spare = spareLists();
-        m_listings.swap(spare.listings);
-        m_listingOf.swap(spare.listingOf);
-        m_places.swap(spare.places);
-        m_others.swap(spare.others);
-        m_all.swap(spare.all);
+        swapLists();
     }
     ~InvoiceChecker()
     {
-        Lists& spare = spareLists();
         m_listings.clear();
         m_listingOf.clear();
         m_places.clear();
         m_others.clear();
         m_all.clear();
-        m_listings.swap(spare.listings);
-        m_listingOf.swap(spare.listingOf);
-        m_places.swap(spare.places);
-        m_others.swap(spare.others);
-        m_all.swap(spare.all);
+        swapLists();
     }
     InvoiceChecker(const InvoiceChecker&) = delete;
     InvoiceChecker& operator=(const InvoiceChecker&) = delete;
@@ -525,18 +515,22 @@ private:
     [[gnu::always_inline]] static int placeOf(Listing& l, const NodeLayout& layout, const char* name)
     {
         const char* const* order = layout.order.data();
-        const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(name) ^ (reinterpret_cast<std::uintptr_t>(order) << 4);
-        const KnownPlace& k = t_known[(key >> 3) % kKnownPlaces];
+        KnownPlace& k = knownPlace(name, order);
         if (k.name == name && k.order == order && (order[size_t(k.place)] == name || SameName(order[size_t(k.place)], name)))
             return k.place;
-        return newPlace(l, layout, name);
+        return newPlace(l, layout, name, k);
     }
 
-    [[gnu::noinline]] static int newPlace(Listing& l, const NodeLayout& layout, const char* name)
+    // The slot of t_known that keeps the place of name in the layout of order.
+    [[gnu::always_inline]] static KnownPlace& knownPlace(const char* name, const char* const* order)
+    {
+        const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(name) ^ (reinterpret_cast<std::uintptr_t>(order) << 4);
+        return t_known[(key >> 3) % kKnownPlaces];
+    }
+
+    [[gnu::noinline]] static int newPlace(Listing& l, const NodeLayout& layout, const char* name, KnownPlace& k)
     {
         const char* const* order = layout.order.data();
-        const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(name) ^ (reinterpret_cast<std::uintptr_t>(order) << 4);
-        KnownPlace& k = t_known[(key >> 3) % kKnownPlaces];
         const int place = placeFrom(layout, name, l.hint);
         if (place >= 0) {
             l.hint = size_t(place);
@@ -1022,10 +1016,15 @@ private:
         std::vector<std::pair<const char*, pugi::xml_node>> others;
         std::vector<std::pair<int, pugi::xml_node>> all;
     };
-    static Lists& spareLists()
+    // Trades this check's lists for the thread's spare ones.
+    void swapLists()
     {
-        thread_local Lists lists;
-        return lists;
+        thread_local Lists spare;
+        m_listings.swap(spare.listings);
+        m_listingOf.swap(spare.listingOf);
+        m_places.swap(spare.places);
+        m_others.swap(spare.others);
+        m_all.swap(spare.all);
     }
 };
 

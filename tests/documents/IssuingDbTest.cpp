@@ -281,9 +281,7 @@ TEST_P(Issuing, LedgerRowsDrawnWithTheNumberAreTheRowsWrittenAfterIt)
         QStringList written;
         {
             Transaction tx(db());
-            TDocumentIssuer::LedgerEntry numbered = entry;
-            numbered.remark += QStringLiteral("12345");
-            issuer.WriteInvoiceTakings(numbered, h.InvID, 12345, h.InvDate, kRetailCustomer, c.wholeCredit);
+            issuer.WriteInvoiceTakings(entry, h.InvID, 12345, h.InvDate, kRetailCustomer, c.wholeCredit);
             written = rowsOf();
         }
         EXPECT_EQ(drawn, written);
