@@ -4,7 +4,11 @@
 // statement, the ledger rows),
 // beside the same rows written by plain prepared inserts in one transaction
 // per document. Runs on SQLite and, when QV_TEST_PG names a server, on
-// PostgreSQL. Both start from a company of QV_BENCH_FILL documents (10,000).
+// PostgreSQL. Each writer has a company of its own, filled alike with
+// QV_BENCH_FILL documents (10,000): so each appends its keys at the end of
+// the tables' key order, as a program writing a company does (in one shared
+// company the module's keys fell just before the plain writer's block, and
+// SQLite then split pages in the middle of the tables and their indexes).
 #include "benchmarks/BenchDocuments.h"
 #include "benchmarks/BenchFigures.h"
 #include "documents/TDbDocumentLookups.h"
@@ -43,6 +47,7 @@ struct BenchDatabase {
     std::unique_ptr<TDbDocumentLookups> lookups; // the program's editors share one
     QString serverDatabase; // PostgreSQL: dropped at the end
     int nextPlainId = 10000000;
+    std::unique_ptr<BenchDatabase> plain; // the plain writer's company, filled alike
 
     void prepare()
     {
@@ -96,8 +101,8 @@ void saveAndIssue(BenchDatabase& b, benchmark::State& state)
 // The same rows written by plain prepared inserts, one transaction per document.
 class PlainWriter {
 public:
-    explicit PlainWriter(BenchDatabase& b)
-        : m_b(b), m_db(*b.db), m_header(m_db.connection()), m_line(m_db.connection()), m_taking(m_db.connection())
+    explicit PlainWriter(BenchDatabase& company)
+        : m_b(*company.plain), m_db(*m_b.db), m_header(m_db.connection()), m_line(m_db.connection()), m_taking(m_db.connection())
     {
         m_header.prepare(QStringLiteral(
             "INSERT INTO INVOICES (InvID, SeriesID, InvNum, InvDate, InvStTime, CustID, PaymentID, LowVat, FromLoc, "
@@ -174,10 +179,11 @@ Database::StatementCounts countedModule(BenchDatabase& b)
 Database::StatementCounts countedPlain(BenchDatabase& b)
 {
     PlainWriter writer(b);
-    b.db->countStatements(true);
+    Database& db = *b.plain->db;
+    db.countStatements(true);
     writer.writeOne();
-    Database::StatementCounts c = b.db->statementCounts();
-    b.db->countStatements(false);
+    Database::StatementCounts c = db.statementCounts();
+    db.countStatements(false);
     c.executed += writer.statements();
     return c;
 }
@@ -223,11 +229,16 @@ int main(int argc, char** argv)
     AppHome::setOverride(home.path());
 
     std::vector<std::unique_ptr<BenchDatabase>> databases;
-    auto sqlite = std::make_unique<BenchDatabase>();
-    sqlite->name = QStringLiteral("sqlite");
-    sqlite->db = std::make_unique<Database>(ConnectionSettings::sqlite(QDir(home.path()).filePath(QStringLiteral("bench.sqlite"))));
-    sqlite->prepare();
-    databases.push_back(std::move(sqlite));
+    for (const char* file : {"bench.sqlite", "plain.sqlite"}) {
+        auto sqlite = std::make_unique<BenchDatabase>();
+        sqlite->name = QStringLiteral("sqlite");
+        sqlite->db = std::make_unique<Database>(ConnectionSettings::sqlite(QDir(home.path()).filePath(QLatin1String(file))));
+        sqlite->prepare();
+        if (databases.empty())
+            databases.push_back(std::move(sqlite));
+        else
+            databases.back()->plain = std::move(sqlite);
+    }
 
     const QString server = qEnvironmentVariable("QV_TEST_PG");
     std::unique_ptr<Database> admin;
@@ -238,25 +249,34 @@ int main(int argc, char** argv)
         if (adminSettings.database.isEmpty())
             adminSettings.database = QStringLiteral("postgres");
         admin = std::make_unique<Database>(adminSettings);
-        auto pg = std::make_unique<BenchDatabase>();
-        pg->name = QStringLiteral("postgresql");
-        pg->serverDatabase = QStringLiteral("qvbench_%1").arg(QCoreApplication::applicationPid());
-        admin->execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(pg->serverDatabase));
-        admin->execRaw(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(pg->serverDatabase));
-        pg->db = std::make_unique<Database>(adminSettings.withDatabase(pg->serverDatabase));
-        pg->prepare();
-        databases.push_back(std::move(pg));
+        for (const char* suffix : {"", "_plain"}) {
+            auto pg = std::make_unique<BenchDatabase>();
+            pg->name = QStringLiteral("postgresql");
+            pg->serverDatabase = QStringLiteral("qvbench_%1%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(suffix));
+            admin->execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(pg->serverDatabase));
+            admin->execRaw(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(pg->serverDatabase));
+            pg->db = std::make_unique<Database>(adminSettings.withDatabase(pg->serverDatabase));
+            pg->prepare();
+            if (*suffix == 0)
+                databases.push_back(std::move(pg));
+            else
+                databases.back()->plain = std::move(pg);
+        }
     }
 
     const auto closeDatabases = [&] {
         Database::setMain(nullptr);
-        for (auto& b : databases) {
-            const QString serverDatabase = b->serverDatabase;
-            b->lookups.reset();
-            b->main.reset();
-            b->db.reset();
+        const auto close = [&](BenchDatabase& b) {
+            const QString serverDatabase = b.serverDatabase;
+            b.lookups.reset();
+            b.main.reset();
+            b.db.reset();
             if (!serverDatabase.isEmpty())
                 admin->execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(serverDatabase));
+        };
+        for (auto& b : databases) {
+            close(*b->plain);
+            close(*b);
         }
     };
     // QV_BENCH_COUNT=n: n documents by the module and n by the plain writer,
