@@ -27,11 +27,16 @@ inline bool IsRetailInvoiceType(int type) { return type >= 20 && type <= 24; }
 // most 100 characters.
 inline QString PlaceText(const TPlaceInfo& place)
 {
-    QString text = place.Address;
+    // Built in one buffer: a document asks for it several times.
+    QString text;
+    text.reserve(place.Address.size() + place.StreetNumber.size() + place.Zip.size() + place.City.size() + 3);
+    text.append(place.Address);
     if (!place.StreetNumber.isEmpty())
-        text += QLatin1Char(' ') + place.StreetNumber;
-    text += QLatin1Char(',') + place.Zip + QLatin1Char(',') + place.City;
-    return text.left(100);
+        text.append(QLatin1Char(' ')).append(place.StreetNumber);
+    text.append(QLatin1Char(',')).append(place.Zip).append(QLatin1Char(',')).append(place.City);
+    if (text.size() > 100)
+        text.truncate(100);
+    return text;
 }
 
 // The move purpose "other", whose title goes with it.

@@ -38,6 +38,24 @@ quint64 threadNumber()
 std::atomic<quint64> g_schemaGeneration{0};
 std::atomic<Database*> g_main{nullptr};
 
+// Moves on whenever a connection of any Database is let go (closed, dropped
+// or destroyed with its Database), so that a thread's remembered connections
+// (see Database::threadConnection) are looked up again.
+std::atomic<quint64> g_connectionsLetGo{0};
+
+// A thread's last connections found, by their Database's serial (serials are
+// never reused): asked before every statement, often several times, where
+// the name's lookup under the lock cost some 300 instructions each time. A
+// few, for threads that take turns with several databases.
+struct RememberedConnection {
+    quint64 serial = 0;
+    quint64 letGo = 0;
+    void* connection = nullptr;
+};
+constexpr int kRememberedConnections = 4;
+thread_local RememberedConnection t_remembered[kRememberedConnections];
+thread_local int t_nextRemembered = 0;
+
 DbError errorOf(const QSqlError& e)
 {
     QString text = e.databaseText().trimmed();
@@ -256,6 +274,8 @@ struct Database::ThreadConnection {
     QHash<QString, Database::OwnStatement> own;
     quint64 ownNamed = 0;
     quint64 generation = 0;
+    // SQLite: the driver's handle, once asked.
+    sqlite3* sqliteHandle = nullptr;
     // SQLite: the schema's version number when last looked at (-1: not yet),
     // and whether it was looked at inside the transaction now open.
     qint64 schemaVersion = -1;
@@ -291,6 +311,7 @@ Database::~Database()
 {
     if (g_main.load() == this)
         g_main.store(nullptr);
+    ++g_connectionsLetGo;
     QMutexLocker lock(&m_namesMutex);
     for (auto& [name, c] : m_connections) {
         forgetStatements(*c);
@@ -328,6 +349,31 @@ QString Database::connectionName() const
 
 Database::ThreadConnection& Database::threadConnection()
 {
+    const quint64 letGo = g_connectionsLetGo.load();
+    for (const RememberedConnection& r : t_remembered) {
+        if (r.serial != m_serial || r.letGo != letGo)
+            continue;
+        ThreadConnection& c = *static_cast<ThreadConnection*>(r.connection);
+        if (c.generation == g_schemaGeneration.load() && c.db.isOpen())
+            return c;
+        break;
+    }
+    ThreadConnection& found = lookUpThreadConnection();
+    RememberedConnection* slot = nullptr;
+    for (RememberedConnection& r : t_remembered)
+        if (r.serial == m_serial)
+            slot = &r;
+    if (!slot) {
+        slot = &t_remembered[t_nextRemembered];
+        t_nextRemembered = (t_nextRemembered + 1) % kRememberedConnections;
+    }
+    // The count read before the lookup: a connection let go meanwhile is looked up again next time.
+    *slot = RememberedConnection{m_serial, letGo, &found};
+    return found;
+}
+
+Database::ThreadConnection& Database::lookUpThreadConnection()
+{
     const QString name = connectionName();
     ThreadConnection* stale = nullptr;
     {
@@ -351,6 +397,7 @@ Database::ThreadConnection& Database::threadConnection()
         QMutexLocker lock(&m_namesMutex);
         const auto it = m_connections.find(name);
         if (it != m_connections.end()) {
+            ++g_connectionsLetGo;
             forgetStatements(*it->second);
             m_connections.erase(it);
         }
@@ -368,6 +415,18 @@ Database::ThreadConnection& Database::threadConnection()
 
 QSqlDatabase Database::connection() { return threadConnection().db; }
 
+sqlite3* Database::sqliteHandle()
+{
+    ThreadConnection& c = threadConnection();
+    if (!c.sqliteHandle) {
+        const QVariant handle = c.db.driver()->handle();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            throw DbError(QStringLiteral("The SQLite driver gives no connection handle"));
+        c.sqliteHandle = *static_cast<sqlite3* const*>(handle.constData());
+    }
+    return c.sqliteHandle;
+}
+
 void Database::closeThreadConnection()
 {
     const QString name = connectionName();
@@ -376,6 +435,7 @@ void Database::closeThreadConnection()
         QMutexLocker lock(&m_namesMutex);
         const auto it = m_connections.find(name);
         if (it != m_connections.end()) {
+            ++g_connectionsLetGo;
             c = std::move(it->second);
             m_connections.erase(it);
         }

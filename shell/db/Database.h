@@ -12,6 +12,7 @@
 #include <memory>
 #include <unordered_map>
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 namespace qv {
@@ -34,6 +35,9 @@ public:
     // This thread's connection, opened on first use; raises qv::DbError when
     // the database cannot be reached.
     QSqlDatabase connection();
+    // SQLite: this thread's connection's own handle, for statements of our
+    // own (SqliteStatement); raises qv::DbError when the driver gives none.
+    sqlite3* sqliteHandle();
     // A worker closes its connection before it ends.
     void closeThreadConnection();
 
@@ -115,8 +119,10 @@ private:
 
     QString connectionName() const;
     void openConnection(QSqlDatabase& db) const;
-    // This thread's connection with its kept statements.
+    // This thread's connection with its kept statements (the thread's
+    // last ones remembered), and its lookup by name.
     ThreadConnection& threadConnection();
+    ThreadConnection& lookUpThreadConnection();
     // The kept statement of sql when no caller holds it (reused), else a fresh one.
     QSqlQuery prepared(ThreadConnection& c, const QString& sql, bool& reused);
     // SQLite: whether the schema changed since the connection last asked (the first time: yes).

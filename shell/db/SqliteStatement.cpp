@@ -12,14 +12,6 @@ namespace qv {
 
 namespace {
 
-sqlite3* sqliteConnectionOf(Database& db)
-{
-    const QVariant handle = db.connection().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw DbError(QStringLiteral("The SQLite driver gives no connection handle"));
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
 DbError sqliteFailure(sqlite3* connection, int code)
 {
     return DbError(QString::fromUtf8(sqlite3_errmsg(connection)), QString::number(code));
@@ -60,30 +52,51 @@ int bindSqliteText(sqlite3_stmt* statement, int position, const QString& text)
     return sqlite3_bind_text(statement, position, utf8, int(p - utf8), SQLITE_TRANSIENT);
 }
 
-// A value as Qt's SQLite driver binds it (after StoredForm, as exec binds it).
+// A value as Qt's SQLite driver binds it (after StoredForm, as exec binds it):
+// NULL where BoundAsNull says so, each kind's null told by the kind itself in
+// the one look at its type (some 165 values a save).
 int bindSqlite(sqlite3_stmt* statement, int position, const QVariant& v)
 {
-    if (BoundAsNull(v))
+    if (!v.isValid() || v.isNull())
         return sqlite3_bind_null(statement, position);
+    const void* data = v.constData();
     switch (v.typeId()) {
+    case QMetaType::QString: {
+        const QString* text = static_cast<const QString*>(data);
+        return text->isNull() ? sqlite3_bind_null(statement, position) : bindSqliteText(statement, position, *text);
+    }
     case QMetaType::QByteArray: {
-        const QByteArray* bytes = static_cast<const QByteArray*>(v.constData());
+        const QByteArray* bytes = static_cast<const QByteArray*>(data);
+        if (bytes->isNull())
+            return sqlite3_bind_null(statement, position);
         return sqlite3_bind_blob(statement, position, bytes->constData(), int(bytes->size()), SQLITE_TRANSIENT);
     }
     case QMetaType::Int:
+        return sqlite3_bind_int(statement, position, *static_cast<const int*>(data));
     case QMetaType::Bool:
-        return sqlite3_bind_int(statement, position, v.toInt());
+        return sqlite3_bind_int(statement, position, *static_cast<const bool*>(data) ? 1 : 0);
     case QMetaType::Double:
-        return sqlite3_bind_double(statement, position, v.toDouble());
+        return sqlite3_bind_double(statement, position, *static_cast<const double*>(data));
     case QMetaType::UInt:
+        return sqlite3_bind_int64(statement, position, *static_cast<const uint*>(data));
     case QMetaType::LongLong:
-        return sqlite3_bind_int64(statement, position, v.toLongLong());
-    case QMetaType::QDateTime:
-        return bindSqliteText(statement, position, v.toDateTime().toString(Qt::ISODateWithMs));
-    case QMetaType::QTime:
-        return bindSqliteText(statement, position, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
-    case QMetaType::QString:
-        return bindSqliteText(statement, position, *static_cast<const QString*>(v.constData()));
+        return sqlite3_bind_int64(statement, position, *static_cast<const qlonglong*>(data));
+    case QMetaType::QDateTime: {
+        const QDateTime* t = static_cast<const QDateTime*>(data);
+        if (!t->isValid())
+            return sqlite3_bind_null(statement, position);
+        return bindSqliteText(statement, position, t->toString(Qt::ISODateWithMs));
+    }
+    case QMetaType::QTime: {
+        const QTime* t = static_cast<const QTime*>(data);
+        if (!t->isValid())
+            return sqlite3_bind_null(statement, position);
+        return bindSqliteText(statement, position, t->toString(QStringLiteral("hh:mm:ss.zzz")));
+    }
+    case QMetaType::QDate:
+        if (static_cast<const QDate*>(data)->isNull())
+            return sqlite3_bind_null(statement, position);
+        return bindSqliteText(statement, position, v.toString());
     default:
         return bindSqliteText(statement, position, v.toString());
     }
@@ -116,7 +129,7 @@ std::shared_ptr<sqlite3_stmt> prepareSqlite(sqlite3* connection, const QString& 
 
 SqliteStatement::SqliteStatement(Database& db, const QString& sql, const QVariantList& values)
 {
-    sqlite3* connection = sqliteConnectionOf(db);
+    sqlite3* connection = db.sqliteHandle();
     // The kept one when no reader holds it (the connection's copy and this
     // one), else one of this run's own.
     std::shared_ptr<sqlite3_stmt> keptOne = db.ownStatement(sql).sqlite;
@@ -156,10 +169,10 @@ SqliteStatement::SqliteStatement(Database& db, const QString& sql, const QVarian
 
 SqliteStatement::~SqliteStatement()
 {
-    if (m_statement) {
+    // Its values are left bound: every run binds all of them again (the
+    // texts are SQLite's own copies).
+    if (m_statement)
         sqlite3_reset(m_statement.get());
-        sqlite3_clear_bindings(m_statement.get());
-    }
 }
 
 bool SqliteStatement::step()
