@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QThread>
 #include <atomic>
+#include <list>
 #include <optional>
 
 namespace qv {
@@ -269,9 +270,39 @@ struct Database::ThreadConnection {
     // The tables and views found so far (until the schema changes).
     QHash<QString, bool> tables;
     // Keys drawn for this connection and not handed out, by sequence name in upper case.
-    QHash<QString, Database::KeyRange> keys;
+    // A list, whose ranges stay where they are; each found first by the
+    // spelling it was first asked with (a save asks about six times, and the
+    // name in upper case cost an allocation and a hash each time).
+    struct KeptKeys {
+        QString spelling;
+        QString upper;
+        Database::KeyRange range;
+    };
+    std::list<KeptKeys> keys;
     // Statements prepared outside Qt's layer, and the number of the next one's name.
-    QHash<QString, Database::OwnStatement> own;
+    // (A node map: an entry stays where it is until it is erased. Hashed as
+    // QHash hashes, with the process's seed: unseeded, Qt hashes without the
+    // processor's fast hash.)
+    struct SeededHash {
+        size_t operator()(const QString& s) const { return qHash(s, QHashSeed::globalSeed()); }
+    };
+    std::unordered_map<QString, Database::OwnStatement, SeededHash> own;
+    // The last texts looked up in own, each with a copy of the text, which
+    // holds its characters where they are: a text whose characters are those
+    // very ones is the same text, found without hashing it (a header's INSERT
+    // has some 2,000 characters). Emptied whenever an entry of own goes.
+    struct RecentOwn {
+        QString sql;
+        Database::OwnStatement* statement = nullptr;
+    };
+    static constexpr int kRecentOwn = 8;
+    RecentOwn recentOwn[kRecentOwn];
+    int nextRecentOwn = 0;
+    void forgetRecentOwn()
+    {
+        for (RecentOwn& r : recentOwn)
+            r = RecentOwn();
+    }
     quint64 ownNamed = 0;
     quint64 generation = 0;
     // SQLite: the driver's handle, once asked.
@@ -327,13 +358,26 @@ void Database::forgetStatements(ThreadConnection& c)
     c.handedOut.clear();
     c.statements.clear();
     c.tables.clear();
+    c.forgetRecentOwn();
     c.own.clear();
     // A changed schema may be another company's restored in place: keys
     // drawn from the old counters must not be handed out there.
     c.keys.clear();
 }
 
-Database::KeyRange& Database::keptKeys(const QString& seqId) { return threadConnection().keys[seqId.toUpper()]; }
+Database::KeyRange& Database::keptKeys(const QString& seqId)
+{
+    std::list<ThreadConnection::KeptKeys>& keys = threadConnection().keys;
+    for (ThreadConnection::KeptKeys& k : keys)
+        if (k.spelling == seqId)
+            return k.range;
+    const QString upper = seqId.toUpper();
+    for (ThreadConnection::KeptKeys& k : keys)
+        if (k.upper == upper)
+            return k.range;
+    keys.push_back(ThreadConnection::KeptKeys{seqId, upper, {}});
+    return keys.back().range;
+}
 
 QString Database::connectionName() const
 {
@@ -592,15 +636,28 @@ void Database::beforeOwnStatement(const QString& sql, bool preparedAfresh)
 Database::OwnStatement& Database::ownStatement(const QString& sql)
 {
     ThreadConnection& c = threadConnection();
+    for (const ThreadConnection::RecentOwn& r : c.recentOwn)
+        if (r.statement && r.sql.constData() == sql.constData() && r.sql.size() == sql.size())
+            return *r.statement;
+    OwnStatement* s = nullptr;
     const auto found = c.own.find(sql);
-    if (found != c.own.end())
-        return *found;
-    OwnStatement& s = c.own[sql];
-    s.name = "qv_rows_" + QByteArray::number(++c.ownNamed);
-    return s;
+    if (found != c.own.end()) {
+        s = &found->second;
+    } else {
+        s = &c.own[sql];
+        s->name = "qv_rows_" + QByteArray::number(++c.ownNamed);
+    }
+    c.recentOwn[c.nextRecentOwn] = ThreadConnection::RecentOwn{sql, s};
+    c.nextRecentOwn = (c.nextRecentOwn + 1) % ThreadConnection::kRecentOwn;
+    return *s;
 }
 
-void Database::forgetOwnStatement(const QString& sql) { threadConnection().own.remove(sql); }
+void Database::forgetOwnStatement(const QString& sql)
+{
+    ThreadConnection& c = threadConnection();
+    c.forgetRecentOwn();
+    c.own.erase(sql);
+}
 
 QVariant Database::scalar(const QString& sql, const QVariantList& values)
 {

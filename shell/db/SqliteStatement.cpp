@@ -1,5 +1,6 @@
 #include "shell/db/SqliteStatement.h"
 
+#include "shell/core/DateTexts.h"
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
 
@@ -102,12 +103,42 @@ int bindSqlite(sqlite3_stmt* statement, int position, const QVariant& v)
     }
 }
 
-// Whether StoredForm(v, SQLite) changes the value (a flag, a day, a date-time):
-// the others, some 165 values a save, are bound as they are, not copied.
-bool storedOtherwise(const QVariant& v)
+// A value as exec stores it on SQLite (StoredForm, then bound as above):
+// flags as 0/1, days and date-times as their texts written straight into the
+// statement (digits and separators, so these bytes are the UTF-8 that
+// bindSqliteText writes of StoredForm's text); the others, some 165 values a
+// save, bound as they are, not copied.
+int bindStored(sqlite3_stmt* statement, int position, const QVariant& v)
 {
-    const int type = v.typeId();
-    return type == QMetaType::Bool || type == QMetaType::QDate || type == QMetaType::QDateTime;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        if (!v.isNull())
+            return sqlite3_bind_int(statement, position, *static_cast<const bool*>(v.constData()) ? 1 : 0);
+        break;
+    case QMetaType::QDate:
+        if (!v.isNull()) {
+            char text[10];
+            if (const char* end = WriteDayDigits(text, *static_cast<const QDate*>(v.constData()), '-'))
+                return sqlite3_bind_text(statement, position, text, int(end - text), SQLITE_TRANSIENT);
+        }
+        return bindSqlite(statement, position, StoredForm(v, Engine::SQLite));
+    case QMetaType::QDateTime:
+        if (!v.isNull()) {
+            const QDateTime* when = static_cast<const QDateTime*>(v.constData());
+            const QTime time = when->time();
+            char text[23];
+            char* end = time.isValid() ? WriteDayDigits(text, when->date(), '-') : nullptr;
+            if (end) {
+                *end++ = ' ';
+                end = WriteTimeDigits(end, time, ':', '.');
+                return sqlite3_bind_text(statement, position, text, int(end - text), SQLITE_TRANSIENT);
+            }
+        }
+        return bindSqlite(statement, position, StoredForm(v, Engine::SQLite));
+    default:
+        break;
+    }
+    return bindSqlite(statement, position, v);
 }
 
 std::shared_ptr<sqlite3_stmt> prepareSqlite(sqlite3* connection, const QString& sql)
@@ -150,8 +181,7 @@ SqliteStatement::SqliteStatement(Database& db, const QString& sql, const QVarian
                           .arg(values.size())
                           .arg(sqlite3_bind_parameter_count(s)));
     for (int i = 0; i < values.size() && rc == SQLITE_OK; ++i)
-        rc = storedOtherwise(values[i]) ? bindSqlite(s, i + 1, StoredForm(values[i], Engine::SQLite))
-                                        : bindSqlite(s, i + 1, values[i]);
+        rc = bindStored(s, i + 1, values[i]);
     if (rc != SQLITE_OK) {
         const DbError error = sqliteFailure(connection, rc);
         sqlite3_reset(s);
