@@ -10,6 +10,7 @@
 #include "shell/db/StoredDate.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <set>
 #include <tuple>
@@ -59,68 +60,117 @@ QList<int> paddedKeys(QList<int> keys)
 
 // The condition on a batch's keys: its text (made once per thread for each
 // expression, kind and padded length, so a batch does not write out its
-// placeholders again) and its values.
+// placeholders again) and its values. On PostgreSQL the keys go as one array
+// value: the server parses, binds and plans a single parameter instead of
+// hundreds, and the text is the same whatever the batch's size.
 struct BatchKeys {
     const QString* where = nullptr;
     QVariantList values;
+    qsizetype count = 0; // of the keys
 };
 
-const QString& conditionText(const QString& expression, qsizetype keys, bool within)
+const QString& conditionText(const QString& expression, qsizetype keys, bool within, bool array)
 {
-    thread_local std::map<std::tuple<QString, qsizetype, bool>, QString> texts;
-    const auto [text, added] = texts.try_emplace({expression, keys, within});
+    thread_local std::map<std::tuple<QString, qsizetype, bool, bool>, QString> texts;
+    const auto [text, added] = texts.try_emplace({expression, array ? 0 : keys, within, array});
     if (added) {
         SqlFilter filter;
         if (within)
             filter.add(expression + QStringLiteral(" BETWEEN ? AND ?"), {0, 0});
-        filter.addIn(expression, QList<int>(keys, 0));
+        if (array)
+            filter.add(expression + QStringLiteral(" = ANY(?::int[])"), {QString()});
+        else
+            filter.addIn(expression, QList<int>(keys, 0));
         text->second = filter.where();
     }
     return text->second;
 }
 
+// The keys' values for the condition: each padded key, or the keys as one
+// array's text ("{1,2,3}").
+void appendKeys(QVariantList& values, const QList<int>& padded, bool array)
+{
+    if (!array) {
+        values.reserve(values.size() + padded.size());
+        for (int k : padded)
+            values.append(k);
+        return;
+    }
+    QByteArray text;
+    text.reserve(padded.size() * 8 + 2);
+    text += '{';
+    char digits[16];
+    int previous = 0;
+    for (qsizetype i = 0; i < padded.size(); ++i) {
+        if (i > 0 && padded[i] == previous) // the padding repeats the last key
+            continue;
+        if (i > 0)
+            text += ',';
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, padded[i]);
+        text.append(digits, end - digits);
+        previous = padded[i];
+    }
+    text += '}';
+    values.append(QString::fromLatin1(text));
+}
+
 // "<expression> IN (?, ...)" over the padded keys, with its values.
-BatchKeys keysIn(const QString& expression, const QList<int>& keys)
+BatchKeys keysIn(Engine engine, const QString& expression, const QList<int>& keys)
 {
     BatchKeys batch;
     const QList<int> padded = paddedKeys(keys);
-    batch.where = &conditionText(expression, padded.size(), false);
-    batch.values.reserve(padded.size());
-    for (int k : padded)
-        batch.values.append(k);
+    const bool array = engine == Engine::PostgreSQL;
+    batch.where = &conditionText(expression, padded.size(), false, array);
+    batch.count = padded.size();
+    appendKeys(batch.values, padded, array);
     return batch;
 }
 
 // The same within the range of the keys: the staged rows of a batch lie
 // together in their table's key, and PostgreSQL then reads that part of its
-// index instead of every row of the table.
-BatchKeys keysWithin(const QString& expression, const QList<int>& keys)
+// index instead of every row of the table. asList keeps the list of
+// placeholders on PostgreSQL too, where its plan for an array is worse.
+BatchKeys keysWithin(Engine engine, const QString& expression, const QList<int>& keys, bool asList = false)
 {
     BatchKeys batch;
     const QList<int> padded = paddedKeys(keys);
-    batch.where = &conditionText(expression, padded.size(), !keys.isEmpty());
-    batch.values.reserve(padded.size() + 2);
+    const bool array = engine == Engine::PostgreSQL && !asList;
+    batch.where = &conditionText(expression, padded.size(), !keys.isEmpty(), array);
+    batch.count = padded.size();
     if (!keys.isEmpty()) {
         const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
         batch.values << *low << *high;
     }
-    for (int k : padded)
-        batch.values.append(k);
+    appendKeys(batch.values, padded, array);
     return batch;
 }
 
-// The rows of a batch query; rowsPerKey is what to make room for at once.
-// The query's text for each condition is made once per thread.
-template <class Row>
-QList<Row> readBatch(Database& db, const ColumnMap<Row>& map, const QString& sql, const BatchKeys& keys,
-                     const QVariantList& before = {}, int rowsPerKey = 1)
+// The text of a batch query for a condition, made once per thread.
+const QString& batchText(const QString& sql, const BatchKeys& keys)
 {
     thread_local std::map<std::pair<const QString*, const QString*>, QString> texts;
     const auto [text, added] = texts.try_emplace({&sql, keys.where});
     if (added)
         text->second = sql.arg(*keys.where);
-    return map.readAll(TypedRows(db, text->second, before.isEmpty() ? keys.values : before + keys.values),
-                       keys.values.size() * rowsPerKey);
+    return text->second;
+}
+
+QVariantList batchValues(const BatchKeys& keys, const QVariantList& before)
+{
+    return before.isEmpty() ? keys.values : before + keys.values;
+}
+
+// Adds a batch query to the reads sent together.
+void addBatch(PipelinedRows& reads, const QString& sql, const BatchKeys& keys, const QVariantList& before = {})
+{
+    reads.add(batchText(sql, keys), batchValues(keys, before));
+}
+
+// The rows of a batch query; rowsPerKey is what to make room for at once.
+template <class Row>
+QList<Row> readBatch(TypedRows rows, const ColumnMap<Row>& map, const BatchKeys& keys, int rowsPerKey = 1)
+{
+    return map.readAll(std::move(rows), keys.count * rowsPerKey);
 }
 
 // ---- the queries (%1 is the IN list of the batch's keys) ----------------------------
@@ -135,10 +185,13 @@ QList<Row> readBatch(Database& db, const ColumnMap<Row>& map, const QString& sql
 // it (a charge of no myDATA type, a withholding stored with the sign of an
 // addition). One query: each of the three finds its rows by the same keys,
 // every join by a key (SQLite would read a parenthesised join on the right of
-// a LEFT JOIN for every document), a row found when all its joins are.
-const QString& headersSql()
+// a LEFT JOIN for every document), a row found when all its joins are. On
+// PostgreSQL the documents are bounded by the batch's range of keys (?, ?
+// before the keys' condition), which a hash join would otherwise find by
+// reading every document of the company.
+QString headersSqlOf(Engine engine)
 {
-    static const QString sql = QStringLiteral(
+    return QStringLiteral(
         "SELECT h.MyData_DHID, h.MyData_DHInvID, h.MyData_DHCustID, h.MyData_DHtransmissionFailure, "
         "h.MyData_DHCustBranchCode, h.MyData_DHinvCode, h.MyData_DHSeriesSr, h.MyData_DHinvAA, h.MyData_DHissueDate, "
         "it.MyData_invoiceTypeType, h.MyData_DHinvoiceTypeID, h.MyData_DHdispatchDate, h.MyData_DHdispatchTime, "
@@ -158,11 +211,18 @@ const QString& headersSql()
         "FROM MyData_DocHeader h INNER JOIN AADE_InvoiceTypes it ON it.MyData_invoiceTypeID = h.MyData_DHinvoiceTypeID "
         "LEFT JOIN CUSTOMERS c ON c.CustID = h.MyData_DHCustID AND c.VatNum = h.MyData_DHVatNum "
         "LEFT JOIN COUNTRY cn ON cn.CountryID = c.CountryID "
-        "LEFT JOIN INVOICES i ON i.InvID = h.MyData_DHInvID LEFT JOIN CUSTOMERS ic ON ic.CustID = i.CustID "
+        "LEFT JOIN INVOICES i ON i.InvID = h.MyData_DHInvID%3 LEFT JOIN CUSTOMERS ic ON ic.CustID = i.CustID "
         "LEFT JOIN SERIES s ON s.SeriesID = i.SeriesID LEFT JOIN PAYMENT p ON p.PaymentID = i.PaymentID "
         "WHERE %2")
-        .arg(ChargeGrossSignSql(QStringLiteral("e.MyData_ExpType")), QStringLiteral("%1"));
-    return sql;
+        .arg(ChargeGrossSignSql(QStringLiteral("e.MyData_ExpType")), QStringLiteral("%1"),
+             engine == Engine::PostgreSQL ? QStringLiteral(" AND i.InvID BETWEEN ? AND ?") : QString());
+}
+
+const QString& headersSql(Engine engine)
+{
+    static const QString sqlite = headersSqlOf(Engine::SQLite);
+    static const QString postgres = headersSqlOf(Engine::PostgreSQL);
+    return engine == Engine::PostgreSQL ? postgres : sqlite;
 }
 
 const QString kBranchesSql = QStringLiteral(
@@ -196,10 +256,9 @@ const QString kClassCategoryCodesSql =
     QStringLiteral("SELECT MyData_CharsCategoryID, MyData_CharsCategoryCode FROM AADE_CharsCategory");
 
 // The codes of a classification table by their key.
-std::unordered_map<int, QString> classCodes(Database& db, const QString& sql)
+std::unordered_map<int, QString> classCodes(TypedRows rows)
 {
     std::unordered_map<int, QString> codes;
-    TypedRows rows(db, sql);
     while (rows.next())
         codes.emplace(rows.integer(0), rows.text(1));
     return codes;
@@ -482,8 +541,17 @@ void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std
     // The headers; the documents of the batch are those that have one.
     std::unordered_map<int, TStagedDocument*> byDhid;
     std::vector<TStagedDocument*> read;
-    for (HeaderRow& r :
-         readBatch(db, headerColumns(), headersSql(), keysIn(QStringLiteral("h.MyData_DHInvID"), invIds))) {
+    if (invIds.isEmpty())
+        return;
+    QVariantList range;
+    if (db.engine() == Engine::PostgreSQL) {
+        const auto [low, high] = std::minmax_element(invIds.begin(), invIds.end());
+        range << *low << *high;
+    }
+    const BatchKeys headerKeys = keysIn(db.engine(), QStringLiteral("h.MyData_DHInvID"), invIds);
+    const QString& headers = headersSql(db.engine());
+    for (HeaderRow& r : readBatch(TypedRows(db, batchText(headers, headerKeys), batchValues(headerKeys, range)),
+                                  headerColumns(), headerKeys)) {
         TStagedDocument& d = m_documents[r.h.MyData_DHInvID];
         d = TStagedDocument{};
         d.header = std::move(r.h);
@@ -510,20 +578,51 @@ void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std
     QList<int> dhids;
     for (const TStagedDocument* d : read)
         dhids << d->header.MyData_DHID;
+    QList<int> credited;
+    for (const TMyDataListingRow& r : rows)
+        if (TStagedDocument* d = document(r.MyData_DHInvID)) {
+            if (d->header.MyData_DHinvoiceTypeID == InvoiceTypeId::CorrelatedCredit && r.InvIDS)
+                credited << *r.InvIDS;
+        }
+
+    // The rest of the batch's rows, asked for together (on PostgreSQL in one
+    // pipeline) and taken in this order.
+    const Engine engine = db.engine();
+    PipelinedRows reads(db);
+    const BatchKeys branchKeys = keysIn(engine, QStringLiteral("BRANCHID"), branchIds);
+    if (!branchIds.isEmpty())
+        addBatch(reads, kBranchesSql, branchKeys, {companyId});
+    const BatchKeys custBranchKeys = keysIn(engine, QStringLiteral("CUSTBRANCHID"), custBranchIds);
+    if (!custBranchIds.isEmpty())
+        addBatch(reads, kCustBranchesSql, custBranchKeys);
+    const BatchKeys markKeys = keysIn(engine, QStringLiteral("InvID"), invIds);
+    addBatch(reads, kMarksSql, markKeys);
+    // The lines by the list of their keys: for an array PostgreSQL's plan
+    // expects a handful of lines and compares each line's item code with
+    // every material's in the case-insensitive collation, at twice the time.
+    const BatchKeys lineKeys = keysWithin(engine, QStringLiteral("dc.MyData_DHID"), dhids, true);
+    addBatch(reads, kLinesSql, lineKeys);
+    const BatchKeys taxKeys = keysWithin(engine, QStringLiteral("MyData_DHID"), dhids);
+    addBatch(reads, kTaxesSql, taxKeys);
+    const BatchKeys classKeys = keysWithin(engine, QStringLiteral("dc.MyData_DHID"), dhids);
+    addBatch(reads, kClassesSql, classKeys);
+    reads.add(kClassTypeCodesSql);
+    reads.add(kClassCategoryCodesSql);
+    const BatchKeys creditedKeys = keysIn(engine, QStringLiteral("MyData_DHInvID"), credited);
+    if (!credited.isEmpty())
+        addBatch(reads, kCreditedTypesSql, creditedKeys);
 
     // Branches by their key, given to the documents that name them.
     std::unordered_map<int, TStagedSiteRow> branches;
     if (!branchIds.isEmpty()) {
         static const ColumnMap<TStagedSiteRow> columns = siteColumns("BRANCHID", "COMPANY");
-        for (TStagedSiteRow& b : readBatch(db, columns, kBranchesSql, keysIn(QStringLiteral("BRANCHID"), branchIds),
-                                           {companyId}))
+        for (TStagedSiteRow& b : readBatch(reads.take(), columns, branchKeys))
             branches.emplace(b.id, std::move(b));
     }
     std::unordered_map<int, TStagedSiteRow> custBranches;
     if (!custBranchIds.isEmpty()) {
         static const ColumnMap<TStagedSiteRow> columns = siteColumns("CUSTBRANCHID", "CUSTID");
-        for (TStagedSiteRow& b :
-             readBatch(db, columns, kCustBranchesSql, keysIn(QStringLiteral("CUSTBRANCHID"), custBranchIds)))
+        for (TStagedSiteRow& b : readBatch(reads.take(), columns, custBranchKeys))
             custBranches.emplace(b.id, std::move(b));
     }
     for (const TMyDataListingRow& r : rows) {
@@ -539,32 +638,23 @@ void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std
                 d->custBranch = b->second;
     }
 
-    for (const KeyedMark& m : readBatch(db, markColumns(), kMarksSql, keysIn(QStringLiteral("InvID"), invIds)))
+    for (const KeyedMark& m : readBatch(reads.take(), markColumns(), markKeys))
         if (TStagedDocument* d = document(m.key))
             d->correlatedMarks.push_back(m.row);
 
-    QList<int> credited;
-    for (const TMyDataListingRow& r : rows)
-        if (TStagedDocument* d = document(r.MyData_DHInvID)) {
-            if (d->header.MyData_DHinvoiceTypeID == InvoiceTypeId::CorrelatedCredit && r.InvIDS)
-                credited << *r.InvIDS;
-        }
-
-    for (KeyedLine& l :
-         readBatch(db, lineColumns(), kLinesSql, keysWithin(QStringLiteral("dc.MyData_DHID"), dhids), {}, 4))
+    for (KeyedLine& l : readBatch(reads.take(), lineColumns(), lineKeys, 4))
         if (TStagedDocument* d = staged(l.key))
             d->lines.push_back(std::move(l.row));
 
-    for (KeyedTax& t : readBatch(db, taxColumns(), kTaxesSql, keysWithin(QStringLiteral("MyData_DHID"), dhids)))
+    for (KeyedTax& t : readBatch(reads.take(), taxColumns(), taxKeys))
         if (TStagedDocument* d = staged(t.key))
             d->taxes.push_back(std::move(t.row));
 
     // The classification entries of the lines and the summary.
-    QList<ClassRow> classes =
-        readBatch(db, classColumns(), kClassesSql, keysWithin(QStringLiteral("dc.MyData_DHID"), dhids), {}, 4);
+    QList<ClassRow> classes = readBatch(reads.take(), classColumns(), classKeys, 4);
     if (!classes.isEmpty()) {
-        const std::unordered_map<int, QString> types = classCodes(db, kClassTypeCodesSql);
-        const std::unordered_map<int, QString> categories = classCodes(db, kClassCategoryCodesSql);
+        const std::unordered_map<int, QString> types = classCodes(reads.take());
+        const std::unordered_map<int, QString> categories = classCodes(reads.take());
         const auto codeOf = [](const std::unordered_map<int, QString>& codes, const std::optional<int>& id) {
             if (!id)
                 return QString();
@@ -575,6 +665,9 @@ void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std
             c.MyData_CharsTypeCode = codeOf(types, c.type);
             c.MyData_CharsCategoryCode = codeOf(categories, c.category);
         }
+    } else {
+        reads.skip();
+        reads.skip();
     }
     std::unordered_map<int, std::vector<const ClassRow*>> classesOf;
     for (const ClassRow& c : std::as_const(classes))
@@ -585,8 +678,7 @@ void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std
 
     if (!credited.isEmpty()) {
         std::unordered_map<int, int> types;
-        for (const KeyedType& t : readBatch(db, creditedTypeColumns(), kCreditedTypesSql,
-                                            keysIn(QStringLiteral("MyData_DHInvID"), credited)))
+        for (const KeyedType& t : readBatch(reads.take(), creditedTypeColumns(), creditedKeys))
             types.emplace(t.key, t.row.value_or(0));
         for (const TMyDataListingRow& r : rows)
             if (TStagedDocument* d = document(r.MyData_DHInvID); d && r.InvIDS)

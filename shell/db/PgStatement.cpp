@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QSqlDriver>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -302,6 +303,163 @@ std::optional<QByteArray> PgFirstValueThenCommit(Database& db, const QString& sq
     if (failure)
         throw *failure;
     return value;
+}
+
+PgPipeline::PgPipeline(Database& db) : m_db(db), m_conn(PgStatement::connectionOf(db)) {}
+
+PgPipeline::~PgPipeline() { leave(); }
+
+void PgPipeline::add(const QString& sql, const QVariantList& values)
+{
+    if (m_sent)
+        throw DbError(QStringLiteral("PgPipeline: a statement added after the first answer"));
+    m_entries.push_back(Entry{sql, values, {}, false, false});
+}
+
+void PgPipeline::send()
+{
+    m_sent = true;
+    // Counted (and the driver's abandoned statement finished) before the
+    // connection takes the pipeline.
+    std::vector<const QString*> preparing;
+    for (Entry& e : m_entries) {
+        e.key = BoundValues(e.sql, e.values).key;
+        const bool afresh =
+            !m_db.ownStatement(e.key).prepared
+            && std::none_of(preparing.begin(), preparing.end(), [&](const QString* k) { return *k == e.key; });
+        if (afresh)
+            preparing.push_back(&e.key);
+        m_db.beforeOwnStatement(e.sql, afresh);
+    }
+    // Qt's driver leaves the end of its last answer unread (its rows come one
+    // at a time); PQexecPrepared passes over it, the pipeline needs it read.
+    while (PGresult* left = PQgetResult(m_conn))
+        PQclear(left);
+    if (!PQenterPipelineMode(m_conn))
+        return; // not idle after all: one by one
+    m_piped = true;
+    // An empty statement first: it takes the single-row mode that Qt's
+    // driver may have left set for the next answer on the connection (libpq
+    // clears it only when the pipeline moves on to the next statement).
+    bool sent = PQsendQueryParams(m_conn, "", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    for (Entry& e : m_entries) {
+        if (!sent)
+            break;
+        const BoundValues bound(e.sql, e.values);
+        Database::OwnStatement* statement = &m_db.ownStatement(e.key);
+        e.kept = statement->prepared;
+        if (!statement->prepared) {
+            sent = PQsendPrepare(m_conn, statement->name.constData(), numberedPlaceholders(e.sql).constData(),
+                                 bound.count, bound.types.data());
+            if (!sent)
+                break;
+            // Taken as prepared by the statements after it; forgotten again
+            // when its answer says otherwise.
+            statement->prepared = true;
+            e.preparing = true;
+        }
+        sent = PQsendQueryPrepared(m_conn, statement->name.constData(), bound.count, bound.params.data(),
+                                   bound.lengths.data(), bound.formatsOrNull(), 0);
+        if (!sent)
+            break;
+    }
+    if (sent)
+        sent = PQpipelineSync(m_conn);
+    if (!sent) {
+        const DbError error = failureOf(m_conn, nullptr);
+        for (const Entry& e : m_entries)
+            if (e.preparing)
+                m_db.forgetOwnStatement(e.key);
+        leave();
+        throw error;
+    }
+}
+
+// The next answer of the pipeline (the null results between answers passed
+// over); null when the connection has gone.
+PGresult* PgPipeline::answer()
+{
+    // At most one null result stands before an answer.
+    for (int nulls = 0; nulls < 2; ++nulls) {
+        if (PGresult* r = PQgetResult(m_conn))
+            return r;
+        if (PQstatus(m_conn) == CONNECTION_BAD)
+            break;
+    }
+    return nullptr;
+}
+
+// Reads what is left of the pipeline's answers and leaves pipeline mode, for
+// the driver's next statement.
+void PgPipeline::leave()
+{
+    if (!m_piped)
+        return;
+    m_piped = false;
+    int nulls = 0;
+    while (PQstatus(m_conn) == CONNECTION_OK && !PQexitPipelineMode(m_conn)) {
+        PGresult* r = PQgetResult(m_conn);
+        if (!r) {
+            if (++nulls > 1)
+                break;
+            continue;
+        }
+        nulls = 0;
+        PQclear(r);
+    }
+}
+
+PgStatement PgPipeline::next()
+{
+    if (!m_sent)
+        send();
+    if (m_next >= m_entries.size())
+        throw DbError(QStringLiteral("PgPipeline: no statement left"));
+    const size_t at = m_next++;
+    Entry& e = m_entries[at];
+    if (!m_piped)
+        return PgStatement(m_db, e.sql, e.values);
+    if (at == 0) // the empty statement's answer
+        if (PGresult* empty = answer())
+            PQclear(empty);
+    std::optional<DbError> failure;
+    if (e.preparing) {
+        PGresult* prepared = answer();
+        if (!prepared || PQresultStatus(prepared) != PGRES_COMMAND_OK)
+            failure = failureOf(m_conn, prepared);
+        if (prepared)
+            PQclear(prepared);
+    }
+    PGresult* r = answer();
+    if (!failure && r && succeeded(r)) {
+        if (m_next == m_entries.size())
+            leave(); // the last: the pipeline's end read
+        return PgStatement(r);
+    }
+    if (!failure && r && PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+        // An answer a row at a time after all: this and the rest one by one.
+        PQclear(r);
+        leave();
+        for (size_t i = at; i < m_entries.size(); ++i)
+            if (m_entries[i].preparing)
+                m_db.forgetOwnStatement(m_entries[i].key);
+        return PgStatement(m_db, e.sql, e.values);
+    }
+    if (!failure)
+        failure = failureOf(m_conn, r);
+    if (r)
+        PQclear(r);
+    // The rest was not run: its prepares forgotten, and it goes one by one.
+    leave();
+    for (size_t i = at; i < m_entries.size(); ++i)
+        if (m_entries[i].preparing && m_entries[i].key != e.key)
+            m_db.forgetOwnStatement(m_entries[i].key);
+    m_db.forgetOwnStatement(e.key);
+    // A kept statement that fails is prepared afresh once when nothing of the
+    // caller's is open, as PgStatement does.
+    if (!e.kept || Transaction::active(m_db))
+        throw *failure;
+    return PgStatement(m_db, e.sql, e.values);
 }
 
 qint64 PgStatement::rowsAffected() const

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <vector>
 
 struct pg_conn;
 struct pg_result;
@@ -41,7 +42,51 @@ public:
     static pg_conn* connectionOf(Database& db);
 
 private:
+    friend class PgPipeline;
+    explicit PgStatement(pg_result* answer) : m_result(answer) {}
     pg_result* m_result = nullptr;
+};
+
+// Several statements of the program's own sent to the server at once, in one
+// libpq pipeline (each prepared there first when the connection has not kept
+// it): the server runs each right after the one before without waiting for
+// the client, and the client reads one answer while the server works on the
+// next. Outside a transaction they run in one implicit transaction up to the
+// last answer, so for reads. The answers are taken in the order the
+// statements were added; where the connection cannot take a pipeline (busy),
+// or a kept statement fails in it outside a transaction, that statement and
+// the ones after it run one by one as PgStatement runs them. Raises
+// qv::DbError at the failing statement's answer.
+class PgPipeline {
+public:
+    explicit PgPipeline(Database& db);
+    ~PgPipeline();
+    PgPipeline(const PgPipeline&) = delete;
+    PgPipeline& operator=(const PgPipeline&) = delete;
+
+    // Adds a statement; nothing is sent until the first answer is asked for.
+    void add(const QString& sql, const QVariantList& values);
+    // The next statement's answer (sending them all first, once).
+    PgStatement next();
+
+private:
+    struct Entry {
+        QString sql;
+        QVariantList values;
+        QString key;          // among the connection's kept statements
+        bool kept = false;    // prepared on the connection before
+        bool preparing = false; // its prepare sent in the pipeline
+    };
+    void send();
+    pg_result* answer();
+    void leave();
+
+    Database& m_db;
+    pg_conn* m_conn = nullptr;
+    std::vector<Entry> m_entries;
+    size_t m_next = 0;
+    bool m_sent = false;
+    bool m_piped = false; // in pipeline mode, answers still to read
 };
 
 // Runs sql as PgStatement does and COMMIT right behind it in one pipeline,

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <libpq-fe.h>
@@ -244,8 +245,8 @@ int nullType(Oid type)
 
 class PgSource final : public TypedRows::Source {
 public:
-    PgSource(Database& db, const QString& sql, const QVariantList& values)
-        : m_statement(db, sql, values), m_result(m_statement.result())
+    PgSource(Database& db, const QString& sql, const QVariantList& values) : PgSource(PgStatement(db, sql, values)) {}
+    explicit PgSource(PgStatement&& answer) : m_statement(std::move(answer)), m_result(m_statement.result())
     {
         m_rows = PQntuples(m_result);
         m_columns = PQnfields(m_result);
@@ -344,17 +345,22 @@ private:
     };
     int at(int column) const
     {
-        checkColumn(column);
+        if (column < 0 || column >= m_columns)
+            checkColumn(column);
         if (m_row < 0 || m_row >= m_rows)
             throw DbError(QStringLiteral("TypedRows: no current row"));
         return m_row;
     }
+    // libpq answers an empty text for NULL, so only an empty value asks
+    // whether it is one; a value in text form ends with a NUL (no text of
+    // the server holds one), so its length is where that stands.
     Cell cell(int column) const
     {
         const int row = at(column);
-        if (PQgetisnull(m_result, row, column))
+        const char* value = PQgetvalue(m_result, row, column);
+        if (*value == '\0' && PQgetisnull(m_result, row, column))
             return {};
-        return {PQgetvalue(m_result, row, column), size_t(PQgetlength(m_result, row, column))};
+        return {value, std::strlen(value)};
     }
     // A NULL (0), a flag (0 or 1) or a text wholly in T's plain form; none
     // for anything else, which the caller reads its own way.
@@ -393,6 +399,8 @@ TypedRows::TypedRows(Database& db, const QString& sql, const QVariantList& value
     else
         m_source = std::make_unique<PgSource>(db, sql, values);
 }
+
+TypedRows::TypedRows(PgStatement&& answer) : m_source(std::make_unique<PgSource>(std::move(answer))) {}
 
 TypedRows::~TypedRows() = default;
 TypedRows::TypedRows(TypedRows&&) noexcept = default;
@@ -469,6 +477,50 @@ QTime TypedRows::timeOfDay(int column) const
     QDate day;
     QTime time;
     return storedPartsOf(column, day, time) ? time : StoredDateTime(m_source->value(column)).time();
+}
+
+// ---- several reads sent together ---------------------------------------------------
+
+struct PipelinedRows::Pending {
+    explicit Pending(Database& database) : db(database) {}
+    Database& db;
+    std::optional<PgPipeline> pipeline; // PostgreSQL
+    std::vector<std::pair<QString, QVariantList>> reads; // SQLite, in order
+    size_t next = 0;
+};
+
+PipelinedRows::PipelinedRows(Database& db) : m_pending(std::make_unique<Pending>(db))
+{
+    if (db.engine() == Engine::PostgreSQL)
+        m_pending->pipeline.emplace(db);
+}
+
+PipelinedRows::~PipelinedRows() = default;
+
+void PipelinedRows::add(const QString& sql, const QVariantList& values)
+{
+    if (m_pending->pipeline)
+        m_pending->pipeline->add(sql, values);
+    else
+        m_pending->reads.emplace_back(sql, values);
+}
+
+TypedRows PipelinedRows::take()
+{
+    if (m_pending->pipeline)
+        return TypedRows(m_pending->pipeline->next());
+    if (m_pending->next >= m_pending->reads.size())
+        throw DbError(QStringLiteral("PipelinedRows: no read left"));
+    const auto& [sql, values] = m_pending->reads[m_pending->next++];
+    return TypedRows(m_pending->db, sql, values);
+}
+
+void PipelinedRows::skip()
+{
+    if (m_pending->pipeline)
+        (void)m_pending->pipeline->next();
+    else
+        ++m_pending->next;
 }
 
 } // namespace qv

@@ -11,6 +11,7 @@
 namespace qv {
 
 class Database;
+class PgStatement;
 
 // The rows of a query read as typed values straight from the engine's own
 // answer, without a QVariant per value: for reads of many rows (a batch of
@@ -30,6 +31,8 @@ class Database;
 class TypedRows {
 public:
     TypedRows(Database& db, const QString& sql, const QVariantList& values = {});
+    // The rows of a PostgreSQL statement's answer (one of a PgPipeline's).
+    explicit TypedRows(PgStatement&& answer);
     ~TypedRows();
     TypedRows(TypedRows&&) noexcept;
     TypedRows& operator=(TypedRows&&) noexcept;
@@ -83,6 +86,35 @@ private:
     bool storedPartsOf(int column, QDate& day, QTime& time) const;
 
     std::unique_ptr<Source> m_source;
+};
+
+// Several reads of rows sent together where the engine allows it: on
+// PostgreSQL in one pipeline (PgPipeline: the server runs each right after
+// the one before, the client reads each answer while the server goes on),
+// on SQLite each run as it is taken. Take them in the order they were added,
+// every one (or skip it); nothing is run before the first is taken.
+//
+//     PipelinedRows reads(db);
+//     reads.add(linesSql, keys);
+//     reads.add(classesSql, keys);
+//     for (TypedRows lines = reads.take(); lines.next();) ...
+//     for (TypedRows classes = reads.take(); classes.next();) ...
+class PipelinedRows {
+public:
+    explicit PipelinedRows(Database& db);
+    ~PipelinedRows();
+    PipelinedRows(const PipelinedRows&) = delete;
+    PipelinedRows& operator=(const PipelinedRows&) = delete;
+
+    void add(const QString& sql, const QVariantList& values = {});
+    // The rows of the next read added.
+    TypedRows take();
+    // Passes over the next read (not run on SQLite).
+    void skip();
+
+private:
+    struct Pending;
+    std::unique_ptr<Pending> m_pending;
 };
 
 } // namespace qv

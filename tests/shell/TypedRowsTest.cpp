@@ -160,4 +160,75 @@ TEST_P(TypedRowsTest, OneStatementPerTextAndTheConnectionStaysFree)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT Name FROM TYPED WHERE Id = ?"), {2}).toString(), QStringLiteral("Βήτα"));
 }
 
+// Reads sent together (one pipeline on PostgreSQL) answer as each would
+// alone, in the order added, prepared once per text; a statement the
+// database refuses raises at its own read and the reads after it still
+// answer; reads let go untaken leave the connection free; inside a
+// transaction they read what it wrote.
+TEST_P(TypedRowsTest, ReadsSentTogetherAnswerAsEachAlone)
+{
+    const QString byId = QStringLiteral("SELECT Id, Name FROM TYPED WHERE Id >= ? ORDER BY Id");
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM TYPED WHERE Id >= ?");
+    const auto ids = [](TypedRows rows) {
+        QList<int> out;
+        while (rows.next())
+            out << rows.integer(0);
+        return out;
+    };
+    db().countStatements(true);
+    {
+        PipelinedRows reads(db());
+        reads.add(byId, {2});
+        reads.add(count, {1});
+        reads.add(byId, {1});
+        EXPECT_EQ(ids(reads.take()), (QList<int>{2, 3}));
+        EXPECT_EQ(ids(reads.take()), QList<int>{3});
+        EXPECT_EQ(ids(reads.take()), (QList<int>{1, 2, 3}));
+        EXPECT_THROW(reads.take(), DbError); // none left
+    }
+    EXPECT_EQ(db().statementCounts().executed, 3u);
+    EXPECT_EQ(db().statementCounts().prepared, 2u);
+    db().countStatements(false);
+
+    {
+        PipelinedRows reads(db());
+        reads.add(byId, {1});
+        reads.add(QStringLiteral("SELECT Nope FROM TYPED WHERE Id = ?"), {1});
+        reads.add(count, {2});
+        reads.add(byId, {3});
+        EXPECT_EQ(ids(reads.take()), (QList<int>{1, 2, 3}));
+        EXPECT_THROW(reads.take(), DbError);
+        EXPECT_EQ(ids(reads.take()), QList<int>{2});
+        EXPECT_EQ(ids(reads.take()), QList<int>{3});
+    }
+    {
+        PipelinedRows reads(db());
+        reads.add(count, {1});
+        reads.add(byId, {1});
+        reads.add(byId, {2});
+        reads.skip();
+        EXPECT_EQ(ids(reads.take()), (QList<int>{1, 2, 3}));
+        // the third let go untaken
+    }
+    EXPECT_EQ(db().scalar(count, {1}).toInt(), 3);
+    {
+        Transaction tx(db());
+        // Right after a statement of Qt's driver, each run once.
+        db().exec(QStringLiteral("UPDATE TYPED SET Name = ? WHERE Id = ?"), {QStringLiteral("Γάμμα"), 3});
+        db().countStatements(true);
+        PipelinedRows reads(db());
+        reads.add(byId, {3});
+        reads.add(count, {2});
+        TypedRows written = reads.take();
+        ASSERT_TRUE(written.next());
+        EXPECT_EQ(written.text(1), QStringLiteral("Γάμμα"));
+        EXPECT_EQ(ids(reads.take()), QList<int>{2});
+        EXPECT_EQ(db().statementCounts().executed, 2u);
+        db().countStatements(false);
+        tx.commit();
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Name FROM TYPED WHERE Id = ?"), {3}).toString(),
+              QStringLiteral("Γάμμα"));
+}
+
 QV_INSTANTIATE_ENGINES(TypedRowsTest);
