@@ -215,8 +215,11 @@ bool TDmNewInv::printInvoice()
                 return false;
         }
         TInvHeader& edited = m_doc.headerForEdit();
-        if (!numberedAfter)
-            edited.InvNum = number;
+        // Numbered after it is written, the header carries the number it will
+        // most likely draw (the draw writes it again only when that is not
+        // the one drawn): nobody sees it before the commit.
+        edited.InvNum = numberedAfter ? LikelyNumber(m_db, edited.SeriesID.value_or(0), edited.InvDate.date().year())
+                                      : number;
         edited.InvStTime = QDateTime(edited.InvDate.date(), Clock::current().now().time());
         m_doc.postHeader();
         doPost(true); // a header that is not written raises

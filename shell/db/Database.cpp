@@ -279,6 +279,8 @@ struct Database::ThreadConnection {
         Database::KeyRange range;
     };
     std::list<KeptKeys> keys;
+    // The last number drawn, by series (high half) and year.
+    QHash<quint64, int> numbers;
     // Statements prepared outside Qt's layer, and the number of the next one's name.
     // (A node map: an entry stays where it is until it is erased. Hashed as
     // QHash hashes, with the process's seed: unseeded, Qt hashes without the
@@ -363,6 +365,7 @@ void Database::forgetStatements(ThreadConnection& c)
     // A changed schema may be another company's restored in place: keys
     // drawn from the old counters must not be handed out there.
     c.keys.clear();
+    c.numbers.clear();
 }
 
 Database::KeyRange& Database::keptKeys(const QString& seqId)
@@ -377,6 +380,11 @@ Database::KeyRange& Database::keptKeys(const QString& seqId)
             return k.range;
     keys.push_back(ThreadConnection::KeptKeys{seqId, upper, {}});
     return keys.back().range;
+}
+
+int& Database::lastNumberDrawn(int seriesId, int year)
+{
+    return threadConnection().numbers[(quint64(quint32(seriesId)) << 32) | quint32(year)];
 }
 
 QString Database::connectionName() const

@@ -100,6 +100,9 @@ public:
     // The connection's range of the sequence (empty at first), to take keys
     // from or to refill; names compare as the database compares text.
     KeyRange& keptKeys(const QString& seqId);
+    // The number this thread's connection last drew for a series' document of
+    // a year (0: none yet), forgotten with the kept keys.
+    int& lastNumberDrawn(int seriesId, int year);
 
     // Remembered per connection until a statement changes the schema.
     bool tableExists(const QString& table);

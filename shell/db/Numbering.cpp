@@ -185,14 +185,21 @@ QList<int> TakeKeys(Database& db, const QList<KeyBlock>& needs)
     return first;
 }
 
-QString SeriesNumberDrawSql()
+QString SeriesNumberDrawSql(bool forWrittenDocument)
 {
     return QStringLiteral("UPDATE SERIES SET SeriesNum = SeriesNum + 1 "
                           "WHERE SeriesID = (SELECT COALESCE(c.SSeries, c.SeriesID) FROM SERIES c WHERE c.SeriesID = ?) "
                           "AND NOT EXISTS (SELECT 1 FROM INVOICES i JOIN SERIES t ON t.SeriesID = i.SeriesID "
                           "WHERE COALESCE(t.SSeries, t.SeriesID) = SERIES.SeriesID AND i.InvNum = SERIES.SeriesNum + 1 "
-                          "AND i.InvDate >= ? AND i.InvDate < ?) "
-                          "RETURNING SeriesNum");
+                          "AND i.InvDate >= ? AND i.InvDate < ?%1) "
+                          "RETURNING SeriesNum")
+        .arg(forWrittenDocument ? QStringLiteral(" AND i.InvID <> ?") : QString());
+}
+
+int LikelyNumber(Database& db, int seriesId, int year)
+{
+    const int last = db.lastNumberDrawn(seriesId, year);
+    return last > 0 ? last + 1 : 0;
 }
 
 namespace {
@@ -215,24 +222,34 @@ int drawSeriesNumber(Database& db, int seriesId, int year, std::optional<Transac
 {
     bool writingRows = false;
     try {
+        // The document being numbered may carry the number it was likely to
+        // draw already (LikelyNumber): it does not count as taking it.
         QVariantList values{seriesId, QDate(year, 1, 1), QDate(year + 1, 1, 1)};
-        QString sql = SeriesNumberDrawSql();
+        if (invId > 0)
+            values << invId;
+        QString sql = SeriesNumberDrawSql(invId > 0);
         const bool numberedInDraw = invId > 0 && db.engine() == Engine::PostgreSQL;
         const bool committedInDraw = numberedInDraw && rows && commit && !commit->isNested() && !commit->ended();
+        if (numberedInDraw) {
+            // The header is written again only when it does not carry the
+            // number drawn: a second version of its row takes a new entry in
+            // every index of INVOICES. "issued" answers the number when the
+            // document is there.
+            sql = QStringLiteral("WITH drawn AS (%1), renumbered AS (UPDATE INVOICES SET InvNum = drawn.SeriesNum FROM drawn "
+                                 "WHERE INVOICES.InvID = ? AND INVOICES.InvNum IS DISTINCT FROM drawn.SeriesNum), "
+                                 "issued AS (SELECT drawn.SeriesNum AS Number FROM drawn JOIN INVOICES ON INVOICES.InvID = ?)")
+                      .arg(sql);
+            values << invId << invId;
+        }
         if (numberedInDraw && rows) {
-            sql = QStringLiteral("WITH drawn AS (%1), issued AS (UPDATE INVOICES SET InvNum = drawn.SeriesNum FROM drawn "
-                                 "WHERE INVOICES.InvID = ? RETURNING drawn.SeriesNum AS Number), written AS (%2) %3")
-                      .arg(sql, rows->insertSql,
-                           committedInDraw ? QStringLiteral("SELECT MAX(Number) + 0 * (1 / COUNT(*)) FROM issued")
-                                           : QStringLiteral("SELECT Number FROM issued"));
-            values << invId;
+            sql += QStringLiteral(", written AS (%1) %2")
+                       .arg(rows->insertSql,
+                            committedInDraw ? QStringLiteral("SELECT MAX(Number) + 0 * (1 / COUNT(*)) FROM issued")
+                                            : QStringLiteral("SELECT Number FROM issued"));
             values += rows->values;
             writingRows = true;
         } else if (numberedInDraw) {
-            sql = QStringLiteral("WITH drawn AS (%1) UPDATE INVOICES SET InvNum = drawn.SeriesNum FROM drawn "
-                                 "WHERE INVOICES.InvID = ? RETURNING drawn.SeriesNum AS SeriesNum")
-                      .arg(sql);
-            values << invId;
+            sql += QStringLiteral(" SELECT Number FROM issued");
         }
         std::optional<int> drawn;
         if (committedInDraw) {
@@ -256,6 +273,7 @@ int drawSeriesNumber(Database& db, int seriesId, int year, std::optional<Transac
         writingRows = false;
         if (drawn) {
             const int number = *drawn;
+            db.lastNumberDrawn(seriesId, year) = number;
             if (invId > 0 && !numberedInDraw
                 && ExecWrite(db, QStringLiteral("UPDATE INVOICES SET InvNum = ? WHERE InvID = ?"), {number, invId}) < 1)
                 throw DbError(QStringLiteral("The document %1 to be numbered is not there").arg(invId));

@@ -62,13 +62,23 @@ int NextSeriesNum(Database& db, int invId);
 // document is written (so that its header is written once, with its number):
 // 0 when the series does not exist.
 int NextSeriesNumFor(Database& db, int seriesId, int year);
-// The same for a document written without its number (InvNum 0) in the
-// caller's transaction, whose header then takes the number drawn: the last
-// step before the document's ledger rows and commit, so that the counter's
-// row is locked as briefly as can be (on PostgreSQL the draw and the header's
-// number are one statement). 0 when the series does not exist (the header
-// keeps 0).
+// The same for a document written without its number (InvNum 0, or the
+// LikelyNumber) in the caller's transaction, whose header then takes the
+// number drawn: the last step before the document's ledger rows and commit,
+// so that the counter's row is locked as briefly as can be (on PostgreSQL the
+// draw and the header's number are one statement, which writes the header
+// only when it does not carry the number drawn). The document's own number
+// does not count as taken. 0 when the series does not exist (the header keeps
+// what it had; the caller's transaction is to be undone).
 int NumberWrittenDocument(Database& db, int invId, int seriesId, int year);
+// The number a document of the series dated in the year will most likely
+// draw: the one after the number this connection drew last for the series
+// and year (a workstation issuing in a series of its own draws it every time),
+// 0 when it drew none. A document numbered after it is written
+// (NumberWrittenDocument) may be written with it, so that its header is not
+// written a second time when the guess holds; nobody else sees the header
+// before its transaction commits with the number drawn.
+int LikelyNumber(Database& db, int seriesId, int year);
 // Rows that carry the number drawn for a document (its ledger rows), written
 // with it: insertSql is an INSERT whose SELECT reads the number as Number
 // from the one-row relation "issued" (it answers no row when nothing was
@@ -99,8 +109,9 @@ bool NumbersBeforeWriting(const Database& db);
 // unless a document of a series of the counter carries its next number dated
 // in [second, third); it answers the number, no row when there is no such
 // series or the number is taken. It finds the number through INVOICES
-// (InvNum, InvDate), not by reading the year.
-QString SeriesNumberDrawSql();
+// (InvNum, InvDate), not by reading the year. forWrittenDocument adds a
+// fourth value, a document (InvID) whose own number is not counted as taken.
+QString SeriesNumberDrawSql(bool forWrittenDocument = false);
 
 // The next receipt number of a card payment's series (POSSeries), 0 when the
 // payment or its series does not exist.

@@ -206,6 +206,73 @@ TEST_P(Issuing, OnlyTheCommitFollowsTheNumbersDraw)
               (QStringList{"186.00/0.00/Τιμολόγιο Πώλησης ΤΙΠ 1", "0.00/186.00/Από Τιμολόγιο Πώλησης ΤΙΠ 1"}));
 }
 
+// Numbered after it is written (PostgreSQL), a document's header carries the
+// number its connection is likely to draw next (the one after the last it
+// drew in the series and year), and the draw writes the header again only
+// when another number came out: the first document of a connection and one
+// after another workstation took the next number are written twice, the rest
+// once (the header's row then older than its lines', by the command that
+// wrote it). Either way every document takes the counter's next number, and
+// another document that carries the likely number still makes the draw refuse
+// it. On SQLite the number is drawn first and the header written once with it.
+TEST_P(Issuing, TheHeaderCarriesTheLikelyNumberAndIsWrittenAgainOnlyWhenItMisses)
+{
+    const bool numberedAfter = !NumbersBeforeWriting(db());
+    struct Case {
+        const char* name;
+        int othersTakeNumbers; // numbers drawn meanwhile on the series' counter elsewhere
+        int number;
+        bool writtenOnce;
+    } cases[] = {
+        {"the connection's first", 0, 1, !numberedAfter},
+        {"the next one", 0, 2, true},
+        {"the next one again", 0, 3, true},
+        {"after another workstation took one", 1, 5, !numberedAfter},
+        {"the next one after that", 0, 6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec(QStringLiteral("UPDATE SERIES SET SeriesNum = SeriesNum + ? WHERE SeriesID = ?"),
+                  {c.othersTakeNumbers, kInvoice});
+        startInvoice();
+        addLine(QStringLiteral("000004"), 1);
+        addLine(QStringLiteral("000004"), 2);
+        ASSERT_TRUE(dm->SaveAndIssue());
+        const int invId = dm->doc().header().InvID;
+        EXPECT_EQ(dm->doc().header().InvNum, c.number);
+        EXPECT_EQ(value(QStringLiteral("SELECT InvNum FROM INVOICES WHERE InvID = ?"), {invId}).toInt(), c.number);
+        EXPECT_EQ(count(QStringLiteral("TAKINGS"), QStringLiteral("TakingsNum = %1").arg(c.number)), 2);
+        if (GetParam() == Engine::PostgreSQL) {
+            const int header = value(QStringLiteral("SELECT CAST(CAST(cmin AS TEXT) AS INTEGER) FROM INVOICES "
+                                                    "WHERE InvID = ?"),
+                                     {invId})
+                                   .toInt();
+            const int lines = value(QStringLiteral("SELECT MIN(CAST(CAST(cmin AS TEXT) AS INTEGER)) FROM INVLINES "
+                                                   "WHERE InvID = ?"),
+                                    {invId})
+                                  .toInt();
+            EXPECT_EQ(header < lines, c.writtenOnce) << "header " << header << ", lines " << lines;
+        }
+    }
+    EXPECT_EQ(seriesNum(kInvoice), 6);
+    EXPECT_EQ(count(QStringLiteral("INVOICES")), 5);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(DISTINCT InvNum) FROM INVOICES")).toInt(), 5);
+
+    // A document of another workstation that carries the number this one is
+    // likely to draw (7) keeps it from being drawn, and nothing of the issue
+    // stays.
+    db().exec(QStringLiteral("INSERT INTO INVOICES (InvID, SeriesID, InvNum, InvDate, CustID, LowVat, PaymentID) "
+                             "VALUES (900, 7202, 7, ?, 1, 0, 1000)"),
+              {QDateTime(QDate(2024, 3, 1), QTime(9, 0))});
+    startInvoice();
+    addLine(QStringLiteral("000004"), 1);
+    EXPECT_EQ(errorOf([&] { dm->SaveAndIssue(); }),
+              QStringLiteral("Υπάρχει καταχωρημένο παραστατικό για τη σειρά 7202 με αριθμό 7"));
+    EXPECT_EQ(seriesNum(kInvoice), 6);
+    EXPECT_EQ(count(QStringLiteral("INVOICES")), 6);
+    EXPECT_EQ(dm->doc().header().InvNum, 0);
+}
+
 // The ledger rows written with the number's draw (NumberDocumentWithTakings)
 // are, column for column, the rows WriteInvoiceTakings writes once the number
 // is known: remarks cut at 255 characters before, inside and after the
