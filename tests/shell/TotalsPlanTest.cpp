@@ -114,3 +114,40 @@ TEST(TotalsPlan, TheTakenNumberCheckSeeksTheNumberOnPostgreSQL)
     }
     EXPECT_TRUE(sought) << plan.join(QLatin1Char('\n')).toStdString();
 }
+
+// The indexes on a document's carrier and a ledger row's card payment hold
+// only the rows that have one (most have none, and each of them added an
+// entry to the same last page of the index, on every workstation at once): a
+// search for a carrier or a payment seeks through them, one for the rows
+// without any finds no index that holds them.
+TEST(TotalsPlan, TheCarrierAndCardPaymentIndexesHoldOnlyTheRowsThatHaveOne)
+{
+    for (const Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
+        if (!test::TestDatabase::available(engine))
+            continue;
+        SCOPED_TRACE(engine == Engine::SQLite ? "SQLite" : "PostgreSQL");
+        test::TestDatabase database(engine);
+        Database& db = database.db();
+        test::CreateCompanySchema(db);
+        struct Read {
+            const char* table;
+            const char* sql;
+            QVariantList values;
+            bool sought;
+        } const reads[] = {
+            {"INVOICES", "SELECT COUNT(*) AS CarrierCnt FROM INVOICES WHERE CarrierID = ?", {1}, true},
+            {"TAKINGS", "SELECT 1 FROM TAKINGS WHERE POSPmntID = ?", {1}, true},
+            {"INVOICES", "SELECT COUNT(*) FROM INVOICES WHERE CarrierID IS NULL", {}, false},
+            {"TAKINGS", "SELECT 1 FROM TAKINGS WHERE POSPmntID IS NULL", {}, false},
+        };
+        for (const Read& read : reads) {
+            const QString sql = QString::fromUtf8(read.sql);
+            const QStringList table{QString::fromUtf8(read.table)};
+            const QStringList whole = engine == Engine::PostgreSQL
+                                          ? test::UnindexedTables(db, sql, read.values, table)
+                                          : test::ScannedTables(db, sql, read.values, table);
+            EXPECT_EQ(whole.isEmpty(), read.sought) << sql.toStdString() << "\n"
+                                                    << queryPlan(db, sql, read.values).toStdString();
+        }
+    }
+}
