@@ -1,10 +1,12 @@
 #include "shell/core/Errors.h"
 #include "shell/db/ColumnMap.h"
+#include "shell/db/PgStatement.h"
 #include "shell/db/Transaction.h"
 #include "shell/db/TypedRows.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -229,6 +231,34 @@ TEST_P(TypedRowsTest, ReadsSentTogetherAnswerAsEachAlone)
     }
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT Name FROM TYPED WHERE Id = ?"), {3}).toString(),
               QStringLiteral("Γάμμα"));
+}
+
+// The last statement and its COMMIT go together; right after rows of
+// Qt's driver, read to their end or left half read, the statement still
+// answers its value and the commit is what another workstation sees.
+TEST_P(TypedRowsTest, ACommitSentWithItsStatementFollowsTheDriversRows)
+{
+    if (engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "the commit travels with a statement on PostgreSQL only";
+    const std::unique_ptr<Database> other = testDb().openAnother();
+    for (const bool readToEnd : {true, false}) {
+        SCOPED_TRACE(readToEnd ? "read to the end" : "half read");
+        const int big = readToEnd ? 11 : 12;
+        std::optional<QByteArray> answered;
+        Transaction tx(db());
+        QSqlQuery rows = db().exec(QStringLiteral("SELECT Id FROM TYPED ORDER BY Id"));
+        ASSERT_TRUE(rows.next());
+        while (readToEnd && rows.next()) {
+        }
+        tx.commitWith([&] {
+            answered = PgFirstValueThenCommit(db(), QStringLiteral("UPDATE TYPED SET Big = ? WHERE Id = ? RETURNING Big"),
+                                              {big, 2});
+        });
+        ASSERT_TRUE(answered.has_value());
+        EXPECT_EQ(*answered, QByteArray::number(big));
+        EXPECT_FALSE(Transaction::active(db()));
+        EXPECT_EQ(other->scalar(QStringLiteral("SELECT Big FROM TYPED WHERE Id = ?"), {2}).toInt(), big);
+    }
 }
 
 QV_INSTANTIATE_ENGINES(TypedRowsTest);
