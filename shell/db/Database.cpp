@@ -110,26 +110,6 @@ QVariant StoredForm(const QVariant& v, Engine engine)
     }
 }
 
-bool BoundAsNull(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return true;
-    switch (v.typeId()) {
-    case QMetaType::QString:
-        return static_cast<const QString*>(v.constData())->isNull();
-    case QMetaType::QByteArray:
-        return static_cast<const QByteArray*>(v.constData())->isNull();
-    case QMetaType::QDateTime:
-        return !static_cast<const QDateTime*>(v.constData())->isValid();
-    case QMetaType::QDate:
-        return static_cast<const QDate*>(v.constData())->isNull();
-    case QMetaType::QTime:
-        return !static_cast<const QTime*>(v.constData())->isValid();
-    default:
-        return false;
-    }
-}
-
 namespace {
 
 // SQLite keeps the prepared statements of the schema's functions on the

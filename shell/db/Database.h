@@ -3,6 +3,7 @@
 #include "shell/db/ConnectionSettings.h"
 #include "shell/db/Dialect.h"
 
+#include <QDateTime>
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -152,8 +153,27 @@ private:
 QVariant StoredForm(const QVariant& value, Engine engine);
 // Whether Qt's SQL layer binds a value as NULL: besides a null QVariant, a
 // null text or byte array, an invalid date-time or time, a null date (the
-// statements run outside Qt's layer bind the same).
-bool BoundAsNull(const QVariant& value);
+// statements run outside Qt's layer bind the same). Inline: asked of every
+// value a save binds.
+inline bool BoundAsNull(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray*>(v.constData())->isNull();
+    case QMetaType::QDateTime:
+        return !static_cast<const QDateTime*>(v.constData())->isValid();
+    case QMetaType::QDate:
+        return static_cast<const QDate*>(v.constData())->isNull();
+    case QMetaType::QTime:
+        return !static_cast<const QTime*>(v.constData())->isValid();
+    default:
+        return false;
+    }
+}
 
 // Opens a Qt connection for the settings under the given name (not kept by
 // any Database); used by Database itself and by probes. Raises qv::DbError.

@@ -145,6 +145,24 @@ struct BoundValues {
     const int* formatsOrNull() const { return binary ? formats.data() : nullptr; }
 };
 
+// Reads what is left of a pipeline's answers and leaves pipeline mode, for
+// the driver's next statement. A null result stands between two answers; two
+// in a row mean nothing more will come.
+void leavePipeline(PGconn* conn)
+{
+    int nulls = 0;
+    while (PQstatus(conn) == CONNECTION_OK && !PQexitPipelineMode(conn)) {
+        PGresult* r = PQgetResult(conn);
+        if (!r) {
+            if (++nulls > 1)
+                break;
+            continue;
+        }
+        nulls = 0;
+        PQclear(r);
+    }
+}
+
 } // namespace
 
 PgStatement::PgStatement(Database& db, const QString& sql, const QVariantList& values)
@@ -293,13 +311,7 @@ std::optional<QByteArray> PgFirstValueThenCommit(Database& db, const QString& sq
             db.forgetOwnStatement(bound.key);
         PQclear(r);
     }
-    // Out of pipeline mode for the driver's next statement, whatever was
-    // left unread.
-    while (!PQexitPipelineMode(conn) && PQstatus(conn) == CONNECTION_OK)
-        if (PGresult* left = PQgetResult(conn))
-            PQclear(left);
-        else if (!PQexitPipelineMode(conn))
-            break;
+    leavePipeline(conn);
     if (failure)
         throw *failure;
     return value;
@@ -389,24 +401,12 @@ PGresult* PgPipeline::answer()
     return nullptr;
 }
 
-// Reads what is left of the pipeline's answers and leaves pipeline mode, for
-// the driver's next statement.
 void PgPipeline::leave()
 {
     if (!m_piped)
         return;
     m_piped = false;
-    int nulls = 0;
-    while (PQstatus(m_conn) == CONNECTION_OK && !PQexitPipelineMode(m_conn)) {
-        PGresult* r = PQgetResult(m_conn);
-        if (!r) {
-            if (++nulls > 1)
-                break;
-            continue;
-        }
-        nulls = 0;
-        PQclear(r);
-    }
+    leavePipeline(m_conn);
 }
 
 PgStatement PgPipeline::next()

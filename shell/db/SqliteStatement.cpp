@@ -53,23 +53,17 @@ int bindSqliteText(sqlite3_stmt* statement, int position, const QString& text)
     return sqlite3_bind_text(statement, position, utf8, int(p - utf8), SQLITE_TRANSIENT);
 }
 
-// A value as Qt's SQLite driver binds it (after StoredForm, as exec binds it):
-// NULL where BoundAsNull says so, each kind's null told by the kind itself in
-// the one look at its type (some 165 values a save).
+// A value as Qt's SQLite driver binds it (after StoredForm, as exec binds it).
 int bindSqlite(sqlite3_stmt* statement, int position, const QVariant& v)
 {
-    if (!v.isValid() || v.isNull())
+    if (BoundAsNull(v))
         return sqlite3_bind_null(statement, position);
     const void* data = v.constData();
     switch (v.typeId()) {
-    case QMetaType::QString: {
-        const QString* text = static_cast<const QString*>(data);
-        return text->isNull() ? sqlite3_bind_null(statement, position) : bindSqliteText(statement, position, *text);
-    }
+    case QMetaType::QString:
+        return bindSqliteText(statement, position, *static_cast<const QString*>(data));
     case QMetaType::QByteArray: {
         const QByteArray* bytes = static_cast<const QByteArray*>(data);
-        if (bytes->isNull())
-            return sqlite3_bind_null(statement, position);
         return sqlite3_bind_blob(statement, position, bytes->constData(), int(bytes->size()), SQLITE_TRANSIENT);
     }
     case QMetaType::Int:
@@ -82,22 +76,11 @@ int bindSqlite(sqlite3_stmt* statement, int position, const QVariant& v)
         return sqlite3_bind_int64(statement, position, *static_cast<const uint*>(data));
     case QMetaType::LongLong:
         return sqlite3_bind_int64(statement, position, *static_cast<const qlonglong*>(data));
-    case QMetaType::QDateTime: {
-        const QDateTime* t = static_cast<const QDateTime*>(data);
-        if (!t->isValid())
-            return sqlite3_bind_null(statement, position);
-        return bindSqliteText(statement, position, t->toString(Qt::ISODateWithMs));
-    }
-    case QMetaType::QTime: {
-        const QTime* t = static_cast<const QTime*>(data);
-        if (!t->isValid())
-            return sqlite3_bind_null(statement, position);
-        return bindSqliteText(statement, position, t->toString(QStringLiteral("hh:mm:ss.zzz")));
-    }
-    case QMetaType::QDate:
-        if (static_cast<const QDate*>(data)->isNull())
-            return sqlite3_bind_null(statement, position);
-        return bindSqliteText(statement, position, v.toString());
+    case QMetaType::QDateTime:
+        return bindSqliteText(statement, position, static_cast<const QDateTime*>(data)->toString(Qt::ISODateWithMs));
+    case QMetaType::QTime:
+        return bindSqliteText(statement, position,
+                              static_cast<const QTime*>(data)->toString(QStringLiteral("hh:mm:ss.zzz")));
     default:
         return bindSqliteText(statement, position, v.toString());
     }
