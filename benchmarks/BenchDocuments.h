@@ -11,6 +11,7 @@
 #include "shell/db/Transaction.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <map>
@@ -107,5 +108,70 @@ inline void FillBenchDocuments(Database& db, int documents, int firstInvId)
                 {QString::fromLatin1(sequence), last});
     tx.commit();
 }
+
+// The rows of a sales document of five lines (the header, its lines, the two
+// ledger rows of a cash sale) written by plain prepared inserts in one
+// transaction a document: the raw baseline the module's save and issue is
+// measured against. Keys come from nextId (shared by the writers of one
+// database), numbers from the writer's own count in seriesId.
+class PlainDocumentWriter {
+public:
+    PlainDocumentWriter(Database& db, int seriesId, int& nextId)
+        : m_db(db), m_seriesId(seriesId), m_nextId(nextId), m_header(db.connection()), m_line(db.connection()),
+          m_taking(db.connection())
+    {
+        m_header.prepare(QStringLiteral(
+            "INSERT INTO INVOICES (InvID, SeriesID, InvNum, InvDate, InvStTime, CustID, PaymentID, LowVat, FromLoc, "
+            "DestLoc, Shipment, MyData_movePerpose, MyData_invoiceTypeID, ExternalSystemId, FullyTransfer) "
+            "VALUES (?, ?, ?, ?, ?, ?, 1000, 0, ?, ?, ?, 1, 1, ?, 0)"));
+        m_line.prepare(QStringLiteral("INSERT INTO INVLINES (InvLineID, InvID, MtrlID, Qty, Price, Amount, MtrlDesc, "
+                                      "VatCat, MtrType) VALUES (?, ?, 4, ?, 10, ?, 'ΕΜΠΟΡΕΥΜΑ 24%', 3, 0)"));
+        m_taking.prepare(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, "
+                                        "Remarks, IsInvoice) VALUES (?, ?, ?, ?, ?, ?, 1)"));
+    }
+
+    void writeOne()
+    {
+        const int id = ++m_nextId;
+        const int number = ++m_number;
+        const QVariant now = when(QDateTime::currentDateTime());
+        Transaction tx(m_db);
+        run(m_header, {id, m_seriesId, number, now, now, kRetailCustomer,
+                       QStringLiteral("ΓΡ. ΛΑΜΠΡΑΚΗ 150,12345,ΘΕΣΣΑΛΟΝΙΚΗ"), QStringLiteral("Έδρα τους"),
+                       QStringLiteral("Οδικώς"), QStringLiteral("%1.bench").arg(id)});
+        for (int l = 1; l <= 5; ++l)
+            run(m_line, {id * 10 + l, id, double(l), 10.0 * l});
+        const QString remark = QStringLiteral("Τιμολόγιο - Δ.Αποστολής ΤΔΑ %1").arg(number);
+        run(m_taking, {kRetailCustomer, now, number, 186.0, 0.0, remark});
+        run(m_taking, {kRetailCustomer, now, number, 0.0, 186.0, QStringLiteral("Από ") + remark});
+        tx.commit();
+    }
+    // Statements this writer ran itself (the transaction's go through the database).
+    quint64 statements() const { return m_statements; }
+
+private:
+    static constexpr int kRetailCustomer = 2; // paid in cash: a debit and a credit row
+
+    void run(QSqlQuery& q, const QVariantList& values)
+    {
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        ++m_statements;
+        if (!q.exec())
+            throw std::runtime_error(q.lastError().text().toStdString());
+    }
+    QVariant when(const QDateTime& t) const
+    {
+        return m_db.engine() == Engine::SQLite ? QVariant(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")))
+                                               : QVariant(t);
+    }
+
+    Database& m_db;
+    int m_seriesId;
+    int& m_nextId;
+    QSqlQuery m_header, m_line, m_taking;
+    int m_number = 0;
+    quint64 m_statements = 0;
+};
 
 } // namespace qv::bench

@@ -98,66 +98,15 @@ void saveAndIssue(BenchDatabase& b, benchmark::State& state)
     state.counters["docs/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// The same rows written by plain prepared inserts, one transaction per document.
-class PlainWriter {
-public:
-    explicit PlainWriter(BenchDatabase& company)
-        : m_b(*company.plain), m_db(*m_b.db), m_header(m_db.connection()), m_line(m_db.connection()), m_taking(m_db.connection())
-    {
-        m_header.prepare(QStringLiteral(
-            "INSERT INTO INVOICES (InvID, SeriesID, InvNum, InvDate, InvStTime, CustID, PaymentID, LowVat, FromLoc, "
-            "DestLoc, Shipment, MyData_movePerpose, MyData_invoiceTypeID, ExternalSystemId, FullyTransfer) "
-            "VALUES (?, ?, ?, ?, ?, ?, 1000, 0, ?, ?, ?, 1, 1, ?, 0)"));
-        m_line.prepare(QStringLiteral("INSERT INTO INVLINES (InvLineID, InvID, MtrlID, Qty, Price, Amount, MtrlDesc, "
-                                      "VatCat, MtrType) VALUES (?, ?, 4, ?, 10, ?, 'ΕΜΠΟΡΕΥΜΑ 24%', 3, 0)"));
-        m_taking.prepare(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, "
-                                        "Remarks, IsInvoice) VALUES (?, ?, ?, ?, ?, ?, 1)"));
-    }
-
-    void writeOne()
-    {
-        const int id = ++m_b.nextPlainId;
-        const int number = ++m_number;
-        const QVariant now = when(QDateTime::currentDateTime());
-        Transaction tx(m_db);
-        run(m_header, {id, kPlainSeries, number, now, now, kRetailCustomer,
-                       QStringLiteral("ΓΡ. ΛΑΜΠΡΑΚΗ 150,12345,ΘΕΣΣΑΛΟΝΙΚΗ"), QStringLiteral("Έδρα τους"),
-                       QStringLiteral("Οδικώς"), QStringLiteral("%1.bench").arg(id)});
-        for (int l = 1; l <= 5; ++l)
-            run(m_line, {id * 10 + l, id, double(l), 10.0 * l});
-        const QString remark = QStringLiteral("Τιμολόγιο - Δ.Αποστολής ΤΔΑ %1").arg(number);
-        run(m_taking, {kRetailCustomer, now, number, 186.0, 0.0, remark});
-        run(m_taking, {kRetailCustomer, now, number, 0.0, 186.0, QStringLiteral("Από ") + remark});
-        tx.commit();
-    }
-    // Statements this writer ran itself (the transaction's go through the database).
-    quint64 statements() const { return m_statements; }
-
-private:
-    void run(QSqlQuery& q, const QVariantList& values)
-    {
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
-        ++m_statements;
-        if (!q.exec())
-            throw std::runtime_error(q.lastError().text().toStdString());
-    }
-    QVariant when(const QDateTime& t) const
-    {
-        return m_db.engine() == Engine::SQLite ? QVariant(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")))
-                                               : QVariant(t);
-    }
-
-    BenchDatabase& m_b;
-    Database& m_db;
-    QSqlQuery m_header, m_line, m_taking;
-    int m_number = 0;
-    quint64 m_statements = 0;
-};
+// The plain writer of the company's twin, numbering its own series.
+bench::PlainDocumentWriter plainWriter(BenchDatabase& b)
+{
+    return bench::PlainDocumentWriter(*b.plain->db, kPlainSeries, b.plain->nextPlainId);
+}
 
 void plainInserts(BenchDatabase& b, benchmark::State& state)
 {
-    PlainWriter writer(b);
+    bench::PlainDocumentWriter writer = plainWriter(b);
     for (auto _ : state)
         writer.writeOne();
     state.counters["docs/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -178,7 +127,7 @@ Database::StatementCounts countedModule(BenchDatabase& b)
 
 Database::StatementCounts countedPlain(BenchDatabase& b)
 {
-    PlainWriter writer(b);
+    bench::PlainDocumentWriter writer = plainWriter(b);
     Database& db = *b.plain->db;
     db.countStatements(true);
     writer.writeOne();
@@ -282,11 +231,11 @@ int main(int argc, char** argv)
     // QV_BENCH_COUNT=n: n documents by the module and n by the plain writer,
     // taking turns, untimed, and nothing else: the same work on every run,
     // for instruction counts (valgrind --tool=callgrind, collecting in
-    // issueOne and PlainWriter::writeOne).
+    // issueOne and PlainDocumentWriter::writeOne).
     if (const int count = qEnvironmentVariableIntValue("QV_BENCH_COUNT"); count > 0) {
         for (auto& b : databases) {
             Database::setMain(b->db.get());
-            PlainWriter writer(*b);
+            bench::PlainDocumentWriter writer = plainWriter(*b);
             for (int i = 0; i < count; ++i) {
                 issueOne(*b);
                 writer.writeOne();

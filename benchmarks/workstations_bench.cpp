@@ -2,19 +2,28 @@
 // of five lines saved and issued per second by one process on one series,
 // by eight processes each on its own series, and by eight processes on one
 // shared series (each document in an editor of its own, one transaction and
-// one commit). Every run starts from the same database, a copy of a template
+// one commit); beside them the raw baseline, the same rows written by plain
+// prepared inserts by one process and by eight, which shows what the machine
+// itself gives eight writers against one. Every run starts from the same database, a copy of a template
 // made once holding QV_BENCH_FILL documents (10,000) and their statistics; every process is started and warmed up first (its connection,
 // the shared lookups, its kept statements and key blocks), then all are told
 // to go at once; the rate is the documents of all of them over the time from
 // the go to the last one's last document. A first round of fewer documents is
 // not counted; then QV_BENCH_REPEATS rounds (3) of QV_BENCH_DOCS documents a
-// process (300), the cases taking turns and each round starting with another
+// process (2,000), the cases taking turns and each round starting with another
 // one: the median with its range, the ratio of each round against the single
-// process, the processor time per document of the workstations and of their
-// server processes (read from /proc when the server runs on this machine),
-// the processors they kept busy, and the load average. Every number is
-// checked after each run: none twice, none skipped. QV_BENCH_ONLY=n (1..3)
-// runs case n alone and prints "go" and "stop" around each round's documents.
+// process of the same kind, the pace of the first and of the last tenth of the documents, the
+// processor time per document of the workstations and of their server
+// processes (read from /proc when the server runs on this machine), the
+// processors they kept busy, and the load average. Every number is checked
+// after each run: none twice, none skipped. QV_BENCH_ONLY=n (1..5) runs case n
+// alone and prints "go" and "stop" around each round's documents.
+// Rounds are long because a machine whose processors sat idle needs a second
+// or so before eight busy processes get its full speed (a virtual machine's
+// processors above all; pgbench shows the same climb): in rounds of a few
+// hundred documents the eight spend most of the round in that climb, which the
+// first tenth's pace against the last tenth's shows.
+// The raw writers' keys start at 20,000,000 + 1,000,000 a process.
 //     build/benchmarks/workstations_bench
 #include "benchmarks/BenchDocuments.h"
 #include "benchmarks/BenchFigures.h"
@@ -105,8 +114,9 @@ double loadAverage()
 
 // A workstation: warms up, says "ready", waits for "go" on its input, issues
 // its documents and says "done" with the processor time it and its server
-// process spent on them.
-int runWorker(const QString& database, int seriesId, int documents)
+// process spent on them. A plain one (the raw baseline) writes the same rows
+// by plain prepared inserts instead.
+int runWorker(const QString& database, int seriesId, int documents, bool plain, int process)
 {
     try {
         Database db(ConnectionSettings::fromPostgresConnInfo(qEnvironmentVariable("QV_TEST_PG")).withDatabase(database));
@@ -115,8 +125,16 @@ int runWorker(const QString& database, int seriesId, int documents)
         main.vClntSrv = 0;
         main.vClntVlSer = QStringLiteral("BENCH");
         TDbDocumentLookups lookups(db, main);
+        int nextPlainId = 20000000 + 1000000 * process;
+        PlainDocumentWriter writer(db, seriesId, nextPlainId);
+        const auto issueOne = [&] {
+            if (plain)
+                writer.writeOne();
+            else
+                ::issueOne(lookups, db, seriesId);
+        };
         for (int i = 0; i < kWarmUpDocuments; ++i)
-            issueOne(lookups, db, seriesId);
+            issueOne();
         const qint64 backend = db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
         std::printf("ready\n");
         std::fflush(stdout);
@@ -124,11 +142,23 @@ int runWorker(const QString& database, int seriesId, int documents)
         std::getline(std::cin, go);
         const double cpu0 = ownCpuSeconds();
         const double server0 = processCpuSeconds(backend);
-        for (int i = 0; i < documents; ++i)
-            issueOne(lookups, db, seriesId);
+        // The seconds of the first and of the last tenth of the documents.
+        const int tenth = std::max(1, documents / 10);
+        QElapsedTimer own;
+        own.start();
+        double firstTenth = 0, lastTenthStart = 0;
+        for (int i = 0; i < documents; ++i) {
+            if (i == documents - tenth)
+                lastTenthStart = double(own.nsecsElapsed()) / 1e9;
+            issueOne();
+            if (i + 1 == tenth)
+                firstTenth = double(own.nsecsElapsed()) / 1e9;
+        }
+        const double lastTenth = double(own.nsecsElapsed()) / 1e9 - lastTenthStart;
         const double cpu = ownCpuSeconds() - cpu0;
         const double server1 = processCpuSeconds(backend);
-        std::printf("done %.6f %.6f\n", cpu, server0 < 0 || server1 < 0 ? -1.0 : server1 - server0);
+        std::printf("done %.6f %.6f %.6f %.6f %d\n", cpu, server0 < 0 || server1 < 0 ? -1.0 : server1 - server0,
+                    firstTenth, lastTenth, tenth);
         std::fflush(stdout);
         Database::setMain(nullptr);
     } catch (const std::exception& e) {
@@ -142,11 +172,15 @@ struct Case {
     const char* name;
     int processes;
     bool ownSeries;
+    bool plain;   // the raw baseline's plain inserts
+    int baseline; // the case the ratio is taken against
 };
 
 // What one run of a case measured.
 struct Outcome {
     double rate = 0;          // documents per second, all processes together
+    double firstTenthRate = 0; // the same over each one's first tenth of its documents
+    double lastTenthRate = 0;  // and over its last tenth
     double clientCpuMs = 0;   // processor time per document, the workstations'
     double serverCpuMs = -1;  // and their server processes' (-1: not readable)
     double load = 0;          // the machine's load average at the end
@@ -166,7 +200,8 @@ Outcome runCase(const QString& program, Database& admin, const ConnectionSetting
         auto w = std::make_unique<QProcess>();
         w->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const int series = c.ownSeries && p > 0 ? kFirstSeries + 1000 + p : kFirstSeries;
-        w->start(program, {QStringLiteral("--worker"), database, QString::number(series), QString::number(documents)});
+        w->start(program, {QStringLiteral("--worker"), database, QString::number(series), QString::number(documents),
+                           QLatin1String(c.plain ? "plain" : "module"), QString::number(p)});
         if (!w->waitForStarted(60000))
             throw std::runtime_error("a workstation did not start");
         workers.push_back(std::move(w));
@@ -186,18 +221,21 @@ Outcome runCase(const QString& program, Database& admin, const ConnectionSetting
     }
     // The time ends with the last workstation's last document, not with the
     // processes' own ends.
-    double clientCpu = 0, serverCpu = 0;
+    double clientCpu = 0, serverCpu = 0, firstTenthRate = 0, lastTenthRate = 0;
     bool serverKnown = true;
     for (auto& w : workers) {
         while (!w->canReadLine())
             if (!w->waitForReadyRead(1800000))
                 throw std::runtime_error("a workstation failed");
         const QList<QByteArray> done = w->readLine().trimmed().split(' ');
-        if (done.size() != 3 || done[0] != "done")
+        if (done.size() != 6 || done[0] != "done")
             throw std::runtime_error("a workstation failed");
         clientCpu += done[1].toDouble();
         serverKnown = serverKnown && done[2].toDouble() >= 0;
         serverCpu += done[2].toDouble();
+        const double tenth = done[5].toDouble();
+        firstTenthRate += tenth / std::max(1e-9, done[3].toDouble());
+        lastTenthRate += tenth / std::max(1e-9, done[4].toDouble());
     }
     const double seconds = double(t.nsecsElapsed()) / 1e9;
     if (announce) {
@@ -211,6 +249,8 @@ Outcome runCase(const QString& program, Database& admin, const ConnectionSetting
             throw std::runtime_error("a workstation failed");
     const double all = double(c.processes) * documents;
     o.rate = all / seconds;
+    o.firstTenthRate = firstTenthRate;
+    o.lastTenthRate = lastTenthRate;
     o.clientCpuMs = clientCpu * 1000 / all;
     o.serverCpuMs = serverKnown ? serverCpu * 1000 / all : -1;
 
@@ -247,15 +287,15 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     QTemporaryDir home;
     AppHome::setOverride(home.path());
-    if (args.size() == 5 && args[1] == QLatin1String("--worker"))
-        return runWorker(args[2], args[3].toInt(), args[4].toInt());
+    if (args.size() == 7 && args[1] == QLatin1String("--worker"))
+        return runWorker(args[2], args[3].toInt(), args[4].toInt(), args[5] == QLatin1String("plain"), args[6].toInt());
 
     const QString server = qEnvironmentVariable("QV_TEST_PG");
     if (server.isEmpty()) {
         std::printf("QV_TEST_PG is not set: nothing to measure.\n");
         return 0;
     }
-    const int documents = envInt("QV_BENCH_DOCS", 300);
+    const int documents = envInt("QV_BENCH_DOCS", 2000);
     const int rounds = envInt("QV_BENCH_REPEATS", 3);
     const int filled = envInt("QV_BENCH_FILL", 10000);
     ConnectionSettings adminSettings = ConnectionSettings::fromPostgresConnInfo(server);
@@ -289,12 +329,14 @@ int main(int argc, char** argv)
             db.execRaw(QStringLiteral("ANALYZE"));
             db.closeThreadConnection();
         }
-        const Case cases[] = {{"1 process, 1 series", 1, true},
-                              {"8 processes, 8 series", 8, true},
-                              {"8 processes, 1 shared series", 8, false}};
-        constexpr int kCases = 3;
+        const Case cases[] = {{"1 process, 1 series", 1, true, false, 0},
+                              {"8 processes, 8 series", 8, true, false, 0},
+                              {"8 processes, 1 shared series", 8, false, false, 0},
+                              {"raw: 1 process, plain inserts", 1, true, true, 3},
+                              {"raw: 8 processes, plain inserts", 8, true, true, 3}};
+        constexpr int kCases = 5;
         bool sound = true;
-        // QV_BENCH_ONLY=n (1..3) runs that case alone, its rounds one after
+        // QV_BENCH_ONLY=n (1..5) runs that case alone, its rounds one after
         // the other, each printing "go" and "stop" around its documents for a
         // profiler or a sampler of the server to start and stop on.
         if (const int only = envInt("QV_BENCH_ONLY", 0); only >= 1 && only <= kCases) {
@@ -303,9 +345,10 @@ int main(int argc, char** argv)
             for (int round = 0; round < rounds; ++round) {
                 const Outcome o =
                     runCase(app.applicationFilePath(), admin, adminSettings, name, c, documents, filled, sound, true);
-                std::printf("  %-30s %8.1f docs/s   cpu/doc client %.2f ms, server %.2f ms   cores busy %.1f   "
-                            "load %.1f\n",
-                            c.name, o.rate, o.clientCpuMs, o.serverCpuMs, busyCores(o), o.load);
+                std::printf("  %-30s %8.1f docs/s   first tenth %.1f, last tenth %.1f   cpu/doc client %.2f ms, "
+                            "server %.2f ms   cores busy %.1f   load %.1f\n",
+                            c.name, o.rate, o.firstTenthRate, o.lastTenthRate, o.clientCpuMs, o.serverCpuMs,
+                            busyCores(o), o.load);
                 std::fflush(stdout);
             }
             std::printf("  every series of every run %s\n",
@@ -327,16 +370,19 @@ int main(int argc, char** argv)
                     runCase(app.applicationFilePath(), admin, adminSettings, name, cases[c], documents, filled, sound));
             }
         std::printf("\nDocuments of 5 lines saved and issued per second on PostgreSQL, %d a process, median of %d rounds "
-                    "[range]; ratio against the single process of the same round; processor time per document of "
-                    "the workstations and of their server processes and the processors they kept busy (medians); the "
-                    "load average at the end of the runs [range]:\n",
+                    "[range]; ratio against the single process of the same kind and round; the pace over each process's "
+                    "first and last tenth of its documents; processor time per document of the workstations and of "
+                    "their server processes and the processors they kept busy (medians); the load average at the end "
+                    "of the runs [range]:\n",
                     documents, rounds);
         for (int c = 0; c < kCases; ++c) {
-            std::vector<double> rates, ratios, client, server, cores, load;
+            std::vector<double> rates, ratios, first, last, client, server, cores, load;
             for (int r = 0; r < rounds; ++r) {
                 const Outcome& o = outcomes[size_t(c)][size_t(r)];
                 rates.push_back(o.rate);
-                ratios.push_back(o.rate / outcomes[0][size_t(r)].rate);
+                first.push_back(o.firstTenthRate);
+                last.push_back(o.lastTenthRate);
+                ratios.push_back(o.rate / outcomes[size_t(cases[c].baseline)][size_t(r)].rate);
                 client.push_back(o.clientCpuMs);
                 server.push_back(o.serverCpuMs);
                 cores.push_back(busyCores(o));
@@ -345,9 +391,10 @@ int main(int argc, char** argv)
             const Spread s = spreadOf(rates);
             const Spread q = spreadOf(ratios);
             const Spread l = spreadOf(load);
-            std::printf("  %-30s %8.1f docs/s [%.1f .. %.1f]   %5.2fx [%.2f .. %.2f]   cpu/doc client %.2f ms, "
-                        "server %.2f ms   cores busy %.1f   load %.1f [%.1f .. %.1f]\n",
-                        cases[c].name, s.median, s.low, s.high, q.median, q.low, q.high, spreadOf(client).median,
+            std::printf("  %-30s %8.1f docs/s [%.1f .. %.1f]   %5.2fx [%.2f .. %.2f]   first tenth %.1f, last tenth "
+                        "%.1f   cpu/doc client %.2f ms, server %.2f ms   cores busy %.1f   load %.1f [%.1f .. %.1f]\n",
+                        cases[c].name, s.median, s.low, s.high, q.median, q.low, q.high, spreadOf(first).median,
+                        spreadOf(last).median, spreadOf(client).median,
                         spreadOf(server).median, spreadOf(cores).median, l.median, l.low, l.high);
         }
         std::printf("  every series of every run %s\n",
