@@ -195,6 +195,13 @@ Outcome runCase(const QString& program, Database& admin, const ConnectionSetting
     const QString database = templateName + QStringLiteral("_run");
     admin.execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
     admin.execRaw(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(database, templateName));
+    // The copy leaves its pages dirty and its log behind it: written out
+    // now, they do not fall into the round, and every round starts alike.
+    try {
+        admin.execRaw(QStringLiteral("CHECKPOINT"));
+    } catch (const std::exception&) {
+        // without the right to, the server checkpoints when it will
+    }
     std::vector<std::unique_ptr<QProcess>> workers;
     for (int p = 0; p < c.processes; ++p) {
         auto w = std::make_unique<QProcess>();
