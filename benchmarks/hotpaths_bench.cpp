@@ -33,6 +33,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -46,6 +47,14 @@ using namespace qv::bench;
 namespace {
 
 constexpr int kFirstInvId = 1000;
+
+// The processor time of the calling thread so far.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 constexpr int kRounds = 5;
 
 // Runs work(start, end) on each of kRounds rounds of [from, to); items per second of each round.
@@ -281,13 +290,15 @@ TEST_P(HotPathsBench, StagingAndBuilding)
     db().countStatements(true);
     // The rows of each batch of documents are read ahead, one query per table.
     const int batch = mydata::TStagedDocumentBatch::MaxKeys;
-    qint64 readingNs = 0, treeNs = 0, checkingNs = 0, textNs = 0;
+    qint64 readingNs = 0, readingCpuNs = 0, treeNs = 0, checkingNs = 0, textNs = 0;
     const std::vector<double> building = ratesOf(0, int(rows.size()), [&](int i) {
         QElapsedTimer part;
         part.start();
         if (i % batch == 0) {
+            const qint64 cpu = threadCpuNs();
             builder.ReadAhead(std::span(rows).subspan(size_t(i), std::min(rows.size() - size_t(i), size_t(batch))));
             readingNs += part.nsecsElapsed();
+            readingCpuNs += threadCpuNs() - cpu;
             part.restart();
         }
         mydata::TXMLDocument request;
@@ -314,9 +325,9 @@ TEST_P(HotPathsBench, StagingAndBuilding)
     std::printf("    statements per built document %.2f (prepared afresh %.2f)\n",
                 perItem(buildCounts.executed, documents), perItem(buildCounts.prepared, documents));
     auto us = [&](qint64 ns) { return double(ns) / documents / 1e3; };
-    std::printf("    of each document: reading ahead %.1f µs, the tree %.1f µs, the pre-send check %.1f µs, "
-                "the text %.1f µs\n",
-                us(readingNs), us(treeNs), us(checkingNs), us(textNs));
+    std::printf("    of each document: reading ahead %.1f µs (this thread's processor time %.1f µs, the rest waiting "
+                "on the server), the tree %.1f µs, the pre-send check %.1f µs, the text %.1f µs\n",
+                us(readingNs), us(readingCpuNs), us(treeNs), us(checkingNs), us(textNs));
 
     // pugixml alone: the same trees built node by node and serialised.
     std::vector<pugi::xml_document> parsed(built.size());

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <map>
 #include <set>
+#include <unordered_set>
 #include <tuple>
 
 namespace qv::mydata {
@@ -242,15 +243,15 @@ const QString kLinesSql = QStringLiteral(
     "m.MtrType, m.ExpID FROM MyData_DocLines dc LEFT JOIN MTRLS m ON m.MtrlCode = dc.MyData_DLitemCode "
     "WHERE %1 ORDER BY dc.MyData_DHID, dc.MyData_DLID");
 
-// The classification rows of the documents in staged order; their codes are
-// those of the type and category tables, read whole once a batch (a few dozen
-// rows, each found by its key, as a join to them would find it for every
-// row), and the entries of the lines and of the summary are made from them in
-// memory (addClassifications).
+// The classification rows of the documents, put in staged order (their key)
+// in memory: the server's sort of them took longer than the query without it;
+// their codes are those of the type and category tables, read whole once a
+// batch (a few dozen rows, each found by its key, as a join to them would
+// find it for every row), and the entries of the lines and of the summary are
+// made from them in memory (addClassifications).
 const QString kClassesSql = QStringLiteral(
-    "SELECT dc.MyData_DHID, dc.MyData_DLID, dc.MyData_DCclassificationType, dc.MyData_DCclassificationCategory, "
-    "dc.MyData_DCamount, dc.MyData_DClineNum FROM MyData_DocClass dc "
-    "WHERE %1 ORDER BY dc.MyData_DHID, dc.MyData_DCID");
+    "SELECT dc.MyData_DHID, dc.MyData_DCID, dc.MyData_DLID, dc.MyData_DCclassificationType, "
+    "dc.MyData_DCclassificationCategory, dc.MyData_DCamount, dc.MyData_DClineNum FROM MyData_DocClass dc WHERE %1");
 const QString kClassTypeCodesSql = QStringLiteral("SELECT MyData_CharsTypeID, MyData_CharsTypeCode FROM AADE_CharsType");
 const QString kClassCategoryCodesSql =
     QStringLiteral("SELECT MyData_CharsCategoryID, MyData_CharsCategoryCode FROM AADE_CharsCategory");
@@ -399,6 +400,7 @@ const ColumnMap<KeyedLine>& lineColumns()
 // A classification row of a document as staged.
 struct ClassRow {
     int MyData_DHID = 0;
+    int MyData_DCID = 0;
     int MyData_DLID = 0;
     std::optional<int> type;
     std::optional<int> category;
@@ -411,7 +413,8 @@ const ColumnMap<ClassRow>& classColumns()
 {
     using C = ClassRow;
     static const ColumnMap<C> map = ColumnMap<C>(QStringLiteral("MyData_DocClass"))
-        .readOnly("MyData_DHID", &C::MyData_DHID).readOnly("MyData_DLID", &C::MyData_DLID)
+        .readOnly("MyData_DHID", &C::MyData_DHID).readOnly("MyData_DCID", &C::MyData_DCID)
+        .readOnly("MyData_DLID", &C::MyData_DLID)
         .readOnly("MyData_DCclassificationType", &C::type)
         .readOnly("MyData_DCclassificationCategory", &C::category)
         .readOnly("MyData_DCamount", &C::MyData_DCamount).readOnly("MyData_DClineNum", &C::MyData_DClineNum);
@@ -527,31 +530,122 @@ TStagedDocumentBatch TStagedDocumentBatch::read(Database& db, const QVariant& co
     return batch;
 }
 
+namespace {
+
+// The reads of the staged rows of documents by their headers' keys: their
+// lines, charge lines, classification rows and the two code tables.
+struct StagedRowsRead {
+    BatchKeys lineKeys, taxKeys, classKeys;
+};
+
+StagedRowsRead addStagedRows(PipelinedRows& reads, Engine engine, const QList<int>& dhids)
+{
+    StagedRowsRead keys;
+    // The lines by the list of their keys: for an array PostgreSQL's plan
+    // expects a handful of lines and compares each line's item code with
+    // every material's in the case-insensitive collation, at twice the time.
+    keys.lineKeys = keysWithin(engine, QStringLiteral("dc.MyData_DHID"), dhids, true);
+    addBatch(reads, kLinesSql, keys.lineKeys);
+    keys.taxKeys = keysWithin(engine, QStringLiteral("MyData_DHID"), dhids);
+    addBatch(reads, kTaxesSql, keys.taxKeys);
+    keys.classKeys = keysWithin(engine, QStringLiteral("dc.MyData_DHID"), dhids);
+    addBatch(reads, kClassesSql, keys.classKeys);
+    reads.add(kClassTypeCodesSql);
+    reads.add(kClassCategoryCodesSql);
+    return keys;
+}
+
+// Takes the reads of addStagedRows: the lines and charge lines to the
+// documents staged(key) finds, the classification rows with their codes
+// appended to classes.
+template <class Staged>
+void takeStagedRows(PipelinedRows& reads, const StagedRowsRead& keys, const Staged& staged, QList<ClassRow>& classes)
+{
+    for (KeyedLine& l : readBatch(reads.take(), lineColumns(), keys.lineKeys, 4))
+        if (TStagedDocument* d = staged(l.key))
+            d->lines.push_back(std::move(l.row));
+
+    for (KeyedTax& t : readBatch(reads.take(), taxColumns(), keys.taxKeys))
+        if (TStagedDocument* d = staged(t.key))
+            d->taxes.push_back(std::move(t.row));
+
+    QList<ClassRow> read = readBatch(reads.take(), classColumns(), keys.classKeys, 4);
+    if (read.isEmpty()) {
+        reads.skip();
+        reads.skip();
+        return;
+    }
+    const std::unordered_map<int, QString> types = classCodes(reads.take());
+    const std::unordered_map<int, QString> categories = classCodes(reads.take());
+    const auto codeOf = [](const std::unordered_map<int, QString>& codes, const std::optional<int>& id) {
+        if (!id)
+            return QString();
+        const auto found = codes.find(*id);
+        return found == codes.end() ? QString() : found->second;
+    };
+    for (ClassRow& c : read) {
+        if (!staged(c.MyData_DHID))
+            continue;
+        c.MyData_CharsTypeCode = codeOf(types, c.type);
+        c.MyData_CharsCategoryCode = codeOf(categories, c.category);
+        classes.append(std::move(c));
+    }
+}
+
+} // namespace
+
 void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std::span<const TMyDataListingRow> rows)
 {
-    QList<int> invIds, branchIds, custBranchIds;
+    QList<int> invIds, listedDhids, branchIds, custBranchIds, creditedAsked;
     for (const TMyDataListingRow& r : rows) {
         invIds << r.MyData_DHInvID;
+        if (r.MyData_DHID)
+            listedDhids << r.MyData_DHID;
         if (r.BRANCHID)
             branchIds << *r.BRANCHID;
         if (r.CUSTBRANCHID)
             custBranchIds << *r.CUSTBRANCHID;
+        if (r.InvIDS)
+            creditedAsked << *r.InvIDS;
     }
+    if (invIds.isEmpty())
+        return;
+
+    // Every read of the batch asked for at once (on PostgreSQL in one
+    // pipeline: the server runs the staged rows' queries while the client
+    // reads the headers) and taken in this order. The staged rows are asked
+    // for by the header keys of the listing; a document staged again since
+    // (its header's key changed) has its rows read after the rest. The
+    // credited documents' types are asked for every document that names one
+    // and kept for the credit notes.
+    const Engine engine = db.engine();
+    PipelinedRows reads(db);
+    QVariantList range;
+    if (engine == Engine::PostgreSQL) {
+        const auto [low, high] = std::minmax_element(invIds.begin(), invIds.end());
+        range << *low << *high;
+    }
+    const BatchKeys headerKeys = keysIn(engine, QStringLiteral("h.MyData_DHInvID"), invIds);
+    reads.add(batchText(headersSql(engine), headerKeys), batchValues(headerKeys, range));
+    const BatchKeys branchKeys = keysIn(engine, QStringLiteral("BRANCHID"), branchIds);
+    if (!branchIds.isEmpty())
+        addBatch(reads, kBranchesSql, branchKeys, {companyId});
+    const BatchKeys custBranchKeys = keysIn(engine, QStringLiteral("CUSTBRANCHID"), custBranchIds);
+    if (!custBranchIds.isEmpty())
+        addBatch(reads, kCustBranchesSql, custBranchKeys);
+    const BatchKeys markKeys = keysIn(engine, QStringLiteral("InvID"), invIds);
+    addBatch(reads, kMarksSql, markKeys);
+    std::optional<StagedRowsRead> listedRows;
+    if (!listedDhids.isEmpty())
+        listedRows = addStagedRows(reads, engine, listedDhids);
+    const BatchKeys creditedKeys = keysIn(engine, QStringLiteral("MyData_DHInvID"), creditedAsked);
+    if (!creditedAsked.isEmpty())
+        addBatch(reads, kCreditedTypesSql, creditedKeys);
 
     // The headers; the documents of the batch are those that have one.
     std::unordered_map<int, TStagedDocument*> byDhid;
     std::vector<TStagedDocument*> read;
-    if (invIds.isEmpty())
-        return;
-    QVariantList range;
-    if (db.engine() == Engine::PostgreSQL) {
-        const auto [low, high] = std::minmax_element(invIds.begin(), invIds.end());
-        range << *low << *high;
-    }
-    const BatchKeys headerKeys = keysIn(db.engine(), QStringLiteral("h.MyData_DHInvID"), invIds);
-    const QString& headers = headersSql(db.engine());
-    for (HeaderRow& r : readBatch(TypedRows(db, batchText(headers, headerKeys), batchValues(headerKeys, range)),
-                                  headerColumns(), headerKeys)) {
+    for (HeaderRow& r : readBatch(reads.take(), headerColumns(), headerKeys)) {
         TStagedDocument& d = m_documents[r.h.MyData_DHInvID];
         d = TStagedDocument{};
         d.header = std::move(r.h);
@@ -575,42 +669,12 @@ void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std
         const auto found = byDhid.find(dhid);
         return found == byDhid.end() ? nullptr : found->second;
     };
-    QList<int> dhids;
-    for (const TStagedDocument* d : read)
-        dhids << d->header.MyData_DHID;
-    QList<int> credited;
+    std::unordered_set<int> credited;
     for (const TMyDataListingRow& r : rows)
         if (TStagedDocument* d = document(r.MyData_DHInvID)) {
             if (d->header.MyData_DHinvoiceTypeID == InvoiceTypeId::CorrelatedCredit && r.InvIDS)
-                credited << *r.InvIDS;
+                credited.insert(*r.InvIDS);
         }
-
-    // The rest of the batch's rows, asked for together (on PostgreSQL in one
-    // pipeline) and taken in this order.
-    const Engine engine = db.engine();
-    PipelinedRows reads(db);
-    const BatchKeys branchKeys = keysIn(engine, QStringLiteral("BRANCHID"), branchIds);
-    if (!branchIds.isEmpty())
-        addBatch(reads, kBranchesSql, branchKeys, {companyId});
-    const BatchKeys custBranchKeys = keysIn(engine, QStringLiteral("CUSTBRANCHID"), custBranchIds);
-    if (!custBranchIds.isEmpty())
-        addBatch(reads, kCustBranchesSql, custBranchKeys);
-    const BatchKeys markKeys = keysIn(engine, QStringLiteral("InvID"), invIds);
-    addBatch(reads, kMarksSql, markKeys);
-    // The lines by the list of their keys: for an array PostgreSQL's plan
-    // expects a handful of lines and compares each line's item code with
-    // every material's in the case-insensitive collation, at twice the time.
-    const BatchKeys lineKeys = keysWithin(engine, QStringLiteral("dc.MyData_DHID"), dhids, true);
-    addBatch(reads, kLinesSql, lineKeys);
-    const BatchKeys taxKeys = keysWithin(engine, QStringLiteral("MyData_DHID"), dhids);
-    addBatch(reads, kTaxesSql, taxKeys);
-    const BatchKeys classKeys = keysWithin(engine, QStringLiteral("dc.MyData_DHID"), dhids);
-    addBatch(reads, kClassesSql, classKeys);
-    reads.add(kClassTypeCodesSql);
-    reads.add(kClassCategoryCodesSql);
-    const BatchKeys creditedKeys = keysIn(engine, QStringLiteral("MyData_DHInvID"), credited);
-    if (!credited.isEmpty())
-        addBatch(reads, kCreditedTypesSql, creditedKeys);
 
     // Branches by their key, given to the documents that name them.
     std::unordered_map<int, TStagedSiteRow> branches;
@@ -642,33 +706,31 @@ void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std
         if (TStagedDocument* d = document(m.key))
             d->correlatedMarks.push_back(m.row);
 
-    for (KeyedLine& l : readBatch(reads.take(), lineColumns(), lineKeys, 4))
-        if (TStagedDocument* d = staged(l.key))
-            d->lines.push_back(std::move(l.row));
-
-    for (KeyedTax& t : readBatch(reads.take(), taxColumns(), taxKeys))
-        if (TStagedDocument* d = staged(t.key))
-            d->taxes.push_back(std::move(t.row));
-
-    // The classification entries of the lines and the summary.
-    QList<ClassRow> classes = readBatch(reads.take(), classColumns(), classKeys, 4);
-    if (!classes.isEmpty()) {
-        const std::unordered_map<int, QString> types = classCodes(reads.take());
-        const std::unordered_map<int, QString> categories = classCodes(reads.take());
-        const auto codeOf = [](const std::unordered_map<int, QString>& codes, const std::optional<int>& id) {
-            if (!id)
-                return QString();
-            const auto found = codes.find(*id);
-            return found == codes.end() ? QString() : found->second;
-        };
-        for (ClassRow& c : classes) {
-            c.MyData_CharsTypeCode = codeOf(types, c.type);
-            c.MyData_CharsCategoryCode = codeOf(categories, c.category);
-        }
-    } else {
-        reads.skip();
-        reads.skip();
+    // The lines, charge lines and classification rows.
+    QList<ClassRow> classes;
+    if (listedRows)
+        takeStagedRows(reads, *listedRows, staged, classes);
+    std::unordered_map<int, int> creditedTypes;
+    if (!creditedAsked.isEmpty())
+        for (const KeyedType& t : readBatch(reads.take(), creditedTypeColumns(), creditedKeys))
+            if (credited.count(t.key))
+                creditedTypes.emplace(t.key, t.row.value_or(0));
+    const std::unordered_set<int> listed(listedDhids.begin(), listedDhids.end());
+    QList<int> restaged;
+    for (const TStagedDocument* d : read)
+        if (!listed.count(d->header.MyData_DHID))
+            restaged << d->header.MyData_DHID;
+    if (!restaged.isEmpty()) {
+        PipelinedRows again(db);
+        const StagedRowsRead keys = addStagedRows(again, engine, restaged);
+        takeStagedRows(again, keys, staged, classes);
     }
+
+    // The classification entries of the lines and the summary, from each
+    // document's rows in staged order.
+    std::sort(classes.begin(), classes.end(), [](const ClassRow& a, const ClassRow& b) {
+        return std::tie(a.MyData_DHID, a.MyData_DCID) < std::tie(b.MyData_DHID, b.MyData_DCID);
+    });
     std::unordered_map<int, std::vector<const ClassRow*>> classesOf;
     for (const ClassRow& c : std::as_const(classes))
         classesOf[c.MyData_DHID].push_back(&c);
@@ -676,15 +738,11 @@ void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std
         if (const auto found = classesOf.find(d->header.MyData_DHID); found != classesOf.end())
             addClassifications(*d, found->second);
 
-    if (!credited.isEmpty()) {
-        std::unordered_map<int, int> types;
-        for (const KeyedType& t : readBatch(reads.take(), creditedTypeColumns(), creditedKeys))
-            types.emplace(t.key, t.row.value_or(0));
+    if (!creditedTypes.empty())
         for (const TMyDataListingRow& r : rows)
             if (TStagedDocument* d = document(r.MyData_DHInvID); d && r.InvIDS)
-                if (const auto t = types.find(*r.InvIDS); t != types.end())
+                if (const auto t = creditedTypes.find(*r.InvIDS); t != creditedTypes.end())
                     d->creditedType = t->second;
-    }
 }
 
 std::optional<TStagedDocument> TStagedDocumentBatch::take(int invId)

@@ -148,7 +148,9 @@ struct TStagedDocument {
 class TStagedDocumentBatch {
 public:
     // Reads the batch's documents: those of the rows that have a staging
-    // header. The rows' BRANCHID and CUSTBRANCHID name the branches.
+    // header. The rows' BRANCHID and CUSTBRANCHID name the branches; their
+    // MyData_DHID the staged rows to ask for with the headers (a document
+    // staged again since has its rows read by its header's new key).
     static TStagedDocumentBatch read(Database& db, const QVariant& companyId, std::span<const TMyDataListingRow> rows);
 
     // The document's rows, taken out of the batch; nothing when it was not read.

@@ -96,6 +96,47 @@ TEST_P(InvoicesDocBatchTest, ABatchBuildsWhatEachDocumentBuildsAlone)
     EXPECT_TRUE(build(builder, rows.front()).contains("<series>ΝΕΑ</series>"));
 }
 
+// The staged rows are asked for by the header keys of the listing, sent
+// with the headers; a document staged again since the listing was read (its
+// header's key changed, its rows with it) is built from its new rows all the
+// same, in a batch and alone.
+TEST_P(InvoicesDocBatchTest, ADocumentStagedAgainSinceTheListingIsBuiltFromItsNewRows)
+{
+    const std::vector<size_t> again = {0, 3, 10, rows.size() - 1};
+    for (size_t i : again) {
+        db().exec(QStringLiteral("DELETE FROM MyData_DocHeader WHERE MyData_DHInvID = ?"), {rows[i].MyData_DHInvID});
+        InsertInvToMyData(db(), rows[i].MyData_DHInvID, false);
+    }
+    std::vector<TMyDataListingRow> listedNow;
+    for (const TMyDataListingRow& row : rows) {
+        std::optional<TMyDataListingRow> now = ReadMyDataListingRow(db(), row.MyData_DHInvID);
+        ASSERT_TRUE(now.has_value());
+        listedNow.push_back(*now);
+    }
+    for (size_t i : again)
+        ASSERT_NE(listedNow[i].MyData_DHID, rows[i].MyData_DHID);
+    std::vector<QByteArray> expected;
+    {
+        TInvoicesDocBuilder builder(db());
+        builder.ReadAhead(listedNow);
+        for (const TMyDataListingRow& row : listedNow)
+            expected.push_back(build(builder, row));
+    }
+    TInvoicesDocBuilder builder(db());
+    builder.ReadAhead(rows);
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(build(builder, rows[i]).toStdString(), expected[i].toStdString())
+            << "document " << rows[i].MyData_DHInvID;
+    int withLines = 0;
+    for (size_t i : again) {
+        TInvoicesDocBuilder alone(db());
+        EXPECT_EQ(build(alone, rows[i]).toStdString(), expected[i].toStdString())
+            << "document " << rows[i].MyData_DHInvID << " alone";
+        withLines += expected[i].contains("<invoiceDetails>");
+    }
+    EXPECT_GE(withLines, 3);
+}
+
 // The amount paid is the documents' view total, computed from the staged
 // gross value and the charges withheld from the payment: to the cent for every
 // document the view totals. Where the view has no total (a charge without a
