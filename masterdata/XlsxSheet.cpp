@@ -170,11 +170,17 @@ QString cellText(const pugi::xml_node& cell, const QStringList& shared)
     return value;
 }
 
+// The row's own number, else the one after the previous; a number past the
+// last row a worksheet has is refused (it cannot come from a real sheet, and
+// counting on from it would overflow).
 int rowNumberOf(const pugi::xml_node& row, int previous)
 {
     bool ok = false;
-    const int number = QString::fromUtf8(row.attribute("r").value()).toInt(&ok);
-    return ok && number > 0 ? number : previous + 1;
+    const qint64 given = QString::fromUtf8(row.attribute("r").value()).toLongLong(&ok);
+    const qint64 number = ok && given > 0 ? given : qint64(previous) + 1;
+    if (number > XlsxSheet::MaxRows)
+        throw Error(XlsxSheet::CannotRead.arg(XlsxSheet::RowOutOfSheet));
+    return int(number);
 }
 
 } // namespace

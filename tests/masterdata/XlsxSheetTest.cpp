@@ -107,8 +107,21 @@ TEST(XlsxSheet, RefusesWhatIsNotAWorkbook)
         {"plain text", "κωδικός;περιγραφή", XlsxSheet::NotAWorkbook},
         {"a zip without a sheet", test::MakeZip({{QStringLiteral("readme.txt"), "hello"}}), XlsxSheet::NotAWorkbook},
         {"a sheet that is not XML", handMadeWorkbook("<worksheet><sheetData><row>"), XlsxSheet::NotAWorkbook},
+        {"a row past the last", handMadeWorkbook("<worksheet><sheetData><row r=\"1048577\"><c><v>x</v></c></row></sheetData></worksheet>"),
+         XlsxSheet::CannotRead.arg(XlsxSheet::RowOutOfSheet)},
+        {"a row counted on past the last", handMadeWorkbook("<worksheet><sheetData><row r=\"1048576\"/><row><c><v>x</v></c></row></sheetData></worksheet>"),
+         XlsxSheet::CannotRead.arg(XlsxSheet::RowOutOfSheet)},
+        {"a row number beyond any int", handMadeWorkbook("<worksheet><sheetData><row r=\"99999999999\"/></sheetData></worksheet>"),
+         XlsxSheet::CannotRead.arg(XlsxSheet::RowOutOfSheet)},
+        // The input the fuzz target keeps: the largest int as a row number, then a row without one.
+        {"a row after the largest int", test::MakeZip({{QStringLiteral("xl/worksheets/sheet1.xml"),
+                                                        "<w><sheetData><row r=\"2147483647\"/><row/></sheetData></w>"}}),
+         XlsxSheet::CannotRead.arg(XlsxSheet::RowOutOfSheet)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(test::errorOf([&] { XlsxSheet::readFirst(c.bytes, 5); }), c.message) << c.name;
     EXPECT_EQ(test::errorOf([&] { XlsxSheet::readFirst(missing, 5); }), XlsxSheet::CannotRead.arg(missing));
+    // The last row of a sheet is still read.
+    EXPECT_EQ(texts(XlsxSheet::readFirst(handMadeWorkbook("<worksheet><sheetData><row r=\"1048576\"><c><v>x</v></c></row></sheetData></worksheet>"), 5)),
+              (QStringList{"1048576:x"}));
 }
