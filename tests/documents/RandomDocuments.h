@@ -3,6 +3,7 @@
 // Documents drawn at random, as a user may type them into the editor, and
 // their entry through the document module.
 #include "documents/TDmNewInv.h"
+#include "shell/core/Rounding.h"
 
 #include <QStringList>
 #include <optional>
@@ -59,6 +60,14 @@ public:
             l.price = double(between(1, 99999)) / (chance(0.3) ? 1000 : 100);
             if (chance(0.3))
                 l.discount = double(between(1, 5000)) / 100;
+            // The editor refuses an invoice line that comes to 0.00 (as the
+            // line's net reckons it), so such a line is drawn again; a
+            // receipt takes one.
+            const double gross = RoundAmount(l.qty * l.price);
+            if (!d.retail && RoundAmount(gross - l.discount.value_or(0) / 100 * gross) == 0) {
+                --i;
+                continue;
+            }
             d.lines.push_back(l);
         }
         if (chance(0.35))
