@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 namespace qv::bench {
@@ -15,6 +16,15 @@ inline int envInt(const char* name, int fallback)
     bool ok = false;
     const int n = qEnvironmentVariableIntValue(name, &ok);
     return ok && n > 0 ? n : fallback;
+}
+
+// The processor time so far of the calling thread (CLOCK_THREAD_CPUTIME_ID)
+// or of the whole process (CLOCK_PROCESS_CPUTIME_ID), in seconds.
+inline double processorSeconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 struct Spread {

@@ -33,7 +33,6 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -47,14 +46,6 @@ using namespace qv::bench;
 namespace {
 
 constexpr int kFirstInvId = 1000;
-
-// The processor time of the calling thread so far.
-qint64 threadCpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 constexpr int kRounds = 5;
 
 // Runs work(start, end) on each of kRounds rounds of [from, to); items per second of each round.
@@ -295,10 +286,10 @@ TEST_P(HotPathsBench, StagingAndBuilding)
         QElapsedTimer part;
         part.start();
         if (i % batch == 0) {
-            const qint64 cpu = threadCpuNs();
+            const double cpu = processorSeconds(CLOCK_THREAD_CPUTIME_ID);
             builder.ReadAhead(std::span(rows).subspan(size_t(i), std::min(rows.size() - size_t(i), size_t(batch))));
             readingNs += part.nsecsElapsed();
-            readingCpuNs += threadCpuNs() - cpu;
+            readingCpuNs += qint64((processorSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu) * 1e9);
             part.restart();
         }
         mydata::TXMLDocument request;

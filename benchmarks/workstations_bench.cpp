@@ -46,10 +46,10 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <time.h>
 #include <unistd.h>
 
 using namespace qv;
@@ -79,14 +79,6 @@ void issueOne(TDbDocumentLookups& lookups, Database& db, int seriesId)
     }
     if (!dm.SaveAndIssue())
         throw Error(QStringLiteral("a document was not issued"));
-}
-
-// Processor time of this process so far, in seconds.
-double ownCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 // Processor time of another process of this machine (the connection's server
@@ -126,21 +118,23 @@ int runWorker(const QString& database, int seriesId, int documents, bool plain, 
         main.vClntVlSer = QStringLiteral("BENCH");
         TDbDocumentLookups lookups(db, main);
         int nextPlainId = 20000000 + 1000000 * process;
-        PlainDocumentWriter writer(db, seriesId, nextPlainId);
-        const auto issueOne = [&] {
-            if (plain)
-                writer.writeOne();
+        std::optional<PlainDocumentWriter> writer; // the raw baseline's statements, prepared only for it
+        if (plain)
+            writer.emplace(db, seriesId, nextPlainId);
+        const auto nextDocument = [&] {
+            if (writer)
+                writer->writeOne();
             else
-                ::issueOne(lookups, db, seriesId);
+                issueOne(lookups, db, seriesId);
         };
         for (int i = 0; i < kWarmUpDocuments; ++i)
-            issueOne();
+            nextDocument();
         const qint64 backend = db.scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
         std::printf("ready\n");
         std::fflush(stdout);
         std::string go;
         std::getline(std::cin, go);
-        const double cpu0 = ownCpuSeconds();
+        const double cpu0 = processorSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double server0 = processCpuSeconds(backend);
         // The seconds of the first and of the last tenth of the documents.
         const int tenth = std::max(1, documents / 10);
@@ -150,12 +144,12 @@ int runWorker(const QString& database, int seriesId, int documents, bool plain, 
         for (int i = 0; i < documents; ++i) {
             if (i == documents - tenth)
                 lastTenthStart = double(own.nsecsElapsed()) / 1e9;
-            issueOne();
+            nextDocument();
             if (i + 1 == tenth)
                 firstTenth = double(own.nsecsElapsed()) / 1e9;
         }
         const double lastTenth = double(own.nsecsElapsed()) / 1e9 - lastTenthStart;
-        const double cpu = ownCpuSeconds() - cpu0;
+        const double cpu = processorSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
         const double server1 = processCpuSeconds(backend);
         std::printf("done %.6f %.6f %.6f %.6f %d\n", cpu, server0 < 0 || server1 < 0 ? -1.0 : server1 - server0,
                     firstTenth, lastTenth, tenth);
