@@ -10,7 +10,7 @@ ReportOutput* g_output = nullptr;
 
 bool ReportOutput::printChoosingPrinter(const PreparedReport& report, const QString& documentName)
 {
-    print(report, PrintJob{QString(), 1, false, documentName});
+    print(report, PrintJob{defaultPrinter(), 1, false, documentName});
     return true;
 }
 

@@ -24,6 +24,8 @@ public:
     // Whether the system knows a printer of this name (an output without
     // printers of its own takes every name).
     virtual bool hasPrinter(const QString& name) const { return !name.isEmpty(); }
+    // The system's default printer; empty when it has none.
+    virtual QString defaultPrinter() const { return {}; }
     // Asks for the printer and the copies (the system's print dialog) and
     // prints there; false when the user cancelled. Without a dialog: the
     // system's default printer, one copy.
@@ -36,6 +38,8 @@ public:
     static bool installed();
     // Installs an output (the program at start, tests); nullptr removes it.
     static void install(ReportOutput* output);
+
+    static inline const QString UnknownPrinter = QStringLiteral("Ο εκτυπωτής \"%1\" δεν βρέθηκε.");
 };
 
 // The pages laid two side by side on A4 landscape sheets, each page as many

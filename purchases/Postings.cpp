@@ -15,7 +15,7 @@ namespace qv::purchases {
 TReceiptSettings TReceiptSettings::from(TDmMain& dm)
 {
     const DbRow params = dm.Params();
-    return {params.text("CreditPrintForm"), params.text("LogoPath")};
+    return {params.text("CreditPrintForm"), params.text("LogoPath"), params.text("PrinterNoSig")};
 }
 
 TNewCreditDM::TNewCreditDM(Database& db, AccountKind kind) : m_db(db), m_kind(kind) {}

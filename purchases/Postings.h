@@ -24,6 +24,7 @@ struct TTakingType {
 struct TReceiptSettings {
     QString PrintForm; // APPLPARAMS.CreditPrintForm, the template without extension
     QString LogoPath;  // APPLPARAMS.LogoPath
+    QString Printer;   // APPLPARAMS.PrinterNoSig, the workstation's printer (none: the system's default)
     static TReceiptSettings from(TDmMain& dm);
 };
 

@@ -10,7 +10,6 @@
 #include "shell/core/Errors.h"
 #include "shell/core/SafeFileName.h"
 #include "shell/core/SystemInfo.h"
-#include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
 
@@ -67,8 +66,7 @@ void TPrintInvDM::PrintInvoice(int invId, bool rePrint, bool printPreview)
 {
     FMailSended = false;
     FPrinted = false;
-    m_printerChoice = PrinterChoice::Named;
-    m_chosenCopies = PreparedReport{};
+    m_unsignedPrinter.reset();
     FPrintPreview = printPreview;
     m_format = ReportFormat{};
     const bool found = m_data.open(invId, m_workstation);
@@ -123,9 +121,9 @@ void TPrintInvDM::PrintRoute(int invId, bool rePrint)
         }
         return;
     }
-    if (m_data.parameterText(QStringLiteral("PrinterNoSig")).isEmpty())
-        throw Error(NoUnsignedPrinter);
+    // No printer set means the system's default one.
     FPrinter = m_data.parameterText(QStringLiteral("PrinterNoSig"));
+    m_unsignedPrinter.emplace(m_output, FPrinter);
     FCopies = m_data.parameterInt(QStringLiteral("PrintCopiesNoSig"));
     formName = kFormDriverA;
     PrintUnsigned();
@@ -223,39 +221,22 @@ PreparedReport TPrintInvDM::Prepare()
 
 void TPrintInvDM::Print(const PreparedReport& report, const QString& printer, int copies, bool twoPerSheet)
 {
-    // An unsigned document whose printer this computer lacks may go to one
-    // the user picks among the system's printers: asked once per print, all
-    // its copies then go there together. A signed document's printer is its
-    // device's and is never replaced.
-    if (m_printerChoice == PrinterChoice::Named && !m_data.headerFlag(QStringLiteral("InvSigned"))
-        && !m_output.hasPrinter(printer)) {
-        m_printerChoice = UserPrompt::current().confirm(PrinterMissing.arg(printer)) ? PrinterChoice::SystemDialog
-                                                                                     : PrinterChoice::GivenUp;
-    }
-    switch (m_printerChoice) {
-    case PrinterChoice::GivenUp:
-        return;
-    case PrinterChoice::SystemDialog: {
-        const PreparedReport sheets = twoPerSheet ? TwoPerSheet(report, copies) : report;
-        for (int c = 0; c < (twoPerSheet ? 1 : std::max(1, copies)); ++c)
-            m_chosenCopies.pages.insert(m_chosenCopies.pages.end(), sheets.pages.begin(), sheets.pages.end());
-        m_chosenCopies.name = report.name;
+    // An unsigned document goes where the workstation's printer choice sends
+    // it (asked once per print, see TWorkstationPrinter). A signed document's
+    // printer is its device's and is never replaced.
+    if (m_unsignedPrinter) {
+        if (m_unsignedPrinter->print(report, copies, twoPerSheet))
+            FPrinted = true;
         return;
     }
-    case PrinterChoice::Named:
-        m_output.print(report, PrintJob{printer, copies, twoPerSheet, report.name});
-        FPrinted = true;
-        return;
-    }
+    m_output.print(report, PrintJob{printer, copies, twoPerSheet, report.name});
+    FPrinted = true;
 }
 
 void TPrintInvDM::PrintOnChosenPrinter()
 {
-    if (m_printerChoice != PrinterChoice::SystemDialog || m_chosenCopies.pages.empty())
-        return;
-    if (m_output.printChoosingPrinter(m_chosenCopies, m_chosenCopies.name))
+    if (m_unsignedPrinter && m_unsignedPrinter->finish())
         FPrinted = true;
-    m_chosenCopies = PreparedReport{};
 }
 
 void TPrintInvDM::WritePdf(const PreparedReport& report, const QString& fileName)

@@ -5,8 +5,10 @@
 #include "documents/print/TPrintInvData.h"
 #include "printing/ReportOutput.h"
 #include "printing/ReportTemplate.h"
+#include "printing/WorkstationPrinter.h"
 
 #include <QString>
+#include <optional>
 
 namespace qv {
 
@@ -54,24 +56,14 @@ public:
 
     // Texts.
     static inline const QString NotFound = QStringLiteral("Το τιμολόγιο %1 δεν βρέθηκε.");
-    static inline const QString NoUnsignedPrinter =
-        QStringLiteral("Δεν έχετε επιλέξει εκτυπωτή αθεώρητων παραστατικών\r\nστις ρυθμίσεις της εφαρμογής.");
     static inline const QString NoPreviewOfSigned =
         QStringLiteral("Δεν μπορείτε να κάνετε προεπισκόπηση\r\nσε θεωρημένες αποδείξεις.");
     static inline const QString PrintFailed =
         QStringLiteral("Παρουσιάστηκε λάθος κατά την εκτύπωση.\r\nΠαρακαλώ δώστε επανεκτύπωση του παραστατικού.");
     static inline const QString NoSignatureDevice =
         QStringLiteral("Δεν υπάρχει σύνδεση με τη συσκευή σήμανσης.");
-    // The printer of unsigned documents is not installed on this computer.
-    static inline const QString PrinterMissing = QStringLiteral(
-        "Ο εκτυπωτής \"%1\" δεν βρέθηκε.\r\nΘέλετε να εκτυπώσετε σε έναν από τους εκτυπωτές του συστήματος;\r\n\r\n"
-        "Τον εκτυπωτή των παραστατικών τον αλλάζετε στο Εργαλεία > Γενικές Ρυθμίσεις > Ρυθμίσεις,\r\n"
-        "πεδίο «Εκτυπωτής Αθεώρητων:».");
 
 private:
-    // Where the copies of an unsigned document go when its printer is missing.
-    enum class PrinterChoice { Named, SystemDialog, GivenUp };
-
     // The routes.
     void PrintRoute(int invId, bool rePrint);
     void PrintOnChosenPrinter();
@@ -120,8 +112,7 @@ private:
     bool FSendEmail = false;
     bool FMailSended = false;
     bool FPrinted = false;
-    PrinterChoice m_printerChoice = PrinterChoice::Named;
-    PreparedReport m_chosenCopies; // every copy, for the printer the user picks
+    std::optional<TWorkstationPrinter> m_unsignedPrinter; // where this print's unsigned copies go
     QMap<QString, QString> signSbox;
 };
 

@@ -179,8 +179,9 @@ void TfrSearchInvMtrl::setSrchMtrlName(const QString& text)
 {
     m_text = text;
     search();
+    // Adding the material is offered only where the material window is at hand.
     if (m_list->rowCount() == 0)
-        m_closeThisForm = !UserPrompt::current().confirm(NotFoundAdd);
+        m_closeThisForm = !m_openMaterial || !UserPrompt::current().confirm(NotFoundAdd);
 }
 
 void TfrSearchInvMtrl::search()

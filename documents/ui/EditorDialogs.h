@@ -79,7 +79,9 @@ public:
     void setSrchMtrlType(int kind) { m_kind = kind; }
     void setSrchInactiveMtrl(bool on) { m_inactive = on; }
     // Runs the search; nothing found asks whether to add the material, and No
-    // closes the dialog as soon as it shows.
+    // closes the dialog as soon as it shows. Without the material window
+    // nothing is asked: the dialog closes as soon as it shows (the caller
+    // says what was not found).
     void setSrchMtrlName(const QString& text);
     // Shows the list (through RunModal); true when a row was chosen.
     bool run();

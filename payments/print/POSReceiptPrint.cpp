@@ -5,6 +5,7 @@
 #include "printing/ReportLayout.h"
 #include "printing/ReportPainter.h"
 #include "printing/ReportTemplates.h"
+#include "printing/WorkstationPrinter.h"
 #include "shell/core/AppHome.h"
 #include "shell/core/Errors.h"
 #include "shell/core/PrivateFiles.h"
@@ -95,6 +96,13 @@ PreparedReport TPOSReceiptPrint::Prepare(TPOSPaymentRun& run)
     data.setVariable(QStringLiteral("prnprevBalance"), balance.prev);
     data.setVariable(QStringLiteral("prnnewBalance"), balance.next);
     return PrepareReport(layout, data, ReportFormat{});
+}
+
+bool TPOSReceiptPrint::Print(TPOSPaymentRun& run, ReportOutput& output)
+{
+    PreparedReport report = Prepare(run);
+    report.name = ProposedPdfName(run.Payment());
+    return TWorkstationPrinter::printOne(output, m_printer, report);
 }
 
 void TPOSReceiptPrint::WritePdf(TPOSPaymentRun& run, const QString& fileName)

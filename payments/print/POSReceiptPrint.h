@@ -2,6 +2,7 @@
 
 #include "payments/POSPaymentRun.h"
 #include "printing/PreparedReport.h"
+#include "printing/ReportOutput.h"
 
 namespace qv {
 
@@ -16,10 +17,17 @@ class Database;
 // logo is the workstation's unless the template holds its own.
 class TPOSReceiptPrint {
 public:
-    TPOSReceiptPrint(Database& db, QString logoPath) : m_db(db), m_logoPath(std::move(logoPath)) {}
+    // printer: the workstation's (APPLPARAMS.PrinterNoSig; none: the system's default).
+    TPOSReceiptPrint(Database& db, QString logoPath, QString printer)
+        : m_db(db), m_logoPath(std::move(logoPath)), m_printer(std::move(printer))
+    {
+    }
 
     // Refuses a payment that is not saved or not paid.
     PreparedReport Prepare(TPOSPaymentRun& run);
+    // Prints the receipt on the workstation's printer (TWorkstationPrinter);
+    // true when it was printed.
+    bool Print(TPOSPaymentRun& run, ReportOutput& output);
     void WritePdf(TPOSPaymentRun& run, const QString& fileName);
     // The file an e-mail sends: <home>/Pdf/apodeixeis/<proposed name>.pdf, written.
     QString WriteEmailPdf(TPOSPaymentRun& run);
@@ -32,6 +40,7 @@ public:
 private:
     Database& m_db;
     QString m_logoPath;
+    QString m_printer;
 };
 
 } // namespace qv

@@ -57,6 +57,13 @@ double TypedAmount(const QString& text)
     return ok ? v : 0;
 }
 
+// The receipt with the workstation's logo, on the workstation's printer.
+std::unique_ptr<TPOSReceiptPrint> WorkstationReceiptPrint(Database& db, TDmMain& dm)
+{
+    const DbRow params = dm.Params();
+    return std::make_unique<TPOSReceiptPrint>(db, params.text("LogoPath"), params.text("PrinterNoSig"));
+}
+
 } // namespace
 
 TfrNewPOSPayment::TfrNewPOSPayment(TPOSPaymentWindowContext context, int aPOSPmntID, QWidget* parent)
@@ -65,7 +72,7 @@ TfrNewPOSPayment::TfrNewPOSPayment(TPOSPaymentWindowContext context, int aPOSPmn
       m_run(m_context.db, m_context.dm,
             m_context.chooseTerminal ? m_context.chooseTerminal : TerminalDialogChooser(m_context.db, this),
             StandardPosDrivers(), BusyCursor()),
-      m_printer(std::make_unique<TPOSReceiptPrint>(m_context.db, m_context.dm.Params().text("LogoPath")))
+      m_printer(WorkstationReceiptPrint(m_context.db, m_context.dm))
 {
     setObjectName(QStringLiteral("TfrNewPOSPayment"));
     m_run.Open(aPOSPmntID);
@@ -343,10 +350,7 @@ void TfrNewPOSPayment::aSearchCustm()
 
 void TfrNewPOSPayment::aPrintPOSPayment()
 {
-    RunReportingErrors([this] {
-        ReportOutput::current().print(m_printer->Prepare(m_run),
-                                      PrintJob{QString(), 1, false, TPOSReceiptPrint::ProposedPdfName(m_run.Payment())});
-    });
+    RunReportingErrors([this] { m_printer->Print(m_run, ReportOutput::current()); });
 }
 
 void TfrNewPOSPayment::aPOSPaymentToPdf()

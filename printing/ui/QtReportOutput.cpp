@@ -59,6 +59,11 @@ bool QtReportOutput::hasPrinter(const QString& name) const
     return !name.isEmpty() && !QPrinterInfo::printerInfo(name).isNull();
 }
 
+QString QtReportOutput::defaultPrinter() const
+{
+    return QPrinterInfo::defaultPrinterName();
+}
+
 bool QtReportOutput::printChoosingPrinter(const PreparedReport& report, const QString& documentName)
 {
     QPrinter printer(QPrinter::HighResolution);

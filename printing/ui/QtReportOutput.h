@@ -10,10 +10,9 @@ class QtReportOutput : public ReportOutput {
 public:
     void print(const PreparedReport& report, const PrintJob& job) override;
     bool hasPrinter(const QString& name) const override;
+    QString defaultPrinter() const override;
     bool printChoosingPrinter(const PreparedReport& report, const QString& documentName) override;
     void preview(const PreparedReport& report, const QString& title) override;
-
-    static inline const QString UnknownPrinter = QStringLiteral("Ο εκτυπωτής \"%1\" δεν βρέθηκε.");
 };
 
 } // namespace qv

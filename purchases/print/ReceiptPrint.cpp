@@ -4,6 +4,7 @@
 #include "printing/ReportLayout.h"
 #include "printing/ReportPainter.h"
 #include "printing/ReportTemplates.h"
+#include "printing/WorkstationPrinter.h"
 #include "shell/core/AppHome.h"
 #include "shell/core/PrivateFiles.h"
 #include "shell/db/Database.h"
@@ -47,6 +48,13 @@ PreparedReport TReceiptPrint::Prepare(TNewCreditDM& entry)
     data.setVariable(QStringLiteral("prnnewBalance"), entry.newBalance);
     data.setVariable(QStringLiteral("prncreditType"), entry.TypeName());
     return PrepareReport(layout, data, ReportFormat{});
+}
+
+bool TReceiptPrint::Print(TNewCreditDM& entry, ReportOutput& output)
+{
+    PreparedReport report = Prepare(entry);
+    report.name = entry.ProposedPdfName();
+    return TWorkstationPrinter::printOne(output, m_settings.Printer, report);
 }
 
 void TReceiptPrint::WritePdf(TNewCreditDM& entry, const QString& fileName)

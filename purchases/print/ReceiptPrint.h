@@ -1,6 +1,7 @@
 #pragma once
 
 #include "printing/PreparedReport.h"
+#include "printing/ReportOutput.h"
 #include "purchases/Postings.h"
 
 namespace qv::purchases {
@@ -16,6 +17,9 @@ public:
     // Refuses what cannot be printed (see TNewCreditDM::checkPrintable) and
     // recomputes the balances first.
     PreparedReport Prepare(TNewCreditDM& entry);
+    // Prints the receipt on the workstation's printer (TWorkstationPrinter);
+    // true when it was printed.
+    bool Print(TNewCreditDM& entry, ReportOutput& output);
     // Writes the receipt to a PDF file.
     void WritePdf(TNewCreditDM& entry, const QString& fileName);
     // The file an e-mail sends: <home>/Pdf/apodeixeis/<proposed name>.pdf, written.

@@ -359,7 +359,7 @@ void TfrNewCredit::closeEvent(QCloseEvent* event)
 
 void TfrNewCredit::aPrintTaking()
 {
-    RunReportingErrors([this] { ReportOutput::current().print(m_printer->Prepare(m_dm), PrintJob{QString(), 1, false, m_dm.ProposedPdfName()}); });
+    RunReportingErrors([this] { m_printer->Print(m_dm, ReportOutput::current()); });
 }
 
 void TfrNewCredit::aPrintTakingToPdf()

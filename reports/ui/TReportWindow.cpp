@@ -363,6 +363,10 @@ void TReportWindow::searchMaterial()
         // Closed without a choice: nothing stays chosen.
         eSearchMtrlDesc->clear();
         m_mtrlId = 0;
+        // A report reads the sales of materials there are: none matched, so
+        // it says so instead of offering to add one, which would have none.
+        if (dialog.rowCount() == 0)
+            throw Error(MaterialNotFound);
     });
 }
 

@@ -32,7 +32,7 @@ INSERT INTO SERIES (SeriesID, SeriesCode, SeriesName, SeriesNum, SeriesType, Pri
 (9414, 'ΑΑΕΠΥ', 'Ακυρωτικό Απόδειξης Επιστροφής Υπηρεσίων', 0, 2, 'Ειδικό Ακυρωτικό Στοιχείο', NULL, NULL, 1, 9401, 1, 1, 1, 160, NULL, 0, 0, NULL, 0, NULL, 1, 0, 215, NULL, 0, 0, NULL, NULL, 0, NULL)
 GO
 INSERT INTO APPLPARAMS (DriverB, PrintCopies, Printer, FooterMessage, LogoPath, PrintForm, SeriesID, PrintInvTime, Sver, EsExPNum, EsExSepr, PrintCopiesNoSig, PrinterNoSig, FooterMessageEng, IsClnt, ClntSer, ProgramType, RepeatedInv, RepeatedInvLine, UseRcmndCustm, RcmndCustmId, PrintCustBalance, CreditPrintForm, CheckAfmExists, IsHotel) VALUES
-(0, 2, NULL, NULL, NULL, 'A4P', 7103, 0, '1.3.1.545', 0, '-', 2, 'DEMO', NULL, 0, NULL, 1, 0, 0, 0, NULL, 1, 'CustmPayment', 1, 0)
+(0, 2, NULL, NULL, NULL, 'A4P', 7103, 0, '1.3.1.545', 0, '-', 2, NULL, NULL, 0, NULL, 1, 0, 0, 0, NULL, 1, 'CustmPayment', 1, 0)
 GO
 INSERT INTO MTRLS (MtrlID, MtrlCode, MtrlDesc, Kind, VatCat, Price, MtrunitID, PriceRet, MtrType, IsActive, MtrlAcnID) VALUES
 (1, '000001', 'ΙΑΤΡΙΚΕΣ ΥΠΗΡΕΣΙΕΣ', 2, 0, 0, 1, 0, 0, 1, 201)

@@ -50,7 +50,7 @@ INSERT INTO SERIES (SeriesID, SeriesCode, SeriesName, SeriesNum, SeriesType, Pri
 (9423, 'ΑΠΤΥΤΧ', 'Ακυρωτικό Πιστωτικό Τιμ. Παροχής Υπηρεσιών Τ.Χ.', 0, 2, 'Ειδικό Ακυρωτικό Στοιχείο', NULL, NULL, 1, 9401, 1, 1, 1, 160, NULL, 0, 1, 3, 0, NULL, 1, 0, 215, NULL, 0, 1, NULL, NULL, 0, NULL)
 GO
 INSERT INTO APPLPARAMS (DriverB, PrintCopies, Printer, FooterMessage, LogoPath, PrintForm, SeriesID, PrintInvTime, Sver, EsExPNum, EsExSepr, PrintCopiesNoSig, PrinterNoSig, FooterMessageEng, IsClnt, ClntSer, ProgramType, RepeatedInv, RepeatedInvLine, UseRcmndCustm, RcmndCustmId, PrintCustBalance, CreditPrintForm, CheckAfmExists, IsHotel) VALUES
-(0, 2, NULL, NULL, NULL, 'A4P', 7203, 0, '1.3.1.545', 0, '-', 2, 'DEMO', NULL, 0, NULL, 0, 0, 0, 1, 2, 1, 'CustmPayment', 1, 0)
+(0, 2, NULL, NULL, NULL, 'A4P', 7203, 0, '1.3.1.545', 0, '-', 2, NULL, NULL, 0, NULL, 0, 0, 0, 1, 2, 1, 'CustmPayment', 1, 0)
 GO
 INSERT INTO CUSTOMERS (CustID, CustName, VatNum, Address, Zip, City, Phone, JobType, DOYDATA, LowVat, PaymentID, MyData_branchCode, CustAcnID, CountryID) VALUES
 (1, 'Πελάτης Χονδρικής', '1', 'Τσιμισκή 1', '12345', 'Θεσσαλονίκη', '2310000000', 'Χονδρικό Εμπόριο', 4226, 0, 2001, 0, 1101, 1000)

@@ -5,6 +5,7 @@
 #include "documents/ui/TfrNewInv.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "mydata/MyDataSubmitDM.h"
+#include "printing/WorkstationPrinter.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/security/SecretBox.h"
 #include "tests/documents/CompanyDocumentsFixture.h"
@@ -28,8 +29,8 @@ namespace {
 
 // A shop's first day on the company a new database starts with (the demo of
 // tools/run): its seeded series, workstation and company as they come, with
-// nothing set but the myDATA user and key, against a fake myDATA. No printer
-// of the workstation exists on this computer ("DEMO").
+// nothing set but the myDATA user and key, against a fake myDATA. This
+// computer has a default printer and none named "DEMO".
 class FirstDay : public CompanyDocumentsTest {
 protected:
     static constexpr int kInvoiceDeliveryNote = 7203; // the workstation's default series
@@ -117,6 +118,15 @@ protected:
         prompt.answer(PromptButton::No);
         w.postAction()->trigger();
         QApplication::processEvents();
+    }
+    // A retail receipt of two items typed in a new editor and saved, not printed yet: its id.
+    int savedReceipt()
+    {
+        TfrNewInv& w = open();
+        pick(w.seriesBox(), kRetailReceipt);
+        addLine(QStringLiteral("000004"), QStringLiteral("2"), money(12.40));
+        saveWithoutPrinting(w);
+        return w.Data().doc().header().InvID;
     }
     QString stored(int invId, const char* column)
     {
@@ -245,17 +255,55 @@ TEST_P(FirstDay, WithoutTheMyDataLoginTheDocumentWaitsAndTheUserIsToldWhere)
     EXPECT_EQ(r.myDataTab()->link()->text(), TfrNewInv::NotSent);
 }
 
-// A print to a printer this computer lacks: the user may pick one of the
-// system's printers; a print that never came out leaves the document not
-// printed, while the MARK of its transmission shows at once.
+// The workstation names no printer: the first print goes to the system's
+// default printer without a question, every copy; on a system without one,
+// the system's print dialog comes up, again without a question.
+TEST_P(FirstDay, TheFirstPrintGoesToTheSystemsDefaultPrinter)
+{
+    enterMyDataLogin();
+    const int invId = savedReceipt();
+    TfrNewInv& w = *window;
+
+    prompt.clear();
+    prompt.answer(PromptButton::Yes); // print
+    w.printAction()->trigger();
+    QApplication::processEvents();
+    // The question to print and what was sent to myDATA, nothing about a printer.
+    ASSERT_EQ(prompt.texts().size(), 2) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(prompt.texts()[0], StandardQuestions::ConfirmPrint);
+    EXPECT_EQ(troubles(), QStringList());
+    EXPECT_EQ(output.printerDialogs, 0);
+    ASSERT_EQ(output.entries.size(), 2u); // the workstation's two copies
+    for (const auto& printed : output.entries)
+        EXPECT_EQ(printed.job.printer, output.systemDefault);
+    EXPECT_EQ(w.printedLabel()->text(), QStringLiteral("Ναί"));
+    EXPECT_EQ(stored(invId, "IsPrinted"), QStringLiteral("1"));
+    EXPECT_EQ(notPrinted(), 0);
+
+    // Reprinted on a system without a default printer: its print dialog, both copies together.
+    output.systemDefault.clear();
+    output.entries.clear();
+    prompt.clear();
+    prompt.answer(PromptButton::Yes); // reprint
+    w.printAction()->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(prompt.texts(), QStringList{StandardQuestions::ConfirmReprint});
+    EXPECT_EQ(output.printerDialogs, 1);
+    ASSERT_EQ(output.entries.size(), 1u);
+    EXPECT_TRUE(output.entries[0].chosenPrinter);
+    EXPECT_EQ(output.entries[0].report.pages.size(), 2u);
+}
+
+// A print to a printer this computer lacks (one set on another computer):
+// the user may pick one of the system's printers; a print that never came out
+// leaves the document not printed, while the MARK of its transmission shows at
+// once.
 TEST_P(FirstDay, APrintToAMissingPrinterOffersTheSystemsPrintersAndCountsOnlyWhatCameOut)
 {
     enterMyDataLogin();
-    TfrNewInv& w = open();
-    pick(w.seriesBox(), kRetailReceipt);
-    addLine(QStringLiteral("000004"), QStringLiteral("2"), money(12.40));
-    saveWithoutPrinting(w);
-    const int invId = w.Data().doc().header().InvID;
+    db().exec(QStringLiteral("UPDATE APPLPARAMS SET PrinterNoSig = 'DEMO'"));
+    const int invId = savedReceipt();
+    TfrNewInv& w = *window;
 
     // "Εκτύπωση": issued and transmitted; the printer is missing and the user declines.
     prompt.clear();
@@ -266,7 +314,7 @@ TEST_P(FirstDay, APrintToAMissingPrinterOffersTheSystemsPrintersAndCountsOnlyWha
     QApplication::processEvents();
     ASSERT_EQ(prompt.texts().size(), 3);
     EXPECT_EQ(prompt.texts()[0], StandardQuestions::ConfirmPrint);
-    EXPECT_EQ(prompt.texts()[2], TPrintInvDM::PrinterMissing.arg("DEMO"));
+    EXPECT_EQ(prompt.texts()[2], TWorkstationPrinter::PrinterMissing.arg("DEMO"));
     EXPECT_EQ(troubles(), QStringList());
     EXPECT_EQ(output.printerDialogs, 0);
     EXPECT_TRUE(output.entries.empty());
@@ -289,7 +337,7 @@ TEST_P(FirstDay, APrintToAMissingPrinterOffersTheSystemsPrintersAndCountsOnlyWha
     prompt.clear();
     output.choosePrinter = false;
     w.printAction()->trigger();
-    EXPECT_EQ(prompt.texts(), (QStringList{TNewInvFlow::PrintIssued, TPrintInvDM::PrinterMissing.arg("DEMO")}));
+    EXPECT_EQ(prompt.texts(), (QStringList{TNewInvFlow::PrintIssued, TWorkstationPrinter::PrinterMissing.arg("DEMO")}));
     EXPECT_EQ(output.printerDialogs, 1);
     EXPECT_EQ(w.printedLabel()->text(), QStringLiteral("Όχι"));
     EXPECT_EQ(notPrinted(), 1);

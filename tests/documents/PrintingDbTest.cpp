@@ -301,8 +301,13 @@ TEST_P(Printing, RefusalsAndRoutesThatPrintNothing)
 {
     EXPECT_EQ(errorOf([&] { printDoc(987654); }), QStringLiteral("Το τιμολόγιο 987654 δεν βρέθηκε."));
     const int invId = issued(kInvoice, kRetailCustomer, {{QStringLiteral("000004"), 1}});
+    // No printer set on a system without a default printer: its print dialog, cancelled.
     setParams(QStringLiteral("PrinterNoSig = NULL"));
-    EXPECT_EQ(errorOf([&] { printDoc(invId); }), TPrintInvDM::NoUnsignedPrinter);
+    output.systemDefault.clear();
+    output.choosePrinter = false;
+    EXPECT_NO_THROW(printDoc(invId));
+    EXPECT_EQ(output.printerDialogs, 1);
+    EXPECT_FALSE(print->pPrinted());
     setParams(QStringLiteral("PrinterNoSig = 'Laser', PrintForm = 'A3X'"));
     EXPECT_TRUE(errorOf([&] { printDoc(invId); }).contains(QStringLiteral("A3X_drA.xml")));
     EXPECT_TRUE(output.entries.empty());

@@ -4,6 +4,7 @@
 #include "payments/print/POSReceiptPrint.h"
 #include "payments/PosReceiptDocument.h"
 #include "payments/PosReceiptSender.h"
+#include "printing/WorkstationPrinter.h"
 #include "shell/core/DataChangedBus.h"
 #include "tests/payments/CardPaymentFixture.h"
 #include "tests/support/Screenshot.h"
@@ -166,6 +167,49 @@ TEST_P(POSPaymentWindow, APrepaymentIsSignedPaidRegisteredAndPrinted)
     w.close();
     EXPECT_TRUE(told.contains(QVariantList{Msg::WM_REFRESH_POSPAYMENTS}));
     EXPECT_EQ(count(QStringLiteral("POSPAYMENTS")), 1); // a paid payment stays
+}
+
+// The receipt's "Εκτύπωση" goes to the workstation's printer as the window
+// reads it when it opens: the one set; one this computer lacks after the
+// question, through the system's print dialog; none set, the system's default.
+TEST_P(POSPaymentWindow, TheReceiptGoesToTheWorkstationsPrinter)
+{
+    enter(kPrepayments, QStringLiteral("50"));
+    window->postAction()->trigger();
+    QApplication::processEvents();
+    const int id = window->run().Payment().POSPmntID;
+    ASSERT_FALSE(payment(id).isNull("MyData_invoiceMark"));
+    // "Εκτύπωση", a question answered Yes.
+    const auto printReceipt = [&] {
+        prompt.clear();
+        prompt.answer(PromptButton::Yes);
+        output.entries.clear();
+        window->findChild<QAction*>(QStringLiteral("aPrintPOSPayment"))->trigger();
+        QApplication::processEvents();
+    };
+
+    printReceipt();
+    EXPECT_EQ(prompt.texts(), QStringList());
+    ASSERT_EQ(output.entries.size(), 1u);
+    EXPECT_EQ(output.entries[0].job.printer, QStringLiteral("Laser")); // the fixture's workstation
+    EXPECT_EQ(output.entries[0].job.documentName, QStringLiteral("apodeixi_1_10-05-2024"));
+    EXPECT_EQ(output.text(0, QStringLiteral("ReceiptAmount")), QStringLiteral("50,00"));
+
+    setParams(QStringLiteral("PrinterNoSig = 'Αποθήκη'"));
+    output.missingPrinters << QStringLiteral("Αποθήκη");
+    open(id);
+    printReceipt();
+    EXPECT_EQ(prompt.texts(), QStringList{TWorkstationPrinter::PrinterMissing.arg(QStringLiteral("Αποθήκη"))});
+    EXPECT_EQ(output.printerDialogs, 1);
+    ASSERT_EQ(output.entries.size(), 1u);
+    EXPECT_TRUE(output.entries[0].chosenPrinter);
+
+    setParams(QStringLiteral("PrinterNoSig = NULL"));
+    open(id);
+    printReceipt();
+    EXPECT_EQ(prompt.texts(), QStringList());
+    ASSERT_EQ(output.entries.size(), 1u);
+    EXPECT_EQ(output.entries[0].job.printer, output.systemDefault);
 }
 
 // The terminal declines after the provider signed: the signature is

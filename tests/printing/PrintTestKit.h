@@ -1,6 +1,7 @@
 #pragma once
 
 #include "printing/ReportOutput.h"
+#include "shell/core/Errors.h"
 
 #include <QImage>
 #include <functional>
@@ -37,8 +38,12 @@ public:
     RecordingReportOutput() { ReportOutput::install(this); }
     ~RecordingReportOutput() override { ReportOutput::install(nullptr); }
 
+    // As the system's output does, refuses a printer this computer lacks
+    // (an empty name among them).
     void print(const PreparedReport& report, const PrintJob& job) override
     {
+        if (!hasPrinter(job.printer))
+            throw Error(UnknownPrinter.arg(job.printer));
         entries.push_back({report, job, false});
         if (onPrint)
             onPrint(job);
@@ -47,6 +52,7 @@ public:
     {
         return !name.isEmpty() && !missingPrinters.contains(name);
     }
+    QString defaultPrinter() const override { return systemDefault; }
     // The system's print dialog: the user picks a printer (choosePrinter) or cancels.
     bool printChoosingPrinter(const PreparedReport& report, const QString& documentName) override
     {
@@ -64,7 +70,8 @@ public:
 
     std::vector<Entry> entries;
     std::function<void(const PrintJob&)> onPrint;
-    QStringList missingPrinters; // printers this computer lacks
+    QStringList missingPrinters; // printers this computer lacks; it has any other
+    QString systemDefault = QStringLiteral("Προεπιλεγμένος"); // the system's default printer; empty: it has none
     bool choosePrinter = true;   // the answer of the system's print dialog
     int printerDialogs = 0;
 };

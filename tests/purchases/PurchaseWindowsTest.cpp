@@ -10,6 +10,8 @@
 #include "mail/SendMailParams.h"
 #include "mail/ui/TfrSendEmail.h"
 #include "masterdata/ui/ModalDialogs.h"
+#include "printing/WorkstationPrinter.h"
+#include "shell/app/TDmMain.h"
 #include "shell/core/PrivateFiles.h"
 #include "shell/db/StoredValues.h"
 #include "shell/ui/DateEdit.h"
@@ -284,6 +286,66 @@ TEST_P(PurchaseWindows, ACollectionIsEnteredPrintedAndMailed)
     EXPECT_EQ(collections.list().rowCount(), 5);
     EXPECT_EQ(collections.list().currentRow(), rowsOf(collections, other).first());
     EXPECT_EQ(collections.grid()->currentIndex().row(), collections.list().currentRow());
+}
+
+// Where a receipt goes on paper, the workstation's printer as the entry
+// window reads it: the one set; none set, the system's default printer, or the
+// system's print dialog when it has none; one this computer lacks, the
+// question first (Yes: the dialog, No: nothing). Documents choose alike.
+TEST_P(PurchaseWindows, TheReceiptGoesToTheWorkstationsPrinter)
+{
+    TDmMain dm(db(), 0, 0, QStringLiteral("demo"));
+    dm.SetUpWorkstationRow();
+    printer.missingPrinters << QStringLiteral("Αποθήκη");
+    TNewCreditDM entry(db(), AccountKind::Customer);
+    entry.open(-1);
+    entry.setCustomer(customer);
+    entry.Amount = 40;
+    entry.post();
+
+    struct Case {
+        const char* printer; // the workstation's; nullptr: none set
+        bool systemDefault;  // the system has a default printer
+        PromptButton answer; // to the question of a missing printer
+        QString printedOn;   // empty: nothing went to a named printer
+        bool dialog;         // the system's print dialog came up and printed
+    };
+    const QString systemDefault = printer.systemDefault;
+    const Case cases[] = {
+        {"Laser Λογιστηρίου", true, PromptButton::Yes, QStringLiteral("Laser Λογιστηρίου"), false},
+        {nullptr, true, PromptButton::Yes, systemDefault, false},
+        {"", true, PromptButton::Yes, systemDefault, false},
+        {nullptr, false, PromptButton::Yes, QString(), true},
+        {"Αποθήκη", true, PromptButton::Yes, QString(), true},
+        {"Αποθήκη", true, PromptButton::No, QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printer ? c.printer : "(none)");
+        db().exec(QStringLiteral("UPDATE APPLPARAMS SET PrinterNoSig = ?"),
+                  {c.printer ? QVariant(QString::fromUtf8(c.printer)) : QVariant()});
+        printer.systemDefault = c.systemDefault ? systemDefault : QString();
+        printer.entries.clear();
+        printer.printerDialogs = 0;
+        prompt.clear();
+        prompt.answer(c.answer);
+
+        TfrNewCredit w(db(), AccountKind::Customer, entry.row().TakingsId, TReceiptSettings::from(dm));
+        w.show();
+        w.printAction()->trigger();
+        QApplication::processEvents();
+
+        const bool missing = c.printer && printer.missingPrinters.contains(QString::fromUtf8(c.printer));
+        EXPECT_EQ(prompt.texts(), missing ? QStringList{TWorkstationPrinter::PrinterMissing.arg(QString::fromUtf8(c.printer))}
+                                          : QStringList());
+        EXPECT_EQ(printer.printerDialogs, c.dialog ? 1 : 0);
+        ASSERT_EQ(printer.entries.size(), c.printedOn.isEmpty() && !c.dialog ? 0u : 1u);
+        if (printer.entries.empty())
+            continue;
+        EXPECT_EQ(printer.entries[0].job.printer, c.printedOn);
+        EXPECT_EQ(printer.entries[0].chosenPrinter, c.dialog);
+        EXPECT_EQ(printer.text(0, QStringLiteral("ReceiptAmount")), QStringLiteral("40,00"));
+        EXPECT_EQ(printer.entries[0].job.documentName, entry.ProposedPdfName());
+    }
 }
 
 TEST_P(PurchaseWindows, ASupplierPaymentAndItsList)

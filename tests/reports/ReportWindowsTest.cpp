@@ -473,6 +473,26 @@ TEST_P(ReportWindowsTest, TheMaterialSearchOfTheCustomersPerItemWindow)
     EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("Πρέπει να επιλέξετε είδος για να\r\n\r\nπροχωρήσετε με τον υπολογισμό!")});
 }
 
+// A description no material holds: the report says the material does not
+// exist, offers no adding (it has no material window, and a new material has
+// no sales to show), opens no empty dialog and keeps nothing chosen.
+TEST_P(ReportWindowsTest, AMaterialSearchThatFindsNothingSaysSoWithoutOfferingToAdd)
+{
+    TReportWindow& w = open(QStringLiteral("TfrSalesCustmPerMtrl"));
+    TypeText(w.materialCodeBox(), QStringLiteral("000004"));
+    w.findChild<QToolButton*>(QStringLiteral("aSearchMtrlCode"))->click();
+    ASSERT_GT(w.selection().mtrlId, 0);
+    w.materialBox()->clear();
+    TypeText(w.materialBox(), QStringLiteral("ΑΝΥΠΑΡΚΤΟ ΕΙΔΟΣ"));
+    prompt.clear();
+    prompt.answer(PromptButton::Yes); // were anything asked, the user would take the offer
+    w.findChild<QToolButton*>(QStringLiteral("aSearchMtrl"))->click();
+    EXPECT_EQ(prompt.texts(), QStringList{TReportWindow::MaterialNotFound});
+    EXPECT_TRUE(dialogs.isEmpty());
+    EXPECT_TRUE(w.materialBox()->text().isEmpty());
+    EXPECT_EQ(w.selection().mtrlId, 0);
+}
+
 TEST_P(ReportWindowsTest, TheForecastOpensOnThisMonthAndRunsTheChosenMonths)
 {
     storePurchase(QStringLiteral("500001"), QStringLiteral("1.1"), 50, 12, QDateTime(QDate(2024, 5, 9), QTime(0, 0)));
