@@ -312,10 +312,11 @@ void TMasterEditWindow::bindCode(QComboBox* box, const char* field, QString& val
     box->installEventFilter(this);
     bind(box, field,
          [box, &value] {
-             // A stored code the list lacks (a printer not installed here) is still shown.
+             // A stored code the list lacks (a printer not installed here) is still shown;
+             // an empty one shows the list's entry for none, where it has one.
              if (!value.isEmpty() && box->findData(value) < 0)
                  box->addItem(value, value);
-             box->setCurrentIndex(value.isEmpty() ? -1 : box->findData(value));
+             box->setCurrentIndex(box->findData(value.isEmpty() ? QString() : value));
          },
          [box](bool ro) { box->setEnabled(!ro); });
     connect(box, &QComboBox::currentIndexChanged, this, [this, box, &value, field](int index) {

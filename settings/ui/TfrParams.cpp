@@ -74,7 +74,8 @@ TfrParams::TfrParams(Database& db, TDmMain& dm, QWidget* parent)
     bindNumber(g.line("Αντίγραφα Θεωρημένων:"), "PrintCopies", r.PrintCopies);
     bindCode(g.combo("Εκτυπωτής Θεωρημένων:"), "Printer", r.Printer, installed);
     bindLookup(g.combo("Προεπιιλεγμένη Σειρά παραστατικού:"), "SeriesID", r.SeriesID, series);
-    bindCode(g.combo("Εκτυπωτής Αθεώρητων:"), "PrinterNoSig", r.PrinterNoSig, installed);
+    bindCode(g.combo("Εκτυπωτής Αθεώρητων:"), "PrinterNoSig", r.PrinterNoSig,
+             QList<LookupItem>{{QString(), SystemDefaultPrinter}} + installed);
     bindNumber(g.line("Αντίγραφα Αθεώρητων:"), "PrintCopiesNoSig", r.PrintCopiesNoSig);
     bindCheck(g.check("Έλεγχος μοναδικότητας Α.Φ.Μ."), "CheckAfmExists", r.CheckAfmExists);
     SetUpStyleChoice(g.combo("Επιλογή Θέματος:"));

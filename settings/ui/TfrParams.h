@@ -33,6 +33,9 @@ public:
     static void setPrinterSource(PrinterSource source);
 
     static inline const QString LogoFilter = QStringLiteral("*.gif;*.gif;*.png;*.jpg;*.jpeg;*.bmp;");
+    // The first choice of the unsigned documents' printer: none named, so the
+    // system's default printer (its print dialog when it has none).
+    static inline const QString SystemDefaultPrinter = QStringLiteral("(Προεπιλεγμένος εκτυπωτής συστήματος)");
 
 protected:
     void fieldEdited(const QString& field) override;

@@ -490,6 +490,33 @@ TEST_P(SettingsWindowsTest, TheParametersWindowFollowsTheDeviceModeAndTheLogo)
     EXPECT_EQ(dm->Param(QStringLiteral("LogoPath")).toString(), chosenLogo);
 }
 
+// The unsigned documents' printer can be left to the system again after one was chosen.
+TEST_P(SettingsWindowsTest, TheUnsignedPrinterOffersTheSystemsDefault)
+{
+    TfrParams::setPrinterSource([] { return QStringList{QStringLiteral("Laser-1"), QStringLiteral("Thermal-80")}; });
+    // What the window shows, then the printer chosen (none: nothing saved).
+    const auto chooseAndSave = [&](const QString& text) {
+        TEditWorkWindow host(new TfrParams(db(), *dm));
+        host.setAttribute(Qt::WA_DeleteOnClose, false);
+        auto& params = *static_cast<TfrParams*>(host.editor());
+        host.show();
+        auto* printer = child<QComboBox>(&params, "edPrinterNoSig");
+        const QString shown = printer->currentText();
+        if (!text.isEmpty()) {
+            printer->setCurrentIndex(printer->findText(text));
+            params.saveAction()->trigger();
+            EXPECT_FALSE(host.isVisible());
+        }
+        return shown;
+    };
+    // A new workstation names none: the system's default is what it shows.
+    EXPECT_EQ(chooseAndSave(QStringLiteral("Thermal-80")), TfrParams::SystemDefaultPrinter);
+    EXPECT_EQ(dm->Param(QStringLiteral("PrinterNoSig")).toString(), QStringLiteral("Thermal-80"));
+    EXPECT_EQ(chooseAndSave(TfrParams::SystemDefaultPrinter), QStringLiteral("Thermal-80"));
+    EXPECT_TRUE(dm->Param(QStringLiteral("PrinterNoSig")).toString().isEmpty());
+    EXPECT_EQ(chooseAndSave(QString()), TfrParams::SystemDefaultPrinter);
+}
+
 // The small settings windows.
 TEST_P(SettingsWindowsTest, TheStyleChoiceAppliesAndSavesTheStyle)
 {
