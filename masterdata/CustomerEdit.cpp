@@ -97,8 +97,7 @@ void TCustNewDM::validate(TCustomer& r, bool inserting)
 
 void TCustNewDM::checkDelete(const TCustomer& r)
 {
-    if (m_repository.HasInvoices(r.CustID))
-        throw Error(CannotDelete.arg(r.CustName));
+    m_repository.RefuseDeleteWithBooks(r.CustID, r.CustName, CannotDelete);
 }
 
 void TCustNewDM::afterSave()

@@ -2,6 +2,7 @@
 
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
+#include "shell/db/StoredValues.h"
 #include "shell/db/Transaction.h"
 
 namespace qv {
@@ -110,6 +111,30 @@ bool TCustomerRepository::HasInvoices(int custId) const
                 .isNull();
 }
 
+void TCustomerRepository::RefuseDeleteWithBooks(int custId, const QString& custName, const QString& inDocuments) const
+{
+    m_db.exec(QStringLiteral("SELECT CustID FROM CUSTOMERS WHERE CustID = ?") + m_db.dialect().forUpdate(), {custId});
+    const DbRow books = FirstRow(m_db.exec(
+        QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM INVOICES WHERE CustID = ?) THEN 1 ELSE 0 END AS Documents, "
+                       "CASE WHEN EXISTS (SELECT 1 FROM TAKINGS WHERE CustID = ?) THEN 1 ELSE 0 END AS Ledger, "
+                       "CASE WHEN EXISTS (SELECT 1 FROM Purchases WHERE CustID = ?) THEN 1 ELSE 0 END AS Bought, "
+                       "CASE WHEN EXISTS (SELECT 1 FROM POSPAYMENTS WHERE CustID = ?) THEN 1 ELSE 0 END AS Card"),
+        {custId, custId, custId, custId}));
+    if (books.flag("Documents"))
+        throw Error(inDocuments.arg(custName));
+    QStringList held;
+    if (books.flag("Ledger"))
+        held << LedgerRows;
+    if (books.flag("Bought"))
+        held << PurchasesFrom;
+    if (books.flag("Card"))
+        held << CardPayments;
+    if (held.isEmpty())
+        return;
+    const QString last = held.takeLast();
+    throw Error(HeldByBooks.arg(custName, held.isEmpty() ? last : held.join(QStringLiteral(", ")) + QStringLiteral(" και ") + last));
+}
+
 void TCustomerRepository::DeleteCustomer(int custId)
 {
     try {
@@ -136,9 +161,10 @@ SqlFilter TCustomerService::Filter(CounterpartyKind kind, const SqlFilter& searc
 
 void TCustomerService::DeleteCustomerWithValidation(int custId, const QString& custName)
 {
-    if (m_repository.HasInvoices(custId))
-        throw Error(InDocuments.arg(custName));
+    Transaction tx(m_db);
+    m_repository.RefuseDeleteWithBooks(custId, custName, InDocuments);
     m_repository.DeleteCustomer(custId);
+    tx.commit();
 }
 
 } // namespace qv

@@ -81,12 +81,24 @@ public:
     explicit TCustomerRepository(Database& db) : m_db(db) {}
 
     bool HasInvoices(int custId) const;
+    // Refuses to delete a counterparty whose books would go with it, inside
+    // the delete's transaction: inDocuments (with its name) when sales
+    // documents name it, else HeldByBooks naming its ledger rows, purchases
+    // and card payments. Its row is locked first, so that a movement another
+    // workstation is writing for it is seen.
+    void RefuseDeleteWithBooks(int custId, const QString& custName, const QString& inDocuments) const;
     // Deletes in a transaction of its own; a failure is rolled back and raised
     // as ErrorReport.
     void DeleteCustomer(int custId);
     QString GetCustomerName(int custId) const;
 
     static inline const QString ErrorReport = QStringLiteral("Δημιουργηθήκε το λάθος: (%1) %2"); // kind, message
+    // name, then what holds it: one or more of the three below, joined.
+    static inline const QString HeldByBooks =
+        QStringLiteral("Ο συναλλασσόμενος %1 δεν μπορεί να διαγραφεί.\r\nΥπάρχουν καταχωρημένες %2.");
+    static inline const QString LedgerRows = QStringLiteral("κινήσεις στην καρτέλα του");
+    static inline const QString PurchasesFrom = QStringLiteral("αγορές από αυτόν");
+    static inline const QString CardPayments = QStringLiteral("πληρωμές του με κάρτα");
 
 private:
     Database& m_db;
@@ -102,7 +114,8 @@ public:
 
     // The filter of the list: the chosen kind and the search in force.
     SqlFilter Filter(CounterpartyKind kind, const SqlFilter& search) const;
-    // Refuses a counterparty that documents name; otherwise deletes it.
+    // Refuses a counterparty that documents name, or that has ledger rows,
+    // purchases or card payments; otherwise deletes it.
     void DeleteCustomerWithValidation(int custId, const QString& custName);
 
     static inline const QString InDocuments =

@@ -119,9 +119,13 @@ TEST_P(CustomerListTest, DeleteRefusesACounterpartyInDocuments)
     EXPECT_EQ(test::errorOf([&] { service.DeleteCustomerWithValidation(alpha, QStringLiteral("ΑΛΦΑ ΕΜΠΟΡΙΚΗ")); }),
               QStringLiteral("Ο πελάτης ΑΛΦΑ ΕΜΠΟΡΙΚΗ υπάρχει σε παραστατικά.\r\nΔεν είναι δυνατή η διαγραφή."));
     EXPECT_EQ(service.repository().GetCustomerName(alpha), QStringLiteral("ΑΛΦΑ ΕΜΠΟΡΙΚΗ"));
-    service.DeleteCustomerWithValidation(both, QStringLiteral("O'Neil & Σία"));
-    EXPECT_EQ(service.repository().GetCustomerName(both), QString());
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM TAKINGS WHERE CustID = ?"), {both}).toInt(), 0);
+    // Its ledger keeps a counterparty that no document names: nothing of it goes.
+    EXPECT_EQ(test::errorOf([&] { service.DeleteCustomerWithValidation(both, QStringLiteral("O'Neil & Σία")); }),
+              TCustomerRepository::HeldByBooks.arg(QStringLiteral("O'Neil & Σία"), TCustomerRepository::LedgerRows));
+    EXPECT_EQ(service.repository().GetCustomerName(both), QStringLiteral("O'Neil & Σία"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM TAKINGS WHERE CustID = ?"), {both}).toInt(), 5);
+    service.DeleteCustomerWithValidation(idle, QStringLiteral("άλφα χωρίς κινήσεις"));
+    EXPECT_EQ(service.repository().GetCustomerName(idle), QString());
     service.DeleteCustomerWithValidation(-1, QString()); // an empty list deletes nothing
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTOMERS")).toInt(), 3);
 }

@@ -1,3 +1,5 @@
+#include "masterdata/CustomerEdit.h"
+#include "masterdata/Customers.h"
 #include "shell/core/Errors.h"
 #include "shell/db/Numbering.h"
 #include "tests/payments/PosFixture.h"
@@ -117,6 +119,34 @@ TEST_P(PosPaymentDM, LedgerRowIsWrittenOnce)
     EXPECT_EQ(count(QStringLiteral("TAKINGS")), 3);
     EXPECT_DOUBLE_EQ(dm->GetBalance(kRetailCustomer, 0), -12.5);
     EXPECT_DOUBLE_EQ(dm->GetBalance(kRetailCustomer, 1), 0);
+}
+
+// A customer whose only book is a card payment (posted, not yet paid: no
+// ledger row) is not deleted: the list's delete says what holds it, and the
+// customer and the payment stay.
+TEST_P(PosPaymentDM, ACustomerWithACardPaymentIsNotDeleted)
+{
+    TCustNewDM customer(db(), TCustomerSettings{});
+    customer.openCustomer(-1, QStringLiteral("800000021"));
+    customer.record().CustName = QStringLiteral("ΠΕΛΑΤΗΣ ΜΕ ΚΑΡΤΑ");
+    customer.record().CustAcnID = 1101;
+    customer.fieldChanged();
+    ASSERT_TRUE(customer.save());
+    const int custId = customer.record().CustID;
+    ASSERT_TRUE(dm->NewPOSPayment(-1));
+    dm->ChooseSeries(kPrepayments);
+    dm->Payment().CustID = custId;
+    dm->Payment().POSPmntAmount = 30;
+    dm->DoPost();
+    ASSERT_EQ(count(QStringLiteral("TAKINGS")), 0);
+
+    EXPECT_EQ(errorOf([&] { TCustomerService(db()).DeleteCustomerWithValidation(custId, QStringLiteral("ΠΕΛΑΤΗΣ ΜΕ ΚΑΡΤΑ")); }),
+              TCustomerRepository::HeldByBooks.arg(QStringLiteral("ΠΕΛΑΤΗΣ ΜΕ ΚΑΡΤΑ"), TCustomerRepository::CardPayments));
+    for (const char* table : {"CUSTOMERS", "POSPAYMENTS"})
+        EXPECT_EQ(row(QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE CustID = ?").arg(QLatin1String(table)), {custId})
+                      .integer("N"),
+                  1)
+            << table;
 }
 
 // A delivery failure is marked once: the first code and its time stay.
