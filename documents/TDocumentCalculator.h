@@ -182,8 +182,9 @@ public:
     void setLineAmount(double amount);
     void setLineDiscount(std::optional<double> percent);
     void setLineMtrlDesc(const QString& text);
-    // The nights of an accommodation stay: the whole days from its start to
-    // its end; none while either date is missing.
+    // The nights of an accommodation stay: the calendar days from its start
+    // to its end, whatever the hours (a day of summer time's start or end
+    // has 23 or 25); none while either date is missing.
     std::optional<int> stayNights() const;
     // Every line's quantity becomes the nights of the stay (a stay of no
     // night changes nothing).

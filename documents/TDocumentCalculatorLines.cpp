@@ -210,7 +210,7 @@ std::optional<int> TDocumentCalculator::stayNights() const
 {
     if (!m_header.HotelStartDate.isValid() || !m_header.HotelEndDate.isValid())
         return std::nullopt;
-    return int(std::llabs(m_header.HotelStartDate.secsTo(m_header.HotelEndDate)) / 86400);
+    return int(std::llabs(m_header.HotelStartDate.date().daysTo(m_header.HotelEndDate.date())));
 }
 
 void TDocumentCalculator::setLinesQtyToStay()

@@ -11,6 +11,7 @@
 #include "tests/documents/EditorWindowFixture.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/LaptopScreenshot.h"
+#include "tests/support/ScopedTimeZone.h"
 
 #include <QAction>
 #include <QFile>
@@ -149,6 +150,44 @@ TEST_P(EditorFields, AStayIsStoredAndItsNightsBecomeTheLinesQuantity)
     // A workstation of another business shows the transport instead.
     setParams(QStringLiteral("IsHotel = 0"));
     EXPECT_FALSE(open().hotelPanel()->isVisible());
+}
+
+// A stay's nights are its calendar days, whatever the hours between its two
+// midnights: across the start of summer time (a day of 23 hours) and its end
+// (25) as on any other days. The lines take them, and so does the
+// accommodation fee of the stay.
+TEST_P(EditorFields, AStayCountsItsCalendarNightsAcrossSummerTime)
+{
+    ScopedTimeZone athens("Europe/Athens");
+    setParams(QStringLiteral("IsHotel = 1"));
+    const int fee = addMaterial(QStringLiteral("ΦΔ"), 2, 0, 1.50, 1.50);
+    setParams(QStringLiteral("AcmdnTaxSeriesID = 7107, AcmdnTaxMtrlID = %1").arg(fee));
+    struct Case {
+        QDate start, end;
+        int nights;
+    } cases[] = {
+        {{2024, 3, 30}, {2024, 4, 2}, 3},   // summer time starts on 31 March: 71 hours
+        {{2024, 10, 26}, {2024, 10, 29}, 3}, // and ends on 27 October: 73 hours
+        {{2024, 5, 7}, {2024, 5, 10}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start.toString(Qt::ISODate).toStdString());
+        TfrNewInv& w = open();
+        enterInvoice(w, kInvoice, QStringLiteral("090000045"), QStringLiteral("εμπορευμα 24*"), QStringLiteral("1"));
+        enterDay(w.stayStartEdit(), c.start);
+        prompt.answer(PromptButton::Yes);
+        enterDay(w.stayEndEdit(), c.end);
+        EXPECT_EQ(cell(0, TInvLinesModel::Qty), TInvLinesModel::quantityText(c.nights));
+        prompt.clear();
+        const int stay = saveWithoutPrinting(w);
+        ASSERT_GT(stay, 0);
+        EXPECT_EQ(value(QStringLiteral("SELECT Qty FROM INVLINES WHERE InvID = ?"), {stay}).toDouble(), c.nights);
+
+        TfrNewInv& feeDocument = open({tInvCmd::cmnewAcmdnTaxInvo, -1, -1, stay});
+        ASSERT_EQ(feeDocument.Data().doc().lines().size(), 1);
+        EXPECT_EQ(feeDocument.Data().doc().lines().first().MtrlCode, QStringLiteral("ΦΔ"));
+        EXPECT_EQ(cell(0, TInvLinesModel::Qty), TInvLinesModel::quantityText(c.nights));
+    }
 }
 
 // Quantities with three decimals, prices with up to four (a fuel's 1.859

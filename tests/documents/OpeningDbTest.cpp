@@ -472,7 +472,7 @@ TEST_P(Opening, AccommodationFeeDocument)
     struct Case {
         bool hotel;
         double qty;
-    } cases[] = {{true, 2}, {false, 10}}; // 7 May 14:00 to 10 May 11:00 is two whole days
+    } cases[] = {{true, 3}, {false, 10}}; // 7 May 14:00 to 10 May 11:00: the nights of the 7th, 8th and 9th
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hotel);
         db().exec(QStringLiteral("UPDATE APPLPARAMS SET IsHotel = ?"), {c.hotel});

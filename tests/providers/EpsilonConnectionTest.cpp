@@ -6,19 +6,20 @@
 #include "shell/security/SecretBox.h"
 #include "tests/support/FakePeer.h"
 #include "tests/support/RecordingUserPrompt.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace qv;
 using test::FakePeer;
 using test::FakeReply;
 using test::FakeRequest;
+using test::ScopedTimeZone;
 
 namespace {
 
@@ -57,28 +58,6 @@ QString logLine(const QString& message)
     return Clock::current().now().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) + QLatin1Char('\t') + message
            + QStringLiteral("\r\n");
 }
-
-// Runs the scope in another local time zone.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
 
 class EpsilonSessionTest : public ::testing::Test {
 protected:
