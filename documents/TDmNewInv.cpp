@@ -92,10 +92,19 @@ void TDmNewInv::applyInvoicesUpdates()
         m_repo.DrawKeys(written);
         if (FStampOnSave)
             written.header.ExternalSystemId = ExternalSystemIdOf(written.header.InvID);
+        // Read before the document's row changes: what its ledger rows were written with.
+        const std::optional<TDocumentIssuer::ManualTakingsKey> replaced =
+            FManualLedgerOnSave && m_stored.header ? m_issuer.StoredTakingsKey(written.header.InvID) : std::nullopt;
         m_repo.Save(written, m_stored);
+        if (FManualLedgerOnSave) {
+            const TInvHeader& h = written.header;
+            m_issuer.ProcessInvPaymentManual(h.InvID, h.InvNum.value_or(0), h.CustID.value_or(0), h.InvDate, replaced);
+        }
     });
     m_doc.markSaved(written);
     m_stored = StoredOf(written);
+    if (FManualLedgerOnSave)
+        BroadcastFormMessage(Msg::WM_REFRESH_TAKINGS);
 }
 
 void TDmNewInv::AddZeroInvNumAndDate()
@@ -230,6 +239,11 @@ bool TDmNewInv::printInvoice()
             // Nothing of the cancellation waits for the number.
             if (m_opening.bCancelInvo() && series && series->SrSaleMv == 160 && written.InvIDS)
                 m_issuer.MarkCancelled(*written.InvIDS);
+            // The notes a transformed document was made from are taken by its
+            // issue: whatever fails after it (the transmission, the print)
+            // leaves them taken, an issue that fails leaves them to invoice.
+            if (written.TransferMode.value_or(0) == 1)
+                m_issuer.UpdateFullyTransfDa(written.InvID, written.CustID.value_or(0));
         }
         // The ledger takes the document's own total, the one just stored.
         const auto ledgerEntry = [&](const TInvHeader& h) {
@@ -322,18 +336,12 @@ void TDmNewInv::MarkPrinted()
     m_paperPrinted = std::pair{invId, true};
 }
 
-void TDmNewInv::ProcessInvPaymentManual(int AInvId, int AInvNum, int ACustId, const QDateTime& AInvDate)
-{
-    m_issuer.ProcessInvPaymentManual(AInvId, AInvNum, ACustId, AInvDate);
-}
-
 bool TDmNewInv::CheckPrevInvDate(int SeriesID, const QDateTime& PrevInvDate)
 {
     return m_doc.edition().dateOrderByLastNumber ? m_issuer.CheckDateAfterLastNumber(SeriesID, PrevInvDate)
                                                  : m_issuer.CheckPrevInvDate(SeriesID, PrevInvDate);
 }
 
-void TDmNewInv::UpdateFullyTransfDa(int aInvID, int aCustID) { m_issuer.UpdateFullyTransfDa(aInvID, aCustID); }
 
 // ---------------------------------------------------------------------------
 // Queries

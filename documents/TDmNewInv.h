@@ -73,13 +73,19 @@ public:
     // Makes the next saves give the document a new external id once its key
     // is drawn, in the save's own transaction.
     void setStampOnSave(bool on) { FStampOnSave = on; }
+    // Makes the next saves replace the document's ledger rows in the save's
+    // own transaction, as a manually numbered document's are: the rows of the
+    // document as it was stored go, those of the document as saved come
+    // (TDocumentIssuer::ProcessInvPaymentManual).
+    void setManualLedgerOnSave(bool on) { FManualLedgerOnSave = on; }
     // The message of the last record the database refused.
     QString UE() const { return FUE; }
 
     // ---- issuing ------------------------------------------------------------
     // Gives the document its number and ledger rows, writing what is pending
-    // of it in the same transaction; false when it had one already
-    // (pInvoicePrinted) or none was drawn.
+    // of it in the same transaction, with the mark on the document a
+    // cancellation cancels and on the notes a transformed document was made
+    // from; false when it had one already (pInvoicePrinted) or none was drawn.
     bool printInvoice();
     // Saves a new document and issues it in one transaction (one commit): its
     // keys drawn as one block, the header written once with its number, the
@@ -87,9 +93,7 @@ public:
     // ledger rows from its own totals. The road of a document entered by
     // program; the editor asks before it issues, so it saves and issues apart.
     bool SaveAndIssue();
-    void ProcessInvPaymentManual(int AInvId, int AInvNum, int ACustId, const QDateTime& AInvDate);
     bool CheckPrevInvDate(int SeriesID, const QDateTime& PrevInvDate);
-    void UpdateFullyTransfDa(int aInvID, int aCustID);
     // Reads the stored header again (what the transmission wrote to it: MARK,
     // UID, QR address), keeping the document's lines and its state.
     void RefreshHeader();
@@ -158,6 +162,7 @@ private:
     bool FInvoicePrinted = false;
     bool FIsPrinting = false;
     bool FStampOnSave = false;
+    bool FManualLedgerOnSave = false;
 };
 
 } // namespace qv

@@ -219,14 +219,27 @@ int TDocumentIssuer::NumberDocumentWithTakings(const LedgerEntry& entry, int inv
     return NumberWrittenDocument(m_db, invId, seriesId, invDate.date().year(), takings, commit);
 }
 
-void TDocumentIssuer::ProcessInvPaymentManual(int invId, int invNum, int custId, const QDateTime& invDate)
+std::optional<TDocumentIssuer::ManualTakingsKey> TDocumentIssuer::StoredTakingsKey(int invId)
+{
+    const DbRow r = FirstRow(
+        m_db.exec(QStringLiteral("SELECT InvNum, CustID, InvDate FROM INVOICES WHERE InvID = ?"), {invId}));
+    if (!r.found())
+        return std::nullopt;
+    return ManualTakingsKey{r.integer("InvNum"), r.integer("CustID"), r.dateTime("InvDate")};
+}
+
+void TDocumentIssuer::ProcessInvPaymentManual(int invId, int invNum, int custId, const QDateTime& invDate,
+                                              const std::optional<ManualTakingsKey>& replaced)
 {
     // Deleting the old rows and writing the new ones go together: a failure
-    // half way would otherwise leave the document without ledger rows.
+    // half way would otherwise leave the document without ledger rows. The
+    // old rows are found by what they were written with, not by the new
+    // number, customer or date: those would leave them beside the new ones.
     Transaction tx(m_db);
-    m_db.exec(QStringLiteral("DELETE FROM TAKINGS WHERE TakingsNum = ? AND CustID = ? AND TakingsDate = ? "
-                             "AND IsInvoice = 1"),
-              {invNum, custId, invDate});
+    if (replaced)
+        m_db.exec(QStringLiteral("DELETE FROM TAKINGS WHERE TakingsNum = ? AND CustID = ? AND TakingsDate = ? "
+                                 "AND IsInvoice = 1"),
+                  {replaced->invNum, replaced->custId, replaced->invDate});
     if (const std::optional<LedgerSource> s = readLedgerSource(m_db, invId, invNum, custId)) {
         const double amount = RoundValue(s->direction * s->total, -2);
         m_db.exec(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, "
@@ -315,7 +328,24 @@ void TDocumentIssuer::UpdateFullyTransfDa(int invId, int custId)
                    LogCategory::UpdateFullyTransfer);
         throw Error(NotesNotFound);
     }
-    setFullyTransfer(m_db, found, custId, 0, 1, LogCategory::UpdateFullyTransfer);
+    for (int id : found) {
+        // A note is taken once: one that another issue took meanwhile (its row
+        // locked until that issue ended) is not taken again.
+        if (ExecWrite(m_db,
+                      QStringLiteral("UPDATE INVOICES SET FullyTransfer = 1 WHERE InvID = ? AND CustID = ? "
+                                     "AND COALESCE(FullyTransfer, 0) = 0"),
+                      {id, custId})
+            > 0)
+            continue;
+        logQuietly(QStringLiteral("Error updating Inv with ID: %1, CustID: %2").arg(id).arg(custId),
+                   LogCategory::UpdateFullyTransfer);
+        const QString code = m_db.scalar(QStringLiteral("SELECT s.SeriesCode || '-' || CAST(i.InvNum AS VARCHAR(12)) "
+                                                        "FROM INVOICES i JOIN SERIES s ON s.SeriesID = i.SeriesID "
+                                                        "WHERE i.InvID = ?"),
+                                         {id})
+                                 .toString();
+        throw Error(NoteTransformedAlready.arg(code));
+    }
 }
 
 void TDocumentIssuer::RevertFullyTransfDa(const QList<int>& notes, int invId, int custId)

@@ -77,10 +77,22 @@ public:
     int NumberDocumentWithTakings(const LedgerEntry& entry, int invId, int seriesId, const QDateTime& invDate,
                                   int custId, bool wholeCredit = false, Transaction* commit = nullptr);
 
-    // Writes the ledger rows of a manually numbered document again: the old
-    // rows go and the debit (and, for a self-settling method, an equal credit)
-    // are written, all in one transaction.
-    void ProcessInvPaymentManual(int invId, int invNum, int custId, const QDateTime& invDate);
+    // What the ledger rows of a manually numbered document were written
+    // with: its number, customer and date as they were stored.
+    struct ManualTakingsKey {
+        int invNum = 0;
+        int custId = 0;
+        QDateTime invDate;
+    };
+    // The key of the document as it is stored now; none when it is not.
+    std::optional<ManualTakingsKey> StoredTakingsKey(int invId);
+    // Writes the ledger rows of a manually numbered document again, in the
+    // caller's transaction (its save's): the rows of the document as it was
+    // stored before (replaced: its number, customer and date then, which the
+    // save may have changed) go, and the debit (and, for a self-settling
+    // method, an equal credit) of the document as it now stands are written.
+    void ProcessInvPaymentManual(int invId, int invNum, int custId, const QDateTime& invDate,
+                                 const std::optional<ManualTakingsKey>& replaced);
 
     // True when the date is not earlier (as a day) than the latest issued
     // document of the series; true when the series has none.
@@ -92,7 +104,10 @@ public:
     void MarkCancelled(int cancelledInvId);
 
     // Marks the delivery notes that a transformed document was built from as
-    // fully transformed, each in a transaction of its own.
+    // fully transformed, inside the caller's transaction (the document's
+    // issue), so that they are taken exactly when it is issued. Raises
+    // NotesNotFound (logged) when it finds none, and NoteTransformedAlready
+    // when another document took one of them meanwhile.
     void UpdateFullyTransfDa(int invId, int custId);
     // The delivery notes of the customer that the document was built from:
     // those its lines name (when it is issued) and those whose MARK it correlates.
@@ -115,6 +130,9 @@ public:
         QStringLiteral("Δεν βρέθηκαν τα δελτία που μετασχηματίσθηκαν\r\nγια επαναφορά (revertfullytrasfer).");
     static inline const QString NotesNotFound =
         QStringLiteral("Δεν βρέθηκαν τα δελτία που επιλέχθηκαν\r\nγια μετασχηματισμό (updatefullytrasfer).");
+    // A note another document was made from, issued meanwhile (its code).
+    static inline const QString NoteTransformedAlready = QStringLiteral(
+        "Το παραστατικό %1 έχει ήδη μετασχηματιστεί σε άλλο παραστατικό.\r\nΤο παραστατικό δεν εκδόθηκε.");
 
 private:
     Database& m_db;

@@ -46,16 +46,20 @@ private:
     IInvoicePrinter& m_printer;
 };
 
-// Has the saves of a scope give the document a new external id.
-class StampScope {
+// Sets one of the data module's switches for the saves of a scope (a new
+// external id, the ledger rows of a manually numbered document) and clears
+// it afterwards.
+class SaveSwitch {
 public:
-    StampScope(TDmNewInv& data, bool on) : m_data(data) { m_data.setStampOnSave(on); }
-    ~StampScope() { m_data.setStampOnSave(false); }
-    StampScope(const StampScope&) = delete;
-    StampScope& operator=(const StampScope&) = delete;
+    using Setter = void (TDmNewInv::*)(bool);
+    SaveSwitch(TDmNewInv& data, Setter set, bool on) : m_data(data), m_set(set) { (m_data.*m_set)(on); }
+    ~SaveSwitch() { (m_data.*m_set)(false); }
+    SaveSwitch(const SaveSwitch&) = delete;
+    SaveSwitch& operator=(const SaveSwitch&) = delete;
 
 private:
     TDmNewInv& m_data;
+    Setter m_set;
 };
 
 } // namespace
@@ -153,13 +157,16 @@ void TNewInvFlow::aPostNewInv()
 void TNewInvFlow::saveManual()
 {
     m_data.doPost(false);
-    if (!write())
-        return;
+    {
+        // Its ledger rows are replaced in the save's own transaction, those
+        // written for the document as it was stored going.
+        SaveSwitch ledger(m_data, &TDmNewInv::setManualLedgerOnSave, m_data.doc().series()->SrValMv != 0);
+        if (!write())
+            return;
+    }
     m_saveConfirmed = false;
     m_view.showDocumentCode(documentCode());
     const TInvHeader& h = m_data.doc().header();
-    if (m_data.doc().series()->SrValMv != 0)
-        m_data.ProcessInvPaymentManual(h.InvID, h.InvNum.value_or(0), h.CustID.value_or(0), h.InvDate);
     m_view.showVatAnalysis();
     if (m_data.pInvInMyData()) {
         DeleteUnsentMyDataDoc(m_route.db, h.InvID);
@@ -191,7 +198,7 @@ void TNewInvFlow::saveAutomatic()
     {
         // Any other document takes an external id made from its own key, given
         // in the save's own transaction.
-        StampScope stamp(m_data, m_rules.terminalsAndRegister && !byTerminal);
+        SaveSwitch stamp(m_data, &TDmNewInv::setStampOnSave, m_rules.terminalsAndRegister && !byTerminal);
         if (!write())
             return;
     }
@@ -355,9 +362,6 @@ void TNewInvFlow::refreshAfterPrint()
 {
     m_data.RefreshHeader();
     m_view.documentRefreshed();
-    const TInvHeader& h = m_data.doc().header();
-    if (h.TransferMode.value_or(0) == 1)
-        m_data.UpdateFullyTransfDa(h.InvID, h.CustID.value_or(0));
 }
 
 void TNewInvFlow::afterPrint()

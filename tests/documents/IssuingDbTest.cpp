@@ -550,8 +550,10 @@ TEST_P(Issuing, NoIssuedDocumentOnALaterDay)
     EXPECT_TRUE(dm->CheckPrevInvDate(kCreditNote, QDateTime(QDate(2024, 5, 9), QTime(0, 0))));
 }
 
-// A manually numbered document's ledger rows are written again after each
-// save: the old ones go, the debit and (cash) an equal credit come.
+// A manually numbered document's ledger rows are written again by each save
+// that replaces them, in its transaction: the rows of the document as it was
+// stored go (whatever its number, customer or date were), the debit and
+// (cash) an equal credit of the document as saved come.
 TEST_P(Issuing, ManualDocumentsRewriteTheirLedgerRows)
 {
     db().exec(QStringLiteral("INSERT INTO SERIES (SeriesID, SeriesCode, SeriesName, SeriesType, PrintName, SeriesSr, IsActive, "
@@ -560,30 +562,70 @@ TEST_P(Issuing, ManualDocumentsRewriteTheirLedgerRows)
     startNew(7600, kRetailCustomer, QStringLiteral("000000000"));
     addLine(QStringLiteral("000004"), 10);
     dm->doc().headerForEdit().InvNum = 7;
-    dm->doPost(false);
-    dm->doPost(true);
-    const TInvHeader& h = dm->doc().header();
-    dm->ProcessInvPaymentManual(h.InvID, 7, kRetailCustomer, h.InvDate);
-    EXPECT_EQ(takings(kRetailCustomer),
-              (QStringList{"124.00/0.00/Τιμολόγιο ΧΕΙΡ 7", "0.00/124.00/Από Τιμολόγιο ΧΕΙΡ 7"}));
-
+    dm->setManualLedgerOnSave(true);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        QStringList retail, wholesale; // each customer's ledger rows
+    };
+    const Step steps[] = {
+        {"the first save", [] {}, {"124.00/0.00/Τιμολόγιο ΧΕΙΡ 7", "0.00/124.00/Από Τιμολόγιο ΧΕΙΡ 7"}, {}},
+        {"another quantity",
+         [this] {
+             dm->doc().editLine(0);
+             dm->doc().setLineQty(5);
+             dm->doc().postLine();
+         },
+         {"62.00/0.00/Τιμολόγιο ΧΕΙΡ 7", "0.00/62.00/Από Τιμολόγιο ΧΕΙΡ 7"}, {}},
+        {"another number",
+         [this] {
+             dm->doc().headerForEdit().InvNum = 8;
+             dm->doc().postHeader();
+         },
+         {"62.00/0.00/Τιμολόγιο ΧΕΙΡ 8", "0.00/62.00/Από Τιμολόγιο ΧΕΙΡ 8"}, {}},
+        {"another day", [this] { dm->doc().setInvDate(QDateTime(QDate(2024, 5, 8), QTime(12, 0))); },
+         {"62.00/0.00/Τιμολόγιο ΧΕΙΡ 8", "0.00/62.00/Από Τιμολόγιο ΧΕΙΡ 8"}, {}},
+        {"another customer, on credit", [this] { dm->doc().getCustDetails(QStringLiteral("1"), kWholesaleCustomer); },
+         {}, {"62.00/0.00/Τιμολόγιο ΧΕΙΡ 8"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        dm->doPost(false);
+        dm->doPost(true);
+        EXPECT_EQ(takings(kRetailCustomer), step.retail);
+        EXPECT_EQ(takings(kWholesaleCustomer), step.wholesale);
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM TAKINGS WHERE TakingsDate = ?"), {dm->doc().header().InvDate})
+                      .toInt(),
+                  step.retail.size() + step.wholesale.size());
+    }
+    // Without the switch a save leaves the ledger alone.
+    dm->setManualLedgerOnSave(false);
     dm->doc().editLine(0);
-    dm->doc().setLineQty(5);
+    dm->doc().setLineQty(1);
     dm->doc().postLine();
     dm->doPost(true);
-    dm->ProcessInvPaymentManual(h.InvID, 7, kRetailCustomer, h.InvDate);
-    EXPECT_EQ(takings(kRetailCustomer),
-              (QStringList{"62.00/0.00/Τιμολόγιο ΧΕΙΡ 7", "0.00/62.00/Από Τιμολόγιο ΧΕΙΡ 7"}));
+    EXPECT_EQ(takings(kWholesaleCustomer), QStringList{"62.00/0.00/Τιμολόγιο ΧΕΙΡ 8"});
 }
 
-// Marking the notes of a transformation finds none for a document that was
-// not built from any: the failure is logged and raised.
+// Issuing a document built from delivery notes takes them; one whose notes
+// cannot be found is not issued: the failure is logged and raised, and the
+// document keeps no number.
 TEST_P(Issuing, NoNotesToMark)
 {
-    const int id = issuedInvoice();
-    EXPECT_EQ(errorOf([&] { dm->UpdateFullyTransfDa(id, kRetailCustomer); }),
+    startInvoice();
+    addLine(QStringLiteral("000004"), 10);
+    dm->doc().headerForEdit().TransferMode = 1;
+    dm->doc().postHeader();
+    save();
+    const int id = dm->doc().header().InvID;
+    EXPECT_EQ(errorOf([&] { dm->printInvoice(); }),
               QStringLiteral("Δεν βρέθηκαν τα δελτία που επιλέχθηκαν\r\nγια μετασχηματισμό (updatefullytrasfer)."));
     EXPECT_TRUE(dailyLog(LogCategory::UpdateFullyTransfer).contains(QStringLiteral(" INVID: %1, CustID: 2").arg(id)));
+    EXPECT_EQ(value(QStringLiteral("SELECT InvNum FROM INVOICES WHERE InvID = ?"), {id}).toInt(), 0);
+    EXPECT_EQ(dm->doc().header().InvNum.value_or(0), 0);
+    EXPECT_TRUE(takings(kRetailCustomer).isEmpty());
+    EXPECT_EQ(seriesNum(kInvoice), 0);
 }
 
 // The ledger takes the amount due the editor shows: a withholding that does

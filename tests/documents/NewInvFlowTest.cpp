@@ -3,6 +3,8 @@
 #include "devices/DeviceFiles.h"
 #include "devices/TDatecsCashier.h"
 #include "documents/editor/CashRegisterStep.h"
+#include "documents/TTranformDocsService.h"
+#include "shell/app/AccountBalance.h"
 #include "shell/core/StandardQuestions.h"
 #include "tests/documents/FlowFixture.h"
 #include "tests/support/ErrorOf.h"
@@ -385,6 +387,163 @@ TEST_P(NewInvFlow, WithAProviderHandOffTheIssuedDocumentGoesToTheProvider)
     EXPECT_TRUE(mydata->received().isEmpty());
     EXPECT_EQ(storedNumber(), 1);
     EXPECT_EQ(output.entries.size(), 1u);
+}
+
+// A manually numbered invoice corrected and saved again counts once: its
+// ledger rows are those of the document as it now stands, whatever changed
+// (its number, its date, its amount), and the rows of what it was are gone.
+TEST_P(NewInvFlow, AManualDocumentSavedAgainCountsOnce)
+{
+    // A series of handwritten invoices that are not transmitted from here:
+    // without a MARK the document stays open to corrections.
+    setSeries(kInvoice, QStringLiteral("IsManual = 1, MyData_sendDoc = 0"));
+    begin(kInvoice);
+    dm->doc().headerForEdit().InvNum = 55;
+    addLine(QStringLiteral("000004"), 2);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        QStringList ledger; // the customer's invoice rows: day/number/debit/credit
+    };
+    const Step steps[] = {
+        {"the first save", [] {}, {"2024-05-10/55/24.80/0.00"}},
+        {"another number",
+         [this] {
+             dm->doc().headerForEdit().InvNum = 56;
+             dm->doc().postHeader();
+         },
+         {"2024-05-10/56/24.80/0.00"}},
+        {"another date", [this] { dm->doc().setInvDate(QDateTime(QDate(2024, 5, 9), QTime(9, 15))); },
+         {"2024-05-09/56/24.80/0.00"}},
+        {"another quantity",
+         [this] {
+             dm->doc().editLine(0);
+             dm->doc().setLineQty(3);
+             dm->doc().postLine();
+         },
+         {"2024-05-09/56/37.20/0.00"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        prompt.clear();
+        answers({PromptButton::Yes});
+        flow().aPostNewInv();
+        EXPECT_EQ(prompt.texts(), QStringList{StandardQuestions::ConfirmSave});
+        QStringList ledger;
+        for (const DbRow& r : AllRows(db().exec(QStringLiteral("SELECT TakingsDate, TakingsNum, TkngsDebit, TkngsCredit "
+                                                               "FROM TAKINGS WHERE CustID = ? AND IsInvoice = 1 "
+                                                               "ORDER BY TakingsId"),
+                                                {customer})))
+            ledger << QStringLiteral("%1/%2/%3/%4")
+                          .arg(r.dateTime("TakingsDate").date().toString(Qt::ISODate))
+                          .arg(r.integer("TakingsNum"))
+                          .arg(r.number("TkngsDebit"), 0, 'f', 2)
+                          .arg(r.number("TkngsCredit"), 0, 'f', 2);
+        EXPECT_EQ(ledger, step.ledger);
+    }
+    EXPECT_DOUBLE_EQ(AccountBalance(db(), customer, 0), 37.20);
+}
+
+// Delivery notes made into an invoice are taken by the invoice's issue, in
+// its own transaction: what fails after the issue (the provider out of
+// reach, the print) leaves them taken, a document only saved leaves them to
+// invoice, and a note another invoice took meanwhile is not taken again: that
+// invoice is not issued.
+TEST_P(NewInvFlow, DeliveryNotesAreTakenByTheInvoicesIssue)
+{
+    qint64 nextMark = 400001000000101;
+    const auto note = [&](double qty) {
+        const int id = issued(kDeliveryNote, customer, {{QStringLiteral("000004"), qty}});
+        transmit(id, QString::number(nextMark++));
+        return id;
+    };
+    const auto fromNotes = [this](const QList<int>& notes) {
+        TTranformDocsService& service = TTranformDocsService::GetInstance();
+        service.ClearFields();
+        for (int id : notes)
+            service.AddIdToList(id);
+        std::unique_ptr<TDmNewInv> made = module();
+        made->pTransformDaToInvo(kInvoice, tInvCmd::cmtransDaToInvo);
+        service.ClearFields();
+        return made;
+    };
+    const auto taken = [this](const QList<int>& notes) {
+        QStringList marks;
+        for (int id : notes)
+            marks << stored(id, "FullyTransfer");
+        return marks.join(QLatin1Char(','));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        QList<PromptButton> answers;
+        QString error;
+        int number; // the invoice's: 0 saved only, 1 issued
+        const char* taken;
+    };
+    const Case cases[] = {
+        {"issued and printed", [] {}, {PromptButton::Yes, PromptButton::Yes}, {}, 1, "1,1"},
+        {"saved, not issued", [] {}, {PromptButton::Yes, PromptButton::No}, {}, 0, "0,0"},
+        {"issued, the provider out of reach", [this] { useProvider(1, 0); }, {PromptButton::Yes, PromptButton::Yes},
+         TDocumentTransmission::NoProviderConnection, 1, "1,1"},
+        {"issued, the print failed",
+         [this] { output.onPrint = [](const PrintJob&) { throw Error(QStringLiteral("Ο εκτυπωτής δεν απαντά.")); }; },
+         {PromptButton::Yes, PromptButton::Yes}, QStringLiteral("Ο εκτυπωτής δεν απαντά."), 1, "1,1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_flow.reset();
+        db().exec(QStringLiteral("DELETE FROM E_PROVIDERS"));
+        db().exec(QStringLiteral("UPDATE COMPANY SET ProviderId = NULL, MyData_paroxosSubmit = 0"));
+        output.onPrint = nullptr;
+        const QList<int> notes{note(2), note(3)};
+        c.prepare();
+        readSettings();
+        dm = fromNotes(notes);
+        prompt.clear();
+        for (PromptButton b : c.answers)
+            prompt.answer(b);
+        EXPECT_EQ(errorOf([&] { flow().aPostNewInv(); }), c.error.isEmpty() ? QStringLiteral("(no error)") : c.error);
+        EXPECT_EQ(storedNumber() > 0 ? 1 : storedNumber(), c.number);
+        EXPECT_EQ(taken(notes), QLatin1String(c.taken));
+    }
+    m_flow.reset();
+    output.onPrint = nullptr;
+    db().exec(QStringLiteral("DELETE FROM E_PROVIDERS"));
+    db().exec(QStringLiteral("UPDATE COMPANY SET ProviderId = NULL, MyData_paroxosSubmit = 0"));
+    readSettings();
+
+    // Two invoices made from the same notes, each saved before either is
+    // issued (two editors): the first issue takes them; the second is refused
+    // and stays a saved document without number.
+    const QList<int> notes{note(1), note(4)};
+    std::unique_ptr<TDmNewInv> second = fromNotes(notes);
+    TNewInvFlow secondFlow(*second, *print, TTransmissionRoute{db(), *main, nullptr}, view, services);
+    dm = fromNotes(notes);
+    answers({PromptButton::Yes, PromptButton::No, PromptButton::Yes, PromptButton::No});
+    flow().aPostNewInv();
+    secondFlow.aPostNewInv();
+    ASSERT_GT(second->doc().header().InvID, 0);
+    prompt.clear();
+    answers({PromptButton::Yes});
+    flow().aPrintInvoice();
+    EXPECT_GT(storedNumber(), 0);
+    EXPECT_EQ(taken(notes), QStringLiteral("1,1"));
+    // The refusal names the note it found taken.
+    QStringList refusals;
+    for (int id : notes)
+        refusals << TDocumentIssuer::NoteTransformedAlready.arg(
+            value(QStringLiteral("SELECT s.SeriesCode || '-' || CAST(i.InvNum AS VARCHAR(12)) FROM INVOICES i "
+                                 "JOIN SERIES s ON s.SeriesID = i.SeriesID WHERE i.InvID = ?"),
+                  {id})
+                .toString());
+    answers({PromptButton::Yes});
+    const QString refused = errorOf([&] { secondFlow.aPrintInvoice(); });
+    EXPECT_TRUE(refusals.contains(refused)) << refused.toStdString();
+    EXPECT_EQ(stored(second->doc().header().InvID, "InvNum"), QStringLiteral("0"));
+    EXPECT_EQ(second->doc().header().InvNum.value_or(0), 0);
+    EXPECT_EQ(taken(notes), QStringLiteral("1,1"));
 }
 
 // A retail workstation with the cash register (fiscal device mode 7): the

@@ -380,10 +380,9 @@ TEST_P(Opening, TransformingOneDocument)
     EXPECT_EQ(dm->doc().lines()[0].InvIDS, note);
     EXPECT_DOUBLE_EQ(dm->doc().lines()[0].Price, 11.00);
 
-    // Issued, it marks the note it came from through its lines.
+    // Its issue marks the note it came from through its lines.
     save();
     ASSERT_TRUE(dm->printInvoice());
-    dm->UpdateFullyTransfDa(dm->doc().header().InvID, kWholesaleCustomer);
     EXPECT_EQ(value(QStringLiteral("SELECT FullyTransfer FROM INVOICES WHERE InvID = ?"), {note}).toInt(), 1);
 }
 
@@ -425,9 +424,10 @@ TEST_P(Opening, DeliveryNotesIntoOneInvoice)
         EXPECT_EQ(dm->opening().pMyDataSendDoc(), 1);
     }
 
+    // Its issue marks the notes.
     save();
+    EXPECT_EQ(count(QStringLiteral("INVOICES"), QStringLiteral("FullyTransfer = 1")), 0);
     ASSERT_TRUE(dm->printInvoice());
-    dm->UpdateFullyTransfDa(dm->doc().header().InvID, kWholesaleCustomer);
     EXPECT_EQ(count(QStringLiteral("INVOICES"), QStringLiteral("FullyTransfer = 1")), 3);
 }
 
