@@ -45,8 +45,11 @@ ListSpec DocumentsListSpec()
     spec.from = DocumentsSource;
     spec.columns = {
         ListColumn(QStringLiteral("InvDate"), QStringLiteral("Ημερ/νία"), K::Date).from(QStringLiteral("i.InvDate")),
+        // A document saved without its number says so beside its code.
         ListColumn(QStringLiteral("InvCode"), QStringLiteral("Παραστατικό"))
-            .from(QStringLiteral("s.SeriesCode || '-' || CAST(i.InvNum AS VARCHAR(12))")),
+            .from(QStringLiteral("s.SeriesCode || '-' || CAST(i.InvNum AS VARCHAR(12)) "
+                                 "|| CASE WHEN i.InvNum = 0 THEN '%1' ELSE '' END")
+                      .arg(NotIssuedMark)),
         ListColumn(QStringLiteral("InvNum"), QStringLiteral("Αριθμός"), K::Integer).from(QStringLiteral("i.InvNum")),
         ListColumn(DocumentsListField::State, QStringLiteral("Κατάσταση myDATA"))
             .from(MyDataListStateSql(QStringLiteral("i"), QStringLiteral("s"), QStringLiteral("h")))

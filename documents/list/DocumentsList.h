@@ -29,6 +29,10 @@ struct DocumentsListField {
     static inline const QString State = QStringLiteral("sInfo1");
 };
 
+// What the code of a document saved without being issued (number 0, not
+// transmitted) says after it in the list: "ΤΙΠ-0 (μη εκδοθέν)".
+inline const QString NotIssuedMark = QStringLiteral(" (μη εκδοθέν)");
+
 // The columns a new list shows before a layout was kept (the date to the
 // total), and the fields of the Excel export, in order.
 int DocumentsListDefaultColumns();

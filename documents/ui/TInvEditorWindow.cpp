@@ -86,6 +86,15 @@ void TInvEditorWindow::buildToolBar(QLayout* layout)
     bind(m_actions.pdf, &TInvEditorWindow::aPrintToPdf);
     bind(m_actions.email, &TInvEditorWindow::aSendEmail);
     bind(m_actions.emailQueue, &TInvEditorWindow::aQueueEmail);
+    // Under the bar, the whole width: a stored document saved without being issued says so.
+    m_notIssued = new QLabel(SavedNotIssued, this);
+    m_notIssued->setObjectName(QStringLiteral("lblNotIssued"));
+    m_notIssued->setToolTip(SavedNotIssuedHint);
+    m_notIssued->setWordWrap(true);
+    m_notIssued->setStyleSheet(
+        QStringLiteral("QLabel { color: #b00000; background: #fdecea; font-weight: bold; padding: 3px 6px; }"));
+    m_notIssued->setVisible(false);
+    layout->addWidget(m_notIssued);
 }
 
 namespace {
@@ -194,7 +203,14 @@ void TInvEditorWindow::addDocumentMarks(const THeaderStrip& strip)
         SelectKey(m_series, h.SeriesID);
         m_printed->setText(YesNo(h.InvNum.value_or(0) > 0 && document().pPaperPrinted()));
         m_cancelled->setText(YesNo(h.IsCancel));
+        showIssueState();
     };
+}
+
+void TInvEditorWindow::showIssueState()
+{
+    const TInvHeader& h = document().doc().header();
+    m_notIssued->setVisible(h.InvID > 0 && h.InvNum.value_or(0) == 0);
 }
 
 void TInvEditorWindow::showPrinted(bool printed) { m_printed->setText(YesNo(printed)); }
@@ -359,6 +375,7 @@ void TInvEditorWindow::showDocumentCode(const QString& code)
     m_codeLabel->setVisible(true);
     m_code->setVisible(true);
     m_code->setText(code);
+    showIssueState();
 }
 
 // ---------------------------------------------------------------------------

@@ -70,6 +70,14 @@ public:
 
     TNewInvFlow& flow() { return *m_flow; }
 
+    // A document saved without being issued (the print question answered
+    // "Όχι"): it has no number yet and was not transmitted.
+    static inline const QString SavedNotIssued =
+        QStringLiteral("Αποθηκευμένο, μη εκδοθέν: χωρίς αριθμό, δεν έχει διαβιβαστεί");
+    static inline const QString SavedNotIssuedHint = QStringLiteral(
+        "Το παραστατικό αποθηκεύτηκε χωρίς αριθμό: δεν έχει εκδοθεί ούτε διαβιβαστεί.\n"
+        "Εκδίδεται με την «Εκτύπωση» ή την «Αποθήκευση σε PDF».");
+
     void aPostNewInv();
     void aCancel();
     void aPrintInvoice();
@@ -87,6 +95,8 @@ public:
     QLineEdit* codeEdit() const { return m_code; }
     TDateEdit* dateEdit() const { return m_date; }
     QLabel* printedLabel() const { return m_printed; }
+    // Shown while the stored document has no number: saved, not issued.
+    QLabel* notIssuedLabel() const { return m_notIssued; }
     QTableView* linesGrid() const { return m_lines; }
     TInvLinesModel* linesModel() const { return m_linesModel; }
     QAction* postAction() const { return m_actions.post; }
@@ -111,7 +121,8 @@ protected:
     // Starts the document's road with the edition's rules, once the window's
     // document module is made.
     void startFlow(TDmNewInv& data, TEditorRules rules);
-    // The tool bar over the layout, its commands bound to the window's.
+    // The tool bar over the layout, its commands bound to the window's, and
+    // under it whether a stored document is saved without being issued.
     void buildToolBar(QLayout* layout);
     // The row of labelled controls over the tabs, which both editors start
     // alike and finish with their own controls.
@@ -166,6 +177,7 @@ protected:
     void showDocumentCode(const QString& code) override;
     void showPrinted(bool printed) override;
     void documentRefreshed() override { load(); }
+    void showIssueState();
 
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -193,6 +205,7 @@ protected:
     QComboBox* m_exemption = nullptr;
     QLabel* m_printed = nullptr;
     QLabel* m_cancelled = nullptr;
+    QLabel* m_notIssued = nullptr;
     QTableView* m_lines = nullptr;
     TInvLinesModel* m_linesModel = nullptr;
     QAction* m_delLine = nullptr;

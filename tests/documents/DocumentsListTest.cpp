@@ -98,7 +98,9 @@ TEST_P(DocumentsList, SearchIsATableOfFilters)
         fill(x);
         return x;
     };
-    const QStringList all{QStringLiteral("ΤΙΠ-0"), QStringLiteral("ΑΛΠ-1"), QStringLiteral("ΤΙΠ-2"), QStringLiteral("ΤΙΠ-1")};
+    // The document only saved says so beside its code.
+    const QStringList all{QStringLiteral("ΤΙΠ-0") + NotIssuedMark, QStringLiteral("ΑΛΠ-1"), QStringLiteral("ΤΙΠ-2"),
+                          QStringLiteral("ΤΙΠ-1")};
     const QList<Case> cases = {
         {"nothing: every document, newest first", {}, all},
         {"two series", s([](TDocumentSearch& x) { x.seriesIds = {kInvoice, kRetail}; }), all},
@@ -108,7 +110,7 @@ TEST_P(DocumentsList, SearchIsATableOfFilters)
          s([](TDocumentSearch& x) { x.custName = QStringLiteral("ξυλουργεία"); }), {QStringLiteral("ΤΙΠ-2")}},
         {"a quote in the name is only a quote", s([](TDocumentSearch& x) { x.custName = QStringLiteral("'"); }), {}},
         {"a part of the VAT number", s([](TDocumentSearch& x) { x.vatNum = QStringLiteral("0900000"); }),
-         {QStringLiteral("ΤΙΠ-0"), QStringLiteral("ΤΙΠ-1")}},
+         {QStringLiteral("ΤΙΠ-0") + NotIssuedMark, QStringLiteral("ΤΙΠ-1")}},
         {"the plate", s([](TDocumentSearch& x) { x.truckNo = QStringLiteral("ικα"); }), {QStringLiteral("ΤΙΠ-2")}},
         {"both dates: whole days, the last one included",
          s([](TDocumentSearch& x) { x.dateFrom = QDate(2024, 3, 1); x.dateTo = QDate(2024, 3, 31); }),

@@ -3,6 +3,7 @@
 #include "clientregister/RegisterClients.h"
 #include "documents/ui/DocumentsModule.h"
 #include "documents/ui/TransformDialogs.h"
+#include "documents/list/DocumentsList.h"
 #include "tests/support/ErrorOf.h"
 #include "shell/ui/WindowRegistry.h"
 
@@ -117,6 +118,47 @@ TEST_P(EditorWindow, AUserEntersSavesIssuesTransmitsAndWritesAnInvoiceToPdf)
     EXPECT_TRUE(w.dateEdit()->isReadOnly() || !w.dateEdit()->isEnabled());
     EXPECT_EQ(dialogs, (QStringList{"qv::TfrSearchInvCust", "qv::TfrSearchInvMtrl", "qv::TfrSearchInvMtrl",
                                     "qv::TfrExpences"}));
+}
+
+// "Όχι" to the print question leaves the document saved, without number and
+// not transmitted: the editor says so beside its code, also when it is opened
+// again, and so does the documents list beside the code; the issue ends both.
+TEST_P(EditorWindow, ADocumentSavedButNotIssuedSaysSo)
+{
+    const auto listedCode = [this](int invId) {
+        MasterList list(db(), DocumentsListSpec());
+        SqlFilter only;
+        only.add(QStringLiteral("i.InvID = ?"), {invId});
+        list.setFilter(only);
+        list.open();
+        return list.rowCount() == 1 ? list.value(0, QStringLiteral("InvCode")).toString() : QString();
+    };
+    TfrNewInv& w = open();
+    enterInvoice(w, kInvoice, QStringLiteral("090000045"), QStringLiteral("εμπορευμα 24*"), QStringLiteral("2"));
+    EXPECT_FALSE(w.notIssuedLabel()->isVisible()); // not saved yet
+    prompt.answer(PromptButton::Yes);
+    prompt.answer(PromptButton::No);
+    w.postAction()->trigger();
+    EXPECT_EQ(prompt.texts(), (QStringList{StandardQuestions::ConfirmSave, StandardQuestions::ConfirmPrint}));
+    const int invId = w.Data().doc().header().InvID;
+    EXPECT_EQ(w.codeEdit()->text(), QStringLiteral("ΤΙΠ-0"));
+    EXPECT_TRUE(w.notIssuedLabel()->isVisible());
+    EXPECT_EQ(w.notIssuedLabel()->text(), TInvEditorWindow::SavedNotIssued);
+    EXPECT_EQ(w.notIssuedLabel()->toolTip(), TInvEditorWindow::SavedNotIssuedHint);
+    EXPECT_EQ(listedCode(invId), QStringLiteral("ΤΙΠ-0") + NotIssuedMark);
+    EXPECT_TRUE(mydata->received().isEmpty());
+    test::SaveLaptopScreenshot(&w, QStringLiteral("document-editor-saved"));
+
+    TfrNewInv& again = open({tInvCmd::cmeditInvo, invId});
+    EXPECT_TRUE(again.notIssuedLabel()->isVisible());
+    prompt.clear();
+    prompt.answer(PromptButton::Yes);
+    again.printAction()->trigger();
+    EXPECT_EQ(prompt.texts().value(0), StandardQuestions::ConfirmPrint);
+    EXPECT_EQ(again.codeEdit()->text(), QStringLiteral("ΤΙΠ-1"));
+    EXPECT_FALSE(again.notIssuedLabel()->isVisible());
+    EXPECT_EQ(listedCode(invId), QStringLiteral("ΤΙΠ-1"));
+    EXPECT_EQ(mydata->received().size(), 1);
 }
 
 // The series box finds a series by a few typed letters; the date is typed.
