@@ -213,9 +213,6 @@ void TfrMain::createActions()
     // The fiscal reports show with the signature device's menu (mode 2).
     for (const char* name : {"ekdosiX", "ekdosiZ"})
         action(QLatin1String(name))->setVisible(false);
-    // Declared hidden and disabled, and nothing enables it.
-    action(QStringLiteral("aShowShipKinds"))->setVisible(false);
-    m_info[action(QStringLiteral("aShowShipKinds"))].neverEnabled = true;
     // Offered only in the doctors' edition.
     action(QStringLiteral("showDctrInvoices"))->setVisible(false);
 }
@@ -342,9 +339,7 @@ void TfrMain::updateActionStates()
         QAction* a = it.key();
         const ActionInfo& info = it.value();
         bool enabled = false;
-        if (info.neverEnabled)
-            enabled = false;
-        else if (a->objectName() == QLatin1String("aExit"))
+        if (a->objectName() == QLatin1String("aExit"))
             enabled = true;
         else if (a->objectName() == QLatin1String("aShowParoxosSubmit"))
             enabled = m_registry.hasDialog(ParoxosSubmitClass) || m_registry.hasDialog(ParoxosEpsilonSubmitClass);

@@ -99,7 +99,6 @@ private:
         Opens opens = Opens::Own;
         int tag = -1;
         bool createNew = true;
-        bool neverEnabled = false;
     };
 
     void createActions();

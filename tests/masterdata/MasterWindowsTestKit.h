@@ -1,6 +1,8 @@
 #pragma once
 
 #include "masterdata/ui/TMasterListWindow.h"
+#include "shell/app/SubsystemModule.h"
+#include "shell/core/Errors.h"
 #include "shell/core/AppHome.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
@@ -50,6 +52,18 @@ public:
     QList<QPointer<QDialog>> editors; // children of the list that opened them
     QStringList chosen;
     QString exportPath;
+};
+
+// What the program's start hands the masters' windows: the company's
+// database (they need nothing else of it).
+class StartedOverDatabase : public SharedModules {
+public:
+    explicit StartedOverDatabase(Database& db) : m_db(db) {}
+    Database& database() override { return m_db; }
+    TDmMain& dmMain() override { throw Error(QStringLiteral("not needed")); }
+
+private:
+    Database& m_db;
 };
 
 // A company's database with what master windows under test replace: the

@@ -7,6 +7,7 @@
 #include "shell/ui/WindowRegistry.h"
 #include "tests/masterdata/MasterWindowsTestKit.h"
 #include "tests/support/RecordingUserPrompt.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
 
@@ -18,6 +19,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -51,12 +54,7 @@ protected:
 // The main window's entries open the lists over the program's database.
 TEST_P(MemberWindowsTest, TheMainWindowsEntriesOpenTheLists)
 {
-    struct Started : SharedModules {
-        explicit Started(Database& db) : db(db) {}
-        Database& database() override { return db; }
-        TDmMain& dmMain() override { throw Error(QStringLiteral("not needed")); }
-        Database& db;
-    } started(db());
+    test::StartedOverDatabase started(db());
     WindowRegistry registry;
     TfrMain main(registry);
     MasterDataModule().registerWindows(registry, started);
@@ -83,11 +81,57 @@ TEST_P(MemberWindowsTest, TheMainWindowsEntriesOpenTheLists)
         EXPECT_EQ(list->windowTitle(), QString::fromUtf8(e.caption));
         EXPECT_EQ(list->model().rowCount(), e.rows) << e.action;
     }
-    // The movement purposes are registered, but the main window keeps their
-    // entry hidden and disabled.
-    EXPECT_TRUE(registry.hasWorkWindow(QStringLiteral("TfrShipKinds")));
-    EXPECT_FALSE(main.action(QStringLiteral("aShowShipKinds"))->isEnabled());
     EXPECT_EQ(main.workWindows().size(), int(std::size(entries)));
+}
+
+// A shop that issues delivery notes keeps its movement purposes: the tools
+// menu's entry opens the seeded ones, and a purpose added there is listed.
+TEST_P(MemberWindowsTest, TheMovementPurposesAreKeptFromTheToolsMenu)
+{
+    test::StartedOverDatabase started(db());
+    WindowRegistry registry;
+    TfrMain main(registry);
+    MasterDataModule().registerWindows(registry, started);
+    main.resize(900, 600);
+    main.show();
+
+    QMenu* tools = nullptr;
+    for (QAction* entry : main.menuBar()->actions())
+        if (entry->text() == QStringLiteral("Εργαλεία"))
+            tools = entry->menu();
+    ASSERT_NE(tools, nullptr);
+    QAction* purposes = main.action(QStringLiteral("aShowShipKinds"));
+    ASSERT_TRUE(tools->actions().contains(purposes));
+    EXPECT_TRUE(purposes->isVisible());
+    ASSERT_TRUE(purposes->isEnabled());
+    purposes->trigger();
+    ASSERT_EQ(main.workWindows().size(), 1);
+    auto* w = dynamic_cast<TMasterListWindow*>(main.workWindows().first());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Σκοποί Διακίνησης"));
+    EXPECT_EQ(w->model().rowCount(), 7);
+    EXPECT_EQ(w->model().data(w->model().index(0, 1)).toString(), QStringLiteral("Προς Πώληση"));
+
+    w->newRecord();
+    auto* editor = windows->lastEditor<TfrNewShipKind>();
+    ASSERT_NE(editor, nullptr);
+    editor->show();
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Νέος σκοπός διακίνησης"));
+    auto* name = qobject_cast<QLineEdit*>(editor->fieldWidget(QStringLiteral("ShipKindName")));
+    auto* purpose = qobject_cast<QComboBox*>(editor->fieldWidget(QStringLiteral("MyData_movePerpose")));
+    ASSERT_TRUE(name && purpose);
+    name->setText(QStringLiteral("Προς Επισκευή"));
+    Q_EMIT name->textEdited(name->text());
+    purpose->setCurrentIndex(purpose->findData(1));
+    editor->saveRecord();
+    EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT MyData_movePerpose FROM SHIPKINDS WHERE ShipKindName = ?"),
+                          {QStringLiteral("Προς Επισκευή")}).toInt(),
+              1);
+    EXPECT_EQ(w->model().rowCount(), 8);
+    w->resize(620, 360);
+    test::SaveScreenshot(w, QStringLiteral("movement-purposes"));
 }
 
 TEST_P(MemberWindowsTest, PaymentsShowYesNoAndKeepTheirOrderOnAnotherWindowsSave)

@@ -235,12 +235,7 @@ TEST_P(SeriesWindowsTest, NewSeriesWithTargetsAndPrintForms)
 TEST_P(SeriesWindowsTest, TheMarkPromptIsTheMainWindows)
 {
     WindowRegistry registry;
-    struct Started : SharedModules {
-        explicit Started(Database& db) : db(db) {}
-        Database& database() override { return db; }
-        TDmMain& dmMain() override { throw Error(QStringLiteral("not needed")); }
-        Database& db;
-    } started(db());
+    test::StartedOverDatabase started(db());
     MasterDataModule().registerWindows(registry, started);
     EXPECT_TRUE(registry.hasSeriesMarkPrompt());
     EXPECT_TRUE(registry.hasWorkWindow(QStringLiteral("TfrSeriesList")));

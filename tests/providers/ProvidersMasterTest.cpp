@@ -224,12 +224,7 @@ TEST_P(ProvidersMasterTest, TheListOpensANewProviderWhenEmptyAndASaveClosesThePr
 // The main window's entry opens the list; a save in its edit window closes the main window.
 TEST_P(ProvidersMasterTest, TheMainWindowsEntryOpensTheListAndASaveClosesIt)
 {
-    struct Started : SharedModules {
-        explicit Started(Database& db) : db(db) {}
-        Database& database() override { return db; }
-        TDmMain& dmMain() override { throw Error(QStringLiteral("not needed")); }
-        Database& db;
-    } started(db());
+    test::StartedOverDatabase started(db());
     db().exec(QStringLiteral("INSERT INTO E_PROVIDERS (ProviderName, ProviderWebsite, ProviderStartDate, ProviderSubmitType) "
                              "VALUES ('Πάροχος Α', 'www.a.example', ?, 0)"),
               {QDateTime(QDate(2025, 1, 1), QTime(0, 0))});

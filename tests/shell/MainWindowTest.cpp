@@ -199,10 +199,10 @@ TEST_F(MainWindowTest, EveryActionHasItsCaptionAndShortcutAndWaitsForItsWindow)
     EXPECT_TRUE(action("showDctrInvoices")->isEnabled());
     EXPECT_FALSE(action("showCustomer")->isEnabled());
 
-    // Declared hidden and disabled, and registering does not change that.
+    // The movement purposes are kept from the tools menu once their window is there.
+    EXPECT_TRUE(action("aShowShipKinds")->isVisible());
     registerFake(QStringLiteral("TfrShipKinds"));
-    EXPECT_FALSE(action("aShowShipKinds")->isEnabled());
-    EXPECT_FALSE(action("aShowShipKinds")->isVisible());
+    EXPECT_TRUE(action("aShowShipKinds")->isEnabled());
     // The fiscal reports wait for the signature device's mode and for a device.
     for (const char* name : {"ekdosiX", "ekdosiZ"}) {
         EXPECT_FALSE(action(name)->isEnabled()) << name;
