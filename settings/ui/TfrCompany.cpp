@@ -245,7 +245,7 @@ void TfrCompany::fieldEdited(const QString& field)
     else if (field == QLatin1String("TITLE") || field == QLatin1String("NAME"))
         setWindowTitle(m_data.record().TITLE + QLatin1Char(' ') + m_data.record().NAME);
     else if (field == QLatin1String("MyData_IsProdUrl") && m_data.record().MyData_IsProdUrl
-             && !UserPrompt::current().confirm(TCompanyDM::ConfirmProduction)) {
+             && !UserPrompt::current().confirmDefaultNo(TCompanyDM::ConfirmProduction)) {
         // The test environment stays.
         m_data.record().MyData_IsProdUrl = false;
         loadFields();

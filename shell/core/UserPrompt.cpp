@@ -10,7 +10,7 @@ namespace {
 
 class FallbackPrompt : public UserPrompt {
 public:
-    PromptButton ask(const QString& text, PromptKind, const QList<PromptButton>& buttons, int) override
+    PromptButton ask(const QString& text, PromptKind, const QList<PromptButton>& buttons, int, PromptButton) override
     {
         std::fprintf(stderr, "%s\n", qPrintable(text));
         for (PromptButton cautious : {PromptButton::Cancel, PromptButton::No})

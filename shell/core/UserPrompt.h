@@ -17,8 +17,10 @@ public:
 
     // Shows text with the given buttons and answers the one chosen. With
     // autoCloseMs > 0 the box closes itself after that time (answer Cancel).
+    // The default button (the one Enter presses) is defaultButton when it is
+    // offered, else the box's own choice.
     virtual PromptButton ask(const QString& text, PromptKind kind, const QList<PromptButton>& buttons,
-                             int autoCloseMs = 0) = 0;
+                             int autoCloseMs = 0, PromptButton defaultButton = PromptButton::None) = 0;
 
     void inform(const QString& text) { ask(text, PromptKind::Information, {PromptButton::Ok}); }
     void warn(const QString& text) { ask(text, PromptKind::Warning, {PromptButton::Ok}); }
@@ -26,6 +28,12 @@ public:
     bool confirm(const QString& text)
     {
         return ask(text, PromptKind::Confirmation, {PromptButton::Yes, PromptButton::No}) == PromptButton::Yes;
+    }
+    // A question whose Yes cannot be taken back lightly: Enter answers No.
+    bool confirmDefaultNo(const QString& text)
+    {
+        return ask(text, PromptKind::Confirmation, {PromptButton::Yes, PromptButton::No}, 0, PromptButton::No)
+               == PromptButton::Yes;
     }
 
     static UserPrompt& current();

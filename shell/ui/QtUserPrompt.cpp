@@ -46,7 +46,7 @@ QMessageBox::Icon iconOf(PromptKind kind)
 } // namespace
 
 PromptButton QtUserPrompt::ask(const QString& text, PromptKind kind, const QList<PromptButton>& buttons,
-                               int autoCloseMs)
+                               int autoCloseMs, PromptButton defaultButton)
 {
     QMessageBox box(iconOf(kind), QApplication::applicationDisplayName(),
                     QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
@@ -56,6 +56,8 @@ PromptButton QtUserPrompt::ask(const QString& text, PromptKind kind, const QList
     box.setStandardButtons(qtButtons ? qtButtons : QMessageBox::Ok);
     if (buttons.contains(PromptButton::Cancel))
         box.setEscapeButton(QMessageBox::Cancel);
+    if (defaultButton != PromptButton::None && buttons.contains(defaultButton))
+        box.setDefaultButton(toQt(defaultButton));
     if (autoCloseMs > 0) {
         QPointer<QMessageBox> guard(&box);
         QTimer::singleShot(autoCloseMs, &box, [guard]() {

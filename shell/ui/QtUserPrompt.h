@@ -8,7 +8,7 @@ namespace qv {
 class QtUserPrompt : public UserPrompt {
 public:
     PromptButton ask(const QString& text, PromptKind kind, const QList<PromptButton>& buttons,
-                     int autoCloseMs = 0) override;
+                     int autoCloseMs = 0, PromptButton defaultButton = PromptButton::None) override;
 };
 
 } // namespace qv

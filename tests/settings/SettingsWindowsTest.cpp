@@ -12,12 +12,15 @@
 #include "shell/security/AdminCode.h"
 #include "shell/security/SecretBox.h"
 #include "shell/ui/ExternalLinks.h"
+#include "shell/ui/GreekQtTexts.h"
+#include "shell/ui/QtUserPrompt.h"
 #include "shell/ui/TfrMain.h"
 #include "shell/ui/VisualStyle.h"
 #include "shell/ui/WindowRegistry.h"
 #include "tests/settings/SettingsFixture.h"
 #include "tests/support/FakeClientRegister.h"
 #include "tests/support/FakePeer.h"
+#include "tests/support/ModalWindows.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/Typing.h"
 
@@ -27,6 +30,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -379,10 +384,33 @@ TEST_P(SettingsWindowsTest, TheProductionEnvironmentIsChosenOnlyAfterConfirmatio
     auto* production = child<QCheckBox>(w, "edMyData_IsProdUrl");
     ASSERT_NE(production, nullptr);
     EXPECT_FALSE(production->isChecked());
+
+    // The question as the user sees it: "Όχι" is its default button, so
+    // Enter keeps the test environment.
+    {
+        TGreekQtTexts greek;
+        QtUserPrompt boxes;
+        ScopedUserPrompt asking(boxes);
+        QString defaultButton;
+        test::WhenModalShows<QMessageBox> enter([&](QMessageBox& box) {
+            defaultButton = box.defaultButton() ? box.defaultButton()->text().remove(QLatin1Char('&')) : QString();
+            QTest::keyClick(&box, Qt::Key_Return);
+        });
+        QTest::mouseClick(production, Qt::LeftButton, {}, QPoint(4, production->height() / 2));
+        EXPECT_TRUE(enter.answered());
+        EXPECT_EQ(defaultButton, QStringLiteral("Όχι"));
+        EXPECT_FALSE(production->isChecked());
+        EXPECT_FALSE(w->Data().record().MyData_IsProdUrl);
+    }
+    // The window is the user's again once the box has gone.
+    QApplication::setActiveWindow(w->window());
+    production->setFocus();
+
     prompt.clear();
     prompt.answer(PromptButton::No);
     QTest::mouseClick(production, Qt::LeftButton, {}, QPoint(4, production->height() / 2));
     EXPECT_EQ(prompt.texts(), QStringList{TCompanyDM::ConfirmProduction});
+    EXPECT_EQ(prompt.shown().first().defaultButton, PromptButton::No);
     EXPECT_FALSE(production->isChecked());
     EXPECT_FALSE(w->Data().record().MyData_IsProdUrl);
 
@@ -515,6 +543,42 @@ TEST_P(SettingsWindowsTest, TheUnsignedPrinterOffersTheSystemsDefault)
     EXPECT_EQ(chooseAndSave(TfrParams::SystemDefaultPrinter), QStringLiteral("Thermal-80"));
     EXPECT_TRUE(dm->Param(QStringLiteral("PrinterNoSig")).toString().isEmpty());
     EXPECT_EQ(chooseAndSave(QString()), TfrParams::SystemDefaultPrinter);
+}
+
+// The print form's text is typed line by line: Enter starts a new line in it,
+// Tab moves on; Enter in a one-line field still moves to the next field.
+TEST_P(SettingsWindowsTest, TheFormsTextTakesANewLineFromEnter)
+{
+    TEditWorkWindow host(new TfrParams(db(), *dm));
+    host.setAttribute(Qt::WA_DeleteOnClose, false);
+    auto& params = *static_cast<TfrParams*>(host.editor());
+    host.show();
+    QApplication::setActiveWindow(&host);
+    params.tabs()->setCurrentWidget(params.findChild<QWidget*>(QStringLiteral("tsPrints")));
+    auto* text = child<QPlainTextEdit>(&params, "edFooterMessage");
+    auto* logo = child<QLineEdit>(&params, "edLogoPath");
+    ASSERT_TRUE(text && logo);
+
+    logo->setFocus();
+    QTest::keyClick(logo, Qt::Key_Return);
+    EXPECT_FALSE(logo->hasFocus());
+
+    text->setFocus();
+    test::TypeText(text, QStringLiteral("Ευχαριστούμε"));
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_TRUE(text->hasFocus());
+    test::TypeText(text, QStringLiteral("για την προτίμηση"));
+    QTest::keyClick(text, Qt::Key_Enter, Qt::KeypadModifier);
+    test::TypeText(text, QStringLiteral("Καλή συνέχεια"));
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("Ευχαριστούμε\nγια την προτίμηση\nΚαλή συνέχεια"));
+    QTest::keyClick(text, Qt::Key_Tab);
+    EXPECT_FALSE(text->hasFocus());
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("Ευχαριστούμε\nγια την προτίμηση\nΚαλή συνέχεια"));
+
+    params.saveAction()->trigger();
+    EXPECT_FALSE(host.isVisible());
+    EXPECT_EQ(dm->Param(QStringLiteral("FooterMessage")).toString(),
+              QStringLiteral("Ευχαριστούμε\nγια την προτίμηση\nΚαλή συνέχεια"));
 }
 
 // The small settings windows.

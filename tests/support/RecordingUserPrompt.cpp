@@ -3,11 +3,13 @@
 namespace qv::test {
 
 PromptButton RecordingUserPrompt::ask(const QString& text, PromptKind kind, const QList<PromptButton>& buttons,
-                                      int autoCloseMs)
+                                      int autoCloseMs, PromptButton defaultButton)
 {
-    m_shown.append({text, kind, buttons, autoCloseMs});
+    m_shown.append({text, kind, buttons, autoCloseMs, defaultButton});
     if (!m_answers.isEmpty())
         return m_answers.dequeue();
+    if (defaultButton != PromptButton::None && buttons.contains(defaultButton))
+        return defaultButton;
     return buttons.isEmpty() ? PromptButton::Ok : buttons.first();
 }
 

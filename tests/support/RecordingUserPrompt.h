@@ -15,7 +15,8 @@
 namespace qv::test {
 
 // Records every box the program shows and answers from a script; when the
-// script runs out it answers the first button offered.
+// script runs out it answers as Enter would: the default button, else the
+// first button offered.
 class RecordingUserPrompt : public UserPrompt {
 public:
     struct Shown {
@@ -23,12 +24,13 @@ public:
         PromptKind kind;
         QList<PromptButton> buttons;
         int autoCloseMs;
+        PromptButton defaultButton;
     };
 
     RecordingUserPrompt() : m_scope(*this) {}
 
     PromptButton ask(const QString& text, PromptKind kind, const QList<PromptButton>& buttons,
-                     int autoCloseMs = 0) override;
+                     int autoCloseMs = 0, PromptButton defaultButton = PromptButton::None) override;
 
     void answer(PromptButton b) { m_answers.enqueue(b); }
     const QList<Shown>& shown() const { return m_shown; }
