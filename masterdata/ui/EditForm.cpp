@@ -52,7 +52,13 @@ QCheckBox* EditForm::check(const char* label) { return add(label, new QCheckBox(
 
 TDateEdit* EditForm::date(const char* label) { return add(label, new TDateEdit(m_page)); }
 
-QPlainTextEdit* EditForm::memo(const char* label) { return add(label, new QPlainTextEdit(m_page)); }
+QPlainTextEdit* EditForm::memo(const char* label)
+{
+    // Enter starts a new line in it; Tab moves on.
+    auto* memo = new QPlainTextEdit(m_page);
+    memo->setTabChangesFocus(true);
+    return add(label, memo);
+}
 
 void EditForm::besideLast(QWidget* widget)
 {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace qv {
@@ -12,13 +14,22 @@ bool IsPlainEnter(const QKeyEvent* e)
     return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
 }
 
+bool KeepsItsEnter(const QWidget* widget)
+{
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+        return !plain->isReadOnly();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(widget))
+        return !rich->isReadOnly();
+    return false;
+}
+
 QWidget* EnterPressedIn(QWidget* form, QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
         return nullptr;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget == form || widget != QApplication::focusWidget() || !form->isAncestorOf(widget)
-        || !IsPlainEnter(static_cast<QKeyEvent*>(event)))
+        || !IsPlainEnter(static_cast<QKeyEvent*>(event)) || KeepsItsEnter(widget))
         return nullptr;
     return widget;
 }

@@ -14,8 +14,13 @@ bool FocusNextInForm(QWidget* form, QWidget* from);
 // Enter pressed without Shift, Ctrl or Alt.
 bool IsPlainEnter(const QKeyEvent* event);
 
+// A multi-line text box the user types into: its Enter starts a new line
+// (Tab, or Ctrl+Tab, moves on from it).
+bool KeepsItsEnter(const QWidget* widget);
+
 // The control inside form that has the focus, when event is a plain Enter
-// delivered to it (not to the parents the key travels on to); else nullptr.
+// delivered to it (not to the parents the key travels on to) and the control
+// does not keep its Enter for itself; else nullptr.
 QWidget* EnterPressedIn(QWidget* form, QObject* watched, QEvent* event);
 
 } // namespace qv

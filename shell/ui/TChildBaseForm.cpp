@@ -52,7 +52,6 @@ bool TChildBaseForm::handleEnter(QWidget* focused)
         QCoreApplication::sendEvent(grid, &tab);
         return true;
     }
-    // A memo passes the focus on like any other field.
     FocusNextInForm(this, focused);
     return true;
 }
