@@ -1,7 +1,10 @@
 #include "purchases/ui/PostingWindows.h"
 
 #include "mail/ui/TfrSendEmail.h"
+#include "masterdata/ListExport.h"
+#include "masterdata/ui/GridFooter.h"
 #include "masterdata/ui/LedgerPeriodRow.h"
+#include "masterdata/ui/MasterListModel.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "printing/ReportOutput.h"
 #include "shell/ui/ReceiptToolBar.h"
@@ -494,10 +497,11 @@ ListWindowConfig creditListConfig(AccountKind kind)
 
 TfrCreditList::TfrCreditList(Database& db, AccountKind kind, TReceiptSettings settings, QWidget* parent)
     : TMasterListWindow(db, PostingListSpec(kind), creditListConfig(kind), parent), m_db(db), m_kind(kind),
-      m_settings(std::move(settings)), m_total(new QLabel(this))
+      m_settings(std::move(settings)), m_footer(new TGridFooter(grid(), this))
 {
-    m_total->setAlignment(Qt::AlignRight);
-    addAboveGrid(m_total);
+    m_footer->setObjectName(m_kind == AccountKind::Supplier ? QStringLiteral("dbgDebitFooter")
+                                                            : QStringLiteral("dbgCreditFooter"));
+    addBelowGrid(m_footer);
     move(40, 40);
     load(PostingListFilter(m_kind, CurrentWeek()));
 }
@@ -510,10 +514,20 @@ void TfrCreditList::load(const SqlFilter& filter)
     showTotal();
 }
 
+int TfrCreditList::amountColumn()
+{
+    for (int c = 0; c < model().columnCount(); ++c)
+        if (model().fieldOf(c) == AmountField(m_kind))
+            return c;
+    return -1;
+}
+
 void TfrCreditList::showTotal()
 {
-    m_total->setText(list().rowCount() > 0 ? QStringLiteral("Σύνολο: ") + QLocale().toString(PostingsTotal(m_db, m_kind, m_current), 'f', 2)
-                                           : QString());
+    m_footer->clear();
+    const int column = amountColumn();
+    if (list().rowCount() > 0 && column >= 0)
+        m_footer->setText(column, ListDisplayText(model().columnAt(column), PostingsTotal(m_db, m_kind, m_current)));
 }
 
 void TfrCreditList::refresh() { load(PostingListFilter(m_kind, CurrentWeek())); }

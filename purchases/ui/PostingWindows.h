@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace qv {
 class TDateEdit;
+class TGridFooter;
 class TLedgerPeriodRow;
 }
 
@@ -177,7 +178,9 @@ class TfrCreditList : public TMasterListWindow {
 public:
     TfrCreditList(Database& db, AccountKind kind, TReceiptSettings settings, QWidget* parent = nullptr);
     AccountKind kind() const { return m_kind; }
-    QLabel* totalLabel() const { return m_total; }
+    // The sum of the amount column, under it.
+    TGridFooter* footer() const { return m_footer; }
+    int amountColumn();
     // Back to the current week (F5).
     void refresh() override;
     void searchRecords() override;
@@ -198,7 +201,7 @@ private:
     AccountKind m_kind;
     TReceiptSettings m_settings;
     SqlFilter m_current;
-    QLabel* m_total = nullptr;
+    TGridFooter* m_footer = nullptr;
 };
 
 } // namespace qv::purchases

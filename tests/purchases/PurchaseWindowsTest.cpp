@@ -273,7 +273,14 @@ TEST_P(PurchaseWindows, ACollectionIsEnteredPrintedAndMailed)
     collections.show();
     EXPECT_EQ(collections.windowTitle(), QStringLiteral("Εισπράξεις Πελατών"));
     EXPECT_EQ(collections.list().rowCount(), 3) << "the document's row is no collection";
-    EXPECT_TRUE(collections.totalLabel()->text().endsWith(QLocale().toString(165.5, 'f', 2)));
+    // The sum stands under the amount column, and nowhere else.
+    const int amount = collections.amountColumn();
+    ASSERT_GE(amount, 0);
+    EXPECT_EQ(collections.model().headerData(amount, Qt::Horizontal).toString(), QStringLiteral("Ποσό"));
+    EXPECT_EQ(collections.footer()->text(amount), QStringLiteral("165,50"));
+    for (int c = 0; c < collections.model().columnCount(); ++c)
+        if (c != amount)
+            EXPECT_TRUE(collections.footer()->text(c).isEmpty()) << c;
     qv::test::SaveScreenshot(&collections, QStringLiteral("postings-list"));
 
     // On the second collection of a customer, a new collection elsewhere brings
@@ -371,7 +378,8 @@ TEST_P(PurchaseWindows, ASupplierPaymentAndItsList)
 
     // The list heard of it.
     EXPECT_EQ(list.list().rowCount(), 1);
-    EXPECT_TRUE(list.totalLabel()->text().endsWith(QLocale().toString(80.0, 'f', 2)));
+    EXPECT_EQ(list.footer()->text(list.amountColumn()), QStringLiteral("80,00"));
+    EXPECT_EQ(list.model().fieldOf(list.amountColumn()), QStringLiteral("TkngsDebit"));
 
     // A search of last month finds nothing; this week's finds it again.
     TfrCreditList::setSearchRunner([](TfrCreditSearch& s) {
@@ -380,6 +388,7 @@ TEST_P(PurchaseWindows, ASupplierPaymentAndItsList)
     });
     list.searchRecords();
     EXPECT_EQ(list.list().rowCount(), 0);
+    EXPECT_TRUE(list.footer()->text(list.amountColumn()).isEmpty());
     TfrCreditList::setSearchRunner([](TfrCreditSearch& s) {
         s.periodBox()->setCurrentIndex(int(LedgerPeriod::Today));
         EXPECT_FALSE(s.toEdit()->isVisible());
