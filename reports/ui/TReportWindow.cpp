@@ -360,9 +360,11 @@ void TReportWindow::searchMaterial()
             takeMaterial(dialog.xSrchMtrlName());
             return;
         }
-        // Closed without a choice: nothing stays chosen.
+        // Closed without a choice: nothing stays chosen, and the description
+        // waits to be typed again.
         eSearchMtrlDesc->clear();
         m_mtrlId = 0;
+        eSearchMtrlDesc->setFocus();
         // A report reads the sales of materials there are: none matched, so
         // it says so instead of offering to add one, which would have none.
         if (dialog.rowCount() == 0)
@@ -524,10 +526,14 @@ void TReportWindow::run()
     });
     showFooter(m);
     if (failure) {
-        const bool partyMissing = (eSearchCustName && m_custId <= 0);
+        // The box of the party that was not chosen takes the cursor.
+        const bool customerMissing = eSearchCustName && m_custId <= 0;
+        const bool materialMissing = eSearchMtrlDesc && m_mtrlId <= 0;
         RunReportingErrors([&] { std::rethrow_exception(failure); });
-        if (partyMissing)
+        if (customerMissing)
             eSearchCustName->setFocus();
+        else if (materialMissing)
+            eSearchMtrlDesc->setFocus();
         return;
     }
     if (!m.fitted && m.report.hasRows()) {

@@ -467,10 +467,14 @@ TEST_P(ReportWindowsTest, TheMaterialSearchOfTheCustomersPerItemWindow)
     EXPECT_EQ(dialogs.size(), 2);
     EXPECT_TRUE(w.materialBox()->text().isEmpty());
     EXPECT_EQ(w.selection().mtrlId, 0);
+    EXPECT_TRUE(w.materialBox()->hasFocus());
+    // Run without a material: the cursor waits in the description box.
     prompt.clear();
     w.dateChoice()->setCurrentIndex(2);
+    w.dateChoice()->setFocus();
     trigger("aGetSales");
     EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("Πρέπει να επιλέξετε είδος για να\r\n\r\nπροχωρήσετε με τον υπολογισμό!")});
+    EXPECT_TRUE(w.materialBox()->hasFocus());
 }
 
 // A description no material holds: the report says the material does not
