@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/ui/DropDownFitting.h"
 #include "shell/ui/GreekQtTexts.h"
 
 #include <QApplication>
@@ -8,7 +9,8 @@ namespace qv {
 
 // The application object: an exception that escapes an event handler is
 // shown in the standard error box and the run goes on (an Abort is silent).
-// Qt's own texts speak Greek for as long as it lives.
+// Qt's own texts speak Greek, and every drop-down shows what it holds
+// (TDropDownFitting), for as long as it lives.
 class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
@@ -16,6 +18,7 @@ public:
 
 private:
     TGreekQtTexts m_greek;
+    TDropDownFitting m_dropDowns;
 };
 
 } // namespace qv

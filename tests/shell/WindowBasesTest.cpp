@@ -1,18 +1,25 @@
 #include "shell/core/DataChangedBus.h"
-#include "shell/ui/ComboAutoWidth.h"
+#include "shell/ui/ComboTyping.h"
+#include "shell/ui/DropDownFitting.h"
 #include "shell/ui/ProgramRestart.h"
 #include "shell/ui/TChildBaseForm.h"
 #include "shell/ui/TfrBaseSearchForm.h"
+#include "tests/support/Typing.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -141,20 +148,145 @@ TEST(TfrBaseSearchForm, AModalDialogHearsBroadcastsWithNoWorkWindowOpen)
     EXPECT_EQ(dialog.heard, QList<int>{1127});
 }
 
-TEST(ComboAutoWidth, DropDownIsAsWideAsTheWidestEntry)
+namespace {
+
+const QString LongEntry = QStringLiteral("Πολύ μεγάλη περιγραφή τρόπου πληρωμής με κάρτα μέσω τερματικού POS");
+
+// The application's style for as long as it lives.
+class StyleScope {
+public:
+    explicit StyleScope(const char* name) : m_previous(QApplication::style()->name())
+    {
+        QApplication::setStyle(QString::fromLatin1(name));
+    }
+    ~StyleScope() { QApplication::setStyle(m_previous); }
+
+private:
+    QString m_previous;
+};
+
+// Whether the list of a view shows every entry whole.
+bool ShowsWhole(QAbstractItemView* view)
 {
-    QComboBox combo;
-    combo.addItems({QStringLiteral("α"), QStringLiteral("Πολύ μεγάλη περιγραφή τρόπου πληρωμής με κάρτα")});
-    combo.resize(60, 24);
-    QObject* hook = AttachComboAutoWidth(&combo);
-    EXPECT_EQ(hook->parent(), &combo);
-    combo.show();
-    QApplication::setActiveWindow(&combo);
-    combo.setFocus();
-    QCoreApplication::processEvents();
-    const int expected = ComboDropDownWidth(&combo);
-    EXPECT_GT(expected, 60);
-    EXPECT_EQ(combo.view()->minimumWidth(), expected);
+    const auto* list = qobject_cast<QListView*>(view);
+    return view->viewport()->width() >= view->sizeHintForColumn(list ? list->modelColumn() : 0);
+}
+
+} // namespace
+
+// A drop-down's list opens as wide as its widest entry, in the plain style
+// (whose list is the box's width) as in the others, and stays on the screen
+// when the box stands at its right edge.
+TEST(DropDownFitting, TheListOpensAsWideAsItsWidestEntryOnTheScreen)
+{
+    TDropDownFitting fitting;
+    for (const char* styleName : {"Windows", "Fusion"}) {
+        StyleScope style(styleName);
+        const QRect screen = QApplication::primaryScreen()->availableGeometry();
+        for (const bool atRightEdge : {false, true}) {
+            QWidget window;
+            auto* layout = new QHBoxLayout(&window);
+            auto* box = new QComboBox(&window);
+            box->addItems({QStringLiteral("Μετρητά"), LongEntry, QStringLiteral("Επί πιστώσει")});
+            box->setMaximumWidth(80);
+            layout->addWidget(box);
+            layout->addStretch(1);
+            window.resize(200, 60);
+            window.move(atRightEdge ? screen.right() - 200 : screen.left(), screen.top() + 40);
+            window.show();
+            QApplication::setActiveWindow(&window);
+
+            QTest::mouseClick(box, Qt::LeftButton);
+            QWidget* list = box->view()->window();
+            ASSERT_TRUE(list->isVisible()) << styleName;
+            EXPECT_GT(list->width(), box->width()) << styleName;
+            EXPECT_TRUE(ShowsWhole(box->view())) << styleName << " " << atRightEdge;
+            EXPECT_TRUE(screen.contains(list->geometry())) << styleName << " " << atRightEdge;
+            box->hidePopup();
+        }
+    }
+}
+
+// A box typed into offers the entries that hold the text in a list as wide
+// as they are, and shows its chosen entry from its beginning, not its end.
+TEST(DropDownFitting, ABoxTypedIntoShowsItsEntriesFromTheirBeginning)
+{
+    TDropDownFitting fitting;
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* box = new QComboBox(&window);
+    auto* other = new QLineEdit(&window);
+    box->addItems({QStringLiteral("ΑΛΠ - Απόδειξη Λιανικής"), QStringLiteral("ΤΔΑ - Τιμολόγιο - Δ.Αποστολής"), LongEntry});
+    AllowTypingToFind(box);
+    box->setMaximumWidth(110);
+    layout->addWidget(box);
+    layout->addWidget(other);
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    box->setCurrentIndex(1);
+    EXPECT_EQ(box->lineEdit()->cursorPosition(), 0);
+
+    box->lineEdit()->setFocus();
+    box->lineEdit()->selectAll();
+    test::TypeText(box->lineEdit(), QStringLiteral("τερματ"));
+    QAbstractItemView* offered = box->completer()->popup();
+    ASSERT_TRUE(offered->isVisible());
+    ASSERT_EQ(offered->model()->rowCount(), 1);
+    offered->setCurrentIndex(offered->model()->index(0, 0));
+    EXPECT_GT(offered->width(), box->width());
+    EXPECT_TRUE(ShowsWhole(offered));
+    QTest::keyClick(offered, Qt::Key_Return);
+    EXPECT_EQ(box->currentIndex(), 2);
+    other->setFocus();
+    EXPECT_EQ(box->lineEdit()->text(), LongEntry);
+    EXPECT_EQ(box->lineEdit()->cursorPosition(), 0);
+
+    // Entered by Tab: the text selected, to be typed over, from its beginning.
+    QTest::keyClick(other, Qt::Key_Backtab, Qt::ShiftModifier);
+    QApplication::processEvents();
+    ASSERT_TRUE(box->lineEdit()->hasFocus());
+    EXPECT_EQ(box->lineEdit()->selectedText(), LongEntry);
+    EXPECT_EQ(box->lineEdit()->cursorPosition(), 0);
+}
+
+// A box that may give way down to a few letters takes the width of its
+// chosen entry where the window has room, and gives way only where it has not.
+TEST(DropDownFitting, ABoxOfAFewLettersTakesItsChosenEntrysWidthWhereThereIsRoom)
+{
+    TDropDownFitting fitting;
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* box = new QComboBox(&window);
+    box->addItems({QStringLiteral("ΑΛΠ"), QStringLiteral("ΤΔΑ - Τιμολόγιο - Δ.Αποστολής")});
+    AllowTypingToFind(box);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(6);
+    layout->addWidget(box);
+    layout->addWidget(new QLineEdit(&window));
+    layout->addStretch(1);
+    window.resize(700, 60);
+    window.show();
+    const int fewLetters = box->width();
+
+    box->setCurrentIndex(1);
+    QApplication::processEvents(); // laid out again
+    const QString chosen = box->itemText(1);
+    EXPECT_GT(box->width(), fewLetters);
+    EXPECT_GE(box->lineEdit()->width(), box->lineEdit()->fontMetrics().horizontalAdvance(chosen) + 4);
+
+    // A narrow window: the box gives way, down to its letters, and still
+    // shows its entry from the beginning.
+    window.resize(120, 60);
+    QApplication::processEvents();
+    EXPECT_LT(box->lineEdit()->width(), box->lineEdit()->fontMetrics().horizontalAdvance(chosen));
+    EXPECT_GE(box->width(), fewLetters);
+    EXPECT_EQ(box->lineEdit()->cursorPosition(), 0);
+
+    box->setCurrentIndex(0);
+    window.resize(700, 60);
+    QApplication::processEvents();
+    EXPECT_EQ(box->width(), fewLetters);
 }
 
 // A restart asked from a window inside the main window ends the run only when
