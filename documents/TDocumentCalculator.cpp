@@ -517,7 +517,28 @@ void TDocumentCalculator::publishTotals(const TInvTotals& t)
     FInvTaxAmnt = FormatAmount(t.charges, point);
     FInvTotAmnt = FormatAmount(t.total, point);
     FInvTotalQty = FormatAmount(t.qty, point);
-    BroadcastFormMessage(Msg::WM_INVOICE_TOTALS);
+    if (!m_quietTotals)
+        BroadcastFormMessage(Msg::WM_INVOICE_TOTALS);
+}
+
+TTotalTexts TDocumentCalculator::totalTextsAsTyped() const
+{
+    const TDocumentCalculator* shown = this;
+    std::optional<TDocumentCalculator> typed;
+    if (m_lineState != TRecordState::Browse) {
+        // The line posted on a copy of the document, which no one is told of.
+        typed.emplace(*this);
+        typed->m_quietTotals = true;
+        try {
+            typed->postLine();
+            shown = &*typed;
+        } catch (const DbError&) {
+            throw;
+        } catch (const Error&) {
+            // Refused as it stands: the posted lines' totals.
+        }
+    }
+    return {shown->FInvNetAmnt, shown->FInvVatAmnt, shown->FInvTaxAmnt, shown->FInvTotAmnt, shown->FInvTotalQty};
 }
 
 void TDocumentCalculator::getInvTotals()

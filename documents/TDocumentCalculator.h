@@ -30,6 +30,15 @@ struct TInvTotals {
     double qty = 0;
 };
 
+// The totals as the editor's boxes show them.
+struct TTotalTexts {
+    QString net;
+    QString vat;
+    QString charges;
+    QString total;
+    QString qty;
+};
+
 // The totals a document stores on its header, added up as the documents'
 // views add them: per VAT category the lines, the charge rows and the
 // document's own charge, the document discount on the lines, and the VAT of
@@ -223,6 +232,10 @@ public:
     QString pInvTaxAmnt() const { return FInvTaxAmnt; }
     QString pInvTotAmnt() const { return FInvTotAmnt; }
     QString pInvTotalQty() const { return FInvTotalQty; }
+    // The totals with the line being typed counted as it stands, as its post
+    // would make them, so that the editor shows them as the line changes; a
+    // line that cannot be posted yet (no material, no quantity) adds nothing.
+    TTotalTexts totalTextsAsTyped() const;
 
     // ---- switches of the rules ----------------------------------------------
     bool pLowVatChanged() const { return FLowVatChanged; }
@@ -376,6 +389,7 @@ private:
     bool FDoCalcTotals = true;
     bool FRepeatedInvLine = false;
     bool FCalculateTotals = false;
+    bool m_quietTotals = false; // totals worked out aside are not announced
 
     // Re-entrance guards of the field handlers.
     bool fLineCalc = false;

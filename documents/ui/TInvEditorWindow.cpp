@@ -119,7 +119,6 @@ TInvEditorWindow::THeaderStrip TInvEditorWindow::startHeaderStrip(std::function<
     strip.row = new QHBoxLayout(strip.widget);
     strip.row->setContentsMargins(0, 0, 0, 0);
     m_series = new QComboBox(strip.widget);
-    m_series->setMaximumWidth(260);
     AllowTypingToFind(m_series);
     m_seriesLabel = strip.add(QStringLiteral("Σειρά:"), m_series);
     connect(m_series, &QComboBox::activated, this, [this, afterSeries = std::move(afterSeries)] {
@@ -174,7 +173,6 @@ void TInvEditorWindow::addTypeBox(const THeaderStrip& strip, const QString& capt
         m_type = new QComboBox(strip.widget);
         m_type->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         m_type->setMinimumContentsLength(20);
-        m_type->setMaximumWidth(240);
         FillCombo(m_type, types);
         m_type->setEnabled(false);
         m_loaders << [this] { SelectKey(m_type, document().doc().header().MyData_invoiceTypeID); };
@@ -277,7 +275,6 @@ QComboBox* TInvEditorWindow::headerLookup(QWidget* parent, const QList<LookupIte
     auto* box = new QComboBox(parent);
     FillCombo(box, items);
     box->view()->setMinimumWidth(box->sizeHint().width() + 220);
-    box->setMaximumWidth(240);
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(20);
     connect(box, &QComboBox::activated, this, [this, box, member] {
@@ -310,7 +307,7 @@ QWidget* TInvEditorWindow::buildRemarksTab(const QString& relatedCaption)
 
 QTableWidget* TInvEditorWindow::buildVatAnalysis()
 {
-    m_vatAnal = ReadOnlyTable(this, {QStringLiteral("ΦΠΑ %"), QStringLiteral("Αξία"), QStringLiteral("Αξία ΦΠΑ")});
+    m_vatAnal = ReadOnlyTable(this, {QStringLiteral("Φ.Π.Α. %"), QStringLiteral("Καθαρή αξία"), QStringLiteral("Αξία Φ.Π.Α.")});
     return m_vatAnal;
 }
 
@@ -333,7 +330,7 @@ void TInvEditorWindow::loadVatAnalysis()
     m_vatAnal->setRowCount(int(rows.size()));
     for (int i = 0; i < rows.size(); ++i)
         SetRow(m_vatAnal, i,
-               {QLocale().toString(rows[i].VatPerc, 'f', 0), QLocale().toString(rows[i].Amount, 'f', 2),
+               {QLocale().toString(rows[i].VatPerc, 'f', 2), QLocale().toString(rows[i].Amount, 'f', 2),
                 QLocale().toString(rows[i].VatAmount, 'f', 2)});
 }
 

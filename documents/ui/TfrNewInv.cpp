@@ -169,11 +169,12 @@ QWidget* TfrNewInv::buildHeader()
 
     addTypeBox(strip, QStringLiteral("Τύπος:"), false);
     addExemptionBox(strip, QStringLiteral("Εξαίρεση ΦΠΑ:"));
-    // The strip's drop-downs take what their texts need, down to a few letters,
+    // The strip's drop-downs take what their chosen entries need where the
+    // window has room (TDropDownFitting), and give way down to a few letters,
     // so that the header fits a laptop's screen.
     for (QComboBox* box : {m_series, m_branch, m_type, m_exemption}) {
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        box->setMinimumContentsLength(12);
+        box->setMinimumContentsLength(6);
     }
     addDocumentMarks(strip);
     m_goods = new QLabel(QStringLiteral("Διακίνηση Αγαθών"), strip.widget);
@@ -311,9 +312,13 @@ QWidget* TfrNewInv::buildGeneralTab()
     // The lines.
     buildLinesGrid(page);
     m_lines->setColumnWidth(TInvLinesModel::MtrlCode, 90);
-    connect(m_linesModel, &QAbstractItemModel::dataChanged, this, [this] { updateState(); });
     layout->addWidget(m_lines, 1);
     layout->addWidget(buildTotals());
+    // The totals follow the line being typed at each change of it.
+    connect(m_linesModel, &QAbstractItemModel::dataChanged, this, [this] {
+        loadTotals();
+        updateState();
+    });
     return page;
 }
 
@@ -621,6 +626,11 @@ void TfrNewInv::setUpAfterOpening(tInvCmd cmd, int invId)
         setWindowTitle(NewCaption);
     }
     m_tabs->setTabVisible(m_tabs->indexOf(m_vatAnal), editing);
+    // A document that starts here, or from another one, takes the base prices
+    // in the lines typed into it until a customer is chosen, as the doctors'
+    // editor does; an edited or copied one keeps its customer's price zone.
+    if (!editing && cmd != tInvCmd::cmcopyInvo)
+        m_data.doc().setPriceCatg(-1);
     const bool hotel = m_data.CheckIsHotel();
     m_hotel->setVisible(hotel);
     m_more->setVisible(hotel);
@@ -661,12 +671,12 @@ void TfrNewInv::load()
 
 void TfrNewInv::loadTotals()
 {
-    const TDocumentCalculator& doc = m_data.doc();
-    m_net->setText(doc.pInvNetAmnt());
-    m_vatAmount->setText(doc.pInvVatAmnt());
-    m_taxes->setText(doc.pInvTaxAmnt());
-    m_total->setText(doc.pInvTotAmnt());
-    m_qty->setText(doc.pInvTotalQty());
+    const TTotalTexts shown = m_data.doc().totalTextsAsTyped();
+    m_net->setText(shown.net);
+    m_vatAmount->setText(shown.vat);
+    m_taxes->setText(shown.charges);
+    m_total->setText(shown.total);
+    m_qty->setText(shown.qty);
 }
 
 QLineEdit* TfrNewInv::markBox() const { return m_myData->markBox(); }

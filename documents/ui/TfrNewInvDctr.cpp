@@ -64,8 +64,12 @@ TfrNewInvDctr::TfrNewInvDctr(TNewInvContext context, TNewInvRequest request, QWi
     layout->addWidget(buildLinesGrid(this), 1);
     for (int column : kHiddenColumns)
         m_lines->setColumnHidden(column, true);
-    connect(m_linesModel, &QAbstractItemModel::dataChanged, this, [this] { updateState(); });
     layout->addWidget(buildTotals());
+    // The total follows the line being typed at each change of it.
+    connect(m_linesModel, &QAbstractItemModel::dataChanged, this, [this] {
+        loadTotals();
+        updateState();
+    });
     resize(900, 640);
     open(request);
 }
@@ -258,7 +262,7 @@ void TfrNewInvDctr::load()
     updateState();
 }
 
-void TfrNewInvDctr::loadTotals() { m_total->setText(m_data.doc().pInvTotAmnt()); }
+void TfrNewInvDctr::loadTotals() { m_total->setText(m_data.doc().totalTextsAsTyped().total); }
 
 void TfrNewInvDctr::updateState()
 {

@@ -2,6 +2,7 @@
 
 #include "shell/core/Errors.h"
 #include "shell/core/UserPrompt.h"
+#include "shell/ui/HeaderLayout.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -51,10 +52,12 @@ TfrTransferredFrom::TfrTransferredFrom(Database& db, int invId, int custId, Docu
                                        QWidget* parent)
     : QDialog(parent), m_rows(TransferredFrom(db, invId, custId)), m_openDocument(std::move(openDocument))
 {
+    setObjectName(QStringLiteral("frTransferredFrom"));
     setWindowTitle(QStringLiteral("Προήλθε από"));
     resize(720, 320);
     auto* layout = new QVBoxLayout(this);
     m_grid = new QTableWidget(int(m_rows.size()), 4, this);
+    m_grid->setObjectName(QStringLiteral("dbgTransferredFrom"));
     m_grid->setHorizontalHeaderLabels({QStringLiteral("Ημερομηνία"), QStringLiteral("Παραστατικό"),
                                        QStringLiteral("Τύπος παραστ."), QStringLiteral("Πελάτης")});
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -70,6 +73,8 @@ TfrTransferredFrom::TfrTransferredFrom(Database& db, int invId, int custId, Docu
     }
     if (!m_rows.isEmpty())
         m_grid->setCurrentCell(0, 0);
+    if (!RestoreHeaderLayout(m_grid->horizontalHeader(), LayoutName))
+        FitColumnsToContent(m_grid);
     layout->addWidget(m_grid, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -80,6 +85,12 @@ TfrTransferredFrom::TfrTransferredFrom(Database& db, int invId, int custId, Docu
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, &TfrTransferredFrom::aGetInvoice);
     if (m_rows.isEmpty())
         UserPrompt::current().inform(NoRows);
+}
+
+void TfrTransferredFrom::done(int result)
+{
+    SaveHeaderLayout(m_grid->horizontalHeader(), LayoutName);
+    QDialog::done(result);
 }
 
 void TfrTransferredFrom::aGetInvoice()

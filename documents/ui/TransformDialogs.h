@@ -41,8 +41,11 @@ public:
     TfrTransferredFrom(Database& db, int invId, int custId, DocumentOpener openDocument, QWidget* parent = nullptr);
     QTableWidget* grid() const { return m_grid; }
     void aGetInvoice(); // "Προβολή"
+    // Keeps the grid's column layout on this workstation as the dialog closes.
+    void done(int result) override;
 
     static inline const QString NoRows = QStringLiteral("Δεν βρέθηκαν εγγραφές!");
+    static inline const QString LayoutName = QStringLiteral("TfrTransferredFrom.dbgTransferredFrom");
 
 private:
     QList<TTransferredFrom> m_rows;

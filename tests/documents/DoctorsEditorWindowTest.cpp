@@ -113,6 +113,8 @@ TEST_P(DoctorsEditorWindow, AReceiptForAPatientWithWithholding)
     EXPECT_EQ(w.linesGrid()->currentIndex().column(), TInvLinesModel::Price);
     EXPECT_EQ(w.linesModel()->index(0, TInvLinesModel::MtrlDesc).data().toString(), QStringLiteral("ΙΑΤΡΙΚΕΣ ΥΠΗΡΕΣΙΕΣ"));
     typeCell(0, TInvLinesModel::Price, QStringLiteral("60"));
+    EXPECT_TRUE(w.Data().doc().lines().isEmpty()); // still being typed, and already in the total
+    EXPECT_EQ(w.totalBox()->text(), QLocale().toString(60.0, 'f', 2));
     w.linesGrid()->setCurrentIndex(w.linesModel()->index(1, TInvLinesModel::MtrlDesc)); // the line is posted
     QApplication::processEvents();
     EXPECT_EQ(w.Data().doc().lines().size(), 1);

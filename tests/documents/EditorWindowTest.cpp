@@ -10,7 +10,10 @@
 #include "documents/ui/TInvLinesModel.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "shell/core/StandardQuestions.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/ui/DateEdit.h"
+#include "shell/ui/DropDownFitting.h"
+#include "shell/ui/HeaderLayout.h"
 #include "tests/documents/EditorWindowFixture.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/LaptopScreenshot.h"
@@ -19,6 +22,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QLabel>
 #include <QAbstractItemView>
@@ -207,6 +212,133 @@ TEST_P(EditorWindow, TheSeriesIsFoundByTypingPartOfItsNameAndTheDateIsTyped)
     EXPECT_EQ(w.Data().doc().header().InvDate.date(), day);
 }
 
+// The totals follow the line being typed: each change of its material,
+// quantity or price shows at once, before the line is left.
+TEST_P(EditorWindow, TheTotalsFollowTheLineBeingTyped)
+{
+    const auto money = [](double v) { return QLocale().toString(v, 'f', 2); };
+    TfrNewInv& w = open();
+    pick(w.seriesBox(), kInvoice);
+    typeField(w.vatEdit(), QStringLiteral("090000045"));
+    const QString noLines = w.totalBox()->text();
+
+    // The material comes with quantity 1; a quantity of 0 is no line yet.
+    typeCell(0, TInvLinesModel::MtrlCode, QStringLiteral("000004"));
+    EXPECT_EQ(w.totalBox()->text(), money(12.40));
+    typeCell(0, TInvLinesModel::Qty, QStringLiteral("0"));
+    EXPECT_EQ(w.totalBox()->text(), noLines);
+    typeCell(0, TInvLinesModel::Qty, QStringLiteral("3"));
+    ASSERT_TRUE(w.Data().doc().lines().isEmpty()); // still being typed
+    EXPECT_EQ(w.netBox()->text(), money(30));
+    EXPECT_EQ(w.totalBox()->text(), money(37.20));
+    typeCell(0, TInvLinesModel::Price, QStringLiteral("12"));
+    EXPECT_EQ(w.totalBox()->text(), money(44.64));
+
+    // The next line adds its own as it is typed.
+    typeCell(1, TInvLinesModel::MtrlCode, QStringLiteral("000002"));
+    typeCell(1, TInvLinesModel::Qty, QStringLiteral("2"));
+    EXPECT_EQ(w.Data().doc().lines().size(), 1);
+    EXPECT_EQ(w.netBox()->text(), money(56)); // 36.00 at 24 %, 20.00 at 6 %
+    EXPECT_EQ(w.totalBox()->text(), money(65.84));
+
+    // Back on the first line, its new quantity shows at once.
+    typeCell(0, TInvLinesModel::Qty, QStringLiteral("1"));
+    EXPECT_EQ(w.totalBox()->text(), money(36.08)); // 12.00 + 2.88, 20.00 + 1.20
+
+    // Leaving the line, the posted document says the same.
+    leaveLine(0);
+    EXPECT_EQ(w.Data().doc().lines().size(), 2);
+    EXPECT_EQ(w.totalBox()->text(), money(36.08));
+    EXPECT_DOUBLE_EQ(w.Data().doc().totals().total, 36.08);
+}
+
+// A document that starts in the editor, or from another one, takes the base
+// prices in the lines typed into it whatever its customer's price zone; an
+// edited one keeps its customer's zone.
+TEST_P(EditorWindow, ANewOrTransformedDocumentTakesTheBasePrices)
+{
+    db().exec(QStringLiteral("UPDATE CUSTOMERS SET PriceCatg = 103 WHERE CustID = ?"), {customer});
+    db().exec(QStringLiteral("UPDATE MTRLS SET Price = 10, Price03 = 9, PriceRet = 12.40, PriceRet03 = 11 "
+                             "WHERE MtrlCode = '000004'"));
+    startNew(kInvoice, customer, QStringLiteral("090000045"));
+    addLine(QStringLiteral("000004"), 1);
+    ASSERT_DOUBLE_EQ(dm->doc().lines().first().Price, 9.0); // the customer's zone
+    save();
+    const int saved = dm->doc().header().InvID;
+    const int invoice = issued(kInvoice, customer, {{QStringLiteral("000004"), 1}});
+    const int note = issued(kDeliveryNote, customer, {{QStringLiteral("000004"), 1}});
+    db().exec(QStringLiteral("INSERT INTO SERIES_TRFTO (SeriesID, SeriesTrfTo, SeriesTrfToCode, SeriesTrfToName) "
+                             "VALUES (?, ?, 'ΤΙΠ', 'Τιμολόγιο Πώλησης')"),
+              {kDeliveryNote, kInvoice});
+
+    const struct {
+        const char* what;
+        TNewInvRequest request;
+        std::optional<double> typedPrice; // of a line typed into it, where lines can be typed
+    } cases[] = {
+        {"edited", {tInvCmd::cmeditInvo, saved}, 9.0},
+        {"transformed", {tInvCmd::cmtransToInvo, note, kInvoice}, 10.0},
+        {"cancelling", {tInvCmd::cmcancelInvo, invoice}, std::nullopt},
+        {"new, for the recommended customer", {tInvCmd::cmnewInvo}, 12.40},
+    };
+    for (const auto& c : cases) {
+        if (c.request.cmd == tInvCmd::cmnewInvo)
+            setParams(QStringLiteral("UseRcmndCustm = 1, RcmndCustmId = %1, SeriesID = %2").arg(customer).arg(kRetail));
+        TfrNewInv& w = open(c.request);
+        EXPECT_TRUE(prompt.texts().isEmpty()) << c.what << ": " << prompt.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(w.Data().doc().header().CustID.value_or(0), customer) << c.what;
+        EXPECT_EQ(w.Data().doc().pPriceCatg(), c.request.cmd == tInvCmd::cmeditInvo ? 103 : -1) << c.what;
+        if (!c.typedPrice)
+            continue;
+        const int row = w.linesGrid()->model()->rowCount() - 1;
+        typeCell(row, TInvLinesModel::MtrlCode, QStringLiteral("000004"));
+        EXPECT_EQ(w.Data().doc().currentLine().MtrlCode, QStringLiteral("000004")) << c.what;
+        EXPECT_DOUBLE_EQ(w.Data().doc().currentLine().Price, *c.typedPrice) << c.what;
+        prompt.clear();
+        prompt.answer(PromptButton::No); // closing: the changes are not kept
+        w.close();
+        prompt.clear();
+    }
+}
+
+// The series box shows the chosen series from its beginning, whole where the
+// window has room; its list opens as wide as its longest series.
+TEST_P(EditorWindow, TheSeriesBoxShowsTheChosenSeriesWhole)
+{
+    TDropDownFitting dropDowns; // as the program's application holds it
+    db().exec(QStringLiteral("UPDATE SERIES SET SeriesName = ? WHERE SeriesID = ?"),
+              {QStringLiteral("Τιμολόγιο Πώλησης - Δελτίο Αποστολής Εμπορευμάτων προς Τρίτους"), kServicesInvoice});
+    TfrNewInv& w = open();
+    QComboBox* series = w.seriesBox();
+    QLineEdit* text = series->lineEdit();
+    ASSERT_EQ(series->currentData().toInt(), kDefaultSeries);
+    EXPECT_EQ(series->currentText(), QStringLiteral("ΤΔΑ - Τιμολόγιο - Δ.Αποστολής"));
+
+    // The editor opens on it, its text selected to be typed over, shown from
+    // its beginning; on a laptop's screen the whole of it shows.
+    w.resize(1366, 728);
+    QApplication::processEvents();
+    ASSERT_TRUE(text->hasFocus());
+    EXPECT_EQ(text->selectedText(), series->currentText());
+    EXPECT_EQ(text->cursorPosition(), 0);
+    EXPECT_GE(text->width(), text->fontMetrics().horizontalAdvance(series->currentText()) + 4);
+
+    // The list holds every series whole.
+    QTest::mouseClick(series, Qt::LeftButton, {}, QPoint(series->width() - 6, series->height() / 2));
+    QAbstractItemView* list = series->view();
+    ASSERT_TRUE(list->window()->isVisible());
+    EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(series->modelColumn()));
+    series->hidePopup();
+
+    // Another series chosen from the list shows from its beginning, even
+    // where the window is too narrow for the whole of it.
+    w.resize(560, 600);
+    pick(series, kServicesInvoice);
+    QApplication::processEvents();
+    EXPECT_LT(text->width(), text->fontMetrics().horizontalAdvance(series->currentText()));
+    EXPECT_EQ(text->cursorPosition(), 0);
+}
+
 // Opening documents for editing follows the read-only rules.
 TEST_P(EditorWindow, IssuedAndTransmittedDocumentsOpenReadOnly)
 {
@@ -228,7 +360,17 @@ TEST_P(EditorWindow, IssuedAndTransmittedDocumentsOpenReadOnly)
     EXPECT_FALSE(w.postAction()->isEnabled());
     EXPECT_EQ(w.markBox()->text(), QStringLiteral("400001923874561"));
     EXPECT_TRUE(w.tabs()->isTabVisible(w.tabs()->indexOf(w.vatAnalysis())));
-    EXPECT_EQ(w.vatAnalysis()->rowCount(), 1);
+    // The VAT tab: the rate with two decimals, the net value and the VAT of each rate.
+    QTableWidget* vat = w.vatAnalysis();
+    ASSERT_EQ(vat->rowCount(), 1);
+    EXPECT_EQ(vat->horizontalHeaderItem(0)->text(), QStringLiteral("Φ.Π.Α. %"));
+    EXPECT_EQ(vat->horizontalHeaderItem(1)->text(), QStringLiteral("Καθαρή αξία"));
+    EXPECT_EQ(vat->horizontalHeaderItem(2)->text(), QStringLiteral("Αξία Φ.Π.Α."));
+    const TVatAnalRow stored = w.Data().doc().vatAnal().first();
+    EXPECT_EQ(vat->item(0, 0)->text(), QLocale().toString(24.0, 'f', 2));
+    EXPECT_EQ(vat->item(0, 1)->text(), QLocale().toString(stored.Amount, 'f', 2));
+    EXPECT_EQ(vat->item(0, 2)->text(), QLocale().toString(stored.VatAmount, 'f', 2));
+    EXPECT_GT(stored.VatAmount, 0);
     w.close();
     EXPECT_TRUE(prompt.texts().isEmpty()); // nothing changed, nothing asked
 
@@ -431,6 +573,21 @@ TEST_P(EditorWindow, TheDocumentsADocumentCameFromAreListedOnceAndOpenInTheEdito
     dialog.aGetInvoice();
     EXPECT_EQ(opened, (QList<int>{qMax(note, marked)}));
     EXPECT_TRUE(prompt.texts().isEmpty());
+
+    // The columns as the user left them are kept on this workstation.
+    dialog.show();
+    QHeaderView* header = dialog.grid()->horizontalHeader();
+    header->resizeSection(1, 233);
+    header->moveSection(3, 0);
+    dialog.close();
+    ASSERT_TRUE(QFile::exists(HeaderLayoutFile(TfrTransferredFrom::LayoutName)));
+    EXPECT_FALSE(IsOpenToOthers(HeaderLayoutFile(TfrTransferredFrom::LayoutName)));
+    TfrTransferredFrom again(db(), built, customer, {});
+    again.show();
+    EXPECT_EQ(again.grid()->horizontalHeader()->sectionSize(1), 233);
+    EXPECT_EQ(again.grid()->horizontalHeader()->visualIndex(3), 0);
+    EXPECT_EQ(again.grid()->horizontalHeader()->visualIndex(0), 1);
+    again.close();
 
     TfrTransferredFrom empty(db(), note, customer, {});
     EXPECT_EQ(empty.grid()->rowCount(), 0);
