@@ -17,6 +17,7 @@ namespace qv {
 namespace {
 
 const char* const FittedProperty = "qvDropDownFitted";
+const char* const LettersProperty = "qvDropDownLetters"; // the letters a box may give way to
 
 // The entries a drop-down's list or a box's typing list shows.
 struct ListOf {
@@ -43,8 +44,6 @@ ListOf ListShownBy(QWidget* window)
     }
     return {};
 }
-
-const char* const LettersProperty = "qvDropDownLetters";
 
 void ShowStart(QComboBox* box)
 {
