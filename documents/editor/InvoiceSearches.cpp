@@ -32,7 +32,11 @@ QString TypedLikePattern(const QString& typed)
 QString NamePattern(const QString& typed)
 {
     // A part of a name finds the names that hold it; "*" still says where
-    // the rest may stand.
+    // the rest may stand. Not whole names: a Greek user types part of a name
+    // and expects to find it, and the names come from the tax registry in
+    // capitals, unaccented, with the legal form after them, so hardly anyone
+    // types one whole as it is stored; a search of whole names would call
+    // most customers missing and offer to add them again.
     const QString pattern = TypedLikePattern(typed);
     return typed.contains(QLatin1Char('*')) ? pattern : QLatin1Char('%') + pattern + QLatin1Char('%');
 }

@@ -31,8 +31,9 @@ SqlFilter InvMtrlSearchFilter(const Database& db, const QString& text, int kind,
 // A LIKE pattern of a typed text: "*" becomes any text, "%", "_" and "\" are
 // taken literally (the escape is "\").
 QString TypedLikePattern(const QString& typed);
-// The pattern of a typed name: a name that holds the text anywhere, unless a
-// "*" of the user's says where the rest stands.
+// The pattern of a typed name: a name that holds the text anywhere (a Greek
+// user types part of a name and expects to find it), unless a "*" of the
+// user's says where the rest stands.
 QString NamePattern(const QString& typed);
 
 } // namespace qv
