@@ -112,6 +112,11 @@ bool TPOSPaymentRun::PickShown() const
 TPOSPaymentBalance TPOSPaymentRun::CalcBalance()
 {
     const TPOSPayment& p = Payment();
+    // A paid receipt shows the balances of its own place in the ledger, the
+    // same on every reprint.
+    if (p.POSPmntID > 0)
+        if (const auto around = m_data.BalanceAroundLedgerRow(p.POSPmntID))
+            return {around->first, around->second};
     TPOSPaymentBalance b;
     b.next = p.CustID > 0 ? m_data.GetBalance(p.CustID, 0) : 0;
     const std::optional<TPOSSeriesRow> s = CurrentSeries();

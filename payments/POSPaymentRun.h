@@ -73,6 +73,8 @@ public:
     bool ResendShown() const { return m_resend; }
     // "Επιλογή Παραστατικών": a collection or refund series that is not a prepayment.
     bool PickShown() const;
+    // The customer's balance before and after the receipt: those of its
+    // ledger row's place once it is paid, else from today's balance.
     TPOSPaymentBalance CalcBalance();
     QList<TPOSCorrelatedDocument> Correlated();
 

@@ -243,6 +243,19 @@ QList<TPOSCorrelatedDocument> TNewPOSPaymentDM::CorrelatedDocuments(int aCustID,
 
 double TNewPOSPaymentDM::GetBalance(int aCustID, int aTypeKind) { return AccountBalance(m_db, aCustID, aTypeKind); }
 
+std::optional<std::pair<double, double>> TNewPOSPaymentDM::BalanceAroundLedgerRow(int aPOSPmntID)
+{
+    const DbRow row = FirstRow(m_db.exec(QStringLiteral("SELECT TakingsId, CustID, TypeKind, TakingsDate, TkngsDebit, "
+                                                        "TkngsCredit FROM TAKINGS WHERE POSPmntID = ? ORDER BY TakingsId")
+                                             + m_db.dialect().limit(1),
+                                         {aPOSPmntID}));
+    if (!row.found())
+        return std::nullopt;
+    const double before = AccountBalanceBefore(m_db, row.integer("CustID"), row.integer("TypeKind"),
+                                               {row.dateTime("TakingsDate"), row.integer("TakingsId")});
+    return std::make_pair(before, RoundValue(before + row.number("TkngsDebit") - row.number("TkngsCredit"), -2));
+}
+
 int TNewPOSPaymentDM::Write(const QString& sql, const QVariantList& values)
 {
     Transaction tx(m_db);

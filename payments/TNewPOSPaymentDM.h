@@ -63,6 +63,10 @@ public:
     // A customer's (TypeKind 0) or supplier's (1) ledger balance, debits less
     // credits to the cent; 0 without movements.
     double GetBalance(int aCustID, int aTypeKind);
+    // The account's balance before the receipt's ledger row (the movements
+    // before its place in the ledger) and with it; nothing while the receipt
+    // has no row.
+    std::optional<std::pair<double, double>> BalanceAroundLedgerRow(int aPOSPmntID);
 
     // The receipt's ledger row, once: a credit of the series' direction times
     // the amount. False when there was nothing to write (no such receipt, no

@@ -347,6 +347,7 @@ private:
         static const QHash<QString, QPair<int, int>> arity = {
             {QStringLiteral("money"), {1, 1}},   {QStringLiteral("number"), {1, 2}},
             {QStringLiteral("qty"), {1, 1}},     {QStringLiteral("percent"), {1, 1}},
+            {QStringLiteral("price"), {1, 1}},
             {QStringLiteral("date"), {1, 1}},    {QStringLiteral("time"), {1, 1}},
             {QStringLiteral("datetime"), {1, 1}}, {QStringLiteral("iif"), {3, 3}},
             {QStringLiteral("isempty"), {1, 1}}, {QStringLiteral("coalesce"), {1, 99}},
@@ -412,6 +413,8 @@ QVariant call(const Node& n, const ReportScope& scope)
         return fmt.number(d, 2);
     if (f == QLatin1String("number"))
         return fmt.number(d, n.args.size() > 1 ? int(toNumber(arg(1))) : 2);
+    if (f == QLatin1String("price")) // the decimals the editor shows: up to four, at least two
+        return fmt.number(d, PriceDecimals(d, 4));
     if (f == QLatin1String("qty")) // two decimals, three where the quantity has them
         return fmt.number(d, RoundValue(d, -2) == RoundValue(d, -3) ? 2 : 3);
     if (f == QLatin1String("percent"))

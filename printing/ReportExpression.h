@@ -29,7 +29,7 @@ public:
 //   literals 12, 1.5, 'text' ('' for a quote); DataSet.Field; Variable;
 //   Function(args); unary - and not; * /; + -; & (joins texts);
 //   = <> < > <= >=; and; or.
-// Functions (any case): Money(x), Number(x[, decimals]), Qty(x), Percent(x),
+// Functions (any case): Money(x), Number(x[, decimals]), Qty(x), Price(x), Percent(x),
 // Date(x), Time(x), DateTime(x), IIf(c, a, b), IsEmpty(x), Coalesce(a, ...),
 // Upper(x), Trim(x), Abs(x), Text(x).
 // A null value prints as an empty text and counts as 0 in arithmetic.

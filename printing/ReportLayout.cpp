@@ -1,5 +1,7 @@
 #include "printing/ReportLayout.h"
 
+#include "printing/BandGrowth.h"
+
 #include "shell/core/Errors.h"
 
 #include <QFontMetricsF>
@@ -81,8 +83,11 @@ QStringList PreparedReport::pageTexts(int page) const
 
 namespace {
 
-// Texts are measured at 10 pixels a millimetre.
-constexpr double kMeasureDpi = 254.0;
+// Texts are measured at 100 pixels a millimetre: a font's size in whole
+// pixels is then within a fraction of a percent of its points, so a line
+// measured to fit its box fits it on every device (at 10 pixels a millimetre
+// a 7.5 point line came out over a percent wider in a PDF than measured).
+constexpr double kMeasureDpi = 2540.0;
 constexpr double kPxPerMm = kMeasureDpi / 25.4;
 
 const QImage& measureDevice()
@@ -124,6 +129,18 @@ QStringList breakLines(const QString& text, const DeviceFont& font, double width
 }
 
 double lineHeightMm(const DeviceFont& font) { return font.lineSpacing / kPxPerMm; }
+
+// Whether lines of that font stand in a box of that height and width (mm).
+bool fitsBox(const QStringList& lines, const DeviceFont& font, double heightMm, double widthMm)
+{
+    if (lines.size() * lineHeightMm(font) > heightMm + 0.01)
+        return false;
+    const QFontMetricsF metrics(font.font, const_cast<QImage*>(&measureDevice()));
+    for (const QString& line : lines)
+        if (metrics.horizontalAdvance(line) / kPxPerMm > widthMm + 0.01)
+            return false;
+    return true;
+}
 
 class BandScope : public ReportScope {
 public:
@@ -240,11 +257,14 @@ private:
         page.size = QSizeF(m_t.page.width, m_t.page.height);
         m_report.pages.push_back(std::move(page));
         m_scope.setPage(int(m_report.pages.size()), 0);
-        // Page headers are drawn once the page count is known; their room is kept now.
+        // Page headers are drawn once the page count is known; their room, with
+        // what their texts grow to, is kept now.
         m_y = m_t.page.top;
-        for (const ReportBand& b : m_t.pageHeaders)
-            if (b.visible.isEmpty() || b.visible.isTrue(m_scope))
-                m_y += b.height;
+        for (const ReportBand& b : m_t.pageHeaders) {
+            const Rendered r = render(b);
+            if (r.visible)
+                m_y += r.height;
+        }
         m_bodyTop = m_y;
         m_bottomLimit = m_t.page.roll() ? std::numeric_limits<double>::max()
                                         : m_t.page.height - m_t.page.bottom - m_footerHeight;
@@ -284,23 +304,38 @@ private:
             out.visible = false;
             return out;
         }
-        out.height = band.height;
-        std::vector<size_t> fitting;
+        std::vector<const ReportObject*> drawn;
         for (const ReportObject& o : band.objects) {
             if (o.hidden || (!o.visible.isEmpty() && !o.visible.isTrue(m_scope)))
                 continue;
             std::optional<PreparedItem> item = renderObject(o, kind == BandKind::DataRow && o.wrap);
             if (!item)
                 continue;
-            if (o.kind == ReportObject::Kind::Text && o.fitBand)
-                fitting.push_back(out.items.size());
-            if (item->kind != PreparedItem::Kind::Line)
-                out.height = std::max(out.height, item->rect.bottom());
+            drawn.push_back(&o);
             out.items.push_back(std::move(*item));
         }
-        for (size_t i : fitting)
-            out.items[i].rect.setBottom(out.height);
+        const std::vector<double> moved = MoveBelowGrownTexts(drawn, out.items);
+        // The band takes what its texts grew to; what moved down keeps its room below.
+        out.height = band.height;
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            const PreparedItem& item = out.items[i];
+            if (item.kind != PreparedItem::Kind::Line)
+                out.height = std::max(out.height, item.rect.bottom());
+            if (moved[i] > 0)
+                out.height = std::max(out.height, item.rect.bottom() + gapBelow(*drawn[i], band));
+        }
+        for (size_t i = 0; i < drawn.size(); ++i)
+            if (drawn[i]->fitBand && drawn[i]->kind != ReportObject::Kind::Line) {
+                QRectF& r = out.items[i].rect;
+                r.setBottom(std::max(r.bottom(), out.height - gapBelow(*drawn[i], band)));
+            }
         return out;
+    }
+
+    // The room a template leaves between an object and its band's bottom.
+    static double gapBelow(const ReportObject& o, const ReportBand& band)
+    {
+        return std::max(0.0, band.height - o.rect.normalized().bottom());
     }
 
     std::optional<PreparedItem> renderObject(const ReportObject& o, bool growsWithText)
@@ -347,9 +382,19 @@ private:
         item.align = o.align;
         item.padding = o.padding;
         item.frame = o.frame;
-        const DeviceFont font = ReportDeviceFont(item.fontFamily, item.fontSize, item.bold, item.italic, &measureDevice());
-        item.lines = breakLines(o.text.evaluate(m_scope), font, o.rect.width() - 2 * o.padding, o.wrap);
-        if (o.grow || growsWithText) {
+        const QString text = o.text.evaluate(m_scope);
+        const double width = o.rect.width() - 2 * o.padding;
+        DeviceFont font = ReportDeviceFont(item.fontFamily, item.fontSize, item.bold, item.italic, &measureDevice());
+        item.lines = breakLines(text, font, width, o.wrap);
+        // A text that may shrink takes smaller sizes, half a point at a time, until it
+        // fits its box; at the smallest it breaks into lines and grows.
+        const double smallest = o.shrinkTo > 0 ? std::min(o.shrinkTo, item.fontSize) : item.fontSize;
+        while (item.fontSize > smallest && !fitsBox(item.lines, font, o.rect.height(), width)) {
+            item.fontSize = std::max(smallest, item.fontSize - 0.5);
+            font = ReportDeviceFont(item.fontFamily, item.fontSize, item.bold, item.italic, &measureDevice());
+            item.lines = breakLines(text, font, width, o.wrap || item.fontSize <= smallest);
+        }
+        if (o.grow || growsWithText || o.shrinkTo > 0) {
             const double needed = item.lines.size() * lineHeightMm(font) + 0.4;
             if (needed > item.rect.height())
                 item.rect.setHeight(needed);
@@ -375,7 +420,7 @@ private:
                     it.rect.translate(p.left, at);
                     items.push_back(std::move(it));
                 }
-                return b.height;
+                return r.height;
             };
             double y = p.top;
             for (const ReportBand& b : m_t.pageHeaders)

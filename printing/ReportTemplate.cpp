@@ -80,6 +80,7 @@ public:
             o.wrap = flag(n, "wrap", true);
             o.grow = flag(n, "grow", false);
             o.fitBand = flag(n, "fit", false);
+            o.shrinkTo = number(n, "shrink", 0);
             o.frame = text(n.attribute("frame"));
             o.padding = number(n, "padding", 0.6);
             o.color = color(n, "color", Qt::black);
@@ -93,6 +94,7 @@ public:
             o.align = a;
         } else if (kind == "rect") {
             o.kind = ReportObject::Kind::Rect;
+            o.fitBand = flag(n, "fit", false);
             o.color = color(n, "color", Qt::black);
             o.fill = color(n, "fill", QColor());
         } else if (kind == "image") {

@@ -29,7 +29,10 @@ struct ReportObject {
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
     bool wrap = true;
     bool grow = false;        // grows downwards with its text, and its band with it
-    bool fitBand = false;     // as tall as its band after growing (cells of one row)
+    bool fitBand = false;     // as tall as its band after growing (cells of one row), keeping its gap to
+                              // the band's bottom; rectangles too
+    double shrinkTo = 0;      // a text that does not fit its box shrinks down to this size (points) before
+                              // it wraps and grows; 0: it keeps its size
     QString frame;            // sides drawn: any of "ltrb"
     double padding = 0.6;     // left and right, inside the frame
     QColor color = Qt::black;

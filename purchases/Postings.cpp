@@ -81,7 +81,18 @@ void TNewCreditDM::setCustomer(int custId)
 
 void TNewCreditDM::computeBalances()
 {
-    newBalance = m_row.CustID > 0 ? AccountBalance(m_db, m_row.CustID, m_row.TypeKind) : 0;
+    if (m_row.CustID <= 0) {
+        prevBalance = newBalance = 0;
+        return;
+    }
+    if (m_row.TakingsId >= 0) {
+        // A saved entry shows the balances of its own place in the ledger, the
+        // same however much later it is opened or printed again.
+        prevBalance = AccountBalanceBefore(m_db, m_row.CustID, m_row.TypeKind, {m_row.TakingsDate, m_row.TakingsId});
+        newBalance = RoundValue(prevBalance + m_row.TkngsDebit - m_row.TkngsCredit, -2);
+        return;
+    }
+    newBalance = AccountBalance(m_db, m_row.CustID, m_row.TypeKind);
     prevBalance = RoundValue(newBalance + m_row.TkngsCredit - m_row.TkngsDebit, -2);
 }
 

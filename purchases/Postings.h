@@ -63,8 +63,9 @@ public:
     // Raises FieldError ("CustID", "Amount") with the texts below.
     void post();
 
-    // The balance of the entry's account with the entry (newBalance) and
-    // without it (prevBalance).
+    // The balance of the entry's account before the entry (prevBalance) and
+    // with it (newBalance): for a saved entry those of its place in the ledger
+    // (the movements before it), for a new one today's balance.
     void computeBalances();
     double prevBalance = 0;
     double newBalance = 0;

@@ -1,6 +1,7 @@
 #include "documents/print/TPrintInvData.h"
 
 #include "printing/ReportDataSql.h"
+#include "shell/app/AccountBalance.h"
 #include "shell/core/SafeFileName.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <limits>
 
 namespace qv {
 
@@ -37,7 +39,8 @@ const QStringList TPrintInvData::HeaderFields = words(
 const QStringList TPrintInvData::DetailFields = words(
     "InvLineID InvID MtrlID Qty Price Amount MtrlDesc VatCat InvIDS LnDiscAmount MtrType ExpID MtrlCode MtrlDesc2 "
     "Barcode Shortcut InterCode VatPerc RetailVatMode LowVat MtrlAcnID MtrlSpecialType MyData_measurementUnit "
-    "Cashier_DeptNum MeasurementUnitUbl CPVCode discvalue discperc");
+    "Cashier_DeptNum MeasurementUnitUbl CPVCode discvalue discperc LineValue");
+const QStringList TPrintInvData::DiscountFields = words("PricesWithVat LinesValue Discounts");
 const QStringList TPrintInvData::VatAnalFields = words("InvID VatCat NetAmount Amount VatPerc VatAmount TotAmount");
 const QStringList TPrintInvData::ExpensesFields = words(
     "ExpAnalLineID InvId ExpID ExpVal ExpVatVal ExpType ExpReducesAmount ExpName MyData_ExpType MyData_ExpCatId ExpVatCat");
@@ -80,9 +83,31 @@ bool TPrintInvData::open(int invId, const TPrintWorkstation& workstation)
     if (set("InvoiceHeader").rowCount() == 0)
         return false;
 
+    // A line prints its price and its value on one footing: a series of
+    // prices with VAT (retail prices, VAT mode 1) prints the value with VAT,
+    // quantity × price to the cent less the line's discount, as its net was
+    // reckoned from; any other prints the stored net.
+    const int withVat = pricesWithVat() ? 1 : 0;
     m_data.add(ReportDataSetFromQuery(
         QStringLiteral("InvoiceDetails"), DetailFields,
-        m_db.exec(QStringLiteral("SELECT * FROM V_MTRLINES WHERE InvID = ? ORDER BY InvLineID"), {invId})));
+        m_db.exec(QStringLiteral("SELECT l.*, CASE WHEN CAST(? AS INTEGER) = 1 THEN qv_round(l.Qty * l.Price, -2) - l.discvalue "
+                                 "ELSE l.Amount END AS LineValue FROM V_MTRLINES l WHERE l.InvID = ? ORDER BY l.InvLineID"),
+                  {withVat, invId})));
+
+    // The discounts given, on the lines' footing: the lines' own and the
+    // document's (its percentage of each VAT category's lines, as the views
+    // reckon it), with the lines' value before them.
+    const double discPerc = header(QStringLiteral("DiscPerc")).toDouble();
+    m_data.add(ReportDataSetFromQuery(
+        QStringLiteral("InvoiceDiscounts"), DiscountFields,
+        m_db.exec(QStringLiteral("SELECT CAST(? AS INTEGER) AS PricesWithVat, COALESCE(SUM(Gross), 0) AS LinesValue, "
+                                 "COALESCE(SUM(LineDiscount + CASE WHEN CAST(? AS INTEGER) = 1 "
+                                 "THEN qv_round((Gross - LineDiscount) * ? / 100, -2) "
+                                 "ELSE qv_round(Net * ? / 100, -2) END), 0) AS Discounts "
+                                 "FROM (SELECT VatCat, SUM(qv_round(Qty * Price, -2)) AS Gross, "
+                                 "SUM(discvalue) AS LineDiscount, SUM(Amount) AS Net "
+                                 "FROM V_MTRLINES WHERE InvID = ? GROUP BY VatCat) c"),
+                  {withVat, withVat, discPerc, discPerc, invId})));
 
     // The VAT analysis is chosen per document: a document whose VAT regime
     // has a single analysis by rate (LowVat 2) is summed by rate alone.
@@ -104,22 +129,37 @@ bool TPrintInvData::open(int invId, const TPrintWorkstation& workstation)
         QStringLiteral("InvExpensesAnal"), ExpensesFields,
         m_db.exec(QStringLiteral("SELECT * FROM V_EXPENSESANAL WHERE InvId = ? ORDER BY ExpAnalLineID"), {invId})));
 
-    // The customer's ledger; supplier rows are left out where the ledger keeps
-    // them. The previous balance is the ledger without the document's own rows
-    // (its charge and, when it is settled at once, its payment: the rows the
-    // issue wrote under its number and date), so a cash invoice leaves the
-    // balance where it was.
+    // The customer's ledger at the document's own place, the same on every
+    // reprint: the previous balance is the movements before the document's
+    // first row (the ledger runs by date, then by entry), the new one adds the
+    // document's own rows (its charge and, when it is settled at once, its
+    // payment: the rows the issue wrote under its number and date). Supplier
+    // rows are left out where the ledger keeps them. A document without rows
+    // stands after every movement of its day.
+    const QString own = QStringLiteral("COALESCE(IsInvoice, 0) = 1 AND TakingsNum = ? AND TakingsDate = ?");
     const bool ledgerHasKinds = m_db.columnExists(QStringLiteral("TAKINGS"), QStringLiteral("TypeKind"));
+    const QString customerRows = QStringLiteral("CustID = ?%1")
+                                     .arg(ledgerHasKinds ? QStringLiteral(" AND TypeKind = 0") : QString());
+    const QVariantList ownValues{headerInt(QStringLiteral("InvNum")), StoredDateTime(header(QStringLiteral("InvDate")))};
+    const QVariant custId = header(QStringLiteral("CustID"));
+    const QVariant firstOwn = m_db.scalar(
+        QStringLiteral("SELECT MIN(TakingsId) FROM TAKINGS WHERE %1 AND %2").arg(customerRows, own),
+        QVariantList{custId} + ownValues);
+    const LedgerPlace place{ownValues.at(1).toDateTime(),
+                            firstOwn.isNull() ? std::numeric_limits<int>::max() : firstOwn.toInt()};
     m_data.add(ReportDataSetFromQuery(
         QStringLiteral("GetBalance"), BalanceFields,
-        m_db.exec(QStringLiteral("SELECT CustID, CustName, SUM(TkngsDebit) AS TotDebit, SUM(TkngsCredit) AS TotCredit, "
-                                 "qv_round(SUM(TkngsDebit) - SUM(TkngsCredit), -2) AS TotBalance, "
-                                 "qv_round(SUM(CASE WHEN COALESCE(IsInvoice, 0) = 1 AND TakingsNum = ? AND TakingsDate = ? "
-                                 "THEN 0 ELSE TkngsDebit - TkngsCredit END), -2) AS PrevBalance "
-                                 "FROM V_CUST_TAKINGS WHERE CustID = ?%1 GROUP BY CustID, CustName")
-                      .arg(ledgerHasKinds ? QStringLiteral(" AND TypeKind = 0") : QString()),
-                  {headerInt(QStringLiteral("InvNum")), StoredDateTime(header(QStringLiteral("InvDate"))),
-                   header(QStringLiteral("CustID"))})));
+        m_db.exec(QStringLiteral("SELECT CustID, CustName, SUM(CASE WHEN Place > 0 THEN TkngsDebit ELSE 0 END) AS TotDebit, "
+                                 "SUM(CASE WHEN Place > 0 THEN TkngsCredit ELSE 0 END) AS TotCredit, "
+                                 "qv_round(SUM(CASE WHEN Place > 0 THEN TkngsDebit - TkngsCredit ELSE 0 END), -2) "
+                                 "AS TotBalance, "
+                                 "qv_round(SUM(CASE WHEN Place = 1 THEN TkngsDebit - TkngsCredit ELSE 0 END), -2) "
+                                 "AS PrevBalance "
+                                 "FROM (SELECT CustID, CustName, TkngsDebit, TkngsCredit, "
+                                 "CASE WHEN %1 THEN 2 WHEN %2 THEN 1 ELSE 0 END AS Place "
+                                 "FROM V_CUST_TAKINGS WHERE %3) t GROUP BY CustID, CustName")
+                      .arg(own, LedgerPlace::beforeCondition(), customerRows),
+                  ownValues + place.beforeValues() + QVariantList{custId})));
 
     // Everything of the company but its registry login.
     QStringList companyColumns;
@@ -183,6 +223,11 @@ QString TPrintInvData::headerText(const QString& field) const
 {
     const QVariant v = header(field);
     return v.isNull() ? QString() : v.toString();
+}
+
+bool TPrintInvData::pricesWithVat() const
+{
+    return headerInt(QStringLiteral("UsePrice")) == 2 && headerInt(QStringLiteral("RetailVatMode")) == 1;
 }
 
 QString TPrintInvData::parameterText(const QString& field) const

@@ -19,13 +19,19 @@ struct TPrintWorkstation {
 // "InvoiceHeader", "InvoiceDetails", "InvoiceVatAnal", "InvExpensesAnal",
 // "InvoiceCompany", "AppParameters", "GetBalance", "InvSignatures",
 // "Provider" (open only when the company transmits through a provider) and
-// "FormHeader" (filled from a special form's CSV file, else empty).
+// "FormHeader" (filled from a special form's CSV file, else empty); besides
+// them our own "InvoiceDiscounts" (PricesWithVat: the lines' prices and values
+// include VAT; LinesValue: the lines' quantity × price before discounts;
+// Discounts: the lines' and the document's discounts, all on the lines'
+// footing) and the lines' LineValue (the value on its price's footing).
+// "GetBalance" is the customer's ledger at the document's place: PrevBalance
+// before it, TotBalance (TotDebit, TotCredit) with its own rows.
 // The company's registry login (CHKAFMUSRNAME, CHKAFMPASSWD) is never read:
 // its fields stay empty, so no template can print it.
 class TPrintInvData {
 public:
     static const QStringList HeaderFields, DetailFields, VatAnalFields, ExpensesFields, CompanyFields,
-        ParameterFields, BalanceFields, SignatureFields, ProviderFields, FormHeaderFields;
+        ParameterFields, BalanceFields, SignatureFields, ProviderFields, FormHeaderFields, DiscountFields;
 
     explicit TPrintInvData(Database& db) : m_db(db) {}
 
@@ -46,6 +52,8 @@ public:
     QString parameterText(const QString& field) const;
     int parameterInt(const QString& field) const { return parameter(field).toInt(); }
     bool parameterFlag(const QString& field) const { return parameter(field).toInt() != 0; }
+    // The series' prices include VAT (retail prices, VAT mode 1), and so the lines' values.
+    bool pricesWithVat() const;
 
     const ReportDataSet& set(const char* name) const;
 

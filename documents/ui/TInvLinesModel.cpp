@@ -28,16 +28,7 @@ QString TInvLinesModel::quantityText(double qty) { return QLocale().toString(qty
 // A price such as a fuel's 1.859 keeps its decimals; a plain one shows two.
 QString TInvLinesModel::priceText(double price, int maxDecimals)
 {
-    QString text = QLocale().toString(RoundValue(price, -maxDecimals), 'f', maxDecimals);
-    const QChar point = QLocale().decimalPoint().at(0);
-    const int dot = text.indexOf(point);
-    if (dot < 0)
-        return text;
-    int keep = text.size();
-    while (keep > dot + 3 && text.at(keep - 1) == QLatin1Char('0'))
-        --keep;
-    text.truncate(keep);
-    return text;
+    return QLocale().toString(RoundValue(price, -maxDecimals), 'f', PriceDecimals(price, maxDecimals));
 }
 
 // The posted lines, the line being inserted, and (while lines can be added)

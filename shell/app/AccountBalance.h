@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QDateTime>
+#include <QString>
+#include <QVariantList>
+
 namespace qv {
 
 class Database;
@@ -9,5 +13,21 @@ class Database;
 // ledger view, to the cent; 0 without movements. A customer's balance is what
 // it owes; a supplier's is the payments less the purchases.
 double AccountBalance(Database& db, int custId, int typeKind);
+
+// A place in the ledger, which runs by date and then by entry (TakingsId):
+// the place of the entry takingsId dated date.
+struct LedgerPlace {
+    QDateTime date;
+    int takingsId = 0;
+
+    // The condition on TAKINGS (or V_CUST_TAKINGS) columns of the movements
+    // that come before the place, with its values.
+    static QString beforeCondition();
+    QVariantList beforeValues() const;
+};
+
+// The balance of the movements before a place: what an entry printed again
+// any day later shows as the balance before it.
+double AccountBalanceBefore(Database& db, int custId, int typeKind, const LedgerPlace& place);
 
 } // namespace qv

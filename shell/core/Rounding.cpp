@@ -41,6 +41,15 @@ double RoundValue(double value, int digit)
     return detail::RoundValueByText(value, digit);
 }
 
+int PriceDecimals(double price, int maxDecimals)
+{
+    const double shown = RoundValue(price, -maxDecimals);
+    int decimals = 2;
+    while (decimals < maxDecimals && RoundValue(shown, -decimals) != shown)
+        ++decimals;
+    return decimals;
+}
+
 char* WriteCents(char* out, long long cents, bool negative)
 {
     if (negative && cents != 0)

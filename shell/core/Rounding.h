@@ -11,6 +11,11 @@ double RoundValue(double value, int digit);
 // Amounts are rounded to hundredths everywhere; this names that case.
 inline double RoundAmount(double value) { return RoundValue(value, -2); }
 
+// The decimals a unit price is shown with: as many as it has up to
+// maxDecimals, trailing zeros dropped, and at least two (1.859 shows 1.859,
+// 2.5 shows 2.50).
+int PriceDecimals(double price, int maxDecimals);
+
 // A whole number of cents written with two decimals ("-12.05"); no sign for
 // none. out holds at least 24 characters; answers the end of the text (no
 // NUL is written).

@@ -1,9 +1,9 @@
-#include "devices/TSignatureDevice.h"
 #include "mail/MailQueueSender.h"
 #include "mail/Mailer.h"
 #include "printing/ReportPainter.h"
 #include "shell/core/Errors.h"
 #include "shell/db/StoredValues.h"
+#include "tests/documents/FakeSignatureDevice.h"
 #include "tests/documents/PrintFixture.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/FakeSmtpServer.h"
@@ -57,10 +57,11 @@ TEST_P(Printing, AnInvoiceShowsItsBlocksAndTheQrCodeReadsBackAsTheAddress)
     EXPECT_TRUE(output.text(0, QStringLiteral("FooterNote")).startsWith(QStringLiteral("Τα εμπορεύματα ταξιδεύουν")));
 }
 
-// The customer's balance before the document leaves out the document's own
-// ledger rows: a cash invoice (charged and settled at once) leaves it as it
-// was, an invoice on credit adds its total. The issuer's street number
-// follows its street.
+// The customer's balance before the document is the ledger before the
+// document's own rows: a cash invoice (charged and settled at once) leaves it
+// as it was, an invoice on credit adds its total. A reprint, after later
+// documents, shows the balances of its own place in the ledger again. The
+// issuer's street number follows its street.
 TEST_P(Printing, ThePreviousBalanceIsTheCustomersBalanceBeforeTheDocument)
 {
     setParams(QStringLiteral("PrintCustBalance = 1"));
@@ -81,6 +82,7 @@ TEST_P(Printing, ThePreviousBalanceIsTheCustomersBalanceBeforeTheDocument)
         {1000, "Προηγούμενο υπόλοιπο: 124,00|Νέο υπόλοιπο: 124,00"},
         {2000, "Προηγούμενο υπόλοιπο: 124,00|Νέο υπόλοιπο: 248,00"},
     };
+    std::vector<int> documents;
     size_t entry = 0;
     for (const Case& c : cases) {
         startNew(kInvoice, custId, QStringLiteral("090000045"));
@@ -88,16 +90,19 @@ TEST_P(Printing, ThePreviousBalanceIsTheCustomersBalanceBeforeTheDocument)
         addLine(QStringLiteral("000004"), 10);
         save();
         ASSERT_TRUE(dm->printInvoice());
-        printDoc(dm->doc().header().InvID);
+        documents.push_back(dm->doc().header().InvID);
+        printDoc(documents.back());
         ASSERT_EQ(output.entries.size(), entry + 1);
         EXPECT_EQ(balances(entry), QString::fromUtf8(c.expected)) << c.paymentId;
         ++entry;
     }
-    // A reprint of the first one still leaves out only its own rows.
-    printDoc(value(QStringLiteral("SELECT MIN(InvID) FROM INVOICES WHERE CustID = ?"), {custId}).toInt());
-    EXPECT_EQ(balances(entry), QStringLiteral("Προηγούμενο υπόλοιπο: 248,00|Νέο υπόλοιπο: 248,00"));
-    EXPECT_TRUE(output.text(entry, QStringLiteral("CompanyAddress")).startsWith(QStringLiteral("Εγνατίας 112 ")))
-        << output.text(entry, QStringLiteral("CompanyAddress")).toStdString();
+    for (size_t i = 0; i < documents.size(); ++i) {
+        printDoc(documents[i], true);
+        EXPECT_EQ(balances(entry), QString::fromUtf8(cases[i].expected)) << "reprint " << i;
+        ++entry;
+    }
+    EXPECT_TRUE(output.text(entry - 1, QStringLiteral("CompanyAddress")).startsWith(QStringLiteral("Εγνατίας 112 ")))
+        << output.text(entry - 1, QStringLiteral("CompanyAddress")).toStdString();
 }
 
 TEST_P(Printing, ADocumentNotYetTransmittedShowsNoMyDataBlock)
@@ -370,30 +375,6 @@ TEST_P(Printing, TheDataSetsNeverCarryTheRegistryLogin)
     EXPECT_FALSE(data.set("FormHeader").isOpen());
 }
 
-// The signature device of type B: answers the status query as scripted and
-// signs whatever it is asked to; the printer stands in for its driver, which
-// captures a print to its own printer into copyinv.txt.
-class FakeSignatureDevice : public TSignatureDevice {
-public:
-    QMap<QString, QString> SboxExecute(Command command, const QString& dataFile, bool, const QString&) override
-    {
-        if (command == Command::Status) {
-            const bool ready = readyAnswers.isEmpty() || readyAnswers.takeFirst();
-            return {{QStringLiteral("Command"), QStringLiteral("?")},
-                    {QStringLiteral("ReturnCode"), ready ? QStringLiteral("0") : QStringLiteral("3")}};
-        }
-        signedFiles << dataFile;
-        if (onSign)
-            onSign();
-        return {{QStringLiteral("Command"), QStringLiteral("I")},
-                {QStringLiteral("ReturnCode"), QStringLiteral("0")},
-                {QStringLiteral("SlipSignature"), QStringLiteral("A1B2C3D4E5F6%1 0007 00012345").arg(signedFiles.size())}};
-    }
-    QList<bool> readyAnswers;
-    QStringList signedFiles;
-    std::function<void()> onSign;
-};
-
 class SignedPrinting : public PrintDbTest {
 protected:
     void SetUp() override
@@ -403,15 +384,7 @@ protected:
             return;
         setParams(QStringLiteral("DriverB = 2, PrintCopies = 2"));
         print->setSignatureDevice(&device);
-        capture = QDir(home.path()).filePath(QStringLiteral("devices/SBOX/EXEC/copyinv.txt"));
-        QDir().mkpath(QFileInfo(capture).path());
-        output.onPrint = [this](const PrintJob& job) {
-            if (job.printer == QLatin1String("Sbox") && driverCaptures) {
-                QFile f(capture);
-                f.open(QIODevice::WriteOnly);
-                f.write("captured print");
-            }
-        };
+        capture = CaptureDevicePrints(output, home.path(), QStringLiteral("Sbox"), [this] { return driverCaptures; });
         startNew(kRetail, kRetailCustomer, QStringLiteral("000000000"));
         addLine(QStringLiteral("000004"), 2, 10.0);
         save();

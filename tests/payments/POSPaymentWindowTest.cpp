@@ -7,6 +7,7 @@
 #include "printing/WorkstationPrinter.h"
 #include "shell/core/DataChangedBus.h"
 #include "tests/payments/CardPaymentFixture.h"
+#include "tests/printing/PrintTestKit.h"
 #include "tests/support/Screenshot.h"
 
 #include <QAction>
@@ -367,6 +368,50 @@ TEST_P(POSPaymentWindow, AReceiptTheProviderDidNotTakeIsSentAgain)
     EXPECT_EQ(count(QStringLiteral("TAKINGS"), QStringLiteral("POSPmntID = ?"), {id}), 1);
     EXPECT_FALSE(later.resendButton()->isVisible());
     EXPECT_EQ(viva.starts().size(), 1); // the payment itself is not repeated
+}
+
+// A receipt printed again after a later payment shows the balances of its
+// own place in the ledger, as its first print did; the customer's and the
+// company's 150-character names and activities stay inside their boxes.
+TEST_P(POSPaymentWindow, AReceiptKeepsItsOwnBalancesAndItsLongNamesInsideTheirBoxes)
+{
+    db().exec(QStringLiteral("UPDATE COMPANY SET NAME = ?, ACTIVITY = ?"), {kLongCompanyName, kLongCompanyActivity});
+    db().exec(QStringLiteral("UPDATE CUSTOMERS SET CustName = ?, JobType = ? WHERE CustID = ?"),
+              {kLongCustomerName, kLongCustomerActivity, customer});
+    const auto pay = [&](const QString& amount) {
+        enter(kPrepayments, amount);
+        window->postAction()->trigger();
+        QApplication::processEvents();
+        return window->run().Payment().POSPmntID;
+    };
+    const int first = pay(QStringLiteral("50"));
+    const int second = pay(QStringLiteral("30"));
+    const struct {
+        int id;
+        const char* prev;
+        const char* next;
+    } cases[] = {{second, "-50,00", "-80,00"}, {first, "0,00", "-50,00"}};
+    for (const auto& c : cases) {
+        TfrNewPOSPayment& w = open(c.id);
+        output.entries.clear();
+        w.aPrintPOSPayment();
+        ASSERT_EQ(output.entries.size(), 1u);
+        const PreparedReport& printed = output.entries[0].report;
+        pdfPath = home.path() + QStringLiteral("/receipt.pdf");
+        w.aPOSPaymentToPdf();
+        const std::vector<PdfWord> words = PdfWords(pdfPath);
+        EXPECT_EQ(PdfTextIn(words, 0, printed.itemsNamed(QStringLiteral("PrevBalance")).at(0)->rect),
+                  QString::fromUtf8(c.prev));
+        EXPECT_EQ(PdfTextIn(words, 0, printed.itemsNamed(QStringLiteral("NewBalance")).at(0)->rect),
+                  QString::fromUtf8(c.next));
+        EXPECT_EQ(TextsOutsideTheirBoxes(printed, pdfPath,
+                                         {{QStringLiteral("ReceiptParty"), kLongCustomerName, {}},
+                                          {QStringLiteral("ReceiptPartyJob"), kLongCustomerActivity, {}},
+                                          {QStringLiteral("CompanyName"), kLongCompanyName, {}},
+                                          {QStringLiteral("CompanyActivity"), kLongCompanyActivity, {}}}),
+                  QStringList{});
+        EXPECT_EQ(OverlappingTexts(printed), QStringList{});
+    }
 }
 
 // The receipt's refusals: an unsaved payment, and a saved one that was never paid.

@@ -4,11 +4,28 @@
 #include "shell/core/Errors.h"
 
 #include <QImage>
-#include <functional>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <vector>
 
 namespace qv::test {
+
+// Names and activities of 150 characters, the longest a customer's or a
+// company's may be on paper.
+inline const QString kLongCustomerName = QStringLiteral(
+    "Ανώνυμη Εταιρεία Εμπορίας, Διανομής και Συντήρησης Ηλεκτρολογικού και Ηλεκτρονικού Εξοπλισμού Βορείου Ελλάδος "
+    "και Νήσων Αιγαίου με έδρα τη Βέροια Α.Ε.");
+inline const QString kLongCustomerActivity = QStringLiteral(
+    "Χονδρικό και λιανικό εμπόριο ηλεκτρικών συσκευών, ηλεκτρονικών υπολογιστών, περιφερειακών μονάδων και "
+    "λογισμικού, τεχνική υποστήριξη και εγκαταστάσεις");
+inline const QString kLongCompanyName = QStringLiteral(
+    "Αφοί Παπαδόπουλοι Ο.Ε. Εισαγωγών, Εξαγωγών και Χονδρικού Εμπορίου Ειδών Οικιακής Χρήσης, Ηλεκτρικών Συσκευών, "
+    "Εξοπλισμού Γραφείων, Σχολείων και Ιατρών");
+inline const QString kLongCompanyActivity = QStringLiteral(
+    "Χονδρικό εμπόριο ειδών οικιακής χρήσης, ηλεκτρικών συσκευών, επίπλων γραφείου και εξοπλισμού καταστημάτων, "
+    "εισαγωγές και εξαγωγές, αποθήκευση, διανομή");
 
 // Texts of a prepared report that run into each other: for every page, each
 // pair of texts whose drawn lines (their box, or further down when the lines
@@ -22,8 +39,40 @@ QStringList DecodeQrCodes(const QImage& image);
 // The text of a PDF file as pdftotext (poppler) reads it, page by page in
 // reading order with the layout kept; raises when pdftotext fails.
 QString PdfText(const QString& pdfFile);
+// With QV_SCREENSHOTS set, the first page of a PDF file as <name>.png in that
+// folder (pdftoppm at the resolution given), for the pictures of docs/.
+void SavePdfPicture(const QString& pdfFile, const QString& name, int dpi = 90);
 // The number of pages of a PDF file (pdfinfo).
 int PdfPageCount(const QString& pdfFile);
+
+// A word of a PDF file as pdftotext -bbox finds it: its page (from 0), its
+// box in millimetres from the page's top left corner, its text.
+struct PdfWord {
+    int page = 0;
+    QRectF box;
+    QString text;
+};
+std::vector<PdfWord> PdfWords(const QString& pdfFile);
+// The words of a page whose middle lies in the box, joined by spaces in the
+// order the PDF holds them.
+QString PdfTextIn(const std::vector<PdfWord>& words, int page, const QRectF& box);
+// Where the words of a text drawn on a page leave its box: each word of the
+// text (found in the PDF's order) that is not within the box or the page, or
+// that runs into a word of another text, as "'word' ...". Empty when the text
+// is found and stays inside.
+QStringList WordsOutsideBox(const std::vector<PdfWord>& words, int page, const QString& text, const QRectF& box,
+                            const QSizeF& pageSize);
+// A text a report draws in its named object, and the box it must stay in: a
+// rectangle the report draws under that name, or (empty) the object's own.
+struct TextInBox {
+    QString object;
+    QString text;
+    QString box;
+};
+// Where the texts, read back word by word from the report's PDF file, leave
+// their boxes (WordsOutsideBox), each line naming its object.
+QStringList TextsOutsideTheirBoxes(const PreparedReport& report, const QString& pdfFile,
+                                   const std::vector<TextInBox>& texts);
 
 // Records what would go to the printer and the preview, and installs itself
 // as the program's output for its life.

@@ -61,6 +61,11 @@ TEST(ReportExpressionTest, ValuesPrintAsTheDocumentShowsThem)
         {"[Money(InvoiceHeader.Remarks)]", "", ""},
         {"[Qty(2)]", "2,00", "2.00"},
         {"[Qty(InvoiceHeader.Qty)]", "0,125", "0.125"},
+        {"[Price(1.859)]", "1,859", "1.859"},
+        {"[Price(2.5)]", "2,50", "2.50"},
+        {"[Price(1234.5678)]", "1.234,5678", "1,234.5678"},
+        {"[Price(0.12345)]", "0,1235", "0.1235"},
+        {"[Price(12.3000)]", "12,30", "12.30"},
         {"[Percent(24)]", "24%", "24%"},
         {"[Percent(6.5)]", "6,50%", "6.50%"},
         {"[Number(1234567.891, 3)]", "1.234.567,891", "1,234,567.891"},
@@ -202,6 +207,103 @@ TEST(ReportLayoutTest, RowsGrowWithEveryWrappedTextEvenWithoutGrowAndNothingOver
     EXPECT_DOUBLE_EQ(desc[1]->rect.top() - 0.4, desc[0]->rect.bottom());
     EXPECT_DOUBLE_EQ(desc[1]->rect.height(), 4.6); // a short name keeps the row's height
     EXPECT_EQ(test::OverlappingTexts(r), QStringList{}) << "rows run into each other";
+}
+
+// A page header with the issuer's name beside a boxed title, and a band of
+// two framed boxes side by side (labels and values), a line under them.
+const char* kBoxesTemplate = R"(<?xml version="1.0" encoding="UTF-8"?>
+<report name="boxes" size="8">
+  <page width="210" height="297" left="10" top="10" right="10" bottom="10"/>
+  <pageHeader height="20">
+    <text name="Issuer" x="0" y="0" w="100" h="6" size="11" bold="true" shrink="8">[Doc.Issuer]</text>
+    <text name="IssuerJob" x="0" y="6" w="100" h="4" grow="true">[Doc.Job]</text>
+    <rect name="TitleBox" x="130" y="0" w="60" h="12"/>
+    <text name="Title" x="130" y="1" w="60" h="5" align="center">ΤΙΜΟΛΟΓΙΟ</text>
+    <line name="HeaderRule" x1="0" y1="18" x2="190" y2="18"/>
+  </pageHeader>
+  <band height="24">
+    <rect name="LeftBox" x="0" y="0" w="100" h="22" fit="true"/>
+    <text name="NameLabel" x="0" y="2" w="22" h="4">Επωνυμία</text>
+    <text name="Name" x="22" y="2" w="78" h="4" bold="true" shrink="6.5">[Doc.Name]</text>
+    <text name="JobLabel" x="0" y="7" w="22" h="4">Επάγγελμα</text>
+    <text name="Job" x="22" y="7" w="78" h="4" grow="true">[Doc.Job]</text>
+    <rect name="RightBox" x="104" y="0" w="86" h="22" fit="true"/>
+    <text name="Payment" x="104" y="2" w="86" h="4">Τρόπος πληρωμής: Μετρητά</text>
+    <text name="Purpose" x="104" y="7" w="86" h="4">Σκοπός διακίνησης: Πώληση</text>
+    <line name="Rule" x1="0" y1="23" x2="190" y2="23"/>
+  </band>
+  <band height="6"><text name="After" x="0" y="0" w="190" h="5">Περιγραφή</text></band>
+</report>)";
+
+ReportData boxesData(const QString& name, const QString& job, const QString& issuer = QStringLiteral("Εκδότης Α.Ε."))
+{
+    ReportData data;
+    data.add(ReportDataSet(QStringLiteral("Doc"), {QStringLiteral("Issuer"), QStringLiteral("Name"), QStringLiteral("Job")}))
+        .addRow({issuer, name, job});
+    return data;
+}
+
+const PreparedItem& only(const PreparedReport& r, const char* name)
+{
+    const auto items = r.itemsNamed(QString::fromLatin1(name));
+    EXPECT_EQ(items.size(), 1u) << name;
+    return *items.front();
+}
+
+// A name too long for its box first takes a smaller size, down to its floor,
+// and then wraps: its box and its band grow, the rows under it in its framed
+// box move down with it, the box beside it stays where it is and both boxes
+// end level; whatever follows starts below. A name that fits keeps its size.
+TEST(ReportLayoutTest, ALongTextShrinksToItsFloorThenWrapsAndPushesDownWhatStandsBelowIt)
+{
+    const ReportTemplate t = ReportTemplate::fromXml(kBoxesTemplate, QStringLiteral("boxes"));
+    const PreparedReport plain = PrepareReport(t, boxesData(QStringLiteral("Παπαδόπουλος Α.Ε."), QStringLiteral("Εμπόριο")),
+                                               ReportFormat{});
+    EXPECT_DOUBLE_EQ(only(plain, "Name").fontSize, 8);
+    EXPECT_EQ(only(plain, "Name").lines.size(), 1);
+    EXPECT_DOUBLE_EQ(only(plain, "LeftBox").rect.height(), 22);
+    EXPECT_DOUBLE_EQ(only(plain, "After").rect.top(), 10 + 20 + 24);
+
+    // A little too long at 8 points: one line at a smaller size.
+    const QString longer = QStringLiteral("Ηλεκτρικά Είδη Μαρουσίου Μονοπρόσωπη Ι.Κ.Ε. Αθήνα");
+    const PreparedReport smaller = PrepareReport(t, boxesData(longer, QStringLiteral("Εμπόριο")), ReportFormat{});
+    EXPECT_LT(only(smaller, "Name").fontSize, 8);
+    EXPECT_GE(only(smaller, "Name").fontSize, 6.5);
+    EXPECT_EQ(only(smaller, "Name").lines, QStringList{longer});
+
+    QString name = QStringLiteral("ΑΝΩΝΥΜΗ ΕΤΑΙΡΕΙΑ ΕΜΠΟΡΙΑΣ ΔΙΑΝΟΜΗΣ ΚΑΙ ΣΥΝΤΗΡΗΣΗΣ ΗΛΕΚΤΡΟΛΟΓΙΚΟΥ ΚΑΙ ΗΛΕΚΤΡΟΝΙΚΟΥ ΕΞΟΠΛΙΣΜΟΥ "
+                                  "ΒΟΡΕΙΟΥ ΕΛΛΑΔΟΣ ΚΑΙ ΝΗΣΩΝ ΑΙΓΑΙΟΥ ΜΕ ΕΔΡΑ ΤΗ ΘΕΣΣΑΛΟΝΙΚΗ Α.Ε.");
+    const QString job = QStringLiteral("Χονδρικό και λιανικό εμπόριο ηλεκτρικών συσκευών, ηλεκτρονικών υπολογιστών, "
+                                       "περιφερειακών μονάδων και λογισμικού, τεχνική υποστήριξη και επισκευές");
+    const PreparedReport r = PrepareReport(t, boxesData(name, job, name), ReportFormat{});
+    ASSERT_EQ(r.pages.size(), 1u);
+    const PreparedItem& n = only(r, "Name");
+    EXPECT_DOUBLE_EQ(n.fontSize, 6.5);
+    ASSERT_GE(n.lines.size(), 2);
+    EXPECT_EQ(n.lines.join(QLatin1Char(' ')), name);
+    // The rows of the left box follow the name down, labels with their values.
+    const double bandTop = only(r, "LeftBox").rect.top();
+    const double grown = n.rect.bottom() - (bandTop + 6);
+    EXPECT_GT(grown, 0);
+    EXPECT_DOUBLE_EQ(only(r, "Job").rect.top(), bandTop + 7 + grown);
+    EXPECT_DOUBLE_EQ(only(r, "JobLabel").rect.top(), only(r, "Job").rect.top());
+    // The right box's rows stay; both boxes end level, below everything in them.
+    EXPECT_DOUBLE_EQ(only(r, "Purpose").rect.top(), bandTop + 7);
+    EXPECT_DOUBLE_EQ(only(r, "LeftBox").rect.bottom(), only(r, "RightBox").rect.bottom());
+    EXPECT_GE(only(r, "LeftBox").rect.bottom(), only(r, "Job").rect.bottom());
+    EXPECT_GT(only(r, "Rule").rect.top(), only(r, "LeftBox").rect.bottom());
+    EXPECT_GT(only(r, "After").rect.top(), only(r, "Rule").rect.top());
+    // The issuer's name shrinks and wraps in the page header, which takes the
+    // room it needs: its activity and rule move down, the title box beside it stays.
+    const PreparedItem& issuer = only(r, "Issuer");
+    EXPECT_DOUBLE_EQ(issuer.fontSize, 8);
+    EXPECT_GE(issuer.lines.size(), 2);
+    EXPECT_GE(only(r, "IssuerJob").rect.top(), issuer.rect.bottom());
+    EXPECT_GE(only(r, "HeaderRule").rect.top(), only(r, "IssuerJob").rect.bottom());
+    EXPECT_DOUBLE_EQ(only(r, "TitleBox").rect.top(), 10);
+    EXPECT_DOUBLE_EQ(only(r, "TitleBox").rect.height(), 12);
+    EXPECT_GE(only(r, "LeftBox").rect.top(), only(r, "HeaderRule").rect.top());
+    EXPECT_EQ(test::OverlappingTexts(r), QStringList{});
 }
 
 TEST(ReportLayoutTest, ARollIsOnePageAsLongAsItsContent)

@@ -1,11 +1,13 @@
 #include "purchases/PostingLists.h"
 #include "purchases/Postings.h"
 #include "purchases/ReceivedDocs.h"
+#include "purchases/print/ReceiptPrint.h"
 
 #include "masterdata/MasterEdit.h"
 #include "shell/db/Numbering.h"
 #include "shell/db/StoredValues.h"
 #include "shell/security/SecretBox.h"
+#include "tests/printing/PrintTestKit.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/FakeGsis.h"
 #include "tests/support/FakeMyDataDownload.h"
@@ -195,6 +197,85 @@ TEST_P(Postings, ListsShowTheirKindsRowsOfAPeriod)
     list.open();
     ASSERT_EQ(list.rowCount(), 2);
     EXPECT_EQ(list.value(0, QStringLiteral("CustName")).toString(), QStringLiteral("ΠΕΛΑΤΗΣ Α (ΟΔΟΣ 1)"));
+}
+
+// The receipt of an entry as it is printed, and as its PDF reads back.
+struct PrintedReceipt {
+    PreparedReport report;
+    QString pdf;
+    QString textOf(const QString& object) const
+    {
+        const auto items = report.itemsNamed(object);
+        return items.empty() ? QString() : qv::test::PdfTextIn(qv::test::PdfWords(pdf), 0, items.front()->rect);
+    }
+};
+
+PrintedReceipt PrintReceipt(Database& db, AccountKind kind, int takingsId, const QString& pdf)
+{
+    TNewCreditDM entry(db, kind);
+    entry.open(takingsId);
+    TReceiptPrint print(db, {QStringLiteral("CustmPayment"), QString()});
+    print.WritePdf(entry, pdf);
+    return {print.Prepare(entry), pdf};
+}
+
+// A receipt printed again, after later movements of the account, shows the
+// balances of its own place in the ledger, as its first print did.
+TEST_P(Postings, AReceiptPrintedAgainShowsTheBalancesOfItsOwnPlace)
+{
+    documentRow(300);
+    const int first = post(AccountKind::Customer, 100);
+    const int second = post(AccountKind::Customer, 50);
+    const int payment = post(AccountKind::Supplier, 80);
+    documentRow(20); // entered later, dated 1 March: it stands before both collections
+    const struct {
+        AccountKind kind;
+        int id;
+        const char* prev;
+        const char* next;
+    } cases[] = {
+        {AccountKind::Customer, first, "320,00", "220,00"},
+        {AccountKind::Customer, second, "220,00", "170,00"},
+        {AccountKind::Supplier, payment, "0,00", "80,00"},
+    };
+    for (const auto& c : cases) {
+        const PrintedReceipt r = PrintReceipt(db(), c.kind, c.id, home.file(QStringLiteral("receipt.pdf")));
+        EXPECT_EQ(r.textOf(QStringLiteral("PrevBalance")), QString::fromUtf8(c.prev)) << c.id;
+        EXPECT_EQ(r.textOf(QStringLiteral("NewBalance")), QString::fromUtf8(c.next)) << c.id;
+    }
+}
+
+// The counterparty's and the company's 150-character names and activities
+// stay inside their boxes on the receipt of a collection and of a payment.
+// With QV_SCREENSHOTS=docs the demo company's collection receipt becomes
+// docs/printed-collection-receipt.png.
+TEST_P(Postings, LongNamesStayInsideTheirBoxesOnTheReceipts)
+{
+    db().exec(QStringLiteral("UPDATE CUSTOMERS SET CustName = ?, JobType = ? WHERE CustID = ?"),
+              {qv::test::kLongCustomerName, qv::test::kLongCustomerActivity, customer});
+    const std::vector<qv::test::TextInBox> party{{QStringLiteral("ReceiptParty"), qv::test::kLongCustomerName, {}},
+                                                 {QStringLiteral("ReceiptPartyJob"), qv::test::kLongCustomerActivity, {}}};
+    documentRow(223.08);
+    const PrintedReceipt demo =
+        PrintReceipt(db(), AccountKind::Customer,
+                     post(AccountKind::Customer, 100, std::nullopt, QStringLiteral("Έναντι τιμολογίου ΤΔΑ-1")),
+                     home.file(QStringLiteral("demo.pdf")));
+    const QStringList demoOutside = qv::test::TextsOutsideTheirBoxes(demo.report, demo.pdf, party);
+    EXPECT_TRUE(demoOutside.isEmpty()) << demoOutside.join(QLatin1Char('\n')).toStdString();
+    qv::test::SavePdfPicture(demo.pdf, QStringLiteral("printed-collection-receipt"), 80);
+
+    db().exec(QStringLiteral("UPDATE COMPANY SET ISACTIVE = 1, NAME = ?, ACTIVITY = ?"),
+              {qv::test::kLongCompanyName, qv::test::kLongCompanyActivity});
+    std::vector<qv::test::TextInBox> all = party;
+    all.push_back({QStringLiteral("CompanyName"), qv::test::kLongCompanyName, {}});
+    all.push_back({QStringLiteral("CompanyActivity"), qv::test::kLongCompanyActivity, {}});
+    for (const AccountKind kind : {AccountKind::Customer, AccountKind::Supplier}) {
+        const PrintedReceipt r = PrintReceipt(db(), kind, post(kind, 25), home.file(QStringLiteral("receipt.pdf")));
+        const QStringList outside = qv::test::TextsOutsideTheirBoxes(r.report, r.pdf, all);
+        EXPECT_TRUE(outside.isEmpty()) << int(kind) << "\n" << outside.join(QLatin1Char('\n')).toStdString();
+        const QStringList overlapping = qv::test::OverlappingTexts(r.report);
+        EXPECT_TRUE(overlapping.isEmpty()) << int(kind) << "\n" << overlapping.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 // ---- the interactive download ----

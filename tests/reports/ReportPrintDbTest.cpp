@@ -9,7 +9,6 @@
 #include "tests/reports/ReportFixture.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -57,18 +56,12 @@ protected:
     // (pdftoppm), as <name>.png there.
     static void savePicture(const PreparedReport& printed, const PdfInfo& info, const QString& name)
     {
-        const QString folder = qEnvironmentVariable("QV_SCREENSHOTS");
-        if (folder.isEmpty())
+        if (qEnvironmentVariable("QV_SCREENSHOTS").isEmpty())
             return;
         QTemporaryDir work;
         const QString pdf = work.filePath(QStringLiteral("report.pdf"));
         WriteReportPdf(printed, pdf, info);
-        QDir().mkpath(folder);
-        QProcess render;
-        render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("90"),
-                                                  QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-singlefile"),
-                                                  pdf, QDir(folder).filePath(name)});
-        EXPECT_TRUE(render.waitForFinished(60000) && render.exitCode() == 0) << render.readAllStandardError().toStdString();
+        SavePdfPicture(pdf, name);
     }
 };
 

@@ -24,7 +24,8 @@ GREEK = {
     'prevbal': 'Προηγούμενο υπόλοιπο', 'newbal': 'Νέο υπόλοιπο', 'mydata': 'Στοιχεία διαβίβασης στην ΑΑΔΕ (myDATA)',
     'mark': 'ΜΑΡΚ', 'uid': 'UID', 'auth': 'Κωδικός αυθεντικοποίησης', 'provider': 'Πάροχος ηλεκτρονικής τιμολόγησης',
     'licence': 'Αρ. άδειας', 'cancelledby': 'Ακυρώθηκε με ΜΑΡΚ', 'page': 'Σελίδα', 'of': 'από', 'gemi': 'Γ.Ε.ΜΗ.',
-    'cancels': 'Ακυρώνει το', 'time': 'Ώρα',
+    'cancels': 'Ακυρώνει το', 'time': 'Ώρα', 'pricevat': 'Τιμή με ΦΠΑ', 'valuevat': 'Αξία με ΦΠΑ',
+    'withvat': '(με ΦΠΑ)',
 }
 ENGLISH = dict(GREEK, **{
     'customer': 'CUSTOMER', 'movement': 'DELIVERY', 'name': 'Name', 'job': 'Activity', 'address': 'Address',
@@ -38,6 +39,7 @@ ENGLISH = dict(GREEK, **{
     'newbal': 'New balance', 'mydata': 'Transmission to the Greek tax authority (myDATA)', 'mark': 'MARK',
     'auth': 'Authentication code', 'provider': 'E-invoicing provider', 'licence': 'Licence', 'cancelledby':
     'Cancelled by MARK', 'page': 'Page', 'of': 'of', 'gemi': 'GEMI', 'cancels': 'Cancels', 'time': 'Time',
+    'pricevat': 'Price incl. VAT', 'valuevat': 'Value incl. VAT', 'withvat': '(incl. VAT)',
 })
 
 H = 'InvoiceHeader'
@@ -63,12 +65,15 @@ class Layout:
         return fmt(max(5.5, pt + self.font))
 
     def text(self, content, x, y, w, h, size=8, name=None, bold=False, align=None, grow=False, fit=False,
-             frame=None, fill=None, visible=None, color=None, italic=False, valign=None, wrap=True):
+             frame=None, fill=None, visible=None, color=None, italic=False, valign=None, wrap=True, shrink=None):
+        """shrink: the smallest size (before the layout's change) a text too long for its box takes before it
+        wraps and grows."""
         a = [('x', self.x(x)), ('y', fmt(y)), ('w', self.x(w)), ('h', fmt(h)), ('size', self.size(size))]
         if name: a.insert(0, ('name', name))
         for k, v in (('bold', bold and 'true'), ('italic', italic and 'true'), ('align', align), ('valign', valign),
                      ('grow', grow and 'true'), ('fit', fit and 'true'), ('frame', frame), ('fill', fill),
-                     ('color', color), ('visible', visible), ('wrap', (not wrap) and 'false')):
+                     ('color', color), ('visible', visible), ('wrap', (not wrap) and 'false'),
+                     ('shrink', shrink and fmt(max(4.5, shrink + self.font)))):
             if v:
                 a.append((k, v))
         return '<text %s>%s</text>' % (' '.join('%s=%s' % (k, quoteattr(v)) for k, v in a), escape(content))
@@ -78,10 +83,13 @@ class Layout:
         return '<line x1="%s" y1="%s" x2="%s" y2="%s" width="%s"%s/>' % (self.x(x1), fmt(y1), self.x(x2), fmt(y2),
                                                                          fmt(width), c)
 
-    def rect(self, x, y, w, h, width=0.25, fill=None, visible=None):
-        extra = (' fill="%s"' % fill if fill else '') + (' visible=%s' % quoteattr(visible) if visible else '')
-        return '<rect x="%s" y="%s" w="%s" h="%s" width="%s"%s/>' % (self.x(x), fmt(y), self.x(w), fmt(h), fmt(width),
-                                                                    extra)
+    def rect(self, x, y, w, h, width=0.25, fill=None, visible=None, name=None, fit=False):
+        """fit: as tall as its band once its texts grew (boxes side by side end level)."""
+        extra = (' fill="%s"' % fill if fill else '') + (' visible=%s' % quoteattr(visible) if visible else '') \
+            + (' fit="true"' if fit else '')
+        named = 'name=%s ' % quoteattr(name) if name else ''
+        return '<rect %sx="%s" y="%s" w="%s" h="%s" width="%s"%s/>' % (named, self.x(x), fmt(y), self.x(w), fmt(h),
+                                                                      fmt(width), extra)
 
 
 def band(tag, height, objects, visible=None, attrs=''):
@@ -105,15 +113,15 @@ def issuer(L, t, x, w):
     """The issuer's lines; a special form's heading (FormHeader) takes the company's place."""
     def f(form, company):
         return '[Coalesce(FormHeader.%s, %s.%s)]' % (form, C, company)
-    o = [L.text(f('eponymia', 'NAME'), x, 0, w, 5.5, 11, name='CompanyName', bold=True),
-         L.text(f('titlos', 'TITLE'), x, 5.5, w, 4, 8, bold=True),
-         L.text(f('drastiriotita', 'ACTIVITY'), x, 9.5, w, 4, 7.5),
+    o = [L.text(f('eponymia', 'NAME'), x, 0, w, 5.5, 11, name='CompanyName', bold=True, shrink=8),
+         L.text(f('titlos', 'TITLE'), x, 5.5, w, 4, 8, bold=True, grow=True),
+         L.text(f('drastiriotita', 'ACTIVITY'), x, 9.5, w, 4, 7.5, name='CompanyActivity', grow=True),
          L.text('%s %s %s' % (COMPANY_ADDRESS, f('tk', 'ZIP'), f('poli', 'CITY')), x, 13.5, w, 4, 7.5,
-                name='CompanyAddress'),
+                name='CompanyAddress', grow=True),
          L.text('%s: %s   %s: %s' % (t['phone'], f('thl1', 'PHONE1'), t['email'], f('email', 'EMAIL')), x, 17.5, w, 4,
-                7.5),
+                7.5, grow=True),
          L.text('%s: %s   %s: %s' % (t['vat'], f('afm', 'AFM'), t['doy'], f('doy', 'DOYNAME')), x, 21.5, w, 4, 7.5,
-                bold=True),
+                bold=True, grow=True),
          L.text('%s: %s' % (t['gemi'], f('gemi', 'GemiNum')), x, 25.5, w, 4, 7,
                 visible='not IsEmpty(Coalesce(FormHeader.gemi, %s.GemiNum))' % C)]
     return o
@@ -126,7 +134,7 @@ def page_header(L, t):
     o += [L.rect(bx, 0, bw, 27, 0.35),
           L.rect(bx, 0, bw, 8, 0, fill=SHADE),
           L.text('[Upper(%s.PrintName)]' % H, bx, 0.6, bw, 7.4, 9.5, name='DocTitle', bold=True, align='center',
-                 valign='center'),
+                 valign='center', shrink=7),
           L.text(t['series'], bx, 9, 20, 4, 7, color='#555555'),
           L.text('[%s.SeriesCode]' % H, bx + 20, 9, bw - 20, 4, 8.5, bold=True, align='right'),
           L.text(t['number'], bx, 13.5, 20, 4, 7, color='#555555'),
@@ -143,20 +151,22 @@ def page_header(L, t):
 
 def counterpart(L, t):
     lw, rx, rw = 104, 108, 82
-    def row(label, value, y, x, w, lab=22, visible=None, bold=False, name=None):
-        return [L.text(label, x, y, lab, 4, 7, color='#555555', visible=visible),
-                L.text(value, x + lab, y, w - lab, 4, 8, bold=bold, visible=visible, name=name, wrap=False)]
+    def row(label, value, y, x, w, lab=22, visible=None, bold=False, name=None, shrink=None):
+        return [L.text(label, x, y, lab, 4, 7, color='#555555', visible=visible, shrink=6),
+                L.text(value, x + lab, y, w - lab, 4, 8, bold=bold, visible=visible, name=name, grow=True,
+                       shrink=shrink)]
     o = [L.rect(0, 0, lw, 5, 0, fill=SHADE), L.text(t['customer'], 0, 0.4, lw, 4.5, 7.5, bold=True),
-         L.rect(0, 0, lw, 31, 0.25)]
-    o += row(t['name'], '[Coalesce(%s.AltCustName, %s.CustName)]' % (H, H), 6, 0, lw, bold=True, name='CustName')
-    o += row(t['job'], '[%s.JobType]' % H, 10.5, 0, lw)
+         L.rect(0, 0, lw, 31, 0.25, name='CustomerBox', fit=True)]
+    o += row(t['name'], '[Coalesce(%s.AltCustName, %s.CustName)]' % (H, H), 6, 0, lw, bold=True, name='CustName',
+             shrink=6.5)
+    o += row(t['job'], '[%s.JobType]' % H, 10.5, 0, lw, name='CustJob')
     o += row(t['address'], '[Coalesce(%s.AltCustAddress, %s.Address)] [%s.Zip] [%s.City]' % (H, H, H, H), 15, 0, lw)
     o += row(t['country'], '[%s.CountryName]' % H, 19.5, 0, lw,
              visible='not IsEmpty(%s.CountryName) and Upper(%s.CountryName) <> \'ΕΛΛΑΔΑ\'' % (H, H))
     o += row(t['vat'], '[%s.VatNum]' % H, 24, 0, 52, bold=True, name='CustVat')
     o += row(t['doy'], '[%s.DOYNAME]' % H, 24, 52, 52, lab=12)
     o += [L.rect(rx, 0, rw, 5, 0, fill=SHADE), L.text(t['movement'], rx, 0.4, rw, 4.5, 7.5, bold=True),
-          L.rect(rx, 0, rw, 31, 0.25)]
+          L.rect(rx, 0, rw, 31, 0.25, name='MovementBox', fit=True)]
     o += row(t['payment'], '[%s.PaymentName]' % H, 6, rx, rw, lab=28, bold=True, name='PaymentName')
     o += row(t['purpose'], '[Coalesce(%s.MyData_movePerposeName, %s.ShipKind)]' % (H, H), 10.5, rx, rw, lab=28,
              visible=MOVEMENT)
@@ -177,15 +187,18 @@ COLUMNS = [  # key, x, width, align
 def lines(L, t):
     head = [L.rect(0, 0, 190, 6, 0, fill=SHADE), L.line(0, 6, 190, 6, 0.3)]
     for key, x, w, align in COLUMNS:
-        head.append(L.text(t[key], x, 1, w, 5, 7, bold=True, align=align, wrap=False,
+        title = t[key]
+        if key in ('price', 'value'):
+            title = "[IIf(InvoiceDiscounts.PricesWithVat = 1, '%s', '%s')]" % (t[key + 'vat'], t[key])
+        head.append(L.text(title, x, 1, w, 5, 7, bold=True, align=align, wrap=False, shrink=5.5,
                            visible=VALUED if key in ('price', 'disc', 'value', 'vatp') else None))
     L_ = 'InvoiceDetails'
     desc = ('[IIf(%s.UseMtrlDesc2 = 1 and not IsEmpty(%s.MtrlDesc2), %s.MtrlDesc2, %s.MtrlDesc)]'
             % (H, L_, L_, L_))
     values = {'code': '[%s.MtrlCode]' % L_, 'desc': desc, 'qty': '[Qty(%s.Qty)]' % L_,
-              'unit': '[%s.Shortcut]' % L_, 'price': '[Money(%s.Price)]' % L_,
+              'unit': '[%s.Shortcut]' % L_, 'price': '[Price(%s.Price)]' % L_,
               'disc': '[IIf(%s.discvalue > 0, Money(%s.discvalue), \'\')]' % (L_, L_),
-              'value': '[Money(%s.Amount)]' % L_, 'vatp': '[Percent(%s.VatPerc)]' % L_}
+              'value': '[Money(%s.LineValue)]' % L_, 'vatp': '[Percent(%s.VatPerc)]' % L_}
     row = []
     for key, x, w, align in COLUMNS:
         row.append(L.text(values[key], x, 0.4, w, 4.6, 8, name='Line' + key.capitalize(), align=align,
@@ -212,19 +225,23 @@ def vat_analysis(L, t):
             + '\n  </data>')
 
 
+def footed(t, key):
+    """A label of an amount on the lines' footing: with VAT where the prices include it."""
+    return "[IIf(InvoiceDiscounts.PricesWithVat = 1, '%s %s', '%s')]" % (t[key], t['withvat'], t[key])
+
+
 def totals(L, t):
     x, w = 118, 72
     def total(label, value, visible, name, strong=False):
-        o = [L.text(label, x, 0.3, 40, 5, 8.5 if strong else 7.5, bold=strong),
+        o = [L.text(label, x, 0.3, 40, 5, 8.5 if strong else 7.5, bold=strong, shrink=6),
              L.text(value, x + 40, 0.3, w - 40, 5, 10 if strong else 8, name=name, bold=True, align='right')]
         if strong:
             o = [L.rect(x, 0, w, 6.2, 0.35, fill=SHADE)] + o
         return band('band', 6.6 if strong else 4.8, o, visible=visible)
     out = [band('band', 2, [L.line(x, 1, x + w, 1, 0.3)], visible=VALUED)]
-    out.append(total(t['gross'], '[Money(%s.fAmount)]' % H,
-                     '%s and Abs(%s.fAmount - %s.NetAmount) > 0.004' % (VALUED, H, H), 'TotalGross'))
-    out.append(total(t['discounts'], '[Money(%s.fAmount - %s.NetAmount)]' % (H, H),
-                     '%s and Abs(%s.fAmount - %s.NetAmount) > 0.004' % (VALUED, H, H), 'TotalDiscount'))
+    given = '%s and InvoiceDiscounts.Discounts > 0.004' % VALUED
+    out.append(total(footed(t, 'gross'), '[Money(InvoiceDiscounts.LinesValue)]', given, 'TotalGross'))
+    out.append(total(footed(t, 'discounts'), '[Money(InvoiceDiscounts.Discounts)]', given, 'TotalDiscount'))
     out.append(total(t['net'], '[Money(%s.NetAmount)]' % H, VALUED, 'TotalNet'))
     out.append(total(t['charges'], '[Money(%s.Amount - %s.NetAmount)]' % (H, H),
                      '%s and Abs(%s.Amount - %s.NetAmount) > 0.004' % (VALUED, H, H), 'TotalCharges'))
@@ -244,18 +261,21 @@ def closing(L, t, device):
         L.text('%s: [Money(GetBalance.TotBalance)]' % t['newbal'], 90, 0.5, 100, 4.5, 7.5, bold=True,
                name='GetBalanceTotBalance')], visible='AppParameters.PrintCustBalance = 1'))
     qr = 28
+    # The code keeps its size on every page; the texts start beside it.
+    tx = (L.sx * 1.5 + qr + 2.5) / L.sx
+    tw = 188 - tx
     my = [L.rect(0, 1, 190, qr + 3, 0.25),
           '<qr name="qrCodeUrl" x="%s" y="2.5" w="%s" h="%s" data="[%s.MyData_qrCodeUrl]"/>' % (L.x(1.5), fmt(qr),
                                                                                                fmt(qr), H),
-          L.text(t['mydata'], qr + 4, 3, 150, 4.5, 8, bold=True),
-          L.text('%s: [%s.MyData_invoiceMark]' % (t['mark'], H), qr + 4, 8, 150, 4.5, 9, name='Mark', bold=True),
-          L.text('%s: [%s.MyData_invoiceUid]' % (t['uid'], H), qr + 4, 12.5, 155, 4.5, 7, name='Uid'),
-          L.text('%s: [%s.MyData_authenticationCode]' % (t['auth'], H), qr + 4, 16.5, 155, 4.5, 7, name='AuthCode',
+          L.text(t['mydata'], tx, 3, tw, 4.5, 8, bold=True),
+          L.text('%s: [%s.MyData_invoiceMark]' % (t['mark'], H), tx, 8, tw, 4.5, 9, name='Mark', bold=True),
+          L.text('%s: [%s.MyData_invoiceUid]' % (t['uid'], H), tx, 12.5, tw, 4, 7, name='Uid'),
+          L.text('%s: [%s.MyData_authenticationCode]' % (t['auth'], H), tx, 16.5, tw, 4, 7, name='AuthCode',
                  visible='not IsEmpty(%s.MyData_authenticationCode)' % H),
           L.text('%s: [Provider.ProviderName] [Provider.ProviderWebsite]   %s: [Provider.ProviderLicenseNo]'
-                 % (t['provider'], t['licence']), qr + 4, 20.5, 155, 4.5, 7, name='ProviderName',
+                 % (t['provider'], t['licence']), tx, 20.5, tw, 4, 7, name='ProviderName',
                  visible='not IsEmpty(Provider.ProviderName)'),
-          L.text('%s: [%s.MyData_cancelledByMark]' % (t['cancelledby'], H), qr + 4, 25, 155, 4.5, 7.5, bold=True,
+          L.text('%s: [%s.MyData_cancelledByMark]' % (t['cancelledby'], H), tx, 25, tw, 4.5, 7.5, bold=True,
                  visible='not IsEmpty(%s.MyData_cancelledByMark)' % H)]
     out.append(band('band', qr + 5, my, visible=TRANSMITTED))
     if device == 'A':
@@ -292,37 +312,43 @@ def roll_template(name, t):
     """An 80 mm slip: the same blocks, one under the other."""
     L = Layout(74, 1, 0)
     f = lambda form, company: '[Coalesce(FormHeader.%s, %s.%s)]' % (form, C, company)
-    head = [L.text(f('eponymia', 'NAME'), 0, 0, 74, 5, 10, name='CompanyName', bold=True, align='center', grow=True),
-            L.text(f('drastiriotita', 'ACTIVITY'), 0, 5.5, 74, 3.6, 7, align='center', grow=True)]
+    head = [L.text(f('eponymia', 'NAME'), 0, 0, 74, 5, 10, name='CompanyName', bold=True, align='center', shrink=8),
+            L.text(f('drastiriotita', 'ACTIVITY'), 0, 5.5, 74, 3.6, 7, name='CompanyActivity', align='center',
+                   grow=True)]
     out = [band('band', 9.5, head),
            band('band', 16, [
                L.text('%s %s %s' % (COMPANY_ADDRESS, f('tk', 'ZIP'), f('poli', 'CITY')), 0, 0, 74, 3.6, 7,
-                      align='center', name='CompanyAddress'),
+                      align='center', name='CompanyAddress', grow=True),
                L.text('%s: %s  %s: %s' % (t['vat'], f('afm', 'AFM'), t['doy'], f('doy', 'DOYNAME')), 0, 3.8, 74, 3.6,
-                      7, align='center', bold=True),
-               L.text('%s: %s' % (t['phone'], f('thl1', 'PHONE1')), 0, 7.6, 74, 3.6, 7, align='center'),
+                      7, align='center', bold=True, grow=True),
+               L.text('%s: %s' % (t['phone'], f('thl1', 'PHONE1')), 0, 7.6, 74, 3.6, 7, align='center', grow=True),
                L.line(0, 12.5, 74, 12.5, 0.3)]),
-           band('band', 15, [
+           band('band', 17, [
                L.text('[Upper(%s.PrintName)]' % H, 0, 0, 74, 5, 9, name='DocTitle', bold=True, align='center',
                       grow=True),
                L.text('[%s.SeriesCode] %s [%s.InvNum]' % (H, t['number'], H), 0, 5, 74, 4, 8.5, name='DocNumber',
                       bold=True, align='center'),
                L.text('[Date(%s.InvDate)]  [Time(%s.InvStTime)]' % (H, H), 0, 9, 74, 4, 8, name='DocDate',
                       align='center'),
-               L.text('', 0, 9, 74, 4, 7, name='CopyName', align='right')]),
-           band('band', 13, [
+               L.text('', 0, 13, 74, 3.6, 7, name='CopyName', align='center')]),
+           band('band', 17, [
                L.text('[Coalesce(%s.AltCustName, %s.CustName)]' % (H, H), 0, 0, 74, 4, 8, name='CustName', bold=True,
-                      grow=True),
-               L.text('%s: [%s.VatNum]  [%s.DOYNAME]' % (t['vat'], H, H), 0, 4.2, 74, 4, 7, name='CustVat'),
-               L.text('[%s.Address] [%s.City]' % (H, H), 0, 8.2, 74, 4, 7)], visible=SHOW_CUSTOMER)]
+                      shrink=6.5),
+               L.text('[%s.JobType]' % H, 0, 4.2, 74, 4, 7, name='CustJob', grow=True),
+               L.text('%s: [%s.VatNum]  [%s.DOYNAME]' % (t['vat'], H, H), 0, 8.2, 74, 4, 7, name='CustVat', grow=True),
+               L.text('[Coalesce(%s.AltCustAddress, %s.Address)] [%s.City]' % (H, H, H), 0, 12.2, 74, 4, 7,
+                      grow=True)], visible=SHOW_CUSTOMER)]
     D = 'InvoiceDetails'
     out.append('  <data dataset="InvoiceDetails">\n' + band('header', 6, [
         L.line(0, 0.5, 74, 0.5, 0.3), L.text(t['desc'], 0, 1, 50, 4, 7, bold=True),
-        L.text(t['value'], 50, 1, 24, 4, 7, bold=True, align='right')]) + '\n' + band('row', 8, [
-            L.text('[%s.MtrlDesc]\n[Qty(%s.Qty)] x [Money(%s.Price)]' % (D, D, D), 0, 0.3, 54, 7.5, 7.5,
+        L.text("[IIf(InvoiceDiscounts.PricesWithVat = 1, '%s', '%s')]" % (t['valuevat'], t['value']), 50, 1, 24, 4, 7,
+               bold=True, align='right', wrap=False, shrink=5.5)]) + '\n' + band('row', 8, [
+            L.text('[%s.MtrlDesc]\n[Qty(%s.Qty)] x [Price(%s.Price)]' % (D, D, D), 0, 0.3, 54, 7.5, 7.5,
                    name='LineDesc', grow=True),
-            L.text('[Money(%s.Amount)]' % D, 54, 0.3, 20, 4, 8, name='LineValue', align='right'),
-            L.text('[Percent(%s.VatPerc)]' % D, 54, 3.8, 20, 3.6, 6.5, name='LineVatp', align='right')])
+            L.text('[Money(%s.LineValue)]' % D, 54, 0.3, 20, 4, 8, name='LineValue', align='right'),
+            L.text('%s [Money(%s.discvalue)]' % (t['disc'], D), 54, 7.9, 20, 3.4, 6.5, name='LineDisc',
+                   align='right', visible='%s.discvalue > 0' % D),
+            L.text('[Percent(%s.VatPerc)]' % D, 54, 4.4, 20, 3.4, 6.5, name='LineVatp', align='right')])
         + '\n  </data>')
     V = 'InvoiceVatAnal'
     out.append('  <data dataset="InvoiceVatAnal">\n' + band('header', 5, [
@@ -330,6 +356,11 @@ def roll_template(name, t):
             L.text('%s [Percent(%s.VatPerc)]' % (t['vatamount'], V), 0, 0, 20, 4, 7),
             L.text('[Money(%s.Amount)]' % V, 20, 0, 26, 4, 7, name='VatNet', align='right'),
             L.text('[Money(%s.VatAmount)]' % V, 46, 0, 28, 4, 7, name='VatVatamount', align='right')]) + '\n  </data>')
+    out.append(band('band', 4.5, [
+        L.line(0, 0.5, 74, 0.5, 0.3),
+        L.text(footed(t, 'discounts'), 0, 0.8, 50, 3.6, 7, shrink=5.5),
+        L.text('[Money(InvoiceDiscounts.Discounts)]', 50, 0.8, 24, 3.6, 7.5, name='TotalDiscount', align='right')],
+        visible='InvoiceDiscounts.Discounts > 0.004'))
     out.append(band('band', 9, [
         L.line(0, 0.8, 74, 0.8, 0.3),
         L.text(t['payable'], 0, 1.5, 38, 6, 9, bold=True, valign='center'),
@@ -354,42 +385,60 @@ def roll_template(name, t):
             'right="3" bottom="6"/>\n%s\n</report>\n' % (name, '\n'.join(out)))
 
 
+def receipt_company(L, title, number, date):
+    """The top of a receipt: the issuer beside the logo, its lines wrapping in their column and pushing what stands
+    below, and the receipt's title, number and date boxed on the right."""
+    return ['<image name="InvLogo" x="0" y="0" w="34" h="22"/>',
+            L.text('[MCCompany.NAME]', 36, 0, 100, 5.5, size=11, name='CompanyName', bold=True, shrink=8),
+            L.text('[MCCompany.TITLE]', 36, 5.5, 100, 4, size=8, grow=True),
+            L.text('[MCCompany.ACTIVITY]', 36, 9.5, 100, 4, size=7.5, name='CompanyActivity', grow=True),
+            L.text('[MCCompany.ADDRESS] [MCCompany.ZIP] [MCCompany.CITY]', 36, 13.5, 100, 4, size=7.5, grow=True),
+            L.text('Α.Φ.Μ.: [MCCompany.AFM]   Δ.Ο.Υ.: [MCCompany.DOYNAME]', 36, 17.5, 100, 4, size=7.5, bold=True,
+                   grow=True),
+            L.rect(138, 0, 52, 22, width=0.35),
+            title,
+            L.text(number[0], 140, 8, 20, 4, size=7),
+            number[1],
+            L.text('Ημερομηνία', 140, 13, 20, 4, size=7),
+            date,
+            L.line(0, 26, 190, 26, width=0.35)]
+
+
+def receipt_party(L, party, width, kind, reason, comments, amount):
+    """The counterparty of a receipt (its lines wrap and push what stands below), the kind of the movement, its reason
+    and notes, the amount boxed beside the counterparty, and the balances before and after it."""
+    return [L.text(party, 0, 29, 40, 4.5, size=7.5, bold=True),
+            L.text('[Customer.CustName]', 0, 34, width, 4.5, size=9, name='ReceiptParty', bold=True, shrink=7),
+            L.text('[Customer.JobType]', 0, 38.5, width, 4, size=8, name='ReceiptPartyJob', grow=True),
+            L.text('[Customer.Address] [Customer.Zip] [Customer.City]', 0, 42.5, width, 4, size=8, grow=True),
+            L.text('Α.Φ.Μ.: [Customer.VatNum]   Δ.Ο.Υ.: [Customer.DOYNAME]', 0, 46.5, width, 4, size=8, grow=True),
+            L.text(kind[0], 0, 51, width, 4, size=8, name=kind[1], grow=True),
+            L.text('Αιτιολογία: %s' % reason, 0, 55.5, 190, 4, size=8, name='ReceiptReason', grow=True),
+            L.text(comments, 0, 60, 190, 8, size=7.5, grow=True),
+            L.rect(120, 29, 70, 18, width=0.25),
+            L.text('ΠΟΣΟ', 122, 30, 30, 4.5, size=7.5, bold=True),
+            L.text(amount, 122, 36, 66, 8, size=14, name='ReceiptAmount', bold=True, align='right'),
+            L.text('Προηγούμενο υπόλοιπο', 0, 71, 50, 4, size=7.5),
+            L.text('[Money(prnprevBalance)]', 50, 71, 30, 4, size=8, name='PrevBalance', align='right'),
+            L.text('Νέο υπόλοιπο', 0, 75.5, 50, 4, size=7.5),
+            L.text('[Money(prnnewBalance)]', 50, 75.5, 30, 4, size=8, name='NewBalance', bold=True, align='right')]
+
+
 def receipt_template(name):
     """The receipt of a collection or a supplier payment (the ledger entry window)."""
     L = Layout(190, 1, 0)
-    amount = '[Money(NewCredit.TkngsCredit + NewCredit.TkngsDebit)]'
     title = "[IIf(NewCredit.TypeKind = 1, 'ΑΠΟΔΕΙΞΗ ΠΛΗΡΩΜΗΣ', 'ΑΠΟΔΕΙΞΗ ΕΙΣΠΡΑΞΗΣ')]"
     party = "[IIf(NewCredit.TypeKind = 1, 'ΠΡΟΜΗΘΕΥΤΗΣ', 'ΠΕΛΑΤΗΣ')]"
-    o = ['<image name="InvLogo" x="0" y="0" w="34" h="22"/>',
-         L.text('[MCCompany.NAME]', 36, 0, 100, 5.5, size=11, bold=True),
-         L.text('[MCCompany.TITLE]', 36, 5.5, 100, 4, size=8),
-         L.text('[MCCompany.ACTIVITY]', 36, 9.5, 100, 4, size=7.5),
-         L.text('[MCCompany.ADDRESS] [MCCompany.ZIP] [MCCompany.CITY]', 36, 13.5, 100, 4, size=7.5),
-         L.text('Α.Φ.Μ.: [MCCompany.AFM]   Δ.Ο.Υ.: [MCCompany.DOYNAME]', 36, 17.5, 100, 4, size=7.5, bold=True),
-         L.rect(138, 0, 52, 22, width=0.35),
-         L.text(title, 138, 1, 52, 6, size=9.5, name='ReceiptTitle', bold=True, align='center'),
-         L.text('Αριθμός', 140, 8, 20, 4, size=7),
-         L.text('[NewCredit.TakingsNum]', 160, 8, 28, 4, size=8.5, name='ReceiptNumber', bold=True, align='right'),
-         L.text('Ημερομηνία', 140, 13, 20, 4, size=7),
-         L.text('[Date(NewCredit.TakingsDate)]', 160, 13, 28, 4, size=8.5, name='ReceiptDate', bold=True, align='right'),
-         L.line(0, 26, 190, 26, width=0.35),
-         L.text(party, 0, 29, 40, 4.5, size=7.5, bold=True),
-         L.text('[Customer.CustName]', 0, 34, 120, 4.5, size=9, name='ReceiptParty', bold=True),
-         L.text('[Customer.Address] [Customer.Zip] [Customer.City]', 0, 38.5, 120, 4, size=8),
-         L.text('Α.Φ.Μ.: [Customer.VatNum]   Δ.Ο.Υ.: [Customer.DOYNAME]', 0, 42.5, 120, 4, size=8),
-         L.text('Τύπος: [prncreditType]', 0, 48, 120, 4, size=8, name='ReceiptType'),
-         L.text('Αιτιολογία: [NewCredit.Remarks]', 0, 52.5, 190, 4, size=8, name='ReceiptReason'),
-         L.text('[NewCredit.Comments]', 0, 57, 190, 8, size=7.5, grow=True),
-         L.rect(120, 29, 70, 18, width=0.25),
-         L.text('ΠΟΣΟ', 122, 30, 30, 4.5, size=7.5, bold=True),
-         L.text(amount, 122, 36, 66, 8, size=14, name='ReceiptAmount', bold=True, align='right'),
-         L.text('Προηγούμενο υπόλοιπο', 0, 68, 50, 4, size=7.5),
-         L.text('[Money(prnprevBalance)]', 50, 68, 30, 4, size=8, name='PrevBalance', align='right'),
-         L.text('Νέο υπόλοιπο', 0, 72.5, 50, 4, size=7.5),
-         L.text('[Money(prnnewBalance)]', 50, 72.5, 30, 4, size=8, name='NewBalance', bold=True, align='right'),
-         L.line(120, 88, 190, 88),
-         L.text('Υπογραφή', 120, 89, 70, 4, size=7, align='center')]
-    body = band('band', 95, o)
+    o = receipt_company(
+        L, L.text(title, 138, 1, 52, 6, size=9.5, name='ReceiptTitle', bold=True, align='center', shrink=7),
+        ('Αριθμός', L.text('[NewCredit.TakingsNum]', 160, 8, 28, 4, size=8.5, name='ReceiptNumber', bold=True,
+                           align='right')),
+        L.text('[Date(NewCredit.TakingsDate)]', 160, 13, 28, 4, size=8.5, name='ReceiptDate', bold=True, align='right'))
+    o += receipt_party(L, party, 120, ('Τύπος: [prncreditType]', 'ReceiptType'), '[NewCredit.Remarks]',
+                       '[NewCredit.Comments]', '[Money(NewCredit.TkngsCredit + NewCredit.TkngsDebit)]')
+    o += [L.line(120, 91, 190, 91),
+          L.text('Υπογραφή', 120, 92, 70, 4, size=7, align='center')]
+    body = band('band', 98, o)
     return ('<?xml version="1.0" encoding="UTF-8"?>\n'
             '<!-- The receipt of a collection or a supplier payment. Written by tools/reports/make-templates.py. -->\n'
             '<report name=%s font="DejaVu Sans" size="8">\n'
@@ -402,52 +451,31 @@ def pos_receipt_template(name):
     L = Layout(190, 1, 0)
     P = 'NewPOSPayment'
     card = "IIf(%s.PaymentType = 1, 'Πληρωμή IRIS', 'Πιστωτική - Χρεωστική Κάρτα')" % P
-    o = ['<image name="InvLogo" x="0" y="0" w="34" h="22"/>',
-         L.text('[MCCompany.NAME]', 36, 0, 100, 5.5, size=11, bold=True),
-         L.text('[MCCompany.TITLE]', 36, 5.5, 100, 4, size=8),
-         L.text('[MCCompany.ACTIVITY]', 36, 9.5, 100, 4, size=7.5),
-         L.text('[MCCompany.ADDRESS] [MCCompany.ZIP] [MCCompany.CITY]', 36, 13.5, 100, 4, size=7.5),
-         L.text('Α.Φ.Μ.: [MCCompany.AFM]   Δ.Ο.Υ.: [MCCompany.DOYNAME]', 36, 17.5, 100, 4, size=7.5, bold=True),
-         L.rect(138, 0, 52, 22, width=0.35),
-         L.text('[Upper(%s.POSPrintName)]' % P, 138, 1, 52, 6, size=8.5, name='ReceiptTitle', bold=True,
-                align='center', fit=True),
-         L.text('Αριθμός', 140, 8, 20, 4, size=7),
-         L.text('[%s.RcptCode]' % P, 160, 8, 28, 4, size=8.5, name='ReceiptNumber', bold=True, align='right'),
-         L.text('Ημερομηνία', 140, 13, 20, 4, size=7),
-         L.text('[DateTime(%s.POSPmntDate)]' % P, 150, 13, 38, 4, size=8, name='ReceiptDate', bold=True,
-                align='right'),
-         L.line(0, 26, 190, 26, width=0.35),
-         L.text('ΠΕΛΑΤΗΣ', 0, 29, 40, 4.5, size=7.5, bold=True),
-         L.text('[Customer.CustName]', 0, 34, 118, 4.5, size=9, name='ReceiptParty', bold=True),
-         L.text('[Customer.Address] [Customer.Zip] [Customer.City]', 0, 38.5, 118, 4, size=8),
-         L.text('Α.Φ.Μ.: [Customer.VatNum]   Δ.Ο.Υ.: [Customer.DOYNAME]', 0, 42.5, 118, 4, size=8),
-         L.text('Τρόπος πληρωμής: [%s]' % card, 0, 48, 118, 4, size=8, name='PaymentKind'),
-         L.text('Αιτιολογία: [%s.Remarks]' % P, 0, 52.5, 190, 4, size=8, name='ReceiptReason'),
-         L.text('[%s.Comments]' % P, 0, 57, 190, 8, size=7.5, grow=True),
-         L.rect(120, 29, 70, 18, width=0.25),
-         L.text('ΠΟΣΟ', 122, 30, 30, 4.5, size=7.5, bold=True),
-         L.text('[Money(%s.POSPmntAmount)]' % P, 122, 36, 66, 8, size=14, name='ReceiptAmount', bold=True,
-                align='right'),
-         L.text('Προηγούμενο υπόλοιπο', 0, 68, 50, 4, size=7.5),
-         L.text('[Money(prnprevBalance)]', 50, 68, 30, 4, size=8, name='PrevBalance', align='right'),
-         L.text('Νέο υπόλοιπο', 0, 72.5, 50, 4, size=7.5),
-         L.text('[Money(prnnewBalance)]', 50, 72.5, 30, 4, size=8, name='NewBalance', bold=True, align='right'),
-         L.text('Τερματικό: [XtraPOSFields.POSTerminalId]   Συναλλαγή: [XtraPOSFields.TransactionId]', 0, 78, 190,
-                4, size=7, name='Terminal'),
-         L.text('Φιλοδώρημα: [Money(XtraPOSFields.TipAmount)]', 0, 82, 80, 4, size=7, name='Tip',
-                visible='XtraPOSFields.TipAmount <> 0')]
+    o = receipt_company(
+        L, L.text('[Upper(%s.POSPrintName)]' % P, 138, 1, 52, 6, size=8.5, name='ReceiptTitle', bold=True,
+                  align='center', shrink=6.5),
+        ('Αριθμός', L.text('[%s.RcptCode]' % P, 160, 8, 28, 4, size=8.5, name='ReceiptNumber', bold=True,
+                           align='right')),
+        L.text('[DateTime(%s.POSPmntDate)]' % P, 160, 13, 28, 4, size=8, name='ReceiptDate', bold=True, align='right',
+               shrink=6.5))
+    o += receipt_party(L, 'ΠΕΛΑΤΗΣ', 118, ('Τρόπος πληρωμής: [%s]' % card, 'PaymentKind'), '[%s.Remarks]' % P,
+                       '[%s.Comments]' % P, '[Money(%s.POSPmntAmount)]' % P)
+    o += [L.text('Τερματικό: [XtraPOSFields.POSTerminalId]   Συναλλαγή: [XtraPOSFields.TransactionId]', 0, 81, 190,
+                 4, size=7, name='Terminal', grow=True),
+          L.text('Φιλοδώρημα: [Money(XtraPOSFields.TipAmount)]', 0, 85, 80, 4, size=7, name='Tip',
+                 visible='XtraPOSFields.TipAmount <> 0')]
     qr = 28
     my = [L.rect(0, 1, 190, qr + 3, 0.25),
           '<qr name="qrCodeUrl" x="1.5" y="2.5" w="%s" h="%s" data="[%s.MyData_qrCodeUrl]"/>' % (qr, qr, P),
           L.text('Στοιχεία διαβίβασης myDATA', qr + 4, 3, 150, 4.5, 8, bold=True),
           L.text('M.AR.K.: [%s.MyData_invoiceMark]' % P, qr + 4, 8, 150, 4.5, 9, name='Mark', bold=True),
-          L.text('UID: [%s.MyData_invoiceUid]' % P, qr + 4, 12.5, 155, 4.5, 7, name='Uid'),
-          L.text('Κωδικός αυθεντικοποίησης: [%s.MyData_authenticationCode]' % P, qr + 4, 16.5, 155, 4.5, 7,
+          L.text('UID: [%s.MyData_invoiceUid]' % P, qr + 4, 12.5, 155, 4, 7, name='Uid'),
+          L.text('Κωδικός αυθεντικοποίησης: [%s.MyData_authenticationCode]' % P, qr + 4, 16.5, 155, 4, 7,
                  name='AuthCode'),
-          L.text('Πάροχος: [Provider.ProviderName] [Provider.ProviderWebsite]', qr + 4, 20.5, 155, 4.5, 7,
+          L.text('Πάροχος: [Provider.ProviderName] [Provider.ProviderWebsite]', qr + 4, 20.5, 155, 4, 7,
                  name='ProviderName', visible='not IsEmpty(Provider.ProviderName)'),
           L.text('Υπογραφή: [XtraPOSFields.Signature]', qr + 4, 25, 155, 4.5, 6, name='Signature', wrap=False)]
-    body = band('band', 90, o) + '\n' + band('band', qr + 5, my, visible='not IsEmpty(%s.MyData_invoiceMark)' % P)
+    body = band('band', 93, o) + '\n' + band('band', qr + 5, my, visible='not IsEmpty(%s.MyData_invoiceMark)' % P)
     return ('<?xml version="1.0" encoding="UTF-8"?>\n'
             '<!-- The receipt of a card payment. Written by tools/reports/make-templates.py. -->\n'
             '<report name=%s font="DejaVu Sans" size="8">\n'
@@ -531,10 +559,10 @@ def report_templates():
                   ('Παραστατικό', '[%s.InvCode]' % V, None, 26, None), ('Κίνηση', '[%s.PrintName]' % V, None, 36, None),
                   ('Πελάτης', '[%s.CustName]' % V, None, 44, None),
                   ('Ποσότ.', qty(V, 'TotQty'), qty(V, 'SumTotQty'), 16, 'right'),
-                  ('Τιμή', money(V, 'Price'), None, 16, 'right'),
+                  ('Τιμή', '[Price(%s.Price)]' % V, None, 16, 'right'),
                   ('Αξία', money(V, 'TotNetAmount'), money(V, 'SumTotNetAmount'), 22, 'right')]
     item_lines = ['Είδος: [uMtrl.MtrlCode]  [uMtrl.MtrlDesc]  ([uMtrl.KindText])',
-                  'Μονάδα: [uMtrl.MtrunitName]   Τιμή: [Money(uMtrl.Price)]   ΦΠΑ: [Percent(uMtrl.VatP)]']
+                  'Μονάδα: [uMtrl.MtrunitName]   Τιμή: [Price(uMtrl.Price)]   ΦΠΑ: [Percent(uMtrl.VatP)]']
     def party_templates(per_customer):
         out = []
         for grouped in (False, True):
