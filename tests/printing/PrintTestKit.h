@@ -12,8 +12,8 @@
 
 namespace qv::test {
 
-// Names and activities of 150 characters, the longest a customer's or a
-// company's may be on paper.
+// A customer's name and activity of 150 characters, and a company's of 127
+// (its columns hold 128): the longest that come to paper.
 inline const QString kLongCustomerName = QStringLiteral(
     "Ανώνυμη Εταιρεία Εμπορίας, Διανομής και Συντήρησης Ηλεκτρολογικού και Ηλεκτρονικού Εξοπλισμού Βορείου Ελλάδος "
     "και Νήσων Αιγαίου με έδρα τη Βέροια Α.Ε.");
@@ -21,11 +21,11 @@ inline const QString kLongCustomerActivity = QStringLiteral(
     "Χονδρικό και λιανικό εμπόριο ηλεκτρικών συσκευών, ηλεκτρονικών υπολογιστών, περιφερειακών μονάδων και "
     "λογισμικού, τεχνική υποστήριξη και εγκαταστάσεις");
 inline const QString kLongCompanyName = QStringLiteral(
-    "Αφοί Παπαδόπουλοι Ο.Ε. Εισαγωγών, Εξαγωγών και Χονδρικού Εμπορίου Ειδών Οικιακής Χρήσης, Ηλεκτρικών Συσκευών, "
-    "Εξοπλισμού Γραφείων, Σχολείων και Ιατρών");
+    "Αφοί Παπαδόπουλοι Ο.Ε. Εισαγωγών, Εξαγωγών και Χονδρικού Εμπορίου Ειδών Οικιακής Χρήσης, Ηλεκτρικών Συσκευών και "
+    "Ειδών Γραφείου");
 inline const QString kLongCompanyActivity = QStringLiteral(
     "Χονδρικό εμπόριο ειδών οικιακής χρήσης, ηλεκτρικών συσκευών, επίπλων γραφείου και εξοπλισμού καταστημάτων, "
-    "εισαγωγές και εξαγωγές, αποθήκευση, διανομή");
+    "εισαγωγές - εξαγωγές");
 
 // Texts of a prepared report that run into each other: for every page, each
 // pair of texts whose drawn lines (their box, or further down when the lines
