@@ -40,9 +40,7 @@ protected:
         DoctorsDbTest::SetUp();
         if (IsSkipped())
             return;
-        SetUpPrintingCompany(db());
-        db().exec(QStringLiteral("UPDATE APPLPARAMS SET PrinterNoSig = 'Laser', PrintCopiesNoSig = 1, PrintForm = 'A4P', "
-                                 "DriverB = 0, PrintCustBalance = 0 WHERE IsClnt = 0"));
+        SetUpPrinting(db(), false);
         mydata = ServeCompanyMyData(db());
         SetModalDialogRunner([this](QDialog& dialog) { return answerDialog(dialog); });
     }

@@ -20,6 +20,27 @@ inline void SetUpPrintingCompany(Database& db)
              QStringLiteral("Θεσσαλονίκη")});
 }
 
+// The company printed for, and its workstation printing unsigned documents on
+// "Laser", one copy, A4 portrait, without a signature device.
+inline void SetUpPrinting(Database& db, bool customerBalance)
+{
+    SetUpPrintingCompany(db);
+    db.exec(QStringLiteral("UPDATE APPLPARAMS SET PrinterNoSig = 'Laser', PrintCopiesNoSig = 1, PrintForm = 'A4P', "
+                           "DriverB = 0, PrintCustBalance = ? WHERE IsClnt = 0"),
+            {customerBalance ? 1 : 0});
+}
+
+// A print module of the workstation printing into a recording output.
+struct PrintModule {
+    PrintModule(Database& db, const QString& workstation, const QString& home)
+        : print(db, TPrintWorkstation{0, workstation}, output)
+    {
+        print.setRootPath(home);
+    }
+    RecordingReportOutput output;
+    TPrintInvDM print;
+};
+
 // What the transmission stores for a document before it is printed.
 inline void MarkTransmitted(Database& db, int invId, const QString& mark, const QString& qrUrl)
 {

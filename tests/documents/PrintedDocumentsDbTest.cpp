@@ -305,17 +305,15 @@ protected:
         DoctorsDbTest::SetUp();
         if (IsSkipped())
             return;
-        SetUpPrintingCompany(db());
-        db().exec(QStringLiteral("UPDATE APPLPARAMS SET PrinterNoSig = 'Laser', PrintCopiesNoSig = 1, PrintForm = 'A4P', "
-                                 "DriverB = 0, PrintCustBalance = 1 WHERE IsClnt = 0"));
-        print = std::make_unique<TPrintInvDM>(db(), TPrintWorkstation{0, main->vClntVlSer}, output);
-        print->setRootPath(home.path());
+        SetUpPrinting(db(), true);
+        printing.emplace(db(), main->vClntVlSer, home.path());
     }
     void TearDown() override
     {
-        print.reset();
+        printing.reset();
         DoctorsDbTest::TearDown();
     }
+    PrintedDocument printed(int invId) { return PreviewAndPdf(printing->print, printing->output, invId); }
 
     // A receipt on credit of quantity × the medical services' price, less a document discount.
     int issueReceipt(double qty, double price, double discount = 0)
@@ -338,8 +336,7 @@ protected:
                         2);
     }
 
-    RecordingReportOutput output;
-    std::unique_ptr<TPrintInvDM> print;
+    std::optional<PrintModule> printing;
 };
 
 // A patient's receipt of 10 × 1,859 less 10 %: the price as entered, the
@@ -352,7 +349,7 @@ TEST_P(PrintedDoctorsReceipts, AReceiptPrintsWhatWasGivenInsideItsBoxesWithItsOw
     db().exec(QStringLiteral("UPDATE CUSTOMERS SET CustName = ?, JobType = ? WHERE CustID = ?"),
               {kLongCustomerName, kLongCustomerActivity, kCreditPatient});
     const int first = issueReceipt(10, 1.859, 10);
-    const PrintedDocument p = PreviewAndPdf(*print, output, first);
+    const PrintedDocument p = printed(first);
     EXPECT_EQ(p.textOf(QStringLiteral("LinePrice")), QStringLiteral("1,859"));
     EXPECT_EQ(p.textOf(QStringLiteral("LineValue")), QStringLiteral("18,59"));
     EXPECT_EQ(p.textOf(QStringLiteral("TotalGross")), QStringLiteral("18,59"));
@@ -368,9 +365,9 @@ TEST_P(PrintedDoctorsReceipts, AReceiptPrintsWhatWasGivenInsideItsBoxesWithItsOw
               QStringList{});
     const QString ofFirst = QStringLiteral("Προηγούμενο υπόλοιπο: 0,00|Νέο υπόλοιπο: 16,73");
     const auto balances = [&](int invId) {
-        const PrintedDocument printed = PreviewAndPdf(*print, output, invId);
-        return printed.textOf(QStringLiteral("GetBalancePrevBalance")) + QLatin1Char('|')
-               + printed.textOf(QStringLiteral("GetBalanceTotBalance"));
+        const PrintedDocument p = printed(invId);
+        return p.textOf(QStringLiteral("GetBalancePrevBalance")) + QLatin1Char('|')
+               + p.textOf(QStringLiteral("GetBalanceTotBalance"));
     };
     EXPECT_EQ(balances(first), ofFirst);
     const int second = issueReceipt(1, 5);
@@ -392,17 +389,15 @@ protected:
         DocumentDbTest::SetUp();
         if (IsSkipped())
             return;
-        print = std::make_unique<TPrintInvDM>(db(), TPrintWorkstation{0, main->vClntVlSer}, output);
-        print->setRootPath(home.path());
+        printing.emplace(db(), main->vClntVlSer, home.path());
     }
     void TearDown() override
     {
-        print.reset();
+        printing.reset();
         DocumentDbTest::TearDown();
     }
 
-    RecordingReportOutput output;
-    std::unique_ptr<TPrintInvDM> print;
+    std::optional<PrintModule> printing;
 };
 
 TEST_P(DemoCompanyPrints, TheInvoiceAndTheRetailReceiptWithALongNameAndAFuelPrice)
@@ -430,7 +425,7 @@ TEST_P(DemoCompanyPrints, TheInvoiceAndTheRetailReceiptWithALongNameAndAFuelPric
         const int invId = dm->doc().header().InvID;
         MarkTransmitted(db(), invId, QStringLiteral("400001923874%1").arg(560 + invId),
                         QStringLiteral("https://mydataapidev.aade.gr/TimologioQR/QRInfo?q=Yx7l%2BBvT7VU2P%2FxQY5aK6g%3D%3D"));
-        const PrintedDocument p = PreviewAndPdf(*print, output, invId);
+        const PrintedDocument p = PreviewAndPdf(printing->print, printing->output, invId);
         EXPECT_EQ(p.textOf(QStringLiteral("LinePrice")), QStringLiteral("1,859"));
         ReportFormat format;
         EXPECT_EQ(p.textOf(QStringLiteral("LineValue")), format.number(RoundAmount(d.fuel * 1.859), 2));
