@@ -271,27 +271,54 @@ TEST_P(PrintedDocuments, TheDiscountsPrintedAreTheDocumentsAndTheTotalsAreAsStor
 
 // "Προηγούμενο υπόλοιπο" and the new balance are those of the document's
 // place in the ledger, on the first print and on a reprint after later
-// documents: invoice A of 51,87 and then B of 9,61 on the same day, both on
-// credit.
-TEST_P(PrintedDocuments, AReprintKeepsTheBalancesOfItsOwnDay)
+// documents, on every form that prints them: A of 41,83 and then B of 7,75 on
+// the same day for the same customer, both on credit (an invoice of 51,87 and
+// then one of 9,61 with VAT; a retail receipt's prices include it). A credit
+// note lowers the balance; a delivery note leaves the one an invoice made.
+TEST_P(PrintedDocuments, AReprintKeepsTheBalancesOfItsOwnDayInEveryForm)
 {
     setParams(QStringLiteral("PrintCustBalance = 1"));
-    const Form f{"invoice", kInvoice, "A4P", 0, 0};
-    useForm(f);
-    const int custId = addCustomer(QStringLiteral("Πελάτης με πίστωση"), QStringLiteral("090000045"));
-    const auto balances = [&](int invId) {
-        const PrintedDocument p = printed(f, invId);
-        return p.textOf(QStringLiteral("GetBalancePrevBalance")) + QLatin1Char('|')
-               + p.textOf(QStringLiteral("GetBalanceTotBalance"));
-    };
-    const QString ofA = QStringLiteral("Προηγούμενο υπόλοιπο: 0,00|Νέο υπόλοιπο: 51,87");
-    const QString ofB = QStringLiteral("Προηγούμενο υπόλοιπο: 51,87|Νέο υπόλοιπο: 61,48");
-    const int a = issue(f, custId, {{"000004", 1, 41.83}});
-    EXPECT_EQ(balances(a), ofA);
-    const int b = issue(f, custId, {{"000004", 1, 7.75}});
-    EXPECT_EQ(balances(b), ofB);
-    EXPECT_EQ(balances(a), ofA);
-    EXPECT_EQ(balances(b), ofB);
+    int n = 0;
+    for (const Form& f : forms()) {
+        SCOPED_TRACE(f.name);
+        useForm(f);
+        const int custId = addCustomer(QStringLiteral("Πελάτης με πίστωση %1").arg(++n), QStringLiteral("090000045"));
+        const auto balances = [&](int invId) {
+            const PrintedDocument p = printed(f, invId);
+            if (p.report.itemsNamed(QStringLiteral("GetBalancePrevBalance")).empty())
+                return QString();
+            return p.textOf(QStringLiteral("GetBalancePrevBalance")) + QLatin1Char('|')
+                   + p.textOf(QStringLiteral("GetBalanceTotBalance"));
+        };
+        const auto ledger = [&](double prev, double next) {
+            return QStringLiteral("%1: %2|%3: %4")
+                .arg(f.english() ? QStringLiteral("Previous balance") : QStringLiteral("Προηγούμενο υπόλοιπο"),
+                     money(prev, f.english()), f.english() ? QStringLiteral("New balance") : QStringLiteral("Νέο υπόλοιπο"),
+                     money(next, f.english()));
+        };
+        double opening = 0, ofA = 51.87, ofB = 9.61;
+        if (f.series == kRetail) {
+            ofA = 41.83;
+            ofB = 7.75;
+        } else if (f.series == kCreditNote) {
+            ofA = -ofA;
+            ofB = -ofB;
+        } else if (f.series == kDeliveryNote) {
+            issue(Form{"invoice", kInvoice, f.printForm, 0, 0}, custId, {{"000004", 1, 41.83}});
+            opening = 51.87;
+            ofA = ofB = 0;
+        }
+        const int a = issue(f, custId, {{"000004", 1, 41.83}});
+        const QString printedA = balances(a);
+        if (f.roll()) {
+            EXPECT_EQ(printedA, QString()) << "an 80 mm slip prints no balance";
+            continue;
+        }
+        EXPECT_EQ(printedA, ledger(opening, opening + ofA));
+        const int b = issue(f, custId, {{"000004", 1, 7.75}});
+        EXPECT_EQ(balances(b), ledger(opening + ofA, opening + ofA + ofB));
+        EXPECT_EQ(balances(a), printedA) << "reprinted after B";
+    }
 }
 
 QV_INSTANTIATE_ENGINES(PrintedDocuments);
