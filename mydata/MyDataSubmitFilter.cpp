@@ -77,7 +77,9 @@ SqlFilter BuildMyDataSubmitFilter(const TMyDataSubmitCriteria& criteria, const T
         }
     }
 
-    filter.add(QStringLiteral("(MyData_IsErp IN (-1, 1))"));
+    // Not handed to a provider. A document myDATA has not accepted yet keeps
+    // the column NULL (the documents' writer stores it so), which counts as -1.
+    filter.add(QStringLiteral("(COALESCE(MyData_IsErp, -1) IN (-1, 1))"));
     filter.add(QStringLiteral("EXISTS (SELECT 1 FROM INVOICES x WHERE x.InvID = q.MyData_DHInvID)"));
     filter.add(QStringLiteral("(sInfo NOT IN (0, 4))"));
     // Goods-movement documents only from the goods-movement start date on,

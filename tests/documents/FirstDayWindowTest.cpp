@@ -4,7 +4,9 @@
 #include "documents/ui/TInvLinesModel.h"
 #include "documents/ui/TfrNewInv.h"
 #include "masterdata/ui/ModalDialogs.h"
+#include "mydata/MyDataListingRow.h"
 #include "mydata/MyDataSubmitDM.h"
+#include "mydata/ui/TfrMyDataSubmit.h"
 #include "printing/WorkstationPrinter.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/security/SecretBox.h"
@@ -292,6 +294,53 @@ TEST_P(FirstDay, TheFirstPrintGoesToTheSystemsDefaultPrinter)
     ASSERT_EQ(output.entries.size(), 1u);
     EXPECT_TRUE(output.entries[0].chosenPrinter);
     EXPECT_EQ(output.entries[0].report.pages.size(), 2u);
+}
+
+// A document whose transmission did not happen (no myDATA user and key yet)
+// or failed (the service answered 500) is still to be sent: "Αποστολή στο
+// MyData" lists it for its day and sends it from there.
+TEST_P(FirstDay, AnIssuedDocumentThatWasNotSentIsListedAndSentFromTheSubmissionWindow)
+{
+    struct Case {
+        const char* what;
+        bool loginAtIssue;
+    };
+    for (const Case& c : {Case{"no myDATA user and key", false}, Case{"myDATA answered 500", true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.loginAtIssue) {
+            enterMyDataLogin();
+            mydata->next(FakeMyData::Answer::ServerError);
+        } else {
+            db().execRaw(QStringLiteral("UPDATE COMPANY SET MyData_AADE_UserId = NULL, MyData_SubscriptionKey = NULL"));
+        }
+        TfrNewInv& r = open();
+        pick(r.seriesBox(), kRetailReceipt);
+        addLine(QStringLiteral("000004"), QStringLiteral("1"), money(12.40));
+        saveWithoutPrinting(r);
+        r.pdfAction()->trigger();
+        QApplication::processEvents();
+        const int invId = r.Data().doc().header().InvID;
+        ASSERT_GT(stored(invId, "InvNum").toInt(), 0) << "issued";
+        ASSERT_TRUE(stored(invId, "MyData_invoiceMark").isEmpty());
+        window.reset();
+
+        enterMyDataLogin();
+        TfrMyDataSubmit submit(nullptr, false, db(), *main);
+        submit.SearchDocuments(); // "Σήμερα"
+        QList<int> listed;
+        for (const TMyDataListingRow& row : submit.Data().rows())
+            listed << row.MyData_DHInvID;
+        ASSERT_EQ(listed, QList<int>{invId});
+        prompt.clear();
+        submit.tlbSendClick();
+        EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("Διαβιβάστηκαν 1 συνόψεις παραστατικών στο MyData.")});
+        const QString mark = stored(invId, "MyData_invoiceMark");
+        ASSERT_FALSE(mark.isEmpty());
+        ASSERT_TRUE(mydata->acceptedWithMark(mark.toLongLong()).has_value());
+        EXPECT_EQ(mydata->acceptedWithMark(mark.toLongLong())->uid, stored(invId, "MyData_invoiceUid"));
+        EXPECT_EQ(stored(invId, "MyData_IsErp"), QStringLiteral("1"));
+        EXPECT_EQ(submit.Data().RecordCount(), 0) << "what was sent has left the listing";
+    }
 }
 
 // A print to a printer this computer lacks (one set on another computer):
