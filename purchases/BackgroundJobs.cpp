@@ -156,6 +156,9 @@ void TBackgroundJobs::StartMyDataSync()
         worker->OnLog = [this](TLogLevel level, const QString& message) {
             QMetaObject::invokeMethod(this, [this, level, message] { HandleSyncLog(level, message); }, Qt::QueuedConnection);
         };
+        worker->OnFailure = [this](const TSyncResult& failed) {
+            QMetaObject::invokeMethod(this, [this, failed] { HandleSyncFailure(SyncTitle, failed); }, Qt::QueuedConnection);
+        };
         qint64 maxMark = 0;
         try {
             maxMark = m_env.mainDb->scalar(QStringLiteral("SELECT COALESCE(MAX(CAST(Mark AS BIGINT)), 0) AS MaxMark FROM Purchases"))
@@ -206,6 +209,9 @@ void TBackgroundJobs::StartExpenseSync()
         worker->OnLog = [this](TLogLevel level, const QString& message) {
             QMetaObject::invokeMethod(this, [this, level, message] { HandleExpenseSyncLog(level, message); },
                                       Qt::QueuedConnection);
+        };
+        worker->OnFailure = [this](const TSyncResult& failed) {
+            QMetaObject::invokeMethod(this, [this, failed] { HandleSyncFailure(ExpenseTitle, failed); }, Qt::QueuedConnection);
         };
         m_expenseWorker = std::move(worker);
         m_expenseWorker->start();
@@ -272,6 +278,7 @@ void TBackgroundJobs::runBridge()
                     toast(QStringLiteral("Συγχρονισμός εξόδων!"), QStringLiteral("Επεξεργάστηκαν %1 έξοδα").arg(expenses),
                           Success, 4000);
                 });
+            post([this, tally = bridge->Tally()] { reportBridgeTally(tally); });
         } catch (...) {
             db.closeThreadConnection();
             throw;
@@ -290,38 +297,43 @@ void TBackgroundJobs::runBridge()
     });
 }
 
-void TBackgroundJobs::HandleSyncLog(TLogLevel level, const QString& message)
+void TBackgroundJobs::HandleSyncLog(TLogLevel, const QString& message)
 {
     dailyLog(message, LogCategory::MyDataSync);
-    if (level == llError)
-        toast(QStringLiteral("Αρχικός συγχρονισμός αγορών"), QStringLiteral("Σφάλμα συγχρονισμού: ") + message, ErrorKind, 6000);
     if (message.contains(QLatin1String("Sync complete"))) {
-        toast(QStringLiteral("Αρχικός συγχρονισμός αγορών"), QStringLiteral("Συγχρονισμός ολοκληρώθηκε"), Info, 4000);
+        toast(SyncTitle, QStringLiteral("Συγχρονισμός ολοκληρώθηκε"), Info, 4000);
         TProcessLocks(*m_env.mainDb).Touch(ProcessLockId::Sync);
     }
 }
 
-void TBackgroundJobs::HandleExpenseSyncLog(TLogLevel level, const QString& message)
+void TBackgroundJobs::HandleExpenseSyncLog(TLogLevel, const QString& message)
 {
     dailyLog(message, LogCategory::MyDataExpense);
-    if (level == llError)
-        toast(QStringLiteral("Συγχρονισμός εξόδων"), QStringLiteral("Σφάλμα συγχρονισμού: ") + message, ErrorKind, 6000);
     if (message.contains(QLatin1String("Sync complete")))
         TProcessLocks(*m_env.mainDb).Touch(ProcessLockId::Expense);
 }
 
+void TBackgroundJobs::HandleSyncFailure(const QString& title, const TSyncResult& failed)
+{
+    toast(title, SyncFailureText(failed), ErrorKind, 6000);
+}
+
 void TBackgroundJobs::HandleBridgeLogThreadSafe(const QString& message)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, message] {
-            dailyLog(message, LogCategory::MyDataBridge);
-            const QString lower = message.toLower();
-            if (!lower.contains(QLatin1String("supplier "))
-                && (lower.contains(QLatin1String("error")) || lower.contains(QLatin1String("fail"))))
-                toast(QStringLiteral("Συγχρονισμός αγορών"), QStringLiteral("Σφάλμα: ") + message, ErrorKind, 6000);
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, message] { dailyLog(message, LogCategory::MyDataBridge); }, Qt::QueuedConnection);
+}
+
+void TBackgroundJobs::reportBridgeTally(const TBridgeTally& tally)
+{
+    QStringList trouble;
+    if (tally.failed > 0)
+        trouble << BridgeFailed.arg(tally.failed);
+    if (tally.waitingForRegistry > 0)
+        trouble << BridgeWaiting.arg(tally.waitingForRegistry);
+    if (!trouble.isEmpty())
+        toast(BridgeTitle, trouble.join(QLatin1Char('\n')), ErrorKind, 6000);
+    if (tally.provisionalNames > 0)
+        toast(BridgeTitle, ProvisionalSuppliers.arg(tally.provisionalNames), Info, 6000);
 }
 
 void TBackgroundJobs::Heartbeat()

@@ -2,6 +2,7 @@
 
 #include "purchases/DownloadConfig.h"
 #include "purchases/DownloadLogger.h"
+#include "purchases/SyncEngine.h"
 #include "shell/db/ConnectionSettings.h"
 
 #include <QObject>
@@ -20,6 +21,14 @@ namespace qv::purchases {
 
 class TSyncWorkerThread;
 
+// What a bridge run could not finish, counted for the one notice the user
+// gets about it (the details go to the log).
+struct TBridgeTally {
+    int failed = 0;             // documents whose writing failed; taken again next run
+    int waitingForRegistry = 0; // new suppliers whose registry lookup got no answer; taken again next run
+    int provisionalNames = 0;   // suppliers stored under their VAT number
+};
+
 // One run of the bridge into purchases, made on the bridge thread's own
 // connection; its log lines come on that thread.
 class TBridgeRun {
@@ -27,6 +36,8 @@ public:
     virtual ~TBridgeRun() = default;
     virtual int ProcessPendingInvoices() = 0; // documents processed
     virtual int ProcessExpenseInvoices() = 0;
+    // Over both calls of the run.
+    virtual TBridgeTally Tally() const = 0;
 };
 using TBridgeFactory =
     std::function<std::unique_ptr<TBridgeRun>(Database& db, std::function<void(const QString& message)> onLog)>;
@@ -54,6 +65,20 @@ class TBackgroundJobs : public QObject {
 public:
     static constexpr int HeartbeatMs = 5 * 60 * 1000;
 
+    // What the user is told; the log keeps the details.
+    static inline const QString SyncTitle = QStringLiteral("Αρχικός συγχρονισμός αγορών");
+    static inline const QString ExpenseTitle = QStringLiteral("Συγχρονισμός εξόδων");
+    static inline const QString BridgeTitle = QStringLiteral("Συγχρονισμός αγορών");
+    static inline const QString BridgeFailed =
+        QStringLiteral("Παραστατικά αγορών που δεν καταχωρήθηκαν λόγω σφάλματος: %1. Θα ξαναδοκιμαστούν στον επόμενο "
+                       "συγχρονισμό· οι λεπτομέρειες είναι στο αρχείο καταγραφής.");
+    static inline const QString BridgeWaiting =
+        QStringLiteral("Παραστατικά αγορών σε αναμονή, επειδή το Μητρώο ΑΦΜ δεν απάντησε για τον νέο προμηθευτή τους: %1. "
+                       "Θα ξαναδοκιμαστούν στον επόμενο συγχρονισμό.");
+    static inline const QString ProvisionalSuppliers =
+        QStringLiteral("Νέοι προμηθευτές με τον ΑΦΜ τους ως προσωρινή επωνυμία, γιατί ούτε το myDATA ούτε το Μητρώο ΑΦΜ "
+                       "έδωσαν την επωνυμία τους: %1. Συμπληρώστε την επωνυμία στην καρτέλα τους.");
+
     explicit TBackgroundJobs(TBackgroundJobsEnv env, QObject* parent = nullptr);
     ~TBackgroundJobs() override;
 
@@ -77,6 +102,8 @@ public:
 
     void HandleSyncLog(TLogLevel level, const QString& message);
     void HandleExpenseSyncLog(TLogLevel level, const QString& message);
+    // A download run failed: one notice in Greek (the log has its lines).
+    void HandleSyncFailure(const QString& title, const TSyncResult& failed);
     void HandleBridgeLogThreadSafe(const QString& message);
     void HandleBridgeTimer();
     // Refreshes the rows of the jobs that run here.
@@ -100,6 +127,8 @@ private:
     bool acquire(int lockId, int staleMinutes, const QString& job, const QString& category);
     void stopWorker(std::unique_ptr<TSyncWorkerThread>& worker, int lockId);
     void runBridge();
+    // The one notice of a bridge run about what it could not finish.
+    void reportBridgeTally(const TBridgeTally& tally);
 
     TBackgroundJobsEnv m_env;
     std::unique_ptr<TConfig> m_config;

@@ -166,12 +166,24 @@ int TMyDataBridgeService::writePurchase(const TPendingDocument& doc, int custId,
 
 // ---- received documents ----
 
+void TMyDataBridgeService::resetRegistry()
+{
+    m_failedVatCache.clear();
+    m_gsisBroken = false;
+    m_gsisMissing = false;
+    m_gsisBrokenMsg.clear();
+}
+
+void TMyDataBridgeService::countCreated(const std::optional<TCustomer>& supplier)
+{
+    if (supplier && HasProvisionalName(*supplier))
+        ++m_tally.provisionalNames;
+}
+
 int TMyDataBridgeService::ProcessPendingInvoices()
 {
     resetCall();
-    m_failedVatCache.clear();
-    m_gsisBroken = false;
-    m_gsisBrokenMsg.clear();
+    resetRegistry();
     if (!scan(0, [this](const TPendingDocument& doc) { return receivedDocument(doc); },
               QStringLiteral("Found %1 pending invoices"))) {
         log(QStringLiteral("No pending invoices to process"));
@@ -187,40 +199,66 @@ int TMyDataBridgeService::ProcessPendingInvoices()
     return m_processed;
 }
 
-int TMyDataBridgeService::receivedSupplier(const TPendingDocument& doc, std::optional<TCustomer>& newSupplier)
+TMyDataBridgeService::Registry TMyDataBridgeService::askRegistry(const QString& vat, qint64 mark, TGsisCompanyInfo& entry)
 {
-    const QString vat = doc.Issuer.VatNumber.trimmed();
-    if (const int found = m_purchases->SupplierByVat(vat); found > 0)
-        return found;
-    if (m_gsisBroken) {
-        ++m_skipped;
-        return 0;
-    }
+    if (m_gsisBroken)
+        return Registry::Unreachable;
+    if (m_gsisMissing)
+        return Registry::CannotName;
     if (const auto cached = m_failedVatCache.constFind(vat); cached != m_failedVatCache.cend()) {
-        ++m_skipped;
-        log(QStringLiteral("Supplier %1 already failed GSIS this batch (%2) - skipping Mark %3").arg(vat, *cached).arg(doc.Mark));
-        return 0;
+        log(QStringLiteral("Supplier %1 already failed GSIS this batch (%2) - Mark %3 goes without its name")
+                .arg(vat, *cached)
+                .arg(mark));
+        return Registry::CannotName;
     }
     if (!m_gsis.HasCredentials()) {
-        m_gsisBroken = true;
-        m_gsisBrokenMsg = QStringLiteral("No GSIS credentials configured");
+        m_gsisMissing = true;
         log(QStringLiteral("GSIS not configured - skipping all supplier lookups this batch"));
-        ++m_skipped;
-        return 0;
+        return Registry::CannotName;
     }
-    const TGsisCompanyInfo entry = m_gsis.LookupVat(vat);
-    if (!entry.Success) {
-        m_failedVatCache.insert(vat, entry.ErrorMessage);
-        ++m_skipped;
-        log(QStringLiteral("Supplier %1 not found, GSIS error: %2 - skipping Mark %3").arg(vat, entry.ErrorMessage).arg(doc.Mark));
-        if (entry.IsConnectionError) {
-            m_gsisBroken = true;
-            m_gsisBrokenMsg = entry.ErrorMessage;
-            log(QStringLiteral("GSIS connection failed - skipping all remaining supplier lookups this batch"));
-        }
-        return 0;
+    entry = m_gsis.LookupVat(vat);
+    if (entry.Success && !entry.Name.trimmed().isEmpty())
+        return Registry::Named;
+    if (!entry.Success && entry.IsConnectionError) {
+        m_gsisBroken = true;
+        m_gsisBrokenMsg = entry.ErrorMessage;
+        log(QStringLiteral("Supplier %1 not found, GSIS error: %2 - skipping Mark %3").arg(vat, entry.ErrorMessage).arg(mark));
+        log(QStringLiteral("GSIS connection failed - skipping all remaining supplier lookups this batch"));
+        return Registry::Unreachable;
     }
-    newSupplier = SupplierFromRegistry(vat, entry);
+    const QString reason = entry.Success ? QStringLiteral("entry without a name") : entry.ErrorMessage;
+    m_failedVatCache.insert(vat, reason);
+    log(QStringLiteral("Supplier %1 not named by GSIS (%2) - Mark %3 goes without its name").arg(vat, reason).arg(mark));
+    return Registry::CannotName;
+}
+
+std::optional<TCustomer> TMyDataBridgeService::namedSupplier(const TPendingDocument& doc, QString& how)
+{
+    const QString vat = doc.Issuer.VatNumber.trimmed();
+    TGsisCompanyInfo entry;
+    switch (askRegistry(vat, doc.Mark, entry)) {
+    case Registry::Named:
+        how = QStringLiteral("via GSIS");
+        return SupplierFromRegistry(vat, entry);
+    case Registry::Unreachable:
+        return std::nullopt;
+    case Registry::CannotName:
+        break;
+    }
+    TCustomer supplier = SupplierFromIssuer(doc.Issuer, Greece, DomesticAccounts);
+    how = HasProvisionalName(supplier) ? QStringLiteral("with a provisional name") : QStringLiteral("from the issuer data");
+    return supplier;
+}
+
+int TMyDataBridgeService::receivedSupplier(const TPendingDocument& doc, std::optional<TCustomer>& newSupplier, QString& how)
+{
+    if (const int found = m_purchases->SupplierByVat(doc.Issuer.VatNumber.trimmed()); found > 0)
+        return found;
+    newSupplier = namedSupplier(doc, how);
+    if (!newSupplier) {
+        ++m_skipped;
+        ++m_tally.waitingForRegistry;
+    }
     return 0;
 }
 
@@ -235,13 +273,15 @@ TMyDataBridgeService::Outcome TMyDataBridgeService::receivedDocument(const TPend
             return Outcome::Left;
         }
         std::optional<TCustomer> created;
-        const int custId = receivedSupplier(doc, created);
+        QString how;
+        const int custId = receivedSupplier(doc, created, how);
         if (custId == 0 && !created)
             return Outcome::Skipped;
         const int typeId = m_purchases->InvoiceTypeId(doc.InvoiceType);
         const int invId = writePurchase(doc, custId, created ? &*created : nullptr, TPurchaseWriter::SignOfType(typeId));
         if (created) {
-            log(QStringLiteral("Created supplier CustID=%1 for VAT %2 (%3) via GSIS").arg(created->CustID).arg(vat, created->CustName));
+            countCreated(created);
+            log(QStringLiteral("Created supplier CustID=%1 for VAT %2 (%3) %4").arg(created->CustID).arg(vat, created->CustName, how));
             if (OnSupplierCreated)
                 OnSupplierCreated(vat, created->CustID);
         }
@@ -249,6 +289,7 @@ TMyDataBridgeService::Outcome TMyDataBridgeService::receivedDocument(const TPend
         log(QStringLiteral("Processed Mark %1 -> Purchase InvID=%2, Supplier=%3").arg(doc.Mark).arg(invId).arg(vat));
         return Outcome::Taken;
     } catch (const std::exception& e) {
+        ++m_tally.failed;
         log(QStringLiteral("ERROR processing Mark %1: %2").arg(doc.Mark).arg(errorText(e)));
         return Outcome::Left;
     }
@@ -259,6 +300,7 @@ TMyDataBridgeService::Outcome TMyDataBridgeService::receivedDocument(const TPend
 int TMyDataBridgeService::ProcessExpenseInvoices()
 {
     resetCall();
+    resetRegistry();
     m_genericRetailSupplier = 0;
     if (!scan(2, [this](const TPendingDocument& doc) { return expenseDocument(doc); },
               QStringLiteral("Found %1 pending expense invoices"))) {
@@ -274,7 +316,8 @@ int TMyDataBridgeService::ProcessExpenseInvoices()
     return m_processed;
 }
 
-std::optional<int> TMyDataBridgeService::expenseSupplier(const TPendingDocument& doc, std::optional<TCustomer>& newSupplier)
+std::optional<int> TMyDataBridgeService::expenseSupplier(const TPendingDocument& doc, std::optional<TCustomer>& newSupplier,
+                                                         QString& how)
 {
     const QString prefix = doc.InvoiceType.left(3);
     if (prefix == QLatin1String("13.")) {
@@ -294,9 +337,20 @@ std::optional<int> TMyDataBridgeService::expenseSupplier(const TPendingDocument&
                                            : QStringLiteral("Mark %1 (%2) has no issuer data, skipping").arg(doc.Mark).arg(doc.InvoiceType));
         return std::nullopt;
     }
-    newSupplier = prefix == QLatin1String("14.")
-                      ? SupplierFromIssuer(doc.Issuer, m_suppliers->CountryByCode(doc.IssuerCountry), EuAccounts)
-                      : SupplierFromIssuer(doc.Issuer, Greece, DomesticAccounts);
+    if (prefix == QLatin1String("14.")) {
+        newSupplier = SupplierFromIssuer(doc.Issuer, m_suppliers->CountryByCode(doc.IssuerCountry), EuAccounts);
+        return 0;
+    }
+    if (doc.Issuer.Name.trimmed().isEmpty()) {
+        newSupplier = namedSupplier(doc, how);
+        if (!newSupplier) {
+            ++m_skipped;
+            ++m_tally.waitingForRegistry;
+            return std::nullopt;
+        }
+        return 0;
+    }
+    newSupplier = SupplierFromIssuer(doc.Issuer, Greece, DomesticAccounts);
     return 0;
 }
 
@@ -311,13 +365,15 @@ TMyDataBridgeService::Outcome TMyDataBridgeService::expenseDocument(const TPendi
         if (alreadyStored(doc))
             return Outcome::Taken;
         std::optional<TCustomer> created;
-        const std::optional<int> custId = expenseSupplier(doc, created);
+        QString how;
+        const std::optional<int> custId = expenseSupplier(doc, created, how);
         if (!custId)
             return Outcome::Skipped;
         const int sign = doc.InvoiceType == QLatin1String("13.31") || doc.InvoiceType == QLatin1String("14.31") ? -1 : 1;
         const int invId = writePurchase(doc, *custId, created ? &*created : nullptr, sign);
         const QString prefix = doc.InvoiceType.left(3);
         if (created) {
+            countCreated(created);
             const QString vat = created->VatNum;
             if (prefix == QLatin1String("13.")) {
                 m_genericRetailSupplier = created->CustID;
@@ -329,7 +385,9 @@ TMyDataBridgeService::Outcome TMyDataBridgeService::expenseDocument(const TPendi
                             .arg(vat, doc.IssuerCountry)
                             .arg(created->CountryID.value_or(Greece)));
                 else
-                    log(QStringLiteral("Created domestic supplier CustID=%1 VAT=%2").arg(created->CustID).arg(vat));
+                    log((QStringLiteral("Created domestic supplier CustID=%1 VAT=%2").arg(created->CustID).arg(vat)
+                         + QLatin1Char(' ') + how)
+                            .trimmed());
                 if (OnSupplierCreated)
                     OnSupplierCreated(vat, created->CustID);
             }
@@ -341,6 +399,7 @@ TMyDataBridgeService::Outcome TMyDataBridgeService::expenseDocument(const TPendi
                 .arg(doc.Issuer.VatNumber.trimmed()));
         return Outcome::Taken;
     } catch (const std::exception& e) {
+        ++m_tally.failed;
         log(QStringLiteral("ERROR processing expense Mark %1: %2").arg(doc.Mark).arg(errorText(e)));
         return Outcome::Left;
     }

@@ -22,6 +22,14 @@ class TSupplierWriter;
 // the registry's entry of its VAT number or from the document's issuer data),
 // the purchase, the supplier's ledger movement and the processed mark.
 //
+// A new supplier without a name in the document (myDATA leaves out the name
+// of a Greek issuer) is named by the registry. When the registry cannot name
+// it (no registry credentials, a number it does not know, an entry without a
+// name) the supplier takes the issuer's name, else its VAT number as a
+// provisional name, and the document goes through; only when the registry
+// cannot be reached does the document wait for the next call, so that its
+// supplier is not stored under a provisional name for a passing outage.
+//
 // Each document's new supplier, purchase, movement and processed mark are
 // written in one transaction, so a failure leaves none of them and the
 // document pending; the registry is asked before that transaction opens, so
@@ -42,6 +50,7 @@ public:
     int ProcessPendingInvoices() override;
     // Expense documents (source 2); unknown suppliers come from the issuer data.
     int ProcessExpenseInvoices() override;
+    TBridgeTally Tally() const override { return m_tally; }
     // The call under way stops before its next document (any thread).
     void Cancel() { m_cancelled = true; }
 
@@ -52,6 +61,7 @@ public:
 
 private:
     enum class Outcome { Taken, Skipped, Left };
+    enum class Registry { Named, CannotName, Unreachable };
     using Handler = std::function<Outcome(const TPendingDocument&)>;
 
     // Reads the pending documents of a source in pages after the last MARK
@@ -63,10 +73,19 @@ private:
     Outcome expenseDocument(const TPendingDocument& doc);
     // The supplier of an expense document: the generic retail one for "13."
     // types, else found by VAT number or made from the issuer data.
-    std::optional<int> expenseSupplier(const TPendingDocument& doc, std::optional<TCustomer>& newSupplier);
-    // The supplier of a received document, created from the registry when
-    // unknown; 0 when it cannot be had in this call (logged).
-    int receivedSupplier(const TPendingDocument& doc, std::optional<TCustomer>& newSupplier);
+    std::optional<int> expenseSupplier(const TPendingDocument& doc, std::optional<TCustomer>& newSupplier, QString& how);
+    // The supplier of a received document, created from the registry (or the
+    // issuer data) when unknown; 0 when it cannot be had in this call (logged).
+    int receivedSupplier(const TPendingDocument& doc, std::optional<TCustomer>& newSupplier, QString& how);
+    // Asks the registry for the name of a new supplier (once per number in a
+    // call); the entry is filled when it answers Named.
+    Registry askRegistry(const QString& vat, qint64 mark, TGsisCompanyInfo& entry);
+    // A new domestic supplier: from the registry's entry when it names it,
+    // else from the issuer data; nothing while the registry cannot be reached.
+    // `how` says which, for the log.
+    std::optional<TCustomer> namedSupplier(const TPendingDocument& doc, QString& how);
+    // Counts what the user hears of at the run's end.
+    void countCreated(const std::optional<TCustomer>& supplier);
     // Writes the new supplier (when one is given, its CustID set), the
     // purchase, its movement and the processed mark in one transaction;
     // answers the purchase's InvID.
@@ -74,12 +93,15 @@ private:
     void markProcessed(qint64 mark);
     bool alreadyStored(const TPendingDocument& doc);
     void resetCall();
+    void resetRegistry();
 
     Database& m_db;
     TGsisService m_gsis;
     QHash<QString, QString> m_failedVatCache;
     bool m_gsisBroken = false;
+    bool m_gsisMissing = false;
     QString m_gsisBrokenMsg;
+    TBridgeTally m_tally;
     int m_genericRetailSupplier = 0;
     int m_processed = 0;
     int m_skipped = 0;

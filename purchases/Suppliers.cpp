@@ -36,10 +36,17 @@ TCustomer SupplierFromRegistry(const QString& vatNumber, const TGsisCompanyInfo&
 TCustomer SupplierFromIssuer(const TIssuer& issuer, int countryId, int accountCategory)
 {
     TCustomer c = newSupplier(issuer.VatNumber, issuer.Name, countryId, accountCategory);
+    if (issuer.Name.trimmed().isEmpty())
+        c.CustName = c.VatNum;
     c.Address = issuer.Street.trimmed().left(200);
     c.City = issuer.City.left(50);
     c.Zip = issuer.PostalCode.left(10);
     return c;
+}
+
+bool HasProvisionalName(const TCustomer& supplier)
+{
+    return !supplier.VatNum.isEmpty() && supplier.CustName == supplier.VatNum;
 }
 
 TCustomer GenericRetailSupplier()

@@ -28,7 +28,11 @@ constexpr int DomesticAccounts = 1101;
 constexpr int EuAccounts = 1103;
 
 TCustomer SupplierFromRegistry(const QString& vatNumber, const TGsisCompanyInfo& entry);
+// From the document's issuer data. myDATA leaves out the name of a Greek
+// issuer: without one the supplier is stored under its VAT number, a
+// provisional name the user replaces in its card.
 TCustomer SupplierFromIssuer(const TIssuer& issuer, int countryId, int accountCategory);
+bool HasProvisionalName(const TCustomer& supplier);
 // The one supplier of retail expense documents.
 TCustomer GenericRetailSupplier();
 inline const QString GenericRetailVat = QStringLiteral("13XXXXXX");

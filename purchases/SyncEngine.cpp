@@ -43,6 +43,22 @@ QString SyncModeName(TSyncMode mode)
     return QStringLiteral("RequestDocs");
 }
 
+QString SyncFailureText(const TSyncResult& result)
+{
+    const QString details = QStringLiteral(" Οι λεπτομέρειες είναι στο αρχείο καταγραφής.");
+    const int status = result.FailedHttpStatus;
+    if (status == 401 || status == 403)
+        return QStringLiteral("Σφάλμα συγχρονισμού: το myDATA δεν δέχτηκε τον χρήστη και το κλειδί της εταιρείας "
+                              "(Κωδικοί Web Services).")
+               + details;
+    const QString again = QStringLiteral(" Θα ξαναδοκιμαστεί στον επόμενο κύκλο.");
+    if (status == 0)
+        return QStringLiteral("Σφάλμα συγχρονισμού: δεν υπήρξε σύνδεση με το myDATA.") + again + details;
+    if (status > 0)
+        return QStringLiteral("Σφάλμα συγχρονισμού: το myDATA απάντησε με σφάλμα (HTTP %1).").arg(status) + again + details;
+    return QStringLiteral("Σφάλμα συγχρονισμού: η λήψη από το myDATA δεν ολοκληρώθηκε.") + again + details;
+}
+
 bool IsExpenseDocumentType(const QString& t)
 {
     return t.startsWith(QLatin1String("13.")) || t.startsWith(QLatin1String("14.")) || t == QLatin1String("15.1")
@@ -93,6 +109,7 @@ QString TSyncEngine::fetchPage(TSyncMode mode, const TRequestDocsParams& params)
     int attempts = qMax(1, m_config.RetryCount);
     bool rateLimited = false;
     QString lastError;
+    m_lastHttpStatus = -1;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         qint64 pause = qint64(1000) << std::min(attempt - 1, 8); // 1 s, 2 s, 4 s ...
         try {
@@ -103,6 +120,7 @@ QString TSyncEngine::fetchPage(TSyncMode mode, const TRequestDocsParams& params)
             if (m_stop.stopRequested())
                 throw CancelledWait{};
             lastError = e.message();
+            m_lastHttpStatus = e.StatusCode();
             if (e.StatusCode() == 429) {
                 if (!rateLimited) {
                     rateLimited = true;
@@ -120,6 +138,7 @@ QString TSyncEngine::fetchPage(TSyncMode mode, const TRequestDocsParams& params)
             if (m_stop.stopRequested())
                 throw CancelledWait{};
             lastError = errorText(e);
+            m_lastHttpStatus = -1;
         }
         pause = std::min<qint64>(pause, MaxRetryPauseMs);
         if (attempt < attempts) {
@@ -226,6 +245,7 @@ TSyncResult TSyncEngine::Sync(TSyncMode mode)
                 token.NextRowKey = state.NextRowKey;
                 m_dao->UpdateSyncState(state.LastMark, token, QStringLiteral("error"), source);
                 result.ErrorMessage = errorText(e);
+                result.FailedHttpStatus = m_lastHttpStatus;
                 result.MaxMark = m_dao->GetMaxMark(source);
                 release();
                 return result;

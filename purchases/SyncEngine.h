@@ -27,8 +27,16 @@ struct TSyncResult {
     int TotalCancelled = 0;
     qint64 MaxMark = 0;
     QString ErrorMessage;
+    // The HTTP status of the page that could not be fetched: 0 when the
+    // service gave no reply, -1 when the run failed otherwise (or not at all).
+    int FailedHttpStatus = -1;
     void Clear() { *this = TSyncResult{}; }
 };
+
+// What the user is told of a download run that failed (in Greek; the log
+// keeps the details): the service refused the company's user and key, could
+// not be reached, answered with an error, or the run failed otherwise.
+QString SyncFailureText(const TSyncResult& result);
 
 // One download run: pages of documents after the last stored mark, the
 // continuation token followed from page to page, each page stored in one
@@ -76,6 +84,7 @@ private:
     std::unique_ptr<TDatabaseManager> m_db;
     std::unique_ptr<TInvoiceDAO> m_dao;
     std::unique_ptr<TMyDataXMLParser> m_parser;
+    int m_lastHttpStatus = -1; // of the last failed attempt at a page
 };
 
 } // namespace qv::purchases

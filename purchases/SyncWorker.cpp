@@ -26,6 +26,12 @@ void TSyncWorkerThread::SignalStop()
 
 void TSyncWorkerThread::log(TLogLevel level, const QString& message) { LogAndForward(level, message, OnLog); }
 
+void TSyncWorkerThread::failed(const TSyncResult& result)
+{
+    if (OnFailure && !m_stop.stopRequested())
+        OnFailure(result);
+}
+
 void TSyncWorkerThread::run()
 {
     try {
@@ -40,11 +46,13 @@ void TSyncWorkerThread::run()
     } catch (const std::exception& e) {
         try {
             log(llError, QStringLiteral("Sync worker error: %1").arg(errorText(e)));
+            failed({});
         } catch (...) {
         }
     } catch (...) {
         try {
             log(llError, QStringLiteral("Sync worker error"));
+            failed({});
         } catch (...) {
         }
     }
@@ -80,14 +88,17 @@ void TSyncWorkerThread::cycle()
                             .arg(result.TotalPages)
                             .arg(result.TotalInvoices)
                             .arg(result.TotalCancelled));
-        else if (!result.ErrorMessage.isEmpty())
+        else if (!result.ErrorMessage.isEmpty()) {
             log(llError, QStringLiteral("Sync failed: %1").arg(result.ErrorMessage));
+            failed(result);
+        }
         log(llInfo, QStringLiteral("--- Sync cycle finished. Next in %1 minutes ---").arg(m_intervalMinutes));
     } catch (const std::exception& e) {
         QMutexLocker lock(&m_engineMutex);
         m_engine = nullptr;
         lock.unlock();
         log(llError, QStringLiteral("Sync cycle error: %1").arg(errorText(e)));
+        failed({});
     }
 }
 

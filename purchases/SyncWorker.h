@@ -25,6 +25,9 @@ public:
 
     // Set before start().
     TSyncWorkerLogEvent OnLog;
+    // Once for each run that failed (not for one a stop ended), on this
+    // thread, after its log lines.
+    std::function<void(const TSyncResult& failed)> OnFailure;
     qint64 InitialMark = 0;
     QDate InitialDateFrom;
     bool SkipSchemaSetup = false;
@@ -40,6 +43,7 @@ protected:
 private:
     void cycle();
     void log(TLogLevel level, const QString& message);
+    void failed(const TSyncResult& result);
 
     const TConfig& m_config;
     const int m_intervalMinutes;

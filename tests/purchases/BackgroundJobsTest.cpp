@@ -1,4 +1,5 @@
 #include "purchases/BackgroundJobs.h"
+#include "purchases/Bridge.h"
 #include "purchases/ProcessLocks.h"
 #include "purchases/SyncEngine.h"
 #include "purchases/SyncWorker.h"
@@ -8,6 +9,7 @@
 #include "shell/core/LogCategories.h"
 #include "shell/db/StoredValues.h"
 #include "shell/security/SecretBox.h"
+#include "tests/support/FakeGsis.h"
 #include "tests/support/FakeMyDataDownload.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
@@ -304,10 +306,11 @@ public:
     int ProcessPendingInvoices() override
     {
         m_log(QStringLiteral("Failed to create supplier 123"));
-        m_log(QStringLiteral("Invoice 5 error: no series"));
+        m_log(QStringLiteral("ERROR processing Mark 5: NOT NULL constraint failed: CUSTOMERS.CustName"));
         return 3;
     }
     int ProcessExpenseInvoices() override { return 0; }
+    TBridgeTally Tally() const override { return {.failed = 1}; }
 
 private:
     std::function<void(const QString&)> m_log;
@@ -338,11 +341,95 @@ TEST_P(Jobs, TheBridgeRunsOnItsOwnThreadAndIsAwaitedAtStop)
         jobs.Stop();
     }
     EXPECT_EQ(lockRow(ProcessLockId::Bridge).integer("IsRunning"), 0);
-    EXPECT_EQ(toasts, (QStringList{QStringLiteral("Συγχρονισμός αγορών|Σφάλμα: Invoice 5 error: no series|2|6000"),
-                                   QStringLiteral("Τελικός συγχρονισμός αγορών!|Επεξεργάστηκαν 3 τιμολόγια|1|4000")}));
+    // The log lines go to the log; the user hears of the failure once, in Greek.
+    EXPECT_EQ(toasts, (QStringList{QStringLiteral("Τελικός συγχρονισμός αγορών!|Επεξεργάστηκαν 3 τιμολόγια|1|4000"),
+                                   QStringLiteral("Συγχρονισμός αγορών|%1|2|6000").arg(TBackgroundJobs::BridgeFailed.arg(1))}));
     const QString log = dailyLog(LogCategory::MyDataBridge);
     EXPECT_TRUE(log.contains(QStringLiteral("myDATA bridge processed 3 invoices")));
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to create supplier 123")));
+    EXPECT_TRUE(log.contains(QStringLiteral("ERROR processing Mark 5: NOT NULL constraint failed: CUSTOMERS.CustName")));
+}
+
+// The download and the bridge as the main window runs them, on documents of
+// Greek issuers whose name myDATA leaves out: one the registry names, one it
+// does not know. Every document arrives, and nothing the database said
+// reaches the user.
+TEST_P(Jobs, DocumentsOfIssuersWithoutANameArriveFromTheDownloadIntoPurchases)
+{
+    db().exec(QStringLiteral("UPDATE COMPANY SET AFM = '094019245', CHKAFMUSRNAME = 'reguser', CHKAFMPASSWD = ?"),
+              {SealForStorage(QStringLiteral("regpass"))});
+    qv::test::FakeGsis gsis;
+    qv::test::GsisEntry alpha;
+    alpha.afm = QStringLiteral("800123456");
+    alpha.onomasia = QStringLiteral("ΑΛΦΑ ΕΜΠΟΡΙΚΗ Α.Ε.");
+    gsis.registry({alpha});
+    mydata.setIssuerOf([](qint64 mark) {
+        return qv::test::FakeMyDataDownload::Issuer{(mark - FirstMark) % 2 == 0 ? QStringLiteral("800123456")
+                                                                                 : QStringLiteral("800999991"),
+                                                    QString()};
+    });
+    TBackgroundJobsEnv e = env();
+    e.bridge = MyDataBridgeFactory();
+    {
+        TBackgroundJobs jobs(std::move(e));
+        jobs.StartMyDataSync();
+        ASSERT_TRUE(eventually([&] { return toasts.contains(QStringLiteral("Αρχικός συγχρονισμός αγορών|Συγχρονισμός ολοκληρώθηκε|0|4000")); }));
+        jobs.StartBridge();
+        jobs.HandleBridgeTimer();
+        jobs.waitForBridgeRun();
+        jobs.Stop();
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM Purchases")).toInt(), 3);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM mdx_Invoice WHERE BridgeProcessed = 0")).toInt(), 0);
+    const auto nameOf = [&](const QString& vat) {
+        const auto rows = AllRows(db().exec(QStringLiteral("SELECT CustName FROM CUSTOMERS WHERE VatNum = ?"), {vat}));
+        return rows.size() == 1 ? rows.front().text("CustName") : QStringLiteral("%1 suppliers").arg(rows.size());
+    };
+    EXPECT_EQ(nameOf(QStringLiteral("800123456")), QStringLiteral("ΑΛΦΑ ΕΜΠΟΡΙΚΗ Α.Ε."));
+    EXPECT_EQ(nameOf(QStringLiteral("800999991")), QStringLiteral("800999991"));
+    EXPECT_TRUE(toasts.contains(QStringLiteral("Τελικός συγχρονισμός αγορών!|Επεξεργάστηκαν 3 τιμολόγια|1|4000")))
+        << toasts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(toasts.contains(
+        QStringLiteral("Συγχρονισμός αγορών|%1|0|6000").arg(TBackgroundJobs::ProvisionalSuppliers.arg(1))));
+    for (const QString& toast : toasts)
+        EXPECT_FALSE(toast.contains(QStringLiteral("ERROR")) || toast.contains(QStringLiteral("constraint"))) << toast.toStdString();
+}
+
+// A download run that fails is one notice in Greek, whatever lines it logged;
+// the reason the user can act on is named.
+TEST_P(Jobs, AFailedDownloadIsOneNoticeInGreek)
+{
+    // One attempt a page: no back-off between attempts.
+    home.write(QStringLiteral("Config/settings.ini"), QStringLiteral("[HTTP]\nRetryCount=1\n"));
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        QString reason;
+    };
+    const QList<Case> cases = {
+        {"the user and key refused",
+         [&] { db().exec(QStringLiteral("UPDATE COMPANY SET MyData_SubscriptionKey = ?"), {SealForStorage(QStringLiteral("wrong"))}); },
+         QStringLiteral("το myDATA δεν δέχτηκε τον χρήστη και το κλειδί της εταιρείας (Κωδικοί Web Services).")},
+        {"the service failing", [&] { mydata.fail(qv::test::FakeMyDataDownload::Fault::ServerError); },
+         QStringLiteral("το myDATA απάντησε με σφάλμα (HTTP 500).")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().exec(QStringLiteral("UPDATE COMPANY SET MyData_SubscriptionKey = ?"), {SealForStorage(QStringLiteral("key"))});
+        c.arrange();
+        toasts.clear();
+        TBackgroundJobs jobs(env());
+        jobs.StartMyDataSync();
+        ASSERT_TRUE(jobs.syncRunning());
+        ASSERT_TRUE(eventually([&] { return dailyLog(LogCategory::MyDataSync).count(QStringLiteral("Sync cycle finished")) > 0; }));
+        ASSERT_TRUE(eventually([&] { return !toasts.isEmpty(); }));
+        jobs.Stop();
+        ASSERT_EQ(toasts.size(), 1) << toasts.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(toasts[0].startsWith(QStringLiteral("Αρχικός συγχρονισμός αγορών|Σφάλμα συγχρονισμού: ") + c.reason))
+            << toasts[0].toStdString();
+        EXPECT_TRUE(toasts[0].endsWith(QStringLiteral("Οι λεπτομέρειες είναι στο αρχείο καταγραφής.|2|6000")));
+        QFile::remove(DailyLogPath(LogCategory::MyDataSync, QDate::currentDate()));
+    }
 }
 
 QV_INSTANTIATE_ENGINES(Jobs);

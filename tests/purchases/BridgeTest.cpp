@@ -1,5 +1,7 @@
 #include "purchases/Bridge.h"
 
+#include "shell/core/DailyLog.h"
+#include "shell/core/LogCategories.h"
 #include "shell/db/StoredValues.h"
 #include "shell/security/SecretBox.h"
 #include "tests/purchases/BridgeTestKit.h"
@@ -7,6 +9,7 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace qv::purchases {
@@ -71,6 +74,12 @@ protected:
         return db().scalar(QStringLiteral("SELECT CustID FROM CUSTOMERS WHERE VatNum = ?"), {vat}).toInt();
     }
     bool logged(const QString& line) const { return logLines.contains(line); }
+    // The bridge's daily log of today.
+    QString logFile() const
+    {
+        QFile f(DailyLogPath(LogCategory::MyDataBridge, QDate::currentDate()));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
 
     qv::test::TestHome home;
     qv::test::FakeGsis gsis;
@@ -175,49 +184,125 @@ TEST_P(Bridge, AFailureAfterThePurchaseLeavesNeitherRowNorSupplier)
 
 TEST_P(Bridge, DocumentsItCannotProcessDoNotHoldUpNewerOnes)
 {
-    // Unknown at the registry, older than the good one, more than a batch.
-    store({.mark = 3001, .vat = QStringLiteral("800999991")});
-    store({.mark = 3002, .vat = QStringLiteral("800999992")});
-    store({.mark = 3003, .vat = QStringLiteral("800999991")});
+    // Older than the good ones and more than a batch: documents whose ledger
+    // row cannot be written (no issue date), of numbers the registry does not know.
+    store({.mark = 3001, .vat = QStringLiteral("800999991"), .issued = QDate()});
+    store({.mark = 3002, .vat = QStringLiteral("800999992"), .issued = QDate()});
+    store({.mark = 3003, .vat = QStringLiteral("800999991"), .issued = QDate()});
     store({.mark = 3004, .vat = QString()}); // no VAT number: stays pending
     store({.mark = 3005, .vat = QStringLiteral("800000001")});
     store({.mark = 3006, .vat = QStringLiteral("800000001")});
     store({.mark = 3007, .vat = QStringLiteral("800000001")});
 
-    EXPECT_EQ(bridge(2)->ProcessPendingInvoices(), 2) << "a batch counts what it took, not what it passed";
+    auto run = bridge(2);
+    EXPECT_EQ(run->ProcessPendingInvoices(), 2) << "a batch counts what it took, not what it passed";
     EXPECT_TRUE(processed(3005));
     EXPECT_TRUE(processed(3006));
     EXPECT_FALSE(processed(3007)) << "the batch is full";
     for (qint64 stuck : {3001, 3002, 3003, 3004})
         EXPECT_FALSE(processed(stuck));
     EXPECT_EQ(gsis.lookups().size(), 2) << "one lookup per unknown number in a call";
-    EXPECT_TRUE(logged(QStringLiteral("Supplier 800999991 already failed GSIS this batch (%1) - skipping Mark 3003")
+    EXPECT_TRUE(logged(QStringLiteral("Supplier 800999991 already failed GSIS this batch (%1) - Mark 3003 goes without its name")
                            .arg(qv::test::FakeGsis::NotFoundText)));
     EXPECT_TRUE(logged(QStringLiteral("Mark 3004 has no IssuerVatNumber, skipping")));
-    EXPECT_TRUE(logged(QStringLiteral("Bridge completed: 2 processed, 3 skipped (no supplier)")));
+    EXPECT_EQ(logLines.filter(QStringLiteral("ERROR processing Mark ")).size(), 3);
+    EXPECT_TRUE(logged(QStringLiteral("Bridge completed: 2 processed, 0 skipped (no supplier)")));
+    EXPECT_EQ(run->Tally().failed, 3);
+    EXPECT_EQ(custByVat(QStringLiteral("800999991")), 0) << "the provisional supplier went with its document";
 }
 
-TEST_P(Bridge, WithoutRegistryCredentialsNoLookupIsMade)
+// myDATA leaves out the name of a Greek issuer. A new supplier is named by the
+// registry; one the registry cannot name takes the issuer's name from the
+// document, else its VAT number until the user gives the real one. The
+// document arrives either way.
+TEST_P(Bridge, ANewSupplierIsNamedByTheRegistryElseByTheDocumentElseByItsVatNumber)
+{
+    qv::test::GsisEntry beta;
+    beta.afm = QStringLiteral("800123457");
+    beta.onomasia = QStringLiteral("ΒΗΤΑ ΤΕΧΝΙΚΗ Ε.Π.Ε.");
+    qv::test::GsisEntry nameless;
+    nameless.afm = QStringLiteral("800777777");
+    qv::test::GsisEntry alpha;
+    alpha.afm = QStringLiteral("800123456");
+    alpha.onomasia = QStringLiteral("ΑΛΦΑ ΕΜΠΟΡΙΚΗ Α.Ε.");
+    gsis.registry({alpha, beta, nameless});
+    struct Case {
+        DownloadedDoc doc;
+        QString name; // the new supplier's
+        bool provisional;
+    };
+    const QList<Case> cases = {
+        {{.mark = 9101, .vat = QStringLiteral("800123456")}, QStringLiteral("ΑΛΦΑ ΕΜΠΟΡΙΚΗ Α.Ε."), false},
+        {{.mark = 9102, .vat = QStringLiteral("800999991"), .name = QStringLiteral("ΓΑΜΜΑ Ο.Ε.")}, QStringLiteral("ΓΑΜΜΑ Ο.Ε."), false},
+        {{.mark = 9103, .vat = QStringLiteral("800999992")}, QStringLiteral("800999992"), true},
+        {{.mark = 9104, .vat = QStringLiteral("800777777")}, QStringLiteral("800777777"), true},
+        {{.mark = 9201, .vat = QStringLiteral("800123457"), .type = QStringLiteral("16.1"), .source = 2},
+         QStringLiteral("ΒΗΤΑ ΤΕΧΝΙΚΗ Ε.Π.Ε."), false},
+        {{.mark = 9202, .vat = QStringLiteral("800999993"), .type = QStringLiteral("15.1"), .source = 2},
+         QStringLiteral("800999993"), true},
+        {{.mark = 9203, .vat = QStringLiteral("ATU99999999"), .type = QStringLiteral("14.1"), .source = 2,
+          .country = QStringLiteral("AT")},
+         QStringLiteral("ATU99999999"), true},
+    };
+    for (const Case& c : cases)
+        store(c.doc);
+
+    auto run = bridge();
+    EXPECT_EQ(run->ProcessPendingInvoices(), 4);
+    EXPECT_EQ(run->ProcessExpenseInvoices(), 3);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.doc.mark);
+        EXPECT_TRUE(processed(c.doc.mark));
+        const DbRow p = purchase(c.doc.mark);
+        ASSERT_TRUE(p.found());
+        const DbRow supplier = FirstRow(db().exec(QStringLiteral("SELECT * FROM CUSTOMERS WHERE CustID = ?"), {p.integer("CustID")}));
+        EXPECT_EQ(supplier.text("VatNum"), c.doc.vat);
+        EXPECT_EQ(supplier.text("CustName"), c.name);
+        ASSERT_TRUE(movementOf(supplier.integer("CustID")).found());
+    }
+    EXPECT_EQ(run->Tally().provisionalNames, 4);
+    EXPECT_EQ(run->Tally().failed, 0);
+    EXPECT_TRUE(logLines.filter(QStringLiteral("ERROR")).isEmpty()) << logLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(logged(QStringLiteral("Created supplier CustID=%1 for VAT 800999992 (800999992) with a provisional name")
+                           .arg(custByVat(QStringLiteral("800999992")))));
+    EXPECT_TRUE(logged(QStringLiteral("Created supplier CustID=%1 for VAT 800999991 (ΓΑΜΜΑ Ο.Ε.) from the issuer data")
+                           .arg(custByVat(QStringLiteral("800999991")))));
+}
+
+TEST_P(Bridge, WithoutRegistryCredentialsNoLookupIsMadeAndTheSuppliersGoUnderTheirVatNumber)
 {
     db().execRaw(QStringLiteral("UPDATE COMPANY SET CHKAFMUSRNAME = '   '"));
     store({.mark = 4001, .vat = QStringLiteral("800123456")});
     store({.mark = 4002, .vat = QStringLiteral("800123457")});
-    EXPECT_EQ(bridge()->ProcessPendingInvoices(), 0);
+    auto run = bridge();
+    EXPECT_EQ(run->ProcessPendingInvoices(), 2);
     EXPECT_TRUE(gsis.lookups().isEmpty());
-    EXPECT_TRUE(logged(QStringLiteral("GSIS not configured - skipping all supplier lookups this batch")));
-    EXPECT_EQ(logLines.last(), QStringLiteral("Bridge: 2 invoices skipped (GSIS unavailable: No GSIS credentials configured)"));
+    EXPECT_EQ(logLines.filter(QStringLiteral("GSIS not configured - skipping all supplier lookups this batch")).size(), 1);
+    for (const QString& vat : {QStringLiteral("800123456"), QStringLiteral("800123457")})
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT CustName FROM CUSTOMERS WHERE VatNum = ?"), {vat}).toString(), vat);
+    EXPECT_EQ(run->Tally().provisionalNames, 2);
+    EXPECT_EQ(logLines.last(), QStringLiteral("Bridge completed: 2 processed, 0 skipped (no supplier)"));
 }
 
+// A registry that cannot be reached names nobody: the documents of new
+// suppliers wait for the next call rather than store them under a
+// provisional name for a passing outage.
 TEST_P(Bridge, AServiceFailureStopsTheLookupsOfTheCall)
 {
     gsis.soapFault(QStringLiteral("Service down"));
     store({.mark = 5001, .vat = QStringLiteral("800123456")});
     store({.mark = 5002, .vat = QStringLiteral("800123457")});
     store({.mark = 5003, .vat = QStringLiteral("800000001")});
-    EXPECT_EQ(bridge()->ProcessPendingInvoices(), 1);
+    auto run = bridge();
+    EXPECT_EQ(run->ProcessPendingInvoices(), 1);
     EXPECT_EQ(gsis.lookups().size(), 1);
     EXPECT_TRUE(logged(QStringLiteral("GSIS connection failed - skipping all remaining supplier lookups this batch")));
     EXPECT_TRUE(processed(5003));
+    EXPECT_FALSE(processed(5001));
+    EXPECT_FALSE(processed(5002));
+    EXPECT_EQ(custByVat(QStringLiteral("800123456")), 0);
+    EXPECT_EQ(run->Tally().waitingForRegistry, 2);
 }
 
 TEST_P(Bridge, ADocumentAlreadyInPurchasesIsOnlyMarked)
@@ -297,6 +382,50 @@ TEST_P(Bridge, TheBackgroundJobsRunTheBridgeInBatchesOfAThousand)
     EXPECT_EQ(service->BatchSize, 1000);
     store({.mark = 8001, .vat = QStringLiteral("800000001")});
     EXPECT_EQ(run->ProcessPendingInvoices(), 1);
+}
+
+// The background jobs run the bridge as the main window does: what a run
+// could not finish is one notice in Greek with its count, whatever the
+// database or the registry said (that goes to the log).
+TEST_P(Bridge, WhatARunCouldNotFinishIsOneNoticeInGreekWithItsCount)
+{
+    TBackgroundJobsEnv env;
+    env.mainDb = &db();
+    env.company = testDb().settings();
+    env.bridge = MyDataBridgeFactory();
+    QStringList toasts;
+    env.toast = [&](const QString& title, const QString& text, int kind, int) {
+        toasts << QStringLiteral("%1|%2|%3").arg(title, text).arg(kind);
+    };
+    gsis.soapFault(QStringLiteral("Service down"));
+    store({.mark = 9301, .vat = QStringLiteral("800123456")});                       // waits for the registry
+    store({.mark = 9302, .vat = QStringLiteral("800000001"), .issued = QDate()});    // cannot be written
+    store({.mark = 9303, .vat = QStringLiteral("800000001"), .issued = QDate()});    // cannot be written
+    store({.mark = 9304, .vat = QStringLiteral("800000001")});
+    TBackgroundJobs jobs(env);
+    jobs.StartBridge();
+    ASSERT_TRUE(jobs.bridgeStarted());
+    jobs.HandleBridgeTimer();
+    jobs.waitForBridgeRun();
+    EXPECT_EQ(toasts, (QStringList{QStringLiteral("Τελικός συγχρονισμός αγορών!|Επεξεργάστηκαν 1 τιμολόγια|1"),
+                                   QStringLiteral("%1|%2\n%3|2")
+                                       .arg(TBackgroundJobs::BridgeTitle, TBackgroundJobs::BridgeFailed.arg(2),
+                                            TBackgroundJobs::BridgeWaiting.arg(1))}));
+
+    // The registry back, a supplier it cannot name: the document arrives and
+    // the user is told to complete the name.
+    toasts.clear();
+    gsis.registry({});
+    jobs.HandleBridgeTimer();
+    jobs.waitForBridgeRun();
+    jobs.Stop();
+    EXPECT_TRUE(processed(9301));
+    EXPECT_EQ(toasts, (QStringList{QStringLiteral("Τελικός συγχρονισμός αγορών!|Επεξεργάστηκαν 1 τιμολόγια|1"),
+                                   QStringLiteral("%1|%2|2").arg(TBackgroundJobs::BridgeTitle, TBackgroundJobs::BridgeFailed.arg(2)),
+                                   QStringLiteral("%1|%2|0").arg(TBackgroundJobs::BridgeTitle,
+                                                                 TBackgroundJobs::ProvisionalSuppliers.arg(1))}));
+    const QString log = logFile();
+    EXPECT_EQ(log.count(QStringLiteral("ERROR processing Mark 9302: ")), 2) << log.toStdString();
 }
 
 QV_INSTANTIATE_ENGINES(Bridge);

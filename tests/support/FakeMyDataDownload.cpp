@@ -65,9 +65,11 @@ void FakeMyDataDownload::appendDocument(QByteArray& out, qint64 mark) const
 {
     const QByteArray m = QByteArray::number(mark);
     const QByteArray type = (m_typeOf ? m_typeOf(mark) : QStringLiteral("1.1")).toUtf8();
+    const Issuer issuer = m_issuerOf ? m_issuerOf(mark)
+                                     : Issuer{QStringLiteral("094019245"), QStringLiteral("Προμηθευτής ") + QString::fromLatin1(m)};
     out += "<invoice><uid>UID" + m + "</uid><mark>" + m + "</mark>"
-           "<issuer><vatNumber>094019245</vatNumber><country>GR</country><branch>0</branch>"
-           "<name>Προμηθευτής " + m + "</name></issuer>"
+           "<issuer><vatNumber>" + issuer.vatNumber.toUtf8() + "</vatNumber><country>GR</country><branch>0</branch>"
+           + (issuer.name.isEmpty() ? QByteArray() : "<name>" + issuer.name.toUtf8() + "</name>") + "</issuer>"
            "<counterpart><vatNumber>123456783</vatNumber><country>GR</country><branch>0</branch></counterpart>"
            "<paymentMethods><paymentMethodDetails><type>3</type><amount>124.00</amount></paymentMethodDetails></paymentMethods>"
            "<invoiceHeader><series>A</series><aa>" + QByteArray::number(mark % 100000) + "</aa>"

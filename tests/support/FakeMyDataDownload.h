@@ -33,6 +33,14 @@ public:
     void setPageSize(int size) { m_pageSize = size; }
     // The myDATA type of the document with a mark ("1.1" unless set).
     void setTypeOf(std::function<QString(qint64 mark)> typeOf) { m_typeOf = std::move(typeOf); }
+    // The issuer of the document with a mark (094019245, "Προμηθευτής <mark>"
+    // unless set); an empty name leaves the element out, as the service does
+    // for a Greek issuer.
+    struct Issuer {
+        QString vatNumber;
+        QString name;
+    };
+    void setIssuerOf(std::function<Issuer(qint64 mark)> issuerOf) { m_issuerOf = std::move(issuerOf); }
     // Cancellations (cancelled mark, cancellation mark) on the first page served.
     void setCancellations(QList<std::pair<qint64, qint64>> cancellations) { m_cancellations = std::move(cancellations); }
     // Lines without item code and description; the document's own copy at
@@ -74,6 +82,7 @@ private:
     int m_lines = 1;
     int m_pageSize = 1000;
     std::function<QString(qint64)> m_typeOf;
+    std::function<Issuer(qint64)> m_issuerOf;
     QList<std::pair<qint64, qint64>> m_cancellations;
     bool m_withoutItems = false;
 };
