@@ -189,7 +189,7 @@ void TDocumentCalculator::editHeader()
     if (m_headerState != TRecordState::Browse)
         return;
     if (m_readOnly)
-        throw Error(QStringLiteral("Cannot modify a read-only dataset"));
+        throw Error(QStringLiteral("Το παραστατικό είναι μόνο για ανάγνωση και δεν αλλάζει."));
     m_headerState = TRecordState::Edit;
 }
 

@@ -130,7 +130,7 @@ public:
     static inline const QString Insertion = QStringLiteral("Εισαγωγή");
     static inline const QString Modification = QStringLiteral("Μεταβολή");
     static inline const QString Deletion = QStringLiteral("Διαγραφή");
-    static inline const QString RowGone = QStringLiteral("Record not found or changed by another user");
+    static inline const QString RowGone = QStringLiteral("Η εγγραφή δεν βρέθηκε ή την άλλαξε άλλος χρήστης.");
 
 private:
     void saveHeader(const TInvHeader& h, const std::optional<TInvHeader>& stored);

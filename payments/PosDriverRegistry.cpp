@@ -54,7 +54,7 @@ std::unique_ptr<TCustomPOS> PosDriverRegistry::create(const QString& className, 
 {
     const auto maker = m_makers.constFind(className);
     if (maker == m_makers.constEnd())
-        throw Error(QStringLiteral("Class %1 not found").arg(className));
+        throw Error(QStringLiteral("Ο οδηγός τερματικού %1 δεν υπάρχει.").arg(className));
     return (*maker)(args);
 }
 

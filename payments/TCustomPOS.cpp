@@ -91,7 +91,8 @@ void TCustomPOS::LogLine(const QString& line)
 
 void PosAbstractCall(const TCustomPOS& driver, const char* operation)
 {
-    throw Error(QStringLiteral("Abstract Error: %1.%2").arg(driver.ClassName(), QLatin1String(operation)));
+    throw Error(QStringLiteral("Ο οδηγός τερματικού %1 δεν υποστηρίζει την ενέργεια %2.")
+                    .arg(driver.ClassName(), QLatin1String(operation)));
 }
 
 } // namespace qv

@@ -25,7 +25,7 @@ std::pair<QString, quint16> TEDPS::SplitAddress(const QString& address)
     const QString portText = address.mid(colon + 1);
     const int port = PosWholeNumber(portText);
     if (port < 0 || port > 65535)
-        throw Error(QStringLiteral("'%1' is not a valid port").arg(portText));
+        throw Error(QStringLiteral("Η θύρα «%1» δεν είναι έγκυρη.").arg(portText));
     return {host, quint16(port)};
 }
 
@@ -106,7 +106,7 @@ std::pair<int, QString> TEDPS::ResultOfCode(const QString& rc)
 int TEDPS::ReadAnswer(const json& answer)
 {
     if (!PosHas(answer, "txn") || !answer.at("txn").is_object())
-        throw Error(QStringLiteral("The reply has no member \"txn\"."));
+        throw Error(PosReplyWithout.arg(QStringLiteral("txn")));
     const json& txn = answer.at("txn");
     const auto [result, refusal] = ResultOfCode(PosRequiredText(txn, "rc"));
     if (result != PosResult::Approved) {

@@ -41,9 +41,7 @@ const ColumnMap<TPOSPayment>& PosPayments()
 
 namespace {
 
-const QString kModification = QStringLiteral("Μεταβολή");
 const QString kPaymentDataset = QStringLiteral("uNewPOSPayment");
-const QString kRowGone = QStringLiteral("Record not found or changed by another user");
 
 // Nothing of the terminal or the provider on the receipt yet.
 const QString kNotProcessed = QStringLiteral("ExternalSystemId IS NULL AND POSTempUid IS NULL "
@@ -140,7 +138,7 @@ void TNewPOSPaymentDM::DoPost()
     } else if (!PosPayments().sameStored(m_payment, m_loaded)) {
         const SqlStatement update = PosPayments().update(m_payment, m_loaded);
         if (m_db.exec(update.sql, update.values).numRowsAffected() == 0)
-            throw TReconcileError(kModification, kPaymentDataset, kRowGone);
+            throw TReconcileError(TInvoiceRepository::Modification, kPaymentDataset, TInvoiceRepository::RowGone);
     }
     tx.commit();
     m_isNew = false;

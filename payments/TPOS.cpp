@@ -260,21 +260,21 @@ QString PosOptionalText(const nlohmann::ordered_json& object, const char* member
 QString PosRequiredText(const nlohmann::ordered_json& object, const char* member)
 {
     if (!PosHas(object, member))
-        throw Error(QStringLiteral("The reply has no member \"%1\".").arg(QLatin1String(member)));
+        throw Error(PosReplyWithout.arg(QLatin1String(member)));
     return PosJsonText(object.at(member));
 }
 
 qint64 PosRequiredInt(const nlohmann::ordered_json& object, const char* member)
 {
     if (!PosHas(object, member))
-        throw Error(QStringLiteral("The reply has no member \"%1\".").arg(QLatin1String(member)));
+        throw Error(PosReplyWithout.arg(QLatin1String(member)));
     const nlohmann::ordered_json& v = object.at(member);
     if (v.is_number())
         return v.get<qint64>();
     bool ok = false;
     const qint64 n = PosJsonText(v).toLongLong(&ok);
     if (!ok)
-        throw Error(QStringLiteral("The reply's member \"%1\" is not a number.").arg(QLatin1String(member)));
+        throw Error(QStringLiteral("Το πεδίο \"%1\" της απάντησης δεν είναι αριθμός.").arg(QLatin1String(member)));
     return n;
 }
 
@@ -283,7 +283,7 @@ int PosWholeNumber(const QString& text)
     bool numeric = false;
     const int n = text.trimmed().toInt(&numeric);
     if (!numeric)
-        throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw ConversionError(text);
     return n;
 }
 

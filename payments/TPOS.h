@@ -163,6 +163,7 @@ bool PosHas(const nlohmann::ordered_json& object, const char* member);
 // The member as text; empty when it is missing.
 QString PosOptionalText(const nlohmann::ordered_json& object, const char* member);
 // The member as text; raises qv::Error naming the member when it is missing.
+inline const QString PosReplyWithout = QStringLiteral("Η απάντηση δεν έχει το πεδίο \"%1\".");
 QString PosRequiredText(const nlohmann::ordered_json& object, const char* member);
 // The member as an integer (a number or a numeric text); raises when missing.
 qint64 PosRequiredInt(const nlohmann::ordered_json& object, const char* member);

@@ -479,7 +479,7 @@ QDialog* TFrmMRequest::createEditor(OpenMode, const ListKey&)
     bool ok = false;
     const qint64 value = mark.toString().toLongLong(&ok);
     if (!ok)
-        throw Error(QStringLiteral("'%1' is not a valid integer value").arg(mark.toString()));
+        throw ConversionError(mark.toString());
     auto* detail = new TFrmMdataDetail(m_db, this);
     detail->SetInvoiceMark(value);
     return detail;

@@ -32,6 +32,14 @@ private:
     QString m_nativeCode;
 };
 
+// A text that should hold a whole number and does not.
+class ConversionError : public Error {
+public:
+    explicit ConversionError(const QString& text) : Error(Text.arg(text)) {}
+    QString className() const override { return QStringLiteral("EConvertError"); }
+    static inline const QString Text = QStringLiteral("Το «%1» δεν είναι έγκυρος ακέραιος αριθμός.");
+};
+
 // Ends what is being done without a message (the default error handler
 // ignores it), as when a window finds the connection gone.
 class Abort : public Error {

@@ -104,7 +104,7 @@ pugi::xml_node replyBody(pugi::xml_document& doc, const QByteArray& reply, QStri
         std::ostringstream all;
         for (const pugi::xpath_node& n : fault.select_nodes(".//text()"))
             all << n.node().value() << ' ';
-        error = QStringLiteral("GSIS SOAP Fault: ") + QString::fromStdString(all.str()).simplified();
+        error = TGsisRegistryClient::ServiceFault.arg(QString::fromStdString(all.str()).simplified());
         return {};
     }
     connection = false;
@@ -161,7 +161,7 @@ TGsisVersion TGsisRegistryClient::ParseVersionReply(const QByteArray& reply)
         return v;
     const pugi::xml_node response = child(body, "rgWsPublic2VersionInfoResponse", kService);
     if (!response) {
-        v.ErrorMessage = QStringLiteral("No version response element in GSIS reply");
+        v.ErrorMessage = UnreadableReply.arg(MissingElement.arg(QStringLiteral("rgWsPublic2VersionInfoResponse")));
         return v;
     }
     v.Version = text(child(response, "result", kService));
@@ -178,19 +178,19 @@ TGsisCompanyInfo TGsisRegistryClient::ParseReply(const QByteArray& reply)
         return failure(error, connection);
     const pugi::xml_node method = child(body, "rgWsPublic2AfmMethodResponse", kService);
     if (!method)
-        return failure(QStringLiteral("No method response element in GSIS reply"));
+        return failure(UnreadableReply.arg(MissingElement.arg(QStringLiteral("rgWsPublic2AfmMethodResponse"))));
     const pugi::xml_node result = child(method, "result", kService);
     if (!result)
-        return failure(QStringLiteral("No result element in GSIS reply"));
+        return failure(UnreadableReply.arg(MissingElement.arg(QStringLiteral("result"))));
     const pugi::xml_node rt = child(result, "rg_ws_public2_result_rtType", kTypes);
     if (!rt)
-        return failure(QStringLiteral("No result type in GSIS reply"));
+        return failure(UnreadableReply.arg(MissingElement.arg(QStringLiteral("rg_ws_public2_result_rtType"))));
     if (const pugi::xml_node error = child(rt, "error_rec", kTypes)) {
         const QString code = text(error, "error_code");
         if (!code.isEmpty()) {
             QString message = text(error, "error_descr");
             if (message.isEmpty())
-                message = QStringLiteral("GSIS error code: ") + code;
+                message = RegistryCode.arg(code);
             TGsisCompanyInfo r = failure(message, message.contains(QStringLiteral("κωδικού")) || message.contains(QStringLiteral("κλείδωμα")));
             r.ErrorCode = code;
             return r;
@@ -198,7 +198,7 @@ TGsisCompanyInfo TGsisRegistryClient::ParseReply(const QByteArray& reply)
     }
     const pugi::xml_node basic = child(rt, "basic_rec", kTypes);
     if (!basic)
-        return failure(QStringLiteral("No basic_rec in GSIS response"));
+        return failure(UnreadableReply.arg(MissingElement.arg(QStringLiteral("basic_rec"))));
     TGsisCompanyInfo info;
     info.Success = true;
     info.Name = text(basic, "onomasia");
@@ -238,7 +238,7 @@ std::optional<QByteArray> TGsisRegistryClient::post(const QString& operation, QB
     try {
         request.url = ServiceEndpoints::require(ServiceKey::GsisRegistry);
     } catch (const std::exception& e) {
-        error = QStringLiteral("GSIS connection error: ") + errorText(e);
+        error = NoConnection.arg(errorText(e));
         return std::nullopt;
     }
     request.headers.set("Content-Type", QByteArray("application/soap+xml; charset=utf-8; action=\"") + kService + ':'
@@ -251,27 +251,27 @@ std::optional<QByteArray> TGsisRegistryClient::post(const QString& operation, QB
         reply = m_http.send(request);
     } catch (const std::exception& e) {
         request.body.fill('\0'); // it may hold the password
-        error = QStringLiteral("GSIS connection error: ") + errorText(e).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        error = NoConnection.arg(errorText(e).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
         return std::nullopt;
     }
     request.body.fill('\0');
     if (reply.status == 200 || reply.status == 500)
         return reply.body;
-    error = QStringLiteral("GSIS HTTP %1").arg(reply.status);
+    error = HttpFailure.arg(reply.status);
     return std::nullopt;
 }
 
 TGsisCompanyInfo TGsisRegistryClient::LookupVat(const TGsisCredentials& credentials, const QString& vatNumber) const
 {
     if (vatNumber.trimmed().isEmpty())
-        return failure(QStringLiteral("Empty VAT number"));
+        return failure(NoNumber);
     QString error;
     const std::optional<QByteArray> reply = post(QStringLiteral("rgWsPublic2AfmMethod"), BuildRequest(credentials, vatNumber), true, error);
     if (!reply)
         return failure(error, true);
     TGsisCompanyInfo info = ParseReply(*reply);
     if (!info.Success && info.ErrorMessage.isEmpty())
-        info.ErrorMessage = QStringLiteral("GSIS HTTP 500");
+        info.ErrorMessage = HttpFailure.arg(500);
     return info;
 }
 

@@ -310,7 +310,7 @@ TEST_P(Saving, SavingAgainWritesWhatChanged)
     dm->doc().headerForEdit().Remarks = QStringLiteral("Ξανά");
     EXPECT_EQ(errorOf([&] { dm->doPost(true); }),
               QStringLiteral("Λάθος κατά την ενέργεια Μεταβολή στον πινακα Invoices.\r\n"
-                             "Μήνυμα λάθους: Record not found or changed by another user"));
+                             "Μήνυμα λάθους: Η εγγραφή δεν βρέθηκε ή την άλλαξε άλλος χρήστης."));
 }
 
 // A saved document opens as it was saved.

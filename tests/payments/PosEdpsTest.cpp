@@ -55,8 +55,8 @@ TEST_P(PosEdps, PaymentsOfEveryAnswer)
          "Πέρας χρονικού ορίου αναμονής."},
         {"answer not JSON", 0, Answer::NotJson, -1024, "Not a valid JSON response.", false,
          "Not valid JSON: ERROR 17 TERMINAL LOCKED"},
-        {"answer without its transaction", 0, Answer::WithoutTxn, -1024, "The reply has no member \"txn\".", false,
-         "The reply has no member \"txn\". {\"msgType\""},
+        {"answer without its transaction", 0, Answer::WithoutTxn, -1024, PosReplyWithout.arg(QStringLiteral("txn")),
+         false, PosReplyWithout.arg(QStringLiteral("txn")) + " {\"msgType\""},
         {"answer past 64 KiB", 0, Answer::Oversized, -1024, PosTcpLink::TooLong, false, PosTcpLink::TooLong},
         {"connection closed instead of an answer", 0, Answer::Close, -1024, PosTcpLink::Closed, false,
          PosTcpLink::Closed},
@@ -230,7 +230,7 @@ TEST_F(EdpsPairing, TerminalIdentity)
         {"answer not JSON", Pairing::NotJson, "EDPS-T1", false, "EDPS-T1",
          "EDPS Initialize error: Not a valid JSON response."},
         {"answer without identifier", Pairing::Nameless, "EDPS-T1", false, "EDPS-T1",
-         "EDPS Initialize error: The reply has no member \"tid\"."},
+         "EDPS Initialize error: " + PosReplyWithout.arg(QStringLiteral("tid"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,7 +265,7 @@ TEST(EdpsAddress, SplitAtTheLastColon)
     EXPECT_EQ(TEDPS::SplitAddress(QStringLiteral("[::1]:6000")), Split(QStringLiteral("::1"), 6000));
     EXPECT_EQ(TEDPS::SplitAddress(QStringLiteral("7000")), Split(QString(), 7000));
     EXPECT_EQ(errorOf([] { TEDPS::SplitAddress(QStringLiteral("terminal:abc")); }),
-              QStringLiteral("'abc' is not a valid integer value"));
+              QStringLiteral("Το «abc» δεν είναι έγκυρος ακέραιος αριθμός."));
     EXPECT_FALSE(errorOf([] { TEDPS::SplitAddress(QStringLiteral("terminal:70000")); }).isEmpty());
 
     TestHome home;

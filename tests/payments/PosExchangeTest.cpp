@@ -251,7 +251,7 @@ TEST_P(PosExchange, StartRequests)
                                   QLatin1String(FakeCloudTerminal::ApiKey), QLatin1String(FakeCloudTerminal::TerminalPath));
     std::unique_ptr<TCustomPOS> bad = PosDriverFactory(db(), StandardPosDrivers(), tokens).CreateForTerminal(posId);
     EXPECT_EQ(dynamic_cast<TPOS&>(*bad).DoPay(), PosResult::ExchangeError);
-    EXPECT_EQ(bad->ErrorDescription(), QStringLiteral("'X2' is not a valid integer value"));
+    EXPECT_EQ(bad->ErrorDescription(), QStringLiteral("Το «X2» δεν είναι έγκυρος ακέραιος αριθμός."));
     EXPECT_EQ(nexi.starts().size(), 1);
 
     db().exec(QStringLiteral("DELETE FROM PosTerminals"));

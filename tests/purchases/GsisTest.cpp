@@ -78,14 +78,17 @@ TEST_P(Gsis, EachFailureHasItsMessage)
         bool connection;
     } cases[] = {
         {200, result("<error_rec><error_code>RG_WS_PUBLIC_AFM_CALLED_BY_BLOCKED</error_code><error_descr/></error_rec>"),
-         QStringLiteral("GSIS error code: RG_WS_PUBLIC_AFM_CALLED_BY_BLOCKED"), false},
+         TGsisRegistryClient::RegistryCode.arg(QStringLiteral("RG_WS_PUBLIC_AFM_CALLED_BY_BLOCKED")), false},
         {200, result("<error_rec><error_code>X</error_code><error_descr>Λάθος κωδικού πρόσβασης</error_descr></error_rec>"),
          QStringLiteral("Λάθος κωδικού πρόσβασης"), true},
         {500, envelope("<env:Fault><env:Reason><env:Text>Authentication failed</env:Text></env:Reason></env:Fault>"),
-         QStringLiteral("GSIS SOAP Fault: Authentication failed"), true},
-        {404, "nothing here", QStringLiteral("GSIS HTTP 404"), true},
-        {200, envelope("<x/>"), QStringLiteral("No method response element in GSIS reply"), false},
-        {200, result("<error_rec/>"), QStringLiteral("No basic_rec in GSIS response"), false},
+         TGsisRegistryClient::ServiceFault.arg(QStringLiteral("Authentication failed")), true},
+        {404, "nothing here", TGsisRegistryClient::HttpFailure.arg(404), true},
+        {200, envelope("<x/>"),
+         TGsisRegistryClient::UnreadableReply.arg(TGsisRegistryClient::MissingElement.arg(QStringLiteral("rgWsPublic2AfmMethodResponse"))),
+         false},
+        {200, result("<error_rec/>"),
+         TGsisRegistryClient::UnreadableReply.arg(TGsisRegistryClient::MissingElement.arg(QStringLiteral("basic_rec"))), false},
     };
     for (const Case& c : cases) {
         answer(c.status, c.body);
