@@ -115,7 +115,7 @@ TfrPurchasesFilter::TfrPurchasesFilter(Database& db, const TPurchasesFilter& cur
     : TfrBaseSearchForm(parent), m_db(db)
 {
     setWindowTitle(QStringLiteral("Φίλτρο"));
-    const QString captions[6] = {QStringLiteral("Προμηθευτής:"), QStringLiteral("ΑΦΜ:"), QStringLiteral("Mark:"),
+    const QString captions[6] = {QStringLiteral("Προμηθευτής:"), QStringLiteral("ΑΦΜ:"), QStringLiteral("Αρ. MARK:"),
                                  QStringLiteral("Σειρά:"), QStringLiteral("Αριθμός:"), QStringLiteral("Τύπος:")};
     const QString values[6] = {current.CustName, current.issuer_vatNumber, current.Mark, current.Series, current.InvNum,
                                current.MyData_invoiceTypeName};

@@ -45,6 +45,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -473,11 +474,18 @@ TEST_P(PurchaseWindows, TheReceivedDocumentsListFiltersAndShowsDetails)
     qv::test::SaveScreenshot(&list, QStringLiteral("received-documents"));
 
     // "Φίλτρο": the supplier's name; the sums follow; the panel says it and clears it.
-    TFrmMRequest::setFilterRunner([](TfrPurchasesFilter& f) {
+    QStringList captions;
+    TFrmMRequest::setFilterRunner([&captions](TfrPurchasesFilter& f) {
+        for (const QLabel* label : f.findChildren<QLabel*>())
+            captions << label->text();
         f.field(0)->setText(QStringLiteral("γαμμα"));
         return true;
     });
     list.searchRecords();
+    // Its captions are Greek ("MARK" is the service's own word).
+    EXPECT_TRUE(captions.contains(QStringLiteral("Αρ. MARK:"))) << captions.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(captions.filter(QRegularExpression(QStringLiteral("\\b(?!MARK\\b)[A-Za-z]{2,}"))).isEmpty())
+        << captions.join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(list.list().rowCount(), 1);
     EXPECT_EQ(list.list().value(0, QStringLiteral("Mark")).toString(), QStringLiteral("400001000000101"));
     EXPECT_EQ(sumUnder("totalNetValue"), money(100)) << "the sums follow the filter";
