@@ -323,17 +323,35 @@ void TBackgroundJobs::HandleBridgeLogThreadSafe(const QString& message)
     QMetaObject::invokeMethod(this, [this, message] { dailyLog(message, LogCategory::MyDataBridge); }, Qt::QueuedConnection);
 }
 
+QString TBackgroundJobs::TroubleNotice(const TBridgeTally& tally)
+{
+    QStringList lines;
+    if (tally.failed > 0)
+        lines << QStringLiteral("Παραστατικά αγορών που δεν καταχωρήθηκαν λόγω σφάλματος: %1. Θα ξαναδοκιμαστούν στον "
+                                "επόμενο συγχρονισμό· οι λεπτομέρειες είναι στο αρχείο καταγραφής.")
+                     .arg(tally.failed);
+    if (tally.waitingForRegistry > 0)
+        lines << QStringLiteral("Παραστατικά αγορών σε αναμονή, επειδή το Μητρώο ΑΦΜ δεν απάντησε για τον νέο προμηθευτή "
+                                "τους: %1. Θα ξαναδοκιμαστούν στον επόμενο συγχρονισμό.")
+                     .arg(tally.waitingForRegistry);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString TBackgroundJobs::ProvisionalNotice(const TBridgeTally& tally)
+{
+    if (tally.provisionalNames == 0)
+        return {};
+    return QStringLiteral("Νέοι προμηθευτές με τον ΑΦΜ τους ως προσωρινή επωνυμία, γιατί ούτε το myDATA ούτε το Μητρώο "
+                          "ΑΦΜ έδωσαν την επωνυμία τους: %1. Συμπληρώστε την επωνυμία στην καρτέλα τους.")
+        .arg(tally.provisionalNames);
+}
+
 void TBackgroundJobs::reportBridgeTally(const TBridgeTally& tally)
 {
-    QStringList trouble;
-    if (tally.failed > 0)
-        trouble << BridgeFailed.arg(tally.failed);
-    if (tally.waitingForRegistry > 0)
-        trouble << BridgeWaiting.arg(tally.waitingForRegistry);
-    if (!trouble.isEmpty())
-        toast(BridgeTitle, trouble.join(QLatin1Char('\n')), ErrorKind, 6000);
-    if (tally.provisionalNames > 0)
-        toast(BridgeTitle, ProvisionalSuppliers.arg(tally.provisionalNames), Info, 6000);
+    if (const QString trouble = TroubleNotice(tally); !trouble.isEmpty())
+        toast(BridgeTitle, trouble, ErrorKind, 6000);
+    if (const QString provisional = ProvisionalNotice(tally); !provisional.isEmpty())
+        toast(BridgeTitle, provisional, Info, 6000);
 }
 
 void TBackgroundJobs::Heartbeat()

@@ -69,15 +69,12 @@ public:
     static inline const QString SyncTitle = QStringLiteral("Αρχικός συγχρονισμός αγορών");
     static inline const QString ExpenseTitle = QStringLiteral("Συγχρονισμός εξόδων");
     static inline const QString BridgeTitle = QStringLiteral("Συγχρονισμός αγορών");
-    static inline const QString BridgeFailed =
-        QStringLiteral("Παραστατικά αγορών που δεν καταχωρήθηκαν λόγω σφάλματος: %1. Θα ξαναδοκιμαστούν στον επόμενο "
-                       "συγχρονισμό· οι λεπτομέρειες είναι στο αρχείο καταγραφής.");
-    static inline const QString BridgeWaiting =
-        QStringLiteral("Παραστατικά αγορών σε αναμονή, επειδή το Μητρώο ΑΦΜ δεν απάντησε για τον νέο προμηθευτή τους: %1. "
-                       "Θα ξαναδοκιμαστούν στον επόμενο συγχρονισμό.");
-    static inline const QString ProvisionalSuppliers =
-        QStringLiteral("Νέοι προμηθευτές με τον ΑΦΜ τους ως προσωρινή επωνυμία, γιατί ούτε το myDATA ούτε το Μητρώο ΑΦΜ "
-                       "έδωσαν την επωνυμία τους: %1. Συμπληρώστε την επωνυμία στην καρτέλα τους.");
+    // A bridge run's one notice of what it could not finish, a line for each
+    // count above 0 (documents that failed, documents waiting for the
+    // registry); empty when there is nothing to tell.
+    static QString TroubleNotice(const TBridgeTally& tally);
+    // The notice of the suppliers stored under their VAT number; empty when none.
+    static QString ProvisionalNotice(const TBridgeTally& tally);
 
     explicit TBackgroundJobs(TBackgroundJobsEnv env, QObject* parent = nullptr);
     ~TBackgroundJobs() override;

@@ -87,15 +87,13 @@ public:
         QStringLiteral("Η υπηρεσία μητρώου της ΑΑΔΕ έδωσε απάντηση που δεν διαβάζεται (%1). Δοκιμάστε ξανά αργότερα.");
     static inline const QString EmptyReply = QStringLiteral("κενή απάντηση");
     static inline const QString NotXmlReply = QStringLiteral("δεν είναι XML: %1");
-    static inline const QString NotSoapReply = QStringLiteral("δεν είναι μήνυμα SOAP");
     static inline const QString MissingElement = QStringLiteral("λείπει το στοιχείο %1");
+    static inline const QString NotSoapReply = QStringLiteral("δεν είναι μήνυμα SOAP");
     // The other failures, each with what the service or the connection said.
     static inline const QString ServiceFault = QStringLiteral("Η υπηρεσία μητρώου της ΑΑΔΕ απάντησε με σφάλμα: %1");
-    static inline const QString NoConnection =
-        QStringLiteral("Δεν ήταν δυνατή η επικοινωνία με την υπηρεσία μητρώου της ΑΑΔΕ: %1");
+    static inline const QString NoConnection = QStringLiteral("Δεν ήταν δυνατή η επικοινωνία με την υπηρεσία μητρώου της ΑΑΔΕ: %1");
     static inline const QString HttpFailure = QStringLiteral("Η υπηρεσία μητρώου της ΑΑΔΕ απάντησε με HTTP %1.");
-    static inline const QString RegistryCode =
-        QStringLiteral("Η υπηρεσία μητρώου της ΑΑΔΕ απάντησε με τον κωδικό σφάλματος %1.");
+    static inline const QString RegistryCode = QStringLiteral("Η υπηρεσία μητρώου της ΑΑΔΕ απάντησε με τον κωδικό σφάλματος %1.");
     static inline const QString NoNumber = QStringLiteral("Δεν δόθηκε ΑΦΜ.");
 
     static constexpr int ConnectTimeoutMs = 15000;

@@ -343,7 +343,7 @@ TEST_P(Jobs, TheBridgeRunsOnItsOwnThreadAndIsAwaitedAtStop)
     EXPECT_EQ(lockRow(ProcessLockId::Bridge).integer("IsRunning"), 0);
     // The log lines go to the log; the user hears of the failure once, in Greek.
     EXPECT_EQ(toasts, (QStringList{QStringLiteral("Τελικός συγχρονισμός αγορών!|Επεξεργάστηκαν 3 τιμολόγια|1|4000"),
-                                   QStringLiteral("Συγχρονισμός αγορών|%1|2|6000").arg(TBackgroundJobs::BridgeFailed.arg(1))}));
+                                   QStringLiteral("Συγχρονισμός αγορών|%1|2|6000").arg(TBackgroundJobs::TroubleNotice({.failed = 1}))}));
     const QString log = dailyLog(LogCategory::MyDataBridge);
     EXPECT_TRUE(log.contains(QStringLiteral("myDATA bridge processed 3 invoices")));
     EXPECT_TRUE(log.contains(QStringLiteral("Failed to create supplier 123")));
@@ -390,7 +390,7 @@ TEST_P(Jobs, DocumentsOfIssuersWithoutANameArriveFromTheDownloadIntoPurchases)
     EXPECT_TRUE(toasts.contains(QStringLiteral("Τελικός συγχρονισμός αγορών!|Επεξεργάστηκαν 3 τιμολόγια|1|4000")))
         << toasts.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(toasts.contains(
-        QStringLiteral("Συγχρονισμός αγορών|%1|0|6000").arg(TBackgroundJobs::ProvisionalSuppliers.arg(1))));
+        QStringLiteral("Συγχρονισμός αγορών|%1|0|6000").arg(TBackgroundJobs::ProvisionalNotice({.provisionalNames = 1}))));
     for (const QString& toast : toasts)
         EXPECT_FALSE(toast.contains(QStringLiteral("ERROR")) || toast.contains(QStringLiteral("constraint"))) << toast.toStdString();
 }

@@ -407,10 +407,12 @@ TEST_P(Bridge, WhatARunCouldNotFinishIsOneNoticeInGreekWithItsCount)
     ASSERT_TRUE(jobs.bridgeStarted());
     jobs.HandleBridgeTimer();
     jobs.waitForBridgeRun();
-    EXPECT_EQ(toasts, (QStringList{QStringLiteral("Τελικός συγχρονισμός αγορών!|Επεξεργάστηκαν 1 τιμολόγια|1"),
-                                   QStringLiteral("%1|%2\n%3|2")
-                                       .arg(TBackgroundJobs::BridgeTitle, TBackgroundJobs::BridgeFailed.arg(2),
-                                            TBackgroundJobs::BridgeWaiting.arg(1))}));
+    EXPECT_EQ(toasts,
+              (QStringList{QStringLiteral("Τελικός συγχρονισμός αγορών!|Επεξεργάστηκαν 1 τιμολόγια|1"),
+                           QStringLiteral("Συγχρονισμός αγορών|Παραστατικά αγορών που δεν καταχωρήθηκαν λόγω σφάλματος: 2. "
+                                          "Θα ξαναδοκιμαστούν στον επόμενο συγχρονισμό· οι λεπτομέρειες είναι στο αρχείο "
+                                          "καταγραφής.\nΠαραστατικά αγορών σε αναμονή, επειδή το Μητρώο ΑΦΜ δεν απάντησε για "
+                                          "τον νέο προμηθευτή τους: 1. Θα ξαναδοκιμαστούν στον επόμενο συγχρονισμό.|2")}));
 
     // The registry back, a supplier it cannot name: the document arrives and
     // the user is told to complete the name.
@@ -421,9 +423,10 @@ TEST_P(Bridge, WhatARunCouldNotFinishIsOneNoticeInGreekWithItsCount)
     jobs.Stop();
     EXPECT_TRUE(processed(9301));
     EXPECT_EQ(toasts, (QStringList{QStringLiteral("Τελικός συγχρονισμός αγορών!|Επεξεργάστηκαν 1 τιμολόγια|1"),
-                                   QStringLiteral("%1|%2|2").arg(TBackgroundJobs::BridgeTitle, TBackgroundJobs::BridgeFailed.arg(2)),
-                                   QStringLiteral("%1|%2|0").arg(TBackgroundJobs::BridgeTitle,
-                                                                 TBackgroundJobs::ProvisionalSuppliers.arg(1))}));
+                                   QStringLiteral("Συγχρονισμός αγορών|%1|2").arg(TBackgroundJobs::TroubleNotice({.failed = 2})),
+                                   QStringLiteral("Συγχρονισμός αγορών|Νέοι προμηθευτές με τον ΑΦΜ τους ως προσωρινή "
+                                                  "επωνυμία, γιατί ούτε το myDATA ούτε το Μητρώο ΑΦΜ έδωσαν την επωνυμία "
+                                                  "τους: 1. Συμπληρώστε την επωνυμία στην καρτέλα τους.|0")}));
     const QString log = logFile();
     EXPECT_EQ(log.count(QStringLiteral("ERROR processing Mark 9302: ")), 2) << log.toStdString();
 }
