@@ -189,7 +189,7 @@ void TDocumentCalculator::editHeader()
     if (m_headerState != TRecordState::Browse)
         return;
     if (m_readOnly)
-        throw Error(QStringLiteral("Το παραστατικό είναι μόνο για ανάγνωση και δεν αλλάζει."));
+        throw Error(ReadOnly);
     m_headerState = TRecordState::Edit;
 }
 

@@ -263,6 +263,7 @@ public:
     static inline const QString ManualToProvider =
         QStringLiteral("Δεν επιτρέπεται η αποστολή χειρόγραφων παραστατικών\r\n\r\nσε πάροχο ηλεκτρ. τιμολόγησης!");
     static inline const QString ByRoad = QStringLiteral("Οδικώς");
+    static inline const QString ReadOnly = QStringLiteral("Το παραστατικό είναι μόνο για ανάγνωση και δεν αλλάζει.");
     static inline const QString NoSuchCode = QStringLiteral("Ο κωδικός δεν υπάρχει.");
     static inline const QString InactiveMaterial = QStringLiteral("Το είδος δεν είναι ενεργό!");
     static inline const QString WrongKind = QStringLiteral("Επιλέξατε υπηρεσία αντί για είδος\r\nή το αντίθετο!");

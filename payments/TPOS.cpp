@@ -274,7 +274,7 @@ qint64 PosRequiredInt(const nlohmann::ordered_json& object, const char* member)
     bool ok = false;
     const qint64 n = PosJsonText(v).toLongLong(&ok);
     if (!ok)
-        throw Error(QStringLiteral("Το πεδίο \"%1\" της απάντησης δεν είναι αριθμός.").arg(QLatin1String(member)));
+        throw Error(PosReplyNotANumber.arg(QLatin1String(member)));
     return n;
 }
 

@@ -165,7 +165,9 @@ QString PosOptionalText(const nlohmann::ordered_json& object, const char* member
 // The member as text; raises qv::Error naming the member when it is missing.
 inline const QString PosReplyWithout = QStringLiteral("Η απάντηση δεν έχει το πεδίο \"%1\".");
 QString PosRequiredText(const nlohmann::ordered_json& object, const char* member);
-// The member as an integer (a number or a numeric text); raises when missing.
+// The member as an integer (a number or a numeric text); raises when missing
+// or not a number.
+inline const QString PosReplyNotANumber = QStringLiteral("Το πεδίο \"%1\" της απάντησης δεν είναι αριθμός.");
 qint64 PosRequiredInt(const nlohmann::ordered_json& object, const char* member);
 // A whole number the provider wants as a JSON integer (the e-invoicing
 // provider's id); raises qv::Error for any other text.

@@ -125,8 +125,8 @@ TEST_P(Opening, IssuedDocumentsOpenReadOnly)
     dm->pEditInvo(1, tInvCmd::cmeditInvo);
     EXPECT_TRUE(dm->doc().readOnly());
     EXPECT_EQ(errorOf([&] { dm->doc().headerForEdit().Remarks = QStringLiteral("x"); }),
-              QStringLiteral("Cannot modify a read-only dataset"));
-    EXPECT_EQ(errorOf([&] { dm->doc().appendLine(); }), QStringLiteral("Cannot modify a read-only dataset"));
+              TDocumentCalculator::ReadOnly);
+    EXPECT_EQ(errorOf([&] { dm->doc().appendLine(); }), TDocumentCalculator::ReadOnly);
 
     dm = module();
     dm->pCancelInvo(1, tInvCmd::cmcancelInvo);

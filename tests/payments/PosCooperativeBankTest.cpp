@@ -47,11 +47,12 @@ TEST_P(PosCooperativeBank, PaymentsOfEveryOutcome)
         {"IRIS payment approved", 51, 0, BankOutcome::ApproveIris, "2", 0, "", 17},
         {"declined", 0, 0, BankOutcome::Decline, "2", 51, "Ανεπαρκές υπόλοιπο", 2},
         {"response code in letters", 0, 0, BankOutcome::LettersCode, "2", -1024,
-         "The reply's member \"ResponseCode\" is not a number.", 2},
+         PosReplyNotANumber.arg(QStringLiteral("ResponseCode")), 2},
         {"reply not JSON", 0, 0, BankOutcome::NotJson, "2", -1, "Not a valid JSON response.", 2},
         {"server error", 1, 0, BankOutcome::ServerError, "2", 500, "Internal Server Error", 10},
         {"no answer in time", 0, 0, BankOutcome::NoAnswer, "2", -1024, "*", 2},
-        {"provider id not a whole number", 0, 0, BankOutcome::Approve, "X2", -1024, "'X2' is not a valid integer value", 0},
+        {"provider id not a whole number", 0, 0, BankOutcome::Approve, "X2", -1024,
+         ConversionError::Text.arg(QStringLiteral("X2")), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

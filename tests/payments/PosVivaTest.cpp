@@ -34,7 +34,7 @@ protected:
 // snapshots.
 TEST_P(PosViva, PaymentsOfEveryOutcome)
 {
-    const QString noMessage = QStringLiteral("The reply has no member \"message\".");
+    const QString noMessage = PosReplyWithout.arg(QStringLiteral("message"));
     struct Case {
         const char* name;
         int transactionType;
