@@ -7,12 +7,28 @@
 #include "purchases/PurchaseWriter.h"
 #include "purchases/Suppliers.h"
 #include "shell/core/Clock.h"
+#include "shell/core/DailyLog.h"
+#include "shell/core/LogCategories.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/db/Database.h"
 #include "shell/db/Transaction.h"
 #include "shell/security/SecretBox.h"
 
 namespace qv::purchases {
+
+namespace {
+
+// What the user is told in Greek has its technical reason here.
+void logFailure(const std::exception& e)
+{
+    try {
+        WriteDailyLog(QStringLiteral("Received documents download: ") + errorText(e), LogCategory::MyDataSync);
+    } catch (const std::exception&) {
+        // The user has been told; nothing else to tell it to.
+    }
+}
+
+} // namespace
 
 const ColumnMap<TReqDocRow>& ReqDocColumns()
 {
@@ -163,7 +179,8 @@ void TDMMydReq::GetRequestDocs()
         outside(RequestWait, [&] { reply = api.RequestDocs(start).toUtf8(); });
     } catch (const EHttpClientException& e) {
         PMessInt = 1;
-        PMessError = e.StatusCode() > 0 ? RequestFailed.arg(e.StatusCode()) : NoReply.arg(e.message());
+        PMessError = e.StatusCode() > 0 ? RequestFailed.arg(e.StatusCode()) : NoReply;
+        logFailure(e);
     }
 }
 
@@ -175,7 +192,8 @@ void TDMMydReq::FillClientDataset()
         m_rows = FlattenRequestedDoc(TMyDataXMLParser().ParseRequestedDoc(reply));
     } catch (const std::exception& e) {
         PMessInt = 1;
-        PMessError = UnreadableReply.arg(errorText(e));
+        PMessError = UnreadableReply;
+        logFailure(e);
         return;
     }
     PMydataRec = int(m_rows.size());

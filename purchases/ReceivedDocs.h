@@ -119,10 +119,13 @@ public:
     OutsideCall RunOutside;
 
     static inline const QString RequestFailed = QStringLiteral("Ο διακομιστής του myDATA απάντησε με σφάλμα: %1");
-    static inline const QString NoReply = QStringLiteral("Δεν υπάρχει απάντηση από το myDATA.\r\n%1");
+    // The failure's own words (English, technical) go to the daily log.
+    static inline const QString NoReply =
+        QStringLiteral("Δεν υπάρχει απάντηση από το myDATA. Οι λεπτομέρειες είναι στο αρχείο καταγραφής.");
     static inline const QString NoMyDataCredentials =
         QStringLiteral("Δεν έχουν καταχωρηθεί τα στοιχεία σύνδεσης στο myDATA (χρήστης και κλειδί) στην εταιρεία.");
-    static inline const QString UnreadableReply = QStringLiteral("Η απάντηση του myDATA δεν μπορεί να διαβαστεί.\r\n%1");
+    static inline const QString UnreadableReply =
+        QStringLiteral("Η απάντηση του myDATA δεν μπορεί να διαβαστεί. Οι λεπτομέρειες είναι στο αρχείο καταγραφής.");
     static inline const QString SupplierFailed = QStringLiteral("Δεν ήταν δυνατή η δημιουργία προμηθευτή.\r\n%1");
     static inline const QString IssuerRefused = QStringLiteral("ΑΦΜ %1: %2");
     static inline const QString RequestWait = QStringLiteral("Λήψη παραστατικών από το myDATA");

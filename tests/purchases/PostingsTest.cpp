@@ -4,6 +4,8 @@
 #include "purchases/print/ReceiptPrint.h"
 
 #include "masterdata/MasterEdit.h"
+#include "shell/core/DailyLog.h"
+#include "shell/core/LogCategories.h"
 #include "shell/db/Numbering.h"
 #include "shell/db/StoredValues.h"
 #include "shell/security/SecretBox.h"
@@ -16,6 +18,8 @@
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 namespace qv::purchases {
 namespace {
@@ -364,6 +368,41 @@ TEST_P(ReceivedDownload, RefusalsLeaveTheTablesAsTheyWere)
     EXPECT_EQ(none.PMessInt, 1);
     EXPECT_EQ(none.PMessError, TDMMydReq::NoMyDataCredentials) << "no built-in credentials";
     EXPECT_EQ(mydata.pageRequests(), before);
+}
+
+// A request that gets no answer or one that cannot be read is told in Greek;
+// the client's own (English) words go to the log, not to the user.
+TEST_P(ReceivedDownload, AFailedRequestIsToldInGreekAndItsDetailsGoToTheLog)
+{
+    struct Case {
+        const char* what;
+        qv::test::FakeMyDataDownload::Fault fault;
+        int times; // every attempt of the request
+        QString told;
+        QString logged;
+    };
+    const QList<Case> cases = {
+        {"no answer", qv::test::FakeMyDataDownload::Fault::HangUp, 3, TDMMydReq::NoReply, QStringLiteral("HTTP request failed after")},
+        {"not XML", qv::test::FakeMyDataDownload::Fault::MalformedXml, 1, TDMMydReq::UnreadableReply, QStringLiteral("Failed to parse XML")},
+    };
+    qv::test::FakeClock clock{QDateTime(QDate(2025, 3, 5), QTime(10, 0))}; // the retries' pauses pass at once
+    const QString logPath = DailyLogPath(LogCategory::MyDataSync, Clock::current().now().date());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(logPath);
+        mydata.setDocuments(FirstMark, 1);
+        mydata.fail(c.fault, c.times);
+        TDMMydReq dm(db());
+        dm.GetRequestDocs();
+        if (dm.PMessInt != 1)
+            dm.FillClientDataset();
+        EXPECT_EQ(dm.PMessInt, 1);
+        EXPECT_EQ(dm.PMessError, c.told);
+        EXPECT_EQ(count(QStringLiteral("MDataReqDocs")), 0);
+        QFile log(logPath);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(c.logged));
+    }
 }
 
 TEST_P(ReceivedDownload, AnIssuerTheRegistryDoesNotKnowIsLeftOut)

@@ -150,6 +150,8 @@ FakeReply FakeMyDataDownload::answer(const FakeRequest& request)
                                    "<errors><error><message>Invalid mark</message><code>102</code></error></errors>"
                                    "</response></ResponseDoc>",
                                    "application/xml; charset=utf-8");
+        case Fault::HangUp:
+            return FakeReply::hangUp();
         }
     }
     const QUrlQuery query(request.target.mid(request.target.indexOf(QLatin1Char('?')) + 1));

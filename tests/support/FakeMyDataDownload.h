@@ -21,7 +21,7 @@ namespace qv::test {
 //     mydata.fail(FakeMyDataDownload::Fault::TooManyRequests);
 class FakeMyDataDownload {
 public:
-    enum class Fault { TooManyRequests, ServerError, MalformedXml, ErrorResponse };
+    enum class Fault { TooManyRequests, ServerError, MalformedXml, ErrorResponse, HangUp };
 
     FakeMyDataDownload(QString userId, QString subscriptionKey);
 
@@ -47,7 +47,7 @@ public:
     // its download address has them.
     void setLinesWithoutItems(bool without) { m_withoutItems = without; }
     // The next page requests answer these faults, one each (429 with
-    // Retry-After 1).
+    // Retry-After 1; a hang-up closes the connection without an answer).
     void fail(Fault fault, int times = 1);
     // The next page requests answer 429 with this Retry-After (none when empty).
     void limit(const QByteArray& retryAfter, int times = 1);
