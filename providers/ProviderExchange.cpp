@@ -2,10 +2,13 @@
 
 #include "mydata/SubmissionArchive.h"
 #include "shell/core/Clock.h"
+#include "shell/core/DailyLog.h"
+#include "shell/core/ErrorKind.h"
+#include "shell/core/LogCategories.h"
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
 #include "shell/core/SafeFileName.h"
-#include "shell/net/Http.h"
+#include "shell/net/HttpClient.h"
 
 namespace qv {
 
@@ -55,6 +58,18 @@ QByteArray MapProviderReply(const HttpResponse& reply, const QString& invCode, c
     const QByteArray wrapped = QByteArrayLiteral("{\"Error\": ") + reply.body + '}';
     WriteProviderArchive(files.error, invCode, wrapped);
     return wrapped;
+}
+
+HttpResponse SendToProvider(HttpClient& client, const HttpRequest& request)
+{
+    try {
+        return client.send(request);
+    } catch (const HttpTransportError& e) {
+        if (!e.peerUnreached())
+            throw;
+        WriteDailyLog(QStringLiteral("ProviderUnreachable: ") + ErrorWithKind(e), LogCategory::General);
+        throw ProviderUnreachable(e.kind());
+    }
 }
 
 // ---- reading replies ------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "providers/ProviderJson.h"
+#include "shell/net/Http.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,7 +10,7 @@
 
 namespace qv {
 
-struct HttpResponse;
+class HttpClient;
 
 // Writes one file of an exchange with an e-invoicing provider into this
 // month's InvoiceSubmissions folder: "<prefix><document code>_<hhmmss>.json"
@@ -50,6 +51,23 @@ struct TProviderStatuses {
 // {"Error": <the body as it came>}, archived as the error file and answered.
 QByteArray MapProviderReply(const HttpResponse& reply, const QString& invCode, const TProviderReplyFiles& files,
                             const TProviderStatuses& statuses, const std::function<void()>& refused = {});
+
+// A provider that could not be reached at all (its name not resolved, no
+// route to it, the connection refused): nothing was sent. Its text is what
+// the program says then; the transport's reason goes to the daily log. Shown
+// as the program's own refusal, not as a transport's.
+class ProviderUnreachable : public HttpTransportError {
+public:
+    explicit ProviderUnreachable(Kind kind) : HttpTransportError(kind, NoInternet, false) {}
+    QString className() const override { return Error::className(); }
+
+    static inline const QString NoInternet = QStringLiteral("Δεν υπάρχει σύνδεση στο internet!");
+};
+
+// Sends one request to a provider. One that never reached the provider raises
+// ProviderUnreachable (the reason written to the daily log); any other
+// failure raises as it came, its requestMayHaveArrived() as the client says.
+HttpResponse SendToProvider(HttpClient& client, const HttpRequest& request);
 
 // Reading a provider's JSON reply. A member that is missing or of another
 // kind than the caller needs raises an error that names it.

@@ -276,7 +276,7 @@ HttpResponse TQebJSONDM::post(const QString& path, const QByteArray& body)
     request.maxReplyBytes = MaxDocumentReplyBytes;
     request.totalTimeoutMs = m_httpTimeoutMs;
     request.connectTimeoutMs = std::min(client.settings().connectTimeoutMs, m_httpTimeoutMs);
-    return client.send(request);
+    return SendToProvider(client, request);
 }
 
 } // namespace qv

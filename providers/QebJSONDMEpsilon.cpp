@@ -229,10 +229,13 @@ bool TQebJSONDMEpsilon::GetProcessed(const TProviderDocumentRow& row, const QStr
                && started.msecsTo(Clock::current().now()) < m_polling.totalMs) {
             Clock::current().pauseMs(m_polling.pauseMs, nullptr);
             ++all;
-            const std::optional<Json> reply = askStatus(row, wanted);
+            std::exception_ptr failure;
+            const std::optional<Json> reply = askStatus(row, wanted, failure);
             if (!reply) {
+                // Past the failures tolerated, the last one ends the polling:
+                // an unreached provider says there is no connection.
                 if (++offline > OfflineTolerated)
-                    throw Error(NoInternet);
+                    std::rethrow_exception(failure);
                 continue;
             }
             switch (pollStep(row, wanted, *reply)) {
@@ -258,7 +261,8 @@ bool TQebJSONDMEpsilon::GetProcessed(const TProviderDocumentRow& row, const QStr
     return false;
 }
 
-std::optional<Json> TQebJSONDMEpsilon::askStatus(const TProviderDocumentRow& row, const QString& bareProcessId)
+std::optional<Json> TQebJSONDMEpsilon::askStatus(const TProviderDocumentRow& row, const QString& bareProcessId,
+                                                 std::exception_ptr& failure)
 {
     requireSession();
     Json body = Json::object();
@@ -271,6 +275,7 @@ std::optional<Json> TQebJSONDMEpsilon::askStatus(const TProviderDocumentRow& row
         answer = post(QStringLiteral("/api/get"), JsonTextOf(body), false, true);
     } catch (const HttpTransportError& e) {
         WriteDailyLog(QStringLiteral("ParoxosGetInvoiceResp: ") + ErrorWithKind(e), LogCategory::General);
+        failure = std::current_exception();
         return std::nullopt;
     }
     const QByteArray text = MapProviderReply(answer, row.InvCode, EpsilonStatusFiles, statuses());
@@ -393,7 +398,7 @@ HttpResponse TQebJSONDMEpsilon::post(const QString& path, const QByteArray& body
     request.maxReplyBytes = MaxDocumentReplyBytes;
     request.totalTimeoutMs = m_httpTimeoutMs;
     request.connectTimeoutMs = std::min(client.settings().connectTimeoutMs, m_httpTimeoutMs);
-    return client.send(request);
+    return SendToProvider(client, request);
 }
 
 } // namespace qv

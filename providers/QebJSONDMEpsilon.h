@@ -6,6 +6,7 @@
 #include "shell/core/Errors.h"
 
 #include <QString>
+#include <exception>
 #include <optional>
 
 namespace qv {
@@ -81,7 +82,7 @@ public:
     void GetNotReceived();
 
     static inline const QString NoSession = QStringLiteral("Δεν υπάρχει σύνδεση με τον πάροχο σας!\r\n");
-    static inline const QString NoInternet = QStringLiteral("Δεν υπάρχει σύνδεση στο internet!");
+    static inline const QString& NoInternet = ProviderUnreachable::NoInternet;
     static inline const QString Status401 =
         QStringLiteral("Το token για τη σύνδεση με τον πάροχο\r\nείναι λάθος ή έχει λήξει.\r\n");
     static inline const QString NotAnObjectGet =
@@ -106,8 +107,9 @@ private:
     // The outcome of one process: true once it is final (stored). An empty
     // process id asks by the document's external system id.
     bool GetProcessed(const TProviderDocumentRow& row, const QString& processId);
-    // One status request; nothing when it failed in transport.
-    std::optional<Json> askStatus(const TProviderDocumentRow& row, const QString& bareProcessId);
+    // One status request; nothing when it failed in transport (failure then holds why).
+    std::optional<Json> askStatus(const TProviderDocumentRow& row, const QString& bareProcessId,
+                                  std::exception_ptr& failure);
     PollStep pollStep(const TProviderDocumentRow& row, const QString& bareProcessId, const Json& reply);
     void storeSigned(const TProviderDocumentRow& row, const Json& reply);
     void storeRefusal(const TProviderDocumentRow& row, const Json& reply, const QString& processId);

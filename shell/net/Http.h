@@ -126,6 +126,9 @@ public:
     QString className() const override { return QStringLiteral("EHttpTransportError"); }
     Kind kind() const noexcept { return m_kind; }
     bool requestMayHaveArrived() const noexcept { return m_mayHaveArrived; }
+    // The peer was never reached: its name did not resolve, there was no
+    // route to it or it refused the connection. Nothing was sent.
+    bool peerUnreached() const noexcept { return m_kind == Kind::Resolve || m_kind == Kind::Connect; }
 
 private:
     Kind m_kind;

@@ -2,8 +2,10 @@
 #include "providers/QebJSONDMEpsilon.h"
 #include "tests/providers/ProviderFixture.h"
 #include "tests/support/FakeProvider.h"
+#include "tests/support/FakeSmtpServer.h"
 
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -319,6 +321,60 @@ TEST_P(EpsilonClientTest, ASendForbiddenOrNeverAnsweredEndsTheRun)
             ASSERT_EQ(files.size(), 1);
             EXPECT_EQ(archived(files.first()).mid(3), QByteArray("{\"Error\": forbidden}"));
         }
+    }
+}
+
+// A provider that cannot be reached at all (the send address the login gives
+// has nothing listening on it: nothing was sent) says there is no
+// connection: a send keeps its transmission-failure mark without "not
+// confirmed", a cancellation marks nothing, and the status requests of a
+// late outcome give up after the failures tolerated.
+TEST_P(EpsilonClientTest, AProviderThatCannotBeReachedSaysThereIsNoConnection)
+{
+    addSentDocument(331); // cancelled
+    addSentDocument(332); // left in process, asked for
+    provider->next(Answer::Signed, -1);
+    module(331)->aSendTo_Paroxos();
+    provider->next(Answer::NeverSigned, 0);
+    module(332)->aSendTo_Paroxos();
+    markForCancellation(331);
+    ASSERT_FALSE(document(332).value("epsilonprocessid").isNull());
+
+    // From here the login gives an address nothing listens on.
+    const int unusedPort = test::UnusedLocalPort();
+    provider->setSendAddress(QStringLiteral("https://127.0.0.1:%1").arg(unusedPort));
+    session = std::make_unique<TEpsilonJWT>(EpsilonLoginSettings{provider->url(), QStringLiteral("key"),
+                                                                 QStringLiteral("user@example.gr"), QStringLiteral("pass"), 5000});
+    const QString noConnection = QStringLiteral("Exception\r\n") + TQebJSONDMEpsilon::NoInternet;
+    struct Case {
+        const char* name;
+        int invId;
+        std::function<void(TQebJSONDMEpsilon&)> run;
+        int failure; // the transmission-failure mark on both rows afterwards
+        int stateAfter;
+    };
+    const Case cases[] = {
+        {"send", 301, [](TQebJSONDMEpsilon& m) { m.aSendTo_Paroxos(); }, 1, 1},
+        {"cancellation", 331, [](TQebJSONDMEpsilon& m) { m.aCancelTo_Paroxos(); }, 0, 3},
+        {"status requests", 332, [](TQebJSONDMEpsilon& m) { m.GetNotReceived(); }, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype requestsBefore =
+            provider->sends().size() + provider->cancellations().size() + provider->statusRequests().size();
+        prompt->clear();
+        auto m = module(c.invId);
+        m->setPParoxosSrvPort(unusedPort);
+        c.run(*m);
+
+        EXPECT_EQ(prompt->texts(), QStringList{noConnection});
+        EXPECT_EQ(provider->sends().size() + provider->cancellations().size() + provider->statusRequests().size(),
+                  requestsBefore);
+        EXPECT_EQ(document(c.invId).value("mydata_transmissionfailure").toInt(), c.failure);
+        EXPECT_EQ(header(c.invId).value("mydata_dhtransmissionfailure").toInt(), c.failure);
+        if (c.failure > 0)
+            EXPECT_FALSE(header(c.invId).value("mydata_dhresponseerrors").toString().startsWith(ProviderNotConfirmed));
+        EXPECT_EQ(state(c.invId), c.stateAfter);
     }
 }
 

@@ -5,8 +5,10 @@
 #include "tests/providers/ProviderTestFiles.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/FakeProvider.h"
+#include "tests/support/FakeSmtpServer.h"
 
 #include <QRegularExpression>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +243,62 @@ TEST_P(ParoxosClientTest, AnUnansweredSendIsAskedForOnTheNextRunNotSentTwice)
     EXPECT_TRUE(headerText(301, "MyData_DHresponseErrors").isEmpty());
     EXPECT_EQ(provider->held().size(), 1);
     EXPECT_TRUE(prompt->texts().isEmpty()) << prompt->texts().join(QLatin1Char('|')).toStdString();
+}
+
+// A provider that cannot be reached at all (nothing listens on its port:
+// nothing was sent) says there is no connection: a send keeps its
+// transmission-failure mark without "not confirmed", a status request or a
+// cancellation marks nothing. A send whose request went out and was never
+// answered keeps its own text and "not confirmed".
+TEST_P(ParoxosClientTest, AProviderThatCannotBeReachedSaysThereIsNoConnection)
+{
+    addDomesticInvoice(301); // sent
+    addDomesticInvoice(302); // cancelled
+    addDomesticInvoice(303); // asked for
+    addDomesticInvoice(304); // sent, never answered
+    for (int id : {301, 302, 303, 304})
+        stage(id);
+    send({302});
+    markForCancellation(302);
+    const QString reached = provider->url();
+    const QString unreached = QStringLiteral("https://127.0.0.1:%1").arg(test::UnusedLocalPort());
+    const QString noConnection = QStringLiteral("Exception\r\n") + ProviderUnreachable::NoInternet;
+
+    struct Case {
+        const char* name;
+        int invId;
+        std::function<void(TQebJSONDM&)> run;
+        bool providerReached;
+        int failure;        // the transmission-failure mark on both rows afterwards
+        bool notConfirmed;  // the staged errors say the send was not confirmed
+        int stateAfter;
+    };
+    const Case cases[] = {
+        {"send", 301, [](TQebJSONDM& m) { m.aSendTo_Paroxos(); }, false, 1, false, 1},
+        {"cancellation", 302, [](TQebJSONDM& m) { m.aCancelTo_Paroxos(); }, false, 0, false, 3},
+        {"status request", 303, [](TQebJSONDM& m) { m.Open(); m.aGetRespFrom_Paroxos(); }, false, 0, false, 1},
+        {"send never answered", 304, [](TQebJSONDM& m) { m.aSendTo_Paroxos(); }, true, 1, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setProviderUrl(c.providerReached ? reached : unreached);
+        if (c.providerReached)
+            provider->next(FakeProvider1::Answer::NeverAnswers);
+        const qsizetype requestsBefore = provider->sends().size() + provider->cancellations().size()
+                                         + provider->statusRequests().size();
+        prompt->clear();
+        c.run(*module({c.invId}));
+
+        ASSERT_EQ(prompt->texts().size(), 1);
+        EXPECT_EQ(prompt->texts().first() == noConnection, !c.providerReached) << prompt->texts().first().toStdString();
+        EXPECT_EQ(provider->sends().size() + provider->cancellations().size() + provider->statusRequests().size()
+                      - requestsBefore,
+                  c.providerReached ? 1 : 0);
+        EXPECT_EQ(header(c.invId).value(QStringLiteral("mydata_dhtransmissionfailure")).toInt(), c.failure);
+        EXPECT_EQ(document(c.invId).value(QStringLiteral("mydata_transmissionfailure")).toInt(), c.failure);
+        EXPECT_EQ(headerText(c.invId, "MyData_DHresponseErrors").startsWith(ProviderNotConfirmed), c.notConfirmed);
+        EXPECT_EQ(state(c.invId), c.stateAfter);
+    }
 }
 
 // The status request of a document the provider kept without reaching

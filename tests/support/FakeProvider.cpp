@@ -410,6 +410,12 @@ void FakeProvider2::setTokenExpiry(const QDateTime& access, const QDateTime& ref
     m_refreshExpiry = refresh;
 }
 
+void FakeProvider2::setSendAddress(const QString& url)
+{
+    QMutexLocker lock(&m_mutex);
+    m_sendAddress = url;
+}
+
 FakeReply FakeProvider2::login(const FakeRequest&)
 {
     QMutexLocker lock(&m_mutex);
@@ -422,7 +428,7 @@ FakeReply FakeProvider2::login(const FakeRequest&)
                                      {"jwtExpiration", iso(m_accessExpiry, "2099-01-01T00:00:00Z")},
                                      {"jwtRefreshToken", "refresh-" + m_jwt.toStdString()},
                                      {"jwtRefreshTokenExpiration", iso(m_refreshExpiry, "2099-01-02T00:00:00Z")},
-                                     {"url1", url().toStdString()}});
+                                     {"url1", (m_sendAddress.isEmpty() ? url() : m_sendAddress).toStdString()}});
 }
 
 Json FakeProvider2::outcome(const Process& p) const

@@ -191,6 +191,8 @@ public:
     void refuseLogins();
     // The expiry times the next logins give (far ahead unless set).
     void setTokenExpiry(const QDateTime& access, const QDateTime& refresh);
+    // The send address the next logins give (this fake's own unless set).
+    void setSendAddress(const QString& url);
 
     QList<FakeRequest> sends() const { return received(QStringLiteral("/api/send")); }
     QList<FakeRequest> statusRequests() const { return received(QStringLiteral("/api/get")); }
@@ -228,6 +230,7 @@ private:
     bool m_refuseLogins = false;
     QDateTime m_accessExpiry;
     QDateTime m_refreshExpiry;
+    QString m_sendAddress;
     QQueue<std::pair<Answer, int>> m_script;
     QList<Process> m_processes;
     qint64 m_nextMark = FirstMark;
