@@ -42,14 +42,29 @@ void TParoxosHandOff::open(TProviderModule& module, const TMyDataRec& rec, const
     selection.conditions.add(more);
     module.setProviderSettings(rec);
     module.setSelection(selection);
-    module.setOnNoRecordToSumbit([](TProviderModule&) { UserPrompt::current().inform(NoRecordsToSubmit); });
+    const QString nothing = nothingToSend(submission);
+    module.setOnNoRecordToSumbit([nothing](TProviderModule&) { UserPrompt::current().inform(nothing); });
     module.Open();
+}
+
+QString TParoxosHandOff::nothingToSend(const TProviderSubmission& submission)
+{
+    return submission.cancellation ? NoCancelsToSubmit : NoRecordsToSubmit;
+}
+
+bool TParoxosHandOff::listsAnything(const TProviderModule& module, const TProviderSubmission& submission)
+{
+    if (module.RecordCount() > 0)
+        return true;
+    if (submission.reportEmptyListing)
+        UserPrompt::current().inform(nothingToSend(submission));
+    return false;
 }
 
 void TParoxosHandOff::run(TProviderModule& module, const TMyDataRec& rec, const TProviderSubmission& submission)
 {
     open(module, rec, submission);
-    if (module.RecordCount() == 0)
+    if (!listsAnything(module, submission))
         return;
     WaitMessageScope wait(SendingWait);
     if (submission.cancellation)
@@ -98,7 +113,7 @@ void TParoxosHandOff::ResendRejected(const TMyDataRec& rec, const TProviderSubmi
     rejected.add(QStringLiteral("(MyData_invoiceMark IS NOT NULL) AND (EpsilonProcessId IS NOT NULL) "
                                 "AND (AAITCode IS NOT NULL) AND (ADAMCode IS NOT NULL)"));
     open(module, rec, submission, rejected);
-    if (module.RecordCount() == 0)
+    if (!listsAnything(module, submission))
         return;
     WaitMessageScope wait(SendingWait);
     module.setPResendRejected(true);

@@ -19,8 +19,10 @@ class TProviderModule;
 // TQebJSONDM, provider 2 through TQebJSONDMEpsilon over the program's session
 // (refused with NoConnection and the session's login text when it is not
 // valid). The run shows the wait panel while it works and its own messages;
-// "nothing to send" is said too. ProvidersModule installs it as the
-// program's hand-off.
+// "nothing to send" ("nothing to cancel" for a cancellation) is said when the
+// listing holds the document with nothing due, and when it holds nothing at
+// all if the submission asks (reportEmptyListing). ProvidersModule installs
+// it as the program's hand-off.
 class TParoxosHandOff : public ProviderHandOff {
 public:
     explicit TParoxosHandOff(Database& db, EpsilonSessionSource epsilonSession = {})
@@ -32,7 +34,6 @@ public:
     bool FetchOutcome(const TMyDataRec& rec, const TProviderSubmission& submission) override;
     void ResendRejected(const TMyDataRec& rec, const TProviderSubmission& submission) override;
 
-    static inline const QString NoRecordsToSubmit = QStringLiteral("Δεν υπάρχουν εγγραφές για αποστολή στον Πάροχο σας.");
     static inline const QString SendingWait = QStringLiteral("Γίνεται αποστολή στον πάροχο");
     static inline const QString FetchingWait = QStringLiteral("Γίνεται λήψη από τον πάροχο");
 
@@ -41,6 +42,9 @@ private:
     void open(TProviderModule& module, const TMyDataRec& rec, const TProviderSubmission& submission,
               const SqlFilter& more = {});
     void run(TProviderModule& module, const TMyDataRec& rec, const TProviderSubmission& submission);
+    static QString nothingToSend(const TProviderSubmission& submission);
+    // Whether the listing holds anything; an empty one says so when the submission asks.
+    static bool listsAnything(const TProviderModule& module, const TProviderSubmission& submission);
 
     Database& m_db;
     EpsilonSessionSource m_epsilonSession;

@@ -21,7 +21,8 @@ constexpr int CancellationSaleMv = 160;
 } // namespace
 
 // Where a transmission was started from: the editor after issuing, or the
-// documents list's recalculation, which also tells when myDATA has nothing to send.
+// documents list's recalculation, which also tells when myDATA or the
+// provider has nothing to send.
 struct TDocumentTransmission::Caller {
     QString logTag;
     bool logsTheTarget = false; // else the document itself
@@ -44,8 +45,11 @@ struct TDocumentTransmission::Document {
     int seriesTypeId = 0;       // the series' myDATA type, 0 none
     bool goodsMovementSeries = false;
     QString typeCode;           // the document's myDATA type ("1.1", "9.3", ...)
+    bool manual = false;        // the series is numbered by hand
     int cancelledSendDoc = 0;   // the series' of the document a cancellation cancels
     QDateTime cancelledDate;
+    int cancelledSaleMv = 0;
+    bool cancelledManual = false;
 
     bool cancellation() const { return srSaleMv == CancellationSaleMv; }
     // A cancellation whose own series neither sends nor has a myDATA type: it
@@ -53,6 +57,8 @@ struct TDocumentTransmission::Document {
     bool cancelsThroughTheCancelled() const { return sendDoc == 0 && seriesTypeId == 0 && cancellation(); }
     int targetId() const { return cancelsThroughTheCancelled() ? invIdS : invId; }
     QDate targetDay() const { return (cancelsThroughTheCancelled() ? cancelledDate : invDate).date(); }
+    int targetSaleMv() const { return cancelsThroughTheCancelled() ? cancelledSaleMv : srSaleMv; }
+    bool targetManual() const { return cancelsThroughTheCancelled() ? cancelledManual : manual; }
     bool goodsMovement() const { return goodsMovementSeries || IsDeliveryNoteInvoiceType(typeCode); }
 };
 
@@ -66,8 +72,9 @@ TDocumentTransmission::Document TDocumentTransmission::read(int invId) const
 {
     const DbRow row = FirstRow(m_db.exec(
         QStringLiteral("SELECT i.InvID, i.InvNum, i.InvDate, i.InvIDS, s.SrSaleMv, s.MyData_sendDoc, "
-                       "s.MyData_invoiceTypeID AS SeriesTypeID, s.isDeliveryNote, t.MyData_invoiceTypeType, "
-                       "cs.MyData_sendDoc AS CancelledSendDoc, ci.InvDate AS CancelledInvDate "
+                       "s.MyData_invoiceTypeID AS SeriesTypeID, s.isDeliveryNote, s.IsManual, t.MyData_invoiceTypeType, "
+                       "cs.MyData_sendDoc AS CancelledSendDoc, ci.InvDate AS CancelledInvDate, "
+                       "cs.SrSaleMv AS CancelledSaleMv, cs.IsManual AS CancelledIsManual "
                        "FROM INVOICES i JOIN SERIES s ON s.SeriesID = i.SeriesID "
                        "LEFT JOIN AADE_InvoiceTypes t "
                        "ON t.MyData_invoiceTypeID = COALESCE(i.MyData_invoiceTypeID, s.MyData_invoiceTypeID) "
@@ -90,6 +97,9 @@ TDocumentTransmission::Document TDocumentTransmission::read(int invId) const
     doc.typeCode = row.text("MyData_invoiceTypeType");
     doc.cancelledSendDoc = row.integer("CancelledSendDoc");
     doc.cancelledDate = row.dateTime("CancelledInvDate");
+    doc.manual = row.flag("IsManual");
+    doc.cancelledSaleMv = row.integer("CancelledSaleMv");
+    doc.cancelledManual = row.flag("CancelledIsManual");
     return doc;
 }
 
@@ -144,15 +154,15 @@ void TDocumentTransmission::route(const Document& doc, const Caller& caller)
     }
     switch (m_rec.ParoxosSubmitType) {
     case 0:
-        sendToParoxos(doc, 0);
+        sendToParoxos(doc, 0, caller);
         break;
     case 1:
-        sendToParoxos(doc, 1);
+        sendToParoxos(doc, 1, caller);
         if (m_rec.MyDataAutoSubmit)
             sendToMyData(doc, 2, caller);
         break;
     case 2:
-        sendToParoxos(doc, 2);
+        sendToParoxos(doc, 2, caller);
         if (m_rec.MyDataAutoSubmit)
             sendToMyData(doc, 1, caller);
         break;
@@ -172,7 +182,7 @@ void TDocumentTransmission::SendToParoxos(int invId, int group)
 {
     const Document doc = read(invId);
     if (doc.found)
-        sendToParoxos(doc, group);
+        sendToParoxos(doc, group, Editor);
 }
 
 void TDocumentTransmission::sendToMyData(const Document& doc, int group, const Caller& caller)
@@ -199,7 +209,7 @@ void TDocumentTransmission::sendToMyData(const Document& doc, int group, const C
     module.aCancel_myDATA();
 }
 
-void TDocumentTransmission::sendToParoxos(const Document& doc, int group)
+void TDocumentTransmission::sendToParoxos(const Document& doc, int group, const Caller& caller)
 {
     if (m_rec.ParoxosId == Provider::Epsilon) {
         EpsilonSession* session = m_dm.EpsilonConnection();
@@ -215,6 +225,11 @@ void TDocumentTransmission::sendToParoxos(const Document& doc, int group)
     submission.invId = doc.targetId();
     submission.day = doc.targetDay();
     submission.group = group;
+    // The editor hands every document to the provider and the listing leaves
+    // out what the provider does not take (the other group, a series numbered
+    // by hand): only a document it takes says that nothing went.
+    submission.reportEmptyListing = caller.reportNothingToSend
+                                    || (ProviderGroupTakes(group, doc.targetSaleMv()) && !doc.targetManual());
     if (doc.sendDoc == 1 && doc.seriesTypeId > 0 && !doc.cancellation()) {
         submission.cancellation = false;
     } else if (doc.cancelsThroughTheCancelled()) {

@@ -62,7 +62,8 @@ public:
         "Έχει επιλεγεί παραστατικο διακίνησης αλλά υπάρχει λάθος\r\nμε την ημερομηνία έναρξης διακίνησης του myDATA.");
     static inline const QString& NoProviderConnection = ProviderHandOff::NoConnection;
     static inline const QString ProviderNotActive = QStringLiteral("Ο επιλεγμένος πάροχος δεν είναι ενεργός!");
-    static inline const QString NoRecordsToSubmit = QStringLiteral("Δεν υπάρχουν εγγραφές για αποστολή στον Πάροχο σας.");
+    // The list's recalculation says it of myDATA too.
+    static inline const QString& NoRecordsToSubmit = ProviderHandOff::NoRecordsToSubmit;
 
 private:
     struct Document;
@@ -73,7 +74,7 @@ private:
     Document read(int invId) const;
     void route(const Document& doc, const Caller& caller);
     void sendToMyData(const Document& doc, int group, const Caller& caller);
-    void sendToParoxos(const Document& doc, int group);
+    void sendToParoxos(const Document& doc, int group, const Caller& caller);
 
     Database& m_db;
     TDmMain& m_dm;

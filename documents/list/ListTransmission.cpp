@@ -24,19 +24,10 @@ constexpr int ProviderLostMyDataFailure = 2;
 // 1 wholesale, 2 retail; nothing when the provider does not take it.
 std::optional<int> providerGroup(const TMyDataRec& rec, int srSaleMv)
 {
-    auto in = [srSaleMv](std::initializer_list<int> kinds) {
-        return std::find(kinds.begin(), kinds.end(), srSaleMv) != kinds.end();
-    };
-    switch (rec.ParoxosSubmitType) {
-    case 0:
-        return 0;
-    case 1:
-        return in({110, 130, 140}) ? std::optional<int>(1) : std::nullopt;
-    case 2:
-        return in({120, 150, 210}) ? std::optional<int>(2) : std::nullopt;
-    default:
+    const int group = rec.ParoxosSubmitType;
+    if (group < 0 || group > 2 || !ProviderGroupTakes(group, srSaleMv))
         return std::nullopt;
-    }
+    return group;
 }
 
 TProviderSubmission submissionOf(const TListedDocument& doc, int group)
@@ -136,7 +127,9 @@ void TListTransmission::ResendRejected(const TListedDocument& doc)
     }
     if (!m_provider)
         throw Error(ProviderHandOff::NoConnection);
-    m_provider->ResendRejected(rec, submissionOf(doc, 0));
+    TProviderSubmission submission = submissionOf(doc, 0);
+    submission.reportEmptyListing = true;
+    m_provider->ResendRejected(rec, submission);
 }
 
 void TransmissionFailureMark::CheckAdminCode(Database& db, const QString& code)

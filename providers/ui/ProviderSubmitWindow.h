@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/app/MyDataRec.h"
+#include "shell/app/ProviderHandOff.h"
 
 #include <QDialog>
 #include <memory>
@@ -65,8 +66,8 @@ public:
     static inline const QString NotActivated = QStringLiteral(
         "Δεν έχετε ενεργοποιήσει την αποστολή\r\n\r\nπαραστατικών μέσω παρόχου ηλεκτ. τιμολόγησης!");
     static inline const QString NotActive = QStringLiteral("Ο επιλεγμένος πάροχος δεν είναι ενεργός!");
-    static inline const QString NoRecordsText = QStringLiteral("Δεν υπάρχουν εγγραφές για αποστολή στον Πάροχο σας.");
-    static inline const QString NoCancelsText = QStringLiteral("Δεν υπάρχουν ακυρώσεις για αποστολή στον Πάροχο σας.");
+    static inline const QString& NoRecordsText = ProviderHandOff::NoRecordsToSubmit;
+    static inline const QString& NoCancelsText = ProviderHandOff::NoCancelsToSubmit;
     static inline const QString SendStep = QStringLiteral("Υπολογισμός Παραστ. Παρόχου ");
     static inline const QString CancelStep = QStringLiteral("Υπολογισμός Ακυρωτ. Παρόχου ");
     static inline const QString FinalStep = QStringLiteral("Τελικός Υπολογισμός!");

@@ -18,13 +18,31 @@ struct TProviderSubmission {
     QDate day;                 // its date
     int group = 0;             // 0 any document, 1 wholesale (110, 130, 140), 2 retail (210, 120, 150)
     bool cancellation = false; // cancel the document at the provider instead of sending it
+    // The provider's listing holding nothing for this document says so too
+    // (the list's commands; the editor only for a document the provider takes).
+    bool reportEmptyListing = false;
 };
+
+// Whether a group takes a document of this sales kind (SrSaleMv).
+inline bool ProviderGroupTakes(int group, int srSaleMv)
+{
+    switch (group) {
+    case 0:
+        return true;
+    case 1:
+        return srSaleMv == 110 || srSaleMv == 130 || srSaleMv == 140;
+    case 2:
+        return srSaleMv == 210 || srSaleMv == 120 || srSaleMv == 150;
+    default:
+        return false;
+    }
+}
 
 // The e-invoicing provider's side of the road after issuing, written by the
 // providers' library: sends (or cancels) one document through the company's
 // provider (rec.ParoxosId), but only when it belongs to the group and is not
-// manually numbered. It shows its own messages (nothing to send, the
-// provider's refusals) and raises none of them.
+// manually numbered. It shows its own messages (nothing to send or to cancel,
+// the provider's refusals) and raises none of them.
 class ProviderHandOff {
 public:
     virtual ~ProviderHandOff() = default;
@@ -51,6 +69,9 @@ public:
     }
 
     static inline const QString NoConnection = QStringLiteral("Δεν υπάρχει σύνδεση με τον πάροχο σας!\r\n");
+    // What a run with nothing to send (or to cancel) says.
+    static inline const QString NoRecordsToSubmit = QStringLiteral("Δεν υπάρχουν εγγραφές για αποστολή στον Πάροχο σας.");
+    static inline const QString NoCancelsToSubmit = QStringLiteral("Δεν υπάρχουν ακυρώσεις για αποστολή στον Πάροχο σας.");
 };
 
 class EpsilonSession;

@@ -94,6 +94,51 @@ TEST_P(ParoxosHandOffTest, ADocumentWithNothingToSendSaysSo)
     EXPECT_EQ(provider->sends().size(), 1);
 }
 
+// A listing without the document: the editor says nothing of a document the
+// provider does not take (the other group, a series numbered by hand), which
+// goes its own way, and tells of one it takes (here: dated before the
+// provider's start); the list's recalculation tells of any.
+TEST_P(ParoxosHandOffTest, AnEmptyListingIsToldOfOnlyWhereTheProviderWasExpected)
+{
+    struct Case {
+        const char* name;
+        int submitType;
+        bool manual;
+        QDate providerStart;
+        bool recalculated; // by the list, else issued in the editor
+        bool told;
+    };
+    const QDate start(2024, 1, 1);
+    const QDate afterTheDocument(2024, 4, 1);
+    db().exec(QStringLiteral("UPDATE COMPANY SET MyData_autoSubmit = 0")); // the provider's part alone
+    const Case cases[] = {
+        {"editor: the other group", 2, false, start, false, false},
+        {"editor: numbered by hand", 0, true, start, false, false},
+        {"editor: before the provider's start", 0, false, afterTheDocument, false, true},
+        {"list: the other group", 2, false, start, true, true},
+        {"list: before the provider's start", 0, false, afterTheDocument, true, true},
+    };
+    int invId = 400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++invId;
+        submitType(c.submitType);
+        db().exec(QStringLiteral("UPDATE SERIES SET IsManual = ? WHERE SeriesID = ?"), {c.manual ? 1 : 0, InvoiceSeries});
+        db().exec(QStringLiteral("UPDATE E_PROVIDERS SET ProviderStartDate = ?"), {QDateTime(c.providerStart, QTime())});
+        addDomesticInvoice(invId);
+        prompt->clear();
+        TDmMain dm(db(), 0, 0, QStringLiteral("demo"));
+        TDocumentTransmission transmission(db(), dm, handOff.get());
+        if (c.recalculated)
+            transmission.ResubmitInvoice(invId);
+        else
+            transmission.SubmitInvoice(invId);
+        EXPECT_EQ(prompt->texts(), c.told ? QStringList{ProviderHandOff::NoRecordsToSubmit} : QStringList{})
+            << prompt->texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(provider->sends().isEmpty());
+    }
+}
+
 // A cancellation not sent itself cancels the document it cancels at the provider.
 TEST_P(ParoxosHandOffTest, ACancellationGoesAsTheCancelledDocumentsCancellation)
 {
