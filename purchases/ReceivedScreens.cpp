@@ -1,5 +1,6 @@
 #include "purchases/ReceivedScreens.h"
 
+#include "masterdata/ColumnValueFilters.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
 
@@ -104,11 +105,7 @@ SqlFilter TPurchasesFilter::filter(const Database& db) const
     for (const auto& [field, text] : Texts(*this))
         if (!text->trimmed().isEmpty())
             f.add(ContainsText(db, spec.column(field)->sqlExpression(), text->trimmed()));
-    QStringList fields = columnValues.keys();
-    fields.sort(); // the same text for the same choices, so a statement is prepared once
-    for (const QString& field : fields)
-        if (spec.column(field))
-            f.add(ValuesFilter(spec, field, columnValues.value(field)));
+    f.add(ColumnValuesFilter(spec, columnValues));
     return f;
 }
 

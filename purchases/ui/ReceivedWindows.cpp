@@ -1,5 +1,6 @@
 #include "purchases/ui/ReceivedWindows.h"
 
+#include "masterdata/ColumnValueFilters.h"
 #include "masterdata/ListExport.h"
 #include "masterdata/ui/ColumnFilter.h"
 #include "masterdata/ui/GridFooter.h"
@@ -103,9 +104,6 @@ ListWindowConfig requestConfig()
 }
 
 QString money(double v) { return QLocale().toString(v, 'f', 2) + QStringLiteral(" €"); }
-
-// The greatest number of values a title offers.
-constexpr int OfferedValues = 1000;
 
 } // namespace
 
@@ -427,33 +425,19 @@ void TFrmMRequest::filterColumn(int column)
     others.columnValues.remove(field);
     if (byName)
         others.CustName.clear();
-    QStringList texts;
-    QHash<QString, QVariantList> valuesOf;
-    for (const QVariant& v : DistinctListValues(m_db, list().spec(), field, others.filter(m_db), OfferedValues)) {
-        const QString text = v.isNull() ? QString() : ListDisplayText(shownColumn, v);
-        if (!valuesOf.contains(text))
-            texts << text;
-        valuesOf[text] << v;
-    }
+    const OfferedColumnValues offered(m_db, list().spec(), shownColumn, others.filter(m_db));
     TColumnFilter current;
-    if (m_filter.columnValues.contains(field)) {
-        QStringList chosen;
-        for (const QVariant& v : m_filter.columnValues.value(field))
-            chosen << (v.isNull() ? QString() : ListDisplayText(shownColumn, v));
-        current.values = chosen;
-    }
+    if (m_filter.columnValues.contains(field))
+        current.values = offered.textsOf(m_filter.columnValues.value(field));
     if (byName)
         current.contains = m_filter.CustName;
-    TColumnFilterDialog dialog(shownColumn.title, texts, current, byName, this);
+    TColumnFilterDialog dialog(shownColumn.title, offered.texts(), current, byName, this);
     if (RunModal(dialog) != QDialog::Accepted)
         return;
     const TColumnFilter given = dialog.value();
     TPurchasesFilter next = m_filter;
     if (given.values) {
-        QVariantList values;
-        for (const QString& text : *given.values)
-            values << valuesOf.value(text);
-        next.columnValues.insert(field, values);
+        next.columnValues.insert(field, offered.valuesOf(*given.values));
     } else {
         next.columnValues.remove(field);
     }

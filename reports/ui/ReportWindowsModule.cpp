@@ -69,6 +69,7 @@ QList<ReportWindowKind> Kinds()
         c.seriesList = true;
         c.groupedCheck = true;
         c.numberedRows = true;
+        c.columnFilters = true;
         c.csvForm = CsvForm::GreekAnsi();
         kinds << ReportWindowKind{c, [] { return QList<ReportDefinition>{ItemsPerCustomer(false), ItemsPerCustomer(true)}; }};
     }
@@ -79,6 +80,7 @@ QList<ReportWindowKind> Kinds()
         c.seriesList = true;
         c.groupedCheck = true;
         c.numberedRows = true;
+        c.columnFilters = true;
         c.csvForm = CsvForm::GreekAnsi();
         kinds << ReportWindowKind{c, [] { return QList<ReportDefinition>{CustomersPerItem(false), CustomersPerItem(true)}; }};
     }

@@ -1,8 +1,10 @@
 #include "reports/ui/TReportWindow.h"
 
 #include "documents/ui/EditorDialogs.h"
+#include "masterdata/ui/ColumnFilter.h"
 #include "masterdata/ui/GridFooter.h"
 #include "masterdata/ui/MasterListModel.h"
+#include "masterdata/ui/ModalDialogs.h"
 #include "printing/ReportOutput.h"
 #include "reports/PartyAnalysisReports.h"
 #include "reports/ForecastReport.h"
@@ -63,6 +65,8 @@ struct TReportWindow::Mode {
     MasterListModel* model = nullptr;
     QTableView* grid = nullptr;
     TGridFooter* footer = nullptr;
+    TFilterHeader* header = nullptr; // the titles with their filter marks; null without them
+    ColumnValueChoices choices;      // what the titles' filters let through
     bool fitted = false;
 };
 
@@ -395,8 +399,18 @@ void TReportWindow::addMode(ReportDefinition definition)
     layout->setSpacing(0);
     m->grid = new QTableView(page);
     m->grid->setObjectName(m_modes.empty() ? QStringLiteral("gReport") : QStringLiteral("gReportGrouped"));
+    if (m_config.columnFilters) {
+        m->header = new TFilterHeader(m->grid);
+        m->grid->setHorizontalHeader(m->header);
+    }
     m->model = new MasterListModel(m->report.list(), m->grid);
     SetUpListGrid(m->grid, m->model, m_config.numberedRows);
+    if (m->header) {
+        for (int c = 0; c < m->model->columnCount(); ++c)
+            m->header->setFilterable(c, true);
+        connect(m->header, &TFilterHeader::filterButtonClicked, this,
+                [this](int column) { RunReportingErrors([&] { filterColumn(column); }); });
+    }
     m->footer = new TGridFooter(m->grid, page);
     m->footer->setObjectName(m->grid->objectName() + QStringLiteral("Footer"));
     layout->addWidget(m->grid, 1);
@@ -512,11 +526,58 @@ void TReportWindow::fillMaterials()
     }
 }
 
+void TReportWindow::filterColumn(int column)
+{
+    Mode& m = mode();
+    if (!m.header || !m.report.isOpen())
+        return;
+    MasterList& list = m.report.list();
+    const QString field = m.model->fieldOf(column);
+    const ListColumn& shown = m.model->columnAt(column);
+    // The values the other columns' filters leave, under the texts the grid shows.
+    const OfferedColumnValues offered(m_db, list.spec(), shown, ColumnValuesFilter(list.spec(), m.choices, field));
+    TColumnFilter current;
+    if (m.choices.contains(field))
+        current.values = offered.textsOf(m.choices.value(field));
+    TColumnFilterDialog dialog(shown.title, offered.texts(), current, false, this);
+    if (RunModal(dialog) != QDialog::Accepted)
+        return;
+    const TColumnFilter given = dialog.value();
+    if (given.values)
+        m.choices.insert(field, offered.valuesOf(*given.values));
+    else
+        m.choices.remove(field);
+    m.header->setFiltered(column, given.values.has_value());
+    std::exception_ptr failure;
+    m.model->reset([&] {
+        try {
+            list.setFilter(ColumnValuesFilter(list.spec(), m.choices));
+            list.open();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    showFooter(m);
+    if (failure)
+        std::rethrow_exception(failure);
+    SelectListRow(m.grid, *m.model, list, 0);
+}
+
+void TReportWindow::clearColumnFilters(Mode& m)
+{
+    m.choices.clear();
+    m.report.list().setFilter({});
+    if (m.header)
+        for (int c = 0; c < m.model->columnCount(); ++c)
+            m.header->setFiltered(c, false);
+}
+
 void TReportWindow::run()
 {
     Mode& m = mode();
     std::exception_ptr failure;
     m.model->setBoldColumn(-1);
+    clearColumnFilters(m);
     m.model->reset([&] {
         try {
             m.report.run(selection());
@@ -568,11 +629,9 @@ void TReportWindow::printToPdf()
 {
     RunReportingErrors([&] {
         const PreparedReport prepared = PrepareReportPrint(report());
-        const QString proposed = m_lastPdf.isEmpty()
-                                     ? (report().definition().pdfName.isEmpty() ? QString()
-                                                                                : report().definition().pdfName + QStringLiteral(".pdf"))
-                                     : m_lastPdf;
-        const QString path = chooseFile(QStringLiteral("Αποθήκευση αρχείου ως"), proposed, QStringLiteral("Αρχεία PDF (*.pdf)"));
+        const QString pdf = QStringLiteral(".pdf");
+        const QString proposed = m_lastPdf.isEmpty() ? ProposedFileName(report().definition().pdfName, pdf) : m_lastPdf;
+        const QString path = chooseFile(QStringLiteral("Αποθήκευση αρχείου ως"), proposed, QStringLiteral("Αρχεία PDF (*.pdf)"), pdf);
         if (path.isEmpty())
             return;
         WriteReportPdf(prepared, path, ReportPdfInfo(report().definition()));
@@ -586,7 +645,7 @@ void TReportWindow::exportRows(const QString& title, const QString& extension, c
     RunReportingErrors([&] {
         if (!report().hasRows())
             throw Error(NothingToExport);
-        const QString path = chooseFile(title, report().definition().pdfName + extension, filter);
+        const QString path = chooseFile(title, ProposedFileName(report().definition().pdfName, extension), filter, extension);
         if (!path.isEmpty())
             write(report().exportTable(), path);
     });
@@ -604,11 +663,12 @@ void TReportWindow::exportToCsv()
                [this](const ExportTable& table, const QString& path) { WriteCsv(table, path, m_config.csvForm); });
 }
 
-QString TReportWindow::chooseFile(const QString& title, const QString& proposed, const QString& filter)
+QString TReportWindow::chooseFile(const QString& title, const QString& proposed, const QString& filter,
+                                  const QString& ending)
 {
-    if (fileChooser())
-        return fileChooser()(this, title, proposed, filter);
-    return AskSaveFileName(this, title, DocumentsFolder(), proposed, filter);
+    const QString chosen = fileChooser() ? fileChooser()(this, title, proposed, filter)
+                                         : AskSaveFileName(this, title, DocumentsFolder(), proposed, filter, ending.mid(1));
+    return EndedSaveFileName(chosen, ending);
 }
 
 void TReportWindow::searchCustomer()
@@ -653,9 +713,15 @@ void TReportWindow::setGrouped(bool grouped)
     m_current = grouped ? 1 : 0;
     for (auto& other : m_modes)
         if (other.get() != &mode())
-            other->model->reset([&] { other->report.close(); });
+            other->model->reset([&] {
+                other->report.close();
+                clearColumnFilters(*other);
+            });
     Mode& m = mode();
-    m.model->reset([&] { m.report.close(); });
+    m.model->reset([&] {
+        m.report.close();
+        clearColumnFilters(m);
+    });
     m.footer->clear();
     m_pages->setCurrentIndex(m_current);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "masterdata/ColumnValueFilters.h"
 #include "masterdata/ListExport.h"
 #include "reports/Report.h"
 #include "shell/ui/TChildBaseForm.h"
@@ -44,6 +45,7 @@ struct ReportWindowConfig {
     bool groupedCheck = false;          // "Συγκεντρωτικά:" switches between the two reports
     bool titleSort = true;              // a title click sorts the shown rows
     bool numberedRows = false;          // the rows numbered at the left
+    bool columnFilters = false;         // the titles offer each column's values to filter the result by
     QString layoutName;                 // a grid layout kept between runs; empty: none
     QString runAction = QStringLiteral("aGetSales");
     QString runCaption = QStringLiteral("Εκτέλεση");
@@ -69,7 +71,8 @@ public:
     static inline const QString CustomerNotFound = QStringLiteral("Ο πελάτης δεν βρέθηκε.");
     static inline const QString NothingToExport = QStringLiteral("Δεν βρέθηκαν εγγραφές για εξαγωγή!");
 
-    // Tests: answers the save dialogs (title, proposed name, filter), empty for a cancel.
+    // Tests: answers the save dialogs (title, proposed name, filter), empty for a cancel;
+    // what it answers is ended as the dialog's answer is.
     using FileChooser = std::function<QString(QWidget* parent, const QString& title, const QString& proposed,
                                               const QString& filter)>;
     static void setFileChooser(FileChooser chooser);
@@ -95,6 +98,8 @@ public:
     static inline const QString FooterCaption = QStringLiteral("Συν.");
     // The series list: every entry ticked, or none.
     void checkAllSeries(bool checked);
+    // The filter in a column's title, as its mark asks for it (the shown grid's column).
+    void filterColumn(int column);
 
     // What the user chose, as the next run reads it.
     ReportSelection selection() const;
@@ -135,7 +140,10 @@ private:
     void showFooter(Mode& m);
     void chooseDates();
     void fillMaterials();
-    QString chooseFile(const QString& title, const QString& proposed, const QString& filter);
+    // The save dialog's file, ending in the ending (".pdf") whatever was typed.
+    QString chooseFile(const QString& title, const QString& proposed, const QString& filter, const QString& ending);
+    // Every value lets through again (a new run, another mode).
+    void clearColumnFilters(Mode& m);
     // The shown result to a file the user chooses; an empty result is refused.
     void exportRows(const QString& title, const QString& extension, const QString& filter,
                     const std::function<void(const ExportTable&, const QString&)>& write);

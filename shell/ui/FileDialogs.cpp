@@ -2,6 +2,7 @@
 
 #include "shell/core/AppHome.h"
 #include "shell/core/PrivateFiles.h"
+#include "shell/core/UserPrompt.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -43,6 +44,27 @@ QString AskSaveFileName(QWidget* parent, const QString& title, const QString& fo
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first();
+}
+
+QString WithFileEnding(const QString& path, const QString& ending)
+{
+    if (path.isEmpty() || path.endsWith(ending, Qt::CaseInsensitive))
+        return path;
+    return path + ending;
+}
+
+QString EndedSaveFileName(const QString& chosen, const QString& ending)
+{
+    const QString ended = WithFileEnding(chosen, ending);
+    // The dialog asked about the name as typed; the ended one is another file.
+    if (ended != chosen && QFileInfo::exists(ended) && !UserPrompt::current().confirm(ReplaceFileQuestion.arg(ended)))
+        return {};
+    return ended;
+}
+
+QString ProposedFileName(const QString& base, const QString& ending)
+{
+    return base.isEmpty() ? QString() : WithFileEnding(base, ending);
 }
 
 QString AskOpenFileName(QWidget* parent, const QString& title, const QString& folder, const QString& filter)

@@ -23,6 +23,19 @@ QString FileDialogStart(const QString& folder, const QString& proposed);
 // the file of the ended name).
 QString AskSaveFileName(QWidget* parent, const QString& title, const QString& folder, const QString& proposed,
                         const QString& filter, const QString& defaultSuffix = {});
+// The path ending in the ending (".pdf", in any case), as it is or with the
+// ending added; empty stays empty.
+QString WithFileEnding(const QString& path, const QString& ending);
+// What a save dialog (or a test's chooser in its place) answered, ending in
+// the ending: a name typed without it gets it, and a file of that name, which
+// nobody was asked about yet, is replaced only after the user agrees
+// (ReplaceFileQuestion). Empty for a cancel or a "no".
+QString EndedSaveFileName(const QString& chosen, const QString& ending);
+inline const QString ReplaceFileQuestion = QStringLiteral("Το αρχείο %1 υπάρχει ήδη.\r\nΝα αντικατασταθεί ;");
+// The name a save dialog proposes: the base with the ending, or none for no base
+// (never a bare ".xlsx").
+QString ProposedFileName(const QString& base, const QString& ending);
+
 // The open dialog; empty when the user cancelled.
 QString AskOpenFileName(QWidget* parent, const QString& title, const QString& folder, const QString& filter);
 

@@ -1,10 +1,8 @@
 #include "shell/ui/ReceiptToolBar.h"
 
-#include "shell/core/UserPrompt.h"
 #include "shell/ui/FileDialogs.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -41,13 +39,6 @@ TReceiptToolBar AddReceiptToolBar(QWidget* window, const TReceiptActionNames& na
     return t;
 }
 
-QString WithPdfEnding(const QString& path)
-{
-    if (path.isEmpty() || path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        return path;
-    return path + QStringLiteral(".pdf");
-}
-
 QString AskReceiptPdfPath(QWidget* window, const QString& proposed, const ReceiptPdfChooser& chooser)
 {
     // The dialog itself ends a name without a dot in ".pdf" and asks before
@@ -55,11 +46,7 @@ QString AskReceiptPdfPath(QWidget* window, const QString& proposed, const Receip
     const QString path = chooser ? chooser(window, proposed)
                                  : AskSaveFileName(window, QStringLiteral("Αποθήκευση αρχείου ως"), HomePdfFolder(),
                                                    proposed, QStringLiteral("Αρχεία PDF (*.pdf)"), QStringLiteral("pdf"));
-    const QString ended = WithPdfEnding(path);
-    // A name the ending was added to here is a file nobody was asked about yet.
-    if (ended != path && QFileInfo::exists(ended) && !UserPrompt::current().confirm(ReplacePdfQuestion.arg(ended)))
-        return {};
-    return ended;
+    return EndedSaveFileName(path, QStringLiteral(".pdf"));
 }
 
 } // namespace qv

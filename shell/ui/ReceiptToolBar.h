@@ -35,8 +35,5 @@ TReceiptToolBar AddReceiptToolBar(QWidget* window, const TReceiptActionNames& na
 // ".pdf" gets the ending (a file of that name asked about before it is replaced).
 using ReceiptPdfChooser = std::function<QString(QWidget* window, const QString& proposed)>;
 QString AskReceiptPdfPath(QWidget* window, const QString& proposed, const ReceiptPdfChooser& chooser);
-// The path ending in ".pdf" (in any case), as it is or with the ending added.
-QString WithPdfEnding(const QString& path);
-inline const QString ReplacePdfQuestion = QStringLiteral("Το αρχείο %1 υπάρχει ήδη.\r\nΝα αντικατασταθεί ;");
 
 } // namespace qv

@@ -15,7 +15,9 @@
 #include "shell/core/PrivateFiles.h"
 #include "shell/db/StoredValues.h"
 #include "shell/ui/DateEdit.h"
+#include "shell/ui/FileDialogs.h"
 #include "shell/ui/ReceiptToolBar.h"
+#include "tests/masterdata/FilterMarks.h"
 #include "tests/masterdata/MasterWindowsTestKit.h"
 #include "tests/printing/PrintTestKit.h"
 #include "tests/purchases/BridgeTestKit.h"
@@ -74,14 +76,6 @@ protected:
         return -1;
     }
     static QString money(double v) { return QLocale().toString(v, 'f', 2) + QStringLiteral(" €"); }
-    // A click on the filter mark of a title, as the user clicks it.
-    static void clickFilterMark(TFilterHeader* header, int column)
-    {
-        const QRect mark = header->filterButtonRect(column);
-        ASSERT_TRUE(mark.isValid()) << column;
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, mark.center());
-        QApplication::processEvents();
-    }
     // A hand entry of a kind, posted as the entry window posts it (the lists hear of it).
     void postEntry(AccountKind kind, int custId, double amount)
     {
@@ -227,7 +221,7 @@ TEST_P(PurchaseWindows, ACollectionIsEnteredPrintedAndMailed)
     prompt.clear();
     prompt.answer(PromptButton::No);
     w.aPrintTakingToPdf();
-    EXPECT_EQ(prompt.texts(), QStringList{ReplacePdfQuestion.arg(typed + QStringLiteral(".pdf"))});
+    EXPECT_EQ(prompt.texts(), QStringList{ReplaceFileQuestion.arg(typed + QStringLiteral(".pdf"))});
     QFile kept(typed + QStringLiteral(".pdf"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("kept"));
@@ -516,7 +510,7 @@ TEST_P(PurchaseWindows, TheReceivedDocumentsListFiltersAndShowsDetails)
         EXPECT_EQ(f.textEdit(), nullptr) << "only the name takes a text";
         f.valuesList()->item(1)->setCheckState(Qt::Unchecked); // 800000001
     };
-    clickFilterMark(list.filterHeader(), vatColumn);
+    qv::test::ClickFilterMark(list.filterHeader(), vatColumn);
     EXPECT_EQ(offered, (QStringList{TColumnFilterDialog::AllValues, "800000001", "800000002"}));
     ASSERT_EQ(list.list().rowCount(), 2);
     EXPECT_EQ(sumUnder("totalNetValue"), money(60));
@@ -528,12 +522,12 @@ TEST_P(PurchaseWindows, TheReceivedDocumentsListFiltersAndShowsDetails)
         ASSERT_NE(f.textEdit(), nullptr);
         f.textEdit()->setText(QStringLiteral("βητα"));
     };
-    clickFilterMark(list.filterHeader(), nameColumn);
+    qv::test::ClickFilterMark(list.filterHeader(), nameColumn);
     EXPECT_EQ(offered, (QStringList{TColumnFilterDialog::AllValues, "ΒΗΤΑ ΤΕΧΝΙΚΗ"}));
     EXPECT_EQ(list.list().rowCount(), 2);
     EXPECT_EQ(list.currentFilter().CustName, QStringLiteral("βητα"));
     answer = [](TColumnFilterDialog& f) { f.textEdit()->setText(QStringLiteral("γαμμα")); };
-    clickFilterMark(list.filterHeader(), nameColumn);
+    qv::test::ClickFilterMark(list.filterHeader(), nameColumn);
     EXPECT_EQ(list.list().rowCount(), 0);
     EXPECT_EQ(list.footer()->text(columnOf(list, QStringLiteral("totalNetValue"))), money(0));
     // A click on the title beside the mark still sorts.
@@ -596,7 +590,7 @@ TEST_P(PurchaseWindows, TheReceivedDocumentsListFiltersAndShowsDetails)
 
     // The title's mark of the filtered column: its filter cleared, every line again.
     answer = [](TColumnFilterDialog& f) { f.clearFilter(); };
-    clickFilterMark(linesHeader, 2);
+    qv::test::ClickFilterMark(linesHeader, 2);
     EXPECT_EQ(lines->rowCount(), 2);
     EXPECT_FALSE(linesHeader->isFiltered(2));
 }

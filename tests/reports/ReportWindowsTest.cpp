@@ -1,11 +1,14 @@
 #include "documents/ui/EditorDialogs.h"
 #include "masterdata/XlsxSheet.h"
+#include "masterdata/ui/MasterListModel.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "reports/ForecastReport.h"
 #include "reports/ui/ReportWindowsModule.h"
 #include "reports/ui/TReportWindow.h"
 #include "reports/ui/TfrExpToEsEX.h"
 #include "shell/ui/DateEdit.h"
+#include "shell/ui/FileDialogs.h"
+#include "tests/masterdata/FilterMarks.h"
 #include "tests/printing/PrintTestKit.h"
 #include "tests/reports/ReportFixture.h"
 #include "tests/support/Screenshot.h"
@@ -30,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 namespace qv::test {
 
@@ -53,6 +57,13 @@ protected:
             }
             if (auto* search = qobject_cast<TfrSearchInvMtrl*>(&dialog); search && pickMaterial) {
                 search->grid()->setCurrentIndex(search->grid()->model()->index(0, 0));
+                return int(QDialog::Accepted);
+            }
+            if (auto* filter = qobject_cast<TColumnFilterDialog*>(&dialog); filter && answerFilter) {
+                offered.clear();
+                for (int i = 0; i < filter->valuesList()->count(); ++i)
+                    offered << filter->valuesList()->item(i)->text();
+                answerFilter(*filter);
                 return int(QDialog::Accepted);
             }
             return int(QDialog::Rejected);
@@ -117,6 +128,8 @@ protected:
     QStringList asked;
     QStringList dialogs;
     bool pickMaterial = false; // the material search picks its first row, else is cancelled
+    std::function<void(TColumnFilterDialog&)> answerFilter; // what the user ticks in a title's filter
+    QStringList offered;                                     // the values the last filter offered
     QPointer<TReportWindow> window; // a closed window frees itself
 };
 
@@ -430,6 +443,75 @@ TEST_P(ReportWindowsTest, PartyAnalysesSwitchBetweenDetailedAndGrouped)
     trigger("aGetSales");
     EXPECT_EQ(shown(5), (QStringList{"02/05/2024|ΤΙΠ-2|Πελάτης Χονδρικής|0,000|100,00",
                                      "03/05/2024|ΠΤΔΑ-1|Πελάτης Χονδρικής|-2,000|-20,00"}));
+}
+
+// The newer windows' titles offer each column's values, over the rows the
+// other columns' filters leave; the sums, the exports and the print take the
+// rows let through, a title click beside the mark still sorts, and a new run
+// shows every row again. Their save dialogs propose no bare ending (these
+// windows have no file name of their own) and end a name typed without one,
+// asking before the ended name replaces a file.
+TEST_P(ReportWindowsTest, TheNewerWindowsFilterByTheirTitlesAndEndTheFilesTheyWrite)
+{
+    TReportWindow& w = open(QStringLiteral("TfrSalesMtrlPerCustm"));
+    w.dateChoice()->setCurrentIndex(2);
+    chooseCustomer(QStringLiteral("Χονδρ"));
+    trigger("aGetSales");
+    ASSERT_EQ(shown(2), (QStringList{"02/05/2024|ΤΙΠ-2", "03/05/2024|ΠΤΔΑ-1"}));
+    auto* header = qobject_cast<TFilterHeader*>(w.grid()->horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    constexpr int DocumentColumn = 1;
+    constexpr int QuantityColumn = 4;
+
+    answerFilter = [](TColumnFilterDialog& f) { f.valuesList()->item(1)->setCheckState(Qt::Unchecked); };
+    ClickFilterMark(header, DocumentColumn);
+    EXPECT_EQ(offered, (QStringList{TColumnFilterDialog::AllValues, "ΠΤΔΑ-1", "ΤΙΠ-2"}));
+    EXPECT_EQ(shown(2), QStringList{"02/05/2024|ΤΙΠ-2"});
+    EXPECT_TRUE(header->isFiltered(DocumentColumn));
+    EXPECT_EQ(w.footerText(QStringLiteral("LnAmount")), QStringLiteral("100,00 €"));
+    // Another title offers what the first filter leaves, and keeps everything when nothing is unticked.
+    answerFilter = [](TColumnFilterDialog&) {};
+    ClickFilterMark(header, QuantityColumn);
+    EXPECT_EQ(offered, (QStringList{TColumnFilterDialog::AllValues, "0,000"}));
+    EXPECT_FALSE(header->isFiltered(QuantityColumn));
+    EXPECT_EQ(w.grid()->model()->rowCount(), 1);
+
+    // The exports and the print take the rows shown; the dialogs propose no name.
+    chosenFile = QStringLiteral("filtered");
+    trigger("aExcelExp");
+    EXPECT_EQ(asked.last(), QStringLiteral("Επιλογή αρχείου: "));
+    const QList<XlsxRow> sheet = XlsxSheet::readFirst(files.filePath(QStringLiteral("filtered.xlsx")), 6);
+    ASSERT_EQ(sheet.size(), 2);
+    EXPECT_EQ(sheet[1].cell(1), QStringLiteral("ΤΙΠ-2"));
+    trigger("aExpToCsv");
+    EXPECT_EQ(asked.last(), QStringLiteral("Αποθήκευση αρχείου ως: "));
+    QFile csv(files.filePath(QStringLiteral("filtered.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll().count("\r\n"), 2);
+    chosenFile = QStringLiteral("filtered.Μάιος");
+    trigger("aPrintToPdf");
+    EXPECT_EQ(asked.last(), QStringLiteral("Αποθήκευση αρχείου ως: "));
+    ASSERT_TRUE(QFile::exists(files.filePath(QStringLiteral("filtered.Μάιος.pdf"))));
+    EXPECT_FALSE(PdfText(files.filePath(QStringLiteral("filtered.Μάιος.pdf"))).contains(QStringLiteral("ΠΤΔΑ-1")));
+    // The ended name is a file the dialog did not ask about: the user is asked before it is replaced.
+    chosenFile = QStringLiteral("filtered");
+    prompt.clear();
+    prompt.answer(PromptButton::No);
+    trigger("aExcelExp");
+    EXPECT_EQ(prompt.texts(), QStringList{ReplaceFileQuestion.arg(files.filePath(QStringLiteral("filtered.xlsx")))});
+    EXPECT_EQ(XlsxSheet::readFirst(files.filePath(QStringLiteral("filtered.xlsx")), 6).size(), 2);
+
+    // A title click beside the mark sorts the rows let through.
+    const QRect title(header->sectionViewportPosition(DocumentColumn) + 4, 2, 10, 10);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title.center());
+    EXPECT_EQ(w.report().list().sortField(), static_cast<MasterListModel*>(w.grid()->model())->fieldOf(DocumentColumn));
+    EXPECT_EQ(w.grid()->model()->rowCount(), 1);
+
+    // A new run shows every row again.
+    trigger("aGetSales");
+    EXPECT_EQ(w.grid()->model()->rowCount(), 2);
+    EXPECT_FALSE(header->isFiltered(DocumentColumn));
+    EXPECT_EQ(w.footerText(QStringLiteral("LnAmount")), QStringLiteral("80,00 €"));
 }
 
 // The description search of the customers-per-item window: an empty box is
