@@ -28,6 +28,8 @@ qv_install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Configures once and builds the targets named (none: all of them, every
+# test suite included).
 qv_build() {
   export CCACHE_BASEDIR="$QV_ROOT/.."
   export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
@@ -37,8 +39,14 @@ qv_build() {
   if [ ! -f "$QV_BUILD/CMakeCache.txt" ]; then
     cmake -S "$QV_ROOT" -B "$QV_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
   fi
-  cmake --build "$QV_BUILD" -j "$jobs"
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake --build "$QV_BUILD" -j "$jobs" "${targets[@]}"
 }
+
+# What the program needs to run: its executable and the mail sender that runs
+# beside it (the libraries they link come with them), not the tests.
+QV_PROGRAM_TARGETS=(quorvantela quorvantela-mailsender)
 
 # The fuzz targets of tests/fuzz, built with clang's libFuzzer into
 # build/fuzz (a project of their own); tools/fuzz runs them on demand.
@@ -55,7 +63,8 @@ qv_build_fuzz() {
   cmake --build "$dir" -j "${QV_JOBS:-$(nproc)}"
 }
 
+# Installs what is missing and builds the targets named (none: all).
 qv_setup() {
   qv_install_missing
-  qv_build
+  qv_build "$@"
 }
