@@ -5,10 +5,9 @@
 #include "mydata/MyDataInsert.h"
 #include "mydata/MyDataRecalc.h"
 #include "providers/EpsilonConnection.h"
-#include "providers/ProvidersModule.h"
-#include "shell/app/SubsystemModule.h"
 #include "shell/core/StandardQuestions.h"
 #include "tests/documents/EditorWindowFixture.h"
+#include "tests/providers/ProgramHandOff.h"
 #include "tests/support/FakeProvider.h"
 
 #include <QAction>
@@ -23,9 +22,7 @@ protected:
         EditorWindowDbTest::SetUp();
         if (IsSkipped())
             return;
-        ProgramServices services;
-        ProvidersModule().installServices(services);
-        handOff = services.providerHandOffs(db(), [this] { return session.get(); });
+        handOff = ProgramHandOff(db(), [this] { return session.get(); });
     }
     void TearDown() override
     {

@@ -1,7 +1,6 @@
 #include "providers/ParoxosHandOff.h"
-#include "providers/ProvidersModule.h"
-#include "shell/app/SubsystemModule.h"
 #include "shell/app/TDmMain.h"
+#include "tests/providers/ProgramHandOff.h"
 #include "tests/providers/ProviderFixture.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/FakeProvider.h"
@@ -26,10 +25,7 @@ protected:
         Provider1DocumentsTest::SetUp();
         if (IsSkipped())
             return;
-        ProgramServices services;
-        ProvidersModule().installServices(services);
-        ASSERT_TRUE(services.providerHandOffs);
-        handOff = services.providerHandOffs(db(), {});
+        handOff = test::ProgramHandOff(db());
     }
     void TearDown() override
     {
@@ -164,9 +160,7 @@ protected:
         Provider2DocumentsTest::SetUp();
         if (IsSkipped())
             return;
-        ProgramServices services;
-        ProvidersModule().installServices(services);
-        handOff = services.providerHandOffs(db(), [this]() { return dmMain->EpsilonConnection(); });
+        handOff = test::ProgramHandOff(db(), [this]() { return dmMain->EpsilonConnection(); });
     }
     void TearDown() override
     {
