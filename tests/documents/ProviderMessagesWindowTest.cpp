@@ -1,14 +1,17 @@
 // What the editor and the documents list say when the company's e-invoicing
-// provider has nothing to send or to cancel, driven offscreen as a user
-// would, with the program's hand-off to fake providers, on both engines.
+// provider has nothing to send or to cancel, or cannot be reached at all,
+// driven offscreen as a user would, with the program's hand-off to fake
+// providers, on both engines.
 #include "documents/ui/TfrInvoices.h"
 #include "mydata/MyDataInsert.h"
 #include "mydata/MyDataRecalc.h"
 #include "providers/EpsilonConnection.h"
+#include "providers/ProviderExchange.h"
 #include "shell/core/StandardQuestions.h"
 #include "tests/documents/EditorWindowFixture.h"
 #include "tests/providers/ProgramHandOff.h"
 #include "tests/support/FakeProvider.h"
+#include "tests/support/FakeSmtpServer.h"
 
 #include <QAction>
 
@@ -22,17 +25,20 @@ protected:
         EditorWindowDbTest::SetUp();
         if (IsSkipped())
             return;
-        handOff = ProgramHandOff(db(), [this] { return session.get(); });
+        handOff = ProgramHandOff(db(), [this] { return program().EpsilonConnection(); });
     }
     void TearDown() override
     {
+        window.reset();
         handOff.reset();
-        session.reset();
+        started.reset();
         provider1.reset();
         provider2.reset();
         EditorWindowDbTest::TearDown();
     }
-    TNewInvContext context() override { return TNewInvContext{db(), *main, handOff.get(), {}, {}, &registerClients}; }
+    TNewInvContext context() override { return TNewInvContext{db(), program(), handOff.get(), {}, {}, &registerClients}; }
+    // The shared data module the windows are given: the one the program's start left, once started.
+    TDmMain& program() { return started ? *started : *main; }
 
     // Provider 1 of the submit type as the company's provider, on a fake expecting the company's login.
     void useProvider1(int submitType)
@@ -41,19 +47,29 @@ protected:
         provider1 = std::make_unique<FakeProvider1>(QStringLiteral("user"), QStringLiteral("κωδικός"));
         db().exec(QStringLiteral("UPDATE E_PROVIDERS SET ProviderSendUrl = ? WHERE ProviderId = 1"), {provider1->url()});
     }
-    // Provider 2 instead, its session logged in to a fake.
+    // Provider 2 instead, the program logged in to a fake at its start.
     void useProvider2()
     {
         useProvider(2, 0);
         provider2 = std::make_unique<FakeProvider2>();
-        session = std::make_unique<TEpsilonJWT>(EpsilonLoginSettings{provider2->url(), QStringLiteral("key"),
-                                                                     QStringLiteral("user"), QStringLiteral("κωδικός"),
-                                                                     ClientGuardMs});
+        db().exec(QStringLiteral("UPDATE E_PROVIDERS SET ProviderLoginUrl = ? WHERE ProviderId = 2"), {provider2->url()});
+        startProgram();
+    }
+    // The program's start on this workstation, which logs in to provider 2
+    // (its session then sends where the login says).
+    void startProgram()
+    {
+        window.reset();
+        started = std::make_unique<TDmMain>(db(), 0, 0, QStringLiteral("test"), [] { return std::make_unique<TEpsilonJWT>(); });
+        ASSERT_TRUE(started->DataModuleCreate());
+        started->vClntSrv = main->vClntSrv;
+        started->vClntVlSer = main->vClntVlSer;
+        ASSERT_NE(started->EpsilonConnection(), nullptr);
     }
     std::unique_ptr<TfrInvoices> listWindow()
     {
         auto w = std::make_unique<TfrInvoices>(TInvoicesContext{
-            db(), *main, handOff.get(), [](const TNewInvRequest&, QWidget*) -> QDialog* { return nullptr; },
+            db(), program(), handOff.get(), [](const TNewInvRequest&, QWidget*) -> QDialog* { return nullptr; },
             [](QWidget*) { return QString(); }, {}});
         w->resize(1200, 500);
         w->show();
@@ -69,32 +85,61 @@ protected:
             }
         FAIL() << "document " << invId << " not listed";
     }
+    // A wholesale invoice entered and issued in the editor (saved, printed); its id.
+    int issueInEditor()
+    {
+        TfrNewInv& w = open();
+        enterInvoice(w, kInvoice, QStringLiteral("090000045"), QStringLiteral("εμπορευμα 24*"), QStringLiteral("2"));
+        prompt.answer(PromptButton::Yes); // save
+        prompt.answer(PromptButton::Yes); // print
+        w.postAction()->trigger();
+        QApplication::processEvents();
+        return w.Data().doc().header().InvID;
+    }
+    // A command of the documents list given on the document's row.
+    void listCommand(int invId, const QString& command)
+    {
+        std::unique_ptr<TfrInvoices> w = listWindow();
+        selectDocument(*w, invId);
+        w->command(command)->trigger();
+        QApplication::processEvents();
+    }
+    qsizetype providerRequests() const
+    {
+        if (provider2)
+            return provider2->sends().size() + provider2->cancellations().size() + provider2->statusRequests().size();
+        return provider1->sends().size() + provider1->cancellations().size() + provider1->statusRequests().size();
+    }
 
     std::unique_ptr<FakeProvider1> provider1;
     std::unique_ptr<FakeProvider2> provider2;
-    std::unique_ptr<TEpsilonJWT> session;
+    std::unique_ptr<TDmMain> started; // the program's start logged in to provider 2
     std::unique_ptr<ProviderHandOff> handOff;
 };
 
 // The cancellation of an invoice the provider never took, issued in the
-// editor: the provider has nothing of it to cancel, and says so.
+// editor: the provider has nothing of it to cancel, and says so; either provider.
 TEST_P(ProviderMessagesWindow, TheEditorSaysThereIsNothingToCancelAtTheProvider)
 {
-    useProvider1(0);
-    const int cancelled = issued(kInvoice, customer, {{QStringLiteral("000004"), 2}});
-    InsertInvToMyData(db(), cancelled, false); // staged, never sent
-    TfrNewInv& w = open({tInvCmd::cmcancelInvo, cancelled});
-    prompt.answer(PromptButton::Yes); // save
-    prompt.answer(PromptButton::Yes); // print
-    w.postAction()->trigger();
-    QApplication::processEvents();
+    for (int providerId : {1, 2}) {
+        SCOPED_TRACE(providerId);
+        providerId == 1 ? useProvider1(0) : useProvider2();
+        const int cancelled = issued(kInvoice, customer, {{QStringLiteral("000004"), 2}});
+        InsertInvToMyData(db(), cancelled, false); // staged, never sent
+        prompt.clear();
+        TfrNewInv& w = open({tInvCmd::cmcancelInvo, cancelled});
+        prompt.answer(PromptButton::Yes); // save
+        prompt.answer(PromptButton::Yes); // print
+        w.postAction()->trigger();
+        QApplication::processEvents();
 
-    const int cancellation = w.Data().doc().header().InvID;
-    EXPECT_EQ(stored(cancellation, "SeriesID"), QString::number(kInvoiceCancellation));
-    EXPECT_NE(stored(cancellation, "InvNum"), QStringLiteral("0"));
-    EXPECT_EQ(prompt.texts(), (QStringList{StandardQuestions::ConfirmSave, StandardQuestions::ConfirmPrint,
-                                           ProviderHandOff::NoCancelsToSubmit}));
-    EXPECT_TRUE(provider1->cancellations().isEmpty());
+        const int cancellation = w.Data().doc().header().InvID;
+        EXPECT_EQ(stored(cancellation, "SeriesID"), QString::number(kInvoiceCancellation));
+        EXPECT_NE(stored(cancellation, "InvNum"), QStringLiteral("0"));
+        EXPECT_EQ(prompt.texts(), (QStringList{StandardQuestions::ConfirmSave, StandardQuestions::ConfirmPrint,
+                                               ProviderHandOff::NoCancelsToSubmit}));
+        EXPECT_EQ(providerRequests(), 0);
+    }
 }
 
 // The list's recalculation of a retail receipt while the provider takes the
@@ -133,6 +178,54 @@ TEST_P(ProviderMessagesWindow, TheListsResendSaysTheProviderHasNothingToSend)
     QApplication::processEvents();
     EXPECT_EQ(prompt.texts(), QStringList{ProviderHandOff::NoRecordsToSubmit});
     EXPECT_TRUE(provider2->sends().isEmpty());
+}
+
+// Neither provider can be reached at all (nothing listens where the document
+// goes): the editor's issue, the list's recalculation and provider 2's resend
+// say there is no connection, nothing reaches the provider, and a send keeps
+// its transmission-failure mark.
+TEST_P(ProviderMessagesWindow, AProviderThatCannotBeReachedSaysThereIsNoConnection)
+{
+    const QString unreached = QStringLiteral("https://127.0.0.1:%1").arg(UnusedLocalPort());
+    const QString noConnection = QStringLiteral("Exception\r\n") + ProviderUnreachable::NoInternet;
+    for (int providerId : {1, 2}) {
+        SCOPED_TRACE(providerId);
+        int signedBefore = 0; // a document provider 2 signed while it could be reached
+        if (providerId == 1) {
+            useProvider1(0);
+            db().exec(QStringLiteral("UPDATE E_PROVIDERS SET ProviderSendUrl = ? WHERE ProviderId = 1"), {unreached});
+        } else {
+            useProvider2();
+            provider2->next(FakeProvider2::Answer::Signed);
+            signedBefore = issueInEditor();
+            ASSERT_EQ(provider2->sends().size(), 1);
+            // The public-sector recipient's codes, as the user gives them: a resend is due.
+            db().exec(QStringLiteral("UPDATE INVOICES SET AAITCode = 'AAIT-1', ADAMCode = 'ADAM-1' WHERE InvID = ?"),
+                      {signedBefore});
+            provider2->setSendAddress(unreached);
+            startProgram();
+        }
+        const qsizetype requestsBefore = providerRequests();
+
+        prompt.clear();
+        const int invoice = issueInEditor();
+        EXPECT_EQ(prompt.texts(), (QStringList{StandardQuestions::ConfirmSave, StandardQuestions::ConfirmPrint, noConnection}));
+        EXPECT_EQ(stored(invoice, "MyData_TransmissionFailure"), QStringLiteral("1"));
+
+        prompt.clear();
+        prompt.answer(PromptButton::Ok);
+        listCommand(invoice, QStringLiteral("aInsToMyData"));
+        EXPECT_EQ(prompt.texts(), (QStringList{MyDataRecalcTexts::Question, noConnection}));
+        EXPECT_EQ(stored(invoice, "MyData_TransmissionFailure"), QStringLiteral("1"));
+
+        if (signedBefore) {
+            prompt.clear();
+            listCommand(signedBefore, QStringLiteral("aResendToEpsilonParoxos"));
+            EXPECT_EQ(prompt.texts(), QStringList{noConnection});
+        }
+        EXPECT_EQ(providerRequests(), requestsBefore);
+        EXPECT_TRUE(mydata->received().isEmpty());
+    }
 }
 
 QV_INSTANTIATE_ENGINES(ProviderMessagesWindow);
