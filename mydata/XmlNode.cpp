@@ -1,27 +1,14 @@
 #include "mydata/XmlNode.h"
 
+#include "mydata/XmlAmountText.h"
 #include "shell/core/Errors.h"
-#include "shell/core/PrivateFiles.h"
-#include "shell/core/Rounding.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstring>
-#include <optional>
 #include <sstream>
 
 namespace qv::mydata {
-
-namespace {
-
-QString fromUtf8(const char* text) { return QString::fromUtf8(text); }
-
-std::string toUtf8(const QString& text) { return text.toStdString(); }
-
-} // namespace
 
 // All of an element's text and CDATA children together, so that a comment or
 // processing instruction inside it does not cut it short.
@@ -33,56 +20,6 @@ QString ElementText(pugi::xml_node element)
             text += c.value();
     return QString::fromUtf8(text);
 }
-
-namespace {
-
-// The plain decimal form of a finite value with at most 15 significant digits:
-// built from the digits of the scientific form so that no exponent and no
-// locale ever reaches the text.
-QString plainDecimal(double value)
-{
-    if (value == 0.0)
-        return QStringLiteral("0");
-    const QString sci = QString::number(value, 'e', 14); // -d.dddddddddddddde+xx, always "."
-    const bool negative = sci.startsWith(u'-');
-    const qsizetype ePos = sci.indexOf(u'e');
-    QString digits;
-    for (qsizetype i = 0; i < ePos; ++i)
-        if (sci[i].isDigit())
-            digits += sci[i];
-    const int exponent = sci.mid(ePos + 1).toInt();
-
-    QString whole;
-    QString fraction;
-    if (exponent >= 0) {
-        if (exponent + 1 >= digits.size()) {
-            whole = digits + QString(exponent + 1 - digits.size(), u'0');
-        } else {
-            whole = digits.left(exponent + 1);
-            fraction = digits.mid(exponent + 1);
-        }
-    } else {
-        whole = QStringLiteral("0");
-        fraction = QString(-exponent - 1, u'0') + digits;
-    }
-    while (fraction.endsWith(u'0'))
-        fraction.chop(1);
-    QString text = whole;
-    if (!fraction.isEmpty())
-        text += u'.' + fraction;
-    if (text == QLatin1String("0"))
-        return text;
-    return negative ? u'-' + text : text;
-}
-
-QString nonFinite(double value)
-{
-    if (std::isnan(value))
-        return QStringLiteral("NaN");
-    return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-}
-
-} // namespace
 
 int NodeLayout::indexOf(const char* localName) const
 {
@@ -99,234 +36,6 @@ const char* LocalName(const char* qualifiedName)
 {
     const char* colon = std::strchr(qualifiedName, ':');
     return colon ? colon + 1 : qualifiedName;
-}
-
-// ---- value forms ---------------------------------------------------------
-
-namespace {
-
-// The amount's text into buf (at least AmountTextSize bytes), NUL-terminated:
-// two decimals of the value rounded to the cent; "0.00" for any zero.
-constexpr size_t AmountTextSize = 400;
-const char* amountText(double value, char* buf)
-{
-    if (!std::isfinite(value)) {
-        std::strcpy(buf, std::isnan(value) ? "NaN" : value > 0 ? "INF" : "-INF");
-        return buf;
-    }
-    if (value == 0.0)
-        return "0.00";
-    const auto written = [buf](bool negative, long long cents) -> const char* {
-        if (cents == 0)
-            return "0.00";
-        *WriteCents(buf, cents, negative) = '\0';
-        return buf;
-    };
-    // Most amounts lie within a quarter of a cent of a whole number of cents.
-    // Below 10^11 their 15 significant digits differ from the value by under
-    // 0.005 of a cent (and the product by 100 by under 0.002), so those digits
-    // round to the same cents: no digits need writing.
-    if (std::fabs(value) < 1e11) {
-        const double scaled = std::fabs(value) * 100;
-        const double nearest = std::nearbyint(scaled);
-        if (std::fabs(scaled - nearest) < 0.25)
-            return written(value < 0, (long long)nearest);
-    }
-    // RoundValue's rule on the value's 15 significant digits, written as the
-    // cents it keeps: the same text as the rounded double's, without going
-    // through printf and strtod (std::to_chars writes printf's digits).
-    char sci[32];
-    const auto end = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14).ptr;
-    const bool negative = sci[0] == '-';
-    const char* e = std::find(sci, end, 'e');
-    int exponent = 0;
-    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
-    const int keep = exponent + 3; // digits at or above the cents' place
-    if (keep < 15) {
-        if (keep < 0)
-            return "0.00";
-        char digits[15] = {};
-        int n = 0;
-        for (const char* p = sci + (negative ? 1 : 0); p < e; ++p)
-            if (*p != '.')
-                digits[n++] = *p;
-        long long cents = 0;
-        for (int i = 0; i < keep; ++i)
-            cents = cents * 10 + (digits[i] - '0');
-        if (digits[keep] >= '5')
-            ++cents;
-        return written(negative, cents);
-    }
-    // Values of 10^12 and above keep all their digits: Qt's fixed form, as ever.
-    const QByteArray text = QByteArray::number(RoundValue(value, -2), 'f', 2);
-    std::memcpy(buf, text.constData(), std::min<size_t>(size_t(text.size()) + 1, AmountTextSize));
-    buf[AmountTextSize - 1] = '\0';
-    return buf;
-}
-
-} // namespace
-
-QString AmountToXml(double value)
-{
-    char buf[AmountTextSize];
-    return QString::fromLatin1(amountText(value, buf));
-}
-
-QString DecimalToXml(double value, int maxDecimals)
-{
-    if (!std::isfinite(value))
-        return nonFinite(value);
-    if (maxDecimals >= 0)
-        value = RoundValue(value, -maxDecimals);
-    return plainDecimal(value);
-}
-
-double XmlToDecimal(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return 0.0;
-    if (t.compare(QLatin1String("NaN"), Qt::CaseInsensitive) == 0)
-        return std::nan("");
-    if (t.compare(QLatin1String("INF"), Qt::CaseInsensitive) == 0)
-        return HUGE_VAL;
-    if (t.compare(QLatin1String("-INF"), Qt::CaseInsensitive) == 0)
-        return -HUGE_VAL;
-    bool ok = false;
-    // QString::toDouble is locale-independent: "." only, no group separators.
-    const double value = t.toDouble(&ok);
-    if (!ok)
-        throw Error(QStringLiteral("Το «%1» δεν είναι έγκυρος αριθμός.").arg(text));
-    return value;
-}
-
-QString BooleanToXml(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-
-// ---- document ------------------------------------------------------------
-
-TXMLDocument::TXMLDocument() = default;
-TXMLDocument::~TXMLDocument() = default;
-
-namespace {
-
-// Why a text is refused as an XML document of ours, or nothing: it must be
-// UTF-8 (valid, and so declared when it declares anything) and hold exactly
-// one root element with nothing but comments and blanks beside it.
-std::optional<QString> strictnessProblem(const QByteArray& text, const pugi::xml_document& parsed)
-{
-    QByteArrayView body(text);
-    if (body.startsWith("\xEF\xBB\xBF"))
-        body = body.sliced(3);
-    if (!QUtf8StringView(body).isValidUtf8())
-        return QStringLiteral("δεν είναι έγκυρο UTF-8");
-    const pugi::xml_node declaration = parsed.first_child();
-    if (declaration.type() == pugi::node_declaration) {
-        const QString encoding = fromUtf8(declaration.attribute("encoding").value()).trimmed();
-        if (!encoding.isEmpty() && encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0
-            && encoding.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) != 0)
-            return QStringLiteral("κωδικοποίηση %1 αντί για UTF-8").arg(encoding.left(40));
-    }
-    int roots = 0;
-    for (pugi::xml_node n = parsed.first_child(); n; n = n.next_sibling()) {
-        if (n.type() == pugi::node_element)
-            ++roots;
-        else if ((n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
-                 && !fromUtf8(n.value()).trimmed().isEmpty())
-            return QStringLiteral("κείμενο έξω από το στοιχείο ρίζας");
-    }
-    if (roots == 0)
-        return QStringLiteral("δεν υπάρχει στοιχείο ρίζας");
-    if (roots > 1)
-        return QStringLiteral("%1 στοιχεία ρίζας").arg(roots);
-    return std::nullopt;
-}
-
-} // namespace
-
-void TXMLDocument::loadXml(const QByteArray& text, const QString& whatFor)
-{
-    // As a fragment, so that text beside the root element is kept and seen.
-    pugi::xml_document parsed;
-    const pugi::xml_parse_result result = parsed.load_buffer(
-        text.constData(), size_t(text.size()), pugi::parse_default | pugi::parse_declaration | pugi::parse_fragment,
-        pugi::encoding_utf8);
-    const std::optional<QString> problem =
-        result ? strictnessProblem(text, parsed)
-               : QStringLiteral("%1, θέση %2").arg(fromUtf8(result.description())).arg(qint64(result.offset));
-    if (problem) {
-        const QString what = whatFor.isEmpty() ? QStringLiteral("Το κείμενο") : whatFor;
-        throw Error(QStringLiteral("%1 δεν είναι έγκυρο XML (%2).").arg(what, *problem));
-    }
-    m_doc.reset(parsed);
-    const pugi::xml_node decl = m_doc.first_child();
-    if (decl.type() == pugi::node_declaration) {
-        m_version = fromUtf8(decl.attribute("version").value());
-        m_encoding = fromUtf8(decl.attribute("encoding").value());
-        m_doc.remove_child(decl);
-    } else {
-        m_version.clear();
-        m_encoding.clear();
-    }
-}
-
-void TXMLDocument::setDeclaration(const QString& version, const QString& encoding)
-{
-    m_version = version;
-    m_encoding = encoding;
-}
-
-namespace {
-
-// pugixml's output appended to a QByteArray.
-struct ByteArrayWriter : pugi::xml_writer {
-    explicit ByteArrayWriter(QByteArray& out) : out(out) {}
-    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), qsizetype(size)); }
-    QByteArray& out;
-};
-
-} // namespace
-
-QByteArray TXMLDocument::xml() const
-{
-    QByteArray out;
-    if (!m_version.isEmpty() || !m_encoding.isEmpty()) {
-        out += "<?xml version=\"" + (m_version.isEmpty() ? QByteArray("1.0") : m_version.toUtf8()) + '"';
-        if (!m_encoding.isEmpty())
-            out += " encoding=\"" + m_encoding.toUtf8() + '"';
-        out += "?>";
-    }
-    ByteArrayWriter writer{out};
-    m_doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return out;
-}
-
-void TXMLDocument::saveToFile(const QString& path) const
-{
-    if (!WritePrivateFile(path, xml()))
-        throw Error(QStringLiteral("Δεν ήταν δυνατή η εγγραφή του αρχείου %1.").arg(path));
-}
-
-void TXMLDocument::clear()
-{
-    m_doc.reset();
-}
-
-pugi::xml_node TXMLDocument::root() const { return m_doc.document_element(); }
-
-QByteArray FormatXMLData(const QByteArray& text)
-{
-    pugi::xml_document doc;
-    const pugi::xml_parse_result result =
-        doc.load_buffer(text.constData(), size_t(text.size()),
-                        pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
-    if (!result)
-        throw Error(QStringLiteral("Το κείμενο δεν είναι έγκυρο XML (%1, θέση %2).")
-                        .arg(fromUtf8(result.description()))
-                        .arg(qint64(result.offset)));
-    std::ostringstream stream;
-    // The declaration, when the text had one, is a child node and is kept.
-    doc.save(stream, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
-    return QByteArray::fromStdString(stream.str());
 }
 
 // ---- nodes -----------------------------------------------------------------
@@ -477,7 +186,8 @@ TXMLNode::TXMLNode(const TXMLNode& parent, const char* name, NodeLayout layout) 
     }
     // Below a pending (or unbound) parent: its path, then this element.
     if (parent.m_pending >= MaxPendingDepth)
-        throw Error(QStringLiteral("Ο κόμβος XML «%1» είναι βαθύτερα από όσο επιτρέπεται.").arg(fromUtf8(name)));
+        throw Error(
+            QStringLiteral("Ο κόμβος XML «%1» είναι βαθύτερα από όσο επιτρέπεται.").arg(QString::fromUtf8(name)));
     m_element = parent.m_element;
     m_anchorLayout = parent.m_pending ? parent.m_anchorLayout : parent.m_layout;
     std::copy(parent.m_path, parent.m_path + parent.m_pending, m_path);
@@ -526,8 +236,8 @@ QString TXMLNode::localName() const
 {
     const pugi::xml_node e = resolve();
     if (!e.empty())
-        return fromUtf8(LocalName(e.name()));
-    return m_name ? fromUtf8(m_name) : QString();
+        return QString::fromUtf8(LocalName(e.name()));
+    return m_name ? QString::fromUtf8(m_name) : QString();
 }
 
 QByteArray TXMLNode::xml() const
@@ -549,16 +259,16 @@ void TXMLNode::declareNamespace(const QString& prefix, const QString& uri)
 void TXMLNode::setAttribute(const QString& name, const QString& value)
 {
     pugi::xml_node e = materialise();
-    const std::string n = toUtf8(name);
+    const std::string n = name.toStdString();
     pugi::xml_attribute a = e.attribute(n.c_str());
     if (a.empty())
         a = e.append_attribute(n.c_str());
-    a.set_value(toUtf8(value).c_str());
+    a.set_value(value.toStdString().c_str());
 }
 
 QString TXMLNode::attribute(const QString& name) const
 {
-    return fromUtf8(resolve().attribute(toUtf8(name).c_str()).value());
+    return QString::fromUtf8(resolve().attribute(name.toStdString().c_str()).value());
 }
 
 pugi::xml_node TXMLNode::child(const char* name) const
@@ -646,9 +356,9 @@ qint64 ElementToInteger(pugi::xml_node element, const char* name)
     const qint64 value = text.toLongLong(&ok);
     if (!ok) {
         if (element.empty())
-            throw Error(QStringLiteral("Λείπει το στοιχείο «%1».").arg(fromUtf8(name)));
+            throw Error(QStringLiteral("Λείπει το στοιχείο «%1».").arg(QString::fromUtf8(name)));
         throw Error(QStringLiteral("Το στοιχείο «%1» δεν έχει ακέραιη τιμή («%2»).")
-                        .arg(fromUtf8(name), text));
+                        .arg(QString::fromUtf8(name), text));
     }
     return value;
 }
@@ -666,14 +376,14 @@ double TXMLNode::readDecimal(const char* name) const
 {
     const pugi::xml_node c = child(name);
     if (c.empty())
-        throw Error(QStringLiteral("Λείπει το στοιχείο «%1».").arg(fromUtf8(name)));
+        throw Error(QStringLiteral("Λείπει το στοιχείο «%1».").arg(QString::fromUtf8(name)));
     return XmlToDecimal(ElementText(c));
 }
 
 void TXMLNode::writeAmount(const char* name, double value)
 {
     char buf[AmountTextSize];
-    writeRaw(name, amountText(value, buf));
+    writeRaw(name, AmountText(value, buf));
 }
 
 void TXMLNode::writeDecimal(const char* name, double value, int maxDecimals)
@@ -690,9 +400,9 @@ bool TXMLNode::readBoolean(const char* name) const
     if (text == QLatin1String("false") || text == QLatin1String("0"))
         return false;
     if (c.empty())
-        throw Error(QStringLiteral("Λείπει το στοιχείο «%1».").arg(fromUtf8(name)));
+        throw Error(QStringLiteral("Λείπει το στοιχείο «%1».").arg(QString::fromUtf8(name)));
     throw Error(QStringLiteral("Το στοιχείο «%1» δεν έχει τιμή αληθές/ψευδές («%2»).")
-                    .arg(fromUtf8(name), text));
+                    .arg(QString::fromUtf8(name), text));
 }
 
 void TXMLNode::writeBoolean(const char* name, bool value) { writeRaw(name, value ? "true" : "false"); }
@@ -700,79 +410,9 @@ void TXMLNode::writeBoolean(const char* name, bool value) { writeRaw(name, value
 void RaiseListIndexError(const char* tag, int index, int count)
 {
     throw Error(QStringLiteral("Δεν υπάρχει στοιχείο «%1» με α/α %2 (υπάρχουν %3).")
-                    .arg(fromUtf8(tag))
+                    .arg(QString::fromUtf8(tag))
                     .arg(index)
                     .arg(count));
-}
-
-// ---- value lists -----------------------------------------------------------
-
-int TXMLLongList::count() const { return int(m_parent.children(m_tag).size()); }
-
-qint64 TXMLLongList::item(int index) const
-{
-    const auto items = m_parent.children(m_tag);
-    if (index < 0 || index >= int(items.size()))
-        RaiseListIndexError(m_tag, index, int(items.size()));
-    return ElementToInteger(items[size_t(index)], m_tag);
-}
-
-void TXMLLongList::add(qint64 value)
-{
-    m_parent.insertChild(m_tag).text().set(QByteArray::number(value).constData());
-}
-
-void TXMLLongList::insert(int index, qint64 value)
-{
-    m_parent.insertChild(m_tag, index).text().set(QByteArray::number(value).constData());
-}
-
-void TXMLLongList::deleteItem(int index)
-{
-    const auto items = m_parent.children(m_tag);
-    if (index < 0 || index >= int(items.size()))
-        RaiseListIndexError(m_tag, index, int(items.size()));
-    items[size_t(index)].parent().remove_child(items[size_t(index)]);
-}
-
-void TXMLLongList::clear()
-{
-    for (auto& e : m_parent.children(m_tag))
-        e.parent().remove_child(e);
-}
-
-int TXMLTextCollection::count() const { return int(children(itemTag()).size()); }
-
-QString TXMLTextCollection::item(int index) const
-{
-    const auto items = children(itemTag());
-    if (index < 0 || index >= int(items.size()))
-        RaiseListIndexError(itemTag(), index, int(items.size()));
-    return ElementText(items[size_t(index)]);
-}
-
-void TXMLTextCollection::add(const QString& value)
-{
-    insertChild(itemTag()).text().set(toUtf8(value).c_str());
-}
-
-void TXMLTextCollection::insert(int index, const QString& value)
-{
-    insertChild(itemTag(), index).text().set(toUtf8(value).c_str());
-}
-
-void TXMLTextCollection::deleteItem(int index)
-{
-    const auto items = children(itemTag());
-    if (index < 0 || index >= int(items.size()))
-        RaiseListIndexError(itemTag(), index, int(items.size()));
-    items[size_t(index)].parent().remove_child(items[size_t(index)]);
-}
-
-void TXMLTextCollection::clear()
-{
-    for (auto& e : children(itemTag()))
-        e.parent().remove_child(e);
 }
 
 } // namespace qv::mydata
