@@ -151,6 +151,11 @@ private:
 
     void readCompany();
     void sortRows();
+    // A run works on the listing (opened when it is not) and counts from nought.
+    void startRun();
+    // Raises what keeps a run from posting: an open transaction of the
+    // caller's, or a cSr.dat that cannot be read.
+    void requireRunCanPost() const;
     void sendDocument(const TMyDataListingRow& row);
     void aSubmitData(const TMyDataListingRow& row, const QByteArray& body);
     void processSendReply(const TMyDataListingRow& row, const HttpResponse& reply);

@@ -1,0 +1,158 @@
+#include "mydata/MyDataSubmitDM.h"
+
+#include "mydata/MyDataSubmitParts.h"
+#include "shell/core/Clock.h"
+#include "shell/core/Errors.h"
+#include "shell/core/SafeFileName.h"
+#include "shell/core/UserPrompt.h"
+#include "shell/db/Database.h"
+#include "shell/db/Transaction.h"
+#include "shell/net/HttpClient.h"
+
+#include <QUrl>
+#include <cstring>
+
+namespace qv {
+
+// ---- cancellation run --------------------------------------------------------------------
+
+void TMyDataSubmitDM::aCancel_myDATA()
+{
+    startRun();
+    if (m_rows.empty())
+        return;
+
+    std::vector<TMyDataListingRow> pending;
+    for (const TMyDataListingRow& row : m_rows)
+        if (row.sInfo == 3)
+            pending.push_back(row);
+    // Each attempt is committed before its post, and the settings file names
+    // where the posts go: neither may fail half way through the run.
+    if (!pending.empty()) {
+        try {
+            requireRunCanPost();
+        } catch (...) {
+            submit::showRunError(std::current_exception());
+            return;
+        }
+    }
+    // Each cancellation fails alone: its failure is shown and the next one goes.
+    m_archive = std::make_unique<SubmissionArchiveRun>();
+    for (const TMyDataListingRow& row : pending) {
+        try {
+            if (!FmyDataSubKey.isOpen())
+                FmyDataSubKey.open(m_storedSubKey);
+            cancelDocument(row);
+        } catch (...) {
+            submit::showRunError(std::current_exception());
+        }
+        FInvMARK.clear();
+    }
+    FmyDataSubKey.close();
+    try {
+        std::unique_ptr<SubmissionArchiveRun> run = std::move(m_archive);
+        run->sync();
+        showSummary(RunKind::Cancel);
+    } catch (...) {
+        submit::showRunError(std::current_exception());
+    }
+}
+
+void TMyDataSubmitDM::cancelDocument(const TMyDataListingRow& row)
+{
+    if (currentState(row) != 3)
+        return;
+    FInvMARK = row.MyData_DHMark;
+    log(QStringLiteral(" CancelSubmissionSTART: "), row);
+    // Committed before the post: a cancellation whose reply is never stored
+    // may have been made, and the answer to the next post names its MARK.
+    {
+        Transaction tx(m_db);
+        m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHCancelAttemptDate = ? "
+                                 "WHERE MyData_DHID = ? AND MyData_DHInvID = ?"),
+                  {Clock::current().now(), row.MyData_DHID, row.MyData_DHInvID});
+        tx.commit();
+    }
+
+    HttpResponse reply;
+    try {
+        reply = post(serviceUrl(QStringLiteral("CancelInvoice?mark="))
+                         + QString::fromLatin1(QUrl::toPercentEncoding(FInvMARK)),
+                     QByteArray());
+    } catch (const HttpTransportError& e) {
+        UserPrompt::current().error(e.message());
+    }
+    if (reply.status >= 400)
+        UserPrompt::current().error(submit::statusText(reply));
+    if (reply.status != 200)
+        throw Error(QStringLiteral("Server Response: ") + QString::number(reply.status) + QStringLiteral("\r\n")
+                    + reply.reason);
+
+    FRespFileName = QStringLiteral("Response_") + SafeFileName(row.MyData_DHinvCode) + QStringLiteral("_cancel.xml");
+    mydata::TXMLDocument replyDoc;
+    try {
+        replyDoc.loadXml(reply.body, QStringLiteral("Η απάντηση του myDATA"));
+    } catch (...) {
+        FRespFileName = archive(FRespFileName, reply.body, ArchiveRenumber::Numbered);
+        throw;
+    }
+    // The archive copy says which MARK was cancelled and when it was sent.
+    pugi::xml_node root = replyDoc.root();
+    for (pugi::xml_node response = root.first_child(); response; response = response.next_sibling()) {
+        if (response.type() != pugi::node_element || std::strcmp(mydata::LocalName(response.name()), "response") != 0)
+            continue;
+        const QByteArray name = response.name();
+        const QByteArray prefix = name.contains(':') ? name.left(name.indexOf(':') + 1) : QByteArray();
+        response.prepend_child(QByteArray(prefix + "cancelSendDate").constData())
+            .text()
+            .set(FormatIsoTimestamp(Clock::current().now()).toUtf8().constData());
+        response.prepend_child(QByteArray(prefix + "invoiceMark").constData()).text().set(FInvMARK.toUtf8().constData());
+        break;
+    }
+    const QByteArray formatted = submit::formattedRoot(replyDoc);
+    FRespFileName = archive(FRespFileName, submit::ArchiveDeclaration + formatted, ArchiveRenumber::Numbered);
+    const mydata::TXMLResponseDoc response = mydata::GetResponseDoc(replyDoc);
+    ProcessCancelResponse(row, response, FInvMARK);
+}
+
+// ---- the cancellation's reply ---------------------------------------------------------------
+
+void TMyDataSubmitDM::ProcessCancelResponse(const TMyDataListingRow& row, const mydata::TXMLResponseDoc& response,
+                                            const QString& AMark)
+{
+    log(QStringLiteral(" ProcessCancelResponse: "), row);
+    const mydata::TXMLResponseType first = response.item(0);
+    if (first.isSuccess()) {
+        storeCancellation(row, QString::number(first.cancellationMark()), AMark);
+    } else if (const auto made = mydata::AlreadyCancelled(first, AMark)) {
+        // Cancelled by an earlier post whose reply was never stored: the
+        // service names the cancellation's MARK.
+        storeCancellation(row, QString::number(*made), AMark);
+    } else {
+        // Answered: no cancellation of this post is pending any more.
+        m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHresponseErrors = ?, MyData_DHUpdDate = ?, "
+                                 "MyData_DHCancelAttemptDate = NULL "
+                                 "WHERE MyData_DHID = ? AND MyData_DHInvID = ? AND MyData_DHMark = ?"),
+                  {submit::cutToColumn(submit::errorsText(first, false)), Clock::current().now(), row.MyData_DHID,
+                   row.MyData_DHInvID, AMark});
+        ++FFailedDocs;
+    }
+    log(QStringLiteral(" CancelSubmissionEND: "), row);
+}
+
+void TMyDataSubmitDM::storeCancellation(const TMyDataListingRow& row, const QString& cancellationMark,
+                                        const QString& AMark)
+{
+    Transaction tx(m_db);
+    m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHCanceledMark = ?, MyData_DHresponseErrors = NULL, "
+                             "MyData_DHUpdDate = ?, MyData_DHCancelAttemptDate = NULL WHERE MyData_DHID = ? "
+                             "AND MyData_DHInvID = ? AND MyData_DHMark = ? AND MyData_DHIsCancel = 1"),
+              {cancellationMark, Clock::current().now(), row.MyData_DHID, row.MyData_DHInvID, AMark});
+    m_db.exec(QStringLiteral("UPDATE INVOICES SET MyData_cancelledByMark = ? "
+                             "WHERE InvID = ? AND MyData_invoiceMark = ? AND IsCancel = 1"),
+              {cancellationMark, row.MyData_DHInvID, AMark});
+    tx.commit();
+    ++FSubmittedDocs;
+}
+
+} // namespace qv

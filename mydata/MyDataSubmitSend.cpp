@@ -1,0 +1,217 @@
+#include "mydata/MyDataSubmitDM.h"
+
+#include "mydata/InvoiceUid.h"
+#include "mydata/InvoicesDocCheck.h"
+#include "mydata/MyDataSubmitParts.h"
+#include "shell/core/Clock.h"
+#include "shell/core/DailyLog.h"
+#include "shell/core/Errors.h"
+#include "shell/core/LogCategories.h"
+#include "shell/core/SafeFileName.h"
+#include "shell/core/UserPrompt.h"
+#include "shell/db/Database.h"
+#include "shell/db/Transaction.h"
+#include "shell/net/HttpClient.h"
+
+#include <QElapsedTimer>
+
+namespace qv {
+
+// ---- send run ----------------------------------------------------------------------------
+
+void TMyDataSubmitDM::aSendTo_myDATA()
+{
+    startRun();
+    FSendInvFileName.clear();
+    m_timings = {};
+    if (m_rows.empty())
+        return;
+
+    try {
+        std::vector<TMyDataListingRow> pending;
+        for (const TMyDataListingRow& row : m_rows)
+            if (row.sInfo == 1 || row.sInfo == 2)
+                pending.push_back(row);
+        if (pending.empty() && FOnNoRecordToSumbit) {
+            FOnNoRecordToSumbit(*this);
+            return;
+        }
+        WriteDailyLog(FCompanyVatNum + QStringLiteral(" After filter Count: ") + QString::number(pending.size()),
+                      LogCategory::MyDataSubmissions);
+        // Without the company's myDATA user and key nothing is posted: the
+        // documents stay staged for a later run.
+        if (!pending.empty()
+            && (FmyDataUserId.trimmed().isEmpty() || m_storedSubKey.isNull() || m_storedSubKey.toString().isEmpty())) {
+            UserPrompt::current().warn(NoCredentials);
+            return;
+        }
+        if (!pending.empty()) {
+            requireRunCanPost();
+            FmyDataSubKey.open(m_storedSubKey);
+        }
+        // The archive copies are synced once, after the last reply is stored.
+        m_archive = std::make_unique<SubmissionArchiveRun>();
+        for (const TMyDataListingRow& row : pending)
+            sendDocument(row);
+        FmyDataSubKey.close();
+        m_archive->sync();
+        m_archive.reset();
+        showSummary(RunKind::Send);
+    } catch (...) {
+        FmyDataSubKey.close();
+        m_archive.reset(); // synced as far as it goes
+        endAfterFailure(std::current_exception());
+    }
+}
+
+void TMyDataSubmitDM::sendDocument(const TMyDataListingRow& row)
+{
+    // The listing may be older than the document's state: another run or
+    // workstation may have sent it meanwhile, and it must not go twice.
+    const int state = currentState(row);
+    if (state != 1 && state != 2)
+        return;
+
+    // An earlier post that was never confirmed may have reached myDATA: the
+    // document goes again with its transmission-failure mark, and a reply
+    // that it was received already gives its MARK.
+    if (hasUnconfirmedAttempt(row))
+        SetTransmissionFailure(row);
+
+    log(QStringLiteral(" StartXML: "), row);
+    QElapsedTimer building;
+    building.start();
+    if (!m_builder)
+        throw Error(NoBuilder);
+    // A fresh request per document: nothing of a failed one is carried over.
+    mydata::TXMLDocument requestDoc;
+    mydata::TXMLInvoicesDoc request = mydata::GetInvoicesDoc(requestDoc);
+    m_builder(m_db, row, request);
+    if (row.MyData_DHinvCode.isEmpty())
+        throw Error(MissingInvCode);
+
+    // A document that the schema would refuse is not posted; its reasons are
+    // stored as its errors and the run goes on.
+    QStringList problems;
+    for (const QStringList& invoiceProblems : mydata::CheckInvoicesDocBeforeSend(request))
+        problems += invoiceProblems;
+    if (!problems.isEmpty()) {
+        storeRefusal(row, ErrorsHeading + problems.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"),
+                     AttemptAnswered::No);
+        ++FFailedDocs;
+        return;
+    }
+
+    const QString code = SafeFileName(row.MyData_DHinvCode);
+    FSendInvFileName = QStringLiteral("InvoicesDoc_") + code + QLatin1Char('_')
+                       + Clock::current().now().toString(QStringLiteral("HHmmss")) + QStringLiteral(".xml");
+    FRespFileName = QStringLiteral("Response_") + code + QLatin1Char('_')
+                    + Clock::current().now().toString(QStringLiteral("HHmmss")) + QStringLiteral(".xml");
+
+    const QByteArray body = mydata::FormatXMLData(request.xml());
+    FSendInvFileName = archive(FSendInvFileName, submit::ArchiveDeclaration + body, ArchiveRenumber::AfterTime);
+    log(QStringLiteral(" EndXML: "), row);
+    recordAttempt(row, mydata::InvoiceUid(request.item(0)));
+    m_timings.buildNs += building.nsecsElapsed();
+    aSubmitData(row, body);
+}
+
+bool TMyDataSubmitDM::hasUnconfirmedAttempt(const TMyDataListingRow& row) const
+{
+    return !m_db
+                .scalar(QStringLiteral("SELECT MyData_DHSendAttemptDate FROM MyData_DocHeader WHERE MyData_DHID = ? "
+                                       "AND COALESCE(MyData_DHMark, '') = ''"),
+                        {row.MyData_DHID})
+                .isNull();
+}
+
+void TMyDataSubmitDM::recordAttempt(const TMyDataListingRow& row, const QString& uid)
+{
+    // Committed before the post: if the program ends before the reply is
+    // stored, the next run knows that myDATA may hold the document.
+    Transaction tx(m_db);
+    m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHSendAttemptDate = ?, MyData_DHSendAttemptUid = ? "
+                             "WHERE MyData_DHID = ? AND MyData_DHInvID = ?"),
+              {Clock::current().now(), uid, row.MyData_DHID, row.MyData_DHInvID});
+    tx.commit();
+}
+
+QString TMyDataSubmitDM::attemptUid(const TMyDataListingRow& row) const
+{
+    return m_db.scalar(QStringLiteral("SELECT MyData_DHSendAttemptUid FROM MyData_DocHeader WHERE MyData_DHID = ?"),
+                       {row.MyData_DHID})
+        .toString();
+}
+
+void TMyDataSubmitDM::aSubmitData(const TMyDataListingRow& row, const QByteArray& body)
+{
+    HttpResponse reply;
+    QElapsedTimer exchange;
+    exchange.start();
+    try {
+        reply = post(serviceUrl(QStringLiteral("SendInvoices")), body);
+        m_timings.httpNs += exchange.nsecsElapsed();
+    } catch (const HttpTransportError& e) {
+        m_timings.httpNs += exchange.nsecsElapsed();
+        // No reply: whether or not myDATA got the request, the document is
+        // marked as not confirmed, stays to be sent again and counts as a
+        // failed send, with its reason.
+        SetTransmissionFailure(row);
+        UserPrompt::current().error(e.message());
+        storeNotConfirmed(row, e.message());
+        return;
+    }
+
+    if (reply.status != 200) {
+        SetTransmissionFailure(row);
+        UserPrompt::current().error(submit::statusText(reply));
+    }
+    if (reply.status == 200) {
+        QElapsedTimer storing;
+        storing.start();
+        processSendReply(row, reply);
+        m_timings.storeNs += storing.nsecsElapsed();
+    } else if (reply.status == 400) {
+        throw Error(Status400 + reply.reason);
+    } else if (reply.status == 401) {
+        throw Error(Status401 + reply.reason);
+    } else if (reply.status == 429 || (reply.status >= 500 && reply.status <= 505)) {
+        SetTransmissionFailure(row);
+        throw Error(reply.status == 429 ? Status429 : Status5xx);
+    } else {
+        // No ResponseDoc came (an informational or redirecting status, a
+        // success without content): the document may or may not be in
+        // myDATA's books; it goes again with its transmission-failure mark.
+        storeNotConfirmed(row, submit::statusText(reply));
+    }
+}
+
+void TMyDataSubmitDM::processSendReply(const TMyDataListingRow& row, const HttpResponse& reply)
+{
+    mydata::TXMLDocument replyDoc;
+    std::optional<mydata::TXMLResponseDoc> response;
+    try {
+        response = mydata::LoadResponseDoc(replyDoc, reply.body);
+        if (response->count() == 0)
+            throw Error(QStringLiteral("Η απάντηση του myDATA δεν έχει στοιχείο response."));
+    } catch (const Error& e) {
+        // Kept as it came, so that what myDATA answered can still be read;
+        // nothing of it is stored, and the document counts as not confirmed.
+        FRespFileName = archive(FRespFileName, reply.body, ArchiveRenumber::AfterTime);
+        storeNotConfirmed(row, e.message());
+        return;
+    }
+    const QByteArray formatted = submit::formattedRoot(replyDoc);
+    FRespFileName = archive(FRespFileName, submit::ArchiveDeclaration + formatted, ArchiveRenumber::AfterTime);
+    ProcessResponse(row, *response, QString::fromUtf8(formatted));
+}
+
+void TMyDataSubmitDM::SetTransmissionFailure(const TMyDataListingRow& row)
+{
+    const QDateTime now = Clock::current().now();
+    m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHtransmissionFailure = 3, MyData_DHtransFailureDate = ?, "
+                             "MyData_DHUpdDate = ? WHERE MyData_DHID = ? AND MyData_DHInvID = ?"),
+              {now, now, row.MyData_DHID, row.MyData_DHInvID});
+}
+
+} // namespace qv
