@@ -1,21 +1,13 @@
 #include "shell/db/Database.h"
 
-#include "shell/core/DateTexts.h"
 #include "shell/core/Errors.h"
 #include "shell/core/PrivateFiles.h"
 #include "shell/db/SqliteExtensions.h"
-#include "shell/db/Transaction.h"
+#include "shell/db/ThreadConnection.h"
 
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QSet>
-#include <QDir>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QThread>
 #include <atomic>
-#include <list>
-#include <optional>
 
 namespace qv {
 
@@ -33,9 +25,7 @@ quint64 threadNumber()
     return number;
 }
 
-// A statement that changes the schema, through any Database of the process,
-// makes every connection's kept statements stale (PostgreSQL refuses a plan
-// whose columns changed) and its remembered tables with them.
+// Moves on with every statement that changes the schema (detail::schemaChanged).
 std::atomic<quint64> g_schemaGeneration{0};
 std::atomic<Database*> g_main{nullptr};
 
@@ -57,61 +47,6 @@ constexpr int kRememberedConnections = 4;
 thread_local RememberedConnection t_remembered[kRememberedConnections];
 thread_local int t_nextRemembered = 0;
 
-DbError errorOf(const QSqlError& e)
-{
-    QString text = e.databaseText().trimmed();
-    if (text.isEmpty())
-        text = e.text().trimmed();
-    return DbError(text, e.nativeErrorCode());
-}
-
-} // namespace
-
-namespace {
-
-// "yyyy-MM-dd HH:mm:ss.zzz" of a date-time: every save stores a few.
-QString sqliteDateTimeText(const QDateTime& when)
-{
-    const QTime time = when.time();
-    char text[23];
-    char* end = time.isValid() ? WriteDayDigits(text, when.date(), '-') : nullptr;
-    if (!end)
-        return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    *end++ = ' ';
-    end = WriteTimeDigits(end, time, ':', '.');
-    return QString::fromLatin1(text, end - text);
-}
-
-// "yyyy-MM-dd" of a day, as QDate::toString(Qt::ISODate) writes it.
-QString dayText(const QDate& day)
-{
-    char text[10];
-    const char* end = WriteDayDigits(text, day, '-');
-    return end ? QString::fromLatin1(text, end - text) : day.toString(Qt::ISODate);
-}
-
-} // namespace
-
-QVariant StoredForm(const QVariant& v, Engine engine)
-{
-    if (v.isNull())
-        return v;
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        return v.toBool() ? 1 : 0;
-    case QMetaType::QDateTime:
-        if (engine == Engine::SQLite)
-            return sqliteDateTimeText(*static_cast<const QDateTime*>(v.constData()));
-        return v;
-    case QMetaType::QDate:
-        return dayText(*static_cast<const QDate*>(v.constData()));
-    default:
-        return v;
-    }
-}
-
-namespace {
-
 // SQLite keeps the prepared statements of the schema's functions on the
 // connection: they go first, or the connection would not close.
 void closeConnection(QSqlDatabase& db)
@@ -120,64 +55,17 @@ void closeConnection(QSqlDatabase& db)
     db.close();
 }
 
-// How many QSqlQuery objects share one statement. QSqlQuery is one pointer
-// to its shared part, whose first member is the count of its holders; the
-// check below makes sure of that once, and without it statements are not kept.
-int holdersOf(const QSqlQuery& q)
+} // namespace
+
+namespace detail {
+
+DbError errorOf(const QSqlError& e)
 {
-    static_assert(sizeof(QSqlQuery) == sizeof(void*));
-    struct Shared {
-        QAtomicInt ref;
-    };
-    const Shared* shared = *reinterpret_cast<const Shared* const*>(&q);
-    return shared->ref.loadRelaxed();
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.text().trimmed();
+    return DbError(text, e.nativeErrorCode());
 }
-
-// Whether holdersOf() reads what it should, tried once on a statement of a
-// connection (queries without one share a common empty part).
-std::atomic<int> g_holdersCounted{-1};
-
-bool holdersCanBeCounted(const QSqlQuery& fresh)
-{
-    const int known = g_holdersCounted.load();
-    if (known >= 0)
-        return known == 1;
-    bool ok = holdersOf(fresh) == 1;
-    if (ok) {
-        std::optional<QSqlQuery> copy(fresh);
-        ok = holdersOf(fresh) == 2;
-        copy.reset();
-        ok = ok && holdersOf(fresh) == 1;
-    }
-    g_holdersCounted = ok ? 1 : 0;
-    return ok;
-}
-
-// Statements that change the schema. Those on a temporary table of the
-// connection (TemporaryRows) change nothing the other statements read.
-bool changesSchema(const QString& sql)
-{
-    const QStringView text = QStringView(sql).trimmed();
-    for (const char* word : {"CREATE TEMPORARY TABLE ", "DROP TABLE IF EXISTS temp.", "DROP TABLE IF EXISTS pg_temp."})
-        if (text.startsWith(QLatin1String(word), Qt::CaseInsensitive))
-            return false;
-    for (const char* word : {"CREATE", "ALTER", "DROP"})
-        if (text.startsWith(QLatin1String(word), Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
-// Statements whose columns a schema change can alter (a star in the select
-// list). SQLite prepares a statement again by itself when it finds the schema
-// changed, and Qt's driver does not survive a changed column count then.
-bool columnsMayChange(const QString& sql)
-{
-    static const QRegularExpression star(QStringLiteral(R"(\bSELECT\s+(DISTINCT\s+)?\*|,\s*\*|\w\.\*)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    return star.match(sql).hasMatch();
-}
-
-constexpr int kKeptStatements = 400;
 
 void runRaw(QSqlDatabase& db, const QString& sql)
 {
@@ -186,11 +74,15 @@ void runRaw(QSqlDatabase& db, const QString& sql)
         throw errorOf(q.lastError());
 }
 
-// SQLite prepares against the schema the connection last read: one statement
-// that reads the schema brings it up to date.
 void readSchemaAgain(QSqlDatabase& db) { runRaw(db, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1")); }
 
-} // namespace
+void schemaChanged() { ++g_schemaGeneration; }
+
+} // namespace detail
+
+using detail::errorOf;
+using detail::readSchemaAgain;
+using detail::runRaw;
 
 QSqlDatabase OpenQtConnection(const ConnectionSettings& s, const QString& name)
 {
@@ -237,83 +129,6 @@ QSqlDatabase OpenQtConnection(const ConnectionSettings& s, const QString& name)
     }
     return db;
 }
-
-// A thread's connection and the statements kept on it by their text.
-struct Database::ThreadConnection {
-    QSqlDatabase db;
-    QHash<QString, QSqlQuery> statements;
-    // Kept statements handed out while they had rows to read: once no caller
-    // holds one any more, it is finished before the next statement runs, so
-    // that an answer left half read holds neither rows on the server nor
-    // SQLite's snapshot (nor, for a write with RETURNING, its lock).
-    QSet<QString> handedOut;
-    // The tables and views found so far (until the schema changes).
-    QHash<QString, bool> tables;
-    // Keys drawn for this connection and not handed out, by sequence name in upper case.
-    // A list, whose ranges stay where they are; each found first by the
-    // spelling it was first asked with (a save asks about six times, and the
-    // name in upper case cost an allocation and a hash each time).
-    struct KeptKeys {
-        QString spelling;
-        QString upper;
-        Database::KeyRange range;
-    };
-    std::list<KeptKeys> keys;
-    // The last number drawn, by series (high half) and year.
-    QHash<quint64, int> numbers;
-    // Statements prepared outside Qt's layer, and the number of the next one's name.
-    // (A node map: an entry stays where it is until it is erased. Hashed as
-    // QHash hashes, with the process's seed: unseeded, Qt hashes without the
-    // processor's fast hash.)
-    struct SeededHash {
-        size_t operator()(const QString& s) const { return qHash(s, QHashSeed::globalSeed()); }
-    };
-    std::unordered_map<QString, Database::OwnStatement, SeededHash> own;
-    // The last texts looked up in own, each with a copy of the text, which
-    // holds its characters where they are: a text whose characters are those
-    // very ones is the same text, found without hashing it (a header's INSERT
-    // has some 2,000 characters). Emptied whenever an entry of own goes.
-    struct RecentOwn {
-        QString sql;
-        Database::OwnStatement* statement = nullptr;
-    };
-    static constexpr int kRecentOwn = 8;
-    RecentOwn recentOwn[kRecentOwn];
-    int nextRecentOwn = 0;
-    void forgetRecentOwn()
-    {
-        for (RecentOwn& r : recentOwn)
-            r = RecentOwn();
-    }
-    quint64 ownNamed = 0;
-    quint64 generation = 0;
-    // SQLite: the driver's handle, once asked.
-    sqlite3* sqliteHandle = nullptr;
-    // SQLite: the schema's version number when last looked at (-1: not yet),
-    // and whether it was looked at inside the transaction now open.
-    qint64 schemaVersion = -1;
-    bool schemaSeenInTransaction = false;
-
-    void finishAbandoned()
-    {
-        // Before every statement: an empty set is not walked (begin() would
-        // detach it and look through all of its buckets).
-        if (handedOut.isEmpty())
-            return;
-        for (auto it = handedOut.begin(); it != handedOut.end();) {
-            const auto kept = statements.find(*it);
-            if (kept == statements.end()) {
-                it = handedOut.erase(it);
-            } else if (holdersOf(*kept) == 1) { // no caller holds it
-                if (kept->isActive())
-                    kept->finish();
-                it = handedOut.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-};
 
 Database::Database(ConnectionSettings settings)
     : m_settings(std::move(settings)), m_dialect(Dialect::create(m_settings.engine)), m_serial(g_nextSerial++)
@@ -479,208 +294,6 @@ void Database::closeThreadConnection()
         c->db = QSqlDatabase();
     }
     QSqlDatabase::removeDatabase(name);
-}
-
-void Database::countStatements(bool on)
-{
-    m_executed = 0;
-    m_prepared = 0;
-    m_commits = 0;
-    {
-        QMutexLocker lock(&m_countedMutex);
-        m_counted.clear();
-    }
-    m_counting = on;
-}
-
-QStringList Database::countedStatements() const
-{
-    QMutexLocker lock(&m_countedMutex);
-    return m_counted;
-}
-
-Database::StatementCounts Database::statementCounts() const
-{
-    return StatementCounts{m_executed.load(), m_prepared.load(), m_commits.load()};
-}
-
-void Database::counted(const QString& sql)
-{
-    if (!m_counting.load(std::memory_order_relaxed))
-        return;
-    ++m_executed;
-    if (sql.startsWith(QLatin1String("COMMIT")))
-        ++m_commits;
-    QMutexLocker lock(&m_countedMutex);
-    m_counted.append(sql);
-}
-
-QSqlQuery Database::prepared(ThreadConnection& c, const QString& sql, bool& reused)
-{
-    reused = false;
-    // On SQLite a statement with a star is run only against the schema as it
-    // stands: another program may have changed it since (an upgrade). Once
-    // looked at inside a transaction it stays as it is until the end: the
-    // transaction (BEGIN IMMEDIATE) holds the write lock.
-    if (engine() == Engine::SQLite && columnsMayChange(sql)) {
-        const bool inTransaction = Transaction::active(*this);
-        if (!(inTransaction && c.schemaSeenInTransaction)) {
-            if (schemaMovedOn(c)) {
-                forgetStatements(c);
-                readSchemaAgain(c.db);
-            }
-            c.schemaSeenInTransaction = inTransaction;
-        }
-    }
-    if (g_holdersCounted.load() == 1) {
-        const auto kept = c.statements.constFind(sql);
-        if (kept != c.statements.cend() && holdersOf(*kept) == 1) {
-            reused = true;
-            // Shared on purpose: the copy is how holdersOf() sees a caller still holding it.
-            QT_WARNING_PUSH
-            QT_WARNING_DISABLE_DEPRECATED
-            return *kept;
-            QT_WARNING_POP
-        }
-    }
-    QSqlQuery q(c.db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw errorOf(q.lastError());
-    if (m_counting.load(std::memory_order_relaxed))
-        ++m_prepared;
-    if (holdersCanBeCounted(q)) {
-        if (c.statements.size() >= kKeptStatements) {
-            c.finishAbandoned();
-            c.statements.removeIf([](const auto& kept) { return holdersOf(kept.value()) == 1; });
-        }
-        // A text whose kept statement a caller still reads gets this one kept in its place.
-        c.statements.insert(sql, q);
-    }
-    return q;
-}
-
-bool Database::schemaMovedOn(ThreadConnection& c)
-{
-    const QString pragma = QStringLiteral("PRAGMA schema_version");
-    counted(pragma);
-    QSqlQuery q(c.db);
-    const qint64 version = q.exec(pragma) && q.next() ? q.value(0).toLongLong() : -1;
-    q.finish();
-    const bool moved = version < 0 || version != c.schemaVersion;
-    c.schemaVersion = version;
-    return moved;
-}
-
-QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
-{
-    counted(sql);
-    ThreadConnection& c = threadConnection();
-    c.finishAbandoned();
-    if (values.isEmpty()) {
-        QSqlQuery q(c.db);
-        q.setForwardOnly(true);
-        if (!q.exec(sql))
-            throw errorOf(q.lastError());
-        if (changesSchema(sql))
-            ++g_schemaGeneration;
-        return q;
-    }
-    const auto run = [&](QSqlQuery& q) {
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, StoredForm(values[i], engine()));
-        return q.exec();
-    };
-    bool reused = false;
-    QSqlQuery q = prepared(c, sql, reused);
-    if (!run(q)) {
-        const DbError error = errorOf(q.lastError());
-        if (!reused)
-            throw error;
-        // A kept statement that fails is not kept: another program may have
-        // changed the schema under it (PostgreSQL then refuses its plan).
-        c.statements.remove(sql);
-        // Alone, a statement that failed changed nothing: it is tried once
-        // more, prepared afresh. Inside a transaction the caller's work ends.
-        if (Transaction::active(*this) || engine() != Engine::PostgreSQL)
-            throw error;
-        q = prepared(c, sql, reused);
-        if (!run(q))
-            throw errorOf(q.lastError());
-    }
-    if (q.isSelect())
-        c.handedOut.insert(sql);
-    return q;
-}
-
-void Database::beforeOwnStatement(const QString& sql, bool preparedAfresh)
-{
-    counted(sql);
-    if (preparedAfresh && m_counting.load(std::memory_order_relaxed))
-        ++m_prepared;
-    threadConnection().finishAbandoned();
-}
-
-Database::OwnStatement& Database::ownStatement(const QString& sql)
-{
-    ThreadConnection& c = threadConnection();
-    for (const ThreadConnection::RecentOwn& r : c.recentOwn)
-        if (r.statement && r.sql.constData() == sql.constData() && r.sql.size() == sql.size())
-            return *r.statement;
-    OwnStatement* s = nullptr;
-    const auto found = c.own.find(sql);
-    if (found != c.own.end()) {
-        s = &found->second;
-    } else {
-        s = &c.own[sql];
-        s->name = "qv_rows_" + QByteArray::number(++c.ownNamed);
-    }
-    c.recentOwn[c.nextRecentOwn] = ThreadConnection::RecentOwn{sql, s};
-    c.nextRecentOwn = (c.nextRecentOwn + 1) % ThreadConnection::kRecentOwn;
-    return *s;
-}
-
-void Database::forgetOwnStatement(const QString& sql)
-{
-    ThreadConnection& c = threadConnection();
-    c.forgetRecentOwn();
-    c.own.erase(sql);
-}
-
-QVariant Database::scalar(const QString& sql, const QVariantList& values)
-{
-    QSqlQuery q = exec(sql, values);
-    const QVariant value = q.next() ? q.value(0) : QVariant();
-    q.finish(); // the rest is not read
-    return value;
-}
-
-void Database::execRaw(const QString& sql)
-{
-    counted(sql);
-    ThreadConnection& c = threadConnection();
-    c.finishAbandoned();
-    for (const char* word : {"BEGIN", "COMMIT", "ROLLBACK"})
-        if (sql.startsWith(QLatin1String(word)))
-            c.schemaSeenInTransaction = false;
-    runRaw(c.db, sql);
-    if (changesSchema(sql))
-        ++g_schemaGeneration;
-}
-
-int Database::execBatch(const QString& sql)
-{
-    counted(sql);
-    ThreadConnection& c = threadConnection();
-    c.finishAbandoned();
-    // A batch may change the schema anywhere in it.
-    ++g_schemaGeneration;
-    if (engine() == Engine::SQLite)
-        return RunSqliteBatch(c.db, sql);
-    QSqlQuery q(c.db);
-    if (!q.exec(sql))
-        throw errorOf(q.lastError());
-    return q.numRowsAffected();
 }
 
 bool Database::tableExists(const QString& table)
