@@ -3,6 +3,7 @@
 #include "shell/core/AppHome.h"
 #include "shell/core/IniFiles.h"
 #include "shell/net/CurlCall.h"
+#include "shell/net/ServerFailureText.h"
 #include "shell/net/TrustStore.h"
 
 #include <QDir>
@@ -272,23 +273,14 @@ QString failureText(HttpTransportError::Kind kind, const QString& peer)
     switch (kind) {
     case K::InvalidAddress:
         return QStringLiteral("Η διεύθυνση της υπηρεσίας δεν είναι έγκυρη.");
-    case K::Resolve:
-        return QStringLiteral("Δεν βρέθηκε ο διακομιστής %1.").arg(peer);
-    case K::Connect:
-        return QStringLiteral("Δεν είναι δυνατή η σύνδεση με τον διακομιστή %1.").arg(peer);
-    case K::Tls:
-        return QStringLiteral("Η ασφαλής σύνδεση με τον διακομιστή %1 απέτυχε.").arg(peer);
-    case K::Timeout:
-        return QStringLiteral("Ο διακομιστής %1 δεν απάντησε εγκαίρως.").arg(peer);
     case K::Send:
     case K::Receive:
         return QStringLiteral("Η επικοινωνία με τον διακομιστή %1 διακόπηκε.").arg(peer);
     case K::Cancelled:
         return QStringLiteral("Η επικοινωνία με τον διακομιστή %1 ακυρώθηκε.").arg(peer);
-    case K::Other:
-        break;
+    default:
+        return detail::ServerFailureText(kind, peer);
     }
-    return QStringLiteral("Η επικοινωνία με τον διακομιστή %1 απέτυχε.").arg(peer);
 }
 
 bool carriesCredential(const HttpRequest& request)

@@ -2,6 +2,7 @@
 
 #include "shell/core/Clock.h"
 #include "shell/net/CurlCall.h"
+#include "shell/net/ServerFailureText.h"
 #include "shell/net/TrustStore.h"
 
 #include <QLocale>
@@ -273,21 +274,11 @@ QString failureText(SmtpError::Kind kind, const QString& peer)
     switch (kind) {
     case K::InvalidServer:
         return QStringLiteral("Η διεύθυνση του διακομιστή email δεν είναι έγκυρη.");
-    case K::Resolve:
-        return QStringLiteral("Δεν βρέθηκε ο διακομιστής email %1.").arg(peer);
-    case K::Connect:
-        return QStringLiteral("Δεν είναι δυνατή η σύνδεση με τον διακομιστή email %1.").arg(peer);
-    case K::Tls:
-        return QStringLiteral("Η ασφαλής σύνδεση με τον διακομιστή email %1 απέτυχε.").arg(peer);
     case K::Login:
         return QStringLiteral("Ο διακομιστής email %1 δεν δέχτηκε το όνομα χρήστη ή τον κωδικό.").arg(peer);
-    case K::Timeout:
-        return QStringLiteral("Ο διακομιστής email %1 δεν απάντησε εγκαίρως.").arg(peer);
-    case K::InvalidMessage:
-    case K::Other:
-        break;
+    default:
+        return detail::ServerFailureText(kind, peer, QStringLiteral(" email"));
     }
-    return QStringLiteral("Η επικοινωνία με τον διακομιστή email %1 απέτυχε.").arg(peer);
 }
 
 SmtpError::Kind kindOf(CURLcode code)
