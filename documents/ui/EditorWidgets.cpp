@@ -1,9 +1,14 @@
 #include "documents/ui/EditorWidgets.h"
 
 #include "documents/DocumentRecords.h"
+#include "masterdata/ui/MasterListModel.h"
 #include "shell/ui/ExternalLinks.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -14,6 +19,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -36,6 +42,40 @@ void SelectKey(QComboBox* box, const std::optional<int>& key)
 std::optional<int> ChosenKey(const QComboBox* box)
 {
     return box->currentIndex() < 0 ? std::nullopt : std::optional<int>(box->currentData().toInt());
+}
+
+TSearchList AddSearchList(QDialog* dialog, const QString& title, const QSize& size, MasterList& list)
+{
+    dialog->setWindowTitle(title);
+    dialog->resize(size);
+    auto* layout = new QVBoxLayout(dialog);
+    TSearchList parts;
+    parts.model = new MasterListModel(list, dialog);
+    parts.grid = new QTableView(dialog);
+    SetUpListGrid(parts.grid, parts.model, false);
+    layout->addWidget(parts.grid, 1);
+    parts.buttons = AddButtonRow(layout);
+    return parts;
+}
+
+QHBoxLayout* AddButtonRow(QVBoxLayout* layout)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    layout->addLayout(row);
+    return row;
+}
+
+QPushButton* AddButton(QHBoxLayout* row, QWidget* parent, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    row->addWidget(b);
+    return b;
+}
+
+QString AmountText(const std::optional<double>& amount)
+{
+    return amount ? QLocale().toString(*amount, 'f', 2) : QString();
 }
 
 QLineEdit* ReadOnlyBox(QWidget* parent)

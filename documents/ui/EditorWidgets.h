@@ -9,6 +9,11 @@
 #include <optional>
 
 class QAction;
+class QDialog;
+class QSize;
+class QHBoxLayout;
+class QPushButton;
+class QVBoxLayout;
 class QComboBox;
 class QKeyEvent;
 class QLabel;
@@ -18,6 +23,8 @@ class QTableWidget;
 class QWidget;
 
 namespace qv {
+class MasterList;
+class MasterListModel;
 struct TInvHeader;
 }
 
@@ -33,7 +40,20 @@ std::optional<int> ChosenKey(const QComboBox* box);
 
 // A right-aligned box that shows a total.
 QLineEdit* ReadOnlyBox(QWidget* parent);
+// An amount of the header as the editors show it: two decimals in the
+// user's locale, empty when there is none.
+QString AmountText(const std::optional<double>& amount);
 QTableWidget* ReadOnlyTable(QWidget* parent, const QStringList& titles);
+// A search dialog's title and size, its list's grid, and below it a row of
+// buttons, right-aligned.
+struct TSearchList {
+    MasterListModel* model = nullptr;
+    QTableView* grid = nullptr;
+    QHBoxLayout* buttons = nullptr;
+};
+TSearchList AddSearchList(QDialog* dialog, const QString& title, const QSize& size, MasterList& list);
+QHBoxLayout* AddButtonRow(QVBoxLayout* layout);
+QPushButton* AddButton(QHBoxLayout* row, QWidget* parent, const QString& caption);
 void SetRow(QTableWidget* table, int row, const QStringList& cells);
 
 // The editor's tool bar: "Καταχώρηση" (Ctrl+S), "Άκυρο", "Διαγραφή",

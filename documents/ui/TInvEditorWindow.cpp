@@ -269,6 +269,50 @@ QLineEdit* TInvEditorWindow::textField(QFormLayout* form, const QString& label, 
     return edit;
 }
 
+void TInvEditorWindow::addPaymentAndVatStatus(QFormLayout* form, QWidget* parent, const QString& paymentCaption,
+                                              const QString& vatStatusCaption, std::function<void()> afterVatStatus)
+{
+    Database& db = m_context.db;
+    m_payment = new QComboBox(parent);
+    FillCombo(m_payment, ReadLookup(db, QStringLiteral("SELECT PaymentID, Name FROM PAYMENT ORDER BY PaymentID")));
+    form->addRow(paymentCaption, m_payment);
+    connect(m_payment, &QComboBox::activated, this, [this] {
+        run([this] { document().doc().headerForEdit().PaymentID = ChosenKey(m_payment); });
+    });
+    m_lowVat = new QComboBox(parent);
+    FillCombo(m_lowVat, ReadLookup(db, QStringLiteral("SELECT LowVat, LowVatDescription FROM VATSTATUS ORDER BY LowVat")));
+    form->addRow(vatStatusCaption, m_lowVat);
+    connect(m_lowVat, &QComboBox::activated, this, [this, afterVatStatus] {
+        run([&] {
+            document().doc().setLowVat(ChosenKey(m_lowVat));
+            if (afterVatStatus)
+                afterVatStatus();
+        });
+    });
+    m_loaders << [this] {
+        SelectKey(m_payment, document().doc().header().PaymentID);
+        SelectKey(m_lowVat, document().doc().header().LowVat);
+    };
+    m_headerControls << m_payment << m_lowVat;
+}
+
+bool TInvEditorWindow::openStored(tInvCmd cmd, int invId)
+{
+    switch (cmd) {
+    case tInvCmd::cmeditInvo:
+        document().pEditInvo(invId, cmd);
+        return true;
+    case tInvCmd::cmcopyInvo:
+        document().pCopyInvo(invId, cmd);
+        return true;
+    case tInvCmd::cmcancelInvo:
+        document().pCancelInvo(invId, cmd);
+        return true;
+    default:
+        return false;
+    }
+}
+
 QComboBox* TInvEditorWindow::headerLookup(QWidget* parent, const QList<LookupItem>& items,
                                           std::optional<int> TInvHeader::*member)
 {

@@ -18,6 +18,7 @@ class QFormLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTableView;
 class QTableWidget;
 
@@ -98,6 +99,9 @@ public:
     // Shown while the stored document has no number: saved, not issued.
     QLabel* notIssuedLabel() const { return m_notIssued; }
     QTableView* linesGrid() const { return m_lines; }
+    QComboBox* paymentBox() const { return m_payment; }
+    QLineEdit* totalBox() const { return m_total; }
+    QPushButton* taxButton() const { return m_taxButton; }
     TInvLinesModel* linesModel() const { return m_linesModel; }
     QAction* postAction() const { return m_actions.post; }
     QAction* cancelAction() const { return m_actions.cancel; }
@@ -153,6 +157,13 @@ protected:
     // A header text in a box of its own, or in a new row of the form.
     void headerText(QLineEdit* edit, QString TInvHeader::*member);
     QLineEdit* textField(QFormLayout* form, const QString& label, QString TInvHeader::*member, int maxLength = 0);
+    // The counterparty's way of payment and VAT status, each a row of the form
+    // under its caption; a change of the VAT status runs afterVatStatus in its run.
+    void addPaymentAndVatStatus(QFormLayout* form, QWidget* parent, const QString& paymentCaption,
+                                const QString& vatStatusCaption, std::function<void()> afterVatStatus = {});
+    // Opens a stored document as the command asks (to edit, copy or cancel it);
+    // false for the other commands, which each editor opens its own way.
+    bool openStored(tInvCmd cmd, int invId);
     // A drop-down of a header code from its lookup (a closed header closes it).
     QComboBox* headerLookup(QWidget* parent, const QList<LookupItem>& items, std::optional<int> TInvHeader::*member);
     // The tab of the related documents (under the caption given) and the remarks.
@@ -211,6 +222,13 @@ protected:
     QAction* m_delLine = nullptr;
     QAction* m_editDesc = nullptr;
     QTableWidget* m_vatAnal = nullptr;
+    QComboBox* m_payment = nullptr;
+    QComboBox* m_lowVat = nullptr;
+    // The totals panel's charges and total.
+    QLineEdit* m_expences = nullptr;
+    QLineEdit* m_total = nullptr;
+    QPushButton* m_taxButton = nullptr;
+    QPushButton* m_expButton = nullptr;
 };
 
 } // namespace qv

@@ -59,10 +59,8 @@ public:
     QLineEdit* nameEdit() const { return m_name; }
     QLineEdit* custCodeEdit() const { return m_custCode; }
     QLineEdit* numberEdit() const { return m_number; }
-    QComboBox* paymentBox() const { return m_payment; }
     QLineEdit* discPercEdit() const { return m_discPerc; }
     QLineEdit* discountEdit() const { return m_discount; }
-    QLineEdit* totalBox() const { return m_total; }
     QLineEdit* netBox() const { return m_net; }
     QLineEdit* vatBox() const { return m_vatAmount; }
     QTabWidget* tabs() const { return m_tabs; }
@@ -85,7 +83,6 @@ public:
     QLineEdit* markBox() const;
     editorui::TMyDataTab* myDataTab() const { return m_myData; }
     QPushButton* chargesButton() const { return m_expButton; }
-    QPushButton* taxButton() const { return m_taxButton; }
     // The "e-Pelates" tab; none without the register's clients.
     TePelatesTab* registerTab() const { return m_register; }
     bool registerTabShown() const;
@@ -155,8 +152,6 @@ private:
     QLineEdit* m_vat = nullptr;
     QLineEdit* m_name = nullptr;
     QLineEdit* m_custCode = nullptr;
-    QComboBox* m_payment = nullptr;
-    QComboBox* m_lowVat = nullptr;
     QComboBox* m_custBranch = nullptr;
     QPushButton* m_more = nullptr;
     QWidget* m_general = nullptr;
@@ -173,12 +168,8 @@ private:
     QLineEdit* m_qty = nullptr;
     QLineEdit* m_discPerc = nullptr;
     QLineEdit* m_discount = nullptr;
-    QLineEdit* m_expences = nullptr;
     QLineEdit* m_taxes = nullptr;
     QLineEdit* m_vatAmount = nullptr;
-    QLineEdit* m_total = nullptr;
-    QPushButton* m_expButton = nullptr;
-    QPushButton* m_taxButton = nullptr;
 
     editorui::TMyDataTab* m_myData = nullptr;
     QTableWidget* m_prepayments = nullptr;

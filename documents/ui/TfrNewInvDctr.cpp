@@ -92,7 +92,6 @@ QWidget* TfrNewInvDctr::buildHeader()
 
 QWidget* TfrNewInvDctr::buildGeneralTab()
 {
-    Database& db = m_context.db;
     auto* page = new QWidget(this);
     auto* columns = new QHBoxLayout(page);
     auto* patient = new QFormLayout;
@@ -123,23 +122,7 @@ QWidget* TfrNewInvDctr::buildGeneralTab()
     m_phone = shown(contact, QStringLiteral("Τηλ.1:"));
     m_mobile = shown(contact, QStringLiteral("Κινητό:"));
 
-    m_payment = new QComboBox(page);
-    FillCombo(m_payment, ReadLookup(db, QStringLiteral("SELECT PaymentID, Name FROM PAYMENT ORDER BY PaymentID")));
-    contact->addRow(QStringLiteral("Πληρωμή:"), m_payment);
-    connect(m_payment, &QComboBox::activated, this, [this] {
-        run([this] { m_data.doc().headerForEdit().PaymentID = ChosenKey(m_payment); });
-    });
-    m_lowVat = new QComboBox(page);
-    FillCombo(m_lowVat, ReadLookup(db, QStringLiteral("SELECT LowVat, LowVatDescription FROM VATSTATUS ORDER BY LowVat")));
-    contact->addRow(QStringLiteral("Καθ.Φ.Π.Α.:"), m_lowVat);
-    connect(m_lowVat, &QComboBox::activated, this, [this] {
-        run([this] { m_data.doc().setLowVat(ChosenKey(m_lowVat)); });
-    });
-    m_loaders << [this] {
-        SelectKey(m_payment, m_data.doc().header().PaymentID);
-        SelectKey(m_lowVat, m_data.doc().header().LowVat);
-    };
-    m_headerControls << m_payment << m_lowVat;
+    addPaymentAndVatStatus(contact, page, QStringLiteral("Πληρωμή:"), QStringLiteral("Καθ.Φ.Π.Α.:"));
     return page;
 }
 
@@ -177,7 +160,7 @@ QWidget* TfrNewInvDctr::buildTotals()
         const TInvHeader& h = m_data.doc().header();
         m_tax->setText(h.Tax ? QLocale().toString(*h.Tax, 'g', 15) : QString());
         m_tax->setToolTip(h.TaxDesc);
-        m_expences->setText(h.Expences ? QLocale().toString(*h.Expences, 'f', 2) : QString());
+        m_expences->setText(AmountText(h.Expences));
     };
     return panel;
 }
@@ -199,24 +182,13 @@ void TfrNewInvDctr::open(const TNewInvRequest& request)
     bool opened = true;
     run([&] {
         try {
-            switch (cmd) {
-            case tInvCmd::cmeditInvo: {
-                m_data.pEditInvo(request.invId, cmd);
+            if (!openStored(cmd, request.invId))
+                m_data.NewInvoice(request.invId, tInvCmd::cmnewInvo);
+            if (cmd == tInvCmd::cmeditInvo) {
                 const QString vat = m_data.pCustVatNum();
                 if (vat.isEmpty())
                     throw Error(TDocumentCalculator::UnknownPatient);
                 m_data.getDctrCustDetails(vat, m_data.doc().header().CustID.value_or(0));
-                break;
-            }
-            case tInvCmd::cmcopyInvo:
-                m_data.pCopyInvo(request.invId, cmd);
-                break;
-            case tInvCmd::cmcancelInvo:
-                m_data.pCancelInvo(request.invId, cmd);
-                break;
-            default:
-                m_data.NewInvoice(request.invId, tInvCmd::cmnewInvo);
-                break;
             }
         } catch (...) {
             opened = false;

@@ -37,12 +37,9 @@ public:
     QLineEdit* nameEdit() const { return m_name; }
     QLineEdit* addressBox() const { return m_address; }
     QLineEdit* phoneBox() const { return m_phone; }
-    QComboBox* paymentBox() const { return m_payment; }
-    QLineEdit* totalBox() const { return m_total; }
     QLineEdit* taxBox() const { return m_tax; }
     QTabWidget* tabs() const { return m_tabs; }
     QLineEdit* markBox() const { return m_myData->markBox(); }
-    QPushButton* taxButton() const { return m_taxButton; }
 
     static inline const QString NewCaption = TfrNewInv::NewCaption;
     static inline const QString NoName = TfrNewInv::NoCustName;
@@ -74,14 +71,8 @@ private:
     QLineEdit* m_city = nullptr;
     QLineEdit* m_phone = nullptr;
     QLineEdit* m_mobile = nullptr;
-    QComboBox* m_payment = nullptr;
-    QComboBox* m_lowVat = nullptr;
     editorui::TMyDataTab* m_myData = nullptr;
     QLineEdit* m_tax = nullptr;
-    QLineEdit* m_expences = nullptr;
-    QLineEdit* m_total = nullptr;
-    QPushButton* m_taxButton = nullptr;
-    QPushButton* m_expButton = nullptr;
 };
 
 } // namespace qv

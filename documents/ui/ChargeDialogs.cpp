@@ -1,17 +1,11 @@
-#include "documents/ui/EditorDialogs.h"
-
-#include "masterdata/ui/MaterialWindows.h"
+#include "documents/ui/ChargeDialogs.h"
 
 #include "documents/TDocumentCalculator.h"
 #include "documents/ui/EditorWidgets.h"
-#include "documents/ui/TInvLinesModel.h"
-#include "masterdata/ui/CustomerWindows.h"
-#include "masterdata/ui/MasterListModel.h"
+#include "masterdata/Lookups.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "shell/core/Async.h"
-#include "shell/core/DataChangedBus.h"
 #include "shell/core/Errors.h"
-#include "shell/core/LastAddedCustomer.h"
 #include "shell/core/Rounding.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
@@ -22,275 +16,21 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
+
+// A document's charges: "Έξοδα τιμολογίου", "Κρατήσεις τιμολογίου",
+// "Επιβαρύνσεις Παραστατικού".
 
 namespace qv {
 
-namespace {
-
-// A search dialog's list: the grid, and below it the buttons.
-QTableView* AddListGrid(QDialog* dialog, QVBoxLayout* layout, MasterListModel* model)
-{
-    auto* grid = new QTableView(dialog);
-    SetUpListGrid(grid, model, false);
-    layout->addWidget(grid, 1);
-    return grid;
-}
-
-QHBoxLayout* AddButtonRow(QVBoxLayout* layout)
-{
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    layout->addLayout(row);
-    return row;
-}
-
-QPushButton* AddButton(QHBoxLayout* row, QWidget* parent, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    row->addWidget(b);
-    return b;
-}
-
-} // namespace
-
-// ---------------------------------------------------------------------------
-// TfrSearchInvCust
-
-TfrSearchInvCust::TfrSearchInvCust(Database& db, QWidget* parent)
-    : TfrBaseSearchForm(parent), m_db(db), m_list(std::make_unique<MasterList>(db, InvCustSearchSpec()))
-{
-    setWindowTitle(QStringLiteral("Αναζήτηση συναλλασσόμενου"));
-    resize(760, 380);
-    auto* layout = new QVBoxLayout(this);
-    m_model = new MasterListModel(*m_list, this);
-    m_grid = AddListGrid(this, layout, m_model);
-    QHBoxLayout* buttons = AddButtonRow(layout);
-    QPushButton* choose = AddButton(buttons, this, QStringLiteral("Επιλογή"));
-    choose->setDefault(true);
-    QPushButton* cancel = AddButton(buttons, this, QStringLiteral("Άκυρο"));
-    connect(choose, &QPushButton::clicked, this, [this] { done(Chosen); });
-    connect(cancel, &QPushButton::clicked, this, [this] { done(Aborted); });
-    connect(m_grid, &QTableView::doubleClicked, this, [this] { done(Chosen); });
-}
-
-TfrSearchInvCust::~TfrSearchInvCust() { m_grid->setModel(nullptr); }
-
-void TfrSearchInvCust::setSrchCustVat(const QString& text)
-{
-    m_search.vatNum = text;
-    search();
-}
-
-void TfrSearchInvCust::setSrchCustName(const QString& text)
-{
-    m_search.name = text;
-    search();
-}
-
-void TfrSearchInvCust::setSrchCustCode(const QString& text)
-{
-    m_search.code = text;
-    search();
-}
-
-void TfrSearchInvCust::search()
-{
-    m_model->reset([&] {
-        m_list->close();
-        m_list->setFilter(InvCustSearchFilter(m_db, m_search));
-        m_list->open();
-    });
-    if (m_list->rowCount() > 0)
-        SelectListRow(m_grid, *m_model, *m_list, 0);
-}
-
-int TfrSearchInvCust::rowCount() const { return m_list->rowCount(); }
-
-int TfrSearchInvCust::run()
-{
-    if (m_list->rowCount() == 0)
-        return NotFound;
-    const int result = RunModal(*this);
-    if (result == Chosen || result == QDialog::Accepted)
-        return Chosen;
-    return result == NotFound ? NotFound : Aborted;
-}
-
-QVariant TfrSearchInvCust::chosen(const QString& field) const
-{
-    const QModelIndex current = m_grid->currentIndex();
-    if (!current.isValid() || current.row() >= m_list->rowCount())
-        return {};
-    return m_list->value(current.row(), field);
-}
-
-int TfrSearchInvCust::xSrchCustId() const { return chosen(QStringLiteral("CustId")).toInt(); }
-
-QString TfrSearchInvCust::xSrchCustVat() const { return chosen(QStringLiteral("VatNum")).toString(); }
-
-QString TfrSearchInvCust::xSrchCreditCustName() const
-{
-    return chosen(QStringLiteral("CustName")).toString() + QStringLiteral(" (")
-           + chosen(QStringLiteral("Address")).toString() + QLatin1Char(')');
-}
-
-// ---------------------------------------------------------------------------
-// TfrSearchInvMtrl
-
-TfrSearchInvMtrl::TfrSearchInvMtrl(Database& db, MaterialWindowOpener openMaterial, QWidget* parent)
-    : TfrBaseSearchForm(parent),
-      m_db(db),
-      m_openMaterial(std::move(openMaterial)),
-      m_list(std::make_unique<MasterList>(db, InvMtrlSearchSpec(db)))
-{
-    setWindowTitle(QStringLiteral("Αναζήτηση Είδους"));
-    resize(900, 420);
-    auto* layout = new QVBoxLayout(this);
-    m_model = new MasterListModel(*m_list, this);
-    m_grid = AddListGrid(this, layout, m_model);
-    QHBoxLayout* buttons = AddButtonRow(layout);
-    m_newButton = AddButton(buttons, this, QStringLiteral("Νέο Είδος"));
-    m_copyButton = AddButton(buttons, this, QStringLiteral("Αντιγραφή"));
-    m_newButton->setEnabled(bool(m_openMaterial));
-    m_copyButton->setEnabled(bool(m_openMaterial));
-    QPushButton* choose = AddButton(buttons, this, QStringLiteral("Επιλογή"));
-    choose->setDefault(true);
-    QPushButton* cancel = AddButton(buttons, this, QStringLiteral("Άκυρο"));
-    connect(m_newButton, &QPushButton::clicked, this, &TfrSearchInvMtrl::aNewMtrl);
-    connect(m_copyButton, &QPushButton::clicked, this, &TfrSearchInvMtrl::aCopyMtrl);
-    connect(choose, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_grid, &QTableView::doubleClicked, this, &QDialog::accept);
-}
-
-TfrSearchInvMtrl::~TfrSearchInvMtrl() { m_grid->setModel(nullptr); }
-
-void TfrSearchInvMtrl::setSrchMtrlName(const QString& text)
-{
-    m_text = text;
-    search();
-    // Adding the material is offered only where the material window is at hand.
-    if (m_list->rowCount() == 0)
-        m_closeThisForm = !m_openMaterial || !UserPrompt::current().confirm(NotFoundAdd);
-}
-
-void TfrSearchInvMtrl::search()
-{
-    m_model->reset([&] {
-        m_list->close();
-        m_list->setFilter(InvMtrlSearchFilter(m_db, m_text, m_kind, m_inactive));
-        m_list->open();
-    });
-    if (m_list->rowCount() > 0)
-        SelectListRow(m_grid, *m_model, *m_list, 0);
-}
-
-void TfrSearchInvMtrl::onDataChanged(int messageId)
-{
-    if (messageId == Msg::WM_SEARCH_MATERIALS)
-        search();
-}
-
-int TfrSearchInvMtrl::rowCount() const { return m_list->rowCount(); }
-
-bool TfrSearchInvMtrl::run()
-{
-    if (m_closeThisForm)
-        return false;
-    return RunModal(*this) == QDialog::Accepted;
-}
-
-QString TfrSearchInvMtrl::xSrchMtrlName() const
-{
-    const QModelIndex current = m_grid->currentIndex();
-    if (!current.isValid() || current.row() >= m_list->rowCount())
-        return {};
-    return m_list->value(current.row(), QStringLiteral("MtrlCode")).toString();
-}
-
-void TfrSearchInvMtrl::aNewMtrl()
-{
-    if (m_openMaterial)
-        added(m_openMaterial(this, -1));
-}
-
-void TfrSearchInvMtrl::aCopyMtrl()
-{
-    const QModelIndex current = m_grid->currentIndex();
-    if (!m_openMaterial || !current.isValid() || current.row() >= m_list->rowCount())
-        return;
-    added(m_openMaterial(this, m_list->value(current.row(), QStringLiteral("MtrlID")).toInt()));
-}
-
-// The search runs again with the same words; the material just saved is the
-// row "Επιλογή" takes when its descriptions hold them.
-void TfrSearchInvMtrl::added(std::optional<int> mtrlId)
-{
-    if (!mtrlId)
-        return;
-    search();
-    if (const std::optional<int> row = m_list->indexOf(ListKey{*mtrlId}))
-        SelectListRow(m_grid, *m_model, *m_list, *row);
-    m_grid->setFocus();
-}
-
-MaterialWindowOpener MaterialWindow(Database& db, int programType)
-{
-    return [&db, programType](QWidget* parent, int copyOfMtrlId) -> std::optional<int> {
-        const bool copy = copyOfMtrlId > 0;
-        TfrNewMtrl window(db, programType, copy ? OpenMode::Copy : OpenMode::Edit, ListKey{copy ? copyOfMtrlId : -1},
-                          parent);
-        RunModal(window);
-        const TMaterial& saved = window.Data().stored();
-        if (window.Data().state() != EditState::Browse || saved.MtrlID <= 0)
-            return std::nullopt;
-        return saved.MtrlID;
-    };
-}
-
-// ---------------------------------------------------------------------------
-// TfrAddCust
-
-TfrAddCust::TfrAddCust(Database& db, TCustomerSettings settings, TLastAddedCustomer& handOff, QWidget* parent)
-    : QDialog(parent), m_db(db), m_settings(std::move(settings)), m_handOff(handOff)
-{
-    setWindowTitle(QStringLiteral("Προσθήκη νέου πελάτη"));
-    auto* layout = new QVBoxLayout(this);
-    m_message = new QLabel(this);
-    layout->addWidget(m_message);
-    QHBoxLayout* buttons = AddButtonRow(layout);
-    QPushButton* gsis = AddButton(buttons, this, QStringLiteral("Ενημέρωση μέσω internet"));
-    gsis->setToolTip(QStringLiteral("Καταχώρηση νέου πελάτη μέσω internet (Γ.Γ.Π.Σ.)"));
-    QPushButton* add = AddButton(buttons, this, QStringLiteral("Καταχώρηση νέου πελάτη"));
-    connect(gsis, &QPushButton::clicked, this, &TfrAddCust::aAddGsisCust);
-    connect(add, &QPushButton::clicked, this, &TfrAddCust::aAddCust);
-}
-
-void TfrAddCust::setMessage(const QString& text) { m_message->setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))); }
-
-void TfrAddCust::aAddGsisCust() { openCustomer(true); }
-
-void TfrAddCust::aAddCust() { openCustomer(false); }
-
-void TfrAddCust::openCustomer(bool gsis)
-{
-    m_handOff.Pending = true;
-    {
-        TfrCustNew window(m_db, m_settings, -1, gsis, m_afm, &m_handOff, this);
-        RunModal(window);
-    }
-    accept();
-}
+using editorui::AddButton;
+using editorui::AddButtonRow;
 
 // ---------------------------------------------------------------------------
 // TfrExpences
@@ -573,97 +313,7 @@ void TfrExpAnal::deleteCurrent()
 }
 
 // ---------------------------------------------------------------------------
-// TfrEditMtrlDesc
-
-TfrEditMtrlDesc::TfrEditMtrlDesc(QWidget* parent) : QDialog(parent)
-{
-    setWindowTitle(QStringLiteral("Επεξεργασία περιγραφής"));
-    resize(560, 320);
-    auto* layout = new QVBoxLayout(this);
-    m_memo = new QPlainTextEdit(this);
-    layout->addWidget(m_memo, 1);
-    QHBoxLayout* buttons = AddButtonRow(layout);
-    QPushButton* ok = AddButton(buttons, this, QStringLiteral("Καταχώρηση"));
-    connect(ok, &QPushButton::clicked, this, [this] {
-        try {
-            btnOkClick();
-        } catch (...) {
-            ReportUnhandledException(std::current_exception());
-        }
-    });
-    // Typing stops at the limit; a longer text can still be pasted and is refused.
-    connect(m_memo, &QPlainTextEdit::textChanged, this, [this] {
-        const QString t = m_memo->toPlainText();
-        if (t.size() > MaxLength && m_memo->textCursor().position() == t.size()
-            && t.size() - MaxLength == 1)
-            m_memo->textCursor().deletePreviousChar();
-    });
-}
-
-void TfrEditMtrlDesc::setText(const QString& text) { m_memo->setPlainText(text); }
-
-QString TfrEditMtrlDesc::text() const { return m_memo->toPlainText(); }
-
-void TfrEditMtrlDesc::btnOkClick()
-{
-    const int length = int(m_memo->toPlainText().size());
-    if (length > MaxLength)
-        throw Error(TooLong.arg(length));
-    accept();
-}
-
-// ---------------------------------------------------------------------------
-// The editors' line and charge commands
-
-void ChooseMaterialForLine(QWidget* parent, Database& db, const MaterialWindowOpener& openMaterial,
-                           TInvLinesModel& model, TDocumentCalculator& doc, int row, const QString& text)
-{
-    TfrSearchInvMtrl search(db, openMaterial, parent);
-    search.setSrchMtrlType(doc.pSeriesType());
-    search.setSrchMtrlName(text);
-    if (!search.run())
-        return;
-    const QString code = search.xSrchMtrlName();
-    if (code.isEmpty())
-        return;
-    model.beginEdit(row);
-    doc.getMtrlDetails(code);
-}
-
-std::optional<std::pair<QString, int>> AddMissingCustomer(QWidget* parent, Database& db, TDmMain& dm, const QString& afm)
-{
-    TLastAddedCustomer& added = LastAddedCustomer();
-    struct Reset {
-        TLastAddedCustomer& record;
-        ~Reset() { record.clear(); }
-    } reset{added};
-    TfrAddCust prompt(db, TCustomerSettings::from(dm), added, parent);
-    prompt.setMessage(TfrAddCust::NotFoundText);
-    if (!afm.isEmpty())
-        prompt.setCustAfm(afm);
-    RunModal(prompt);
-    if (!added.Pending || added.VatNum.isEmpty())
-        return std::nullopt;
-    return std::make_pair(added.VatNum, added.CustId);
-}
-
-void DeleteLineAt(TDocumentCalculator& doc, int row)
-{
-    if (row < doc.lines().size())
-        doc.deleteLine(row);
-    else
-        doc.cancelLine();
-}
-
-void EditLineDescription(QWidget* parent, TInvLinesModel& model, TDocumentCalculator& doc, int row)
-{
-    TfrEditMtrlDesc dialog(parent);
-    dialog.setText(model.index(row, TInvLinesModel::MtrlDesc).data(Qt::EditRole).toString());
-    if (RunModal(dialog) != QDialog::Accepted)
-        return;
-    model.beginEdit(row);
-    doc.setLineMtrlDesc(dialog.text());
-}
+// The editors' commands
 
 void EditDocumentCharge(QWidget* parent, Database& db, TDocumentCalculator& doc, bool editable)
 {
@@ -687,22 +337,6 @@ void EditDocumentCharge(QWidget* parent, Database& db, TDocumentCalculator& doc,
         doc.setExpVatCat(std::nullopt);
         doc.getInvTotals();
     }
-}
-
-bool HandleLinesKey(const QKeyEvent* key, QTableView& grid, TInvLinesModel& model, const std::function<void()>& search)
-{
-    const QModelIndex current = grid.currentIndex();
-    if (editorui::IsStar(key)) {
-        if (current.column() == TInvLinesModel::MtrlDesc)
-            search();
-        return true; // "*" does nothing in the other columns
-    }
-    if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && current.isValid()
-        && (model.flags(current) & Qt::ItemIsEditable)) {
-        model.setData(current, QString(), Qt::EditRole);
-        return true;
-    }
-    return false;
 }
 
 } // namespace qv
