@@ -353,34 +353,22 @@ void TfrNewPOSPayment::aPrintPOSPayment()
     RunReportingErrors([this] { m_printer->Print(m_run, ReportOutput::current()); });
 }
 
-void TfrNewPOSPayment::aPOSPaymentToPdf()
+TReceiptPdfSteps TfrNewPOSPayment::pdfSteps()
 {
-    RunReportingErrors([this] {
-        if (m_sentToEmail) {
-            m_emailPdf = m_printer->WriteEmailPdf(m_run);
-            return;
-        }
-        m_printer->Prepare(m_run); // the refusals come before the file dialog
-        const QString proposed = TPOSReceiptPrint::ProposedPdfName(m_run.Payment()) + QStringLiteral(".pdf");
-        const QString path = AskReceiptPdfPath(this, proposed, m_context.choosePdfFile);
-        // A cancelled file dialog writes nothing.
-        if (!path.isEmpty())
-            m_printer->WritePdf(m_run, path);
-    });
+    return {[this] { return m_printer->WriteEmailPdf(m_run); },
+            [this] {
+                m_printer->Prepare(m_run);
+                return TPOSReceiptPrint::ProposedPdfName(m_run.Payment());
+            },
+            [this](const QString& path) { m_printer->WritePdf(m_run, path); }, m_context.choosePdfFile};
 }
+
+void TfrNewPOSPayment::aPOSPaymentToPdf() { m_pdfOrEmail.toPdf(this, pdfSteps()); }
 
 void TfrNewPOSPayment::aPOSPaymentToEmail()
 {
-    m_sentToEmail = true;
-    m_emailPdf.clear();
-    aPOSPaymentToPdf();
-    if (m_emailPdf.isEmpty())
-        return;
-    RunReportingErrors([this] {
-        std::unique_ptr<TfrSendEmail> mail =
-            TfrSendEmail::forReceipt(m_context.db, m_run.Payment().CustID, m_emailPdf, this);
-        RunModal(*mail);
-    });
+    m_pdfOrEmail.toEmail(this, pdfSteps(), m_context.db, [this] { return m_run.Payment().CustID; },
+                         [](TfrSendEmail& mail) { RunModal(mail); });
 }
 
 bool TfrNewPOSPayment::amountKeyAllowed(const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mail/ui/ReceiptPdfOrEmail.h"
 #include "payments/POSPaymentRun.h"
 
 #include <QDialog>
@@ -73,7 +74,7 @@ public:
     QTableWidget* correlatedGrid() const { return m_grid; }
     QLabel* correlatedSum() const { return m_sum; }
     // The PDF written for the last e-mail.
-    QString emailPdfFileName() const { return m_emailPdf; }
+    QString emailPdfFileName() const { return m_pdfOrEmail.emailPdfFileName(); }
 
     static inline const QString NewCaption = QStringLiteral("Nέα Είσπραξη - Επιστροφή μέσω POS");
     static inline const QString Caption = QStringLiteral("Είσπραξη - Επιστροφή μέσω POS");
@@ -95,14 +96,14 @@ private:
     void showState();
     void loadCorrelated();
     bool amountKeyAllowed(const QString& text);
+    TReceiptPdfSteps pdfSteps();
 
     TPOSPaymentWindowContext m_context;
     TPOSPaymentRun m_run;
     std::unique_ptr<TPOSReceiptPrint> m_printer;
     bool m_loading = false;
-    bool m_sentToEmail = false;
     bool m_closed = false;
-    QString m_emailPdf;
+    TReceiptPdfOrEmail m_pdfOrEmail;
 
     QAction* m_post = nullptr;
     QAction* m_cancel = nullptr;

@@ -365,34 +365,25 @@ void TfrNewCredit::aPrintTaking()
     RunReportingErrors([this] { m_printer->Print(m_dm, ReportOutput::current()); });
 }
 
-void TfrNewCredit::aPrintTakingToPdf()
+TReceiptPdfSteps TfrNewCredit::pdfSteps()
 {
-    RunReportingErrors([this] {
-        if (m_emailMode) {
-            m_emailPdf = m_printer->WriteEmailPdf(m_dm);
-            return;
-        }
-        m_dm.checkPrintable();
-        const QString proposed = m_dm.ProposedPdfName() + QStringLiteral(".pdf");
-        const QString path = AskReceiptPdfPath(this, proposed, pdfChooser());
-        if (!path.isEmpty())
-            m_printer->WritePdf(m_dm, path);
-    });
+    return {[this] { return m_printer->WriteEmailPdf(m_dm); },
+            [this] {
+                m_dm.checkPrintable();
+                return m_dm.ProposedPdfName();
+            },
+            [this](const QString& path) { m_printer->WritePdf(m_dm, path); }, pdfChooser()};
 }
+
+void TfrNewCredit::aPrintTakingToPdf() { m_pdfOrEmail.toPdf(this, pdfSteps()); }
 
 void TfrNewCredit::aPrintTakingToEmail()
 {
-    m_emailMode = true;
-    m_emailPdf.clear();
-    aPrintTakingToPdf();
-    if (m_emailPdf.isEmpty())
-        return;
-    RunReportingErrors([this] {
-        std::unique_ptr<TfrSendEmail> mail = TfrSendEmail::forReceipt(m_db, m_dm.row().CustID, m_emailPdf, this);
+    m_pdfOrEmail.toEmail(this, pdfSteps(), m_db, [this] { return m_dm.row().CustID; }, [](TfrSendEmail& mail) {
         if (mailRunner())
-            mailRunner()(*mail);
+            mailRunner()(mail);
         else
-            mail->exec();
+            mail.exec();
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mail/ui/ReceiptPdfOrEmail.h"
 #include "masterdata/ui/TMasterListWindow.h"
 #include "purchases/PostingLists.h"
 #include "purchases/Postings.h"
@@ -95,7 +96,7 @@ public:
     QAction* printAction() const { return m_print; }
     QAction* pdfAction() const { return m_pdf; }
     QAction* emailAction() const { return m_email; }
-    QString emailPdfFileName() const { return m_emailPdf; }
+    QString emailPdfFileName() const { return m_pdfOrEmail.emailPdfFileName(); }
 
     // The actions.
     bool aPostRecord();
@@ -126,13 +127,13 @@ private:
     void readIntoRow();
     bool modified();
     void customerChosen(int custId);
+    TReceiptPdfSteps pdfSteps();
 
     Database& m_db;
     TNewCreditDM m_dm;
     std::unique_ptr<TReceiptPrint> m_printer;
-    bool m_emailMode = false;
     bool m_closing = false;
-    QString m_emailPdf;
+    TReceiptPdfOrEmail m_pdfOrEmail;
     TDateEdit* m_date;
     QComboBox* m_customer;
     QToolButton* m_search;
