@@ -39,4 +39,9 @@ private:
     char m_error[CURL_ERROR_SIZE] = {0};
 };
 
+// libcurl's codes of a TLS handshake or a peer's certificate that failed,
+// which every client tells the user as a failed secure connection (each may
+// add codes of its own protocol).
+bool IsTlsFailure(CURLcode code);
+
 } // namespace qv::detail

@@ -233,6 +233,8 @@ struct Failure {
 Failure classify(CURLcode code, bool requestSent)
 {
     using K = HttpTransportError::Kind;
+    if (detail::IsTlsFailure(code))
+        return {K::Tls, false};
     switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
@@ -242,12 +244,6 @@ Failure classify(CURLcode code, bool requestSent)
         return {K::Resolve, false};
     case CURLE_COULDNT_CONNECT:
         return {K::Connect, false};
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_INVALIDCERTSTATUS:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_CRL_BADFILE:

@@ -270,20 +270,18 @@ void addTextPart(curl_mime* mime, const QByteArray& body, const char* type)
 
 QString failureText(SmtpError::Kind kind, const QString& peer)
 {
-    using K = SmtpError::Kind;
-    switch (kind) {
-    case K::InvalidServer:
+    if (kind == SmtpError::Kind::InvalidServer)
         return QStringLiteral("Η διεύθυνση του διακομιστή email δεν είναι έγκυρη.");
-    case K::Login:
+    if (kind == SmtpError::Kind::Login)
         return QStringLiteral("Ο διακομιστής email %1 δεν δέχτηκε το όνομα χρήστη ή τον κωδικό.").arg(peer);
-    default:
-        return detail::ServerFailureText(kind, peer, QStringLiteral(" email"));
-    }
+    return detail::ServerFailureText(kind, peer, QStringLiteral(" email"));
 }
 
 SmtpError::Kind kindOf(CURLcode code)
 {
     using K = SmtpError::Kind;
+    if (detail::IsTlsFailure(code) || code == CURLE_USE_SSL_FAILED)
+        return K::Tls;
     switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
@@ -292,14 +290,6 @@ SmtpError::Kind kindOf(CURLcode code)
         return K::Resolve;
     case CURLE_COULDNT_CONNECT:
         return K::Connect;
-    case CURLE_USE_SSL_FAILED:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-        return K::Tls;
     case CURLE_LOGIN_DENIED:
         return K::Login;
     case CURLE_OPERATION_TIMEDOUT:
