@@ -71,11 +71,11 @@ ReportSource ItemSalesAnalysisRows(Database& db, const ReportSelection& s)
     source.sql = QStringLiteral("WITH kept AS (SELECT d.MtrlDesc, d.Qty, d.Amount, d.VatCat, h.InvDate, h.LowVat, h.DiscPerc, "
                                 "s.SrValMv, s.SrQtyMv %7 JOIN MTRLS m ON m.MtrlID = d.MtrlID "
                                 "JOIN MTRUNITS u ON u.MtrunitID = m.MtrunitID WHERE %1), "
-                                "rates AS (%2) "
+                                "%2 "
                                 "SELECT d.MtrlDesc, SUM(d.Qty * d.SrQtyMv) AS TotQty, qv_round(SUM(%3), -2) AS TotNetAmount, "
                                 "qv_round(SUM(%4), -2) AS TotVatAmount, qv_round(SUM(%3) + SUM(%4), -2) AS totGrossAmount "
                                 "FROM (SELECT l.*, %5 AS VatPerc FROM kept l %6) d GROUP BY d.MtrlDesc")
-                     .arg(where.where(), VatRatesSql(dialect, QStringLiteral("kept")), net, vat,
+                     .arg(where.where(), VatRatesCte(dialect, QStringLiteral("rates"), QStringLiteral("kept")), net, vat,
                           VatRateOf(QStringLiteral("l"), QStringLiteral("rates")),
                           VatRateJoin(dialect, QStringLiteral("l"), QStringLiteral("rates")), PeriodLinesFrom(dialect));
     source.values = where.values();

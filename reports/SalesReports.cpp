@@ -114,7 +114,7 @@ QString PeriodVatAnalysisSql(const Dialect& dialect, const QString& documentCond
         "UNION ALL "
         "SELECT h.InvID, h.ExpVatCat, 0, 0, 0, 0, h.Expences, 0, 0 FROM INVOICES h WHERE h.Expences <> 0 AND %1) t "
         "%7), "
-        "rates AS (%2) "
+        "%2 "
         "SELECT InvID, VatCat, Qty, NetAmount, Amount, Expences, Taxes, VatPerc, "
         "CASE WHEN RetailVatMode = 1 AND VatPerc <> 0 "
         "THEN qv_round(fAmount - qv_round((fAmount - discvalue) * DiscPerc / 100, -2) - NetAmount - discvalue, -2) "
@@ -127,7 +127,7 @@ QString PeriodVatAnalysisSql(const Dialect& dialect, const QString& documentCond
         "FROM (SELECT t.InvID, t.VatCat, t.Qty, t.fAmount, t.NetAmount, t.Amount, t.Expences, t.discvalue, t.Taxes, "
         "%3 AS VatPerc, s.RetailVatMode, COALESCE(t.DiscPerc, 0) AS DiscPerc, t.SeriesID, t.CustID "
         "FROM kept t %4 LEFT JOIN SERIES s ON s.SeriesID = t.SeriesID) r) d) v")
-        .arg(QStringLiteral("(") + documentCondition + QStringLiteral(")"), VatRatesSql(dialect, QStringLiteral("kept")),
+        .arg(QStringLiteral("(") + documentCondition + QStringLiteral(")"), VatRatesCte(dialect, QStringLiteral("rates"), QStringLiteral("kept")),
              VatRateOf(QStringLiteral("t"), QStringLiteral("rates")),
              VatRateJoin(dialect, QStringLiteral("t"), QStringLiteral("rates")),
              dialect.joinEach(QStringLiteral("INVLINES"), QStringLiteral("l"), QStringLiteral("l.InvID = h.InvID")),

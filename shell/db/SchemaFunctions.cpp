@@ -467,6 +467,11 @@ QString VatRatesSql(const Dialect& dialect, const QString& rows)
         .arg(dialect.dateOnly(QStringLiteral("InvDate")), rows);
 }
 
+QString VatRatesCte(const Dialect& dialect, const QString& name, const QString& rows)
+{
+    return QStringLiteral("%1 AS MATERIALIZED (%2)").arg(name, VatRatesSql(dialect, rows));
+}
+
 QString VatRateOf(const QString& alias, const QString& rates)
 {
     return QStringLiteral("CASE WHEN %1.LowVat = 2 THEN 0 ELSE %2.Rate END").arg(alias, rates);
@@ -546,7 +551,7 @@ QString InvoiceVatRowsSql(const Dialect& dialect, const QString& keys)
 {
     // The view's arithmetic on its sums, the same on both engines.
     return QStringLiteral(
-               "WITH vkept AS (%1), vrates AS (%2) "
+               "WITH vkept AS (%1), %2 "
                "SELECT InvID, VatCat, Qty, fAmount, NetAmount, Amount, Expences, discvalue, Taxes, LowVat, VatPerc, "
                "RetailVatMode, DiscPerc, "
                "CASE WHEN RetailVatMode = 1 AND VatPerc <> 0 "
@@ -567,7 +572,7 @@ QString InvoiceVatRowsSql(const Dialect& dialect, const QString& keys)
                "FROM (SELECT t.InvID, t.VatCat, t.Qty, t.fAmount, t.NetAmount, t.Amount, t.Expences, t.discvalue, "
                "t.Taxes, t.Withheld, t.LowVat, %3 AS VatPerc, s.RetailVatMode, COALESCE(t.DiscPerc, 0) AS DiscPerc "
                "FROM vkept t %4 LEFT JOIN SERIES s ON s.SeriesID = t.SeriesID) r) d) v")
-        .arg(invoiceVatSumsSql(dialect).arg(keys), VatRatesSql(dialect, QStringLiteral("vkept")),
+        .arg(invoiceVatSumsSql(dialect).arg(keys), VatRatesCte(dialect, QStringLiteral("vrates"), QStringLiteral("vkept")),
              VatRateOf(QStringLiteral("t"), QStringLiteral("vrates")),
              VatRateJoin(dialect, QStringLiteral("t"), QStringLiteral("vrates")));
 }
