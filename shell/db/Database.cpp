@@ -120,6 +120,10 @@ QSqlDatabase OpenQtConnection(const ConnectionSettings& s, const QString& name)
             RegisterSqliteExtensions(db);
         } else {
             runRaw(db, QStringLiteral("SET client_min_messages TO warning"));
+            // The program's statements run for milliseconds; the server
+            // compiles one whose estimate it prices high (a month's report
+            // at a million documents) for longer than it then runs.
+            runRaw(db, QStringLiteral("SET jit TO off"));
         }
     } catch (...) {
         closeConnection(db);
