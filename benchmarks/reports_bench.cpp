@@ -5,7 +5,11 @@
 // rounds (3) with its range and the statements of a run, beside a raw
 // baseline read in the same rounds: the month's documents, lines or ledger
 // rows added up in one plain query over the base tables. QV_BENCH_PLANS=1
-// prints each report's plan on the generated data. QV_BENCH_KEEP=<folder>
+// prints each report's plan on the generated data, QV_BENCH_PLANS=2 with
+// PostgreSQL's rows and time of each step (EXPLAIN ANALYZE);
+// QV_BENCH_STATEMENTS=1 lists the statements of a run (the last round's, with
+// the drop of its table); QV_BENCH_ONLY=<text> runs only the reports whose
+// name holds the text. QV_BENCH_KEEP=<folder>
 // keeps the generated company for the next run of the same size and schema
 // (SQLite: a file in that folder; PostgreSQL: a database on the server)
 // instead of generating it again; delete them to start afresh.
@@ -168,7 +172,9 @@ TEST_P(ReportsBench, EveryReportForOneMonth)
 {
     const int documents = envInt("QV_BENCH_REPORT_DOCS", 1000000);
     const int rounds = envInt("QV_BENCH_REPEATS", 3);
-    const bool plans = envInt("QV_BENCH_PLANS", 0) > 0;
+    const int plans = envInt("QV_BENCH_PLANS", 0);
+    const bool statements = envInt("QV_BENCH_STATEMENTS", 0) > 0;
+    const QString only = qEnvironmentVariable("QV_BENCH_ONLY");
     QElapsedTimer t;
     t.start();
     prepareCompany(documents);
@@ -200,6 +206,8 @@ TEST_P(ReportsBench, EveryReportForOneMonth)
                 engineName(), qPrintable(month.firstDay().toString(Qt::ISODate)),
                 qPrintable(month.lastDay().toString(Qt::ISODate)), rounds);
     for (const Case& c : cases) {
+        if (!only.isEmpty() && !QString::fromLatin1(c.name).contains(only))
+            continue;
         ReportSelection s;
         s.dates = month;
         c.choose(s);
@@ -220,16 +228,22 @@ TEST_P(ReportsBench, EveryReportForOneMonth)
                 (void)report.list().row(row);
             ms.push_back(double(q.nsecsElapsed()) / 1e6);
             counts = db().statementCounts();
-            db().countStatements(false);
+            if (!statements || round < rounds - 1)
+                db().countStatements(false);
         }
         const Spread m = spreadOf(ms), r = spreadOf(rawMs);
         std::printf("  %-34s %9.1f ms [%.1f .. %.1f] %6d rows %2llu statements | raw %8.1f ms %6d rows | %5.1fx %s\n",
                     c.name, m.median, m.low, m.high, rows, (unsigned long long)counts.executed, r.median, rawRows,
                     r.median > 0 ? m.median / r.median : 0.0, m.median < 1000 ? "< 1 s" : "OVER 1 s");
+        if (statements)
+            for (const QString& sql : db().countedStatements())
+                std::printf("    %s\n", qPrintable(sql.left(100)));
         if (plans) {
             const ReportSource source = c.definition().source(db(), s);
-            std::printf("%s", qPrintable(test::QueryPlan(db(), source.sql, source.values)));
+            std::printf("%s", qPrintable(test::QueryPlan(db(), source.sql, source.values,
+                                                         plans > 1 ? test::PlanOf::Run : test::PlanOf::Estimate)));
         }
+        db().countStatements(false);
         EXPECT_GT(rows, 0) << c.name;
     }
     std::printf("\n");

@@ -44,10 +44,10 @@ QString WithLiterals(Database& db, const QString& sql, const QVariantList& value
     return out;
 }
 
-QStringList PostgresPlan(Database& db, const QString& sql, const QVariantList& values)
+QStringList PostgresPlan(Database& db, const QString& sql, const QVariantList& values, const QString& explain = QStringLiteral("EXPLAIN "))
 {
     QStringList lines;
-    QSqlQuery q = db.exec(QStringLiteral("EXPLAIN ") + WithLiterals(db, sql, values));
+    QSqlQuery q = db.exec(explain + WithLiterals(db, sql, values));
     while (q.next())
         lines << q.value(0).toString();
     return lines;
@@ -143,11 +143,12 @@ QStringList GenericPlan(Database& db, const QString& sql, const QVariantList& va
     return lines;
 }
 
-QString QueryPlan(Database& db, const QString& sql, const QVariantList& values)
+QString QueryPlan(Database& db, const QString& sql, const QVariantList& values, PlanOf of)
 {
     QString text;
     if (db.engine() == Engine::PostgreSQL) {
-        for (const QString& line : PostgresPlan(db, sql, values))
+        const QString explain = of == PlanOf::Run ? QStringLiteral("EXPLAIN (ANALYZE) ") : QStringLiteral("EXPLAIN ");
+        for (const QString& line : PostgresPlan(db, sql, values, explain))
             text += QStringLiteral("  ") + line + QLatin1Char('\n');
         return text;
     }

@@ -27,7 +27,10 @@ QStringList UnindexedTables(Database& db, const QString& sql, const QVariantList
 // the values (given here only to run EXPLAIN), a line per step.
 QStringList GenericPlan(Database& db, const QString& sql, const QVariantList& values);
 // The engine's plan of the statement, a line per step, for failure messages
-// and benchmarks: SQLite's EXPLAIN QUERY PLAN, PostgreSQL's EXPLAIN.
-QString QueryPlan(Database& db, const QString& sql, const QVariantList& values);
+// and benchmarks: SQLite's EXPLAIN QUERY PLAN, PostgreSQL's EXPLAIN; with
+// PlanOf::Run PostgreSQL runs the statement and gives each step's rows and
+// time (EXPLAIN ANALYZE; SQLite has no such thing and gives the plan alone).
+enum class PlanOf { Estimate, Run };
+QString QueryPlan(Database& db, const QString& sql, const QVariantList& values, PlanOf of = PlanOf::Estimate);
 
 } // namespace qv::test
