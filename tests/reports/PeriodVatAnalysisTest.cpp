@@ -14,6 +14,7 @@
 #include "tests/mydata/StagingFixture.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <vector>
 
 using namespace qv;
@@ -235,6 +236,63 @@ TEST_P(PeriodVatAnalysis, LineReportsGiveTheRowsOfTheirQueriesOverTheLinesView)
         const std::vector<DbRow> viewed = AllRows(
             db().exec(QStringLiteral("SELECT x.* FROM (%1) x ORDER BY %2").arg(c.viewed, c.order), values));
         ExpectSameRows(got, viewed, c.name);
+    }
+}
+
+// A report's run looks each VAT rate up once per category, day and reduced
+// flag of its rows, not once per row: VatPercent runs a query. Counted on
+// SQLite, whose function runs its statement on the connection (traced);
+// PostgreSQL's is an SQL function the planner places itself.
+TEST_P(PeriodVatAnalysis, EachVatRateOfARunIsLookedUpOnce)
+{
+    if (engine() != Engine::SQLite)
+        GTEST_SKIP() << "the lookups are counted through SQLite's trace";
+    // Eleven documents a day, so that many rows share a rate.
+    bench::AddBenchCharges(db());
+    bench::FillBenchDocuments(db(), 4000, 1000);
+    db().exec(QStringLiteral("UPDATE INVOICES SET DocNetAmount = 10 + InvID % 7")); // the period has sales
+    const reports::ReportDates month{QDate(2024, 3, 1), QDate(2024, 3, 10)};
+    // The categories of the month's lines, charges and document charges, each day and flag.
+    const int rates = db().scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT c.VatCat, date(h.InvDate), "
+                                                 "CASE WHEN h.LowVat = 1 THEN 1 ELSE 0 END FROM INVOICES h "
+                                                 "JOIN (SELECT InvID, VatCat FROM INVLINES UNION ALL SELECT ea.InvId, e.ExpVatCat "
+                                                 "FROM EXPENSESANAL ea JOIN EXPENSES e ON e.ExpID = ea.ExpID UNION ALL "
+                                                 "SELECT InvID, ExpVatCat FROM INVOICES WHERE Expences <> 0) c ON c.InvID = h.InvID "
+                                                 "WHERE h.InvDate >= ? AND h.InvDate < ?) r"),
+                                  {month.start(), month.end()})
+                          .toInt();
+    const int lines = db().scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICES h JOIN INVLINES l ON l.InvID = h.InvID "
+                                                 "WHERE h.InvDate >= ? AND h.InvDate < ?"),
+                                  {month.start(), month.end()})
+                          .toInt();
+    ASSERT_GT(lines, 3 * rates); // so that a lookup per row shows
+    struct Lookups {
+        int count = 0;
+    } lookups;
+    sqlite3* handle = db().sqliteHandle();
+    auto traced = [](unsigned, void* context, void* statement, void*) {
+        if (QByteArray(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))).contains("FROM VAT WHERE VatID = ?1"))
+            ++static_cast<Lookups*>(context)->count;
+        return 0;
+    };
+    const struct {
+        const char* name;
+        reports::ReportDefinition definition;
+    } cases[] = {{"sales per customer", reports::SalesPerCustomer()},
+                 {"sales per customer, VAT analysis", reports::SalesPerCustomerVatAnalysis()},
+                 {"item sales analysis", reports::ItemSalesAnalysis()}};
+    for (const auto& c : cases) {
+        reports::ReportSelection selection;
+        selection.dates = month;
+        selection.mtrlType = 0;
+        const reports::ReportSource source = c.definition.source(db(), selection);
+        lookups.count = 0;
+        sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, traced, &lookups);
+        const size_t rows = AllRows(db().exec(source.sql, source.values)).size();
+        sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+        EXPECT_GT(rows, 0u) << c.name;
+        EXPECT_GT(lookups.count, 0) << c.name;
+        EXPECT_LE(lookups.count, rates) << c.name << ": " << lines << " lines";
     }
 }
 
