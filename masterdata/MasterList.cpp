@@ -129,10 +129,13 @@ void MasterList::loadPage(int page)
 {
     if (m_pages.size() > 20) // a long scroll keeps only the pages near where it is
         m_pages.clear();
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT %5 OFFSET %6")
-                                .arg(selectList(), m_spec.from, whereClause(), orderBy())
-                                .arg(PageSize)
-                                .arg(page * PageSize),
+    m_pages.insert(page, readRows(QStringLiteral(" LIMIT %1 OFFSET %2").arg(PageSize).arg(page * PageSize)));
+}
+
+QList<QVariantList> MasterList::readRows(const QString& limit)
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4%5")
+                                .arg(selectList(), m_spec.from, whereClause(), orderBy(), limit),
                             boundValues());
     QList<QVariantList> rows;
     const int n = int(m_spec.columns.size());
@@ -143,7 +146,7 @@ void MasterList::loadPage(int page)
             values << q.value(i);
         rows << values;
     }
-    m_pages.insert(page, rows);
+    return rows;
 }
 
 const QVariantList& MasterList::row(int index)
@@ -232,14 +235,8 @@ std::optional<ListKey> MasterList::currentKey()
 
 QList<QVariantList> MasterList::allRows()
 {
-    QList<QVariantList> out;
-    if (!m_open)
-        return out;
-    for (int page = 0; page * PageSize < m_count; ++page) {
-        loadPage(page);
-        out << m_pages[page];
-    }
-    return out;
+    // One read: page after page, each sorts the rows again to skip the pages before it.
+    return m_open ? readRows({}) : QList<QVariantList>{};
 }
 
 QVariantList DistinctListValues(Database& db, const ListSpec& spec, const QString& field, const SqlFilter& filter,

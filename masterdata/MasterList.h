@@ -141,7 +141,7 @@ public:
     // The list is open and has rows.
     bool isExportReady() const { return m_open && m_count > 0; }
 
-    // Every row in the current order, read page by page.
+    // Every row in the current order, in one read.
     QList<QVariantList> allRows();
 
 private:
@@ -151,6 +151,8 @@ private:
     QString orderBy() const;
     QVariantList boundValues() const;
     void loadPage(int page);
+    // The rows in the current order, from the read's LIMIT clause on (empty: all).
+    QList<QVariantList> readRows(const QString& limit);
     // Evaluates the source into its temporary table and reads from there.
     void keepRows();
 

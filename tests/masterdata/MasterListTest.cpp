@@ -186,7 +186,12 @@ TEST_P(MasterListTest, AKeptSourceIsEvaluatedOnceAndGoesWithTheList)
         ASSERT_EQ(kept.rowCount(), 262);
         EXPECT_EQ(kept.value(258, QStringLiteral("Shortcut")).toString(), QStringLiteral("U259"));
         EXPECT_EQ(kept.indexOf({200}), 199);
-        EXPECT_EQ(kept.allRows().size(), 262);
+        const quint64 beforeAll = db().statementCounts().executed;
+        const QList<QVariantList> all = kept.allRows();
+        EXPECT_EQ(db().statementCounts().executed - beforeAll, 1u) << "every row in one read, not a read a page";
+        ASSERT_EQ(all.size(), 262);
+        EXPECT_EQ(all[258], kept.row(258));
+        EXPECT_EQ(all[199], kept.row(199));
         kept.sortBy(QStringLiteral("Name"));
         EXPECT_EQ(names(kept), byName);
         kept.setFilter(ContainsText(db(), QStringLiteral("Name"), QStringLiteral("ΒΗΤΑ")));
