@@ -96,49 +96,54 @@ ReportDefinition CustomerSalesReport(bool byVatRate)
 QString PeriodVatAnalysisSql(const Dialect& dialect, const QString& documentCondition)
 {
     // V_InvoiceVat_VatAnal's arithmetic (tests/reports/PeriodVatAnalysisTest.cpp
-    // compares the two row by row), each of its arms reading the kept
-    // documents only (their lines and charges through the documents' key,
-    // joinEach), the VAT rate looked up once per category and day.
+    // compares the two row by row) over the kept documents, read once (docs),
+    // their lines and charges through the documents' keys (joinByKeys), the VAT
+    // rate looked up once per category and day. A line's gross value and
+    // discount enter only the retail VAT, so they are worked out for the
+    // retail series alone, and a nought is not rounded: the roundings (a
+    // numeric conversion each on PostgreSQL) were most of a month's run.
     return QStringLiteral(
-        "WITH kept AS (SELECT t.InvID, t.VatCat, t.Qty, t.fAmount, t.NetAmount, t.Amount, t.Expences, t.discvalue, t.Taxes, "
-        "i.LowVat, i.InvDate, i.DiscPerc, i.SeriesID, i.CustID "
-        "FROM (SELECT InvID, VatCat, SUM(Qty) AS Qty, SUM(fAmount) AS fAmount, SUM(NetAmount) AS NetAmount, "
-        "SUM(Amount) AS Amount, SUM(Expences) AS Expences, SUM(discvalue) AS discvalue, SUM(Taxes) AS Taxes "
-        "FROM (SELECT l.InvID, l.VatCat, l.Qty, qv_round(l.Qty * l.Price, -2) AS fAmount, l.Amount AS NetAmount, l.Amount, "
-        "0 AS Expences, COALESCE(qv_round(qv_round(l.Qty * l.Price, -2) * l.LnDiscAmount / 100, -2), 0) AS discvalue, "
-        "0 AS Taxes FROM INVOICES h %5 WHERE %1 "
+        "WITH docs AS MATERIALIZED (SELECT h.InvID, h.LowVat, h.InvDate, COALESCE(h.DiscPerc, 0) AS DiscPerc, h.SeriesID, "
+        "h.CustID, h.Expences, h.ExpVatCat, sr.RetailVatMode FROM INVOICES h LEFT JOIN SERIES sr ON sr.SeriesID = h.SeriesID "
+        "WHERE %1), "
+        "kept AS (SELECT t.InvID, t.VatCat, t.Qty, t.fAmount, t.Amount, t.Expences, t.discvalue, t.Taxes, "
+        "d.LowVat, d.InvDate, d.DiscPerc, d.SeriesID, d.CustID, d.RetailVatMode "
+        "FROM (SELECT InvID, VatCat, SUM(Qty) AS Qty, SUM(fAmount) AS fAmount, SUM(Amount) AS Amount, 0 AS Expences, "
+        "SUM(discvalue) AS discvalue, SUM(Taxes) AS Taxes "
+        "FROM (SELECT l.InvID, l.VatCat, l.Qty, "
+        "CASE WHEN h.RetailVatMode = 1 THEN qv_round(l.Qty * l.Price, -2) ELSE 0 END AS fAmount, l.Amount, "
+        "CASE WHEN h.RetailVatMode = 1 THEN COALESCE(qv_round(qv_round(l.Qty * l.Price, -2) * l.LnDiscAmount / 100, -2), 0) "
+        "ELSE 0 END AS discvalue, 0 AS Taxes FROM docs h%2 "
         "UNION ALL "
-        "SELECT ea.InvId, e.ExpVatCat, 0, 0, 0, 0, 0, 0, ea.ExpVal FROM INVOICES h %6 "
-        "JOIN EXPENSES e ON e.ExpID = ea.ExpID WHERE %1) u "
+        "SELECT ea.InvId, e.ExpVatCat, 0, 0, 0, 0, ea.ExpVal FROM docs h%3 JOIN EXPENSES e ON e.ExpID = ea.ExpID) u "
         "GROUP BY InvID, VatCat "
         "UNION ALL "
-        "SELECT h.InvID, h.ExpVatCat, 0, 0, 0, 0, h.Expences, 0, 0 FROM INVOICES h WHERE h.Expences <> 0 AND %1) t "
-        "%7), "
-        "%2 "
-        "SELECT InvID, VatCat, Qty, NetAmount, Amount, Expences, Taxes, VatPerc, "
+        "SELECT InvID, ExpVatCat, 0, 0, 0, Expences, 0, 0 FROM docs WHERE Expences <> 0) t "
+        "JOIN docs d ON d.InvID = t.InvID), "
+        "%4 "
+        "SELECT InvID, VatCat, Qty, Amount AS NetAmount, Amount, Expences, Taxes, VatPerc, "
         "CASE WHEN RetailVatMode = 1 AND VatPerc <> 0 "
-        "THEN qv_round(fAmount - qv_round((fAmount - discvalue) * DiscPerc / 100, -2) - NetAmount - discvalue, -2) "
+        "THEN qv_round(fAmount - qv_round((fAmount - discvalue) * DiscPerc / 100, -2) - Amount - discvalue, -2) "
         "ELSE qv_round(Amount * VatPerc / 100, -2) END AS VatAmount, "
-        "qv_round(Expences * VatPerc / 100, -2) AS ExpVatAmount, qv_round(Taxes * VatPerc / 100, -2) AS TaxVatAmount, "
+        "CASE WHEN Expences = 0 AND VatPerc IS NOT NULL THEN 0.0 ELSE qv_round(Expences * VatPerc / 100, -2) END "
+        "AS ExpVatAmount, "
+        "CASE WHEN Taxes = 0 AND VatPerc IS NOT NULL THEN 0.0 ELSE qv_round(Taxes * VatPerc / 100, -2) END AS TaxVatAmount, "
         "SeriesID, CustID "
-        "FROM (SELECT d.InvID, d.VatCat, d.Qty, d.fAmount, d.NetAmount - d.Disc AS NetAmount, d.Amount - d.Disc AS Amount, "
-        "d.Expences, d.discvalue, d.Taxes, d.VatPerc, d.RetailVatMode, d.DiscPerc, d.SeriesID, d.CustID "
-        "FROM (SELECT r.*, qv_round(r.NetAmount * r.DiscPerc / 100, -2) AS Disc "
-        "FROM (SELECT t.InvID, t.VatCat, t.Qty, t.fAmount, t.NetAmount, t.Amount, t.Expences, t.discvalue, t.Taxes, "
-        "%3 AS VatPerc, s.RetailVatMode, COALESCE(t.DiscPerc, 0) AS DiscPerc, t.SeriesID, t.CustID "
-        "FROM kept t %4 LEFT JOIN SERIES s ON s.SeriesID = t.SeriesID) r) d) v")
-        .arg(QStringLiteral("(") + documentCondition + QStringLiteral(")"), VatRatesCte(dialect, QStringLiteral("rates"), QStringLiteral("kept")),
+        "FROM (SELECT t.InvID, t.VatCat, t.Qty, t.fAmount, "
+        "t.Amount - CASE WHEN t.DiscPerc = 0 THEN 0 ELSE qv_round(t.Amount * t.DiscPerc / 100, -2) END AS Amount, "
+        "t.Expences, t.discvalue, t.Taxes, %5 AS VatPerc, t.RetailVatMode, t.DiscPerc, t.SeriesID, t.CustID "
+        "FROM kept t %6) v")
+        .arg(QStringLiteral("(") + documentCondition + QStringLiteral(")"),
+             dialect.joinByKeys(QStringLiteral("INVLINES"), QStringLiteral("l"), QStringLiteral("InvID"),
+                                QStringLiteral("h.InvID"), QStringLiteral("SELECT InvID FROM docs")),
+             dialect.joinByKeys(QStringLiteral("EXPENSESANAL"), QStringLiteral("ea"), QStringLiteral("InvId"),
+                                QStringLiteral("h.InvID"), QStringLiteral("SELECT InvID FROM docs")),
+             VatRatesCte(dialect, QStringLiteral("rates"), QStringLiteral("kept")),
              VatRateOf(QStringLiteral("t"), QStringLiteral("rates")),
-             VatRateJoin(dialect, QStringLiteral("t"), QStringLiteral("rates")),
-             dialect.joinEach(QStringLiteral("INVLINES"), QStringLiteral("l"), QStringLiteral("l.InvID = h.InvID")),
-             dialect.joinEach(QStringLiteral("EXPENSESANAL"), QStringLiteral("ea"), QStringLiteral("ea.InvId = h.InvID")),
-             dialect.joinEach(QStringLiteral("INVOICES"), QStringLiteral("i"), QStringLiteral("i.InvID = t.InvID")));
+             VatRateJoin(dialect, QStringLiteral("t"), QStringLiteral("rates")));
 }
 
-QVariantList PeriodVatAnalysisValues(const QVariantList& conditionValues)
-{
-    return conditionValues + conditionValues + conditionValues;
-}
+QVariantList PeriodVatAnalysisValues(const QVariantList& conditionValues) { return conditionValues; }
 
 double PeriodNetSales(Database& db, const ReportDates& dates)
 {

@@ -16,9 +16,8 @@ namespace qv::reports {
 // so only those documents' lines and charge rows are read, where a join with
 // the view adds up every document of the company first. Each row also names
 // its document's SeriesID and CustID. The VAT rate of a category is looked up
-// once per day of the kept documents (VatRatesSql) instead of once per row.
-// The values are the condition's, three times over (answered by
-// PeriodVatAnalysisValues).
+// once per day of the kept documents (VatRatesCte) instead of once per row.
+// The values are the condition's (answered by PeriodVatAnalysisValues).
 QString PeriodVatAnalysisSql(const Dialect& dialect, const QString& documentCondition);
 QVariantList PeriodVatAnalysisValues(const QVariantList& conditionValues);
 

@@ -66,6 +66,11 @@ public:
     {
         return QStringLiteral(" CROSS JOIN %1 %2 ON %3").arg(table, alias, condition);
     }
+    QString joinByKeys(const QString& table, const QString& alias, const QString& column, const QString& key,
+                       const QString&) const override
+    {
+        return joinEach(table, alias, QStringLiteral("%1.%2 = %3").arg(alias, column, key));
+    }
     QString temporaryTable(const QString& name) const override { return QStringLiteral("temp.") + name; }
     QString typeNameOfId() const override { return {}; }
     QString currentTimestamp() const override { return QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime')"); }
@@ -151,6 +156,11 @@ public:
     QString joinEach(const QString& table, const QString& alias, const QString& condition) const override
     {
         return QStringLiteral(" CROSS JOIN LATERAL (SELECT * FROM %1 %2 WHERE %3 OFFSET 0) %2").arg(table, alias, condition);
+    }
+    QString joinByKeys(const QString& table, const QString& alias, const QString& column, const QString& key,
+                       const QString& keys) const override
+    {
+        return QStringLiteral(" JOIN %1 %2 ON %2.%3 = %4 AND %2.%3 = ANY (ARRAY(%5))").arg(table, alias, column, key, keys);
     }
     QString temporaryTable(const QString& name) const override { return QStringLiteral("pg_temp.") + name; }
     QString typeNameOfId() const override

@@ -51,6 +51,14 @@ public:
     // lateral subquery it cannot flatten (OFFSET 0) and reads the rows of each
     // through the index.
     virtual QString joinEach(const QString& table, const QString& alias, const QString& condition) const = 0;
+    // Joins the rows of `table` (named `alias`) whose `column` holds `key`, a
+    // column of the rows before it, that query `keys` lists in full (SELECT
+    // InvID FROM docs: a CTE of the period's documents): SQLite as joinEach;
+    // PostgreSQL reads them in one index scan of the listed keys (= ANY of
+    // their array), where joinEach's subquery is scanned again for each row,
+    // which costs about as much as the read itself, found or not.
+    virtual QString joinByKeys(const QString& table, const QString& alias, const QString& column, const QString& key,
+                               const QString& keys) const = 0;
     // A temporary table of this connection by its name, as a DROP names it
     // (only this connection's own tables change: the kept statements stay).
     virtual QString temporaryTable(const QString& name) const = 0;
