@@ -97,29 +97,34 @@ QString PeriodVatAnalysisSql(const Dialect& dialect, const QString& documentCond
 {
     // V_InvoiceVat_VatAnal's arithmetic (tests/reports/PeriodVatAnalysisTest.cpp
     // compares the two row by row) over the kept documents, read once (docs),
-    // their lines and charges through the documents' keys (joinByKeys), the VAT
-    // rate looked up once per category and day. A line's gross value and
-    // discount enter only the retail VAT, so they are worked out for the
-    // retail series alone, and a nought is not rounded: the roundings (a
-    // numeric conversion each on PostgreSQL) were most of a month's run.
+    // each document's lines through its key (joinEach: PostgreSQL then knows
+    // how many there are, where it takes the keys of an array for ten and
+    // sorts to merge on every step after it), their charges through the
+    // documents' keys (joinByKeys: few), the VAT rate looked up once per
+    // category and day. A document's own columns go along with its lines into
+    // the grouping, as they hold one value per document, instead of a join
+    // back to the documents after it, which PostgreSQL misjudges. A line's
+    // gross value and discount enter only the retail VAT, so they are worked
+    // out for the retail series alone, and a nought is not rounded: the
+    // roundings (a numeric conversion each on PostgreSQL) were most of a
+    // month's run.
+    const QString document = QStringLiteral("LowVat, InvDate, DiscPerc, SeriesID, CustID, RetailVatMode");
+    const QString documentOfLine = QStringLiteral("h.LowVat, h.InvDate, h.DiscPerc, h.SeriesID, h.CustID, h.RetailVatMode");
     return QStringLiteral(
         "WITH docs AS MATERIALIZED (SELECT h.InvID, h.LowVat, h.InvDate, COALESCE(h.DiscPerc, 0) AS DiscPerc, h.SeriesID, "
         "h.CustID, h.Expences, h.ExpVatCat, sr.RetailVatMode FROM INVOICES h LEFT JOIN SERIES sr ON sr.SeriesID = h.SeriesID "
         "WHERE %1), "
-        "kept AS (SELECT t.InvID, t.VatCat, t.Qty, t.fAmount, t.Amount, t.Expences, t.discvalue, t.Taxes, "
-        "d.LowVat, d.InvDate, d.DiscPerc, d.SeriesID, d.CustID, d.RetailVatMode "
-        "FROM (SELECT InvID, VatCat, SUM(Qty) AS Qty, SUM(fAmount) AS fAmount, SUM(Amount) AS Amount, 0 AS Expences, "
-        "SUM(discvalue) AS discvalue, SUM(Taxes) AS Taxes "
+        "kept AS (SELECT InvID, VatCat, SUM(Qty) AS Qty, SUM(fAmount) AS fAmount, SUM(Amount) AS Amount, 0 AS Expences, "
+        "SUM(discvalue) AS discvalue, SUM(Taxes) AS Taxes, %7 "
         "FROM (SELECT l.InvID, l.VatCat, l.Qty, "
         "CASE WHEN h.RetailVatMode = 1 THEN qv_round(l.Qty * l.Price, -2) ELSE 0 END AS fAmount, l.Amount, "
         "CASE WHEN h.RetailVatMode = 1 THEN COALESCE(qv_round(qv_round(l.Qty * l.Price, -2) * l.LnDiscAmount / 100, -2), 0) "
-        "ELSE 0 END AS discvalue, 0 AS Taxes FROM docs h%2 "
+        "ELSE 0 END AS discvalue, 0 AS Taxes, %8 FROM docs h%2 "
         "UNION ALL "
-        "SELECT ea.InvId, e.ExpVatCat, 0, 0, 0, 0, ea.ExpVal FROM docs h%3 JOIN EXPENSES e ON e.ExpID = ea.ExpID) u "
-        "GROUP BY InvID, VatCat "
+        "SELECT ea.InvId, e.ExpVatCat, 0, 0, 0, 0, ea.ExpVal, %8 FROM docs h%3 JOIN EXPENSES e ON e.ExpID = ea.ExpID) u "
+        "GROUP BY InvID, VatCat, %7 "
         "UNION ALL "
-        "SELECT InvID, ExpVatCat, 0, 0, 0, Expences, 0, 0 FROM docs WHERE Expences <> 0) t "
-        "JOIN docs d ON d.InvID = t.InvID), "
+        "SELECT InvID, ExpVatCat, 0, 0, 0, Expences, 0, 0, %7 FROM docs WHERE Expences <> 0), "
         "%4 "
         "SELECT InvID, VatCat, Qty, Amount AS NetAmount, Amount, Expences, Taxes, VatPerc, "
         "CASE WHEN RetailVatMode = 1 AND VatPerc <> 0 "
@@ -134,13 +139,12 @@ QString PeriodVatAnalysisSql(const Dialect& dialect, const QString& documentCond
         "t.Expences, t.discvalue, t.Taxes, %5 AS VatPerc, t.RetailVatMode, t.DiscPerc, t.SeriesID, t.CustID "
         "FROM kept t %6) v")
         .arg(QStringLiteral("(") + documentCondition + QStringLiteral(")"),
-             dialect.joinByKeys(QStringLiteral("INVLINES"), QStringLiteral("l"), QStringLiteral("InvID"),
-                                QStringLiteral("h.InvID"), QStringLiteral("SELECT InvID FROM docs")),
+             dialect.joinEach(QStringLiteral("INVLINES"), QStringLiteral("l"), QStringLiteral("l.InvID = h.InvID")),
              dialect.joinByKeys(QStringLiteral("EXPENSESANAL"), QStringLiteral("ea"), QStringLiteral("InvId"),
                                 QStringLiteral("h.InvID"), QStringLiteral("SELECT InvID FROM docs")),
              VatRatesCte(dialect, QStringLiteral("rates"), QStringLiteral("kept")),
              VatRateOf(QStringLiteral("t"), QStringLiteral("rates")),
-             VatRateJoin(dialect, QStringLiteral("t"), QStringLiteral("rates")));
+             VatRateJoin(dialect, QStringLiteral("t"), QStringLiteral("rates")), document, documentOfLine);
 }
 
 QVariantList PeriodVatAnalysisValues(const QVariantList& conditionValues) { return conditionValues; }
