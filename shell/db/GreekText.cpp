@@ -212,14 +212,24 @@ bool likeMatch(const QList<LikeToken>& p, const QList<uint>& t, qint64& steps)
 
 int CompareGreekCI(const QString& a, const QString& b)
 {
-    const QString fa = FoldGreekCase(a);
-    const QString fb = FoldGreekCase(b);
-    if (fa == fb)
+    return CompareGreekCI(GreekCollationKeyOf(a), GreekCollationKeyOf(b));
+}
+
+GreekCollationKey GreekCollationKeyOf(const QString& text)
+{
+    QString folded = FoldGreekCase(text);
+    QString bare = withoutAccents(folded);
+    return {std::move(folded), std::move(bare)};
+}
+
+int CompareGreekCI(const GreekCollationKey& a, const GreekCollationKey& b)
+{
+    if (a.folded == b.folded)
         return 0;
-    const int primary = withoutAccents(fa).compare(withoutAccents(fb));
+    const int primary = a.bare.compare(b.bare);
     if (primary != 0)
         return primary < 0 ? -1 : 1;
-    return fa.compare(fb) < 0 ? -1 : 1;
+    return a.folded.compare(b.folded) < 0 ? -1 : 1;
 }
 
 bool LikeGreekCI(const QString& pattern, const QString& text, QChar escape, qint64* steps)

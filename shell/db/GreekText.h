@@ -19,6 +19,15 @@ QString GreekSearchKey(const QString& text);
 inline const QString GreekAccentedVowels = QStringLiteral("άέήίόύώϊϋΐΰ\u0301\u0308\u0344");
 inline const QString GreekBareVowels = QStringLiteral("αεηιουωιυιυ");
 int CompareGreekCI(const QString& a, const QString& b);
+// What CompareGreekCI works out of each text, for a caller that compares the
+// same texts many times (SQLite's collation): the folded text and the folded
+// text without its accents.
+struct GreekCollationKey {
+    QString folded;
+    QString bare;
+};
+GreekCollationKey GreekCollationKeyOf(const QString& text);
+int CompareGreekCI(const GreekCollationKey& a, const GreekCollationKey& b);
 
 // SQL LIKE with % and _ (and an optional escape character), Greek
 // case-insensitive. "_" is one character (not one UTF-16 unit). The work is

@@ -9,6 +9,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 namespace qv {
@@ -55,13 +58,51 @@ std::optional<int> compareAsciiCI(const unsigned char* a, int lenA, const unsign
     return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
-int greekCollation(void*, int lenA, const void* a, int lenB, const void* b)
+// The collation keys of the texts the collation met last: a grouping or a
+// sort by a description (a report's rows per item) compares the same few
+// texts over and over, where the general way makes, folds and decomposes both
+// texts each time. One per connection, which compares on one thread at a time.
+class GreekKeyCache {
+public:
+    GreekCollationKey keyOf(const void* bytes, int length)
+    {
+        for (int i = 0; i < m_filled; ++i) {
+            const Entry& e = m_entries[size_t(i)];
+            if (e.bytes.size() == length && std::memcmp(e.bytes.constData(), bytes, size_t(length)) == 0)
+                return e.key;
+        }
+        Entry& e = m_entries[size_t(m_next)];
+        m_next = (m_next + 1) % kEntries;
+        m_filled = std::max(m_filled, m_next == 0 ? kEntries : m_next);
+        e.bytes = QByteArray(static_cast<const char*>(bytes), length);
+        e.key = GreekCollationKeyOf(QString::fromUtf8(e.bytes));
+        return e.key;
+    }
+
+    static void destroy(void* cache) { delete static_cast<GreekKeyCache*>(cache); }
+
+private:
+    static constexpr int kEntries = 8;
+    struct Entry {
+        QByteArray bytes;
+        GreekCollationKey key;
+    };
+    std::array<Entry, kEntries> m_entries;
+    int m_next = 0;
+    int m_filled = 0;
+};
+
+int greekCollation(void* cache, int lenA, const void* a, int lenB, const void* b)
 {
     if (const std::optional<int> ascii = compareAsciiCI(static_cast<const unsigned char*>(a), lenA,
                                                         static_cast<const unsigned char*>(b), lenB))
         return *ascii;
-    return CompareGreekCI(QString::fromUtf8(static_cast<const char*>(a), lenA),
-                          QString::fromUtf8(static_cast<const char*>(b), lenB));
+    // The same bytes are the same text: a grouping compares each row's text
+    // with its own group's.
+    if (lenA == lenB && std::memcmp(a, b, size_t(lenA)) == 0)
+        return 0;
+    auto* keys = static_cast<GreekKeyCache*>(cache);
+    return CompareGreekCI(keys->keyOf(a, lenA), keys->keyOf(b, lenB));
 }
 
 // like(pattern, text [, escape]) as SQLite calls it for "text LIKE pattern".
@@ -132,7 +173,13 @@ void RegisterSqliteExtensions(QSqlDatabase& db)
         throw DbError(QStringLiteral("SQLite connection is not open"));
 
     constexpr int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    CheckSqliteRegistration(sqlite3_create_collation(h, "GREEK_CI_AS", SQLITE_UTF8, nullptr, greekCollation), "GREEK_CI_AS");
+    auto keys = std::make_unique<GreekKeyCache>();
+    // SQLite deletes the cache with the connection or the collation's next
+    // registration, and only when this one succeeded.
+    CheckSqliteRegistration(
+        sqlite3_create_collation_v2(h, "GREEK_CI_AS", SQLITE_UTF8, keys.get(), greekCollation, GreekKeyCache::destroy),
+        "GREEK_CI_AS");
+    keys.release();
     CheckSqliteRegistration(sqlite3_create_function(h, "like", 2, det, nullptr, likeFunction, nullptr, nullptr), "like");
     CheckSqliteRegistration(sqlite3_create_function(h, "like", 3, det, nullptr, likeFunction, nullptr, nullptr), "like");
     CheckSqliteRegistration(sqlite3_create_function(h, "upper", 1, det, nullptr, textFunction<upperOf>, nullptr, nullptr), "upper");

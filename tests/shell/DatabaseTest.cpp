@@ -16,6 +16,7 @@
 #include <QThread>
 #include <gtest/gtest-spi.h>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -519,6 +520,47 @@ TEST(GreekText, TheSqliteCollationAnswersAsCompareGreekCI)
             EXPECT_EQ(t.db().scalar(sql, {a, b, a, b}).toInt(), CompareGreekCI(a, b))
                 << a.toStdString() << " / " << b.toStdString();
     EXPECT_EQ(CompareGreekCI(QStringLiteral("A_"), QStringLiteral("Aa")), -1); // '_' before 'a' once lowered
+}
+
+// SQLite's Greek collation keeps the keys of the last texts it met: a
+// grouping and a sort of more Greek texts than it keeps, met again and again
+// in turn, in their case and accent variants, group and order as
+// CompareGreekCI does.
+TEST(GreekText, TheSqliteCollationGroupsAndSortsManyGreekTextsAsCompareGreekCI)
+{
+    test::TestDatabase t(Engine::SQLite);
+    QStringList texts;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 12; ++i) {
+            const QString number = QString::number(i * 5 % 12); // the twelve, out of order
+            texts << (round == 0   ? QStringLiteral("Πελάτης ") + number
+                      : round == 1 ? QStringLiteral("ΠΕΛΆΤΗΣ ") + number
+                                   : QStringLiteral("πελατης ") + number);
+        }
+    t.db().execRaw(QStringLiteral("CREATE TEMPORARY TABLE greek_texts (Name TEXT)"));
+    for (const QString& text : texts)
+        t.db().exec(QStringLiteral("INSERT INTO greek_texts (Name) VALUES (?)"), {text});
+
+    QStringList classes; // the first of each text CompareGreekCI holds equal
+    for (const QString& text : texts)
+        if (std::none_of(classes.cbegin(), classes.cend(), [&](const QString& c) { return CompareGreekCI(c, text) == 0; }))
+            classes << text;
+    ASSERT_EQ(classes.size(), 24); // the accent tells "πελατης" from "πελάτης", the case does not
+    const std::vector<DbRow> groups = AllRows(t.db().exec(
+        QStringLiteral("SELECT MIN(Name) AS Name, COUNT(*) AS Texts FROM greek_texts GROUP BY Name COLLATE GREEK_CI_AS")));
+    ASSERT_EQ(qsizetype(groups.size()), classes.size());
+    for (const DbRow& group : groups) {
+        const QString name = group.text("Name");
+        EXPECT_EQ(qsizetype(group.integer("Texts")),
+                  std::count_if(texts.cbegin(), texts.cend(), [&](const QString& text) { return CompareGreekCI(name, text) == 0; }))
+            << name.toStdString();
+    }
+    const std::vector<DbRow> sorted =
+        AllRows(t.db().exec(QStringLiteral("SELECT Name FROM greek_texts ORDER BY Name COLLATE GREEK_CI_AS")));
+    ASSERT_EQ(qsizetype(sorted.size()), texts.size());
+    for (size_t i = 1; i < sorted.size(); ++i)
+        EXPECT_LE(CompareGreekCI(sorted[i - 1].text("Name"), sorted[i].text("Name")), 0)
+            << sorted[i - 1].text("Name").toStdString() << " / " << sorted[i].text("Name").toStdString();
 }
 
 TEST(GreekText, LikeMatchesWholeCharactersWithWildcardsAndEscapes)
