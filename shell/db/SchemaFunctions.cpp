@@ -469,7 +469,12 @@ QString VatRatesSql(const Dialect& dialect, const QString& rows)
 
 QString VatRatesCte(const Dialect& dialect, const QString& name, const QString& rows)
 {
-    return QStringLiteral("%1 AS MATERIALIZED (%2)").arg(name, VatRatesSql(dialect, rows));
+    // PostgreSQL keeps the rates of a subquery it folds into the reader's
+    // outer join where they are worked out, once per rate, and sees them
+    // unique (a hash join), where a materialized CTE's rows are of unknown
+    // spread, so it sorted both sides of the join to merge them.
+    const QString materialized = dialect.engine() == Engine::SQLite ? QStringLiteral("MATERIALIZED ") : QString();
+    return QStringLiteral("%1 AS %2(%3)").arg(name, materialized, VatRatesSql(dialect, rows));
 }
 
 QString VatRateOf(const QString& alias, const QString& rates)

@@ -53,10 +53,10 @@ QVariant TryConvertIntValue(const QVariant& value);
 // VatPercent. VatRateJoin joins it to a row of those columns (alias) and
 // VatRateOf gives the row's rate as the views reckon it (none at LowVat 2).
 QString VatRatesSql(const Dialect& dialect, const QString& rows);
-// The same query as a common table expression `name` of a WITH clause, made
-// before its readers run: a CTE read once is otherwise folded into its reader
-// (SQLite flattens it into the join), which then calls VatPercent, a query,
-// for every row it joins instead of once per rate.
+// The same query as a common table expression `name` of a WITH clause, for an
+// outer join (VatRateJoin). SQLite makes it before its readers run: a CTE read
+// once is otherwise flattened into the join, which then calls VatPercent, a
+// query, for every row it joins instead of once per rate.
 QString VatRatesCte(const Dialect& dialect, const QString& name, const QString& rows);
 QString VatRateJoin(const Dialect& dialect, const QString& alias, const QString& rates);
 QString VatRateOf(const QString& alias, const QString& rates);

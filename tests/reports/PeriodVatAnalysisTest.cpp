@@ -10,7 +10,9 @@
 #include "reports/ItemSalesReports.h"
 #include "reports/PartyAnalysisReports.h"
 #include "reports/SalesReports.h"
+#include "shell/db/Dialect.h"
 #include "shell/db/StoredValues.h"
+#include "shell/db/Transaction.h"
 #include "tests/mydata/StagingFixture.h"
 
 #include <gtest/gtest.h>
@@ -241,24 +243,23 @@ TEST_P(PeriodVatAnalysis, LineReportsGiveTheRowsOfTheirQueriesOverTheLinesView)
 
 // A report's run looks each VAT rate up once per category, day and reduced
 // flag of its rows, not once per row: VatPercent runs a query. Counted on
-// SQLite, whose function runs its statement on the connection (traced);
-// PostgreSQL's is an SQL function the planner places itself.
+// SQLite through its trace of the function's statement, on PostgreSQL by the
+// server's count of the function's calls in the transaction.
 TEST_P(PeriodVatAnalysis, EachVatRateOfARunIsLookedUpOnce)
 {
-    if (engine() != Engine::SQLite)
-        GTEST_SKIP() << "the lookups are counted through SQLite's trace";
     // Eleven documents a day, so that many rows share a rate.
     bench::AddBenchCharges(db());
     bench::FillBenchDocuments(db(), 4000, 1000);
     db().exec(QStringLiteral("UPDATE INVOICES SET DocNetAmount = 10 + InvID % 7")); // the period has sales
     const reports::ReportDates month{QDate(2024, 3, 1), QDate(2024, 3, 10)};
     // The categories of the month's lines, charges and document charges, each day and flag.
-    const int rates = db().scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT c.VatCat, date(h.InvDate), "
+    const int rates = db().scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT c.VatCat, %1, "
                                                  "CASE WHEN h.LowVat = 1 THEN 1 ELSE 0 END FROM INVOICES h "
                                                  "JOIN (SELECT InvID, VatCat FROM INVLINES UNION ALL SELECT ea.InvId, e.ExpVatCat "
                                                  "FROM EXPENSESANAL ea JOIN EXPENSES e ON e.ExpID = ea.ExpID UNION ALL "
                                                  "SELECT InvID, ExpVatCat FROM INVOICES WHERE Expences <> 0) c ON c.InvID = h.InvID "
-                                                 "WHERE h.InvDate >= ? AND h.InvDate < ?) r"),
+                                                 "WHERE h.InvDate >= ? AND h.InvDate < ?) r")
+                                      .arg(db().dialect().dateOnly(QStringLiteral("h.InvDate"))),
                                   {month.start(), month.end()})
                           .toInt();
     const int lines = db().scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICES h JOIN INVLINES l ON l.InvID = h.InvID "
@@ -269,11 +270,32 @@ TEST_P(PeriodVatAnalysis, EachVatRateOfARunIsLookedUpOnce)
     struct Lookups {
         int count = 0;
     } lookups;
-    sqlite3* handle = db().sqliteHandle();
     auto traced = [](unsigned, void* context, void* statement, void*) {
         if (QByteArray(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))).contains("FROM VAT WHERE VatID = ?1"))
             ++static_cast<Lookups*>(context)->count;
         return 0;
+    };
+    const auto countLookups = [&](const reports::ReportSource& source) {
+        if (engine() == Engine::SQLite) {
+            lookups.count = 0;
+            sqlite3_trace_v2(db().sqliteHandle(), SQLITE_TRACE_STMT, traced, &lookups);
+            const size_t rows = AllRows(db().exec(source.sql, source.values)).size();
+            sqlite3_trace_v2(db().sqliteHandle(), 0, nullptr, nullptr);
+            return std::pair<size_t, int>(rows, lookups.count);
+        }
+        // The server's count holds calls of earlier transactions it has not yet filed.
+        const auto calls = [&] {
+            return db().scalar(QStringLiteral("SELECT COALESCE(SUM(calls), 0) FROM pg_stat_xact_user_functions "
+                                              "WHERE funcname = 'vatpercent'"))
+                .toInt();
+        };
+        Transaction counted(db());
+        db().execRaw(QStringLiteral("SET LOCAL track_functions = 'all'"));
+        const int before = calls();
+        const size_t rows = AllRows(db().exec(source.sql, source.values)).size();
+        const int made = calls() - before;
+        counted.rollback();
+        return std::pair<size_t, int>(rows, made);
     };
     const struct {
         const char* name;
@@ -285,14 +307,10 @@ TEST_P(PeriodVatAnalysis, EachVatRateOfARunIsLookedUpOnce)
         reports::ReportSelection selection;
         selection.dates = month;
         selection.mtrlType = 0;
-        const reports::ReportSource source = c.definition.source(db(), selection);
-        lookups.count = 0;
-        sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, traced, &lookups);
-        const size_t rows = AllRows(db().exec(source.sql, source.values)).size();
-        sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+        const auto [rows, count] = countLookups(c.definition.source(db(), selection));
         EXPECT_GT(rows, 0u) << c.name;
-        EXPECT_GT(lookups.count, 0) << c.name;
-        EXPECT_LE(lookups.count, rates) << c.name << ": " << lines << " lines";
+        EXPECT_GT(count, 0) << c.name;
+        EXPECT_LE(count, rates) << c.name << ": " << lines << " lines";
     }
 }
 
