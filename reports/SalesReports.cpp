@@ -35,21 +35,25 @@ ReportSource CustomerSales(Database& db, const ReportSelection& s, bool byVatRat
     const SqlFilter inside = IssuedDocuments(s, QStringLiteral("h"));
     const QString rate = byVatRate ? QStringLiteral(", va.VatPerc") : QString();
     const QString share = byVatRate ? QString() : QStringLiteral(", SUM(va.NetAmount * s.SrValMv) * 100.0 / ? AS cValPerc");
+    const Dialect& dialect = db.dialect();
     ReportSource source;
     source.sql = QStringLiteral(
         "SELECT COALESCE(c.CustName, '') AS CustName, x.CustID%1, x.cTotQty, x.cNetAmount, x.cVatAmount, x.cExpences, "
-        "x.cExpVatAmount, qv_round(x.cNetAmount + x.cVatAmount + x.cExpences + x.cExpVatAmount, -2) AS cTotAmount%2 "
-        "FROM (SELECT va.CustID%3, SUM(va.Qty * s.SrQtyMv) AS cTotQty, "
-        "qv_round(SUM(va.NetAmount * s.SrValMv), -2) AS cNetAmount, "
-        "qv_round(SUM(va.VatAmount * s.SrValMv), -2) AS cVatAmount, "
-        "qv_round(COALESCE(SUM(va.Expences * s.SrValMv), 0) + COALESCE(SUM(va.Taxes * s.SrValMv), 0), -2) AS cExpences, "
-        "qv_round(COALESCE(SUM(va.ExpVatAmount * s.SrValMv), 0) + COALESCE(SUM(va.TaxVatAmount * s.SrValMv), 0), -2) "
-        "AS cExpVatAmount%4 "
+        "x.cExpVatAmount, %6 AS cTotAmount%2 "
+        "FROM (SELECT va.CustID%3, SUM(va.Qty * s.SrQtyMv) AS cTotQty, %7 AS cNetAmount, %8 AS cVatAmount, "
+        "%9 AS cExpences, %10 AS cExpVatAmount%4 "
         "FROM (%5) va JOIN SERIES s ON s.SeriesID = va.SeriesID GROUP BY va.CustID%3) x "
         "LEFT JOIN CUSTOMERS c ON c.CustID = x.CustID")
                      .arg(byVatRate ? QStringLiteral(", x.VatPerc") : QString(),
                           byVatRate ? QString() : QStringLiteral(", x.cValPerc"), rate, share,
-                          PeriodVatAnalysisSql(db.dialect(), inside.where()));
+                          PeriodVatAnalysisSql(dialect, inside.where()),
+                          CentsOf(dialect, QStringLiteral("x.cNetAmount + x.cVatAmount + x.cExpences + x.cExpVatAmount")),
+                          CentsOf(dialect, QStringLiteral("SUM(va.NetAmount * s.SrValMv)")),
+                          CentsOf(dialect, QStringLiteral("SUM(va.VatAmount * s.SrValMv)")),
+                          CentsOf(dialect, QStringLiteral("COALESCE(SUM(va.Expences * s.SrValMv), 0) + "
+                                                          "COALESCE(SUM(va.Taxes * s.SrValMv), 0)")),
+                          CentsOf(dialect, QStringLiteral("COALESCE(SUM(va.ExpVatAmount * s.SrValMv), 0) + "
+                                                          "COALESCE(SUM(va.TaxVatAmount * s.SrValMv), 0)")));
     if (!byVatRate)
         source.values << total;
     source.values << PeriodVatAnalysisValues(inside.values());
@@ -93,6 +97,21 @@ ReportDefinition CustomerSalesReport(bool byVatRate)
 
 } // namespace
 
+QString CentsOf(const Dialect& dialect, const QString& value)
+{
+    // PostgreSQL's qv_round was a fifth of a month's per-customer report. As
+    // in RoundValue (shell/core/Rounding.cpp): unless the value in cents is
+    // within its 15th digit's error of a half, or past 1e13, the whole number
+    // of cents nearest to it, over 100, is the double the numeric rounding
+    // gives (+ 0.0: a nought without sign). SQLite's qv_round is RoundValue.
+    const QString rounded = QStringLiteral("qv_round(%1, -2)").arg(value);
+    if (dialect.engine() == Engine::SQLite)
+        return rounded;
+    return QStringLiteral("CASE WHEN %1 < 1e13 AND abs(%1 - floor(%1) - 0.5) > %1 * 1e-14 "
+                          "THEN sign(%2) * floor(%1 + 0.5) / 100 + 0.0 ELSE %3 END")
+        .arg(QStringLiteral("abs(%1) * 100").arg(value), value, rounded);
+}
+
 QString PeriodVatAnalysisSql(const Dialect& dialect, const QString& documentCondition)
 {
     // V_InvoiceVat_VatAnal's arithmetic (tests/reports/PeriodVatAnalysisTest.cpp
@@ -107,7 +126,7 @@ QString PeriodVatAnalysisSql(const Dialect& dialect, const QString& documentCond
     // gross value and discount enter only the retail VAT, so they are worked
     // out for the retail series alone, and a nought is not rounded: the
     // roundings (a numeric conversion each on PostgreSQL) were most of a
-    // month's run.
+    // month's run; the many, a row's VAT and the customers' sums, are CentsOf.
     const QString document = QStringLiteral("LowVat, InvDate, DiscPerc, SeriesID, CustID, RetailVatMode");
     const QString documentOfLine = QStringLiteral("h.LowVat, h.InvDate, h.DiscPerc, h.SeriesID, h.CustID, h.RetailVatMode");
     return QStringLiteral(
@@ -129,22 +148,27 @@ QString PeriodVatAnalysisSql(const Dialect& dialect, const QString& documentCond
         "SELECT InvID, VatCat, Qty, Amount AS NetAmount, Amount, Expences, Taxes, VatPerc, "
         "CASE WHEN RetailVatMode = 1 AND VatPerc <> 0 "
         "THEN qv_round(fAmount - qv_round((fAmount - discvalue) * DiscPerc / 100, -2) - Amount - discvalue, -2) "
-        "ELSE qv_round(Amount * VatPerc / 100, -2) END AS VatAmount, "
-        "CASE WHEN Expences = 0 AND VatPerc IS NOT NULL THEN 0.0 ELSE qv_round(Expences * VatPerc / 100, -2) END "
-        "AS ExpVatAmount, "
-        "CASE WHEN Taxes = 0 AND VatPerc IS NOT NULL THEN 0.0 ELSE qv_round(Taxes * VatPerc / 100, -2) END AS TaxVatAmount, "
+        "ELSE %9 END AS VatAmount, "
+        "CASE WHEN Expences = 0 AND VatPerc IS NOT NULL THEN 0.0 ELSE %10 END AS ExpVatAmount, "
+        "CASE WHEN Taxes = 0 AND VatPerc IS NOT NULL THEN 0.0 ELSE %11 END AS TaxVatAmount, "
         "SeriesID, CustID "
         "FROM (SELECT t.InvID, t.VatCat, t.Qty, t.fAmount, "
         "t.Amount - CASE WHEN t.DiscPerc = 0 THEN 0 ELSE qv_round(t.Amount * t.DiscPerc / 100, -2) END AS Amount, "
         "t.Expences, t.discvalue, t.Taxes, %5 AS VatPerc, t.RetailVatMode, t.DiscPerc, t.SeriesID, t.CustID "
-        "FROM kept t %6) v")
+        "FROM kept t %6%12) v")
         .arg(QStringLiteral("(") + documentCondition + QStringLiteral(")"),
              dialect.joinEach(QStringLiteral("INVLINES"), QStringLiteral("l"), QStringLiteral("l.InvID = h.InvID")),
              dialect.joinByKeys(QStringLiteral("EXPENSESANAL"), QStringLiteral("ea"), QStringLiteral("InvId"),
                                 QStringLiteral("h.InvID"), QStringLiteral("SELECT InvID FROM docs")),
              VatRatesCte(dialect, QStringLiteral("rates"), QStringLiteral("kept")),
              VatRateOf(QStringLiteral("t"), QStringLiteral("rates")),
-             VatRateJoin(dialect, QStringLiteral("t"), QStringLiteral("rates")), document, documentOfLine);
+             VatRateJoin(dialect, QStringLiteral("t"), QStringLiteral("rates")), document, documentOfLine,
+             CentsOf(dialect, QStringLiteral("Amount * VatPerc / 100")),
+             CentsOf(dialect, QStringLiteral("Expences * VatPerc / 100")),
+             CentsOf(dialect, QStringLiteral("Taxes * VatPerc / 100")),
+             // Else PostgreSQL writes the subquery's expressions in place of
+             // its columns, each worked out again wherever CentsOf names it.
+             dialect.engine() == Engine::PostgreSQL ? QStringLiteral(" OFFSET 0") : QString());
 }
 
 QVariantList PeriodVatAnalysisValues(const QVariantList& conditionValues) { return conditionValues; }

@@ -21,6 +21,12 @@ namespace qv::reports {
 QString PeriodVatAnalysisSql(const Dialect& dialect, const QString& documentCondition);
 QVariantList PeriodVatAnalysisValues(const QVariantList& conditionValues);
 
+// A value rounded to cents as qv_round rounds it, in SQL. On PostgreSQL,
+// whose qv_round converts to numeric and back as text, the usual case is
+// answered by arithmetic as RoundValue answers it (value is written several
+// times: a column or an aggregate, not a subquery).
+QString CentsOf(const Dialect& dialect, const QString& value);
+
 // The net sales of the issued documents of a period, every customer and
 // series, signed by the series' value direction, to the cent.
 double PeriodNetSales(Database& db, const ReportDates& dates);

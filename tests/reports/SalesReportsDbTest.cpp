@@ -1,7 +1,11 @@
 #include "reports/SalesReports.h"
+#include "shell/core/Rounding.h"
 #include "shell/core/Errors.h"
 #include "tests/reports/ReportFixture.h"
 #include "tests/support/ErrorOf.h"
+
+#include <QSqlQuery>
+#include <cmath>
 
 namespace qv::test {
 
@@ -115,6 +119,25 @@ TEST_P(SalesReportsDbTest, ATitleSortReordersAndANewRunComesInNameOrder)
     EXPECT_EQ(report.list().value(0, QStringLiteral("CustID")).toInt(), kWholesaleCustomer);
     report.run(May());
     EXPECT_EQ(report.list().value(0, QStringLiteral("CustID")).toInt(), kRetailCustomer);
+}
+
+TEST_P(SalesReportsDbTest, CentsOfRoundsEveryValueAsQvRoundToTheBit)
+{
+    // Halves a double holds a little under or over, values past the cents'
+    // arithmetic, noughts of either sign and plain amounts.
+    const double values[] = {1.005,   -1.005, 2.675,         0.285,  -0.285,         0.125, 4.50 * 0.13,  19.99 * 0.24,
+                             0.1 + 0.2, -0.004, -0.0,         0.0,    123456789.125, 1e11 + 0.005, -987.654321,
+                             5e12,    1234.5678};
+    const QString sql = QStringLiteral("SELECT %1, qv_round(x.v, -2) FROM (SELECT CAST(? AS DOUBLE PRECISION) AS v) x")
+                            .arg(reports::CentsOf(db().dialect(), QStringLiteral("x.v")));
+    for (const double value : values) {
+        QSqlQuery q = db().exec(sql, {value});
+        ASSERT_TRUE(q.next()) << value;
+        const double cents = q.value(0).toDouble(), rounded = q.value(1).toDouble();
+        EXPECT_EQ(cents, RoundValue(value, -2)) << value;
+        EXPECT_EQ(cents, rounded) << value;
+        EXPECT_FALSE(std::signbit(cents) && cents == 0) << value;
+    }
 }
 
 QV_INSTANTIATE_ENGINES(SalesReportsDbTest);
