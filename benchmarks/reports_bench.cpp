@@ -4,7 +4,9 @@
 // and sums, then the first screen of rows), the median of QV_BENCH_REPEATS
 // rounds (3) with its range and the statements of a run, beside a raw
 // baseline read in the same rounds: the month's documents, lines or ledger
-// rows added up in one plain query over the base tables. QV_BENCH_PLANS=1
+// rows added up in one plain query over the base tables (the per-customer
+// reports, which add up the documents' lines, beside the documents' stored
+// totals and their lines per customer too). QV_BENCH_PLANS=1
 // prints each report's plan on the generated data, QV_BENCH_PLANS=2 with
 // PostgreSQL's rows and time of each step (EXPLAIN ANALYZE);
 // QV_BENCH_STATEMENTS=1 lists the statements of a run (the last round's, with
@@ -47,13 +49,14 @@ constexpr int kScreen = 50;
 
 // What each raw baseline reads: the month's rows a report adds up, in one
 // plain query over the base tables.
-enum class Raw { Documents, Lines, Ledger };
+enum class Raw { None, Documents, Lines, CustomerLines, Ledger };
 
 struct Case {
     const char* name;
     std::function<ReportDefinition()> definition;
     std::function<void(ReportSelection&)> choose;
     Raw raw;
+    Raw alsoRaw = Raw::None;
 };
 
 } // namespace
@@ -156,6 +159,9 @@ protected:
             {Raw::Lines, QStringLiteral("SELECT l.MtrlID, SUM(l.Qty) AS Qty, SUM(l.Amount) AS Amount FROM INVOICES h "
                                         "JOIN INVLINES l ON l.InvID = h.InvID WHERE h.InvDate >= ? AND h.InvDate < ? "
                                         "GROUP BY l.MtrlID")},
+            {Raw::CustomerLines, QStringLiteral("SELECT h.CustID, SUM(l.Qty) AS Qty, SUM(l.Amount) AS Amount FROM INVOICES h "
+                                                "JOIN INVLINES l ON l.InvID = h.InvID WHERE h.InvDate >= ? AND h.InvDate < ? "
+                                                "GROUP BY h.CustID")},
             {Raw::Ledger, QStringLiteral("SELECT t.TakingsDate, t.TkngsDebit, t.TkngsCredit FROM TAKINGS t "
                                          "WHERE t.TakingsDate >= ? AND t.TakingsDate < ? AND t.CustID = ? AND t.TypeKind = 0")}};
         QVariantList values{s.dates.start(), s.dates.end()};
@@ -189,8 +195,9 @@ TEST_P(ReportsBench, EveryReportForOneMonth)
                                    {month.start(), month.end()})
                            .toInt();
     const QList<Case> cases = {
-        {"sales per customer", SalesPerCustomer, [](ReportSelection&) {}, Raw::Documents},
-        {"sales per customer, VAT analysis", SalesPerCustomerVatAnalysis, [](ReportSelection&) {}, Raw::Documents},
+        {"sales per customer", SalesPerCustomer, [](ReportSelection&) {}, Raw::Documents, Raw::CustomerLines},
+        {"sales per customer, VAT analysis", SalesPerCustomerVatAnalysis, [](ReportSelection&) {}, Raw::Documents,
+         Raw::CustomerLines},
         {"sales per item", SalesPerItem, [](ReportSelection& s) { s.mtrlType = 0; }, Raw::Lines},
         {"item sales analysis", ItemSalesAnalysis, [](ReportSelection& s) { s.mtrlType = 0; }, Raw::Lines},
         {"item movements (000004)", ItemMovements, [](ReportSelection& s) { s.mtrlType = 0; s.mtrlId = 4; }, Raw::Lines},
@@ -211,14 +218,19 @@ TEST_P(ReportsBench, EveryReportForOneMonth)
         ReportSelection s;
         s.dates = month;
         c.choose(s);
-        std::vector<double> ms, rawMs;
-        int rows = 0, rawRows = 0;
+        std::vector<double> ms, rawMs, alsoRawMs;
+        int rows = 0, rawRows = 0, alsoRawRows = 0;
         Database::StatementCounts counts;
         for (int round = 0; round < rounds; ++round) {
             QElapsedTimer q;
             q.start();
             rawRows = rawRead(c.raw, s);
             rawMs.push_back(double(q.nsecsElapsed()) / 1e6);
+            if (c.alsoRaw != Raw::None) {
+                q.restart();
+                alsoRawRows = rawRead(c.alsoRaw, s);
+                alsoRawMs.push_back(double(q.nsecsElapsed()) / 1e6);
+            }
             db().countStatements(true);
             q.restart();
             TReport report(db(), c.definition());
@@ -235,6 +247,11 @@ TEST_P(ReportsBench, EveryReportForOneMonth)
         std::printf("  %-34s %9.1f ms [%.1f .. %.1f] %6d rows %2llu statements | raw %8.1f ms %6d rows | %5.1fx %s\n",
                     c.name, m.median, m.low, m.high, rows, (unsigned long long)counts.executed, r.median, rawRows,
                     r.median > 0 ? m.median / r.median : 0.0, m.median < 1000 ? "< 1 s" : "OVER 1 s");
+        if (c.alsoRaw != Raw::None) {
+            const Spread l = spreadOf(alsoRawMs);
+            std::printf("  %-34s %9s    the raw lines per customer %8.1f ms %6d rows | %5.1fx\n", "", "", l.median,
+                        alsoRawRows, l.median > 0 ? m.median / l.median : 0.0);
+        }
         if (statements)
             for (const QString& sql : db().countedStatements())
                 std::printf("    %s\n", qPrintable(sql.left(100)));
