@@ -19,6 +19,8 @@ namespace qv {
 namespace {
 
 constexpr int MarkSize = 12;
+// The mark with the space around it at a section's right end.
+constexpr int MarkRoom = MarkSize + 6;
 
 } // namespace
 
@@ -73,11 +75,30 @@ QRect TFilterHeader::filterButtonRect(int logicalIndex) const
 
 void TFilterHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
-    painter->save();
-    QHeaderView::paintSection(painter, rect, logicalIndex);
-    painter->restore();
-    if (!isFilterable(logicalIndex))
+    if (!isFilterable(logicalIndex)) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
         return;
+    }
+    // The section as the style draws it, but its title and sort arrow in the
+    // room left of the mark, so that the mark never covers the title's end.
+    painter->save();
+    QStyleOptionHeader section;
+    initStyleOption(&section);
+    initStyleOptionForIndex(&section, logicalIndex);
+    section.rect = rect;
+    painter->setClipRect(rect);
+    style()->drawControl(QStyle::CE_HeaderSection, &section, painter, this);
+    QStyleOptionHeader title = section;
+    title.rect = rect.adjusted(0, 0, -MarkRoom, 0);
+    QStyleOptionHeader part = title;
+    part.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &title, this);
+    if (part.rect.isValid())
+        style()->drawControl(QStyle::CE_HeaderLabel, &part, painter, this);
+    if (title.sortIndicator != QStyleOptionHeader::None) {
+        part.rect = style()->subElementRect(QStyle::SE_HeaderArrow, &title, this);
+        style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &part, painter, this);
+    }
+    painter->restore();
     const QRect mark = markIn(rect);
     QStyleOption option;
     option.initFrom(this);
@@ -93,7 +114,7 @@ QSize TFilterHeader::sectionSizeFromContents(int logicalIndex) const
 {
     QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
     if (isFilterable(logicalIndex))
-        size.rwidth() += MarkSize + 6;
+        size.rwidth() += MarkRoom;
     return size;
 }
 

@@ -3,6 +3,7 @@
 #include "masterdata/ListExport.h"
 #include "masterdata/MasterList.h"
 #include "masterdata/ui/MasterListModel.h"
+#include "shell/ui/HeaderLayout.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -25,6 +26,9 @@ TGridFooter::TGridFooter(QTableView* grid, QWidget* parent) : QWidget(parent), m
 void TGridFooter::setText(int modelColumn, const QString& text)
 {
     m_texts.insert(modelColumn, text);
+    // A sum cut at its column's edge reads as another amount: the column
+    // keeps room for it, now and when the grid's columns are fitted again.
+    KeepColumnWidthAtLeast(m_grid, modelColumn, boldMetrics().horizontalAdvance(text) + TextMargins);
     update();
 }
 
@@ -36,10 +40,21 @@ void TGridFooter::setRowHeaderText(const QString& text)
 
 void TGridFooter::clear()
 {
+    for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
+        KeepColumnWidthAtLeast(m_grid, it.key(), 0);
     m_texts.clear();
     m_rowHeader.clear();
     update();
 }
+
+QFont TGridFooter::boldFont() const
+{
+    QFont bold = font();
+    bold.setBold(true);
+    return bold;
+}
+
+QFontMetrics TGridFooter::boldMetrics() const { return QFontMetrics(boldFont()); }
 
 QSize TGridFooter::sizeHint() const { return {100, fontMetrics().height() + 6}; }
 
@@ -47,9 +62,7 @@ void TGridFooter::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
-    QFont bold = font();
-    bold.setBold(true);
-    painter.setFont(bold);
+    painter.setFont(boldFont());
     QHeaderView* header = m_grid->horizontalHeader();
     // The grid's cells start after its frame and row header.
     const int offset = mapFromGlobal(m_grid->viewport()->mapToGlobal(QPoint(0, 0))).x();
@@ -60,7 +73,8 @@ void TGridFooter::paintEvent(QPaintEvent*)
             continue;
         const QRect cell(offset + header->sectionViewportPosition(it.key()), 0, header->sectionSize(it.key()),
                          height());
-        painter.drawText(cell.adjusted(2, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, it.value());
+        painter.drawText(cell.adjusted(TextMargins / 3, 0, -TextMargins * 2 / 3, 0), Qt::AlignRight | Qt::AlignVCenter,
+                         it.value());
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QHash>
 #include <QString>
 #include <QWidget>
@@ -33,6 +34,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The room beside a text in its cell: 2 pixels left, 4 right.
+    static constexpr int TextMargins = 6;
+    QFont boldFont() const;
+    QFontMetrics boldMetrics() const;
+
     QTableView* m_grid;
     QHash<int, QString> m_texts;
     QString m_rowHeader;

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
+#include <QVariantMap>
 #include <algorithm>
 
 namespace qv {
@@ -35,11 +36,31 @@ namespace {
 // Rows measured for the widths: the first page a list reads.
 constexpr int MeasuredRows = 100;
 
+// The grid's column floors (KeepColumnWidthAtLeast), column number to width.
+const char* const FloorsProperty = "qvColumnWidthFloors";
+
+int floorOf(const QTableView* grid, int column)
+{
+    return grid->property(FloorsProperty).toMap().value(QString::number(column)).toInt();
+}
+
+void raiseToFloors(QTableView* grid)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    const QVariantMap floors = grid->property(FloorsProperty).toMap();
+    for (auto it = floors.cbegin(); it != floors.cend(); ++it) {
+        const int column = it.key().toInt();
+        if (column < header->count() && header->sectionSize(column) < it.value().toInt())
+            header->resizeSection(column, it.value().toInt());
+    }
+}
+
 void fitColumns(QTableView* grid)
 {
     QHeaderView* header = grid->horizontalHeader();
     header->setResizeContentsPrecision(MeasuredRows);
     grid->resizeColumnsToContents();
+    raiseToFloors(grid);
     // The room is known once the grid is laid out in its shown window.
     if (!grid->isVisible())
         return;
@@ -55,7 +76,9 @@ void fitColumns(QTableView* grid)
         if (header->isSectionHidden(c))
             continue;
         if (header->sectionSize(c) > widest)
-            header->resizeSection(c, widest);
+            header->resizeSection(c, std::max(widest, floorOf(grid, c)));
+        else if (header->sectionSize(c) < floorOf(grid, c))
+            header->resizeSection(c, floorOf(grid, c));
         used += header->sectionSize(c);
         if (widestColumn < 0 || header->sectionSize(c) > header->sectionSize(widestColumn))
             widestColumn = c;
@@ -95,6 +118,19 @@ private:
 };
 
 } // namespace
+
+void KeepColumnWidthAtLeast(QTableView* grid, int column, int width)
+{
+    QVariantMap floors = grid->property(FloorsProperty).toMap();
+    if (width > 0)
+        floors.insert(QString::number(column), width);
+    else
+        floors.remove(QString::number(column));
+    grid->setProperty(FloorsProperty, floors);
+    QHeaderView* header = grid->horizontalHeader();
+    if (width > 0 && column < header->count() && header->sectionSize(column) < width)
+        header->resizeSection(column, width);
+}
 
 void FitColumnsToContent(QTableView* grid)
 {

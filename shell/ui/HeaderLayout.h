@@ -22,4 +22,10 @@ void SaveHeaderLayout(const QHeaderView* header, const QString& name);
 // grid is shown, with its final fonts and style.
 void FitColumnsToContent(QTableView* grid);
 
+// The least width a column keeps when the program sizes it (now and in every
+// later FitColumnsToContent), for what stands under it outside the grid, such
+// as a footer's sum, to be read whole. A user may still drag it narrower.
+// A width of 0 lifts it.
+void KeepColumnWidthAtLeast(QTableView* grid, int column, int width);
+
 } // namespace qv
