@@ -4,6 +4,7 @@
 #include "documents/ui/TInvLinesModel.h"
 #include "documents/ui/TfrNewInv.h"
 #include "masterdata/ui/ModalDialogs.h"
+#include "shell/ui/DropDownFitting.h"
 #include "tests/documents/FlowFixture.h"
 #include "tests/support/Typing.h"
 
@@ -121,6 +122,9 @@ protected:
     }
 
     TRegisterClients registerClients;
+    // The drop-downs fitted as the program's application fits them, so that
+    // the editor is driven (and pictured) as a user sees it.
+    TDropDownFitting dropDowns;
     std::unique_ptr<TfrNewInv> window;
     QStringList dialogs;
     QList<int> seenMaterials;

@@ -305,7 +305,6 @@ TEST_P(EditorWindow, ANewOrTransformedDocumentTakesTheBasePrices)
 // window has room; its list opens as wide as its longest series.
 TEST_P(EditorWindow, TheSeriesBoxShowsTheChosenSeriesWhole)
 {
-    TDropDownFitting dropDowns; // as the program's application holds it
     db().exec(QStringLiteral("UPDATE SERIES SET SeriesName = ? WHERE SeriesID = ?"),
               {QStringLiteral("Τιμολόγιο Πώλησης - Δελτίο Αποστολής Εμπορευμάτων προς Τρίτους"), kServicesInvoice});
     TfrNewInv& w = open();
