@@ -41,14 +41,6 @@ struct PrintModule {
     TPrintInvDM print;
 };
 
-// What the transmission stores for a document before it is printed.
-inline void MarkTransmitted(Database& db, int invId, const QString& mark, const QString& qrUrl)
-{
-    db.exec(QStringLiteral("UPDATE INVOICES SET MyData_invoiceMark = ?, MyData_invoiceUid = ?, "
-                           "MyData_qrCodeUrl = ?, MyData_authenticationCode = ? WHERE InvID = ?"),
-            {mark, QStringLiteral("6A1F0C3B9E8D47A2B5C4D3E2F1A0B9C8D7E6F5A4"), qrUrl, QVariant(), invId});
-}
-
 // The document fixture with a company to print for, the workstation's print
 // settings (unsigned documents on "Laser", one copy, A4 portrait, no signature
 // device) and a recording printer.
@@ -85,9 +77,12 @@ protected:
     {
         db().exec(QStringLiteral("UPDATE SERIES SET %1 WHERE SeriesID = ?").arg(assignments), {seriesId});
     }
+    // What the transmission stores for a document before it is printed.
     void transmit(int invId, const QString& mark = QStringLiteral("400001923874561"))
     {
-        MarkTransmitted(db(), invId, mark, kQrUrl);
+        db().exec(QStringLiteral("UPDATE INVOICES SET MyData_invoiceMark = ?, MyData_invoiceUid = ?, "
+                                 "MyData_qrCodeUrl = ?, MyData_authenticationCode = ? WHERE InvID = ?"),
+                  {mark, QStringLiteral("6A1F0C3B9E8D47A2B5C4D3E2F1A0B9C8D7E6F5A4"), kQrUrl, QVariant(), invId});
     }
 
     // A saved and issued document of the series with the given lines (code, quantity).

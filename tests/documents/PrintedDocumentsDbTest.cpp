@@ -1,9 +1,11 @@
 #include "printing/ReportPainter.h"
 #include "shell/core/Rounding.h"
+#include "transmission/DocumentTransmission.h"
 #include "tests/documents/DoctorsFixture.h"
 #include "tests/documents/FakeSignatureDevice.h"
-#include "tests/documents/PrintFixture.h"
+#include "tests/documents/FlowFixture.h"
 #include "tests/documents/PrintedPdf.h"
+#include "tests/masterdata/CustomerSaves.h"
 
 #include <QDir>
 
@@ -60,6 +62,12 @@ protected:
             return;
         print->setSignatureDevice(&device);
         CaptureDevicePrints(output, home.path(), QStringLiteral("Sbox"));
+        mydata = ServeCompanyMyData(db());
+    }
+    void TearDown() override
+    {
+        mydata.reset();
+        PrintDbTest::TearDown();
     }
 
     void useForm(const Form& f)
@@ -93,7 +101,8 @@ protected:
         save();
         EXPECT_TRUE(dm->printInvoice());
         const int invId = dm->doc().header().InvID;
-        transmit(invId, QStringLiteral("40000%1").arg(invId));
+        // Transmitted as the editor transmits it (a series that does not send keeps no MARK).
+        TDocumentTransmission(db(), *main).SubmitInvoice(invId);
         return invId;
     }
 
@@ -129,13 +138,14 @@ protected:
     }
 
     FakeSignatureDevice device;
+    std::unique_ptr<FakeMyData> mydata;
 };
 
 TEST_P(PrintedDocuments, LongNamesAndActivitiesStayInsideTheirBoxesInEveryForm)
 {
     db().exec(QStringLiteral("UPDATE COMPANY SET NAME = ?, ACTIVITY = ?"), {kLongCompanyName, kLongCompanyActivity});
     const int custId = addCustomer(kLongCustomerName, QStringLiteral("090000045"));
-    db().exec(QStringLiteral("UPDATE CUSTOMERS SET JobType = ? WHERE CustID = ?"), {kLongCustomerActivity, custId});
+    SaveCustomer(db(), custId, [](TCustomer& c) { c.JobType = kLongCustomerActivity; });
     for (const Form& f : forms()) {
         SCOPED_TRACE(f.name);
         useForm(f);
@@ -373,8 +383,14 @@ protected:
 TEST_P(PrintedDoctorsReceipts, AReceiptPrintsWhatWasGivenInsideItsBoxesWithItsOwnBalances)
 {
     db().exec(QStringLiteral("UPDATE COMPANY SET NAME = ?, ACTIVITY = ?"), {kLongCompanyName, kLongCompanyActivity});
-    db().exec(QStringLiteral("UPDATE CUSTOMERS SET CustName = ?, JobType = ? WHERE CustID = ?"),
-              {kLongCustomerName, kLongCustomerActivity, kCreditPatient});
+    SaveCustomer(
+        db(), kCreditPatient,
+        [](TCustomer& c) {
+            c.CustName = kLongCustomerName;
+            c.JobType = kLongCustomerActivity;
+            c.MyData_branchCode = 0; // the window asks for it before it saves
+        },
+        TCustomerSettings::from(*main));
     const int first = issueReceipt(10, 1.859, 10);
     const PrintedDocument p = printed(first);
     EXPECT_EQ(p.textOf(QStringLiteral("LinePrice")), QStringLiteral("1,859"));
@@ -417,26 +433,37 @@ protected:
         if (IsSkipped())
             return;
         printing.emplace(db(), main->vClntVlSer, home.path());
+        mydata = ServeCompanyMyData(db());
     }
     void TearDown() override
     {
+        mydata.reset();
         printing.reset();
         DocumentDbTest::TearDown();
     }
 
     std::optional<PrintModule> printing;
+    std::unique_ptr<FakeMyData> mydata;
 };
 
 TEST_P(DemoCompanyPrints, TheInvoiceAndTheRetailReceiptWithALongNameAndAFuelPrice)
 {
     db().exec(QStringLiteral("UPDATE MTRLS SET MtrlDesc = CASE MtrlCode WHEN '000004' THEN 'Πετρέλαιο κίνησης' "
                              "WHEN '000002' THEN 'Ελαιόλαδο εξαιρετικό παρθένο 1 lt' ELSE MtrlDesc END"));
-    const int custId =
-        db().scalar(QStringLiteral("INSERT INTO CUSTOMERS (CustName, VatNum, Address, Zip, City, JobType, DOYDATA, LowVat, "
-                                   "PaymentID, MyData_branchCode, CustAcnID, CountryID) VALUES (?, '090000045', "
-                                   "'Μητροπόλεως 12', '59100', 'Βέροια', ?, 1101, 0, 1000, 0, 1101, 1000) RETURNING CustID"),
-                    {kLongCustomerName, kLongCustomerActivity})
-            .toInt();
+    const int custId = SaveCustomer(db(), -1, [](TCustomer& c) {
+        c.CustName = kLongCustomerName;
+        c.VatNum = QStringLiteral("090000045");
+        c.Address = QStringLiteral("Μητροπόλεως 12");
+        c.Zip = QStringLiteral("59100");
+        c.City = QStringLiteral("Βέροια");
+        c.JobType = kLongCustomerActivity;
+        c.DOYDATA = 1101;
+        c.LowVat = 0;
+        c.PaymentID = 1000;
+        c.MyData_branchCode = 0;
+        c.CustAcnID = 1101;
+        c.CountryID = 1000;
+    });
     const struct {
         int series;
         double fuel;
@@ -450,8 +477,7 @@ TEST_P(DemoCompanyPrints, TheInvoiceAndTheRetailReceiptWithALongNameAndAFuelPric
         save();
         ASSERT_TRUE(dm->printInvoice());
         const int invId = dm->doc().header().InvID;
-        MarkTransmitted(db(), invId, QStringLiteral("400001923874%1").arg(560 + invId),
-                        QStringLiteral("https://mydataapidev.aade.gr/TimologioQR/QRInfo?q=Yx7l%2BBvT7VU2P%2FxQY5aK6g%3D%3D"));
+        TDocumentTransmission(db(), *main).SubmitInvoice(invId);
         const PrintedDocument p = PreviewAndPdf(printing->print, printing->output, invId);
         EXPECT_EQ(p.textOf(QStringLiteral("LinePrice")), QStringLiteral("1,859"));
         ReportFormat format;

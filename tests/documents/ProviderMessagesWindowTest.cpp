@@ -150,7 +150,7 @@ TEST_P(ProviderMessagesWindow, TheListsRecalculationSaysTheProviderHasNothingToS
     useProvider1(1);
     setSeries(kRetail, QStringLiteral("MyData_sendDoc = 1"));
     const int receipt = issued(kRetail, kRetailCustomer, {{QStringLiteral("000004"), 1}});
-    db().exec(QStringLiteral("UPDATE INVOICES SET IsPrinted = 1 WHERE InvNum > 0"));
+    dm->MarkPrinted(); // its paper came out, as the editor marks it
     std::unique_ptr<TfrInvoices> w = listWindow();
 
     selectDocument(*w, receipt);
@@ -170,7 +170,7 @@ TEST_P(ProviderMessagesWindow, TheListsResendSaysTheProviderHasNothingToSend)
 {
     useProvider2();
     const int invoice = issued(kInvoice, customer, {{QStringLiteral("000004"), 2}});
-    db().exec(QStringLiteral("UPDATE INVOICES SET IsPrinted = 1 WHERE InvNum > 0"));
+    dm->MarkPrinted(); // its paper came out, as the editor marks it
     std::unique_ptr<TfrInvoices> w = listWindow();
 
     selectDocument(*w, invoice);

@@ -6,6 +6,7 @@
 #include "payments/PosReceiptSender.h"
 #include "printing/WorkstationPrinter.h"
 #include "shell/core/DataChangedBus.h"
+#include "tests/masterdata/CustomerSaves.h"
 #include "tests/payments/CardPaymentFixture.h"
 #include "tests/printing/PrintTestKit.h"
 #include "tests/support/Screenshot.h"
@@ -376,8 +377,10 @@ TEST_P(POSPaymentWindow, AReceiptTheProviderDidNotTakeIsSentAgain)
 TEST_P(POSPaymentWindow, AReceiptKeepsItsOwnBalancesAndItsLongNamesInsideTheirBoxes)
 {
     db().exec(QStringLiteral("UPDATE COMPANY SET NAME = ?, ACTIVITY = ?"), {kLongCompanyName, kLongCompanyActivity});
-    db().exec(QStringLiteral("UPDATE CUSTOMERS SET CustName = ?, JobType = ? WHERE CustID = ?"),
-              {kLongCustomerName, kLongCustomerActivity, customer});
+    SaveCustomer(db(), customer, [](TCustomer& c) {
+        c.CustName = kLongCustomerName;
+        c.JobType = kLongCustomerActivity;
+    });
     const auto pay = [&](const QString& amount) {
         enter(kPrepayments, amount);
         window->postAction()->trigger();

@@ -9,6 +9,7 @@
 #include "shell/db/Numbering.h"
 #include "shell/db/StoredValues.h"
 #include "shell/security/SecretBox.h"
+#include "tests/masterdata/CustomerSaves.h"
 #include "tests/printing/PrintTestKit.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/FakeGsis.h"
@@ -31,9 +32,15 @@ protected:
         CompanyTest::SetUp();
         if (IsSkipped())
             return;
-        customer = db().scalar(QStringLiteral("INSERT INTO CUSTOMERS (CustName, VatNum, Address, LowVat) "
-                                              "VALUES ('ΠΕΛΑΤΗΣ Α', '800000001', 'ΟΔΟΣ 1', 0) RETURNING CustID"))
-                       .toInt();
+        customer = qv::test::SaveCustomer(db(), -1, [](TCustomer& c) {
+            c.CustName = QStringLiteral("ΠΕΛΑΤΗΣ Α");
+            c.VatNum = QStringLiteral("800000001");
+            c.Address = QStringLiteral("ΟΔΟΣ 1");
+            c.LowVat = 0;
+            c.CountryID = 1000;
+            c.CustAcnID = 1101;
+            c.MyData_branchCode = 0;
+        });
     }
     // A document's ledger row of the customer (what a sales document writes).
     void documentRow(double debit)
@@ -255,8 +262,10 @@ TEST_P(Postings, AReceiptPrintedAgainShowsTheBalancesOfItsOwnPlace)
 // docs/printed-collection-receipt.png.
 TEST_P(Postings, LongNamesStayInsideTheirBoxesOnTheReceipts)
 {
-    db().exec(QStringLiteral("UPDATE CUSTOMERS SET CustName = ?, JobType = ? WHERE CustID = ?"),
-              {qv::test::kLongCustomerName, qv::test::kLongCustomerActivity, customer});
+    qv::test::SaveCustomer(db(), customer, [](TCustomer& c) {
+        c.CustName = qv::test::kLongCustomerName;
+        c.JobType = qv::test::kLongCustomerActivity;
+    });
     const std::vector<qv::test::TextInBox> party{{QStringLiteral("ReceiptParty"), qv::test::kLongCustomerName, {}},
                                                  {QStringLiteral("ReceiptPartyJob"), qv::test::kLongCustomerActivity, {}}};
     documentRow(223.08);
