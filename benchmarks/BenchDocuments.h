@@ -127,7 +127,7 @@ public:
         m_line.prepare(QStringLiteral("INSERT INTO INVLINES (InvLineID, InvID, MtrlID, Qty, Price, Amount, MtrlDesc, "
                                       "VatCat, MtrType) VALUES (?, ?, 4, ?, 10, ?, 'ΕΜΠΟΡΕΥΜΑ 24%', 3, 0)"));
         m_taking.prepare(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, "
-                                        "Remarks, IsInvoice) VALUES (?, ?, ?, ?, ?, ?, 1)"));
+                                        "Remarks, IsInvoice, InvID) VALUES (?, ?, ?, ?, ?, ?, 1, ?)"));
     }
 
     void writeOne()
@@ -142,8 +142,8 @@ public:
         for (int l = 1; l <= 5; ++l)
             run(m_line, {id * 10 + l, id, double(l), 10.0 * l});
         const QString remark = QStringLiteral("Τιμολόγιο - Δ.Αποστολής ΤΔΑ %1").arg(number);
-        run(m_taking, {kRetailCustomer, now, number, 186.0, 0.0, remark});
-        run(m_taking, {kRetailCustomer, now, number, 0.0, 186.0, QStringLiteral("Από ") + remark});
+        run(m_taking, {kRetailCustomer, now, number, 186.0, 0.0, remark, id});
+        run(m_taking, {kRetailCustomer, now, number, 0.0, 186.0, QStringLiteral("Από ") + remark, id});
         tx.commit();
     }
     // Statements this writer ran itself (the transaction's go through the database).

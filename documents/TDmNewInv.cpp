@@ -1,5 +1,6 @@
 #include "documents/TDmNewInv.h"
 
+#include "documents/Cancellations.h"
 #include "documents/IDocumentLookups.h"
 #include "documents/TDmNewInvSupport.h"
 #include "shell/core/Clock.h"
@@ -92,13 +93,10 @@ void TDmNewInv::applyInvoicesUpdates()
         m_repo.DrawKeys(written);
         if (FStampOnSave)
             written.header.ExternalSystemId = ExternalSystemIdOf(written.header.InvID);
-        // Read before the document's row changes: what its ledger rows were written with.
-        const std::optional<TDocumentIssuer::ManualTakingsKey> replaced =
-            FManualLedgerOnSave && m_stored.header ? m_issuer.StoredTakingsKey(written.header.InvID) : std::nullopt;
         m_repo.Save(written, m_stored);
         if (FManualLedgerOnSave) {
             const TInvHeader& h = written.header;
-            m_issuer.ProcessInvPaymentManual(h.InvID, h.InvNum.value_or(0), h.CustID.value_or(0), h.InvDate, replaced);
+            m_issuer.ProcessInvPaymentManual(h.InvID, h.InvNum.value_or(0), h.CustID.value_or(0), h.InvDate);
         }
     });
     m_doc.markSaved(written);
@@ -236,9 +234,10 @@ bool TDmNewInv::printInvoice()
             const TInvHeader& written = m_doc.header();
             if (written.SeriesID != ledgerSeriesId || written.PaymentID != ledgerPaymentId)
                 ledger = ledgerSeries(written);
-            // Nothing of the cancellation waits for the number.
+            // Nothing of the cancellation waits for the number. A document is
+            // cancelled once: another cancellation issued first refuses this one.
             if (m_opening.bCancelInvo() && series && series->SrSaleMv == 160 && written.InvIDS)
-                m_issuer.MarkCancelled(*written.InvIDS);
+                TCancellations(m_db).MarkCancelledBy(*written.InvIDS, written.InvID);
             // The notes a transformed document was made from are taken by its
             // issue: whatever fails after it (the transmission, the print)
             // leaves them taken, an issue that fails leaves them to invoice.

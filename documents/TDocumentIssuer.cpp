@@ -85,20 +85,22 @@ void logFailedTakings(const Error& e, int custId, const QDateTime& date, const Q
 }
 
 // The document's ledger rows in one statement, inside the issue's transaction:
-// a failure ends the issue and takes the rows with it.
-void insertTakings(Database& db, int custId, const QDateTime& date, int num, const QList<TakingRow>& rows,
+// a failure ends the issue and takes the rows with it. Each row carries the
+// document's key: the document's rows are found by it, never by its number,
+// customer and date, which another document may share.
+void insertTakings(Database& db, int invId, int custId, const QDateTime& date, int num, const QList<TakingRow>& rows,
                    const QString& remark)
 {
     QStringList placeholders;
     QVariantList values;
     for (const TakingRow& r : rows) {
-        placeholders << QStringLiteral("(?, ?, ?, ?, ?, ?, 1)");
-        values << custId << date << num << r.debit << r.credit << (r.lead + remark).left(kRemarkLength);
+        placeholders << QStringLiteral("(?, ?, ?, ?, ?, ?, 1, ?)");
+        values << custId << date << num << r.debit << r.credit << (r.lead + remark).left(kRemarkLength) << invId;
     }
     try {
         ExecWrite(db,
                   QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, "
-                                 "Remarks, IsInvoice) VALUES ")
+                                 "Remarks, IsInvoice, InvID) VALUES ")
                       + placeholders.join(QStringLiteral(", ")),
                   values);
     } catch (const Error& e) {
@@ -111,7 +113,7 @@ void insertTakings(Database& db, int custId, const QDateTime& date, int num, con
 // Number from "issued"), for NumberWrittenDocument. The remark is composed
 // as insertTakings composes it: the text before the number cut to its
 // length, then as much of the number's digits as is left room for.
-RowsWithNumber takingsWithNumber(int custId, const QDateTime& date, const QList<TakingRow>& rows,
+RowsWithNumber takingsWithNumber(int invId, int custId, const QDateTime& date, const QList<TakingRow>& rows,
                                  const QString& remarkBeforeNumber)
 {
     RowsWithNumber out;
@@ -120,11 +122,11 @@ RowsWithNumber takingsWithNumber(int custId, const QDateTime& date, const QList<
         const QString head = (r.lead + remarkBeforeNumber).left(kRemarkLength);
         selects << QStringLiteral("SELECT CAST(? AS INTEGER), ?, Number, CAST(? AS DOUBLE PRECISION), "
                                   "CAST(? AS DOUBLE PRECISION), ? || SUBSTR(CAST(Number AS VARCHAR(11)), 1, "
-                                  "CAST(? AS INTEGER)), 1 FROM issued");
-        out.values << custId << date << r.debit << r.credit << head << int(kRemarkLength - head.size());
+                                  "CAST(? AS INTEGER)), 1, CAST(? AS INTEGER) FROM issued");
+        out.values << custId << date << r.debit << r.credit << head << int(kRemarkLength - head.size()) << invId;
     }
     out.insertSql = QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, "
-                                   "Remarks, IsInvoice) ")
+                                   "Remarks, IsInvoice, InvID) ")
                     + selects.join(QStringLiteral(" UNION ALL "));
     return out;
 }
@@ -202,7 +204,7 @@ QList<TakingRow> ledgerRows(TDocumentIssuer& issuer, const TDocumentIssuer::Ledg
 void TDocumentIssuer::WriteInvoiceTakings(const LedgerEntry& entry, int invId, int invNum, const QDateTime& invDate,
                                           int custId, bool wholeCredit)
 {
-    insertTakings(m_db, custId, invDate, invNum, ledgerRows(*this, entry, invId, custId, wholeCredit),
+    insertTakings(m_db, invId, custId, invDate, invNum, ledgerRows(*this, entry, invId, custId, wholeCredit),
                   entry.remark + QString::number(invNum));
 }
 
@@ -211,7 +213,7 @@ int TDocumentIssuer::NumberDocumentWithTakings(const LedgerEntry& entry, int inv
                                                Transaction* commit)
 {
     const QList<TakingRow> rows = ledgerRows(*this, entry, invId, custId, wholeCredit);
-    RowsWithNumber takings = takingsWithNumber(custId, invDate, rows, entry.remark);
+    RowsWithNumber takings = takingsWithNumber(invId, custId, invDate, rows, entry.remark);
     takings.failed = [&](const Error& e) {
         // The number was not drawn: the log shows where it would stand.
         logFailedTakings(e, custId, invDate, QStringLiteral("?"), rows, entry.remark + QLatin1Char('?'));
@@ -219,36 +221,28 @@ int TDocumentIssuer::NumberDocumentWithTakings(const LedgerEntry& entry, int inv
     return NumberWrittenDocument(m_db, invId, seriesId, invDate.date().year(), takings, commit);
 }
 
-std::optional<TDocumentIssuer::ManualTakingsKey> TDocumentIssuer::StoredTakingsKey(int invId)
+void TDocumentIssuer::DeleteInvoiceTakings(int invId)
 {
-    const DbRow r = FirstRow(
-        m_db.exec(QStringLiteral("SELECT InvNum, CustID, InvDate FROM INVOICES WHERE InvID = ?"), {invId}));
-    if (!r.found())
-        return std::nullopt;
-    return ManualTakingsKey{r.integer("InvNum"), r.integer("CustID"), r.dateTime("InvDate")};
+    m_db.exec(QStringLiteral("DELETE FROM TAKINGS WHERE InvID = ? AND IsInvoice = 1"), {invId});
 }
 
-void TDocumentIssuer::ProcessInvPaymentManual(int invId, int invNum, int custId, const QDateTime& invDate,
-                                              const std::optional<ManualTakingsKey>& replaced)
+void TDocumentIssuer::ProcessInvPaymentManual(int invId, int invNum, int custId, const QDateTime& invDate)
 {
     // Deleting the old rows and writing the new ones go together: a failure
     // half way would otherwise leave the document without ledger rows. The
-    // old rows are found by what they were written with, not by the new
-    // number, customer or date: those would leave them beside the new ones.
+    // old rows are the document's own whatever its number, customer or date
+    // were: another document with the same ones keeps its rows.
     Transaction tx(m_db);
-    if (replaced)
-        m_db.exec(QStringLiteral("DELETE FROM TAKINGS WHERE TakingsNum = ? AND CustID = ? AND TakingsDate = ? "
-                                 "AND IsInvoice = 1"),
-                  {replaced->invNum, replaced->custId, replaced->invDate});
+    DeleteInvoiceTakings(invId);
     if (const std::optional<LedgerSource> s = readLedgerSource(m_db, invId, invNum, custId)) {
         const double amount = RoundValue(s->direction * s->total, -2);
         m_db.exec(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, "
-                                 "Remarks, IsInvoice) VALUES (?, ?, ?, ?, 0, ?, 1)"),
-                  {custId, invDate, invNum, amount, s->remark.left(255)});
+                                 "Remarks, IsInvoice, InvID) VALUES (?, ?, ?, ?, 0, ?, 1, ?)"),
+                  {custId, invDate, invNum, amount, s->remark.left(255), invId});
         if (s->autoPayment)
             m_db.exec(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, "
-                                     "Remarks, IsInvoice) VALUES (?, ?, ?, 0, ?, ?, 1)"),
-                      {custId, invDate, invNum, amount, (QStringLiteral("Από ") + s->remark).left(255)});
+                                     "Remarks, IsInvoice, InvID) VALUES (?, ?, ?, 0, ?, ?, 1, ?)"),
+                      {custId, invDate, invNum, amount, (QStringLiteral("Από ") + s->remark).left(255), invId});
     }
     tx.commit();
 }
@@ -269,11 +263,6 @@ bool TDocumentIssuer::CheckDateAfterLastNumber(int seriesId, const QDateTime& da
                        "AND i.InvNum = s.SeriesNum WHERE i.InvNum > 0 AND s.SeriesID = ?"),
         {seriesId}));
     return !last.isValid() || date.date() >= last.date();
-}
-
-void TDocumentIssuer::MarkCancelled(int cancelledInvId)
-{
-    m_db.exec(QStringLiteral("UPDATE INVOICES SET IsCancel = 1 WHERE InvID = ?"), {cancelledInvId});
 }
 
 namespace {
@@ -365,23 +354,24 @@ bool TDocumentIssuer::AddMissingInvPayment(int invId, int invNum, int custId)
     const QDateTime invDate = dbv::toDateTime(
         m_db.scalar(QStringLiteral("SELECT InvDate FROM INVOICES WHERE InvID = ?"), {invId}));
     const QString number = s->seriesSr + QLatin1Char(' ') + QString::number(invNum);
-    // One row unless it is there already (same customer, date, number, amount).
+    // One row unless the document has it already (the same amount on the
+    // same side); another document's rows of the same number, customer and
+    // date are not its own.
     auto addRow = [&](double debit, double credit, const QString& remark, const char* side, const QString& existsText) {
         const QString amountColumn = debit != 0 || credit == 0 ? QStringLiteral("TkngsDebit") : QStringLiteral("TkngsCredit");
         const double amount = debit != 0 || credit == 0 ? debit : credit;
         try {
             Transaction tx(m_db);
             const bool there =
-                m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM TAKINGS WHERE CustID = ? AND TakingsDate = ? "
-                                           "AND TakingsNum = ? AND %1 = ? AND IsInvoice = 1")
+                m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM TAKINGS WHERE InvID = ? AND %1 = ? AND IsInvoice = 1")
                                 .arg(amountColumn),
-                            {custId, invDate, invNum, amount})
+                            {invId, amount})
                     .toInt()
                 > 0;
             if (!there)
                 m_db.exec(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, "
-                                         "Remarks, IsInvoice) VALUES (?, ?, ?, ?, ?, ?, 1)"),
-                          {custId, invDate, invNum, debit, credit, remark.left(255)});
+                                         "Remarks, IsInvoice, InvID) VALUES (?, ?, ?, ?, ?, ?, 1, ?)"),
+                          {custId, invDate, invNum, debit, credit, remark.left(255), invId});
             const int written = there ? 0 : 1;
             tx.commit();
             if (written == 0)

@@ -11,8 +11,9 @@ class Database;
 class Transaction;
 
 // The database side of issuing a sales document: its series number, its rows
-// in the customer ledger (TAKINGS), the cancellation mark on the document it
-// cancels and the marks on the delivery notes a transformation consumed.
+// in the customer ledger (TAKINGS) and the marks on the delivery notes a
+// transformation consumed (the mark on the document a cancellation cancels
+// is TCancellations').
 class TDocumentIssuer {
 public:
     explicit TDocumentIssuer(Database& db) : m_db(db) {}
@@ -77,22 +78,18 @@ public:
     int NumberDocumentWithTakings(const LedgerEntry& entry, int invId, int seriesId, const QDateTime& invDate,
                                   int custId, bool wholeCredit = false, Transaction* commit = nullptr);
 
-    // What the ledger rows of a manually numbered document were written
-    // with: its number, customer and date as they were stored.
-    struct ManualTakingsKey {
-        int invNum = 0;
-        int custId = 0;
-        QDateTime invDate;
-    };
-    // The key of the document as it is stored now; none when it is not.
-    std::optional<ManualTakingsKey> StoredTakingsKey(int invId);
+    // A document's ledger rows are found by its key (TAKINGS.InvID), which
+    // every row written for it carries: its number, customer and date may
+    // change (a manually numbered one) or be another document's too (two
+    // series of the same numbers).
+    // Deletes the document's ledger rows, in the caller's transaction.
+    void DeleteInvoiceTakings(int invId);
     // Writes the ledger rows of a manually numbered document again, in the
-    // caller's transaction (its save's): the rows of the document as it was
-    // stored before (replaced: its number, customer and date then, which the
-    // save may have changed) go, and the debit (and, for a self-settling
-    // method, an equal credit) of the document as it now stands are written.
-    void ProcessInvPaymentManual(int invId, int invNum, int custId, const QDateTime& invDate,
-                                 const std::optional<ManualTakingsKey>& replaced);
+    // caller's transaction (its save's): the document's rows go, whatever
+    // number, customer and date they were written with, and the debit (and,
+    // for a self-settling method, an equal credit) of the document as it now
+    // stands are written.
+    void ProcessInvPaymentManual(int invId, int invNum, int custId, const QDateTime& invDate);
 
     // True when the date is not earlier (as a day) than the latest issued
     // document of the series; true when the series has none.
@@ -100,8 +97,6 @@ public:
     // True when the date is not earlier (as a day) than the date of the
     // document that carries the series' last number; true when none does.
     bool CheckDateAfterLastNumber(int seriesId, const QDateTime& date);
-
-    void MarkCancelled(int cancelledInvId);
 
     // Marks the delivery notes that a transformed document was built from as
     // fully transformed, inside the caller's transaction (the document's
@@ -118,7 +113,7 @@ public:
     void RevertFullyTransfDa(const QList<int>& notes, int invId, int custId);
 
     // Writes the ledger rows that issuing the document should have written
-    // and that are missing (the same date, number and amount), each in one
+    // and that it is missing (the same amount on the same side), each in one
     // transaction; what exists, and any failure, goes to the daily log
     // Takings_Logs. True when a row was written.
     bool AddMissingInvPayment(int invId, int invNum, int custId);

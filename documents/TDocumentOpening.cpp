@@ -1,5 +1,6 @@
 // Opening a document for each of the editor's commands.
 #include "documents/TDocumentOpening.h"
+#include "documents/Cancellations.h"
 #include "documents/TDocumentCalculator.h"
 #include "documents/TDmNewInvSupport.h"
 #include "documents/TInvoiceRepository.h"
@@ -240,6 +241,8 @@ void TDocumentOpening::pCancelInvo(int invId, tInvCmd cmd)
     const TSourceDocument src = requireSource(invId);
     if (src.header.InvNum.value_or(0) < 1)
         throw Error(CancelNotPrinted);
+    // A document is cancelled once: not beside a cancellation saved or issued.
+    TCancellations(m_repo.database()).RefuseSecond(invId, src.InvCode);
     if (src.header.IsCancel)
         throw Error(AlreadyCancelled.arg(src.InvCode));
     const int cnSeries = src.CnSeries.value_or(0);

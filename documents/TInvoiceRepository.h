@@ -69,6 +69,7 @@ private:
 class TInvoiceRepository {
 public:
     explicit TInvoiceRepository(Database& db) : m_db(db) {}
+    Database& database() const { return m_db; }
 
     // The stored document, lines in key order; nothing when there is none.
     std::optional<TInvDocument> Load(int invId);

@@ -1,5 +1,6 @@
 #include "documents/list/InvoicesDM.h"
 
+#include "documents/Cancellations.h"
 #include "documents/TDocumentIssuer.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/DataChangedBus.h"
@@ -52,6 +53,7 @@ bool TInvoicesDM::CheckCancel(const TListedDocument& doc, const QDate& today)
     }
     if (oneOf(doc.SrSaleMv, {120, 150}) && doc.Cashier_ZetaNum && doc.Cashier_ReceiptNum && doc.InvDate.date() != today)
         throw Error(CancelReceiptSameDay);
+    TCancellations(m_db).RefuseSecond(doc.InvID, doc.InvCode);
     return true;
 }
 
@@ -99,12 +101,7 @@ std::pair<QString, QString> TInvoicesDM::stagedMarks(int invId)
     return {r.text("MyData_DHMark").trimmed(), r.text("MyData_DHCanceledMark").trimmed()};
 }
 
-void TInvoicesDM::deleteLedgerRows(const TListedDocument& doc)
-{
-    m_db.exec(QStringLiteral("DELETE FROM TAKINGS WHERE TakingsNum = ? AND CustID = ? AND TakingsDate = ? "
-                             "AND IsInvoice = 1"),
-              {doc.InvNum, doc.CustID, doc.InvDateStored});
-}
+void TInvoicesDM::deleteLedgerRows(const TListedDocument& doc) { TDocumentIssuer(m_db).DeleteInvoiceTakings(doc.InvID); }
 
 void TInvoicesDM::deleteUnsentStaging(int invId)
 {
@@ -113,10 +110,12 @@ void TInvoicesDM::deleteUnsentStaging(int invId)
 
 void TInvoicesDM::deleteRow(int invId) { m_db.exec(QStringLiteral("DELETE FROM INVOICES WHERE InvID = ?"), {invId}); }
 
-void TInvoicesDM::restoreCancelled(int cancelledInvId)
+void TInvoicesDM::restoreCancelled(int cancelledInvId, int cancellationInvId)
 {
-    // The cancelled document returns to its state before the cancellation.
-    m_db.exec(QStringLiteral("UPDATE INVOICES SET IsCancel = 0 WHERE InvID = ?"), {cancelledInvId});
+    // The cancelled document returns to its state before the cancellation,
+    // unless another issued cancellation still cancels it.
+    if (!TCancellations(m_db).Withdraw(cancelledInvId, cancellationInvId))
+        return;
     m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHIsCancel = 0, MyData_DHresponseErrors = NULL "
                              "WHERE MyData_DHInvID = ? AND ((MyData_DHMark IS NULL) OR (MyData_DHMark IS NOT NULL "
                              "AND MyData_DHCanceledMark IS NULL)) AND MyData_DHIsCancel = 1"),
@@ -141,11 +140,12 @@ bool TInvoicesDM::DeleteInvoice(const TListedDocument& doc, const QDate& today)
         return false;
 
     if (!doc.issued()) {
-        // Never issued: nothing was numbered or sent; a cancellation gives
-        // its source back in the same transaction.
+        // Never issued: nothing was numbered or sent. A cancellation leaves
+        // its source's mark as the source's issued cancellations say, in the
+        // same transaction: it did not mark the source, another may have.
         inDeleteTransaction([&] {
             if (doc.cancellation())
-                m_db.exec(QStringLiteral("UPDATE INVOICES SET IsCancel = 0 WHERE InvID = ?"), {*doc.InvIDS});
+                TCancellations(m_db).Withdraw(*doc.InvIDS, doc.InvID);
             deleteRow(doc.InvID);
         });
         BroadcastFormMessage(Msg::WM_REFRESH_INVOICES);
@@ -199,7 +199,7 @@ bool TInvoicesDM::DeleteInvoice(const TListedDocument& doc, const QDate& today)
             if (doc.InvNum != yearsLast || doc.InvNum != counter)
                 throw Error(DeleteNotLast.arg(doc.InvNum));
             if (doc.cancellation())
-                restoreCancelled(*doc.InvIDS);
+                restoreCancelled(*doc.InvIDS, doc.InvID);
             m_db.exec(QStringLiteral("UPDATE SERIES SET SeriesNum = ? WHERE SeriesID = ?"), {counter - 1, counting});
             if (ledger)
                 deleteLedgerRows(doc);

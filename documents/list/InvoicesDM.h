@@ -24,7 +24,9 @@ public:
     bool MustSendToParoxos(const TListedDocument& doc);
 
     // "Ακύρωση παραστατικού": true when the editor may open to cancel it;
-    // false after telling that a manual document needs no cancellation.
+    // false after telling that a manual document needs no cancellation. A
+    // document that has a cancellation, saved or issued, is refused
+    // (TCancellations::RefuseSecond).
     bool CheckCancel(const TListedDocument& doc, const QDate& today);
     // "Μετασχηματισμός παραστατικού": false after telling it was transformed already.
     bool CheckTransform(const TListedDocument& doc);
@@ -77,7 +79,7 @@ private:
     void deleteLedgerRows(const TListedDocument& doc);
     void deleteUnsentStaging(int invId);
     void deleteRow(int invId);
-    void restoreCancelled(int cancelledInvId);
+    void restoreCancelled(int cancelledInvId, int cancellationInvId);
     // Runs the delete's work in one transaction; a database failure is rolled
     // back and raised as DeleteFailed, the delete's own refusals as they are.
     template <class Work>

@@ -1,5 +1,6 @@
 #include "documents/list/InvoicesDctrDM.h"
 
+#include "documents/Cancellations.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/Errors.h"
 #include "shell/core/UserPrompt.h"
@@ -15,6 +16,7 @@ bool TInvoicesDctrDM::MayCancel(const TListedDocument& doc)
         UserPrompt::current().inform(ManualNoCancel);
         return false;
     }
+    TCancellations(m_db).RefuseSecond(doc.InvID, doc.InvCode);
     return true;
 }
 

@@ -22,7 +22,8 @@ class TInvoicesDctrDM {
 public:
     TInvoicesDctrDM(Database& db, TDmMain& dm) : m_db(db), m_dm(dm) {}
 
-    // "Ακύρωση παραστατικού": true when the editor may open to cancel the receipt.
+    // "Ακύρωση παραστατικού": true when the editor may open to cancel the
+    // receipt; one that has a cancellation, saved or issued, is refused.
     bool MayCancel(const TListedDocument& doc);
     // "Επανυπολογισμός myDATA": after its checks and question, the receipt is
     // staged again and sent as the company routes it; true when it was.

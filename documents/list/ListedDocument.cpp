@@ -41,7 +41,6 @@ std::optional<TListedDocument> ReadListedDocument(Database& db, int invId)
     d.SSeries = r.integer("SSeries");
     d.InvNum = r.integer("InvNum");
     d.InvDate = r.dateTime("InvDate");
-    d.InvDateStored = r.value("InvDate");
     d.CustID = r.integer("CustID");
     d.CustName = r.text("CustName");
     d.SeriesCode = r.text("SeriesCode");

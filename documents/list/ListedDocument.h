@@ -17,7 +17,6 @@ struct TListedDocument {
     int SSeries = 0;       // the series whose counter it takes, 0 its own
     int InvNum = 0;        // 0 never issued
     QDateTime InvDate;
-    QVariant InvDateStored; // as stored, for the ledger rows written with it
     int CustID = 0;
     QString CustName;
     QString SeriesCode;

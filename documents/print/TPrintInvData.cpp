@@ -133,19 +133,20 @@ bool TPrintInvData::open(int invId, const TPrintWorkstation& workstation)
     // reprint: the previous balance is the movements before the document's
     // first row (the ledger runs by date, then by entry), the new one adds the
     // document's own rows (its charge and, when it is settled at once, its
-    // payment: the rows the issue wrote under its number and date). Supplier
-    // rows are left out where the ledger keeps them. A document without rows
-    // stands after every movement of its day.
-    const QString own = QStringLiteral("COALESCE(IsInvoice, 0) = 1 AND TakingsNum = ? AND TakingsDate = ?");
+    // payment: the rows the issue wrote for it, found by its key, not by its
+    // number and date, which another document may share). Supplier rows are
+    // left out where the ledger keeps them. A document without rows stands
+    // after every movement of its day.
+    const QString own = QStringLiteral("InvID = ?");
     const bool ledgerHasKinds = m_db.columnExists(QStringLiteral("TAKINGS"), QStringLiteral("TypeKind"));
     const QString customerRows = QStringLiteral("CustID = ?%1")
                                      .arg(ledgerHasKinds ? QStringLiteral(" AND TypeKind = 0") : QString());
-    const QVariantList ownValues{headerInt(QStringLiteral("InvNum")), StoredDateTime(header(QStringLiteral("InvDate")))};
+    const QVariantList ownValues{invId};
     const QVariant custId = header(QStringLiteral("CustID"));
     const QVariant firstOwn = m_db.scalar(
         QStringLiteral("SELECT MIN(TakingsId) FROM TAKINGS WHERE %1 AND %2").arg(customerRows, own),
         QVariantList{custId} + ownValues);
-    const LedgerPlace place{ownValues.at(1).toDateTime(),
+    const LedgerPlace place{StoredDateTime(header(QStringLiteral("InvDate"))),
                             firstOwn.isNull() ? std::numeric_limits<int>::max() : firstOwn.toInt()};
     m_data.add(ReportDataSetFromQuery(
         QStringLiteral("GetBalance"), BalanceFields,

@@ -1,6 +1,7 @@
 // The doctors' list's commands on receipts (the general list's delete and
 // counters, the receipts' own cancel and recalculation checks), on both
 // engines with the doctors' seed.
+#include "documents/Cancellations.h"
 #include "documents/list/DocumentsList.h"
 #include "documents/list/InvoicesDctrDM.h"
 #include "masterdata/ListExport.h"
@@ -104,6 +105,22 @@ TEST_P(DoctorsListCommands, DeleteACancellation)
     EXPECT_TRUE(deleteReceipt(cancellation));
     EXPECT_EQ(value(QStringLiteral("SELECT IsCancel FROM INVOICES WHERE InvID = ?"), {cancelled}).toInt(), 0);
     EXPECT_EQ(seriesNum(kReceiptCancellation), 0);
+}
+
+// A receipt is cancelled once: the list's "Ακύρωση παραστατικού" refuses a
+// receipt whose cancellation waits unissued, and one whose cancellation was
+// issued, naming it.
+TEST_P(DoctorsListCommands, AReceiptWithACancellationIsNotCancelledAgain)
+{
+    const int cancelled = receipt(true);
+    dm = module();
+    dm->pCancelInvo(cancelled, tInvCmd::cmcancelInvo);
+    save();
+    EXPECT_EQ(errorOf([&] { commands().MayCancel(listed(cancelled)); }),
+              TCancellations::CancellationSaved.arg(QStringLiteral("ΑΠΥ-1"), QStringLiteral("ΑΑΠΥ-0")));
+    ASSERT_TRUE(dm->printInvoice());
+    EXPECT_EQ(errorOf([&] { commands().MayCancel(listed(cancelled)); }),
+              TCancellations::CancelledBy.arg(QStringLiteral("ΑΠΥ-1"), QStringLiteral("ΑΑΠΥ-1")));
 }
 
 // The counters of the year count the documents of sending series still to

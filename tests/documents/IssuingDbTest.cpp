@@ -315,10 +315,10 @@ TEST_P(Issuing, LedgerRowsDrawnWithTheNumberAreTheRowsWrittenAfterIt)
     const auto rowsOf = [&] {
         QStringList rows;
         QSqlQuery q = db().exec(QStringLiteral("SELECT CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, Remarks, "
-                                               "IsInvoice, Comments, TKTypeID FROM TAKINGS ORDER BY TakingsId"));
+                                               "IsInvoice, Comments, TKTypeID, InvID FROM TAKINGS ORDER BY TakingsId"));
         while (q.next()) {
             QStringList columns;
-            for (int i = 0; i < 9; ++i)
+            for (int i = 0; i < 10; ++i)
                 columns << (q.value(i).isNull() ? QStringLiteral("NULL")
                             : i == 3 || i == 4  ? QString::number(q.value(i).toDouble(), 'g', 17)
                                                 : q.value(i).toString());

@@ -1,0 +1,207 @@
+// A document is cancelled once: the documents list and the editor refuse a
+// second cancellation beside one saved or issued, the issue refuses one after
+// another workstation issued its own, and deleting a cancellation only saved
+// leaves the document cancelled by the one issued. Both engines.
+#include "documents/Cancellations.h"
+#include "shell/app/AccountBalance.h"
+#include "shell/core/StandardQuestions.h"
+#include "shell/db/Transaction.h"
+#include "tests/documents/ListAndEditorFixture.h"
+#include "tests/support/ErrorOf.h"
+
+#include <QAction>
+#include <QThread>
+#include <QTest>
+#include <atomic>
+#include <thread>
+
+namespace qv::test {
+namespace {
+
+class CancelledOnce : public ListAndEditorDbTest {
+protected:
+    // An invoice of 24.80 to the customer on credit, issued: ΤΙΠ-1.
+    int issuedInvoice() { return issued(kInvoice, customer, {{QStringLiteral("000004"), 2}}); }
+    double balance() { return AccountBalance(db(), customer, 0); }
+    int cancellationsIssued()
+    {
+        return count(QStringLiteral("INVOICES"), QStringLiteral("SeriesID = ? AND InvNum > 0"), {kInvoiceCancellation});
+    }
+
+    // A second workstation: its own connection, data module and lookups.
+    class Workstation {
+    public:
+        explicit Workstation(std::unique_ptr<Database> database) : db(std::move(database))
+        {
+            main = std::make_unique<TDmMain>(*db, 0, 0, QStringLiteral("test"));
+            main->vClntSrv = 0;
+            main->vClntVlSer = QStringLiteral("TESTWS");
+            lookups = std::make_unique<TDbDocumentLookups>(*db, *main);
+            module = std::make_unique<TDmNewInv>(*lookups, *db);
+            module->initializeVars();
+        }
+        ~Workstation()
+        {
+            module.reset();
+            lookups.reset();
+            main.reset();
+            db->closeThreadConnection();
+        }
+        TDmNewInv& dm() { return *module; }
+        std::unique_ptr<Database> db;
+
+    private:
+        std::unique_ptr<TDmMain> main;
+        std::unique_ptr<TDbDocumentLookups> lookups;
+        std::unique_ptr<TDmNewInv> module;
+    };
+};
+
+// "Ακύρωση παραστατικού" on an invoice whose cancellation waits unissued
+// (saved, "Όχι" to the print) is refused, in the list and in the editor,
+// naming that cancellation; once it is issued, naming it so.
+TEST_P(CancelledOnce, ASecondCancellationIsRefusedBesideOneSavedOrIssued)
+{
+    const int invoice = issuedInvoice();
+    auto list = documentsList();
+
+    int cancellation = 0;
+    inEditor = [&](TfrNewInv& editor) {
+        EXPECT_EQ(editor.windowTitle(), QStringLiteral("Ακύρωση παραστατικού ΤΙΠ-1 10/05/2024"));
+        prompt.answer(PromptButton::Yes); // save
+        prompt.answer(PromptButton::No);  // no print yet
+        editor.postAction()->trigger();
+        cancellation = editor.Data().doc().header().InvID;
+    };
+    select(*list, invoice);
+    list->command(QStringLiteral("aTransInv"))->trigger();
+    ASSERT_EQ(editorsOpened, 1);
+    ASSERT_GT(cancellation, 0);
+    EXPECT_EQ(stored(cancellation, "InvNum"), QStringLiteral("0"));
+
+    // Again: the list opens no editor and names the cancellation saved.
+    const QString savedOne = TCancellations::CancellationSaved.arg(QStringLiteral("ΤΙΠ-1"), QStringLiteral("ΑΤΙΠ-0"));
+    prompt.clear();
+    select(*list, invoice);
+    list->command(QStringLiteral("aTransInv"))->trigger();
+    EXPECT_EQ(editorsOpened, 1);
+    EXPECT_EQ(prompt.texts(), QStringList{savedOne});
+    // The editor asked for it directly refuses it too, with nothing to save.
+    prompt.clear();
+    TfrNewInv& refused = open({tInvCmd::cmcancelInvo, invoice});
+    EXPECT_EQ(prompt.texts(), QStringList{savedOne});
+    EXPECT_TRUE(refused.Data().doc().lines().isEmpty());
+    EXPECT_FALSE(refused.postAction()->isEnabled());
+
+    // The saved one is issued from the list: the invoice is cancelled, its
+    // debit reversed once.
+    inEditor = [&](TfrNewInv& editor) {
+        prompt.answer(PromptButton::Yes); // print now
+        editor.printAction()->trigger();
+    };
+    select(*list, cancellation);
+    QTest::keyClick(list->grid(), Qt::Key_Return);
+    EXPECT_EQ(editorsOpened, 2);
+    EXPECT_EQ(stored(cancellation, "InvNum"), QStringLiteral("1"));
+    EXPECT_EQ(stored(invoice, "IsCancel"), QStringLiteral("1"));
+    EXPECT_DOUBLE_EQ(balance(), 0);
+
+    prompt.clear();
+    select(*list, invoice);
+    list->command(QStringLiteral("aTransInv"))->trigger();
+    EXPECT_EQ(editorsOpened, 2);
+    EXPECT_EQ(prompt.texts(),
+              QStringList{TCancellations::CancelledBy.arg(QStringLiteral("ΤΙΠ-1"), QStringLiteral("ΑΤΙΠ-1"))});
+    EXPECT_EQ(cancellationsIssued(), 1);
+}
+
+// Two workstations open the invoice's cancellation before either saved it.
+// The first issues its own; the other's issue, checked inside its own
+// transaction, is refused naming it: one reversal in the ledger. Deleting the
+// other's cancellation, saved and never issued, from the list leaves the
+// invoice cancelled.
+TEST_P(CancelledOnce, TwoWorkstationsCancellingOneInvoiceIssueOneCancellation)
+{
+    const int invoice = issuedInvoice();
+    Workstation other(testDb().openAnother());
+    other.dm().pCancelInvo(invoice, tInvCmd::cmcancelInvo);
+    dm = module();
+    dm->pCancelInvo(invoice, tInvCmd::cmcancelInvo);
+
+    save();
+    ASSERT_TRUE(dm->printInvoice());
+    EXPECT_EQ(dm->pInvCode(), QStringLiteral("ΑΤΙΠ-1"));
+
+    saveDocument(other.dm());
+    const int second = other.dm().doc().header().InvID;
+    EXPECT_EQ(errorOf([&] { other.dm().printInvoice(); }),
+              TCancellations::CancelledMeanwhile.arg(QStringLiteral("ΤΙΠ-1"), QStringLiteral("ΑΤΙΠ-1")));
+    EXPECT_EQ(stored(second, "InvNum"), QStringLiteral("0"));
+    EXPECT_EQ(other.dm().doc().header().InvNum, 0);
+    EXPECT_EQ(cancellationsIssued(), 1);
+    EXPECT_DOUBLE_EQ(balance(), 0); // 24.80 charged, 24.80 reversed
+
+    auto list = documentsList();
+    prompt.clear();
+    prompt.answer(PromptButton::Yes);
+    select(*list, second);
+    list->deleteAction()->trigger();
+    EXPECT_EQ(prompt.texts(), QStringList{StandardQuestions::ConfirmDelete});
+    EXPECT_EQ(count(QStringLiteral("INVOICES"), QStringLiteral("InvID = ?"), {second}), 0);
+    EXPECT_EQ(stored(invoice, "IsCancel"), QStringLiteral("1"));
+    EXPECT_EQ(editorsOpened, 0);
+}
+
+// PostgreSQL, two workstations at the same moment: the second issue waits on
+// the first one's mark of the invoice until the first commits, then finds the
+// mark and is refused. (SQLite lets one writer in at a time: the case above
+// is what it can show.)
+TEST_P(CancelledOnce, AnIssueWaitingOnAnotherIsRefusedWhenTheOtherCommits)
+{
+    if (engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite has one writer at a time";
+    const int invoice = issuedInvoice();
+    Workstation other(testDb().openAnother());
+    other.dm().pCancelInvo(invoice, tInvCmd::cmcancelInvo);
+    dm = module();
+    dm->pCancelInvo(invoice, tInvCmd::cmcancelInvo);
+    saveDocument(other.dm());
+    save();
+    std::unique_ptr<Database> watcher = testDb().openAnother();
+
+    QString refusal;
+    {
+        Transaction held(db());
+        ASSERT_TRUE(dm->printInvoice());
+        std::atomic<bool> ended{false};
+        std::thread secondIssue([&] {
+            refusal = errorOf([&] { other.dm().printInvoice(); });
+            other.db->closeThreadConnection();
+            ended = true;
+        });
+        // Until the second issue waits for a lock, or ends without having
+        // waited (which fails the test): no clock decides.
+        bool waiting = false;
+        while (!waiting && !ended) {
+            waiting = watcher
+                          ->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                                  "AND wait_event_type = 'Lock'"))
+                          .toInt()
+                      > 0;
+            if (!waiting)
+                QThread::msleep(5);
+        }
+        EXPECT_TRUE(waiting) << "the second issue did not wait for the first";
+        held.commit();
+        secondIssue.join();
+    }
+    EXPECT_EQ(refusal, TCancellations::CancelledMeanwhile.arg(QStringLiteral("ΤΙΠ-1"), QStringLiteral("ΑΤΙΠ-1")));
+    EXPECT_EQ(cancellationsIssued(), 1);
+    EXPECT_DOUBLE_EQ(balance(), 0);
+    watcher->closeThreadConnection();
+}
+
+QV_INSTANTIATE_ENGINES(CancelledOnce);
+
+} // namespace
+} // namespace qv::test

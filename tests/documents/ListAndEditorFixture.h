@@ -1,0 +1,68 @@
+#pragma once
+
+#include "documents/ui/TfrInvoices.h"
+#include "shell/core/AppHome.h"
+#include "tests/documents/EditorWindowFixture.h"
+
+#include <functional>
+#include <memory>
+
+namespace qv::test {
+
+// The documents list over the editor fixture's company, opening the
+// program's editor: the user's work in each editor the list opens is
+// inEditor's, and the editor closes after it.
+class ListAndEditorDbTest : public EditorWindowDbTest {
+protected:
+    void SetUp() override
+    {
+        EditorWindowDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        AppHome::setOverride(home.path());
+        TMasterListWindow::setModalRunner([this](QDialog* dialog) {
+            std::unique_ptr<QDialog> owned(dialog);
+            ++editorsOpened;
+            auto* editor = dynamic_cast<TfrNewInv*>(dialog);
+            ASSERT_NE(editor, nullptr);
+            if (inEditor)
+                inEditor(*editor);
+        });
+    }
+    void TearDown() override
+    {
+        TMasterListWindow::setModalRunner(nullptr);
+        AppHome::setOverride(QString());
+        EditorWindowDbTest::TearDown();
+    }
+
+    std::unique_ptr<TfrInvoices> documentsList()
+    {
+        TInvoicesContext context{db(), *main, nullptr,
+                                 [this](const TNewInvRequest& r, QWidget* parent) -> QDialog* {
+                                     return new TfrNewInv(TNewInvContext{db(), *main, nullptr, {}, {}}, r, parent);
+                                 },
+                                 [](QWidget*) { return QString(); }, {}};
+        auto list = std::make_unique<TfrInvoices>(std::move(context));
+        list->resize(1200, 500);
+        list->show();
+        QApplication::processEvents();
+        return list;
+    }
+    // Makes the document the list's current row.
+    void select(TfrInvoices& list, int invId)
+    {
+        list.refresh();
+        for (int row = 0; row < list.list().rowCount(); ++row)
+            if (list.list().value(row, QStringLiteral("InvID")).toInt() == invId) {
+                list.selectRow(row);
+                return;
+            }
+        ADD_FAILURE() << "document " << invId << " is not listed";
+    }
+
+    std::function<void(TfrNewInv&)> inEditor;
+    int editorsOpened = 0;
+};
+
+} // namespace qv::test
