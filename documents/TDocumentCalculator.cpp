@@ -264,8 +264,12 @@ void TDocumentCalculator::seriesRules(const std::optional<TSeriesInfo>& previous
     }
     if (!IsDerivedCommand(m_cmd))
         applyTransportDefaults();
-    // The pricing mode may have changed with the series: every line is valued again.
+    // The pricing mode may have changed with the series: every line is valued
+    // again, the one being typed too (in place: it is not posted for it), so a
+    // price typed before the change is read as the series chosen last reads it.
     refreshAllLineFields();
+    if (m_lineState != TRecordState::Browse && m_lineBuffer.MtrlID)
+        setLinePrice(m_lineBuffer.Price);
     if (m_lines.isEmpty())
         return;
     if (m_edition.seriesRefillsLines)

@@ -37,6 +37,7 @@ class FirstDay : public CompanyDocumentsTest {
 protected:
     static constexpr int kInvoiceDeliveryNote = 7203; // the workstation's default series
     static constexpr int kRetailReceipt = 7102;
+    static constexpr int kSaleInvoice = 7202;
     static inline const QString User = QStringLiteral("shop-user");
     static inline const QString Key = QStringLiteral("shop-key-1");
 
@@ -435,6 +436,64 @@ TEST_P(FirstDay, ASignedSeriesWithoutItsDeviceIsRefusedBeforeTheSave)
     addLine(QStringLiteral("000004"), QStringLiteral("1"), money(12.40));
     saveWithoutPrinting(again);
     EXPECT_EQ(count(QStringLiteral("INVOICES")), 1);
+}
+
+
+// A price typed on a document is read as the series chosen last reads it:
+// net on an invoice series, with VAT on a retail one, whichever came first
+// and whether the line was left before the series changed or is still being
+// typed. The line, the totals and what is saved agree.
+TEST_P(FirstDay, ThePricesVatModeFollowsTheSeriesChosenLast)
+{
+    enum class Typed { BeforeTheChangeAndLeft, BeforeTheChangeStillInTheLine, AfterTheChange };
+    struct Case {
+        const char* what;
+        int first, last;
+        Typed typed;
+        double net, vat;
+    };
+    const double asNet[] = {100.00, 24.00};
+    const double withVat[] = {80.65, 19.35}; // 100 with 24 % VAT
+    const Case cases[] = {
+        {"retail, then invoice; typed and left first", kRetailReceipt, kSaleInvoice, Typed::BeforeTheChangeAndLeft, asNet[0], asNet[1]},
+        {"retail, then invoice; still in the line", kRetailReceipt, kSaleInvoice, Typed::BeforeTheChangeStillInTheLine, asNet[0], asNet[1]},
+        {"retail, then invoice; typed after", kRetailReceipt, kSaleInvoice, Typed::AfterTheChange, asNet[0], asNet[1]},
+        {"invoice, then retail; typed and left first", kSaleInvoice, kRetailReceipt, Typed::BeforeTheChangeAndLeft, withVat[0], withVat[1]},
+        {"invoice, then retail; still in the line", kSaleInvoice, kRetailReceipt, Typed::BeforeTheChangeStillInTheLine, withVat[0], withVat[1]},
+        {"invoice, then retail; typed after", kSaleInvoice, kRetailReceipt, Typed::AfterTheChange, withVat[0], withVat[1]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TfrNewInv& w = open();
+        QTableView* grid = w.linesGrid();
+        auto type = [&] {
+            TypeInCell(grid, 0, TInvLinesModel::MtrlCode, QStringLiteral("000004"), true);
+            TypeInCell(grid, 0, TInvLinesModel::Qty, QStringLiteral("1"), true);
+            TypeInCell(grid, 0, TInvLinesModel::Price, money(100), true);
+        };
+        auto leave = [&] {
+            grid->setCurrentIndex(grid->model()->index(grid->model()->rowCount() - 1, 0));
+            QApplication::processEvents();
+        };
+        pick(w.seriesBox(), c.first);
+        if (c.typed != Typed::AfterTheChange)
+            type();
+        if (c.typed == Typed::BeforeTheChangeAndLeft)
+            leave();
+        pick(w.seriesBox(), c.last);
+        if (c.typed == Typed::AfterTheChange)
+            type();
+        leave();
+        EXPECT_EQ(grid->model()->index(0, TInvLinesModel::Amount).data().toString(), money(c.net));
+        EXPECT_EQ(w.netBox()->text(), money(c.net));
+        EXPECT_EQ(w.vatBox()->text(), money(c.vat));
+        EXPECT_EQ(w.totalBox()->text(), money(c.net + c.vat));
+        saveWithoutPrinting(w);
+        const int invId = w.Data().doc().header().InvID;
+        EXPECT_EQ(stored(invId, "SeriesID").toInt(), c.last);
+        EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT SUM(Amount) FROM INVLINES WHERE InvID = ?"), {invId}).toDouble(), c.net);
+        EXPECT_DOUBLE_EQ(stored(invId, "DocVatAmount").toDouble(), c.vat);
+    }
 }
 
 QV_INSTANTIATE_ENGINES(FirstDay);
