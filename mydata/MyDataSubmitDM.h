@@ -156,7 +156,11 @@ private:
     // Raises what keeps a run from posting: an open transaction of the
     // caller's, or a cSr.dat that cannot be read.
     void requireRunCanPost() const;
-    void sendDocument(const TMyDataListingRow& row);
+    void sendDocument(const TMyDataListingRow& listed);
+    // A document staged while its series had no myDATA type, staged again from
+    // the document (in one transaction); nothing, and the staging left as it
+    // was, when the series has none yet.
+    std::optional<TMyDataListingRow> restagedWithType(const TMyDataListingRow& row);
     void aSubmitData(const TMyDataListingRow& row, const QByteArray& body);
     void processSendReply(const TMyDataListingRow& row, const HttpResponse& reply);
     bool hasUnconfirmedAttempt(const TMyDataListingRow& row) const;

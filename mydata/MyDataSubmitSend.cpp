@@ -2,6 +2,7 @@
 
 #include "mydata/InvoiceUid.h"
 #include "mydata/InvoicesDocCheck.h"
+#include "mydata/MyDataInsert.h"
 #include "mydata/MyDataSubmitParts.h"
 #include "shell/core/Clock.h"
 #include "shell/core/DailyLog.h"
@@ -64,13 +65,19 @@ void TMyDataSubmitDM::aSendTo_myDATA()
     }
 }
 
-void TMyDataSubmitDM::sendDocument(const TMyDataListingRow& row)
+void TMyDataSubmitDM::sendDocument(const TMyDataListingRow& listed)
 {
     // The listing may be older than the document's state: another run or
     // workstation may have sent it meanwhile, and it must not go twice.
-    const int state = currentState(row);
+    const int state = currentState(listed);
     if (state != 1 && state != 2)
         return;
+    // Staged without a myDATA type, it could never be built: it goes as its
+    // series stands now (a series mended since), never posted before.
+    std::optional<TMyDataListingRow> restaged;
+    if (!listed.MyData_DHinvoiceTypeID && listed.MyData_DHMark.isEmpty())
+        restaged = restagedWithType(listed);
+    const TMyDataListingRow& row = restaged ? *restaged : listed;
 
     // An earlier post that was never confirmed may have reached myDATA: the
     // document goes again with its transmission-failure mark, and a reply
@@ -114,6 +121,21 @@ void TMyDataSubmitDM::sendDocument(const TMyDataListingRow& row)
     recordAttempt(row, mydata::InvoiceUid(request.item(0)));
     m_timings.buildNs += building.nsecsElapsed();
     aSubmitData(row, body);
+}
+
+std::optional<TMyDataListingRow> TMyDataSubmitDM::restagedWithType(const TMyDataListingRow& row)
+{
+    Transaction tx(m_db);
+    DeleteUnsentMyDataDoc(m_db, row.MyData_DHInvID);
+    InsertInvToMyData(m_db, row.MyData_DHInvID, false);
+    std::optional<TMyDataListingRow> again = ReadMyDataListingRow(m_db, row.MyData_DHInvID);
+    if (!again || !again->MyData_DHinvoiceTypeID)
+        return std::nullopt; // rolled back
+    tx.commit();
+    WriteDailyLog(FCompanyVatNum + QStringLiteral(" Restaged with its series' myDATA type: ")
+                      + QString::number(row.MyData_DHInvID),
+                  LogCategory::MyDataSubmissions);
+    return again;
 }
 
 bool TMyDataSubmitDM::hasUnconfirmedAttempt(const TMyDataListingRow& row) const

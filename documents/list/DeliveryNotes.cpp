@@ -1,6 +1,8 @@
 #include "documents/list/DeliveryNotes.h"
 
+#include "masterdata/Series.h"
 #include "mydata/MyDataState.h"
+#include "shell/app/TDmMain.h"
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
@@ -64,7 +66,11 @@ ListSpec DeliveryNotesListSpec()
     return spec;
 }
 
-SqlFilter DeliveryNotesFilter(const TDaSearch& search, const QDateTime& diakStart)
+namespace {
+
+// The notes of a search, whatever their transmission and their date against
+// the goods-movement start.
+SqlFilter searchedNotes(const TDaSearch& search)
 {
     if (search.custId <= 0)
         throw Error(DeliveryNotesTexts::NoCustomer);
@@ -74,11 +80,64 @@ SqlFilter DeliveryNotesFilter(const TDaSearch& search, const QDateTime& diakStar
         filter.add(QStringLiteral("i.CUSTBRANCHID = ?"), {search.custBranchId});
     filter.add(QStringLiteral("s.SrSaleMv = ?"), {search.saleMv});
     filter.add(QStringLiteral("COALESCE(i.IsCancel, 0) = 0 AND COALESCE(i.FullyTransfer, 0) = 0 AND i.InvNum > 0 "
-                              "AND i.MyData_invoiceMark IS NOT NULL AND COALESCE(s.ReverseDeliveryNote, 0) = 0"));
+                              "AND COALESCE(s.ReverseDeliveryNote, 0) = 0"));
     filter.add(QStringLiteral("i.InvDate >= ? AND i.InvDate < ?"), {search.dateFrom, search.dateTo});
+    return filter;
+}
+
+QString dayText(const QDateTime& day) { return day.date().toString(QStringLiteral("dd/MM/yyyy")); }
+
+} // namespace
+
+SqlFilter DeliveryNotesFilter(const TDaSearch& search, const QDateTime& diakStart)
+{
+    SqlFilter filter = searchedNotes(search);
+    filter.add(QStringLiteral("i.MyData_invoiceMark IS NOT NULL"));
     if (diakStart.isValid())
         filter.add(QStringLiteral("i.InvDate >= ?"), {diakStart});
     return filter;
+}
+
+QStringList DeliveryNotesLeftOut(Database& db, const TDaSearch& search, const QDateTime& diakStart)
+{
+    SqlFilter filter = searchedNotes(search);
+    if (diakStart.isValid())
+        filter.add(QStringLiteral("(i.MyData_invoiceMark IS NULL OR i.InvDate < ?)"), {diakStart});
+    else
+        filter.add(QStringLiteral("i.MyData_invoiceMark IS NULL"));
+    QStringList lines;
+    int more = 0;
+    for (const DbRow& r : AllRows(db.exec(
+             QStringLiteral("SELECT s.SeriesCode || '-' || CAST(i.InvNum AS VARCHAR(12)) AS InvCode, s.SeriesCode, "
+                            "s.MyData_sendDoc, i.InvDate FROM INVOICES i JOIN SERIES s ON s.SeriesID = i.SeriesID "
+                            "WHERE %1 ORDER BY i.InvDate, i.InvNum")
+                 .arg(filter.where()),
+             filter.values()))) {
+        if (lines.size() == DeliveryNotesTexts::MaxLeftOutLines) {
+            ++more;
+            continue;
+        }
+        const QString code = r.text("InvCode");
+        if (diakStart.isValid() && r.dateTime("InvDate").date() < diakStart.date())
+            lines << DeliveryNotesTexts::BeforeDeliveryStart.arg(code, dayText(diakStart));
+        else if (r.integer("MyData_sendDoc") == 1)
+            lines << DeliveryNotesTexts::NotSentYet.arg(code);
+        else
+            lines << DeliveryNotesTexts::SeriesNotSending.arg(code, r.text("SeriesCode"));
+    }
+    if (more > 0)
+        lines << DeliveryNotesTexts::MoreLeftOut.arg(more);
+    return lines;
+}
+
+QString DeliveryNotesSearchNotice(bool found, const QStringList& leftOut)
+{
+    QStringList parts;
+    if (!found)
+        parts << DeliveryNotesTexts::NothingFound;
+    if (!leftOut.isEmpty())
+        parts << DeliveryNotesTexts::LeftOutHeading + QStringLiteral("\r\n") + leftOut.join(QStringLiteral("\r\n"));
+    return parts.join(QStringLiteral("\r\n\r\n"));
 }
 
 SqlFilter NoDeliveryNotes()
@@ -98,33 +157,95 @@ QList<std::pair<int, QString>> ActiveCustomerBranches(Database& db, int custId)
     return branches;
 }
 
+namespace {
+
+// The series the marking turns into goods-movement series.
+const QString NotYetMovementSeries = QStringLiteral(
+    "COALESCE(isDeliveryNote, 0) = 0 AND (SrSaleMv IN (110, 210) OR (SrSaleMv = 130 AND SeriesCode IN (?, ?, ?, ?)))");
+// The delivery-note series that are sent to myDATA with no myDATA type: their
+// documents could not be built (nor after the marking, which sends them).
+const QString SendingWithoutType = QStringLiteral(
+    "SrSaleMv IN (110, 210) AND COALESCE(isDeliveryNote, 0) = 1 AND MyData_sendDoc = 1 AND MyData_invoiceTypeID IS NULL");
+
+QVariantList codeValues() { return {SelfDeliveryCodes[0], SelfDeliveryCodes[1], SelfDeliveryCodes[2], SelfDeliveryCodes[3]}; }
+
+QStringList seriesCodes(Database& db, const QString& condition, const QVariantList& values)
+{
+    QStringList codes;
+    for (const DbRow& r : AllRows(
+             db.exec(QStringLiteral("SELECT SeriesCode FROM SERIES WHERE %1 ORDER BY SeriesID").arg(condition), values)))
+        codes << r.text("SeriesCode");
+    return codes;
+}
+
+} // namespace
+
+QString TDeliverySeriesUpdate::text() const
+{
+    QStringList lines{TSetSeriesDeliveryNote::Done};
+    if (!movementSeries.isEmpty())
+        lines << TSetSeriesDeliveryNote::MovementSeries.arg(movementSeries.join(QStringLiteral(", ")));
+    if (!deliveryNoteType.isEmpty())
+        lines << TSetSeriesDeliveryNote::DeliveryNoteType.arg(deliveryNoteType.join(QStringLiteral(", ")));
+    if (start.isValid())
+        lines << (startSet ? TSetSeriesDeliveryNote::StartSet : TSetSeriesDeliveryNote::StartKept)
+                     .arg(start.toString(QStringLiteral("dd/MM/yyyy")));
+    return lines.join(QStringLiteral("\r\n"));
+}
+
 int TSetSeriesDeliveryNote::CountDeliverySeries()
 {
     return m_db
         .scalar(QStringLiteral("SELECT COUNT(*) FROM SERIES WHERE isDeliveryNote = 1 AND ((SrSaleMv IN (110, 210)) "
                                "OR (SrSaleMv = 130 AND SeriesCode IN (?, ?, ?, ?)))"),
-                {SelfDeliveryCodes[0], SelfDeliveryCodes[1], SelfDeliveryCodes[2], SelfDeliveryCodes[3]})
+                codeValues())
         .toInt();
 }
 
-void TSetSeriesDeliveryNote::UpdateSeries(const QDate& today)
+QStringList TSetSeriesDeliveryNote::PendingSeries()
 {
+    return seriesCodes(m_db, QStringLiteral("(%1) OR (%2)").arg(NotYetMovementSeries, SendingWithoutType), codeValues());
+}
+
+bool TSetSeriesDeliveryNote::startMissing()
+{
+    return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM COMPANY WHERE MyData_StartDateDiak IS NULL")).toInt() > 0;
+}
+
+bool TSetSeriesDeliveryNote::SeriesUpdated()
+{
+    return CountDeliverySeries() > 5 || (PendingSeries().isEmpty() && !startMissing());
+}
+
+TDeliverySeriesUpdate TSetSeriesDeliveryNote::UpdateSeries(const QDate& today)
+{
+    TDeliverySeriesUpdate done;
     if (SeriesUpdated())
-        return;
+        return done;
     {
         Transaction tx(m_db);
+        done.movementSeries = seriesCodes(m_db, NotYetMovementSeries, codeValues());
+        done.startSet = startMissing();
         m_db.exec(QStringLiteral("UPDATE SERIES SET isDeliveryNote = 1, MyData_sendDoc = 1 WHERE "
                                  "COALESCE(isDeliveryNote, 0) = 0 AND SrSaleMv IN (110, 210)"));
         for (const QString& code : SelfDeliveryCodes)
             m_db.exec(QStringLiteral("UPDATE SERIES SET isDeliveryNote = 1 WHERE COALESCE(isDeliveryNote, 0) = 0 "
                                      "AND SrSaleMv = 130 AND SeriesCode = ?"),
                       {code});
+        // A delivery note goes to myDATA as one: without a type none could be built.
+        done.deliveryNoteType = seriesCodes(m_db, SendingWithoutType, {});
+        m_db.exec(QStringLiteral("UPDATE SERIES SET MyData_invoiceTypeID = ? WHERE ") + SendingWithoutType,
+                  {TSeries::DeliveryNoteType});
         m_db.exec(QStringLiteral("UPDATE COMPANY SET MyData_StartDateDiak = ? WHERE MyData_StartDateDiak IS NULL"),
                   {QDateTime(today, QTime(0, 0))});
         tx.commit();
     }
-    if (CountDeliverySeries() < 6)
+    // The start counts from now on, not from the program's next start.
+    m_dm.ForgetMyDataRec();
+    done.start = m_dm.GetMyDataRec().MyDataStartDateDiak.date();
+    if (!PendingSeries().isEmpty() || startMissing())
         throw Error(Failed);
+    return done;
 }
 
 } // namespace qv

@@ -278,12 +278,16 @@ void TfrDaToInvoice::searchRecords()
 
 void TfrDaToInvoice::SetSearchInvoice(const TDaSearch& search)
 {
-    m_filter = DeliveryNotesFilter(search, m_context.dm.GetMyDataRec().MyDataStartDateDiak);
+    const QDateTime diakStart = m_context.dm.GetMyDataRec().MyDataStartDateDiak;
+    m_filter = DeliveryNotesFilter(search, diakStart);
     refresh();
     if (!QFile::exists(layoutFile())) // the window opened empty: fit the columns to what was found
         FitColumnsToContent(grid());
-    if (list().rowCount() == 0)
-        UserPrompt::current().inform(DeliveryNotesTexts::NothingFound);
+    // Nothing found, or a note of the search left out: the user is told which and why.
+    const QString notice =
+        DeliveryNotesSearchNotice(list().rowCount() > 0, DeliveryNotesLeftOut(m_context.db, search, diakStart));
+    if (!notice.isEmpty())
+        UserPrompt::current().inform(notice);
 }
 
 void TfrDaToInvoice::selectAll() { grid()->selectAll(); }
@@ -326,8 +330,8 @@ void TfrDaToInvoice::aTransformDaTo()
 
 // ---- the goods-movement series ---------------------------------------------------------------
 
-TfrSetSeriesDeliveryNote::TfrSetSeriesDeliveryNote(Database& db, QWidget* parent)
-    : TfrBaseSearchForm(parent), m_series(db)
+TfrSetSeriesDeliveryNote::TfrSetSeriesDeliveryNote(Database& db, TDmMain& dm, QWidget* parent)
+    : TfrBaseSearchForm(parent), m_series(db, dm)
 {
     setObjectName(QStringLiteral("frSetSeriesDeliveryNote"));
     setWindowTitle(QStringLiteral("Ενημέρωση Στοιχείων Διακίνησης"));
@@ -368,10 +372,10 @@ void TfrSetSeriesDeliveryNote::btnUpdateClick()
 {
     if (m_series.SeriesUpdated())
         return;
-    m_series.UpdateSeries(Today());
+    const TDeliverySeriesUpdate done = m_series.UpdateSeries(Today());
     m_update->setEnabled(false);
     m_update->setVisible(false);
-    UserPrompt::current().inform(TSetSeriesDeliveryNote::Done);
+    UserPrompt::current().inform(done.text());
 }
 
 } // namespace qv

@@ -100,11 +100,12 @@ private:
     TGridFooter* m_footer = nullptr;
 };
 
-// "Ενημέρωση Στοιχείων Διακίνησης": the one-off marking of the goods-movement series.
+// "Ενημέρωση Στοιχείων Διακίνησης": the marking of the goods-movement series;
+// it says what it did.
 class TfrSetSeriesDeliveryNote : public TfrBaseSearchForm {
     Q_OBJECT
 public:
-    explicit TfrSetSeriesDeliveryNote(Database& db, QWidget* parent = nullptr);
+    TfrSetSeriesDeliveryNote(Database& db, TDmMain& dm, QWidget* parent = nullptr);
     QPushButton* updateButton() const { return m_update; }
     void btnUpdateClick();
 

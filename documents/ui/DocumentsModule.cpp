@@ -100,7 +100,7 @@ void DocumentsModule::registerWindows(WindowRegistry& registry, SharedModules& s
         return new TfrDaToInvoice(DocumentsListContext(shared, {}, editorLookups(shared)));
     });
     registry.registerDialog(DeliverySeriesClass, [&shared](QWidget* parent) {
-        TfrSetSeriesDeliveryNote dialog(shared.database(), parent);
+        TfrSetSeriesDeliveryNote dialog(shared.database(), shared.dmMain(), parent);
         RunModal(dialog);
     });
     registry.registerWorkWindow(TfrInvoicesDctr::ClassName, [this, &shared](const WorkWindowRequest&) -> TChildBaseForm* {

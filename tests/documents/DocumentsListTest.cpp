@@ -5,6 +5,7 @@
 #include "documents/list/DocumentsList.h"
 #include "documents/list/InvoicesDM.h"
 #include "documents/list/ListTransmission.h"
+#include "masterdata/Series.h"
 #include "mydata/MyDataRecalc.h"
 #include "mydata/MyDataState.h"
 #include "shell/core/StandardQuestions.h"
@@ -491,22 +492,92 @@ TEST_P(DocumentsList, RecalculationRebuildsTheStagingOfChosenDocuments)
     EXPECT_EQ(list.rowCount(), 1);
 }
 
-// The goods-movement series are marked once; a company with fewer than six
-// reports the failure.
+// The goods-movement series are marked, whatever number of them the company
+// has: the seeded company's four become goods-movement series, its delivery
+// note is sent as one (9.3), the start is today, read at once, and the update
+// says so. It is offered again only when a series is left to mark; a company
+// with six or more goods-movement series has it made, as before.
 TEST_P(DocumentsList, GoodsMovementSeriesUpdate)
 {
-    TSetSeriesDeliveryNote tool(db());
-    EXPECT_EQ(tool.CountDeliverySeries(), 0);
-    EXPECT_EQ(errorOf([&] { tool.UpdateSeries(QDate(2024, 5, 10)); }), TSetSeriesDeliveryNote::Failed);
-    EXPECT_EQ(tool.CountDeliverySeries(), 4);
     db().exec(QStringLiteral("UPDATE COMPANY SET MyData_StartDateDiak = NULL"));
+    EXPECT_FALSE(main->GetMyDataRec().MyDataStartDateDiak.isValid()); // read as the program's start reads it
+    TSetSeriesDeliveryNote tool(db(), *main);
+    EXPECT_EQ(tool.CountDeliverySeries(), 0);
+    EXPECT_FALSE(tool.SeriesUpdated());
+
+    const TDeliverySeriesUpdate done = tool.UpdateSeries(QDate(2024, 5, 10));
+    EXPECT_EQ(done.text(), TSetSeriesDeliveryNote::Done + QStringLiteral("\r\n"
+                                                                         "Σειρές διακίνησης: ΔΑΠ, ΤΔΑ, ΤΔΑΕΕ, ΤΔΑΤΧ.\r\n"
+                                                                         "Διαβιβάζονται στο myDATA ως 9.3 Δελτίο Αποστολής: ΔΑΠ.\r\n"
+                                                                         "Ημερομηνία έναρξης διακίνησης: 10/05/2024."));
+    EXPECT_EQ(tool.CountDeliverySeries(), 4);
+    EXPECT_TRUE(tool.SeriesUpdated());
+    EXPECT_EQ(main->GetMyDataRec().MyDataStartDateDiak, QDateTime(QDate(2024, 5, 10), QTime(0, 0)));
+    EXPECT_EQ(value(QStringLiteral("SELECT MyData_sendDoc FROM SERIES WHERE SeriesID = ?"), {kDeliveryNote}).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT MyData_invoiceTypeID FROM SERIES WHERE SeriesID = ?"), {kDeliveryNote}).toInt(),
+              TSeries::DeliveryNoteType);
+    // Made: nothing to do again.
+    EXPECT_EQ(tool.UpdateSeries(QDate(2024, 5, 11)).text(), TSetSeriesDeliveryNote::Done);
+
+    // A retail delivery-note series added later is marked by a second run,
+    // which keeps the start; the sixth goods-movement series makes it made
+    // for good, as a company with every code always had it.
     db().exec(QStringLiteral("INSERT INTO SERIES (SeriesID, SeriesCode, SeriesName, SeriesType, PrintName, IsActive, "
                              "SrValMv, SrQtyMv, SrSaleMv, UsePrice) VALUES (7209, 'ΔΑΛ', 'Δελτίο Λιανικής', 1, 'Δελτίο', 1, "
-                             "0, 1, 210, 1), (7210, 'ΤΔΑ-D', 'Τιμολόγιο', 1, 'Τιμολόγιο', 1, 1, 1, 130, 1)"));
-    tool.UpdateSeries(QDate(2024, 5, 10));
-    EXPECT_TRUE(tool.SeriesUpdated());
-    EXPECT_EQ(dbv::toDateTime(value(QStringLiteral("SELECT MyData_StartDateDiak FROM COMPANY"))).date(), QDate(2024, 5, 10));
-    EXPECT_EQ(value(QStringLiteral("SELECT MyData_sendDoc FROM SERIES WHERE SeriesID = ?"), {kDeliveryNote}).toInt(), 1);
+                             "0, 1, 210, 1)"));
+    EXPECT_EQ(tool.PendingSeries(), QStringList{QStringLiteral("ΔΑΛ")});
+    EXPECT_FALSE(tool.SeriesUpdated());
+    EXPECT_EQ(tool.UpdateSeries(QDate(2024, 6, 1)).text(),
+              TSetSeriesDeliveryNote::Done + QStringLiteral("\r\nΣειρές διακίνησης: ΔΑΛ.\r\n"
+                                                            "Διαβιβάζονται στο myDATA ως 9.3 Δελτίο Αποστολής: ΔΑΛ.\r\n"
+                                                            "Ημερομηνία έναρξης διακίνησης (όπως ήταν): 10/05/2024."));
+    db().exec(QStringLiteral("INSERT INTO SERIES (SeriesID, SeriesCode, SeriesName, SeriesType, PrintName, IsActive, "
+                             "SrValMv, SrQtyMv, SrSaleMv, UsePrice) VALUES (7210, 'ΤΔΑ-D', 'Τιμολόγιο', 1, 'Τιμολόγιο', 1, "
+                             "1, 1, 130, 1), (7211, 'ΔΑΕ', 'Δελτίο', 1, 'Δελτίο', 1, 0, 1, 110, 1)"));
+    db().exec(QStringLiteral("UPDATE SERIES SET isDeliveryNote = 1 WHERE SeriesID = 7210"));
+    EXPECT_EQ(tool.CountDeliverySeries(), 6);
+    EXPECT_TRUE(tool.SeriesUpdated()) << "six or more: made, the new 110 series left to the user";
+}
+
+// What the delivery notes' search says of the notes it leaves out: each
+// issued note of the search without a MARK, by why it has none, and those
+// before the goods-movement start.
+TEST_P(DocumentsList, TheDeliveryNotesSearchSaysWhyANoteIsNotOffered)
+{
+    setSeries(kDeliveryNote, QStringLiteral("isDeliveryNote = 1, MyData_sendDoc = 1, MyData_invoiceTypeID = 28"));
+    const int early = issued(kDeliveryNote, customer, {{QStringLiteral("000004"), 1}});
+    dated(early, QDateTime(QDate(2024, 5, 2), QTime(9, 0)));
+    transmit(early, QStringLiteral("400001000000008"));
+    transmit(issued(kDeliveryNote, customer, {{QStringLiteral("000004"), 2}}), QStringLiteral("400001000000009"));
+    issued(kDeliveryNote, customer, {{QStringLiteral("000004"), 3}}); // not transmitted
+    transmit(issued(kDeliveryNote, customer, {{QStringLiteral("000004"), 4}}), QStringLiteral("400001000000010"));
+    issued(kDeliveryNote, customer, {{QStringLiteral("000004"), 5}}); // not transmitted
+
+    TDaSearch search;
+    search.custId = customer;
+    search.dateFrom = QDate(2024, 5, 1);
+    search.dateTo = QDate(2024, 5, 11);
+    const QDateTime start(QDate(2024, 5, 3), QTime(0, 0));
+    const QStringList leftOut = DeliveryNotesLeftOut(db(), search, start);
+    EXPECT_EQ(leftOut, (QStringList{DeliveryNotesTexts::BeforeDeliveryStart.arg(QStringLiteral("ΔΑΠ-1"),
+                                                                                 QStringLiteral("03/05/2024")),
+                                    DeliveryNotesTexts::NotSentYet.arg(QStringLiteral("ΔΑΠ-3")),
+                                    DeliveryNotesTexts::NotSentYet.arg(QStringLiteral("ΔΑΠ-5"))}));
+    EXPECT_EQ(DeliveryNotesSearchNotice(true, leftOut),
+              DeliveryNotesTexts::LeftOutHeading + QStringLiteral("\r\n") + leftOut.join(QStringLiteral("\r\n")));
+    EXPECT_EQ(DeliveryNotesSearchNotice(false, leftOut),
+              DeliveryNotesTexts::NothingFound + QStringLiteral("\r\n\r\n") + DeliveryNotesSearchNotice(true, leftOut));
+    EXPECT_EQ(DeliveryNotesSearchNotice(false, {}), DeliveryNotesTexts::NothingFound);
+    EXPECT_EQ(DeliveryNotesSearchNotice(true, {}), QString());
+    // Without a goods-movement start: only the notes without MARK.
+    EXPECT_EQ(DeliveryNotesLeftOut(db(), search, {}).size(), 2);
+    // A series that does not send says so, and where that is changed.
+    setSeries(kDeliveryNote, QStringLiteral("MyData_sendDoc = 0"));
+    EXPECT_EQ(DeliveryNotesLeftOut(db(), search, start).value(1),
+              DeliveryNotesTexts::SeriesNotSending.arg(QStringLiteral("ΔΑΠ-3"), QStringLiteral("ΔΑΠ")));
+    // The notes of another kind are not named.
+    search.saleMv = 210;
+    EXPECT_TRUE(DeliveryNotesLeftOut(db(), search, start).isEmpty());
 }
 
 QV_INSTANTIATE_ENGINES(DocumentsList);

@@ -222,15 +222,16 @@ TEST_P(DocumentsWindows, DeliveryNotesBecomeOneInvoice)
                              "0, 1, 210, 1), (7210, 'ΤΔΑ-D', 'Τιμολόγιο', 1, 'Τιμολόγιο', 1, 1, 1, 130, 1)"));
     db().exec(QStringLiteral("UPDATE COMPANY SET MyData_StartDateDiak = NULL"));
     {
-        TfrSetSeriesDeliveryNote tool(db());
+        TfrSetSeriesDeliveryNote tool(db(), *main);
         ASSERT_TRUE(tool.updateButton()->isVisibleTo(&tool));
         prompt.clear();
         tool.updateButton()->click();
-        EXPECT_EQ(prompt.texts(), QStringList{TSetSeriesDeliveryNote::Done});
+        ASSERT_EQ(prompt.texts().size(), 1);
+        EXPECT_TRUE(prompt.texts()[0].startsWith(TSetSeriesDeliveryNote::Done)) << prompt.texts()[0].toStdString();
         EXPECT_FALSE(tool.updateButton()->isVisibleTo(&tool));
     }
     EXPECT_EQ(value(QStringLiteral("SELECT isDeliveryNote FROM SERIES WHERE SeriesID = ?"), {kDeliveryNote}).toInt(), 1);
-    setSeries(kDeliveryNote, QStringLiteral("MyData_invoiceTypeID = 28"));
+    EXPECT_EQ(value(QStringLiteral("SELECT MyData_invoiceTypeID FROM SERIES WHERE SeriesID = ?"), {kDeliveryNote}).toInt(), 28);
     db().exec(QStringLiteral("INSERT INTO SERIES_TRFTO (SeriesID, SeriesTrfTo) VALUES (?, ?)"), {kDeliveryNote, kInvoice});
     const int noteA = issued(kDeliveryNote, customer, {{QStringLiteral("000004"), 2}});
     const int noteB = issued(kDeliveryNote, customer, {{QStringLiteral("000004"), 3}});

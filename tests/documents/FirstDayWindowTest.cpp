@@ -1,13 +1,18 @@
+#include "documents/list/DeliveryNotes.h"
 #include "documents/list/DocumentsList.h"
+#include "documents/list/ListTransmission.h"
 #include "documents/print/TPrintInvDM.h"
+#include "documents/ui/DaToInvoiceWindows.h"
 #include "documents/ui/EditorWidgets.h"
 #include "documents/ui/TInvLinesModel.h"
 #include "documents/ui/TfrNewInv.h"
+#include "masterdata/Series.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "mydata/MyDataListingRow.h"
 #include "mydata/MyDataSubmitDM.h"
 #include "mydata/ui/TfrMyDataSubmit.h"
 #include "printing/WorkstationPrinter.h"
+#include "shell/app/SchemaUpgrade.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/security/SecretBox.h"
 #include "tests/documents/CompanyDocumentsFixture.h"
@@ -23,6 +28,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 
@@ -38,6 +45,7 @@ protected:
     static constexpr int kInvoiceDeliveryNote = 7203; // the workstation's default series
     static constexpr int kRetailReceipt = 7102;
     static constexpr int kSaleInvoice = 7202;
+    static constexpr int kDeliveryNote = 7201;
     static inline const QString User = QStringLiteral("shop-user");
     static inline const QString Key = QStringLiteral("shop-key-1");
 
@@ -54,6 +62,8 @@ protected:
     void TearDown() override
     {
         window.reset();
+        TfrDaToInvoice::setSearchRunner(nullptr);
+        TMasterListWindow::setModalRunner(nullptr);
         SetModalDialogRunner(nullptr);
         mydata.reset();
         CompanyDocumentsTest::TearDown();
@@ -164,6 +174,73 @@ protected:
     }
     int count(const QString& table) { return value(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(); }
     static QString money(double v) { return QLocale().toString(v, 'f', 2); }
+
+    // The customer search of the editor and of the notes' search answers with its first row.
+    static void chooseTheFirstCustomerFound()
+    {
+        SetModalDialogRunner([](QDialog& dialog) {
+            if (auto* search = qobject_cast<TfrSearchInvCust*>(&dialog)) {
+                search->grid()->setCurrentIndex(search->grid()->model()->index(0, 0));
+                return int(TfrSearchInvCust::Chosen);
+            }
+            return int(QDialog::Rejected);
+        });
+    }
+    // A delivery note to the customer of addCustomer(), typed in a new editor,
+    // saved and printed (which issues and transmits it): its id.
+    int issuedDeliveryNote(const QString& qty)
+    {
+        TfrNewInv& w = open();
+        pick(w.seriesBox(), kDeliveryNote);
+        typeField(w.vatEdit(), QStringLiteral("090000045"));
+        addLine(QStringLiteral("000002"), qty);
+        prompt.answer(PromptButton::Yes); // save
+        prompt.answer(PromptButton::Yes); // print
+        w.postAction()->trigger();
+        QApplication::processEvents();
+        return w.Data().doc().header().InvID;
+    }
+    // The notes' window, its editor a real one whose run the test gives.
+    std::unique_ptr<TfrDaToInvoice> notesWindow()
+    {
+        auto editorOf = [this](const TNewInvRequest& r, QWidget* parent) -> QDialog* {
+            return new TfrNewInv(TNewInvContext{db(), *main, nullptr, {}, {}, nullptr}, r, parent);
+        };
+        auto w = std::make_unique<TfrDaToInvoice>(
+            TInvoicesContext{db(), *main, nullptr, editorOf, [](QWidget*) { return QString(); }, {}});
+        w->resize(1100, 400);
+        w->show();
+        return w;
+    }
+    // "Αναζήτηση" of the notes of the customer of addCustomer() this month:
+    // the codes listed, and what the user was told.
+    std::pair<QStringList, QStringList> searchNotes(TfrDaToInvoice& w)
+    {
+        TfrDaToInvoice::setSearchRunner([](TfrSearchDaToInv& dialog) {
+            TypeText(dialog.customer(), QStringLiteral("090000045"));
+            dialog.btnSearchCustClick();
+            dialog.dateFrom()->setDate(QDate(2024, 5, 1));
+            dialog.accept();
+            return dialog.result() == QDialog::Accepted;
+        });
+        prompt.clear();
+        w.searchAction()->trigger();
+        TfrDaToInvoice::setSearchRunner(nullptr);
+        QStringList codes;
+        for (int row = 0; row < w.list().rowCount(); ++row)
+            codes << w.list().value(row, QStringLiteral("InvCode")).toString();
+        return {codes, prompt.texts()};
+    }
+    int notSent() { return ReadDocumentCounters(db(), 2024, main->GetMyDataRec().MyDataStartDateDiak).notSent; }
+    // The myDATA type of the last document sent, as it was sent.
+    QString lastSentType() const
+    {
+        const QList<FakeMyData::Received> sent = mydata->received();
+        if (sent.isEmpty())
+            return {};
+        const QRegularExpression type(QStringLiteral("invoiceType>([^<]*)<"));
+        return type.match(QString::fromUtf8(sent.last().body)).captured(1);
+    }
 
     RecordingReportOutput output;
     std::unique_ptr<FakeMyData> mydata;
@@ -494,6 +571,166 @@ TEST_P(FirstDay, ThePricesVatModeFollowsTheSeriesChosenLast)
         EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT SUM(Amount) FROM INVLINES WHERE InvID = ?"), {invId}).toDouble(), c.net);
         EXPECT_DOUBLE_EQ(stored(invId, "DocVatAmount").toDouble(), c.vat);
     }
+}
+
+// A shop's delivery notes on the company as it comes: a note of the seeded
+// series is issued but not sent (the series does not send), and the notes'
+// search says so; "Ενημέρωση Στοιχείων Διακίνησης" says what it did and counts
+// at once; the next note goes to myDATA as a delivery note (9.3), the first is
+// sent from the documents list; both become one invoice, transmitted too.
+TEST_P(FirstDay, ADeliveryNoteIsIssuedSentAndTurnedIntoAnInvoice)
+{
+    enterMyDataLogin();
+    const int customer = addCustomer();
+    main->GetMyDataRec(); // the program's start reads the company's settings once
+    chooseTheFirstCustomerFound();
+
+    const int first = issuedDeliveryNote(QStringLiteral("2"));
+    EXPECT_EQ(stored(first, "InvNum"), QStringLiteral("1"));
+    EXPECT_TRUE(stored(first, "MyData_invoiceMark").isEmpty());
+    EXPECT_EQ(troubles(), QStringList());
+    auto notes = notesWindow();
+    {
+        const auto [listed, told] = searchNotes(*notes);
+        EXPECT_EQ(listed, QStringList());
+        EXPECT_EQ(told, QStringList{DeliveryNotesTexts::NothingFound + QStringLiteral("\r\n\r\n")
+                                    + DeliveryNotesTexts::LeftOutHeading + QStringLiteral("\r\n")
+                                    + DeliveryNotesTexts::SeriesNotSending.arg(QStringLiteral("ΔΑΠ-1"),
+                                                                               QStringLiteral("ΔΑΠ"))});
+    }
+
+    // "Εργαλεία" → "Σειρές" → "Ενημέρωση Στοιχείων Διακίνησης".
+    {
+        TfrSetSeriesDeliveryNote tool(db(), *main);
+        ASSERT_TRUE(tool.updateButton()->isVisibleTo(&tool));
+        prompt.clear();
+        tool.updateButton()->click();
+        EXPECT_EQ(prompt.texts(), QStringList{TSetSeriesDeliveryNote::Done + QStringLiteral(
+                                                  "\r\nΣειρές διακίνησης: ΔΑΠ, ΤΔΑ, ΤΔΑΕΕ, ΤΔΑΤΧ."
+                                                  "\r\nΔιαβιβάζονται στο myDATA ως 9.3 Δελτίο Αποστολής: ΔΑΠ."
+                                                  "\r\nΗμερομηνία έναρξης διακίνησης: 10/05/2024.")});
+        EXPECT_FALSE(tool.updateButton()->isVisibleTo(&tool));
+    }
+
+    prompt.clear();
+    const int second = issuedDeliveryNote(QStringLiteral("3"));
+    EXPECT_EQ(troubles(), QStringList());
+    const QString secondMark = stored(second, "MyData_invoiceMark");
+    ASSERT_FALSE(secondMark.isEmpty());
+    EXPECT_TRUE(mydata->acceptedWithMark(secondMark.toLongLong()).has_value());
+    EXPECT_EQ(lastSentType(), QStringLiteral("9.3"));
+    {
+        const auto [listed, told] = searchNotes(*notes);
+        EXPECT_EQ(listed, QStringList{QStringLiteral("ΔΑΠ-2")});
+        EXPECT_EQ(told, QStringList{DeliveryNotesTexts::LeftOutHeading + QStringLiteral("\r\n")
+                                    + DeliveryNotesTexts::NotSentYet.arg(QStringLiteral("ΔΑΠ-1"))});
+    }
+    // The first one, from the documents list, where the search pointed.
+    prompt.clear();
+    prompt.answer(PromptButton::Ok);
+    EXPECT_TRUE(TListTransmission(db(), *main, nullptr).RecalcMyData(ReadListedDocument(db(), first)));
+    EXPECT_EQ(troubles(), QStringList{TListTransmission::RecalcQuestion}); // its question, nothing else
+    ASSERT_FALSE(stored(first, "MyData_invoiceMark").isEmpty());
+    EXPECT_EQ(notSent(), 0);
+
+    // The notes become one invoice of "Τιμολόγιο Πώλησης", the target the series window adds.
+    {
+        TNewSeriesDM series(db());
+        series.open(OpenMode::Edit, {kDeliveryNote});
+        series.AddTrfToSeries(kSaleInvoice);
+    }
+    const auto [listed, told] = searchNotes(*notes);
+    ASSERT_EQ(listed, (QStringList{QStringLiteral("ΔΑΠ-1"), QStringLiteral("ΔΑΠ-2")}));
+    EXPECT_EQ(told, QStringList());
+    SetModalDialogRunner([](QDialog& dialog) {
+        if (auto* prepare = qobject_cast<TfrPrepareTrfDaToInvo*>(&dialog)) {
+            prepare->targets()->setCurrentIndex(0);
+            prepare->executeButton()->click();
+            return int(QDialog::Rejected);
+        }
+        return int(QDialog::Rejected);
+    });
+    int invoice = 0;
+    TMasterListWindow::setModalRunner([&](QDialog* d) {
+        std::unique_ptr<QDialog> owned(d);
+        auto* editor = dynamic_cast<TfrNewInv*>(d);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->Data().doc().header().SeriesID, kSaleInvoice);
+        ASSERT_EQ(editor->Data().doc().lines().size(), 1); // the notes' lines grouped
+        EXPECT_EQ(editor->Data().doc().lines().first().Qty, 5);
+        prompt.answer(PromptButton::Yes); // save
+        prompt.answer(PromptButton::Yes); // print
+        editor->postAction()->trigger();
+        invoice = editor->Data().doc().header().InvID;
+    });
+    prompt.clear();
+    notes->selectAll();
+    notes->aTransformDaTo();
+    ASSERT_GT(invoice, 0);
+    EXPECT_EQ(troubles(), QStringList());
+    EXPECT_EQ(stored(invoice, "InvNum"), QStringLiteral("1"));
+    const QString invoiceMark = stored(invoice, "MyData_invoiceMark");
+    ASSERT_FALSE(invoiceMark.isEmpty());
+    EXPECT_TRUE(mydata->acceptedWithMark(invoiceMark.toLongLong()).has_value());
+    EXPECT_EQ(lastSentType(), QStringLiteral("1.1"));
+    EXPECT_EQ(stored(first, "FullyTransfer"), QStringLiteral("1"));
+    EXPECT_EQ(stored(second, "FullyTransfer"), QStringLiteral("1"));
+    EXPECT_EQ(notes->list().rowCount(), 0);
+    EXPECT_EQ(mydata->invalidDocuments(), 0);
+    EXPECT_TRUE(onlyTestEnvironment());
+    EXPECT_EQ(notSent(), 0);
+    (void)customer;
+}
+
+// A note issued while its series was sent to myDATA without a myDATA type
+// (as the goods-movement update of earlier versions left the seeded series)
+// could not be built: it stays issued and unsent. Once the series is mended
+// (the upgrade gives it the delivery note's type) the submission window sends
+// it and it can be invoiced.
+TEST_P(FirstDay, ANoteStuckByItsSeriesIsSentOnceTheSeriesIsMended)
+{
+    enterMyDataLogin();
+    addCustomer();
+    db().exec(QStringLiteral("UPDATE SERIES SET isDeliveryNote = 1, MyData_sendDoc = 1 WHERE SrSaleMv IN (110, 210)"));
+    db().exec(QStringLiteral("UPDATE COMPANY SET MyData_StartDateDiak = ?"), {QDateTime(QDate(2024, 5, 1), QTime(0, 0))});
+    chooseTheFirstCustomerFound();
+
+    const int note = issuedDeliveryNote(QStringLiteral("2"));
+    EXPECT_EQ(stored(note, "InvNum"), QStringLiteral("1"));
+    EXPECT_EQ(troubles(), QStringList{QStringLiteral("Exception\r\n") + TMyDataSubmitDM::MissingInvCode});
+    EXPECT_TRUE(stored(note, "MyData_invoiceMark").isEmpty());
+    EXPECT_EQ(notSent(), 1);
+    window.reset();
+
+    // The upgrade that mends the series, run as on a company of the version before it.
+    const QList<TDbUpdateCommand> shipped = ShippedDbUpdates(db().engine());
+    const auto mending = std::find_if(shipped.begin(), shipped.end(), [](const TDbUpdateCommand& c) {
+        return c.SQLCmd.contains(QStringLiteral("MyData_invoiceTypeType = '9.3'"));
+    });
+    ASSERT_NE(mending, shipped.end());
+    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {mending->DBVersion - 1});
+    ASSERT_TRUE(TSchemaUpgrade(db()).applyCommands(shipped));
+    EXPECT_EQ(value(QStringLiteral("SELECT MyData_invoiceTypeID FROM SERIES WHERE SeriesID = ?"), {kDeliveryNote}).toInt(),
+              TSeries::DeliveryNoteType);
+
+    TfrMyDataSubmit submit(nullptr, false, db(), *main);
+    submit.SearchDocuments(); // "Σήμερα"
+    QList<int> offered;
+    for (const TMyDataListingRow& row : submit.Data().rows())
+        offered << row.MyData_DHInvID;
+    ASSERT_EQ(offered, QList<int>{note});
+    prompt.clear();
+    submit.tlbSendClick();
+    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("Διαβιβάστηκαν 1 συνόψεις παραστατικών στο MyData.")});
+    const QString mark = stored(note, "MyData_invoiceMark");
+    ASSERT_FALSE(mark.isEmpty());
+    EXPECT_TRUE(mydata->acceptedWithMark(mark.toLongLong()).has_value());
+    EXPECT_EQ(lastSentType(), QStringLiteral("9.3"));
+    EXPECT_EQ(mydata->invalidDocuments(), 0);
+    EXPECT_EQ(notSent(), 0);
+
+    auto notes = notesWindow();
+    EXPECT_EQ(searchNotes(*notes).first, QStringList{QStringLiteral("ΔΑΠ-1")});
 }
 
 QV_INSTANTIATE_ENGINES(FirstDay);

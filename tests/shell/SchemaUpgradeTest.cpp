@@ -7,6 +7,7 @@
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 using namespace qv;
 
@@ -148,6 +149,51 @@ TEST_P(ShippedUpgradeTest, ApplyToANewDatabaseAndCanBeRepeated)
     test::RecordingUserPrompt prompt;
     EXPECT_TRUE(TSchemaUpgrade(db()).applyCommands(shipped));
     EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(QLatin1Char('\n')).toStdString();
+}
+
+// The upgrade that gives the goods-movement delivery-note series sent to
+// myDATA without a type the type of a delivery note mends only those: a
+// series that does not send, does not move goods, has a type or is not a
+// delivery note keeps what it has.
+TEST_P(ShippedUpgradeTest, ADeliveryNoteSeriesSentWithoutAMyDataTypeGetsADeliveryNotesType)
+{
+    test::CreateCompanySchema(db());
+    const QList<TDbUpdateCommand> shipped = ShippedDbUpdates(engine());
+    const auto mending = std::find_if(shipped.begin(), shipped.end(), [](const TDbUpdateCommand& c) {
+        return c.SQLCmd.contains(QStringLiteral("MyData_invoiceTypeType = '9.3'"));
+    });
+    ASSERT_NE(mending, shipped.end());
+    struct Case {
+        const char* what;
+        int saleMv, sendDoc, movesGoods;
+        QVariant type, expected;
+    };
+    const QVariant none;
+    const Case cases[] = {
+        {"a delivery note sent without type", 110, 1, 1, none, 28},
+        {"a retail delivery note sent without type", 210, 1, 1, none, 28},
+        {"a delivery note not sent", 110, 0, 1, none, none},
+        {"a delivery note that moves no goods", 110, 1, 0, none, none},
+        {"a delivery note with a type", 110, 1, 1, 1, 1},
+        {"an invoice - delivery note without type", 130, 1, 1, none, none},
+    };
+    int id = 7600;
+    for (const Case& c : cases)
+        db().exec(QStringLiteral("INSERT INTO SERIES (SeriesID, SeriesCode, SeriesName, SeriesType, PrintName, IsActive, "
+                                 "SrValMv, SrQtyMv, SrSaleMv, UsePrice, MyData_sendDoc, isDeliveryNote, "
+                                 "MyData_invoiceTypeID) VALUES (?, ?, ?, 1, 'Δελτίο', 1, 0, 1, ?, 1, ?, ?, ?)"),
+                  {++id, QStringLiteral("Σ%1").arg(id), QString::fromUtf8(c.what), c.saleMv, c.sendDoc, c.movesGoods,
+                   c.type});
+    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {mending->DBVersion - 1});
+    test::RecordingUserPrompt prompt;
+    ASSERT_TRUE(TSchemaUpgrade(db()).applyCommands(shipped));
+    id = 7600;
+    for (const Case& c : cases) {
+        const QVariant type = db().scalar(QStringLiteral("SELECT MyData_invoiceTypeID FROM SERIES WHERE SeriesID = ?"), {++id});
+        EXPECT_EQ(type.isNull() ? QVariant() : QVariant(type.toInt()), c.expected) << c.what;
+    }
+    // The seeded delivery note, which does not send, is left to "Ενημέρωση Στοιχείων Διακίνησης".
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT MyData_invoiceTypeID FROM SERIES WHERE SeriesID = 7201")).isNull());
 }
 
 QV_INSTANTIATE_ENGINES(ShippedUpgradeTest);
