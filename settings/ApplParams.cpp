@@ -124,23 +124,37 @@ QList<LookupItem> TParamsDM::RetailCustomers()
                       QStringLiteral("SELECT CustID, CustName FROM CUSTOMERS WHERE CustAcnID = 1901 ORDER BY CustName"));
 }
 
-TParamsDM::HotelResult TParamsDM::InitialiseHotel(int taxCategoryId)
+QString TParamsDM::THotelInitialisation::text() const
+{
+    if (alreadyDone)
+        return HotelAlreadyDone;
+    QStringList parts{HotelDone};
+    if (!deactivatedSeries.isEmpty())
+        parts << HotelDeactivated.arg(deactivatedSeries.join(QStringLiteral(", ")));
+    parts << HotelRestart;
+    return parts.join(QStringLiteral("\r\n\r\n"));
+}
+
+TParamsDM::THotelInitialisation TParamsDM::InitialiseHotel(int taxCategoryId)
 {
     if (taxCategoryId < 0)
         throw Error(NoTaxCategory);
-    if (m_dm.Existsexp())
-        return HotelResult::AlreadyDone;
+    THotelInitialisation result;
+    if (m_dm.Existsexp()) {
+        result.alreadyDone = true;
+        return result;
+    }
     if (!record().IsHotel) {
         record().IsHotel = true;
         fieldChanged();
         save();
     }
-    runHotelBatch(taxCategoryId);
+    result.deactivatedSeries = runHotelBatch(taxCategoryId);
     openWorkstation();
-    return HotelResult::Done;
+    return result;
 }
 
-void TParamsDM::runHotelBatch(int taxCategoryId)
+QStringList TParamsDM::runHotelBatch(int taxCategoryId)
 {
     Database& db = database();
     Transaction tx(db);
@@ -164,10 +178,17 @@ void TParamsDM::runHotelBatch(int taxCategoryId)
                            "MyData_sendDoc = 1 WHERE SeriesID IN (7103, 7204, 7106, 7107, 7304)"));
     db.exec(QStringLiteral("UPDATE SERIES SET UseSrForm = 1, SrPrintForm = 17, UsePrice = 2 "
                            "WHERE SeriesID IN (9407, 9411, 9403, 9415)"));
-    db.exec(QStringLiteral("UPDATE SERIES SET IsActive = 0 WHERE NOT (SeriesID IN (7103, 7106, 7107, 7204, 7304) "
-                           "OR SeriesID BETWEEN 9401 AND 9423 OR SeriesID BETWEEN 20000 AND 20003 "
-                           "OR SeriesID BETWEEN 20400 AND 20403)"));
+    // The goods series leave; the user is told which.
+    const QString goods = QStringLiteral("NOT (SeriesID IN (7103, 7106, 7107, 7204, 7304) "
+                                         "OR SeriesID BETWEEN 9401 AND 9423 OR SeriesID BETWEEN 20000 AND 20003 "
+                                         "OR SeriesID BETWEEN 20400 AND 20403)");
+    QStringList deactivated;
+    for (const DbRow& r : AllRows(db.exec(
+             QStringLiteral("SELECT SeriesCode FROM SERIES WHERE COALESCE(IsActive, 0) = 1 AND %1 ORDER BY SeriesID").arg(goods))))
+        deactivated << r.text("SeriesCode");
+    db.exec(QStringLiteral("UPDATE SERIES SET IsActive = 0 WHERE ") + goods);
     tx.commit();
+    return deactivated;
 }
 
 } // namespace qv

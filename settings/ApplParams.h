@@ -3,6 +3,8 @@
 #include "masterdata/Lookups.h"
 #include "masterdata/MasterEdit.h"
 
+#include <QStringList>
+
 namespace qv {
 
 class TDmMain;
@@ -75,12 +77,20 @@ public:
     QList<LookupItem> SpecialMaterials();
     QList<LookupItem> RetailCustomers();
 
+    // What "Αρχικοποίηση Hotel" did: made already (the climate fee exists),
+    // or done, with the codes of the series it deactivated.
+    struct THotelInitialisation {
+        bool alreadyDone = false;
+        QStringList deactivatedSeries;
+        // What the window shows: done, the series deactivated, and that the
+        // stay's fields come with the program's next start.
+        QString text() const;
+    };
     // "Αρχικοποίηση Hotel" with a tax category id (-1: none chosen). Raises
-    // NoTaxCategory; answers AlreadyDone when the climate fee exists. The
-    // row is saved first when it is not marked as a hotel; the batch runs in
-    // one transaction and leaves nothing behind when a statement fails.
-    enum class HotelResult { Done, AlreadyDone };
-    HotelResult InitialiseHotel(int taxCategoryId);
+    // NoTaxCategory. The row is saved first when it is not marked as a
+    // hotel; the batch runs in one transaction and leaves nothing behind when
+    // a statement fails.
+    THotelInitialisation InitialiseHotel(int taxCategoryId);
 
     static inline const QString Mode4Warning =
         QStringLiteral("ΠΡΟΣΟΧΗ!!! Αν χρησιμοποιείτε την Σειρά θεώρησης\n\rαυτή πρέπει να είναι αριθμός (πχ 1) και όχι "
@@ -89,6 +99,9 @@ public:
     static inline const QString HotelAlreadyDone =
         QStringLiteral("Έχει γίνει η αρχικοποιήση των δεδομένων για Ξενοδοχείο-Κατάλυμα");
     static inline const QString HotelDone = QStringLiteral("H αρχικοποιήση για Ξενοδοχείο-Κατάλυμα εγίνε με επιτυχία");
+    static inline const QString HotelDeactivated = QStringLiteral("Απενεργοποιήθηκαν οι σειρές: %1.");
+    static inline const QString HotelRestart = QStringLiteral(
+        "Το πρόγραμμα πρέπει να ξεκινήσει ξανά, για να εμφανιστούν τα πεδία της διαμονής στα παραστατικά.");
     static inline const QString LogoMissing = QStringLiteral("Το αρχείο δεν υπάρχει.");
 
 protected:
@@ -101,7 +114,8 @@ protected:
     QVariantList rowConditionValues(const ListKey& key) const override { return {key.value(1)}; }
 
 private:
-    void runHotelBatch(int taxCategoryId);
+    // Answers the codes of the series it deactivated.
+    QStringList runHotelBatch(int taxCategoryId);
 
     TDmMain& m_dm;
 };

@@ -180,9 +180,7 @@ void TfrParams::InitHotelClick()
 {
     try {
         const QVariant category = m_taxCategory->currentData();
-        const auto result = m_data.InitialiseHotel(category.isValid() ? category.toInt() : -1);
-        UserPrompt::current().inform(result == TParamsDM::HotelResult::AlreadyDone ? TParamsDM::HotelAlreadyDone
-                                                                                   : TParamsDM::HotelDone);
+        UserPrompt::current().inform(m_data.InitialiseHotel(category.isValid() ? category.toInt() : -1).text());
     } catch (const std::exception& e) {
         UserPrompt::current().error(errorText(e));
     }

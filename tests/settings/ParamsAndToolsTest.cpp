@@ -84,7 +84,10 @@ TEST_P(ParamsTest, TheAccommodationInitialisationRunsOnceForEveryWorkstation)
     params.openWorkstation();
     EXPECT_EQ(errorOf([&] { params.InitialiseHotel(-1); }), TParamsDM::NoTaxCategory);
 
-    ASSERT_EQ(params.InitialiseHotel(31), TParamsDM::HotelResult::Done);
+    const TParamsDM::THotelInitialisation done = params.InitialiseHotel(31);
+    ASSERT_FALSE(done.alreadyDone);
+    EXPECT_TRUE(done.deactivatedSeries.contains(QStringLiteral("ΔΑΠ")));
+    EXPECT_FALSE(done.deactivatedSeries.contains(QStringLiteral("ΑΠΥ")));
     EXPECT_TRUE(params.record().IsHotel);
     EXPECT_EQ(count(QStringLiteral("EXPENSES"), QStringLiteral("ExpType = 2 AND ExpName = '%1'").arg(TDmMain::ClimateFeeName)), 1);
     const DbRow expense = FirstRow(db().exec(QStringLiteral("SELECT ExpID, MyData_ExpType, MyData_ExpCatId, ExpVal, "
@@ -118,7 +121,7 @@ TEST_P(ParamsTest, TheAccommodationInitialisationRunsOnceForEveryWorkstation)
     const int materials = count(QStringLiteral("MTRLS"));
     TParamsDM again(db(), *dm);
     again.openWorkstation();
-    EXPECT_EQ(again.InitialiseHotel(31), TParamsDM::HotelResult::AlreadyDone);
+    EXPECT_EQ(again.InitialiseHotel(31).text(), TParamsDM::HotelAlreadyDone);
     EXPECT_EQ(count(QStringLiteral("MTRLS")), materials);
 }
 

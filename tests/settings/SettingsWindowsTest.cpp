@@ -518,6 +518,40 @@ TEST_P(SettingsWindowsTest, TheParametersWindowFollowsTheDeviceModeAndTheLogo)
     EXPECT_EQ(dm->Param(QStringLiteral("LogoPath")).toString(), chosenLogo);
 }
 
+// "Αρχικοποίηση Hotel" says which series it deactivated and that the stay's
+// fields come with the program's next start; a second click only that it was made.
+TEST_P(SettingsWindowsTest, TheAccommodationInitialisationSaysWhatItDidAndThatTheProgramMustStartAgain)
+{
+    TEditWorkWindow host(new TfrParams(db(), *dm));
+    host.setAttribute(Qt::WA_DeleteOnClose, false);
+    auto& params = *static_cast<TfrParams*>(host.editor());
+    host.show();
+    const auto active = [this] {
+        QStringList codes;
+        for (const DbRow& r : AllRows(db().exec(QStringLiteral("SELECT SeriesCode FROM SERIES WHERE IsActive = 1 "
+                                                                "ORDER BY SeriesID"))))
+            codes << r.text("SeriesCode");
+        return codes;
+    };
+    const QStringList before = active();
+    auto* category = child<QComboBox>(&params, "cbTaxCategory");
+    category->setCurrentIndex(category->findData(31));
+    prompt.clear();
+    child<QPushButton>(&params, "btnInitHotel")->click();
+
+    QStringList deactivated = before;
+    for (const QString& still : active())
+        deactivated.removeAll(still);
+    EXPECT_TRUE(deactivated.contains(QStringLiteral("ΔΑΠ")));
+    EXPECT_TRUE(deactivated.contains(QStringLiteral("ΤΙΠ")));
+    EXPECT_EQ(prompt.texts(), QStringList{TParamsDM::HotelDone + QStringLiteral("\r\n\r\n")
+                                          + TParamsDM::HotelDeactivated.arg(deactivated.join(QStringLiteral(", ")))
+                                          + QStringLiteral("\r\n\r\n") + TParamsDM::HotelRestart});
+    prompt.clear();
+    child<QPushButton>(&params, "btnInitHotel")->click();
+    EXPECT_EQ(prompt.texts(), QStringList{TParamsDM::HotelAlreadyDone});
+}
+
 // The unsigned documents' printer can be left to the system again after one was chosen.
 TEST_P(SettingsWindowsTest, TheUnsignedPrinterOffersTheSystemsDefault)
 {
