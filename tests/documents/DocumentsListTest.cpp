@@ -575,6 +575,12 @@ TEST_P(DocumentsList, TheDeliveryNotesSearchSaysWhyANoteIsNotOffered)
     setSeries(kDeliveryNote, QStringLiteral("MyData_sendDoc = 0"));
     EXPECT_EQ(DeliveryNotesLeftOut(db(), search, start).value(1),
               DeliveryNotesTexts::SeriesNotSending.arg(QStringLiteral("ΔΑΠ-3"), QStringLiteral("ΔΑΠ")));
+    // Ten are named, the rest counted.
+    for (int i = 0; i < 9; ++i)
+        issued(kDeliveryNote, customer, {{QStringLiteral("000004"), 1}});
+    const QStringList many = DeliveryNotesLeftOut(db(), search, start);
+    ASSERT_EQ(many.size(), DeliveryNotesTexts::MaxLeftOutLines + 1);
+    EXPECT_EQ(many.last(), DeliveryNotesTexts::MoreLeftOut.arg(2));
     // The notes of another kind are not named.
     search.saleMv = 210;
     EXPECT_TRUE(DeliveryNotesLeftOut(db(), search, start).isEmpty());
