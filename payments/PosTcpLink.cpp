@@ -14,8 +14,12 @@ void PosTcpLink::open()
 {
     m_socket.abort();
     m_socket.connectToHost(m_host, m_port);
-    if (m_socket.waitForConnected(m_connectTimeoutMs))
+    if (m_socket.waitForConnected(m_connectTimeoutMs)) {
+        // One small request, then its answer: the request goes out whole at
+        // once, not held back until the terminal acknowledges what went before.
+        m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         return;
+    }
     const QString reason = m_socket.errorString();
     m_socket.abort();
     throw Error(CannotConnect.arg(QStringLiteral("%1:%2").arg(m_host).arg(m_port), reason));

@@ -3,7 +3,10 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +20,28 @@ namespace {
 QByteArray Compact(const json& value) { return QByteArray::fromStdString(value.dump()); }
 
 void NonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) | O_NONBLOCK); }
+
+// A piece goes out at once, not held back until the driver acknowledges the
+// one before it (the driver's acknowledgement may wait 40 real milliseconds,
+// while a driver on the test's clock looks thousands of times in them).
+void NoDelay(int fd)
+{
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+// Waits until the driver's end has acknowledged every byte sent, so what was
+// sent at one look of the driver is there at its next one, however loaded the
+// machine. A generous guard only: on loopback this is a matter of microseconds.
+void WaitDelivered(int fd)
+{
+    for (int looks = 0; looks < 60000; ++looks) {
+        int unacknowledged = 0;
+        if (::ioctl(fd, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged == 0)
+            return;
+        ::usleep(1000);
+    }
+}
 
 // The message at the start of data when it is one whole JSON value.
 std::optional<json> WholeMessage(const QByteArray& data)
@@ -79,6 +104,7 @@ void FakeEdpsTerminal::serve()
 {
     for (int fd; m_listener >= 0 && (fd = ::accept(m_listener, nullptr, nullptr)) >= 0;) {
         NonBlocking(fd);
+        NoDelay(fd);
         Connection c;
         c.fd = fd;
         m_open << c;
@@ -100,8 +126,10 @@ void FakeEdpsTerminal::serve()
         if (c.fd >= 0 && !c.out.isEmpty()) {
             QByteArray& piece = c.out.head();
             const ssize_t sent = ::send(c.fd, piece.constData(), size_t(piece.size()), MSG_NOSIGNAL);
-            if (sent > 0)
+            if (sent > 0) {
                 piece.remove(0, sent);
+                WaitDelivered(c.fd);
+            }
             if (piece.isEmpty())
                 c.out.dequeue();
         }
