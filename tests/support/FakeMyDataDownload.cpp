@@ -67,10 +67,18 @@ void FakeMyDataDownload::appendDocument(QByteArray& out, qint64 mark) const
     const QByteArray type = (m_typeOf ? m_typeOf(mark) : QStringLiteral("1.1")).toUtf8();
     const Issuer issuer = m_issuerOf ? m_issuerOf(mark)
                                      : Issuer{QStringLiteral("094019245"), QStringLiteral("Προμηθευτής ") + QString::fromLatin1(m)};
+    const Issuer counterpart = m_counterpartOf ? m_counterpartOf(mark) : Issuer{QStringLiteral("123456783"), QString()};
+    const qint64 cancelledBy = m_cancelledByOf ? m_cancelledByOf(mark) : 0;
+    const auto party = [](const char* element, const Issuer& p) -> QByteArray {
+        if (p.vatNumber.isEmpty() && p.name.isEmpty())
+            return {};
+        return QByteArray("<") + element + "><vatNumber>" + p.vatNumber.toUtf8() + "</vatNumber><country>"
+               + p.country.toUtf8() + "</country><branch>0</branch>"
+               + (p.name.isEmpty() ? QByteArray() : "<name>" + p.name.toUtf8() + "</name>") + "</" + element + ">";
+    };
     out += "<invoice><uid>UID" + m + "</uid><mark>" + m + "</mark>"
-           "<issuer><vatNumber>" + issuer.vatNumber.toUtf8() + "</vatNumber><country>GR</country><branch>0</branch>"
-           + (issuer.name.isEmpty() ? QByteArray() : "<name>" + issuer.name.toUtf8() + "</name>") + "</issuer>"
-           "<counterpart><vatNumber>123456783</vatNumber><country>GR</country><branch>0</branch></counterpart>"
+           + (cancelledBy != 0 ? "<cancelledByMark>" + QByteArray::number(cancelledBy) + "</cancelledByMark>" : QByteArray())
+           + party("issuer", issuer) + party("counterpart", counterpart) +
            "<paymentMethods><paymentMethodDetails><type>3</type><amount>124.00</amount></paymentMethodDetails></paymentMethods>"
            "<invoiceHeader><series>A</series><aa>" + QByteArray::number(mark % 100000) + "</aa>"
            "<issueDate>2024-03-15</issueDate><invoiceType>" + type + "</invoiceType><currency>EUR</currency></invoiceHeader>";

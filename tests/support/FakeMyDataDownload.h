@@ -39,8 +39,14 @@ public:
     struct Issuer {
         QString vatNumber;
         QString name;
+        QString country = QStringLiteral("GR");
     };
     void setIssuerOf(std::function<Issuer(qint64 mark)> issuerOf) { m_issuerOf = std::move(issuerOf); }
+    // The counterpart of the document with a mark (123456783 unless set); one
+    // without a VAT number and a name leaves the element out.
+    void setCounterpartOf(std::function<Issuer(qint64 mark)> counterpartOf) { m_counterpartOf = std::move(counterpartOf); }
+    // The cancellation MARK a document carries as its cancelledByMark (0: none).
+    void setCancelledByOf(std::function<qint64(qint64 mark)> cancelledByOf) { m_cancelledByOf = std::move(cancelledByOf); }
     // Cancellations (cancelled mark, cancellation mark) on the first page served.
     void setCancellations(QList<std::pair<qint64, qint64>> cancellations) { m_cancellations = std::move(cancellations); }
     // Lines without item code and description; the document's own copy at
@@ -83,6 +89,8 @@ private:
     int m_pageSize = 1000;
     std::function<QString(qint64)> m_typeOf;
     std::function<Issuer(qint64)> m_issuerOf;
+    std::function<Issuer(qint64)> m_counterpartOf;
+    std::function<qint64(qint64)> m_cancelledByOf;
     QList<std::pair<qint64, qint64>> m_cancellations;
     bool m_withoutItems = false;
 };
