@@ -41,7 +41,7 @@ void MasterList::open()
     m_totals.clear();
     QStringList counted{QStringLiteral("COUNT(*) AS RowsCounted")};
     for (const QString& field : m_spec.totals)
-        counted << QStringLiteral("SUM(%1) AS %2").arg(m_spec.column(field)->sqlExpression(), field);
+        counted << QStringLiteral("SUM(%1) AS %2").arg(m_spec.column(field)->sqlSumExpression(), field);
     const DbRow counts = FirstRow(m_db.exec(
         QStringLiteral("SELECT %1 FROM %2%3").arg(counted.join(QStringLiteral(", ")), m_spec.from, whereClause()),
         boundValues()));

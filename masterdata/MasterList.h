@@ -32,6 +32,9 @@ struct ListColumn {
     ListColumn& withDecimals(int n) { decimals = n; return *this; }
     // A stored position shown as its text (Kind::Choice; a flag is 0 or 1).
     ListColumn& withTexts(QStringList t) { kind = Kind::Choice; texts = std::move(t); return *this; }
+    // Its sum (ListSpec::totals) adds this expression instead: rows the list
+    // shows but does not count give it 0.
+    ListColumn& summing(QString sql) { sumExpression = std::move(sql); return *this; }
 
     QString field;
     QString title;
@@ -40,8 +43,10 @@ struct ListColumn {
     QString expression;     // empty: the field itself
     int decimals = -1;      // Number: fixed decimals, -1 as stored
     QStringList texts;      // Choice: the text of each stored position
+    QString sumExpression;  // empty: the column's own
 
     QString sqlExpression() const { return expression.isEmpty() ? field : expression; }
+    QString sqlSumExpression() const { return sumExpression.isEmpty() ? sqlExpression() : sumExpression; }
 };
 
 // Clicking a title toggles ascending and descending order, or always sorts

@@ -17,6 +17,18 @@ struct TPendingDocument {
     QString Uid;
     TIssuer Issuer;
     QString IssuerCountry;
+    TIssuer Counterpart;
+    QString CounterpartCountry;
+    // The party the purchase is booked to: the issuer, or the counterpart of
+    // a document the company issued itself (its own expense documents, such
+    // as 14.30); nobody when the company stands on both sides or the
+    // document names no counterpart.
+    TIssuer Supplier;
+    QString SupplierCountry;
+    bool SelfIssued = false;
+    // The cancellation's MARK (the document's cancelledByMark or a stored
+    // cancellation of it); 0 while it stands.
+    qint64 CancelledBy = 0;
     QString Series;
     QString AA;
     QString InvoiceType;
@@ -26,17 +38,51 @@ struct TPendingDocument {
 
 namespace {
 
-TPendingDocument readPending(const DbRow& row)
+bool SameVat(const QString& a, const QString& b)
+{
+    return !a.trimmed().isEmpty() && a.trimmed() == b.trimmed();
+}
+
+bool Named(const TIssuer& party) { return !party.VatNumber.trimmed().isEmpty() || !party.Name.trimmed().isEmpty(); }
+
+// A country code of Greece, or none (a Greek party's usual case).
+bool Greek(const QString& country)
+{
+    const QString code = country.trimmed().toUpper();
+    return code.isEmpty() || code == QLatin1String("GR") || code == QLatin1String("EL");
+}
+
+// The issuer's or the counterpart's columns of a pending row.
+TIssuer partyOf(const DbRow& row, const std::string& prefix)
+{
+    const auto text = [&](const char* column) { return row.text((prefix + column).c_str()); };
+    TIssuer p;
+    p.VatNumber = text("VatNumber");
+    p.Name = text("Name");
+    p.Street = text("Street");
+    p.City = text("City");
+    p.PostalCode = text("PostalCode");
+    return p;
+}
+
+TPendingDocument readPending(const DbRow& row, const QString& companyVat)
 {
     TPendingDocument d;
     d.Mark = row.longInteger("Mark");
     d.Uid = row.text("Uid");
-    d.Issuer.VatNumber = row.text("IssuerVatNumber");
-    d.Issuer.Name = row.text("IssuerName");
-    d.Issuer.Street = row.text("IssuerStreet");
-    d.Issuer.City = row.text("IssuerCity");
-    d.Issuer.PostalCode = row.text("IssuerPostalCode");
+    d.Issuer = partyOf(row, "Issuer");
     d.IssuerCountry = row.text("IssuerCountry");
+    d.Counterpart = partyOf(row, "Counterpart");
+    d.CounterpartCountry = row.text("CounterpartCountry");
+    d.SelfIssued = SameVat(d.Issuer.VatNumber, companyVat);
+    if (!d.SelfIssued) {
+        d.Supplier = d.Issuer;
+        d.SupplierCountry = d.IssuerCountry;
+    } else if (!SameVat(d.Counterpart.VatNumber, companyVat)) {
+        d.Supplier = d.Counterpart;
+        d.SupplierCountry = d.CounterpartCountry;
+    }
+    d.CancelledBy = row.longInteger("CancelledBy");
     d.Series = row.text("Series");
     d.AA = row.text("AA");
     d.InvoiceType = row.text("InvoiceType");
@@ -59,10 +105,31 @@ QString pendingSql(const Dialect& dialect, int pageSize)
                               "TotalStampDutyAmount", "TotalOtherTaxesAmount", "TotalDeductionsAmount", "TotalGrossValue"})
         totals += QStringLiteral(", COALESCE(%1, 0) AS %1").arg(QLatin1String(total));
     return QStringLiteral("SELECT Mark, Uid, IssuerVatNumber, IssuerName, IssuerCountry, IssuerCity, IssuerStreet, "
-                          "IssuerPostalCode, Series, AA, InvoiceType, IssueDate%1 FROM mdx_Invoice "
+                          "IssuerPostalCode, CounterpartVatNumber, CounterpartName, CounterpartCountry, CounterpartCity, "
+                          "CounterpartStreet, CounterpartPostalCode, "
+                          "COALESCE(NULLIF(CancelledByMark, 0), (SELECT MIN(c.CancellationMark) FROM mdx_CancelledInvoice c "
+                          "WHERE c.InvoiceMark = mdx_Invoice.Mark), 0) AS CancelledBy, "
+                          "Series, AA, InvoiceType, IssueDate%1 FROM mdx_Invoice "
                           "WHERE Source = ? AND BridgeProcessed = 0 AND Mark > ? ORDER BY Mark")
                .arg(totals)
            + dialect.limit(pageSize);
+}
+
+// Purchases whose document myDATA reports cancelled since they were written:
+// a cancellation the download stored, or the document's own cancelledByMark
+// when it came again.
+const QString CancelledPurchasesSql = QStringLiteral(
+    "SELECT p.InvID, p.Mark, p.Series, p.InvNum, p.CustID, p.totalGrossValue, p.InvDate, "
+    "x.CancellationMark, x.CancellationDate FROM "
+    "(SELECT InvoiceMark, CancellationMark, CancellationDate FROM mdx_CancelledInvoice "
+    "UNION ALL SELECT Mark, CancelledByMark, NULL FROM mdx_Invoice WHERE CancelledByMark <> 0) x "
+    "JOIN Purchases p ON p.Mark = CAST(x.InvoiceMark AS VARCHAR(50)) "
+    "WHERE p.CancelledByMark IS NULL ORDER BY x.InvoiceMark, x.CancellationMark");
+
+// The sign of an expense document's totals: the credit types subtract.
+int ExpenseSign(const QString& type)
+{
+    return type == QLatin1String("13.31") || type == QLatin1String("14.31") ? -1 : 1;
 }
 
 QString markText(qint64 mark) { return QString::number(mark); }
@@ -84,6 +151,9 @@ void TMyDataBridgeService::resetCall()
     m_cancelled = false;
     m_processed = 0;
     m_skipped = 0;
+    m_companyVat = m_db.scalar(QStringLiteral("SELECT AFM FROM COMPANY ORDER BY COMPANY") + m_db.dialect().limit(1))
+                       .toString()
+                       .trimmed();
     // Prepared on the thread that runs the call.
     if (!m_purchases)
         m_purchases = std::make_unique<TPurchaseWriter>(m_db);
@@ -93,6 +163,8 @@ void TMyDataBridgeService::resetCall()
         m_firstLineExemption = std::make_unique<PreparedStatement>(
             m_db, QStringLiteral("SELECT VatExemptionCategory FROM mdx_InvoiceDetail WHERE InvoiceMark = ? ORDER BY LineNumber")
                       + m_db.dialect().limit(1));
+    if (!m_cancelledPurchases)
+        m_cancelledPurchases = std::make_unique<PreparedStatement>(m_db, CancelledPurchasesSql);
     if (!m_markProcessed)
         m_markProcessed = std::make_unique<PreparedStatement>(
             m_db, QStringLiteral("UPDATE mdx_Invoice SET BridgeProcessed = 1, BridgeProcessedDate = ? WHERE Mark = ?"));
@@ -118,7 +190,7 @@ bool TMyDataBridgeService::scan(int source, const Handler& handle, const QString
         for (const DbRow& row : rows) {
             if (m_cancelled || taken >= pageSize)
                 break;
-            const TPendingDocument doc = readPending(row);
+            const TPendingDocument doc = readPending(row, m_companyVat);
             after = doc.Mark;
             if (handle(doc) == Outcome::Taken)
                 ++taken;
@@ -148,13 +220,15 @@ int TMyDataBridgeService::writePurchase(const TPendingDocument& doc, int custId,
     TPurchase p;
     p.uid = doc.Uid;
     p.Mark = markText(doc.Mark);
-    p.issuer_vatNumber = doc.Issuer.VatNumber;
+    p.issuer_vatNumber = doc.Supplier.VatNumber;
     p.Series = doc.Series;
     p.InvNum = doc.AA;
     p.MyData_invoiceTypeID = m_purchases->InvoiceTypeId(doc.InvoiceType);
     p.MyData_vatExemptionCategory = m_firstLineExemption->scalar({doc.Mark}).toInt();
     p.InvDate = QDateTime(doc.IssueDate, QTime(0, 0));
     TPurchaseWriter::SetTotals(p, doc.Totals, sign);
+    if (doc.CancelledBy != 0)
+        p.CancelledByMark = doc.CancelledBy;
 
     Transaction tx(m_db);
     p.CustID = newSupplier ? m_suppliers->Insert(*newSupplier) : custId;
@@ -162,6 +236,52 @@ int TMyDataBridgeService::writePurchase(const TPendingDocument& doc, int custId,
     markProcessed(doc.Mark);
     tx.commit();
     return p.InvID;
+}
+
+bool TMyDataBridgeService::withoutSupplier(const TPendingDocument& doc)
+{
+    if (!doc.SelfIssued || Named(doc.Supplier))
+        return false;
+    markProcessed(doc.Mark);
+    log(QStringLiteral("Skipped %1 Mark %2 (issued by the company itself without a counterpart — no supplier)")
+            .arg(doc.InvoiceType)
+            .arg(doc.Mark));
+    return true;
+}
+
+void TMyDataBridgeService::keepCancelled(const TPendingDocument& doc, int knownSupplier, int sign)
+{
+    const int invId = writePurchase(doc, knownSupplier, nullptr, sign);
+    log(QStringLiteral("Mark %1 cancelled by %2 - kept as Purchase InvID=%3, not booked").arg(doc.Mark).arg(doc.CancelledBy).arg(invId));
+}
+
+void TMyDataBridgeService::reverseCancelled()
+{
+    const std::vector<DbRow> rows = AllRows(m_cancelledPurchases->run({}));
+    for (const DbRow& row : rows) {
+        TPurchase p;
+        p.InvID = row.integer("InvID");
+        p.Mark = row.text("Mark");
+        p.Series = row.text("Series");
+        p.InvNum = row.text("InvNum");
+        p.CustID = row.integer("CustID");
+        p.totalGrossValue = row.number("totalGrossValue");
+        p.InvDate = row.dateTime("InvDate");
+        const qint64 cancellation = row.longInteger("CancellationMark");
+        QDate day = row.dateTime("CancellationDate").date();
+        if (!day.isValid())
+            day = Clock::current().now().date();
+        try {
+            Transaction tx(m_db);
+            const bool reversed = m_purchases->Reverse(p, cancellation, day);
+            tx.commit();
+            if (reversed)
+                log(QStringLiteral("Mark %1 cancelled by %2 - Purchase InvID=%3 reversed").arg(p.Mark).arg(cancellation).arg(p.InvID));
+        } catch (const std::exception& e) {
+            ++m_tally.failed;
+            log(QStringLiteral("ERROR reversing cancelled Mark %1: %2").arg(p.Mark, errorText(e)));
+        }
+    }
 }
 
 // ---- received documents ----
@@ -184,8 +304,10 @@ int TMyDataBridgeService::ProcessPendingInvoices()
 {
     resetCall();
     resetRegistry();
-    if (!scan(0, [this](const TPendingDocument& doc) { return receivedDocument(doc); },
-              QStringLiteral("Found %1 pending invoices"))) {
+    const bool found = scan(0, [this](const TPendingDocument& doc) { return receivedDocument(doc); },
+                            QStringLiteral("Found %1 pending invoices"));
+    reverseCancelled();
+    if (!found) {
         log(QStringLiteral("No pending invoices to process"));
         return 0;
     }
@@ -234,7 +356,7 @@ TMyDataBridgeService::Registry TMyDataBridgeService::askRegistry(const QString& 
 
 std::optional<TCustomer> TMyDataBridgeService::namedSupplier(const TPendingDocument& doc, QString& how)
 {
-    const QString vat = doc.Issuer.VatNumber.trimmed();
+    const QString vat = doc.Supplier.VatNumber.trimmed();
     TGsisCompanyInfo entry;
     switch (askRegistry(vat, doc.Mark, entry)) {
     case Registry::Named:
@@ -245,14 +367,14 @@ std::optional<TCustomer> TMyDataBridgeService::namedSupplier(const TPendingDocum
     case Registry::CannotName:
         break;
     }
-    TCustomer supplier = SupplierFromIssuer(doc.Issuer, Greece, DomesticAccounts);
+    TCustomer supplier = SupplierFromIssuer(doc.Supplier, Greece, DomesticAccounts);
     how = HasProvisionalName(supplier) ? QStringLiteral("with a provisional name") : QStringLiteral("from the issuer data");
     return supplier;
 }
 
 int TMyDataBridgeService::receivedSupplier(const TPendingDocument& doc, std::optional<TCustomer>& newSupplier, QString& how)
 {
-    if (const int found = m_purchases->SupplierByVat(doc.Issuer.VatNumber.trimmed()); found > 0)
+    if (const int found = m_purchases->SupplierByVat(doc.Supplier.VatNumber.trimmed()); found > 0)
         return found;
     newSupplier = namedSupplier(doc, how);
     if (!newSupplier) {
@@ -265,9 +387,14 @@ int TMyDataBridgeService::receivedSupplier(const TPendingDocument& doc, std::opt
 TMyDataBridgeService::Outcome TMyDataBridgeService::receivedDocument(const TPendingDocument& doc)
 {
     try {
-        if (alreadyStored(doc))
+        if (alreadyStored(doc) || withoutSupplier(doc))
             return Outcome::Taken;
-        const QString vat = doc.Issuer.VatNumber.trimmed();
+        const QString vat = doc.Supplier.VatNumber.trimmed();
+        const int typeId = m_purchases->InvoiceTypeId(doc.InvoiceType);
+        if (doc.CancelledBy != 0) {
+            keepCancelled(doc, vat.isEmpty() ? 0 : m_purchases->SupplierByVat(vat), TPurchaseWriter::SignOfType(typeId));
+            return Outcome::Taken;
+        }
         if (vat.isEmpty()) {
             log(QStringLiteral("Mark %1 has no IssuerVatNumber, skipping").arg(doc.Mark));
             return Outcome::Left;
@@ -277,7 +404,6 @@ TMyDataBridgeService::Outcome TMyDataBridgeService::receivedDocument(const TPend
         const int custId = receivedSupplier(doc, created, how);
         if (custId == 0 && !created)
             return Outcome::Skipped;
-        const int typeId = m_purchases->InvoiceTypeId(doc.InvoiceType);
         const int invId = writePurchase(doc, custId, created ? &*created : nullptr, TPurchaseWriter::SignOfType(typeId));
         if (created) {
             countCreated(created);
@@ -302,8 +428,10 @@ int TMyDataBridgeService::ProcessExpenseInvoices()
     resetCall();
     resetRegistry();
     m_genericRetailSupplier = 0;
-    if (!scan(2, [this](const TPendingDocument& doc) { return expenseDocument(doc); },
-              QStringLiteral("Found %1 pending expense invoices"))) {
+    const bool found = scan(2, [this](const TPendingDocument& doc) { return expenseDocument(doc); },
+                            QStringLiteral("Found %1 pending expense invoices"));
+    reverseCancelled();
+    if (!found) {
         log(QStringLiteral("No pending expense invoices to process"));
         return 0;
     }
@@ -327,21 +455,24 @@ std::optional<int> TMyDataBridgeService::expenseSupplier(const TPendingDocument&
             newSupplier = GenericRetailSupplier();
         return m_genericRetailSupplier;
     }
-    const QString vat = doc.Issuer.VatNumber.trimmed();
+    const QString vat = doc.Supplier.VatNumber.trimmed();
     if (!vat.isEmpty())
         if (const int found = m_purchases->SupplierByVat(vat); found > 0)
             return found;
-    if (vat.isEmpty() && doc.Issuer.Name.trimmed().isEmpty()) {
+    if (!Named(doc.Supplier)) {
         ++m_skipped;
         log(prefix == QLatin1String("14.") ? QStringLiteral("Mark %1 (14.x) has no issuer data, skipping").arg(doc.Mark)
                                            : QStringLiteral("Mark %1 (%2) has no issuer data, skipping").arg(doc.Mark).arg(doc.InvoiceType));
         return std::nullopt;
     }
-    if (prefix == QLatin1String("14.")) {
-        newSupplier = SupplierFromIssuer(doc.Issuer, m_suppliers->CountryByCode(doc.IssuerCountry), EuAccounts);
+    // A foreign supplier of a "14." document comes from the document; the
+    // Greek counterpart of one the company issued itself is named as any
+    // other new Greek supplier.
+    if (prefix == QLatin1String("14.") && !(doc.SelfIssued && Greek(doc.SupplierCountry))) {
+        newSupplier = SupplierFromIssuer(doc.Supplier, m_suppliers->CountryByCode(doc.SupplierCountry), EuAccounts);
         return 0;
     }
-    if (doc.Issuer.Name.trimmed().isEmpty()) {
+    if (doc.Supplier.Name.trimmed().isEmpty()) {
         newSupplier = namedSupplier(doc, how);
         if (!newSupplier) {
             ++m_skipped;
@@ -350,7 +481,7 @@ std::optional<int> TMyDataBridgeService::expenseSupplier(const TPendingDocument&
         }
         return 0;
     }
-    newSupplier = SupplierFromIssuer(doc.Issuer, Greece, DomesticAccounts);
+    newSupplier = SupplierFromIssuer(doc.Supplier, Greece, DomesticAccounts);
     return 0;
 }
 
@@ -362,16 +493,21 @@ TMyDataBridgeService::Outcome TMyDataBridgeService::expenseDocument(const TPendi
             log(QStringLiteral("Skipped %1 Mark %2 (payroll/depreciation — no supplier)").arg(doc.InvoiceType).arg(doc.Mark));
             return Outcome::Taken;
         }
-        if (alreadyStored(doc))
+        const QString prefix = doc.InvoiceType.left(3);
+        if (alreadyStored(doc) || (prefix != QLatin1String("13.") && withoutSupplier(doc)))
             return Outcome::Taken;
+        const int sign = ExpenseSign(doc.InvoiceType);
+        if (doc.CancelledBy != 0) {
+            const QString known = prefix == QLatin1String("13.") ? GenericRetailVat : doc.Supplier.VatNumber.trimmed();
+            keepCancelled(doc, known.isEmpty() ? 0 : m_purchases->SupplierByVat(known), sign);
+            return Outcome::Taken;
+        }
         std::optional<TCustomer> created;
         QString how;
         const std::optional<int> custId = expenseSupplier(doc, created, how);
         if (!custId)
             return Outcome::Skipped;
-        const int sign = doc.InvoiceType == QLatin1String("13.31") || doc.InvoiceType == QLatin1String("14.31") ? -1 : 1;
         const int invId = writePurchase(doc, *custId, created ? &*created : nullptr, sign);
-        const QString prefix = doc.InvoiceType.left(3);
         if (created) {
             countCreated(created);
             const QString vat = created->VatNum;
@@ -382,7 +518,7 @@ TMyDataBridgeService::Outcome TMyDataBridgeService::expenseDocument(const TPendi
                 if (prefix == QLatin1String("14."))
                     log(QStringLiteral("Created foreign supplier CustID=%1 VAT=%2 Country=%3 (CountryID=%4)")
                             .arg(created->CustID)
-                            .arg(vat, doc.IssuerCountry)
+                            .arg(vat, doc.SupplierCountry)
                             .arg(created->CountryID.value_or(Greece)));
                 else
                     log((QStringLiteral("Created domestic supplier CustID=%1 VAT=%2").arg(created->CustID).arg(vat)
@@ -396,7 +532,7 @@ TMyDataBridgeService::Outcome TMyDataBridgeService::expenseDocument(const TPendi
         log(QStringLiteral("Expense: processed Mark %1 -> Purchase InvID=%2, Supplier=%3")
                 .arg(doc.Mark)
                 .arg(invId)
-                .arg(doc.Issuer.VatNumber.trimmed()));
+                .arg(doc.Supplier.VatNumber.trimmed()));
         return Outcome::Taken;
     } catch (const std::exception& e) {
         ++m_tally.failed;

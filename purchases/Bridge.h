@@ -22,6 +22,17 @@ class TSupplierWriter;
 // the registry's entry of its VAT number or from the document's issuer data),
 // the purchase, the supplier's ledger movement and the processed mark.
 //
+// The supplier is the document's other party: its issuer, or the counterpart
+// of a document the company issued itself (its own expense documents, such
+// as 14.30), never the company. Retail expenses (13.x) go to the one generic
+// retail supplier; a document of the company's own with nobody else on it is
+// no purchase and is only marked processed.
+//
+// A document myDATA reports cancelled is not booked: its purchase is kept
+// for the record, marked cancelled, without a ledger movement. A purchase
+// whose cancellation arrives after it was written is marked and its movement
+// reversed by the next call, in one transaction.
+//
 // A new supplier without a name in the document (myDATA leaves out the name
 // of a Greek issuer) is named by the registry. When the registry cannot name
 // it (no registry credentials, a number it does not know, an entry without a
@@ -92,6 +103,16 @@ private:
     int writePurchase(const TPendingDocument& doc, int custId, TCustomer* newSupplier, int sign);
     void markProcessed(qint64 mark);
     bool alreadyStored(const TPendingDocument& doc);
+    // A document the company issued itself with nobody else on it is no
+    // purchase: marked processed, nothing written (answers true).
+    bool withoutSupplier(const TPendingDocument& doc);
+    // A cancelled document: its purchase kept for the record as cancelled,
+    // with the supplier already known (0 when none; nobody is created for
+    // it), and no ledger movement.
+    void keepCancelled(const TPendingDocument& doc, int knownSupplier, int sign);
+    // Reverses the purchases whose cancellation arrived after they were
+    // written (their movement taken back, the purchase marked cancelled).
+    void reverseCancelled();
     void resetCall();
     void resetRegistry();
 
@@ -101,6 +122,7 @@ private:
     bool m_gsisBroken = false;
     bool m_gsisMissing = false;
     QString m_gsisBrokenMsg;
+    QString m_companyVat; // the company's own: never a supplier
     TBridgeTally m_tally;
     int m_genericRetailSupplier = 0;
     int m_processed = 0;
@@ -110,6 +132,7 @@ private:
     std::unique_ptr<TSupplierWriter> m_suppliers;
     std::unique_ptr<PreparedStatement> m_firstLineExemption;
     std::unique_ptr<PreparedStatement> m_markProcessed;
+    std::unique_ptr<PreparedStatement> m_cancelledPurchases;
 };
 
 // The bridge as the background jobs make it: one service per run on the

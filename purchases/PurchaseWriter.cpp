@@ -26,7 +26,8 @@ const ColumnMap<TPurchase>& PurchaseColumns()
                                         .amount("totalOtherTaxesAmount", &P::totalOtherTaxesAmount)
                                         .amount("totalDeductionsAmount", &P::totalDeductionsAmount)
                                         .amount("totalGrossValue", &P::totalGrossValue)
-                                        .column("InvDate", &P::InvDate);
+                                        .column("InvDate", &P::InvDate)
+                                        .column("CancelledByMark", &P::CancelledByMark);
     return map;
 }
 
@@ -36,7 +37,8 @@ TPurchaseWriter::TPurchaseWriter(Database& db)
       m_typeId(db, QStringLiteral("SELECT MyData_invoiceTypeID FROM AADE_InvoiceTypes WHERE MyData_invoiceTypeType = ?")),
       m_supplier(db, QStringLiteral("SELECT CustID FROM CUSTOMERS WHERE VatNum = ? ORDER BY CustID") + db.dialect().limit(1)),
       m_insertPurchase(db, PurchaseColumns().insertDrawingKey(TPurchase{}).sql),
-      m_insertTaking(db, TakingColumns().insertDrawingKey(TTaking{}).sql)
+      m_insertTaking(db, TakingColumns().insertDrawingKey(TTaking{}).sql),
+      m_markCancelled(db, QStringLiteral("UPDATE Purchases SET CancelledByMark = ? WHERE InvID = ? AND CancelledByMark IS NULL"))
 {
 }
 
@@ -74,11 +76,32 @@ TTaking TPurchaseWriter::SupplierMovement(const TPurchase& p)
     return t;
 }
 
+TTaking TPurchaseWriter::CancellationMovement(const TPurchase& p, const QDate& cancelled)
+{
+    TTaking t = SupplierMovement(p);
+    t.Remarks = (t.TkngsCredit >= 0 ? CancelledPurchaseText : CancelledReturnText) + QLatin1Char(' ') + p.Series
+                + QLatin1Char(' ') + p.InvNum;
+    t.TkngsCredit = -t.TkngsCredit;
+    if (cancelled.isValid())
+        t.TakingsDate = QDateTime(cancelled, QTime(0, 0));
+    return t;
+}
+
 void TPurchaseWriter::Write(TPurchase& p)
 {
     const SqlStatement purchase = PurchaseColumns().insertDrawingKey(p);
     p.InvID = m_insertPurchase.scalar(purchase.values).toInt();
-    m_insertTaking.scalar(TakingColumns().insertDrawingKey(SupplierMovement(p)).values);
+    if (!p.CancelledByMark)
+        m_insertTaking.scalar(TakingColumns().insertDrawingKey(SupplierMovement(p)).values);
+}
+
+bool TPurchaseWriter::Reverse(const TPurchase& p, qint64 cancellationMark, const QDate& cancelled)
+{
+    // Marked first: a purchase another run reversed already changes no row here.
+    if (m_markCancelled.run({cancellationMark, p.InvID}).numRowsAffected() != 1)
+        return false;
+    m_insertTaking.scalar(TakingColumns().insertDrawingKey(CancellationMovement(p, cancelled)).values);
+    return true;
 }
 
 } // namespace qv::purchases

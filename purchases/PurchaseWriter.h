@@ -6,11 +6,14 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 namespace qv::purchases {
 
 // A purchase: a document another business transmitted to myDATA about the
-// company, with its totals signed (negative for a credit note).
+// company, with its totals signed (negative for a credit note). A document
+// myDATA reports as cancelled keeps its row for the record, with the
+// cancellation's MARK, and counts nowhere.
 struct TPurchase {
     int InvID = -1;
     QString uid;
@@ -31,6 +34,7 @@ struct TPurchase {
     double totalDeductionsAmount = 0;
     double totalGrossValue = 0;
     QDateTime InvDate;
+    std::optional<qint64> CancelledByMark;
 };
 
 const ColumnMap<TPurchase>& PurchaseColumns();
@@ -71,11 +75,23 @@ public:
     // integer, 0 when it is not one.
     static TTaking SupplierMovement(const TPurchase& purchase);
 
-    // Inserts the purchase (its InvID set) and its supplier movement.
+    // The movement that takes a purchase's movement back when myDATA reports
+    // the document cancelled: the opposite credit on the cancellation's day,
+    // "Ακύρωση αγοράς" or "Ακύρωση επιστροφής", the series and the number.
+    static TTaking CancellationMovement(const TPurchase& purchase, const QDate& cancelled);
+
+    // Inserts the purchase (its InvID set) and its supplier movement; a
+    // cancelled one (CancelledByMark set) without a movement.
     void Write(TPurchase& purchase);
+    // Marks a purchase written before its cancellation arrived as cancelled
+    // and reverses its movement; nothing when it is marked already. Answers
+    // whether it reversed it. The caller holds the transaction.
+    bool Reverse(const TPurchase& purchase, qint64 cancellationMark, const QDate& cancelled);
 
     static inline const QString PurchaseText = QStringLiteral("Αγορά");
     static inline const QString ReturnText = QStringLiteral("Επιστροφή");
+    static inline const QString CancelledPurchaseText = QStringLiteral("Ακύρωση αγοράς");
+    static inline const QString CancelledReturnText = QStringLiteral("Ακύρωση επιστροφής");
 
 private:
     Database& m_db;
@@ -84,6 +100,7 @@ private:
     PreparedStatement m_supplier;
     PreparedStatement m_insertPurchase;
     PreparedStatement m_insertTaking;
+    PreparedStatement m_markCancelled;
 };
 
 } // namespace qv::purchases

@@ -24,8 +24,14 @@ const QString TypeName = QStringLiteral("COALESCE(t.MyData_invoiceTypeName, m.In
 ListSpec ReceivedPurchasesSpec()
 {
     using K = ListColumn::Kind;
+    // The sums count the booked purchases only: a cancelled one is listed
+    // with the amounts of its document.
     auto money = [](const char* field, const char* title) {
-        return ListColumn(QString::fromLatin1(field), QString::fromUtf8(title), K::Number).from(QStringLiteral("p.") + QLatin1String(field)).withDecimals(2);
+        const QString column = QStringLiteral("p.") + QLatin1String(field);
+        return ListColumn(QString::fromLatin1(field), QString::fromUtf8(title), K::Number)
+            .from(column)
+            .withDecimals(2)
+            .summing(QStringLiteral("CASE WHEN p.CancelledByMark IS NULL THEN %1 ELSE 0 END").arg(column));
     };
     auto text = [](const char* field, const char* title, const QString& expression) {
         return ListColumn(QString::fromLatin1(field), QString::fromUtf8(title)).from(expression);
@@ -44,6 +50,8 @@ ListSpec ReceivedPurchasesSpec()
         text("Series", "Σειρά", "p.Series"),
         text("InvNum", "Αριθμός", "p.InvNum"),
         text("MyData_invoiceTypeName", "Τύπος", TypeName),
+        ListColumn(QStringLiteral("Cancelled"), QStringLiteral("Ακυρωμένο"), K::YesNo)
+            .from(QStringLiteral("CASE WHEN p.CancelledByMark IS NULL THEN 0 ELSE 1 END")),
         money("totalNetValue", "ΚαΘ. Αξία"),
         money("totalVatAmount", "Αξία ΦΠΑ"),
         money("totalGrossValue", "Συν Αξία"),
@@ -74,7 +82,11 @@ ListSpec ReceivedPurchasesSpec()
         number("StartShippingBranch", "Παράρτ. Αποστ.").hidden(),
         number("CompleteShippingBranch", "Παράρτ. Παράδ.").hidden(),
         ListColumn(QStringLiteral("InvID"), QStringLiteral("InvID"), K::Integer).from(QStringLiteral("p.InvID")).hidden(),
+        ListColumn(QStringLiteral("Booked"), QStringLiteral("Booked"), K::Integer)
+            .from(QStringLiteral("CASE WHEN p.CancelledByMark IS NULL THEN 1 ELSE 0 END"))
+            .hidden(),
     };
+    spec.activeField = QStringLiteral("Booked"); // a cancelled purchase is drawn grey
     spec.keyFields = {QStringLiteral("InvID")};
     spec.defaultOrder = QStringLiteral("InvDate");
     spec.defaultDescending = true;

@@ -15,7 +15,9 @@ namespace qv::purchases {
 
 // The purchases list of the received-documents window: every purchase with
 // its supplier, type, exemption and the transport details the download keeps;
-// the net, VAT, gross and withheld sums read with the count.
+// the net, VAT, gross and withheld sums read with the count. A purchase myDATA
+// reports cancelled is listed as such ("Ακυρωμένο", drawn grey) and counts in
+// no sum.
 ListSpec ReceivedPurchasesSpec();
 
 // What the list's filter asks for: each filled text is looked for anywhere in

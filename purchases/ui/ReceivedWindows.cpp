@@ -178,7 +178,7 @@ TFrmMdataDetail::TFrmMdataDetail(Database& db, QWidget* parent)
         {QStringLiteral("Γενικά"),
          {{"Mark", "Αρ. MARK"}, {"Series", "Σειρά"}, {"InvNum", "Αύξων Αρ."}, {"InvDate", "Ημ/νια Έκδοσης"},
           {"MyData_invoiceTypeName", "Τύπος Τιμολογίου"}, {"CustName", "Προμηθευτής"}, {"issuer_vatNumber", "ΑΦΜ Εκδότη"},
-          {"MyData_vatExemptionCategoryName", "Αιτία Απαλλαγής ΦΠΑ"}}},
+          {"MyData_vatExemptionCategoryName", "Αιτία Απαλλαγής ΦΠΑ"}, {"Cancelled", "Ακυρωμένο"}}},
         {QStringLiteral("Σύνολα"),
          {{"totalNetValue", "Καθαρή Αξία"}, {"totalVatAmount", "ΦΠΑ"}, {"totalWithheldAmount", "Παρακρατ. Φόρος"},
           {"totalFeesAmount", "Τέλη"}, {"totalStampDutyAmount", "Χαρτόσημο"}, {"totalOtherTaxesAmount", "Λοιποί Φόροι"},
@@ -274,8 +274,14 @@ void TFrmMdataDetail::SetInvoiceMark(qint64 mark)
     FitColumnsToContent(m_lines);
     showLineSums();
     const DbRow header = detail.Header();
-    for (const auto& [column, edit] : m_header)
-        edit->setText(header.found() ? shown(header.value(column)) : QString());
+    const ListSpec spec = ReceivedPurchasesSpec();
+    for (const auto& [column, edit] : m_header) {
+        const ListColumn* listed = spec.column(column);
+        const QVariant value = header.found() ? header.value(column) : QVariant();
+        edit->setText(!header.found()                                         ? QString()
+                      : listed && listed->kind == ListColumn::Kind::YesNo ? ListDisplayText(*listed, value)
+                                                                           : shown(value));
+    }
     for (int i = 0; i < int(DetailTabs().size()); ++i)
         fillGrid(m_details[i], detail.Rows(DetailTabs()[i]), DetailTabs()[i].columns);
 }

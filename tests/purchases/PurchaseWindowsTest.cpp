@@ -1,7 +1,10 @@
 #include "purchases/ui/PostingWindows.h"
 #include "purchases/ui/ReceivedWindows.h"
+#include "purchases/Bridge.h"
+#include "purchases/MyDataClient.h"
 #include "purchases/ReceivedDocs.h"
 #include "purchases/Suppliers.h"
+#include "purchases/SyncEngine.h"
 #include "masterdata/XlsxSheet.h"
 #include "masterdata/ui/ColumnFilter.h"
 #include "masterdata/ui/GridFooter.h"
@@ -11,6 +14,7 @@
 #include "mail/ui/TfrSendEmail.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "printing/WorkstationPrinter.h"
+#include "shell/app/AccountBalance.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/PrivateFiles.h"
 #include "shell/db/StoredValues.h"
@@ -21,6 +25,7 @@
 #include "tests/masterdata/MasterWindowsTestKit.h"
 #include "tests/printing/PrintTestKit.h"
 #include "tests/purchases/BridgeTestKit.h"
+#include "tests/purchases/DownloadTestSupport.h"
 #include "shell/security/SecretBox.h"
 #include "tests/support/FakeGsis.h"
 #include "tests/support/FakeMyDataDownload.h"
@@ -126,6 +131,44 @@ protected:
         }
     }
     TReceiptSettings receipt() const { return {QStringLiteral("CustmPayment"), QString()}; }
+    // The company's myDATA user and key (the fake download's) and registry login.
+    void giveLogins()
+    {
+        db().exec(QStringLiteral("UPDATE COMPANY SET MyData_AADE_UserId = 'user', MyData_SubscriptionKey = ?, MyData_IsProdUrl = 0, "
+                                 "CHKAFMUSRNAME = 'reg', CHKAFMPASSWD = ?"),
+                  {SealForStorage(QStringLiteral("key")), SealForStorage(QStringLiteral("pass"))});
+    }
+    // A download as the background jobs run it, then a bridge run as they make it.
+    void downloadAndBridge(TSyncMode mode)
+    {
+        QuietDownloadLogger();
+        TConfig config;
+        UseTestDownloadService(config, testDb().settings());
+        TMyDataAPI api(config);
+        TSyncEngine engine(config, api);
+        engine.SkipSchemaSetup = true;
+        const TSyncResult downloaded = engine.Sync(mode);
+        ASSERT_TRUE(downloaded.Success) << downloaded.ErrorMessage.toStdString();
+        bridgeLog.clear();
+        std::unique_ptr<TBridgeRun> bridge = MyDataBridgeFactory()(db(), [this](const QString& line) { bridgeLog << line; });
+        if (mode == smExpenseDocs)
+            bridge->ProcessExpenseInvoices();
+        else
+            bridge->ProcessPendingInvoices();
+        EXPECT_EQ(bridge->Tally().failed, 0) << bridgeLog.join(QLatin1Char('\n')).toStdString();
+    }
+    int custByVat(const QString& vat)
+    {
+        return db().scalar(QStringLiteral("SELECT CustID FROM CUSTOMERS WHERE VatNum = ?"), {vat}).toInt();
+    }
+    // The list's row of a MARK; -1 when it has none.
+    static int rowOfMark(TFrmMRequest& list, qint64 mark)
+    {
+        for (int r = 0; r < list.list().rowCount(); ++r)
+            if (list.list().value(r, QStringLiteral("Mark")).toString() == QString::number(mark))
+                return r;
+        return -1;
+    }
 
     qv::test::TestHome home;
     qv::test::RecordingUserPrompt prompt;
@@ -133,6 +176,7 @@ protected:
     qv::test::RecordingReportOutput printer;
     std::optional<qv::test::MasterWindowsScope> windows;
     int customer = 0;
+    QStringList bridgeLog;
 };
 
 TEST_P(PurchaseWindows, ACollectionIsEnteredPrintedAndMailed)
@@ -679,6 +723,156 @@ TEST_P(PurchaseWindows, AnIssuerTheRegistryGivesNoNameIsRefusedAndItsDocumentsWa
     EXPECT_EQ(made.integer("MyData_branchCode"), 0);
     EXPECT_EQ(made.integer("CustAcnID"), DomesticAccounts);
     EXPECT_TRUE(made.isNull("MyData_vatExemptionCategory"));
+}
+
+// The company's own expense documents (14.30 and the like) carry the company
+// as issuer and their supplier as counterpart: each is booked to that
+// supplier, made as any other new one (the registry's name for a Greek one,
+// the document's for a foreign one), retail expenses to the generic retail
+// supplier, and nothing to the company itself.
+TEST_P(PurchaseWindows, TheCompanysOwnExpenseDocumentsAreBookedToTheirRealSuppliers)
+{
+    using Party = qv::test::FakeMyDataDownload::Issuer;
+    const QString company = QStringLiteral("123456783");
+    qv::test::FakeMyDataDownload mydata{TestUserId, TestSubscriptionKey};
+    mydata.serve();
+    qv::test::FakeGsis gsis;
+    qv::test::GsisEntry delta;
+    delta.afm = QStringLiteral("800123456");
+    delta.onomasia = QStringLiteral("ΔΕΛΤΑ ΕΝΟΙΚΙΑΣΕΙΣ Α.Ε.");
+    delta.activities = {{QStringLiteral("1"), QStringLiteral("ΕΝΟΙΚΙΑΣΗ"), QStringLiteral("1"), QStringLiteral("ΚΥΡΙΑ")}};
+    gsis.registry({delta});
+    giveLogins();
+    struct Doc {
+        QString type;
+        Party counterpart;
+        QString supplier; // the list's name of the purchase's supplier; empty: no purchase
+        QString vat;      // the purchase's VAT number
+    };
+    const QList<Doc> docs = {
+        {"14.30", {"800123456", {}}, "ΔΕΛΤΑ ΕΝΟΙΚΙΑΣΕΙΣ Α.Ε.", "800123456"},
+        {"14.30", {"800000002", {}}, "ΒΗΤΑ ΤΕΧΝΙΚΗ", "800000002"},
+        {"14.30", {"800123456", {}}, "ΔΕΛΤΑ ΕΝΟΙΚΙΑΣΕΙΣ Α.Ε.", "800123456"},
+        {"14.31", {"800123456", {}}, "ΔΕΛΤΑ ΕΝΟΙΚΙΑΣΕΙΣ Α.Ε.", "800123456"},
+        {"14.1", {"DE123456789", "Muster GmbH", "DE"}, "Muster GmbH", "DE123456789"},
+        {"13.1", {}, "ΓΕΝΙΚΑ ΕΞΟΔΑ ΛΙΑΝΙΚΗΣ", ""},
+        {"16.1", {}, "", ""},              // nobody but the company on it
+        {"14.30", {company, {}}, "", ""}, // the company on both sides
+    };
+    mydata.setDocuments(FirstMark, int(docs.size()));
+    mydata.setTypeOf([&](qint64 mark) { return docs[int(mark - FirstMark)].type; });
+    mydata.setIssuerOf([&](qint64) { return Party{company, {}}; });
+    mydata.setCounterpartOf([&](qint64 mark) { return docs[int(mark - FirstMark)].counterpart; });
+
+    downloadAndBridge(smExpenseDocs);
+
+    EXPECT_EQ(custByVat(company), 0) << "the company is nobody's supplier";
+    TFrmMRequest list(db());
+    list.show();
+    ASSERT_EQ(list.list().rowCount(), 6);
+    for (int i = 0; i < int(docs.size()); ++i) {
+        SCOPED_TRACE(i);
+        const int row = rowOfMark(list, FirstMark + i);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT BridgeProcessed FROM mdx_Invoice WHERE Mark = ?"), {FirstMark + i}).toInt(), 1);
+        if (docs[i].supplier.isEmpty()) {
+            EXPECT_EQ(row, -1) << "no purchase";
+            continue;
+        }
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(list.list().value(row, QStringLiteral("CustName")).toString(), docs[i].supplier);
+        EXPECT_EQ(list.list().value(row, QStringLiteral("issuer_vatNumber")).toString(), docs[i].vat);
+    }
+    // Two purchases and a credit note of 124 each, one purchase each.
+    const int deltaId = custByVat(QStringLiteral("800123456"));
+    EXPECT_DOUBLE_EQ(AccountBalance(db(), deltaId, int(AccountKind::Supplier)), -124);
+    EXPECT_DOUBLE_EQ(AccountBalance(db(), custByVat(QStringLiteral("800000002")), int(AccountKind::Supplier)), -124);
+    EXPECT_DOUBLE_EQ(AccountBalance(db(), custByVat(QStringLiteral("DE123456789")), int(AccountKind::Supplier)), -124);
+    const DbRow greek = FirstRow(db().exec(QStringLiteral("SELECT * FROM CUSTOMERS WHERE CustID = ?"), {deltaId}));
+    EXPECT_EQ(greek.integer("CountryID"), Greece);
+    EXPECT_EQ(greek.integer("CustAcnID"), DomesticAccounts);
+    const DbRow foreign = FirstRow(db().exec(QStringLiteral("SELECT * FROM CUSTOMERS WHERE VatNum = 'DE123456789'")));
+    EXPECT_EQ(foreign.integer("CountryID"),
+              db().scalar(QStringLiteral("SELECT CountryID FROM COUNTRY WHERE CountryInterCode = 'DE'")).toInt());
+    EXPECT_EQ(foreign.integer("CustAcnID"), EuAccounts);
+    EXPECT_EQ(gsis.lookups().size(), 1) << "the registry named the new Greek supplier once";
+}
+
+// A document myDATA reports cancelled is not booked; one booked before its
+// cancellation arrives is reversed by the run that brings the cancellation.
+// Both are listed as cancelled, in no sum.
+TEST_P(PurchaseWindows, ACancelledPurchaseIsNotBookedAndOneCancelledLaterIsReversed)
+{
+    qv::test::FakeMyDataDownload mydata{TestUserId, TestSubscriptionKey};
+    mydata.serve();
+    qv::test::FakeGsis gsis;
+    giveLogins();
+    const qint64 cancelledAtOnce = FirstMark + 1;
+    const qint64 cancelledLater = FirstMark + 2;
+    mydata.setDocuments(FirstMark, 3);
+    mydata.setIssuerOf([](qint64) { return qv::test::FakeMyDataDownload::Issuer{QStringLiteral("800000001"), {}}; });
+    mydata.setCancelledByOf([&](qint64 mark) { return mark == cancelledAtOnce ? FirstMark + 1001 : 0; });
+    const auto ledger = [&] {
+        return AllRows(db().exec(QStringLiteral("SELECT * FROM TAKINGS WHERE CustID = ? ORDER BY TakingsId"), {customer}));
+    };
+
+    downloadAndBridge(smRequestDocs);
+    EXPECT_EQ(ledger().size(), 2u) << "the cancelled document has no ledger row";
+    EXPECT_DOUBLE_EQ(AccountBalance(db(), customer, int(AccountKind::Supplier)), -248);
+
+    // The next download brings a new document and the cancellation of one booked.
+    mydata.setDocuments(FirstMark, 4);
+    mydata.setCancellations({{cancelledLater, FirstMark + 1002}});
+    downloadAndBridge(smRequestDocs);
+    const auto rows = ledger();
+    ASSERT_EQ(rows.size(), 4u);
+    const auto reversed = std::find_if(rows.begin(), rows.end(), [](const DbRow& r) { return r.number("TkngsCredit") < 0; });
+    ASSERT_NE(reversed, rows.end());
+    const DbRow& reversal = *reversed;
+    EXPECT_DOUBLE_EQ(reversal.number("TkngsCredit"), -124);
+    EXPECT_EQ(reversal.text("Remarks"), QStringLiteral("Ακύρωση αγοράς A %1").arg(cancelledLater % 100000));
+    EXPECT_EQ(reversal.dateTime("TakingsDate").date(), QDate(2024, 3, 20)) << "the cancellation's day";
+    EXPECT_EQ(reversal.integer("TypeKind"), int(AccountKind::Supplier));
+    EXPECT_DOUBLE_EQ(AccountBalance(db(), customer, int(AccountKind::Supplier)), -248) << "the first and the new one";
+    EXPECT_TRUE(bridgeLog.contains(QStringLiteral("Mark %1 cancelled by %2 - Purchase InvID=%3 reversed")
+                                       .arg(cancelledLater)
+                                       .arg(FirstMark + 1002)
+                                       .arg(db().scalar(QStringLiteral("SELECT InvID FROM Purchases WHERE Mark = ?"),
+                                                        {QString::number(cancelledLater)})
+                                                .toInt())))
+        << bridgeLog.join(QLatin1Char('\n')).toStdString();
+
+    // A further run reverses nothing twice.
+    downloadAndBridge(smRequestDocs);
+    EXPECT_EQ(ledger().size(), 4u);
+
+    // The forecast counts the booked purchases alone.
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("SELECT PNetAmoutn FROM V_Sales_Purchases WHERE aYear = 2024 AND aMonth = 3")).toDouble(),
+                     200);
+
+    TFrmMRequest list(db());
+    list.show();
+    ASSERT_EQ(list.list().rowCount(), 4);
+    const int cancelledColumn = columnOf(list, QStringLiteral("Cancelled"));
+    ASSERT_GE(cancelledColumn, 0);
+    EXPECT_EQ(list.model().headerData(cancelledColumn, Qt::Horizontal).toString(), QStringLiteral("Ακυρωμένο"));
+    for (qint64 mark = FirstMark; mark < FirstMark + 4; ++mark) {
+        SCOPED_TRACE(mark);
+        const bool cancelled = mark == cancelledAtOnce || mark == cancelledLater;
+        const int row = rowOfMark(list, mark);
+        ASSERT_GE(row, 0);
+        const QModelIndex cell = list.model().index(row, cancelledColumn);
+        EXPECT_EQ(cell.data().toString(), cancelled ? QStringLiteral("Ναι") : QStringLiteral("Όχι"));
+        EXPECT_EQ(cell.data(Qt::ForegroundRole).isValid(), cancelled) << "a cancelled one is drawn grey";
+    }
+    EXPECT_EQ(list.footer()->text(columnOf(list, QStringLiteral("totalGrossValue"))), money(248));
+    EXPECT_EQ(list.footer()->text(columnOf(list, QStringLiteral("totalNetValue"))), money(200));
+
+    // Its detail says so too.
+    list.selectRow(rowOfMark(list, cancelledLater));
+    list.editCurrent();
+    auto* detail = windows->lastEditor<TFrmMdataDetail>();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->headerField(QStringLiteral("Ακυρωμένο"))->text(), QStringLiteral("Ναι"));
 }
 
 QV_INSTANTIATE_ENGINES(PurchaseWindows);
