@@ -258,19 +258,41 @@ void TBackgroundJobs::runBridge()
 {
     // On the bridge thread: its own connection, nothing of the window touched.
     auto post = [this](std::function<void()> work) { QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection); };
+    auto logged = [this, post](const QString& line) {
+        post([this, line] { dailyLog(line, LogCategory::MyDataBridge); });
+    };
+    // A call that fails as a whole (the connection, the pending documents'
+    // reading) is logged and told; the other call still runs.
+    auto guarded = [&](const QString& failure, const std::function<int()>& call, bool& notRun) {
+        try {
+            return call();
+        } catch (const std::exception& e) {
+            logged(failure + errorText(e));
+        } catch (...) {
+            logged(failure.trimmed());
+        }
+        notRun = true;
+        return 0;
+    };
+    const QString purchasesFailure = QStringLiteral("myDATA bridge error: ");
+    const QString expensesFailure = QStringLiteral("myDATA expense bridge error: ");
+    TBridgeTally tally;
     try {
         Database db(m_env.company);
-        try {
-            std::unique_ptr<TBridgeRun> bridge =
-                m_env.bridge(db, [this](const QString& message) { HandleBridgeLogThreadSafe(message); });
-            const int purchases = bridge->ProcessPendingInvoices();
+        std::unique_ptr<TBridgeRun> bridge;
+        guarded(purchasesFailure, [&] {
+            bridge = m_env.bridge(db, [this](const QString& message) { HandleBridgeLogThreadSafe(message); });
+            return 0;
+        }, tally.purchasesNotRun);
+        if (bridge) {
+            const int purchases = guarded(purchasesFailure, [&] { return bridge->ProcessPendingInvoices(); }, tally.purchasesNotRun);
             if (purchases > 0)
                 post([this, purchases] {
                     dailyLog(QStringLiteral("myDATA bridge processed %1 invoices").arg(purchases), LogCategory::MyDataBridge);
                     toast(QStringLiteral("Τελικός συγχρονισμός αγορών!"),
                           QStringLiteral("Επεξεργάστηκαν %1 τιμολόγια").arg(purchases), Success, 4000);
                 });
-            const int expenses = bridge->ProcessExpenseInvoices();
+            const int expenses = guarded(expensesFailure, [&] { return bridge->ProcessExpenseInvoices(); }, tally.expensesNotRun);
             if (expenses > 0)
                 post([this, expenses] {
                     dailyLog(QStringLiteral("myDATA expense bridge processed %1 invoices").arg(expenses),
@@ -278,19 +300,24 @@ void TBackgroundJobs::runBridge()
                     toast(QStringLiteral("Συγχρονισμός εξόδων!"), QStringLiteral("Επεξεργάστηκαν %1 έξοδα").arg(expenses),
                           Success, 4000);
                 });
-            post([this, tally = bridge->Tally()] { reportBridgeTally(tally); });
-        } catch (...) {
-            db.closeThreadConnection();
-            throw;
+            const TBridgeTally counted = bridge->Tally();
+            tally.failed = counted.failed;
+            tally.waitingForRegistry = counted.waitingForRegistry;
+            tally.provisionalNames = counted.provisionalNames;
+        } else {
+            tally.expensesNotRun = true;
         }
+        bridge.reset();
         db.closeThreadConnection();
     } catch (const std::exception& e) {
-        const QString message = errorText(e);
-        post([this, message] { dailyLog(QStringLiteral("myDATA bridge error: ") + message, LogCategory::MyDataBridge); });
+        logged(purchasesFailure + errorText(e));
+        tally.purchasesNotRun = tally.expensesNotRun = true;
     } catch (...) {
-        post([this] { dailyLog(QStringLiteral("myDATA bridge error"), LogCategory::MyDataBridge); });
+        logged(purchasesFailure.trimmed());
+        tally.purchasesNotRun = tally.expensesNotRun = true;
     }
-    post([this] {
+    post([this, tally] {
+        reportBridgeTally(tally);
         m_bridgeRunning = false;
         if (m_bridgeTimer)
             m_bridgeTimer->start();
@@ -326,6 +353,12 @@ void TBackgroundJobs::HandleBridgeLogThreadSafe(const QString& message)
 QString TBackgroundJobs::TroubleNotice(const TBridgeTally& tally)
 {
     QStringList lines;
+    if (tally.purchasesNotRun || tally.expensesNotRun)
+        lines << (tally.purchasesNotRun && tally.expensesNotRun ? QStringLiteral("Οι αγορές και τα έξοδα από το myDATA")
+                  : tally.purchasesNotRun                       ? QStringLiteral("Οι αγορές από το myDATA")
+                                                                : QStringLiteral("Τα έξοδα από το myDATA"))
+                         + QStringLiteral(" δεν καταχωρήθηκαν σε αυτόν τον κύκλο λόγω σφάλματος. Θα ξαναδοκιμαστούν στον "
+                                          "επόμενο συγχρονισμό· οι λεπτομέρειες είναι στο αρχείο καταγραφής.");
     if (tally.failed > 0)
         lines << QStringLiteral("Παραστατικά αγορών που δεν καταχωρήθηκαν λόγω σφάλματος: %1. Θα ξαναδοκιμαστούν στον "
                                 "επόμενο συγχρονισμό· οι λεπτομέρειες είναι στο αρχείο καταγραφής.")

@@ -350,6 +350,95 @@ TEST_P(Jobs, TheBridgeRunsOnItsOwnThreadAndIsAwaitedAtStop)
     EXPECT_TRUE(log.contains(QStringLiteral("ERROR processing Mark 5: NOT NULL constraint failed: CUSTOMERS.CustName")));
 }
 
+// The real bridge, whose received documents' call fails as a whole as it
+// does when its pending documents cannot be read: the query the run sends on
+// its own connection fails there.
+class BridgeWithUnreadablePurchases : public TBridgeRun {
+public:
+    BridgeWithUnreadablePurchases(Database& db, std::function<void(const QString&)> log)
+        : m_db(db), m_real(MyDataBridgeFactory()(db, std::move(log)))
+    {
+    }
+    int ProcessPendingInvoices() override
+    {
+        m_db.exec(QStringLiteral("SELECT Mark FROM mdx_Invoice_gone WHERE Source = 0"));
+        return m_real->ProcessPendingInvoices();
+    }
+    int ProcessExpenseInvoices() override { return m_real->ProcessExpenseInvoices(); }
+    TBridgeTally Tally() const override { return m_real->Tally(); }
+
+private:
+    Database& m_db;
+    std::unique_ptr<TBridgeRun> m_real;
+};
+
+// A bridge run whose connection cannot be opened, or whose received
+// documents cannot be read, is one notice in Greek like the run's other
+// troubles (the details in the log), and the expense bridge still runs.
+TEST_P(Jobs, ABridgeRunThatFailsAsAWholeSaysSoAndTheExpenseBridgeStillRuns)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TBackgroundJobsEnv&)> arrange;
+        TBridgeTally told;
+        QStringList logged;     // the log's lines of the run's failures
+        bool expenseBooked;
+    };
+    const QList<Case> cases = {
+        {"the bridge's database cannot be opened",
+         [&](TBackgroundJobsEnv& e) {
+             e.bridge = MyDataBridgeFactory();
+             e.company = engine() == Engine::PostgreSQL
+                             ? testDb().settings().withDatabase(QStringLiteral("qv_no_such_company"))
+                             : ConnectionSettings::sqlite(home.file(QStringLiteral("no/such/folder/company.sqlite")));
+         },
+         {.purchasesNotRun = true, .expensesNotRun = true},
+         {QStringLiteral("myDATA bridge error: "), QStringLiteral("myDATA expense bridge error: ")},
+         false},
+        {"the received documents cannot be read",
+         [](TBackgroundJobsEnv& e) {
+             e.bridge = [](Database& db, std::function<void(const QString&)> log) -> std::unique_ptr<TBridgeRun> {
+                 return std::make_unique<BridgeWithUnreadablePurchases>(db, std::move(log));
+             };
+         },
+         {.purchasesNotRun = true},
+         {QStringLiteral("myDATA bridge error: ")},
+         true},
+    };
+    // An expense document of a supplier the books know.
+    db().exec(QStringLiteral("INSERT INTO CUSTOMERS (CustName, VatNum, LowVat) VALUES ('ΓΝΩΣΤΟΣ', '800000001', 0)"));
+    db().exec(QStringLiteral("INSERT INTO mdx_Invoice (Mark, Uid, IssuerVatNumber, Series, AA, IssueDate, InvoiceType, "
+                             "TotalNetValue, TotalVatAmount, TotalGrossValue, Source, BridgeProcessed) "
+                             "VALUES (900, 'U900', '800000001', 'A', '1', ?, '16.1', 100, 24, 124, 2, 0)"),
+              {QDate(2025, 3, 5)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(DailyLogPath(LogCategory::MyDataBridge, QDate::currentDate()));
+        toasts.clear();
+        TBackgroundJobsEnv e = env();
+        c.arrange(e);
+        TBackgroundJobs jobs(std::move(e));
+        jobs.StartBridge();
+        ASSERT_TRUE(jobs.bridgeStarted());
+        jobs.HandleBridgeTimer();
+        jobs.waitForBridgeRun();
+        jobs.Stop();
+        QStringList expected;
+        if (c.expenseBooked)
+            expected << QStringLiteral("Συγχρονισμός εξόδων!|Επεξεργάστηκαν 1 έξοδα|1|4000");
+        expected << QStringLiteral("%1|%2|2|6000").arg(TBackgroundJobs::BridgeTitle, TBackgroundJobs::TroubleNotice(c.told));
+        EXPECT_EQ(toasts, expected);
+        const QString log = dailyLog(LogCategory::MyDataBridge);
+        for (const QString& line : {QStringLiteral("myDATA bridge error: "), QStringLiteral("myDATA expense bridge error: ")})
+            EXPECT_EQ(log.count(line), c.logged.contains(line) ? 1 : 0) << log.toStdString();
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM Purchases WHERE Mark = '900'")).toInt(), c.expenseBooked ? 1 : 0);
+    }
+    EXPECT_EQ(TBackgroundJobs::TroubleNotice({.purchasesNotRun = true, .expensesNotRun = true}),
+              QStringLiteral("Οι αγορές και τα έξοδα από το myDATA δεν καταχωρήθηκαν σε αυτόν τον κύκλο λόγω σφάλματος. "
+                             "Θα ξαναδοκιμαστούν στον επόμενο συγχρονισμό· οι λεπτομέρειες είναι στο αρχείο καταγραφής."));
+    EXPECT_TRUE(TBackgroundJobs::TroubleNotice({.expensesNotRun = true}).startsWith(QStringLiteral("Τα έξοδα από το myDATA ")));
+}
+
 // The download and the bridge as the main window runs them, on documents of
 // Greek issuers whose name myDATA leaves out: one the registry names, one it
 // does not know. Every document arrives, and nothing the database said
