@@ -16,19 +16,16 @@
 
 namespace qv::purchases {
 
-namespace {
-
 // What the user is told in Greek has its technical reason here.
-void logFailure(const std::exception& e)
+void TDMMydReq::LogFailure(const std::exception& e)
 {
     try {
-        WriteDailyLog(QStringLiteral("Received documents download: ") + errorText(e), LogCategory::MyDataSync);
+        WriteDailyLog(QStringLiteral("Received documents download: %1: %2").arg(errorClassName(e), errorText(e)),
+                      LogCategory::MyDataSync);
     } catch (const std::exception&) {
         // The user has been told; nothing else to tell it to.
     }
 }
-
-} // namespace
 
 const ColumnMap<TReqDocRow>& ReqDocColumns()
 {
@@ -180,7 +177,7 @@ void TDMMydReq::GetRequestDocs()
     } catch (const EHttpClientException& e) {
         PMessInt = 1;
         PMessError = e.StatusCode() > 0 ? RequestFailed.arg(e.StatusCode()) : NoReply;
-        logFailure(e);
+        LogFailure(e);
     }
 }
 
@@ -193,7 +190,7 @@ void TDMMydReq::FillClientDataset()
     } catch (const std::exception& e) {
         PMessInt = 1;
         PMessError = UnreadableReply;
-        logFailure(e);
+        LogFailure(e);
         return;
     }
     PMydataRec = int(m_rows.size());
@@ -288,7 +285,8 @@ void TDMMydReq::CheckInsSupliers()
         }
     } catch (const std::exception& e) {
         PMessInt = 101;
-        PMessError = SupplierFailed.arg(errorText(e));
+        PMessError = SupplierFailed;
+        LogFailure(e);
     }
 }
 

@@ -126,13 +126,19 @@ public:
         QStringLiteral("Δεν έχουν καταχωρηθεί τα στοιχεία σύνδεσης στο myDATA (χρήστης και κλειδί) στην εταιρεία.");
     static inline const QString UnreadableReply =
         QStringLiteral("Η απάντηση του myDATA δεν μπορεί να διαβαστεί. Οι λεπτομέρειες είναι στο αρχείο καταγραφής.");
-    static inline const QString SupplierFailed = QStringLiteral("Δεν ήταν δυνατή η δημιουργία προμηθευτή.\r\n%1");
+    // Why the suppliers could not be created (PMessInt 101), under the
+    // window's own heading; the database's words go to the daily log.
+    static inline const QString SupplierFailed = QStringLiteral("Οι λεπτομέρειες είναι στο αρχείο καταγραφής.");
     static inline const QString IssuerRefused = QStringLiteral("ΑΦΜ %1: %2");
     static inline const QString RequestWait = QStringLiteral("Λήψη παραστατικών από το myDATA");
     static inline const QString LookupWait = QStringLiteral("Έλεγχος ΑΦΜ %1 στο μητρώο");
     static inline const QString NoRegistryCredentials =
         QStringLiteral("Δεν έχουν καταχωρηθεί τα στοιχεία πρόσβασης στην υπηρεσία αναζήτησης ΑΦΜ.\r\n"
                        "Συμπληρώστε τα στα στοιχεία της εταιρείας.");
+
+    // Writes a failure of the download, with the exception's class and its
+    // own words, to the daily log, where the user's Greek message points.
+    static void LogFailure(const std::exception& e);
 
 private:
     void outside(const QString& waitText, const std::function<void()>& call);

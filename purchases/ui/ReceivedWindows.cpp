@@ -507,9 +507,19 @@ void TFrmMRequest::aGetRequestDocs()
         }
         if (dm.PMessInt != 1 && dm.PMessInt != 101)
             dm.InstoPurch();
+        tellOutcome(dm);
     } catch (const std::exception& e) {
-        UserPrompt::current().error(errorClassName(e) + QStringLiteral("\r\n") + errorText(e));
+        // Greek for the user; the exception's own words to the daily log.
+        TDMMydReq::LogFailure(e);
+        UserPrompt::current().error(DownloadFailed);
     }
+    applyFilter(list().filter());
+    showTotals();
+    showFilter();
+}
+
+void TFrmMRequest::tellOutcome(const TDMMydReq& dm)
+{
     if (dm.PMessInt == 1)
         UserPrompt::current().error(dm.PMessError);
     else if (dm.PMessInt == 101)
@@ -522,9 +532,6 @@ void TFrmMRequest::aGetRequestDocs()
         UserPrompt::current().warn(SuppliersNotCreated.arg(dm.RefusedIssuers.join(QStringLiteral("\r\n"))));
     if (!dm.LeftOut.isEmpty())
         UserPrompt::current().warn(LeftOutText.arg(dm.LeftOut.join(QStringLiteral(", "))));
-    applyFilter(list().filter());
-    showTotals();
-    showFilter();
 }
 
 } // namespace qv::purchases

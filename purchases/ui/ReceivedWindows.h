@@ -115,6 +115,11 @@ public:
 
     static inline const QString NoRowChosen = QStringLiteral("Δεν υπάρχει επιλεγμένο τιμολόγιο.");
     static inline const QString SuppliersNotCreated = QStringLiteral("Δεν ήταν δυνατή η δημιουργία των προμηθευτών.\r\n%1");
+    // A failure the steps did not report themselves (a database that refuses):
+    // what was kept stays, the details are in the daily log.
+    static inline const QString DownloadFailed =
+        QStringLiteral("Η εισαγωγή των παραστατικών από το myDATA σταμάτησε λόγω σφάλματος· όσα καταχωρήθηκαν ως εκεί "
+                       "έμειναν. Οι λεπτομέρειες είναι στο αρχείο καταγραφής.");
     static inline const QString NoDocuments = QStringLiteral("Το myDATA δεν επέστρεψε νέα παραστατικά.");
     static inline const QString Downloaded = QStringLiteral("Καταχωρήθηκαν νέες αγορές: %1");
     static inline const QString LeftOutText =
@@ -127,6 +132,8 @@ protected:
 private:
     void showTotals();
     void showFilter();
+    // What the download did, or why it stopped where it did.
+    void tellOutcome(const TDMMydReq& dm);
 
     Database& m_db;
     TCustomerSettings m_customerSettings;

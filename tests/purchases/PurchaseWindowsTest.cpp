@@ -15,6 +15,8 @@
 #include "masterdata/ui/ModalDialogs.h"
 #include "printing/WorkstationPrinter.h"
 #include "shell/app/AccountBalance.h"
+#include "shell/core/DailyLog.h"
+#include "shell/core/LogCategories.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/PrivateFiles.h"
 #include "shell/db/StoredValues.h"
@@ -873,6 +875,58 @@ TEST_P(PurchaseWindows, ACancelledPurchaseIsNotBookedAndOneCancelledLaterIsRever
     auto* detail = windows->lastEditor<TFrmMdataDetail>();
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->headerField(QStringLiteral("Ακυρωμένο"))->text(), QStringLiteral("Ναι"));
+}
+
+// What stops the download is said in Greek, once, and its own words (the
+// exception's kind, the database's text) go to the daily log.
+TEST_P(PurchaseWindows, TheDownloadsFailuresAreGreekWithTheirDetailsInTheLog)
+{
+    QuietDownloadLogger();
+    qv::test::FakeMyDataDownload mydata{TestUserId, TestSubscriptionKey};
+    mydata.serve();
+    qv::test::FakeGsis gsis;
+    qv::test::GsisEntry issuer;
+    issuer.afm = QStringLiteral("094019245");
+    issuer.onomasia = QStringLiteral("ΠΡΟΜΗΘΕΥΤΗΣ Α.Ε.");
+    issuer.activities = {{QStringLiteral("1"), QStringLiteral("ΕΜΠΟΡΙΟ"), QStringLiteral("1"), QStringLiteral("ΚΥΡΙΑ")}};
+    gsis.registry({issuer});
+    mydata.setDocuments(FirstMark, 2);
+    giveLogins();
+    struct Case {
+        const char* what;
+        QStringList refusal; // the statements that make the database refuse
+        QString told;
+        QString logged;      // in the daily log, the database's own words
+    };
+    const QList<Case> cases = {
+        // The accounting category a new supplier takes is gone (the books'
+        // counterparties moved off it first).
+        {"a supplier cannot be created",
+         {QStringLiteral("UPDATE CUSTOMERS SET CustAcnID = 1103 WHERE CustAcnID = 1101"),
+          QStringLiteral("DELETE FROM CUSTACNCATEGS WHERE CustAcnID = 1101")},
+         TFrmMRequest::SuppliersNotCreated.arg(TDMMydReq::SupplierFailed), QStringLiteral("foreign key")},
+        {"the received rows cannot be kept", {QStringLiteral("DROP TABLE MDataReqDocs")}, TFrmMRequest::DownloadFailed,
+         QStringLiteral("MDataReqDocs")},
+    };
+    TFrmMRequest list(db());
+    list.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& statement : c.refusal)
+            db().execRaw(statement);
+        prompt.clear();
+        list.downloadAction()->trigger();
+        ASSERT_EQ(prompt.texts(), QStringList{c.told});
+        EXPECT_EQ(prompt.texts().first().count(QStringLiteral("Δεν ήταν δυνατή")), c.told.count(QStringLiteral("Δεν ήταν δυνατή")));
+        EXPECT_TRUE(prompt.texts().first().contains(QRegularExpression(QStringLiteral("\\b(?!myDATA\\b)[A-Za-z]{2,}"))) == false)
+            << prompt.texts().first().toStdString();
+        QFile log(DailyLogPath(LogCategory::MyDataSync, clock.now().date()));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(logged.contains(QStringLiteral("Received documents download: EDatabaseError: "))) << logged.toStdString();
+        EXPECT_TRUE(logged.contains(c.logged, Qt::CaseInsensitive)) << logged.toStdString();
+    }
+    EXPECT_EQ(list.list().rowCount(), 0);
 }
 
 QV_INSTANTIATE_ENGINES(PurchaseWindows);
