@@ -852,6 +852,7 @@ TEST_P(PurchaseWindows, ACancelledPurchaseIsNotBookedAndOneCancelledLaterIsRever
                      200);
 
     TFrmMRequest list(db());
+    list.resize(1100, 500);
     list.show();
     ASSERT_EQ(list.list().rowCount(), 4);
     const int cancelledColumn = columnOf(list, QStringLiteral("Cancelled"));
@@ -868,6 +869,7 @@ TEST_P(PurchaseWindows, ACancelledPurchaseIsNotBookedAndOneCancelledLaterIsRever
     }
     EXPECT_EQ(list.footer()->text(columnOf(list, QStringLiteral("totalGrossValue"))), money(248));
     EXPECT_EQ(list.footer()->text(columnOf(list, QStringLiteral("totalNetValue"))), money(200));
+    qv::test::SaveScreenshot(&list, QStringLiteral("received-documents-cancelled"));
 
     // Its detail says so too.
     list.selectRow(rowOfMark(list, cancelledLater));
