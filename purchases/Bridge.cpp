@@ -515,7 +515,7 @@ TMyDataBridgeService::Outcome TMyDataBridgeService::expenseDocument(const TPendi
                 m_genericRetailSupplier = created->CustID;
                 log(QStringLiteral("Created generic retail customer CustID=%1").arg(created->CustID));
             } else {
-                if (prefix == QLatin1String("14."))
+                if (created->CustAcnID == EuAccounts)
                     log(QStringLiteral("Created foreign supplier CustID=%1 VAT=%2 Country=%3 (CountryID=%4)")
                             .arg(created->CustID)
                             .arg(vat, doc.SupplierCountry)
