@@ -259,14 +259,7 @@ void TMyDataBridgeService::reverseCancelled()
 {
     const std::vector<DbRow> rows = AllRows(m_cancelledPurchases->run({}));
     for (const DbRow& row : rows) {
-        TPurchase p;
-        p.InvID = row.integer("InvID");
-        p.Mark = row.text("Mark");
-        p.Series = row.text("Series");
-        p.InvNum = row.text("InvNum");
-        p.CustID = row.integer("CustID");
-        p.totalGrossValue = row.number("totalGrossValue");
-        p.InvDate = row.dateTime("InvDate");
+        const TPurchase p = TPurchaseWriter::ToReverse(row);
         const qint64 cancellation = row.longInteger("CancellationMark");
         QDate day = row.dateTime("CancellationDate").date();
         if (!day.isValid())

@@ -38,7 +38,9 @@ TPurchaseWriter::TPurchaseWriter(Database& db)
       m_supplier(db, QStringLiteral("SELECT CustID FROM CUSTOMERS WHERE VatNum = ? ORDER BY CustID") + db.dialect().limit(1)),
       m_insertPurchase(db, PurchaseColumns().insertDrawingKey(TPurchase{}).sql),
       m_insertTaking(db, TakingColumns().insertDrawingKey(TTaking{}).sql),
-      m_markCancelled(db, QStringLiteral("UPDATE Purchases SET CancelledByMark = ? WHERE InvID = ? AND CancelledByMark IS NULL"))
+      m_markCancelled(db, QStringLiteral("UPDATE Purchases SET CancelledByMark = ? WHERE InvID = ? AND CancelledByMark IS NULL")),
+      m_uncancelled(db, QStringLiteral("SELECT InvID, Mark, Series, InvNum, CustID, totalGrossValue, InvDate FROM Purchases "
+                                       "WHERE Mark = ? AND CancelledByMark IS NULL"))
 {
 }
 
@@ -102,6 +104,29 @@ bool TPurchaseWriter::Reverse(const TPurchase& p, qint64 cancellationMark, const
         return false;
     m_insertTaking.scalar(TakingColumns().insertDrawingKey(CancellationMovement(p, cancelled)).values);
     return true;
+}
+
+bool TPurchaseWriter::ReverseStored(const QString& mark, qint64 cancellationMark, const QDate& cancelled)
+{
+    QSqlQuery& found = m_uncancelled.run({mark});
+    if (!found.next())
+        return false;
+    const TPurchase p = ToReverse(DbRow(found.record()));
+    found.finish();
+    return Reverse(p, cancellationMark, cancelled);
+}
+
+TPurchase TPurchaseWriter::ToReverse(const DbRow& row)
+{
+    TPurchase p;
+    p.InvID = row.integer("InvID");
+    p.Mark = row.text("Mark");
+    p.Series = row.text("Series");
+    p.InvNum = row.text("InvNum");
+    p.CustID = row.integer("CustID");
+    p.totalGrossValue = row.number("totalGrossValue");
+    p.InvDate = row.dateTime("InvDate");
+    return p;
 }
 
 } // namespace qv::purchases

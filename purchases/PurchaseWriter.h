@@ -3,6 +3,7 @@
 #include "purchases/Ledger.h"
 #include "shell/db/ColumnMap.h"
 #include "shell/db/PreparedStatement.h"
+#include "shell/db/StoredValues.h"
 
 #include <QDateTime>
 #include <QString>
@@ -87,6 +88,13 @@ public:
     // and reverses its movement; nothing when it is marked already. Answers
     // whether it reversed it. The caller holds the transaction.
     bool Reverse(const TPurchase& purchase, qint64 cancellationMark, const QDate& cancelled);
+    // What a reversal needs of a stored purchase, from a row of its columns
+    // InvID, Mark, Series, InvNum, CustID, totalGrossValue and InvDate.
+    static TPurchase ToReverse(const DbRow& row);
+    // Reverse for the purchase of this MARK, read from Purchases; nothing
+    // when there is none or it is marked already. The caller holds the
+    // transaction.
+    bool ReverseStored(const QString& mark, qint64 cancellationMark, const QDate& cancelled);
 
     static inline const QString PurchaseText = QStringLiteral("Αγορά");
     static inline const QString ReturnText = QStringLiteral("Επιστροφή");
@@ -101,6 +109,7 @@ private:
     PreparedStatement m_insertPurchase;
     PreparedStatement m_insertTaking;
     PreparedStatement m_markCancelled;
+    PreparedStatement m_uncancelled;
 };
 
 } // namespace qv::purchases

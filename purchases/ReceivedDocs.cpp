@@ -184,9 +184,16 @@ void TDMMydReq::GetRequestDocs()
 void TDMMydReq::FillClientDataset()
 {
     m_rows.clear();
+    m_cancellations.clear();
     PMydataRec = 0;
     try {
-        m_rows = FlattenRequestedDoc(TMyDataXMLParser().ParseRequestedDoc(reply));
+        const TRequestedDoc page = TMyDataXMLParser().ParseRequestedDoc(reply);
+        m_rows = FlattenRequestedDoc(page);
+        for (const TInvoice& inv : page.Invoices)
+            if (inv.CancelledByMark != 0)
+                m_cancellations.insert(QString::number(inv.Mark), {inv.CancelledByMark, {}});
+        for (const TCancelledInvoice& c : page.CancelledInvoices)
+            m_cancellations.insert(QString::number(c.InvoiceMark), {c.CancellationMark, c.CancellationDate});
     } catch (const std::exception& e) {
         PMessInt = 1;
         PMessError = UnreadableReply;
@@ -293,9 +300,18 @@ void TDMMydReq::CheckInsSupliers()
 void TDMMydReq::InstoPurch()
 {
     PurchasesWritten = 0;
+    PurchasesReversed = 0;
     LeftOut.clear();
     const QList<TReqDocRow> docs = ReqDocColumns().readAll(m_db.exec(documentViewSql(), {qint64(0)}));
     TPurchaseWriter writer(m_db);
+    // Purchases booked by an earlier run whose cancellation this reply brings.
+    for (auto it = m_cancellations.cbegin(); it != m_cancellations.cend(); ++it) {
+        const QDate day = it->day.isValid() ? it->day : Clock::current().now().date();
+        Transaction tx(m_db);
+        const bool reversed = writer.ReverseStored(it.key(), it->mark, day);
+        tx.commit();
+        PurchasesReversed += reversed ? 1 : 0;
+    }
     for (const TReqDocRow& doc : docs) {
         if (writer.MarkStored(doc.Mark))
             continue;
@@ -325,12 +341,14 @@ void TDMMydReq::InstoPurch()
         totals.Deductions = doc.totalDeductionsAmount;
         totals.Gross = doc.totalGrossValue;
         TPurchaseWriter::SetTotals(p, totals, TPurchaseWriter::SignOfType(p.MyData_invoiceTypeID));
+        if (const auto cancelled = m_cancellations.constFind(doc.Mark); cancelled != m_cancellations.cend())
+            p.CancelledByMark = cancelled->mark;
         Transaction tx(m_db);
         writer.Write(p);
         tx.commit();
         ++PurchasesWritten;
     }
-    if (PurchasesWritten > 0)
+    if (PurchasesWritten > 0 || PurchasesReversed > 0)
         BroadcastFormMessage(Msg::WM_REFRESH_TAKINGS);
 }
 

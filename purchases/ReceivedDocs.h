@@ -5,6 +5,7 @@
 #include "shell/db/ColumnMap.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -98,13 +99,17 @@ public:
     // A purchase and its supplier movement for each kept document not yet in
     // Purchases, each document in one transaction, with the net and VAT of
     // the document's summary. A document whose issuer is no counterparty is
-    // left out (LeftOut) and waits for the next run.
+    // left out (LeftOut) and waits for the next run. A document the reply
+    // reports cancelled is kept as a cancelled purchase without a movement,
+    // and one booked before is reversed (PurchasesReversed), as the bridge
+    // does.
     void InstoPurch();
 
     QString PMessError;
     int PMessInt = 0;
     int PMydataRec = 0;
     int PurchasesWritten = 0;
+    int PurchasesReversed = 0; // booked before, reported cancelled by this reply
     QStringList UnresolvedIssuers;
     QStringList RefusedIssuers; // IssuerRefused texts
     QStringList LeftOut; // MARKs
@@ -147,6 +152,13 @@ private:
     TCustomerSettings m_customerSettings;
     std::optional<TGsisService> m_gsis;
     QList<TReqDocRow> m_rows;
+    // The documents of the last reply that myDATA reports cancelled: the
+    // cancellation's MARK and day (invalid when only the document said so).
+    struct SeenCancellation {
+        qint64 mark = 0;
+        QDate day;
+    };
+    QHash<QString, SeenCancellation> m_cancellations;
 };
 
 } // namespace qv::purchases

@@ -360,6 +360,47 @@ TEST_P(ReceivedDownload, ADocumentOfThreeLinesIsStoredWithItsSummary)
     EXPECT_EQ(count(QStringLiteral("CUSTOMERS WHERE VatNum = '094019245'")), 1) << "a known issuer is not created again";
 }
 
+// What myDATA reports cancelled is not booked: a document that comes with its
+// cancellation is kept as cancelled without a movement, and one booked by an
+// earlier run is reversed when a later reply brings its cancellation; a
+// cancellation met again reverses nothing twice.
+TEST_P(ReceivedDownload, ACancelledDocumentIsNotBookedAndOneBookedBeforeIsReversed)
+{
+    const qint64 cancelledAtOnce = FirstMark + 1;
+    mydata.setDocuments(FirstMark, 2);
+    mydata.setCancelledByOf([&](qint64 mark) { return mark == cancelledAtOnce ? 900001LL : 0LL; });
+    TDMMydReq first(db());
+    run(first);
+    EXPECT_EQ(first.PurchasesWritten, 2);
+    EXPECT_EQ(first.PurchasesReversed, 0);
+    const auto purchase = [&](qint64 mark) {
+        return FirstRow(db().exec(QStringLiteral("SELECT * FROM Purchases WHERE Mark = ?"), {QString::number(mark)}));
+    };
+    const auto movements = [&](qint64 mark) {
+        return db().scalar(QStringLiteral("SELECT COALESCE(SUM(TkngsCredit), 0) - COALESCE(SUM(TkngsDebit), 0) AS N FROM TAKINGS "
+                                          "WHERE TypeKind = 1 AND CustID = ?"),
+                           {purchase(mark).integer("CustID")})
+            .toDouble();
+    };
+    EXPECT_EQ(purchase(cancelledAtOnce).longInteger("CancelledByMark"), 900001);
+    EXPECT_TRUE(purchase(FirstMark).isNull("CancelledByMark"));
+    EXPECT_DOUBLE_EQ(movements(FirstMark), 124) << "only the document not cancelled is in the supplier's account";
+
+    // The next reply brings the first document's cancellation.
+    mydata.setDocuments(FirstMark + 2, 1);
+    mydata.setCancelledByOf({});
+    mydata.setCancellations({{FirstMark, 900002LL}});
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        TDMMydReq later(db());
+        this->run(later);
+        EXPECT_EQ(later.PurchasesReversed, run == 0 ? 1 : 0);
+        EXPECT_EQ(purchase(FirstMark).longInteger("CancelledByMark"), 900002);
+        EXPECT_DOUBLE_EQ(movements(FirstMark), 124) << "the first reversed, the third booked";
+        EXPECT_EQ(count(QStringLiteral("TAKINGS WHERE TypeKind = 1")), 3) << "two purchases and one reversal";
+    }
+}
+
 TEST_P(ReceivedDownload, RefusalsLeaveTheTablesAsTheyWere)
 {
     mydata.setDocuments(FirstMark, 1);
