@@ -37,8 +37,11 @@ IniDocument::Line IniDocument::parseLine(const QString& text)
 IniDocument IniDocument::parse(const QByteArray& bytes)
 {
     IniDocument doc;
+    // Every leading mark goes, however many an editor left: with one taken
+    // off, the decoder would drop the next and keep the rest in the first
+    // line, which then reads otherwise once written back behind one mark.
     QByteArrayView body(bytes);
-    if (body.startsWith(Bom)) {
+    while (body.startsWith(Bom)) {
         doc.m_bom = true;
         body = body.sliced(Bom.size());
     }

@@ -27,7 +27,10 @@ QList<QPair<QString, QString>> namesIn(const QByteArray& bytes)
     QList<QPair<QString, QString>> names;
     QString section;
     for (const QString& raw : QString::fromUtf8(bytes).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
-        const QString line = raw.trimmed();
+        QString line = raw.trimmed();
+        // The first line may carry byte-order marks before its name.
+        while (line.startsWith(QChar(0xFEFF)))
+            line = line.mid(1).trimmed();
         if (line.startsWith(QLatin1Char('['))) {
             const qsizetype close = line.lastIndexOf(QLatin1Char(']'));
             section = (close > 0 ? line.mid(1, close - 1) : line.mid(1)).trimmed();

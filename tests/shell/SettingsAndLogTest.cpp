@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,6 +161,66 @@ TEST(IniFiles, AnOversizedFileIsNotReadAndANumberThatIsNotOneIsLogged)
     EXPECT_FALSE(IniFile(SettingsFile::Connection).write(QStringLiteral("DbConnect"), QStringLiteral("CLOUD"), QStringLiteral("0")));
     EXPECT_EQ(home.read(QStringLiteral("cSr.dat")), big);
     EXPECT_TRUE(home.read(logFile).contains(QStringLiteral("δεν διαβάστηκε")));
+}
+
+// Byte-order marks at the start of a file, however many, are one mark: the
+// file reads the same before and after a write of another key (a mark left in
+// the first line made "[config]" a section only every other read).
+TEST(IniFiles, LeadingByteOrderMarksReadTheSameAfterAWrite)
+{
+    test::TestHome home;
+    const QByteArray mark = "\xEF\xBB\xBF";
+    for (int marks = 0; marks <= 4; ++marks) {
+        SCOPED_TRACE(marks);
+        const QByteArray file = mark.repeated(marks) + "[config]\r\nAutoBackup=0\r\n";
+        QFile out(home.file(QStringLiteral("cfg.dat")));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(file);
+        out.close();
+        IniFile cfg(SettingsFile::Config);
+        EXPECT_EQ(cfg.value(QStringLiteral("Config"), QStringLiteral("AutoBackup")), QStringLiteral("0"));
+        for (int write = 0; write < 2; ++write) {
+            ASSERT_TRUE(cfg.write(QStringLiteral("Config"), QStringLiteral("Theme"), QStringLiteral("Fusion")));
+            EXPECT_EQ(cfg.value(QStringLiteral("Config"), QStringLiteral("AutoBackup")), QStringLiteral("0"));
+            EXPECT_EQ(cfg.value(QStringLiteral("Config"), QStringLiteral("Theme")), QStringLiteral("Fusion"));
+        }
+        // The file keeps one mark when it had any.
+        const QByteArray written = [&] {
+            QFile in(home.file(QStringLiteral("cfg.dat")));
+            return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        }();
+        EXPECT_EQ(written.startsWith(mark), marks > 0);
+        EXPECT_FALSE(written.mid(3).startsWith(mark));
+    }
+}
+
+// Whatever the bytes, what is read reads the same from the text written back:
+// random files of marks (whole and cut), headers, pairs, comments, Greek and
+// every kind of line end.
+TEST(IniFiles, AnyFileReadsTheSameFromWhatItWritesBack)
+{
+    const QList<QByteArray> marks{"\xEF\xBB\xBF", "\xEF\xBB", "\xBF", "\xEF"};
+    const QList<QByteArray> pieces{"\xEF\xBB\xBF", "[", "]", "config", "Κλειδί", "=", "0", " ", "\t", ";", "#", "\r\n",
+                                   "\n", "\r", "AutoBackup", "\xFF", "\xE2\x80\x8B", "\xC2\xA0"};
+    std::mt19937 random(20260302);
+    for (int n = 0; n < 20000; ++n) {
+        QByteArray bytes;
+        for (int i = int(random() % 5); i > 0; --i)
+            bytes += marks[int(random() % marks.size())];
+        const int count = int(random() % 16);
+        for (int i = 0; i < count; ++i)
+            bytes += pieces[int(random() % pieces.size())];
+        const IniDocument read = IniDocument::parse(bytes);
+        const IniDocument reread = IniDocument::parse(read.toBytes());
+        for (const char* section : {"config", "Κλειδί", "", "0"}) {
+            for (const char* key : {"AutoBackup", "Κλειδί", "0", "config"}) {
+                const QString s = QString::fromUtf8(section);
+                const QString k = QString::fromUtf8(key);
+                ASSERT_EQ(read.value(s, k), reread.value(s, k)) << bytes.toHex().toStdString();
+                ASSERT_EQ(read.hasSection(s), reread.hasSection(s)) << bytes.toHex().toStdString();
+            }
+        }
+    }
 }
 
 TEST(DailyLog, WritesOneUtf8LinePerCallIntoTheDaysFile)
