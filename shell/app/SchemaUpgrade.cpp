@@ -9,6 +9,7 @@
 #include "shell/db/DatabaseSchema.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
 #include <pugixml.hpp>
@@ -17,7 +18,9 @@ namespace qv {
 
 namespace {
 
-constexpr int FirstUpgradingVersion = 130500;
+// The last version that ran no upgrade: 1.3.0.500, or 130500 written without dots.
+const QList<int> LastVersionWithoutUpgrades{1, 3, 0, 500};
+constexpr int LastDotlessVersionWithoutUpgrades = 130500;
 const QString ShippedFile = QStringLiteral(":/schema/dbupd.xml");
 
 QString trimmedText(const pugi::xml_node& node) { return QString::fromUtf8(node.text().get()).trimmed(); }
@@ -106,7 +109,7 @@ QString InstallDbUpdateFile()
     return target;
 }
 
-int InstalledVersionNumber()
+QList<int> InstalledVersion()
 {
     IniFile rgrw(SettingsFile::Workstation);
     QString text = rgrw.readString(QStringLiteral("MainModule"), QStringLiteral("CurrentVersion"), QString());
@@ -114,11 +117,29 @@ int InstalledVersionNumber()
         text = GetFileVersionText();
         rgrw.write(QStringLiteral("MainModule"), QStringLiteral("CurrentVersion"), text);
     }
-    bool ok = false;
-    const int number = QString(text).remove(QLatin1Char('.')).toInt(&ok);
-    if (!ok)
-        throw Error(QStringLiteral("Η έκδοση '%1' του σταθμού εργασίας δεν είναι αριθμός.").arg(text));
-    return number;
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    QList<int> parts;
+    for (const QString& part : text.split(QLatin1Char('.'))) {
+        if (!digits.match(part).hasMatch())
+            throw Error(QStringLiteral("Η έκδοση '%1' του σταθμού εργασίας δεν είναι αριθμός.").arg(text));
+        parts << part.toInt();
+    }
+    return parts;
+}
+
+bool VersionRunsUpgrades(const QList<int>& version)
+{
+    if (version.size() == 1)
+        return version.front() > LastDotlessVersionWithoutUpgrades;
+    // Part by part, a missing part read as 0: 2.0.1.5 is above 1.3.0.500,
+    // though its digits (2015) are not above 130500.
+    for (qsizetype i = 0; i < std::max(version.size(), LastVersionWithoutUpgrades.size()); ++i) {
+        const int mine = i < version.size() ? version[i] : 0;
+        const int last = i < LastVersionWithoutUpgrades.size() ? LastVersionWithoutUpgrades[i] : 0;
+        if (mine != last)
+            return mine > last;
+    }
+    return false;
 }
 
 int TSchemaUpgrade::currentVersion()
@@ -130,7 +151,7 @@ void TSchemaUpgrade::ApplyDbUpdates(int clientRole)
 {
     if (clientRole != 0)
         return;
-    if (InstalledVersionNumber() <= FirstUpgradingVersion)
+    if (!VersionRunsUpgrades(InstalledVersion()))
         return;
     if (!m_db.tableExists(QStringLiteral("DBVersion")))
         throw Error(OlderDatabase);

@@ -31,7 +31,7 @@ QString InstallDbUpdateFile();
 
 // Brings the schema up to date with the upgrade file: only on the server
 // workstation (clientRole 0) and only past version 1.3.0.500 of the program
-// (RgRw.dat CurrentVersion). Every command above DBVersion.VersionId runs in
+// (RgRw.dat CurrentVersion, VersionRunsUpgrades). Every command above DBVersion.VersionId runs in
 // its own transaction, in ascending order; the first one that fails is shown
 // and stops the upgrade, so no later command moves the version past it.
 // Raises qv::Error for the conditions that keep the upgrade from starting.
@@ -54,9 +54,15 @@ private:
     Database& m_db;
 };
 
-// RgRw.dat [MainModule] CurrentVersion without its dots, as a number. A
-// missing value is the running program's own version, which is written.
-// Raises qv::Error when the value is not a number.
-int InstalledVersionNumber();
+// RgRw.dat [MainModule] CurrentVersion as its numbers ("2.0.1.5": 2, 0, 1,
+// 5). A missing value is the running program's own version, which is
+// written. Raises qv::Error when a part is not a number.
+QList<int> InstalledVersion();
+
+// Whether a version is past the last one that ran no upgrade, 1.3.0.500:
+// compared part by part (a missing part is 0), not by its digits run
+// together, which put 2.0.1.5 (2015) below 130500. A version written without
+// dots is the old form, those digits: above 130500.
+bool VersionRunsUpgrades(const QList<int>& version);
 
 } // namespace qv

@@ -110,6 +110,36 @@ TEST_P(SchemaUpgradeTest, GatesAndRefusals)
     }
 }
 
+// The installed version decides part by part whether the upgrade runs: a
+// release numbered 2.0.1.5 runs it, though its digits (2015) are below 130500.
+TEST_P(SchemaUpgradeTest, TheInstalledVersionIsComparedPartByPart)
+{
+    struct Case {
+        const char* version;
+        bool runs;
+    } cases[] = {
+        {"1.3.0.500", false}, {"1.3.0.501", true}, {"1.2.9.999", false}, {"1.3.1.615", true},
+        {"2.0.1.5", true},    {"1.3.1.5", true},   {"1.3.10.1", true},   {"10.0", true},
+        {"1.3", false},       {"1.3.0.500.1", true}, {"130500", false},  {"130501", true},
+    };
+    home.write(QStringLiteral("dbupd.xml"), file({command(Local + 6, step(Local + 6))}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        db().execRaw(QStringLiteral("DELETE FROM RAN"));
+        db().execRaw(QStringLiteral("UPDATE DBVersion SET VersionId = %1").arg(Local + 5));
+        home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\nCurrentVersion=%1\n").arg(QLatin1String(c.version)));
+        TSchemaUpgrade(db()).ApplyDbUpdates(0);
+        EXPECT_EQ(ran(), c.runs ? QList<int>{Local + 6} : QList<int>{});
+    }
+    // A part that is no number stops the start as before.
+    for (const char* version : {"abc", "1..3", "1.3.x.500", "1.3.0.-1", "2.0 beta"}) {
+        SCOPED_TRACE(version);
+        home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nCurrentVersion=%1\n").arg(QLatin1String(version)));
+        EXPECT_THROW(TSchemaUpgrade(db()).ApplyDbUpdates(0), Error);
+    }
+    EXPECT_TRUE(prompt.shown().isEmpty());
+}
+
 TEST_P(SchemaUpgradeTest, MissingInstalledVersionIsThisProgramsAndIsWritten)
 {
     home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\n"));
