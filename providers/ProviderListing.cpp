@@ -77,19 +77,22 @@ QVariantList ProviderListingValues(const TProviderSelection& s)
             dayOrNull(s.paroxosStartDate)};
 }
 
+QString ProviderListingText(Database& db, const TProviderSelection& selection)
+{
+    QString sql = ProviderListingSql(db);
+    if (!selection.conditions.isEmpty())
+        sql += QStringLiteral(" AND ") + selection.conditions.where();
+    return sql + QStringLiteral(" ORDER BY MyData_DHissueDate, InvID");
+}
+
 namespace {
 
 std::vector<TProviderDocumentRow> readListing(Database& db, const TProviderSelection& s)
 {
-    QString sql = ProviderListingSql(db);
     QVariantList values = ProviderListingValues(s);
-    if (!s.conditions.isEmpty()) {
-        sql += QStringLiteral(" AND ") + s.conditions.where();
-        values += s.conditions.values();
-    }
-    sql += QStringLiteral(" ORDER BY MyData_DHissueDate, InvID");
+    values += s.conditions.values();
     std::vector<TProviderDocumentRow> rows;
-    for (const DbRow& row : AllRows(db.exec(sql, values)))
+    for (const DbRow& row : AllRows(db.exec(ProviderListingText(db, s), values)))
         rows.push_back(TProviderDocumentRow::fromRow(row));
     return rows;
 }

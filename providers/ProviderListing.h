@@ -68,6 +68,9 @@ struct TProviderSelection {
 // take ProviderListingValues(). Callers add " AND (condition)".
 QString ProviderListingSql(Database& db);
 QVariantList ProviderListingValues(const TProviderSelection& selection);
+// The whole statement a selection lists with: the text above, its conditions
+// and its order; its values are ProviderListingValues() and the conditions'.
+QString ProviderListingText(Database& db, const TProviderSelection& selection);
 
 // The listed documents, by issue date and document id.
 std::vector<TProviderDocumentRow> ReadProviderListing(Database& db, const TProviderSelection& selection);

@@ -60,6 +60,12 @@ std::optional<TProviderDocumentRow> TProviderModule::current(const TProviderDocu
 
 void TProviderModule::showFailure(const std::exception& e) { UserPrompt::current().error(ErrorWithKind(e)); }
 
+void TProviderModule::logListingStatement()
+{
+    // The statement's text alone: its values (dates, a document's id) are not in it.
+    WriteDailyLog(ProviderListingText(m_db, m_selection), LogCategory::SqlError);
+}
+
 qint64 TProviderModule::MarkNumber(const QString& mark)
 {
     bool numeric = false;
@@ -71,7 +77,7 @@ qint64 TProviderModule::MarkNumber(const QString& mark)
 
 void TProviderModule::runOver(const std::function<bool(const TProviderDocumentRow&)>& wanted,
                               const std::function<bool(const TProviderDocumentRow&)>& work,
-                              const QString& logLabel)
+                              const QString& logLabel, const std::function<void()>& listed)
 {
     try {
         if (!m_open)
@@ -83,11 +89,13 @@ void TProviderModule::runOver(const std::function<bool(const TProviderDocumentRo
     if (m_rows.empty())
         return;
 
-    std::vector<TProviderDocumentRow> pending;
-    for (const TProviderDocumentRow& row : m_rows)
-        if (wanted(row))
-            pending.push_back(row);
     try {
+        if (listed)
+            listed();
+        std::vector<TProviderDocumentRow> pending;
+        for (const TProviderDocumentRow& row : m_rows)
+            if (wanted(row))
+                pending.push_back(row);
         if (pending.empty()) {
             fire();
         } else {

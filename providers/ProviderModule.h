@@ -68,15 +68,19 @@ protected:
     // The document as the listing shows it now (read afresh before it goes).
     std::optional<TProviderDocumentRow> current(const TProviderDocumentRow& listed) const;
 
-    // The frame of a run: an empty listing does nothing; a listing without
-    // a row the run wants fires the event; else each wanted row goes to work
-    // in listing order until work answers false. A failure ends the run, is
-    // written to the daily log as "<logLabel>: kind\r\nmessage" (when a label
-    // is given) and shown as kind and message. The listing is read again at
-    // the end, also after a failure. Each post is recorded before it goes
-    // out, so a run refuses to start inside an open transaction.
+    // The frame of a run: an empty listing does nothing; else listed runs
+    // (when given), then a listing without a row the run wants fires the
+    // event, and otherwise each wanted row goes to work in listing order until
+    // work answers false. A failure ends the run, is written to the daily log
+    // as "<logLabel>: kind\r\nmessage" (when a label is given) and shown as
+    // kind and message. The listing is read again at the end, also after a
+    // failure. Each post is recorded before it goes out, so a run refuses to
+    // start inside an open transaction.
     void runOver(const std::function<bool(const TProviderDocumentRow&)>& wanted,
-                 const std::function<bool(const TProviderDocumentRow&)>& work, const QString& logLabel = {});
+                 const std::function<bool(const TProviderDocumentRow&)>& work, const QString& logLabel = {},
+                 const std::function<void()>& listed = {});
+    // Writes the statement the listing is read with to the "sql_error" daily log.
+    void logListingStatement();
     // Shows a failure as the transmissions show it: its kind and its message.
     static void showFailure(const std::exception& e);
 

@@ -91,7 +91,8 @@ void TQebJSONDMEpsilon::aSendTo_Paroxos()
 void TQebJSONDMEpsilon::aCancelTo_Paroxos()
 {
     runOver([](const TProviderDocumentRow& row) { return row.sInfo == 3; },
-            [this](const TProviderDocumentRow& row) { return cancelDocument(row); }, QStringLiteral("ASendCancelToEpsilon"));
+            [this](const TProviderDocumentRow& row) { return cancelDocument(row); }, QStringLiteral("ASendCancelToEpsilon"),
+            [this] { logListingStatement(); });
 }
 
 bool TQebJSONDMEpsilon::sendDocument(const TProviderDocumentRow& listed)

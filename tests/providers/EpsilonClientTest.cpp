@@ -391,6 +391,33 @@ TEST_P(EpsilonClientTest, ATransmittedDocumentIsCancelled)
     EXPECT_EQ(state(301), 4);
 }
 
+// The cancellation run writes the statement it lists its documents with to
+// the "sql_error" daily log once it has documents, whether or not one is due;
+// the send run writes nothing there, nor a run over an empty listing.
+TEST_P(EpsilonClientTest, ACancellationRunWritesItsListingStatementToTheSqlLog)
+{
+    const QString log = QStringLiteral("log/sql_error_20240310.log");
+    module()->aSendTo_Paroxos();
+    EXPECT_TRUE(home->read(log).isEmpty());
+
+    auto nothing = std::make_unique<TQebJSONDMEpsilon>(db(), session.get());
+    TProviderSelection none = selection();
+    none.conditions.add(QStringLiteral("(InvID = ?)"), {999});
+    nothing->setSelection(none);
+    nothing->aCancelTo_Paroxos();
+    EXPECT_TRUE(home->read(log).isEmpty());
+
+    markForCancellation(301);
+    const std::unique_ptr<TQebJSONDMEpsilon> cancelling = module();
+    cancelling->aCancelTo_Paroxos();
+    EXPECT_EQ(state(301), 4);
+    cancelling->aCancelTo_Paroxos(); // nothing due any more: listed all the same
+    const QString line = ProviderListingText(db(), cancelling->selection());
+    EXPECT_TRUE(line.startsWith(QStringLiteral("SELECT ")));
+    EXPECT_EQ(home->read(log), QStringLiteral("10/03/2024 %1\t%2\r\n10/03/2024 %1\t%2\r\n")
+                                   .arg(clock->now().toString(QStringLiteral("hh:mm:ss")), line));
+}
+
 QV_INSTANTIATE_ENGINES(EpsilonClientTest);
 
 } // namespace
