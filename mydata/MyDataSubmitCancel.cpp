@@ -109,8 +109,10 @@ void TMyDataSubmitDM::cancelDocument(const TMyDataListingRow& row)
         response.prepend_child(QByteArray(prefix + "invoiceMark").constData()).text().set(FInvMARK.toUtf8().constData());
         break;
     }
-    const QByteArray formatted = submit::formattedRoot(replyDoc);
-    FRespFileName = archive(FRespFileName, submit::ArchiveDeclaration + formatted, ArchiveRenumber::Numbered);
+    // Its root written out as it is held, not re-indented (see processSendReply).
+    FRespFileName = archive(FRespFileName,
+                            submit::ArchiveDeclaration + mydata::TXMLNode(root, mydata::NodeLayout{}).xml(),
+                            ArchiveRenumber::Numbered);
     const mydata::TXMLResponseDoc response = mydata::GetResponseDoc(replyDoc);
     ProcessCancelResponse(row, response, FInvMARK);
 }

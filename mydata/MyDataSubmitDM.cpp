@@ -37,11 +37,6 @@ QString statusText(const HttpResponse& reply)
     return (QString::number(reply.status) + QLatin1Char(' ') + reply.reason).trimmed();
 }
 
-QByteArray formattedRoot(mydata::TXMLDocument& document)
-{
-    return mydata::FormatXMLData(mydata::TXMLNode(document.root(), mydata::NodeLayout{}).xml());
-}
-
 } // namespace submit
 
 // ---- creation ------------------------------------------------------------------------

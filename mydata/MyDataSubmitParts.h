@@ -26,9 +26,6 @@ void showRunError(const std::exception_ptr& error);
 // The words an HTTP client uses for a status it treats as an error.
 QString statusText(const HttpResponse& reply);
 
-// The reply's markup, re-indented, without declaration.
-QByteArray formattedRoot(mydata::TXMLDocument& document);
-
 // "code - message" lines of the first response's errors under the heading.
 // With zeroValueRule every error first replaces what was collected with the
 // sentence that zero-valued documents cannot be sent.

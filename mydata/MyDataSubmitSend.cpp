@@ -210,6 +210,9 @@ void TMyDataSubmitDM::aSubmitData(const TMyDataListingRow& row, const QByteArray
 
 void TMyDataSubmitDM::processSendReply(const TMyDataListingRow& row, const HttpResponse& reply)
 {
+    // Archived and stored as it came, never written out again: re-indented,
+    // a reply nested n deep grows by n squared (70 KB became 200 MB).
+    FRespFileName = archive(FRespFileName, reply.body, ArchiveRenumber::AfterTime);
     mydata::TXMLDocument replyDoc;
     std::optional<mydata::TXMLResponseDoc> response;
     try {
@@ -217,15 +220,11 @@ void TMyDataSubmitDM::processSendReply(const TMyDataListingRow& row, const HttpR
         if (response->count() == 0)
             throw Error(QStringLiteral("Η απάντηση του myDATA δεν έχει στοιχείο response."));
     } catch (const Error& e) {
-        // Kept as it came, so that what myDATA answered can still be read;
-        // nothing of it is stored, and the document counts as not confirmed.
-        FRespFileName = archive(FRespFileName, reply.body, ArchiveRenumber::AfterTime);
+        // Nothing of it is stored, and the document counts as not confirmed.
         storeNotConfirmed(row, e.message());
         return;
     }
-    const QByteArray formatted = submit::formattedRoot(replyDoc);
-    FRespFileName = archive(FRespFileName, submit::ArchiveDeclaration + formatted, ArchiveRenumber::AfterTime);
-    ProcessResponse(row, *response, QString::fromUtf8(formatted));
+    ProcessResponse(row, *response, QString::fromUtf8(reply.body));
 }
 
 void TMyDataSubmitDM::SetTransmissionFailure(const TMyDataListingRow& row)

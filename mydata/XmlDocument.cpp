@@ -61,7 +61,7 @@ void TXMLDocument::loadXml(const QByteArray& text, const QString& whatFor)
         const QString what = whatFor.isEmpty() ? QStringLiteral("Το κείμενο") : whatFor;
         throw Error(QStringLiteral("%1 δεν είναι έγκυρο XML (%2).").arg(what, *problem));
     }
-    m_doc.reset(parsed);
+    m_doc = std::move(parsed);
     const pugi::xml_node decl = m_doc.first_child();
     if (decl.type() == pugi::node_declaration) {
         m_version = QString::fromUtf8(decl.attribute("version").value());

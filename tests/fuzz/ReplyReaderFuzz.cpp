@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         body = body.sliced(3);
     require(QUtf8StringView(body).isValidUtf8());
 
-    // The archived form (re-indented root) reads the same.
-    const QByteArray archived = FormatXMLData(TXMLNode(document.root(), NodeLayout{}).xml());
+    // The root written out as held (a cancellation's archived form) reads the same.
+    const QByteArray archived = TXMLNode(document.root(), NodeLayout{}).xml();
     TXMLDocument again;
     QString second;
     try {

@@ -8,6 +8,7 @@
 #include "shell/db/Transaction.h"
 #include "shell/security/NoCoreDump.h"
 #include "tests/mydata/XmlTestSupport.h"
+#include "tests/support/PeakMemory.h"
 
 #include <QCryptographicHash>
 #include <QSignalSpy>
@@ -466,9 +467,10 @@ TEST_P(SubmitRunTest, CancellationsAreArchivedNumberedAndStored)
     EXPECT_EQ(state(201), 4);
     EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Διαβιβάστηκαν 2 ακυρώσεις παραστατικών στο MyData.")});
     const QString reply = archived(QStringLiteral("Response_ΤΙΠ-201_cancel.xml"));
-    EXPECT_TRUE(reply.contains(QStringLiteral("<response>\n    <invoiceMark>400001000000001</invoiceMark>\n"
-                                              "    <cancelSendDate>2024-03-10T12:30:00.000</cancelSendDate>\n"
-                                              "    <cancellationMark>400009000000001</cancellationMark>")))
+    EXPECT_TRUE(reply.startsWith(Declaration + QStringLiteral("<ResponseDoc")));
+    EXPECT_TRUE(reply.contains(QStringLiteral("<response><invoiceMark>400001000000001</invoiceMark>"
+                                              "<cancelSendDate>2024-03-10T12:30:00.000</cancelSendDate>"
+                                              "<cancellationMark>400009000000001</cancellationMark>")))
         << reply.toStdString();
     EXPECT_TRUE(logText().contains(QStringLiteral("800123456 CancelSubmissionSTART: 201(cds:201)")));
 
@@ -493,6 +495,40 @@ TEST_P(SubmitRunTest, CancellationsAreArchivedNumberedAndStored)
 // A cancellation's post is recorded and committed before it goes out, as a
 // summary's is; inside an open transaction the run is refused; a repeat that
 // myDATA answers with the cancellation it made before is stored as such.
+// A success whose reply nests an element of no meaning 20,000 deep is stored
+// and archived as it came, at the cost of its size: re-indented, it grew to
+// about 800 MB (each line indented by its depth), took gigabytes and aborted
+// the run with the acceptance unstored. Its cancellation's reply, nested near
+// the 1 MiB cap (140,000 deep), is archived as it is held, without
+// indentation, and read without a call per level.
+TEST_P(SubmitRunTest, ADeeplyNestedReplyCostsAFewTimesItsSize)
+{
+    stageInvoice(101);
+    mydata->setNestingAfterResponses(20000);
+    const QString nesting = QStringLiteral("<a>").repeated(20000) + QStringLiteral("</a>").repeated(20000);
+    const long before = test::PeakMemoryKb();
+    module()->aSendTo_myDATA();
+    EXPECT_LT(test::PeakMemoryKb() - before, 32 * 1024) << "kilobytes more at the peak";
+
+    EXPECT_EQ(state(101), 0);
+    const QString mark = header(101).value("mydata_dhmark").toString();
+    EXPECT_FALSE(mark.isEmpty());
+    const QString stored = header(101).value("mydata_invxmlresponse").toString();
+    EXPECT_EQ(stored, archived(QStringLiteral("Response_ΤΙΠ-101_123000.xml")));
+    EXPECT_TRUE(stored.endsWith(QStringLiteral("</statusCode></response>") + nesting + QStringLiteral("</ResponseDoc>")));
+    EXPECT_LT(stored.size(), nesting.size() + 1000);
+
+    markForCancellation(101, mark);
+    mydata->setNestingAfterResponses(140000);
+    const long beforeCancel = test::PeakMemoryKb();
+    module()->aCancel_myDATA();
+    EXPECT_LT(test::PeakMemoryKb() - beforeCancel, 64 * 1024) << "kilobytes more at the peak";
+    EXPECT_EQ(state(101), 4);
+    const QString cancelReply = archived(QStringLiteral("Response_ΤΙΠ-101_cancel.xml"));
+    EXPECT_TRUE(cancelReply.contains(QStringLiteral("<invoiceMark>%1</invoiceMark>").arg(mark)));
+    EXPECT_LT(cancelReply.size(), 140000 * 7 + 1000);
+}
+
 TEST_P(SubmitRunTest, ACancellationIsRecordedBeforeItsPostAndARepeatGivesItsMark)
 {
     stageInvoice(201);

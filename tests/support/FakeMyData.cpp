@@ -195,6 +195,22 @@ FakeMyData::Answer FakeMyData::take()
     return m_script.isEmpty() ? m_default : m_script.dequeue();
 }
 
+void FakeMyData::setNestingAfterResponses(int depth)
+{
+    QMutexLocker lock(&m_mutex);
+    m_nesting = depth;
+}
+
+FakeReply FakeMyData::answerWith(const QByteArray& responses) const
+{
+    int depth = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        depth = m_nesting;
+    }
+    return xmlReply(responseDoc(responses + QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth)));
+}
+
 bool FakeMyData::authorised(const FakeRequest& request) const
 {
     return QString::fromUtf8(request.header("aade-user-id")) == m_userId
@@ -249,21 +265,21 @@ FakeReply FakeMyData::sendInvoices(const FakeRequest& request)
         hook(requests);
 
     if (!schemaErrors.isEmpty())
-        return xmlReply(responseDoc(errorResponse(1, QStringLiteral("XMLSyntaxError"), {{schemaErrors.left(500), 101}})));
+        return answerWith(errorResponse(1, QStringLiteral("XMLSyntaxError"), {{schemaErrors.left(500), 101}}));
     switch (answer) {
     case Answer::Accept:
-        return xmlReply(responseDoc(responses));
+        return answerWith(responses);
     case Answer::Reject: {
         QByteArray refused;
         for (int i = 1; i <= uids.size(); ++i)
             refused += errorResponse(i, QStringLiteral("ValidationError"),
                                      {{QStringLiteral("Το ΑΦΜ του λήπτη δεν είναι έγκυρο"), 102},
                                       {QStringLiteral("Invalid 'quoted' <value> & more"), 203}});
-        return xmlReply(responseDoc(refused));
+        return answerWith(refused);
     }
     case Answer::TechnicalError:
-        return xmlReply(responseDoc(errorResponse(1, QStringLiteral("TechnicalError"),
-                                                  {{QStringLiteral("Service temporarily unavailable"), 0}})));
+        return answerWith(
+            errorResponse(1, QStringLiteral("TechnicalError"), {{QStringLiteral("Service temporarily unavailable"), 0}}));
     default:
         return *statusReply(answer);
     }
@@ -301,16 +317,16 @@ FakeReply FakeMyData::cancelInvoice(const FakeRequest& request)
     if (const auto status = statusReply(answer))
         return *status;
     if (before && answer == Answer::Accept)
-        return xmlReply(responseDoc(errorResponse(
+        return answerWith(errorResponse(
             1, QStringLiteral("ValidationError"),
             {{QStringLiteral("Invoice with mark %1 is already cancelled (cancellation mark %2)").arg(mark).arg(before->cancellationMark),
-              220}})));
+              220}}));
     if (answer != Answer::Accept || mark.isEmpty())
-        return xmlReply(responseDoc(errorResponse(
+        return answerWith(errorResponse(
             1, QStringLiteral("ValidationError"),
-            {{QStringLiteral("Το παραστατικό με ΜΑΡΚ %1 δεν μπορεί να ακυρωθεί").arg(mark), 219}})));
-    return xmlReply(responseDoc("<response><cancellationMark>" + QByteArray::number(cancellationMark)
-                                + "</cancellationMark><statusCode>Success</statusCode></response>"));
+            {{QStringLiteral("Το παραστατικό με ΜΑΡΚ %1 δεν μπορεί να ακυρωθεί").arg(mark), 219}}));
+    return answerWith("<response><cancellationMark>" + QByteArray::number(cancellationMark)
+                      + "</cancellationMark><statusCode>Success</statusCode></response>");
 }
 
 } // namespace qv::test

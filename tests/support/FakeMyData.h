@@ -67,6 +67,9 @@ public:
     // Accept, Reject, or one of the answers without a ResponseDoc.
     void setCancelAnswer(Answer answer);
     void setFirstMark(qint64 mark) { m_nextMark = mark; }
+    // Every ResponseDoc given from now on also holds, after its responses, an
+    // element of no meaning nested depth deep (0, the default: none).
+    void setNestingAfterResponses(int depth);
 
     FakePeer& peer() { return m_peer; }
     QList<Received> received() const;
@@ -93,6 +96,8 @@ public:
 
 private:
     FakeReply sendInvoices(const FakeRequest& request);
+    // A ResponseDoc of these responses, with the nesting after them.
+    FakeReply answerWith(const QByteArray& responses) const;
     FakeReply cancelInvoice(const FakeRequest& request);
     bool authorised(const FakeRequest& request) const;
     Answer take();
@@ -110,6 +115,7 @@ private:
     std::function<void(int)> m_onSendInvoices;
     std::function<void(int)> m_onCancelInvoice;
     int m_cancellations = 0;
+    int m_nesting = 0;
     QList<Cancelled> m_cancelled;
 };
 
