@@ -7,6 +7,7 @@
 #include "shell/core/IniFiles.h"
 #include "shell/core/PrivateFiles.h"
 #include "shell/net/HttpClient.h"
+#include "shell/net/ReplyJson.h"
 #include "shell/net/ServiceEndpoints.h"
 #include "shell/security/NoCoreDump.h"
 #include "shell/security/SecretBox.h"
@@ -27,7 +28,7 @@ constexpr qint64 MaxReplyBytes = 16LL * 1024 * 1024;
 // register, so the copy on disk never holds it.
 QByteArray MaskedReply(const QByteArray& body)
 {
-    RegisterJson reply = RegisterJson::parse(body.toStdString(), nullptr, false);
+    RegisterJson reply = ParseReplyJson<RegisterJson>(body);
     if (reply.is_discarded() || !reply.is_object())
         return body;
     auto response = reply.find("response");
@@ -66,7 +67,7 @@ QByteArray BodyText(const RegisterJson& body) { return QByteArray::fromStdString
 
 std::optional<RegisterJson> ParsedObject(const QByteArray& body)
 {
-    RegisterJson json = RegisterJson::parse(body.toStdString(), nullptr, false);
+    RegisterJson json = ParseReplyJson<RegisterJson>(body);
     if (json.is_discarded() || !json.is_object())
         return std::nullopt;
     return json;

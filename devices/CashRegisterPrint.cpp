@@ -4,6 +4,7 @@
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
+#include "shell/net/ReplyJson.h"
 
 #include <nlohmann/json.hpp>
 
@@ -38,7 +39,7 @@ void PrintToCashier(Database& db, int invId, bool reprint, const QString& folder
 {
     TDatecsCashier cashier(db, QStringLiteral("result.res"), reprint, folder);
     const QString answer = exchange ? exchange(cashier, invId) : cashier.DatecsPrintToCashier(invId);
-    const nlohmann::json reply = nlohmann::json::parse(answer.toStdString(), nullptr, false);
+    const nlohmann::json reply = ParseReplyJson<nlohmann::json>(answer.toUtf8());
     if (reply.is_discarded() || !reply.is_object())
         throw Error(CashRegisterTexts::NotJson);
     if (const auto error = reply.find("error"); error != reply.end() && error->is_object())

@@ -13,6 +13,7 @@
 #include "shell/core/PrivateFiles.h"
 #include "shell/core/TextRoutines.h"
 #include "shell/net/HttpClient.h"
+#include "shell/net/ReplyJson.h"
 #include "shell/net/ServiceEndpoints.h"
 
 #include <QDir>
@@ -98,7 +99,7 @@ namespace PosReply {
 
 std::optional<Json> object(const QByteArray& body)
 {
-    Json parsed = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    Json parsed = ParseReplyJson<Json>(body);
     if (parsed.is_discarded() || !parsed.is_object())
         return std::nullopt;
     return parsed;

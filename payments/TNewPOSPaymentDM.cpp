@@ -6,6 +6,7 @@
 #include "shell/core/Rounding.h"
 #include "shell/db/Database.h"
 #include "shell/db/Transaction.h"
+#include "shell/net/ReplyJson.h"
 
 namespace qv {
 
@@ -49,7 +50,7 @@ const QString kNotProcessed = QStringLiteral("ExternalSystemId IS NULL AND POSTe
 
 std::optional<nlohmann::json> parseObject(const QString& text)
 {
-    nlohmann::json parsed = nlohmann::json::parse(text.toStdString(), nullptr, false);
+    nlohmann::json parsed = ParseReplyJson<nlohmann::json>(text.toUtf8());
     if (parsed.is_discarded() || !parsed.is_object())
         return std::nullopt;
     return parsed;

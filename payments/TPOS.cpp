@@ -6,6 +6,7 @@
 #include "shell/core/LogCategories.h"
 #include "shell/core/PrivateFiles.h"
 #include "shell/core/SafeFileName.h"
+#include "shell/net/ReplyJson.h"
 #include "shell/net/ServiceEndpoints.h"
 
 #include <QDir>
@@ -289,8 +290,7 @@ int PosWholeNumber(const QString& text)
 
 std::optional<nlohmann::ordered_json> PosParse(const QByteArray& body)
 {
-    nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(body.constData(), body.constData() + body.size(),
-                                                                  nullptr, false);
+    nlohmann::ordered_json parsed = ParseReplyJson<nlohmann::ordered_json>(body);
     if (parsed.is_discarded())
         return std::nullopt;
     return parsed;

@@ -9,6 +9,7 @@
 #include "shell/core/IniFiles.h"
 #include "shell/core/SafeFileName.h"
 #include "shell/net/HttpClient.h"
+#include "shell/net/ReplyJson.h"
 
 namespace qv {
 
@@ -76,13 +77,8 @@ HttpResponse SendToProvider(HttpClient& client, const HttpRequest& request)
 
 Json ProviderReplyReader::parseObject(const QByteArray& text)
 {
-    Json reply;
-    try {
-        reply = Json::parse(text.constBegin(), text.constEnd());
-    } catch (const Json::exception&) {
-        throw Error(NotAnObject);
-    }
-    if (!reply.is_object())
+    Json reply = ParseReplyJson<Json>(text);
+    if (reply.is_discarded() || !reply.is_object())
         throw Error(NotAnObject);
     return reply;
 }

@@ -3,6 +3,7 @@
 #include "shell/core/AppHome.h"
 #include "shell/core/IniFiles.h"
 #include "shell/net/CurlCall.h"
+#include "shell/net/ReplyJson.h"
 #include "shell/net/ServerFailureText.h"
 #include "shell/net/TrustStore.h"
 
@@ -64,11 +65,10 @@ namespace {
 template <class Json>
 Json parseBody(const QByteArray& body)
 {
-    try {
-        return Json::parse(body.constBegin(), body.constEnd());
-    } catch (const nlohmann::json::exception&) {
+    Json parsed = ParseReplyJson<Json>(body);
+    if (parsed.is_discarded())
         throw Error(QStringLiteral("Η απάντηση του διακομιστή δεν είναι έγκυρο JSON."));
-    }
+    return parsed;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/providers/ProviderFixture.h"
 #include "tests/support/FakeProvider.h"
 #include "tests/support/FakeSmtpServer.h"
+#include "tests/support/PeakMemory.h"
 
 #include <QUrl>
 #include <functional>
@@ -416,6 +417,25 @@ TEST_P(EpsilonClientTest, ACancellationRunWritesItsListingStatementToTheSqlLog)
     EXPECT_TRUE(line.startsWith(QStringLiteral("SELECT ")));
     EXPECT_EQ(home->read(log), QStringLiteral("10/03/2024 %1\t%2\r\n10/03/2024 %1\t%2\r\n")
                                    .arg(clock->now().toString(QStringLiteral("hh:mm:ss")), line));
+}
+
+// A signed document whose answer nests arrays of no meaning 500,000 deep is
+// not read (see the provider 1 case): the document stays unconfirmed and the
+// next send stores its outcome.
+TEST_P(EpsilonClientTest, ADeeplyNestedAnswerIsNotReadAndTheDocumentStaysToBeSent)
+{
+    provider->setNestingInAnswers(QStringLiteral("/api/send"), 500000);
+    const long before = test::PeakMemoryKb();
+    module(301)->aSendTo_Paroxos();
+    EXPECT_LT(test::PeakMemoryKb() - before, 32 * 1024) << "kilobytes more at the peak";
+    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Exception\r\n") + ProviderReplyReader::NotAnObject});
+    EXPECT_TRUE(header(301).value("mydata_dhmark").toString().isEmpty());
+    EXPECT_EQ(state(301), 1);
+
+    provider->setNestingInAnswers(QStringLiteral("/api/send"), 0);
+    module(301)->aSendTo_Paroxos();
+    EXPECT_EQ(state(301), 0);
+    EXPECT_FALSE(header(301).value("mydata_dhmark").toString().isEmpty());
 }
 
 QV_INSTANTIATE_ENGINES(EpsilonClientTest);

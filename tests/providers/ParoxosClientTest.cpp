@@ -6,6 +6,7 @@
 #include "tests/support/ErrorOf.h"
 #include "tests/support/FakeProvider.h"
 #include "tests/support/FakeSmtpServer.h"
+#include "tests/support/PeakMemory.h"
 
 #include <QRegularExpression>
 #include <functional>
@@ -419,6 +420,29 @@ TEST_P(ParoxosClientTest, TheLoginIsRefusedOverPlainHttpToAnotherComputer)
     send({301});
     EXPECT_EQ(local.sends().size(), 1);
     EXPECT_EQ(state(301), 0);
+}
+
+// A success whose answer nests arrays of no meaning 500,000 deep (1 MB,
+// under the provider's 4 MiB cap) is not read: no reply of the provider nests
+// so deep, and read, it took some tens of bytes a level and every walk of it
+// (the reply written back to be stored) a call a level, until the stack ran
+// out. The document stays unconfirmed and the next send stores its outcome.
+TEST_P(ParoxosClientTest, ADeeplyNestedAnswerIsNotReadAndTheDocumentStaysToBeSent)
+{
+    addDomesticInvoice(301);
+    stage(301);
+    provider->setNestingInAnswers(QStringLiteral("/sendInvoice"), 500000);
+    const long before = test::PeakMemoryKb();
+    send({301});
+    EXPECT_LT(test::PeakMemoryKb() - before, 32 * 1024) << "kilobytes more at the peak";
+    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Exception\r\n") + ProviderReplyReader::NotAnObject});
+    EXPECT_TRUE(documentText(301, "MyData_invoiceMark").isEmpty());
+    EXPECT_EQ(state(301), 1);
+
+    provider->setNestingInAnswers(QStringLiteral("/sendInvoice"), 0);
+    send({301});
+    EXPECT_EQ(state(301), 0);
+    EXPECT_EQ(documentText(301, "MyData_invoiceMark"), QString::number(provider->held().first().mark));
 }
 
 QV_INSTANTIATE_ENGINES(ParoxosClientTest);

@@ -1,5 +1,6 @@
 #include "shell/core/Errors.h"
 #include "shell/net/HttpClient.h"
+#include "shell/net/ReplyJson.h"
 #include "shell/net/ServiceEndpoints.h"
 #include "shell/net/TrustStore.h"
 #include "shell/core/IniFiles.h"
@@ -697,4 +698,46 @@ TEST_F(HttpClientTest, PeerNameShowsOnlyHostAndPort)
               QStringLiteral("api.example.gr:443"));
     EXPECT_EQ(HttpPeerName(QStringLiteral("http://127.0.0.1:8080/x")), QStringLiteral("127.0.0.1:8080"));
     EXPECT_EQ(HttpPeerName(QStringLiteral("login.example.gr")), QStringLiteral("login.example.gr:443"));
+}
+
+// Outside JSON is read only as deep as MaxReplyJsonNesting: brackets inside
+// strings (escaped quotes too) do not count; a deeper text is no JSON to the
+// program, whichever reader takes it.
+TEST(ReplyJson, ATextNestedDeeperThanTheLimitIsNotRead)
+{
+    const int limit = MaxReplyJsonNesting;
+    auto nested = [](int depth, const QByteArray& inner = {}) {
+        return QByteArray("[").repeated(depth) + inner + QByteArray("]").repeated(depth);
+    };
+    auto objects = [](int depth) {
+        return QByteArray("{\"a\":").repeated(depth) + "1" + QByteArray("}").repeated(depth);
+    };
+    const QByteArray brackets = QByteArray("[{").repeated(limit);
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool read;
+    } cases[] = {
+        {"flat", "{\"a\":[1,2,{\"b\":null}]}", true},
+        {"arrays at the limit", nested(limit, "1"), true},
+        {"arrays past it", nested(limit + 1, "1"), false},
+        {"objects at the limit", objects(limit), true},
+        {"objects past it", objects(limit + 1), false},
+        {"brackets in a string", "{\"a\":\"" + brackets + "\"}", true},
+        {"brackets after an escaped quote", "{\"a\":\"\\\"" + brackets + "\\\\\"}", true},
+        {"side by side, never deep", "[" + QByteArray("[[1]],").repeated(1000) + "1]", true},
+        {"half a million deep", nested(500000), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(JsonNestsDeeperThan(c.text, limit), !c.read);
+        EXPECT_EQ(ParseReplyJson<nlohmann::json>(c.text).is_discarded(), !c.read);
+        EXPECT_EQ(ParseReplyJson<nlohmann::ordered_json>(c.text).is_discarded(), !c.read);
+        HttpResponse reply;
+        reply.body = c.text;
+        if (c.read)
+            EXPECT_NO_THROW(reply.json());
+        else
+            EXPECT_THROW(reply.orderedJson(), Error);
+    }
 }

@@ -20,6 +20,7 @@ FakeProviderService::~FakeProviderService() = default;
 void FakeProviderService::route(const QString& method, const QString& path, Handler handler)
 {
     m_peer.on(method, path, [this, path, handler = std::move(handler)](const FakeRequest& request) {
+        int nesting = 0;
         {
             QMutexLocker lock(&m_mutex);
             if (!m_authentication(request)) {
@@ -27,9 +28,21 @@ void FakeProviderService::route(const QString& method, const QString& path, Hand
                 return FakeReply::text(401, "Unauthorized");
             }
             m_received[path].append(request);
+            nesting = m_nesting.value(path);
         }
-        return handler(request);
+        FakeReply reply = handler(request);
+        // Written as text: a JSON value this deep is more than a writer's stack holds.
+        if (nesting > 0 && reply.body.startsWith('{') && reply.body.endsWith('}'))
+            reply.body = reply.body.chopped(1) + ",\"nested\":" + QByteArray("[").repeated(nesting)
+                         + QByteArray("]").repeated(nesting) + '}';
+        return reply;
     });
+}
+
+void FakeProviderService::setNestingInAnswers(const QString& path, int depth)
+{
+    QMutexLocker lock(&m_mutex);
+    m_nesting[path] = depth;
 }
 
 QList<FakeRequest> FakeProviderService::received(const QString& path) const

@@ -31,6 +31,9 @@ public:
     // The requests of a path that passed the authentication check, in order.
     QList<FakeRequest> received(const QString& path) const;
     int refusedLogins() const;
+    // The JSON objects a path answers with from now on carry, as their last
+    // member "nested", arrays of no meaning nested depth deep (0: none).
+    void setNestingInAnswers(const QString& path, int depth);
 
 protected:
     void route(const QString& method, const QString& path, Handler handler);
@@ -40,6 +43,7 @@ private:
     FakePeer m_peer;
     Authentication m_authentication;
     QHash<QString, QList<FakeRequest>> m_received;
+    QHash<QString, int> m_nesting;
     int m_refused = 0;
 };
 
