@@ -96,7 +96,7 @@ QString TMyHttpClient::Send(const QByteArray& method, const QString& url, const 
         } catch (const UnreadableSettingsError&) {
             throw; // no attempt can do better
         } catch (const std::exception& e) {
-            lastError = errorText(e).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+            lastError = errorLogText(e).replace(QStringLiteral("\r\n"), QStringLiteral(" ")); // the log's: libcurl's words too
             Logger().Warning(QStringLiteral("HTTP request failed (attempt %1/%2): %3").arg(n).arg(attempts).arg(lastError));
             if (m_stop && m_stop->stopRequested())
                 throw EHttpClientException(QStringLiteral("HTTP request stopped: %1").arg(lastError), 0, QString());

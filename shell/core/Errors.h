@@ -8,16 +8,22 @@ namespace qv {
 // Every refusal and failure of the program is an exception carrying the text
 // that the user sees (mostly Greek). The application's error handler shows
 // what() in an error box; services may add the peer's text after "\r\n".
+// A library's own words about the failure (libcurl's, in English) are its
+// detail: never shown, written to the log with the message (errorLogText).
 class Error : public std::runtime_error {
 public:
     explicit Error(const QString& message)
         : std::runtime_error(message.toStdString()), m_message(message) {}
+    Error(const QString& message, QString detail)
+        : std::runtime_error(message.toStdString()), m_message(message), m_detail(std::move(detail)) {}
     const QString& message() const noexcept { return m_message; }
+    const QString& detail() const noexcept { return m_detail; }
     // Name shown on the first line where outside calls report "class\nmessage".
     virtual QString className() const { return QStringLiteral("Exception"); }
 
 private:
     QString m_message;
+    QString m_detail;
 };
 
 // A database statement failed; message holds the driver's text.
@@ -54,6 +60,13 @@ inline QString errorText(const std::exception& e)
     if (auto* own = dynamic_cast<const Error*>(&e))
         return own->message();
     return QString::fromUtf8(e.what());
+}
+
+// The message and, on a line of its own, the detail behind it: what a log keeps.
+inline QString errorLogText(const std::exception& e)
+{
+    auto* own = dynamic_cast<const Error*>(&e);
+    return own && !own->detail().isEmpty() ? own->message() + QStringLiteral("\r\n") + own->detail() : errorText(e);
 }
 
 // The kind of any exception, as reports of the form "(kind) message" name it.

@@ -69,4 +69,20 @@ QString GuidToBareLower(const QString& text)
 
 bool IntInArray(int value, const QList<int>& values) { return values.contains(value); }
 
+QString Utf8TextCutWhole(QByteArrayView bytes)
+{
+    // Back over the continuation bytes (10xxxxxx) to the last character's
+    // first byte; fewer bytes after it than that byte announces: cut.
+    qsizetype first = bytes.size();
+    while (first > 0 && bytes.size() - first < 3 && (uchar(bytes[first - 1]) & 0xC0) == 0x80)
+        --first;
+    if (first > 0) {
+        const uchar lead = uchar(bytes[first - 1]);
+        const qsizetype length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+        if (bytes.size() - (first - 1) < length)
+            bytes.truncate(first - 1);
+    }
+    return QString::fromUtf8(bytes);
+}
+
 } // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,5 +28,9 @@ QString RemoveTrailingChar(const QString& text, QChar c);
 QString GuidToBareLower(const QString& text);
 
 bool IntInArray(int value, const QList<int>& values);
+
+// The text of UTF-8 bytes that a byte count may have cut (a library's fixed
+// buffer): a character cut in two at the end is left out, not read as "�".
+QString Utf8TextCutWhole(QByteArrayView bytes);
 
 } // namespace qv

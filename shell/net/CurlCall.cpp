@@ -1,5 +1,6 @@
 #include "shell/net/CurlCall.h"
 
+#include "shell/core/TextRoutines.h"
 #include "shell/net/TrustStore.h"
 
 namespace qv::detail {
@@ -51,7 +52,9 @@ void CurlCall::forgetLogin()
 
 QString CurlCall::failureDetail(CURLcode code) const
 {
-    return m_error[0] ? QString::fromUtf8(m_error) : QString::fromUtf8(curl_easy_strerror(code));
+    // libcurl cuts its text to the buffer by bytes, whatever a name in it holds.
+    return m_error[0] ? Utf8TextCutWhole(QByteArrayView(m_error, qstrnlen(m_error, sizeof m_error)))
+                      : QString::fromUtf8(curl_easy_strerror(code));
 }
 
 bool IsTlsFailure(CURLcode code)

@@ -120,8 +120,9 @@ public:
     // Cancelled: the caller's body sink or progress function ended the exchange.
     enum class Kind { InvalidAddress, Resolve, Connect, Tls, Timeout, Send, Receive, Cancelled, Other };
 
-    HttpTransportError(Kind kind, const QString& message, bool requestMayHaveArrived)
-        : Error(message), m_kind(kind), m_mayHaveArrived(requestMayHaveArrived) {}
+    // message is the user's (Greek), detail the client library's own words.
+    HttpTransportError(Kind kind, const QString& message, bool requestMayHaveArrived, QString detail = {})
+        : Error(message, std::move(detail)), m_kind(kind), m_mayHaveArrived(requestMayHaveArrived) {}
 
     QString className() const override { return QStringLiteral("EHttpTransportError"); }
     Kind kind() const noexcept { return m_kind; }

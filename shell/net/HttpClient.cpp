@@ -1,7 +1,9 @@
 #include "shell/net/HttpClient.h"
 
 #include "shell/core/AppHome.h"
+#include "shell/core/DailyLog.h"
 #include "shell/core/IniFiles.h"
+#include "shell/core/LogCategories.h"
 #include "shell/net/CurlCall.h"
 #include "shell/net/ReplyJson.h"
 #include "shell/net/ServerFailureText.h"
@@ -279,6 +281,17 @@ QString failureText(HttpTransportError::Kind kind, const QString& peer)
     }
 }
 
+// "HTTP POST: <the Greek text>" and libcurl's words on the next line, in the
+// general daily log; a log that cannot be written does not hide the failure.
+void logFailure(const QByteArray& method, const HttpTransportError& failure)
+{
+    try {
+        WriteDailyLog(QStringLiteral("HTTP %1: ").arg(QString::fromLatin1(method)) + errorLogText(failure),
+                      LogCategory::General);
+    } catch (const std::exception&) {
+    }
+}
+
 bool carriesCredential(const HttpRequest& request)
 {
     return request.carriesCredential || request.basicAuth || request.headers.contains("Authorization");
@@ -472,10 +485,11 @@ HttpResponse HttpClient::send(const HttpRequest& request) const
         curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &requestSize);
         const Failure f = received.cancelled ? Failure{HttpTransportError::Kind::Cancelled, requestSize > 0}
                                              : classify(code, requestSize > 0);
-        throw HttpTransportError(f.kind,
-                                 failureText(f.kind, HttpPeerName(request.url)) + QStringLiteral("\r\n")
-                                     + call.failureDetail(code),
-                                 f.mayHaveArrived);
+        // The user reads the Greek text; libcurl's words go to the log.
+        const HttpTransportError failure(f.kind, failureText(f.kind, HttpPeerName(request.url)), f.mayHaveArrived,
+                                         call.failureDetail(code));
+        logFailure(method, failure);
+        throw failure;
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

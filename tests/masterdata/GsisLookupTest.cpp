@@ -1,13 +1,16 @@
 #include "masterdata/AfmGsis.h"
 #include "masterdata/CustomerEdit.h"
 #include "shell/core/StandardQuestions.h"
+#include "shell/net/ServiceEndpoints.h"
 #include "shell/security/SecretBox.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/FakeGsis.h"
+#include "tests/support/FakeSmtpServer.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -182,6 +185,24 @@ TEST_P(GsisLookupTest, EachFailureHasItsMessage)
         EXPECT_EQ(registry.lookups().size() - before, c.lookups);
         EXPECT_FALSE(outcome.info.Success);
     }
+}
+
+// A registry out of reach is told in Greek alone; libcurl's own words about
+// it go to the daily log, on the line after the Greek text.
+TEST_P(GsisLookupTest, ARegistryOutOfReachIsToldInGreekAndItsDetailsLogged)
+{
+    const int port = test::UnusedLocalPort();
+    ScopedEndpoint nowhere(ServiceKey::GsisRegistry, QStringLiteral("https://127.0.0.1:%1/ws").arg(port));
+    const QString told = QStringLiteral("Δεν είναι δυνατή η σύνδεση με τον διακομιστή 127.0.0.1:%1.").arg(port);
+    const TGsisLookupOutcome outcome = lookup(QStringLiteral("800123456"));
+    EXPECT_EQ(outcome.kind, TGsisLookupOutcome::Kind::Failure);
+    EXPECT_EQ(outcome.message, TAfmGsis1DM::InternetProblem + TGsisRegistryClient::NoConnection.arg(told));
+    const QString log = home.read(QStringLiteral("log/Quorvantela_20240510.log"));
+    const QRegularExpressionMatch logged =
+        QRegularExpression(QStringLiteral("HTTP POST: ") + QRegularExpression::escape(told) + QStringLiteral("\r\n([^\r\n]+)\r\n"))
+            .match(log);
+    ASSERT_TRUE(logged.hasMatch()) << log.toStdString();
+    EXPECT_TRUE(logged.captured(1).contains(QString::number(port))) << "libcurl's words";
 }
 
 TEST_P(GsisLookupTest, NothingIsAskedBeforeTheChecksPass)

@@ -8,9 +8,11 @@
 #include "shell/db/Transaction.h"
 #include "shell/security/NoCoreDump.h"
 #include "tests/mydata/XmlTestSupport.h"
+#include "tests/support/FakeSmtpServer.h"
 #include "tests/support/PeakMemory.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -273,6 +275,28 @@ TEST_P(SubmitRunTest, WithoutReplyTheDocumentIsMarkedNotConfirmedAndSentAgainLat
     EXPECT_EQ(mydata->invalidDocuments(), 0);
     EXPECT_EQ(state(101), 0);
     EXPECT_EQ(state(103), 0);
+}
+
+// myDATA out of reach is told in Greek alone, on the screen and in the
+// listing's errors; libcurl's own words about it go to the daily log, on the
+// line after the Greek text.
+TEST_P(SubmitRunTest, AServiceOutOfReachIsToldInGreekAndItsDetailsLogged)
+{
+    stageInvoice(101);
+    const int port = test::UnusedLocalPort();
+    ScopedEndpoint nowhere(ServiceKey::MyDataTest, QStringLiteral("https://127.0.0.1:%1").arg(port));
+    const QString told = QStringLiteral("Δεν είναι δυνατή η σύνδεση με τον διακομιστή 127.0.0.1:%1.").arg(port);
+    module()->aSendTo_myDATA();
+    ASSERT_EQ(prompt->shown().size(), 2);
+    EXPECT_EQ(prompt->texts()[0], told);
+    EXPECT_EQ(header(101).value("mydata_dhresponseerrors").toString(),
+              TMyDataSubmitDM::ErrorsHeading + TMyDataSubmitDM::NotConfirmed + told + QStringLiteral("\r\n"));
+    const QString log = home->read(QStringLiteral("log/Quorvantela_20240310.log"));
+    const QRegularExpressionMatch logged =
+        QRegularExpression(QStringLiteral("HTTP POST: ") + QRegularExpression::escape(told) + QStringLiteral("\r\n([^\r\n]+)\r\n"))
+            .match(log);
+    ASSERT_TRUE(logged.hasMatch()) << log.toStdString();
+    EXPECT_TRUE(logged.captured(1).contains(QString::number(port))) << "libcurl's words";
 }
 
 // Before a document is posted its attempt (when, and its UID) is committed,

@@ -204,9 +204,8 @@ TEST_F(HttpClientTest, RefusesPeersThatCannotProveWhoTheyAre)
         const HttpTransportError e = sendExpectingFailure(request);
         EXPECT_EQ(e.kind(), HttpTransportError::Kind::Tls) << e.message().toStdString();
         EXPECT_FALSE(e.requestMayHaveArrived());
-        EXPECT_TRUE(e.message().startsWith(
-            QStringLiteral("Η ασφαλής σύνδεση με τον διακομιστή 127.0.0.1:%1 απέτυχε.\r\n").arg(peer.port())));
-        EXPECT_TRUE(e.message().contains(QLatin1String(c.detail))) << e.message().toStdString();
+        EXPECT_EQ(e.message(), QStringLiteral("Η ασφαλής σύνδεση με τον διακομιστή 127.0.0.1:%1 απέτυχε.").arg(peer.port()));
+        EXPECT_TRUE(e.detail().contains(QLatin1String(c.detail))) << e.detail().toStdString();
         EXPECT_TRUE(peer.requests().isEmpty());
     }
     // The same kind of peer with a proper certificate is accepted.
@@ -231,8 +230,7 @@ TEST_F(HttpClientTest, TimeOutAfterSendingSaysTheRequestMayHaveArrived)
     EXPECT_EQ(e.kind(), HttpTransportError::Kind::Timeout);
     EXPECT_TRUE(e.requestMayHaveArrived());
     EXPECT_EQ(e.className(), QStringLiteral("EHttpTransportError"));
-    EXPECT_TRUE(e.message().startsWith(
-        QStringLiteral("Ο διακομιστής 127.0.0.1:%1 δεν απάντησε εγκαίρως.\r\n").arg(peer.port())));
+    EXPECT_EQ(e.message(), QStringLiteral("Ο διακομιστής 127.0.0.1:%1 δεν απάντησε εγκαίρως.").arg(peer.port()));
     EXPECT_EQ(peer.count("POST", "/slow"), 1);
 }
 
@@ -249,9 +247,7 @@ TEST_F(HttpClientTest, AConnectionClosedWithoutAReplySaysTheRequestMayHaveArrive
             sendExpectingFailure(HttpRequest::json("POST", peer.url("/gone"), nlohmann::json{{"a", 1}}));
         EXPECT_EQ(e.kind(), HttpTransportError::Kind::Receive);
         EXPECT_TRUE(e.requestMayHaveArrived());
-        EXPECT_TRUE(e.message().startsWith(
-            QStringLiteral("Η επικοινωνία με τον διακομιστή 127.0.0.1:%1 διακόπηκε.\r\n").arg(peer.port())))
-            << e.message().toStdString();
+        EXPECT_EQ(e.message(), QStringLiteral("Η επικοινωνία με τον διακομιστή 127.0.0.1:%1 διακόπηκε.").arg(peer.port()));
         EXPECT_EQ(peer.count("POST", "/gone"), 1) << "sent once, never again on another connection";
         // The next call of the thread finds its way as usual.
         EXPECT_EQ(HttpClient().get(peer.url("/after")).status, 200);

@@ -136,6 +136,32 @@ TEST(TextRoutines, SmallHelpers)
     EXPECT_FALSE(IntInArray(120, {110, 130}));
 }
 
+// Bytes cut at any count read as the whole characters before the cut: a
+// Greek letter, a sign of three bytes or of four cut in two is left out, never
+// read as "\uFFFD"; what the bytes hold whole reads as it is.
+TEST(TextRoutines, Utf8CutAtAnyByteReadsItsWholeCharacters)
+{
+    const QStringList pieces{QStringLiteral("Δεν είναι δυνατή η σύνδεση με τον διακομιστή"), QStringLiteral("port 443"),
+                             QStringLiteral("€"), QString::fromUtf8("\xF0\x9F\x93\x84"), QStringLiteral(" ")};
+    std::mt19937 random(63);
+    for (int n = 0; n < 200; ++n) {
+        QString text;
+        for (int i = int(random() % 8); i >= 0; --i)
+            text += pieces[int(random() % pieces.size())];
+        const QByteArray bytes = text.toUtf8();
+        for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+            const QString read = Utf8TextCutWhole(QByteArrayView(bytes).first(cut));
+            ASSERT_TRUE(text.startsWith(read)) << bytes.left(cut).toHex().toStdString();
+            ASSERT_FALSE(read.contains(QChar(0xFFFD)));
+            ASSERT_GT(read.toUtf8().size(), cut - 4);
+        }
+        EXPECT_EQ(Utf8TextCutWhole(bytes), text);
+    }
+    // Bytes that were never UTF-8 still read as the decoder reads them.
+    for (const char* bytes : {"a\xFF" "b", "a\xBF", "a\xFB"})
+        EXPECT_EQ(Utf8TextCutWhole(bytes), QString::fromUtf8(bytes)) << bytes;
+}
+
 TEST(SafeFileName, RemovesPathPartsAndKeepsGreek)
 {
     const QString escaped = SafeFileName(QStringLiteral("../../etc/passwd"));
