@@ -111,8 +111,10 @@ private:
     QString m_encoding;
 };
 
-// The re-indenting formatter: one element a line, two blanks a level, an
-// element holding only text on one line, the declaration kept when present.
+// The re-indenting formatter of the program's own requests, never of a reply
+// (its cost grows with the square of the nesting): one element a line, two
+// blanks a level, an element holding only text on one line, the declaration
+// kept when present.
 QByteArray FormatXMLData(const QByteArray& text);
 
 // ---- nodes -----------------------------------------------------------------
