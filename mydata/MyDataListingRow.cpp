@@ -81,7 +81,7 @@ QString MyDataListingSql(const Dialect& d)
                "fnCheckmyDataInfo(A.MyData_DHID) AS sInfo, "
                "A.MyData_DHID, A.MyData_DHinvCode, A.MyData_DHresponseErrors, A.MyData_DHCanceledMark, "
                "I.AcmdnTaxPrevInvID, "
-               "S.SrSaleMv AS ParoxosInvType, S.MyData_sendDoc, A.MyData_DHauthenticationCode, I.MyData_IsErp, I.InvIDS, "
+               "S.SrSaleMv AS ParoxosInvType, S.IsManual, S.MyData_sendDoc, A.MyData_DHauthenticationCode, I.MyData_IsErp, I.InvIDS, "
                "I.otherMovePurposeTitle, I.StartBranchCode, I.StartAddress, I.StartStreetNum, I.StartZip, "
                "I.StartCity, I.DlvBranchCode, I.DlvAddress, I.DlvStreetNum, I.DlvZip, I.DlvCity, "
                "I.BRANCHID, I.CUSTBRANCHID, it.MyData_invoiceTypeType, S.isDeliveryNote, "

@@ -1,5 +1,6 @@
 #include "mydata/MyDataSubmitFilter.h"
 
+#include "shell/app/ProviderHandOff.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
 
@@ -30,6 +31,25 @@ SqlFilter BuildMarkFilter(const QString& from, const QString& to)
     return filter;
 }
 
+SqlFilter MyDataDirectShare(int submitType, const QDate& providerStart)
+{
+    SqlFilter share;
+    if (submitType < 0 || submitType > 2)
+        return share;
+    SqlFilter either;
+    const QString retail = ProviderGroupSaleKinds(2);
+    if (submitType == 1)
+        either.add(QStringLiteral("(ParoxosInvType IN (%1))").arg(retail));
+    else if (submitType == 2)
+        either.add(QStringLiteral("(ParoxosInvType NOT IN (%1))").arg(retail));
+    // No provider run takes a document numbered by hand, nor one dated before its start.
+    either.add(QStringLiteral("(COALESCE(IsManual, 0) = 1)"));
+    if (providerStart.isValid())
+        either.add(QStringLiteral("(MyData_DHissueDate < ?)"), {providerStart});
+    share.add(either, QStringLiteral(" OR "));
+    return share;
+}
+
 SqlFilter BuildMyDataSubmitFilter(const TMyDataSubmitCriteria& criteria, const TMyDataRec& rec,
                                   const QDateTime& myDataStartDate)
 {
@@ -58,22 +78,12 @@ SqlFilter BuildMyDataSubmitFilter(const TMyDataSubmitCriteria& criteria, const T
 
     if (rec.IsParoxos) {
         // What goes through the e-invoicing provider is not sent from here.
-        switch (rec.ParoxosSubmitType) {
-        case 0:
-            filter.add(QStringLiteral("(MyData_DHMark IS NULL)"));
+        const SqlFilter share = MyDataDirectShare(rec.ParoxosSubmitType, rec.ParoxosStartDate.date());
+        if (!share.isEmpty()) {
+            if (rec.ParoxosSubmitType == 0)
+                filter.add(QStringLiteral("(MyData_DHMark IS NULL)"));
             filter.add(QStringLiteral("(MyData_DHauthenticationCode IS NULL)"));
-            filter.add(QStringLiteral("(MyData_DHissueDate < ?)"), {dayOf(rec.ParoxosStartDate.date())});
-            break;
-        case 1:
-            filter.add(QStringLiteral("(MyData_DHauthenticationCode IS NULL)"));
-            filter.add(QStringLiteral("(ParoxosInvType IN (210, 120, 150))"));
-            break;
-        case 2:
-            filter.add(QStringLiteral("(MyData_DHauthenticationCode IS NULL)"));
-            filter.add(QStringLiteral("(ParoxosInvType NOT IN (210, 120, 150))"));
-            break;
-        default:
-            break;
+            filter.add(share);
         }
     }
 

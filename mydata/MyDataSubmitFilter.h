@@ -28,6 +28,18 @@ struct TMyDataSubmitCriteria {
 // trailing "*" dropped) when only the first is, none without the first.
 SqlFilter BuildMarkFilter(const QString& from, const QString& to);
 
+// What goes to myDATA directly while the company transmits through an
+// e-invoicing provider of this submit type: what the provider does not take,
+// so that each document has one road. The provider's runs take the documents
+// of its group (type 0 every kind, 1 wholesale, 2 retail: ProviderGroupSaleKinds)
+// that are dated from its start on and not numbered by hand; myDATA takes,
+// as the routing has it, the retail kinds for type 1 and the other kinds for
+// type 2, and for any type what is numbered by hand or dated before the
+// provider's start (an invalid start: none). One condition over the
+// submission listing's columns (ParoxosInvType, IsManual, MyData_DHissueDate);
+// nothing for a submit type the routing does not know.
+SqlFilter MyDataDirectShare(int submitType, const QDate& providerStart);
+
 // The conditions of the submission listing: the user's criteria, then what is
 // always left out (documents not transmitted, before the myDATA start date,
 // handed to a provider, already transmitted or cancelled, and goods-movement

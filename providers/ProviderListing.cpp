@@ -1,6 +1,7 @@
 #include "providers/ProviderListing.h"
 
 #include "mydata/MyDataSubmitDM.h"
+#include "shell/app/ProviderHandOff.h"
 #include "shell/db/ColumnMap.h"
 #include "shell/db/Database.h"
 
@@ -130,11 +131,8 @@ QString ProviderStateText(const QVariant& state)
 
 QString ProviderGroupCondition(int group)
 {
-    if (group == 1)
-        return QStringLiteral("(SrSaleMv IN (110, 130, 140))");
-    if (group == 2)
-        return QStringLiteral("(SrSaleMv IN (210, 120, 150))");
-    return {};
+    const QString kinds = ProviderGroupSaleKinds(group);
+    return kinds.isEmpty() ? QString() : QStringLiteral("(SrSaleMv IN (%1))").arg(kinds);
 }
 
 TProviderSelection BuildProviderSearch(const TProviderSearch& search, const QDate& paroxosStartDate)

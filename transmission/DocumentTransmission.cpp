@@ -2,6 +2,7 @@
 
 #include "mydata/MyDataInsert.h"
 #include "mydata/MyDataSubmitDM.h"
+#include "mydata/MyDataSubmitFilter.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
@@ -149,33 +150,27 @@ void TDocumentTransmission::route(const Document& doc, const Caller& caller)
 {
     if (!m_rec.IsParoxos) {
         if (m_rec.MyDataAutoSubmit)
-            sendToMyData(doc, 0, caller);
+            sendToMyData(doc, SqlFilter(), caller);
         return;
     }
-    switch (m_rec.ParoxosSubmitType) {
-    case 0:
-        sendToParoxos(doc, 0, caller);
-        break;
-    case 1:
-        sendToParoxos(doc, 1, caller);
-        if (m_rec.MyDataAutoSubmit)
-            sendToMyData(doc, 2, caller);
-        break;
-    case 2:
-        sendToParoxos(doc, 2, caller);
-        if (m_rec.MyDataAutoSubmit)
-            sendToMyData(doc, 1, caller);
-        break;
-    default:
-        break;
-    }
+    const int type = m_rec.ParoxosSubmitType;
+    if (type < 0 || type > 2)
+        return;
+    // The provider takes its group (every kind, the wholesale or the retail
+    // ones); myDATA, with auto-submit, what the provider does not take.
+    sendToParoxos(doc, type, caller);
+    if (m_rec.MyDataAutoSubmit)
+        sendToMyData(doc, MyDataDirectShare(type, m_rec.ParoxosStartDate.date()), caller);
 }
 
 void TDocumentTransmission::SendToMyData(int invId, int group)
 {
     const Document doc = read(invId);
-    if (doc.found)
-        sendToMyData(doc, group, Editor);
+    if (!doc.found)
+        return;
+    // Group 1 is what provider type 2 leaves to myDATA, group 2 what type 1 leaves.
+    const SqlFilter share = group == 0 ? SqlFilter() : MyDataDirectShare(group == 1 ? 2 : 1, m_rec.ParoxosStartDate.date());
+    sendToMyData(doc, share, Editor);
 }
 
 void TDocumentTransmission::SendToParoxos(int invId, int group)
@@ -185,7 +180,7 @@ void TDocumentTransmission::SendToParoxos(int invId, int group)
         sendToParoxos(doc, group, Editor);
 }
 
-void TDocumentTransmission::sendToMyData(const Document& doc, int group, const Caller& caller)
+void TDocumentTransmission::sendToMyData(const Document& doc, const SqlFilter& share, const Caller& caller)
 {
     TMyDataSubmitDM module(m_db, m_builder);
     const QDate day = doc.targetDay();
@@ -193,10 +188,7 @@ void TDocumentTransmission::sendToMyData(const Document& doc, int group, const C
     filter.add(QStringLiteral("(MyData_DHissueDate >= ?) AND (MyData_DHissueDate < ?)"), {day, day.addDays(1)});
     filter.add(QStringLiteral("(MyData_DHInvID = ?)"), {doc.targetId()});
     filter.add(QStringLiteral("(MyData_sendDoc = 1)"));
-    if (group == 1)
-        filter.add(QStringLiteral("(ParoxosInvType NOT IN (120, 150))"));
-    else if (group == 2)
-        filter.add(QStringLiteral("(ParoxosInvType IN (210, 120, 150))"));
+    filter.add(share);
     if (module.pMyData_StartDate().isValid())
         filter.add(QStringLiteral("(MyData_DHissueDate >= ?)"), {module.pMyData_StartDate()});
     module.setSelection(filter);

@@ -3,6 +3,7 @@
 #include "mydata/InvoiceBuilder.h"
 #include "shell/app/MyDataRec.h"
 #include "shell/app/ProviderHandOff.h"
+#include "shell/db/SqlFilter.h"
 
 #include <QDate>
 #include <QString>
@@ -21,10 +22,14 @@ class TDmMain;
 //
 // The routing, by the company's settings (TMyDataRec):
 //   no provider:          myDATA (any document) when auto-submit is on
-//   provider, type 0:     the provider (any document)
+//   provider, type 0:     the provider (any document), then myDATA (see below) when auto-submit is on
 //   provider, type 1:     the provider (wholesale), then myDATA (retail) when auto-submit is on
-//   provider, type 2:     the provider (retail), then myDATA (the rest) when auto-submit is on
+//   provider, type 2:     the provider (retail: 210, 120, 150), then myDATA (the rest) when auto-submit is on
 //   provider, other type: nothing
+// With a provider, myDATA takes only what the provider does not
+// (MyDataDirectShare): also a document numbered by hand or dated before the
+// provider's start, which no provider run takes, and never one of the
+// provider's group, so no document goes by both roads.
 // The myDATA module and the provider report their own sending failures;
 // only the checks before sending raise.
 class TDocumentTransmission {
@@ -52,7 +57,8 @@ public:
     void ResubmitInvoice(int invId);
 
     // The routing's two steps, for one document (the target of a cancellation
-    // not sent itself is the document it cancels).
+    // not sent itself is the document it cancels). myDATA's group 0 is every
+    // document, 1 what provider type 2 leaves to myDATA, 2 what type 1 leaves.
     void SendToMyData(int invId, int group);
     void SendToParoxos(int invId, int group);
 
@@ -73,7 +79,7 @@ private:
 
     Document read(int invId) const;
     void route(const Document& doc, const Caller& caller);
-    void sendToMyData(const Document& doc, int group, const Caller& caller);
+    void sendToMyData(const Document& doc, const SqlFilter& share, const Caller& caller);
     void sendToParoxos(const Document& doc, int group, const Caller& caller);
 
     Database& m_db;

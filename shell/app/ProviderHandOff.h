@@ -23,6 +23,20 @@ struct TProviderSubmission {
     bool reportEmptyListing = false;
 };
 
+// The sales kinds (SrSaleMv) a provider group takes, as a list for SQL's IN:
+// 1 wholesale, 2 retail; empty for group 0, which takes every kind.
+inline QString ProviderGroupSaleKinds(int group)
+{
+    switch (group) {
+    case 1:
+        return QStringLiteral("110, 130, 140");
+    case 2:
+        return QStringLiteral("210, 120, 150");
+    default:
+        return {};
+    }
+}
+
 // Whether a group takes a document of this sales kind (SrSaleMv).
 inline bool ProviderGroupTakes(int group, int srSaleMv)
 {

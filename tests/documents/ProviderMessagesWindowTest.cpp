@@ -47,10 +47,10 @@ protected:
         provider1 = std::make_unique<FakeProvider1>(QStringLiteral("user"), QStringLiteral("κωδικός"));
         db().exec(QStringLiteral("UPDATE E_PROVIDERS SET ProviderSendUrl = ? WHERE ProviderId = 1"), {provider1->url()});
     }
-    // Provider 2 instead, the program logged in to a fake at its start.
-    void useProvider2()
+    // Provider 2 of the submit type instead, the program logged in to a fake at its start.
+    void useProvider2(int submitType = 0)
     {
-        useProvider(2, 0);
+        useProvider(2, submitType);
         provider2 = std::make_unique<FakeProvider2>();
         db().exec(QStringLiteral("UPDATE E_PROVIDERS SET ProviderLoginUrl = ? WHERE ProviderId = 2"), {provider2->url()});
         startProgram();
@@ -85,11 +85,12 @@ protected:
             }
         FAIL() << "document " << invId << " not listed";
     }
-    // A wholesale invoice entered and issued in the editor (saved, printed); its id.
-    int issueInEditor()
+    // A document of the series (a wholesale invoice unless told) entered and
+    // issued in the editor (saved, printed); its id.
+    int issueInEditor(int seriesId = kInvoice)
     {
         TfrNewInv& w = open();
-        enterInvoice(w, kInvoice, QStringLiteral("090000045"), QStringLiteral("εμπορευμα 24*"), QStringLiteral("2"));
+        enterInvoice(w, seriesId, QStringLiteral("090000045"), QStringLiteral("εμπορευμα 24*"), QStringLiteral("2"));
         prompt.answer(PromptButton::Yes); // save
         prompt.answer(PromptButton::Yes); // print
         w.postAction()->trigger();
@@ -226,6 +227,73 @@ TEST_P(ProviderMessagesWindow, AProviderThatCannotBeReachedSaysThereIsNoConnecti
         EXPECT_EQ(providerRequests(), requestsBefore);
         EXPECT_TRUE(mydata->received().isEmpty());
     }
+}
+
+// Provider 2 takes the retail documents (submit type 2) and myDATA the rest
+// by itself: a retail document of kind 210 goes by the provider's road alone.
+// Refused, still pending or out of reach there, neither the editor nor the
+// list's recalculation sends it straight to myDATA, beside what the provider
+// transmits later. One numbered by hand, which no provider run takes, goes
+// to myDATA.
+TEST_P(ProviderMessagesWindow, ARetailDocumentOfTheProvidersGroupGoesOnlyThroughTheProvider)
+{
+    useProvider2(2);
+    setSeries(kRetail, QStringLiteral("SrSaleMv = 210, MyData_sendDoc = 1, InvSigned = 0"));
+    const QString unreached = QStringLiteral("https://127.0.0.1:%1").arg(UnusedLocalPort());
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        bool reached; // the editor's send reached the provider
+    };
+    const Case cases[] = {
+        {"refused",
+         [&] {
+             provider2->next(FakeProvider2::Answer::Refused);
+             provider2->next(FakeProvider2::Answer::Refused);
+         },
+         true},
+        {"still pending",
+         [&] {
+             provider2->next(FakeProvider2::Answer::NeverSigned);
+             provider2->next(FakeProvider2::Answer::NeverSigned);
+         },
+         true},
+        {"out of reach",
+         [&] {
+             provider2->setSendAddress(unreached);
+             startProgram();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        const qsizetype sendsBefore = provider2->sends().size();
+        prompt.clear();
+        const int receipt = issueInEditor(kRetail);
+        ASSERT_NE(stored(receipt, "InvNum"), QStringLiteral("0"));
+        EXPECT_EQ(provider2->sends().size() - sendsBefore, c.reached ? 1 : 0);
+        EXPECT_TRUE(stored(receipt, "MyData_invoiceMark").isEmpty());
+
+        prompt.clear();
+        prompt.answer(PromptButton::Ok);
+        listCommand(receipt, QStringLiteral("aInsToMyData"));
+        EXPECT_TRUE(stored(receipt, "MyData_invoiceMark").isEmpty());
+        EXPECT_TRUE(mydata->received().isEmpty());
+    }
+
+    setSeries(7101, QStringLiteral("SrSaleMv = 210, IsManual = 1, MyData_sendDoc = 1, InvSigned = 0"));
+    const qsizetype sendsBefore = provider2->sends().size();
+    startNew(7101, customer, QStringLiteral("090000045"));
+    dm->doc().headerForEdit().InvNum = 31;
+    addLine(QStringLiteral("000004"), 1);
+    prompt.answer(PromptButton::Yes);
+    TNewInvFlowView view;
+    TNewInvFlow(*dm, *print, TTransmissionRoute{db(), program(), handOff.get()}, view).aPostNewInv();
+    const int manual = dm->doc().header().InvID;
+    EXPECT_EQ(mydata->received().size(), 1);
+    EXPECT_FALSE(stored(manual, "MyData_invoiceMark").isEmpty());
+    EXPECT_EQ(provider2->sends().size(), sendsBefore);
 }
 
 QV_INSTANTIATE_ENGINES(ProviderMessagesWindow);
