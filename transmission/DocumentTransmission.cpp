@@ -1,5 +1,6 @@
 #include "transmission/DocumentTransmission.h"
 
+#include "mydata/IssuedDocuments.h"
 #include "mydata/MyDataInsert.h"
 #include "mydata/MyDataSubmitDM.h"
 #include "mydata/MyDataSubmitFilter.h"
@@ -8,18 +9,9 @@
 #include "shell/core/Errors.h"
 #include "shell/core/LogCategories.h"
 #include "shell/core/UserPrompt.h"
-#include "shell/db/Database.h"
 #include "shell/db/SqlFilter.h"
-#include "shell/db/StoredValues.h"
 
 namespace qv {
-
-namespace {
-
-constexpr int CancellationSaleMv = 160;
-
-
-} // namespace
 
 // Where a transmission was started from: the editor after issuing, or the
 // documents list's recalculation, which also tells when myDATA or the
@@ -33,117 +25,52 @@ struct TDocumentTransmission::Caller {
 const TDocumentTransmission::Caller TDocumentTransmission::Editor{QStringLiteral(" NewInvoice: "), true, false};
 const TDocumentTransmission::Caller TDocumentTransmission::List{QStringLiteral(" ReCalc_Invoice: "), false, true};
 
-// What the road after issuing reads of a document, its series and, for a
-// cancellation, the document it cancels.
-struct TDocumentTransmission::Document {
-    bool found = false;
-    int invId = 0;
-    int invNum = 0;
-    QDateTime invDate;
-    int invIdS = 0;
-    int srSaleMv = 0;
-    int sendDoc = 0;            // the series': 1 sends to myDATA
-    int seriesTypeId = 0;       // the series' myDATA type, 0 none
-    bool goodsMovementSeries = false;
-    QString typeCode;           // the document's myDATA type ("1.1", "9.3", ...)
-    bool manual = false;        // the series is numbered by hand
-    int cancelledSendDoc = 0;   // the series' of the document a cancellation cancels
-    QDateTime cancelledDate;
-    int cancelledSaleMv = 0;
-    bool cancelledManual = false;
-
-    bool cancellation() const { return srSaleMv == CancellationSaleMv; }
-    // A cancellation whose own series neither sends nor has a myDATA type: it
-    // travels as the cancellation of the document it cancels.
-    bool cancelsThroughTheCancelled() const { return sendDoc == 0 && seriesTypeId == 0 && cancellation(); }
-    int targetId() const { return cancelsThroughTheCancelled() ? invIdS : invId; }
-    QDate targetDay() const { return (cancelsThroughTheCancelled() ? cancelledDate : invDate).date(); }
-    int targetSaleMv() const { return cancelsThroughTheCancelled() ? cancelledSaleMv : srSaleMv; }
-    bool targetManual() const { return cancelsThroughTheCancelled() ? cancelledManual : manual; }
-    bool goodsMovement() const { return goodsMovementSeries || IsDeliveryNoteInvoiceType(typeCode); }
-};
-
 TDocumentTransmission::TDocumentTransmission(Database& db, TDmMain& dm, ProviderHandOff* provider,
                                              InvoiceBuilder builder)
     : m_db(db), m_dm(dm), m_provider(provider), m_builder(std::move(builder)), m_rec(dm.GetMyDataRec())
 {
 }
 
-TDocumentTransmission::Document TDocumentTransmission::read(int invId) const
-{
-    const DbRow row = FirstRow(m_db.exec(
-        QStringLiteral("SELECT i.InvID, i.InvNum, i.InvDate, i.InvIDS, s.SrSaleMv, s.MyData_sendDoc, "
-                       "s.MyData_invoiceTypeID AS SeriesTypeID, s.isDeliveryNote, s.IsManual, t.MyData_invoiceTypeType, "
-                       "cs.MyData_sendDoc AS CancelledSendDoc, ci.InvDate AS CancelledInvDate, "
-                       "cs.SrSaleMv AS CancelledSaleMv, cs.IsManual AS CancelledIsManual "
-                       "FROM INVOICES i JOIN SERIES s ON s.SeriesID = i.SeriesID "
-                       "LEFT JOIN AADE_InvoiceTypes t "
-                       "ON t.MyData_invoiceTypeID = COALESCE(i.MyData_invoiceTypeID, s.MyData_invoiceTypeID) "
-                       "LEFT JOIN INVOICES ci ON ci.InvID = i.InvIDS "
-                       "LEFT JOIN SERIES cs ON cs.SeriesID = ci.SeriesID "
-                       "WHERE i.InvID = ?"),
-        {invId}));
-    Document doc;
-    if (!row.found())
-        return doc;
-    doc.found = true;
-    doc.invId = row.integer("InvID");
-    doc.invNum = row.integer("InvNum");
-    doc.invDate = row.dateTime("InvDate");
-    doc.invIdS = row.integer("InvIDS");
-    doc.srSaleMv = row.integer("SrSaleMv");
-    doc.sendDoc = row.integer("MyData_sendDoc");
-    doc.seriesTypeId = row.integer("SeriesTypeID");
-    doc.goodsMovementSeries = row.flag("isDeliveryNote");
-    doc.typeCode = row.text("MyData_invoiceTypeType");
-    doc.cancelledSendDoc = row.integer("CancelledSendDoc");
-    doc.cancelledDate = row.dateTime("CancelledInvDate");
-    doc.manual = row.flag("IsManual");
-    doc.cancelledSaleMv = row.integer("CancelledSaleMv");
-    doc.cancelledManual = row.flag("CancelledIsManual");
-    return doc;
-}
-
 void TDocumentTransmission::SubmitInvoice(int invId)
 {
     if (invId <= 0)
         return;
-    const Document doc = read(invId);
-    if (!doc.found)
+    const std::optional<Document> doc = ReadIssuedDocument(m_db, invId);
+    if (!doc)
         return;
-    if (doc.invNum == 0)
+    if (doc->invNum == 0)
         throw Error(MyDataStaging::NotPrinted);
-    const bool sends = doc.sendDoc == 1 || (doc.sendDoc == 0 && doc.cancellation() && doc.cancelledSendDoc == 1);
-    if (!sends)
+    switch (StagingVerdictOf(m_dm, *doc)) {
+    case TStagingVerdict::NotTransmitted:
         return;
-    if (!doc.goodsMovementSeries && IsDeliveryNoteInvoiceType(doc.typeCode))
-        return; // a goods-movement type on an ordinary series is never transmitted
-    if (!m_dm.CheckMyDataInvDate(doc.invDate))
+    case TStagingVerdict::BeforeMyDataStart:
         throw Error(BeforeMyDataStart);
-    if (doc.goodsMovement() && m_dm.CheckMyDataDiakInvDate(doc.invDate) > 0) {
+    case TStagingVerdict::BeforeGoodsMovementStart:
         UserPrompt::current().inform(DeliveryStartDate);
         return;
+    case TStagingVerdict::Stage:
+        break;
     }
-    InsertInvToMyData(m_db, doc.invId, true);
-    route(doc, Editor);
+    InsertInvToMyData(m_db, doc->invId, true);
+    route(*doc, Editor);
 }
 
 void TDocumentTransmission::ResubmitInvoice(int invId)
 {
-    const Document doc = read(invId);
-    if (!doc.found)
+    const std::optional<Document> doc = ReadIssuedDocument(m_db, invId);
+    if (!doc)
         throw Error(MyDataStaging::DocumentNotFound);
-    if (doc.invNum == 0)
+    if (doc->invNum == 0)
         throw Error(MyDataStaging::NotPrinted);
-    if (doc.sendDoc == 0 && doc.cancellation())
-        ResetMyDataCancelMark(m_db, doc.invIdS);
+    if (doc->sendDoc == 0 && doc->cancellation())
+        ResetMyDataCancelMark(m_db, doc->invIdS);
     else
-        DeleteUnsentMyDataDoc(m_db, doc.invId);
-    SyncInvVatExemption(m_db, doc.invId);
-    InsertInvToMyData(m_db, doc.invId, true);
+        DeleteUnsentMyDataDoc(m_db, doc->invId);
+    SyncInvVatExemption(m_db, doc->invId);
+    InsertInvToMyData(m_db, doc->invId, true);
     if (m_rec.IsParoxos && !m_rec.ParoxosIsActive)
         throw Error(ProviderNotActive);
-    route(doc, List);
+    route(*doc, List);
 }
 
 void TDocumentTransmission::route(const Document& doc, const Caller& caller)
@@ -165,19 +92,18 @@ void TDocumentTransmission::route(const Document& doc, const Caller& caller)
 
 void TDocumentTransmission::SendToMyData(int invId, int group)
 {
-    const Document doc = read(invId);
-    if (!doc.found)
+    const std::optional<Document> doc = ReadIssuedDocument(m_db, invId);
+    if (!doc)
         return;
     // Group 1 is what provider type 2 leaves to myDATA, group 2 what type 1 leaves.
     const SqlFilter share = group == 0 ? SqlFilter() : MyDataDirectShare(group == 1 ? 2 : 1, m_rec.ParoxosStartDate.date());
-    sendToMyData(doc, share, Editor);
+    sendToMyData(*doc, share, Editor);
 }
 
 void TDocumentTransmission::SendToParoxos(int invId, int group)
 {
-    const Document doc = read(invId);
-    if (doc.found)
-        sendToParoxos(doc, group, Editor);
+    if (const std::optional<Document> doc = ReadIssuedDocument(m_db, invId))
+        sendToParoxos(*doc, group, Editor);
 }
 
 void TDocumentTransmission::sendToMyData(const Document& doc, const SqlFilter& share, const Caller& caller)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mydata/InvoiceBuilder.h"
+#include "mydata/IssuedDocuments.h"
 #include "shell/app/MyDataRec.h"
 #include "shell/app/ProviderHandOff.h"
 #include "shell/db/SqlFilter.h"
@@ -72,12 +73,11 @@ public:
     static inline const QString& NoRecordsToSubmit = ProviderHandOff::NoRecordsToSubmit;
 
 private:
-    struct Document;
+    using Document = TIssuedDocument;
     struct Caller;
     static const Caller Editor;
     static const Caller List;
 
-    Document read(int invId) const;
     void route(const Document& doc, const Caller& caller);
     void sendToMyData(const Document& doc, const SqlFilter& share, const Caller& caller);
     void sendToParoxos(const Document& doc, int group, const Caller& caller);

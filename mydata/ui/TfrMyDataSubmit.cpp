@@ -1,5 +1,6 @@
 #include "mydata/ui/TfrMyDataSubmit.h"
 
+#include "mydata/IssuedDocuments.h"
 #include "mydata/MyDataSubmitDM.h"
 #include "mydata/MyDataSubmitFilter.h"
 #include "mydata/ui/MyDataSubmitModel.h"
@@ -42,7 +43,7 @@ int LastSortedColumn = -1;
 } // namespace
 
 TfrMyDataSubmit::TfrMyDataSubmit(QWidget* parent, bool AAutoSubmit, Database& db, TDmMain& dm, InvoiceBuilder builder)
-    : QDialog(parent), m_data(std::make_unique<TMyDataSubmitDM>(db, std::move(builder))), m_dm(dm)
+    : QDialog(parent), m_data(std::make_unique<TMyDataSubmitDM>(db, std::move(builder))), m_db(db), m_dm(dm)
 {
     setObjectName(QStringLiteral("frMyDataSubmit"));
     m_data->setPAutoSubmit(AAutoSubmit);
@@ -207,6 +208,9 @@ void TfrMyDataSubmit::SearchDocuments()
         if (cbsInfo->currentIndex() >= 0)
             criteria.sInfo = cbsInfo->currentIndex();
 
+        // An issued document whose staging never came about is staged
+        // first, as the road after its issue would have staged it.
+        StageUnstagedDocuments(m_db, m_dm, criteria.dateFrom, criteria.dateTo);
         m_data->setSelection(BuildMyDataSubmitFilter(criteria, lMyDataRec, m_data->pMyData_StartDate()));
         m_data->Open();
         FIsFiltered = true;

@@ -30,7 +30,9 @@ class TDmMain;
 class TfrMyDataSubmit : public QDialog {
     Q_OBJECT
 public:
-    // dm gives the company's provider settings when the user searches.
+    // dm gives the company's provider settings when the user searches. A
+    // search first stages the period's issued documents that were left
+    // without staging (StageUnstagedDocuments), so that they are listed.
     TfrMyDataSubmit(QWidget* parent, bool AAutoSubmit, Database& db, TDmMain& dm,
                     InvoiceBuilder builder = StagingInvoiceBuilder());
     ~TfrMyDataSubmit() override;
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<TMyDataSubmitDM> m_data;
     MyDataSubmitModel* m_model = nullptr;
     bool FIsFiltered = false;
+    Database& m_db;
     TDmMain& m_dm;
     TMyDataRec lMyDataRec;
 

@@ -1,5 +1,6 @@
 #include "providers/ui/ProviderSubmitWindow.h"
 
+#include "mydata/IssuedDocuments.h"
 #include "mydata/ui/PeriodPicker.h"
 #include "providers/ProviderListing.h"
 #include "providers/ProviderModule.h"
@@ -41,9 +42,9 @@ QString named(const char* prefix, const QString& part, const char* suffix = "")
 
 } // namespace
 
-TfrProviderSubmitBase::TfrProviderSubmitBase(QWidget* parent, TDmMain& dm, std::unique_ptr<TProviderModule> data,
-                                             const TProviderSubmitForm& form)
-    : QDialog(parent), m_data(std::move(data)), lMyDataRec(dm.GetMyDataRec())
+TfrProviderSubmitBase::TfrProviderSubmitBase(QWidget* parent, Database& db, TDmMain& dm,
+                                             std::unique_ptr<TProviderModule> data, const TProviderSubmitForm& form)
+    : QDialog(parent), m_db(db), m_dm(dm), m_data(std::move(data)), lMyDataRec(dm.GetMyDataRec())
 {
     if (!lMyDataRec.IsParoxos)
         throw Error(NotActivated);
@@ -181,6 +182,9 @@ void TfrProviderSubmitBase::SearchDocuments()
         search.invoiceTypeIds = checkedInvoiceTypes();
         search.submitType = lMyDataRec.ParoxosSubmitType;
         search.goodsMovementStart = lMyDataRec.MyDataStartDateDiak.date();
+        // An issued document whose staging never came about is staged
+        // first, as the road after its issue would have staged it.
+        StageUnstagedDocuments(m_db, m_dm, m_period->from(), m_period->to());
         m_data->setSelection(BuildProviderSearch(search, lMyDataRec.ParoxosStartDate.date()));
         m_data->Open();
         FIsFiltered = true;
@@ -256,7 +260,7 @@ TProviderSubmitForm TfrParoxosSubmit::Form()
 }
 
 TfrParoxosSubmit::TfrParoxosSubmit(QWidget* parent, bool, Database& db, TDmMain& dm)
-    : TfrProviderSubmitBase(parent, dm, std::make_unique<TQebJSONDM>(db), Form())
+    : TfrProviderSubmitBase(parent, db, dm, std::make_unique<TQebJSONDM>(db), Form())
 {
 }
 
@@ -270,7 +274,7 @@ TProviderSubmitForm TfrParoxosEpsilonSubmit::Form()
 }
 
 TfrParoxosEpsilonSubmit::TfrParoxosEpsilonSubmit(QWidget* parent, bool, Database& db, TDmMain& dm)
-    : TfrProviderSubmitBase(parent, dm, std::make_unique<TQebJSONDMEpsilon>(db, dm.EpsilonConnection()), Form())
+    : TfrProviderSubmitBase(parent, db, dm, std::make_unique<TQebJSONDMEpsilon>(db, dm.EpsilonConnection()), Form())
 {
 }
 

@@ -37,6 +37,9 @@ struct TProviderSubmitForm {
 // provider's window gives its module, names and texts, and may refuse a run
 // (checkBeforeRun).
 //
+// A search first stages the period's issued documents that were left without
+// staging (StageUnstagedDocuments), so that they are listed.
+//
 // It cannot be opened while the company does not transmit through a provider.
 class TfrProviderSubmitBase : public QDialog {
     Q_OBJECT
@@ -74,7 +77,7 @@ public:
 
 protected:
     // Raises NotActivated when the company does not transmit through a provider.
-    TfrProviderSubmitBase(QWidget* parent, TDmMain& dm, std::unique_ptr<TProviderModule> data,
+    TfrProviderSubmitBase(QWidget* parent, Database& db, TDmMain& dm, std::unique_ptr<TProviderModule> data,
                           const TProviderSubmitForm& form);
 
     // Raises to refuse a send or a cancellation before anything is shown.
@@ -88,6 +91,8 @@ private:
     void FormCreate();
     void runOnListing(bool cancel);
 
+    Database& m_db;
+    TDmMain& m_dm;
     std::unique_ptr<TProviderModule> m_data;
     ProviderSubmitModel* m_model = nullptr;
     bool FIsFiltered = false;

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace qv {
+
+class Database;
+class TDmMain;
+
+// What the road after issuing reads of a document, its series and, for a
+// cancellation, the document it cancels: whether it is staged for myDATA
+// (StagingVerdictOf) and where it goes.
+struct TIssuedDocument {
+    int invId = 0;
+    int invNum = 0;
+    QDateTime invDate;
+    int invIdS = 0;
+    int srSaleMv = 0;
+    int sendDoc = 0;            // the series': 1 sends to myDATA
+    int seriesTypeId = 0;       // the series' myDATA type, 0 none
+    bool goodsMovementSeries = false;
+    QString typeCode;           // the document's myDATA type ("1.1", "9.3", ...)
+    bool manual = false;        // the series is numbered by hand
+    int cancelledSendDoc = 0;   // the series' of the document a cancellation cancels
+    QDateTime cancelledDate;
+    int cancelledSaleMv = 0;
+    bool cancelledManual = false;
+
+    bool cancellation() const { return srSaleMv == 160; }
+    // A cancellation whose own series neither sends nor has a myDATA type: it
+    // travels as the cancellation of the document it cancels.
+    bool cancelsThroughTheCancelled() const { return sendDoc == 0 && seriesTypeId == 0 && cancellation(); }
+    int targetId() const { return cancelsThroughTheCancelled() ? invIdS : invId; }
+    QDate targetDay() const { return (cancelsThroughTheCancelled() ? cancelledDate : invDate).date(); }
+    int targetSaleMv() const { return cancelsThroughTheCancelled() ? cancelledSaleMv : srSaleMv; }
+    bool targetManual() const { return cancelsThroughTheCancelled() ? cancelledManual : manual; }
+    bool goodsMovement() const;
+};
+
+// The document as the road after issuing reads it; nothing when there is none.
+std::optional<TIssuedDocument> ReadIssuedDocument(Database& db, int invId);
+
+// Whether an issued document is staged for transmission (to myDATA directly
+// or through the provider), the same for the road right after the issue and
+// for the recovery below.
+enum class TStagingVerdict {
+    Stage,
+    NotTransmitted,           // its series does not send (a cancellation goes when the cancelled document's does),
+                              // or a goods-movement type on a series that is not a goods-movement one
+    BeforeMyDataStart,        // dated before the company's myDATA start
+    BeforeGoodsMovementStart, // a goods-movement document without, or before, the goods-movement start
+};
+// Raises TDmMain::NoMyDataStartDate when the company has no myDATA start.
+TStagingVerdict StagingVerdictOf(TDmMain& dm, const TIssuedDocument& doc);
+
+// The issue commits the number and the ledger rows; the staging is a commit of
+// its own after it. A failure or an end of the program between the two leaves
+// an issued document without staging, which neither the send runs nor the
+// submission windows would ever list. This finds the documents dated from
+// `from` to `to` (both days included) that are issued, have no MARK, were not
+// handed to a provider, and are not staged (a cancellation that travels as
+// the cancellation of the document it cancels: that document not marked
+// cancelled); with them a cancelled document without staging of such a
+// cancellation, and the unstaged cancellations of a cancelled one, whatever
+// their dates, so that a document is never staged (and sent) apart from its
+// cancellation. Of these it stages, in the order they were made, those
+// StagingVerdictOf stages, as the road after the issue would have. A failure
+// of a document's staging is shown as staging shows it. Nothing for a
+// company without a myDATA start. Answers the documents whose staging it ran.
+QList<int> StageUnstagedDocuments(Database& db, TDmMain& dm, const QDate& from, const QDate& to);
+
+} // namespace qv
