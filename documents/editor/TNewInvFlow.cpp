@@ -354,8 +354,11 @@ void TNewInvFlow::print(bool rePrint, bool preview)
         throw;
     }
     m_printer.EndPrintInvoice();
-    if (!preview && m_printer.pPrinted() && isIssued())
+    if (!preview && m_printer.pPrinted() && isIssued() && !m_data.pPaperPrinted()) {
         m_data.MarkPrinted();
+        // The lists count the issued documents whose paper never came out.
+        DocumentsChanged();
+    }
 }
 
 void TNewInvFlow::refreshAfterPrint()

@@ -161,6 +161,10 @@ void TfrInvoices::reload(const SqlFilter& filter)
     list().setFilter(filter);
     TMasterListWindow::refresh();
     showFooter();
+    // The counters are the year's, whatever the list shows: they follow every
+    // read of it, so an issue or a failed transmission elsewhere (the
+    // documents-changed message) shows in them at once.
+    showCounters();
 }
 
 void TfrInvoices::refresh() { reload(DocumentsDateWindow(Today())); }

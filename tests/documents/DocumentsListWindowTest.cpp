@@ -1,5 +1,6 @@
 // The documents list, the delivery notes' window and the myDATA
 // recalculation window, driven offscreen as a user would, on both engines.
+#include "documents/editor/TNewInvFlow.h"
 #include "documents/list/DeliveryNotes.h"
 #include "documents/ui/DaToInvoiceWindows.h"
 #include "documents/ui/EditorDialogs.h"
@@ -173,6 +174,42 @@ TEST_P(DocumentsWindows, AUserListsSearchesDeletesAndOpensDocuments)
     EXPECT_TRUE(QFile::exists(AppHome::filePath(QStringLiteral("cdsInvoices_dbgInvoices.dat"))));
     TfrInvoices again(context());
     EXPECT_EQ(again.grid()->horizontalHeader()->logicalIndex(0), 4);
+}
+
+// The counters follow the refresh the list receives: a document issued in
+// an editor elsewhere whose transmission myDATA refused, then one saved there
+// without being issued, count at once, as the editor's documents-changed
+// message refreshes the list.
+TEST_P(DocumentsWindows, TheCountersFollowTheDocumentsChangedMessage)
+{
+    auto window = std::make_unique<TfrInvoices>(context());
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(window->notSentLabel()->text(), QStringLiteral("0 παραστατικά που δεν στάλθηκαν στο MyData το 2024"));
+    EXPECT_EQ(window->notPrintedLabel()->text(), QStringLiteral("0 παραστατικά που δεν έχουν εκτυπωθεί το 2024"));
+
+    TNewInvFlowView view;
+    mydata->next(FakeMyData::Answer::Reject);
+    startInvoice(customer);
+    addLine(QStringLiteral("000004"), 2);
+    prompt.answer(PromptButton::Yes); // save
+    prompt.answer(PromptButton::Yes); // print
+    TNewInvFlow(*dm, *print, TTransmissionRoute{db(), *main, nullptr}, view).aPostNewInv();
+    ASSERT_TRUE(stored(dm->doc().header().InvID, "MyData_invoiceMark").isEmpty());
+    QApplication::processEvents();
+    EXPECT_EQ(window->notSentLabel()->text(), QStringLiteral("1 παραστατικά που δεν στάλθηκαν στο MyData το 2024"));
+    // Its paper came out: not counted as unprinted, also after the message of its issue.
+    EXPECT_EQ(window->notPrintedLabel()->text(), QStringLiteral("0 παραστατικά που δεν έχουν εκτυπωθεί το 2024"));
+
+    startInvoice(customer);
+    addLine(QStringLiteral("000004"), 3);
+    prompt.answer(PromptButton::Yes); // save
+    prompt.answer(PromptButton::No);  // no print: not issued
+    TNewInvFlow(*dm, *print, TTransmissionRoute{db(), *main, nullptr}, view).aPostNewInv();
+    QApplication::processEvents();
+    EXPECT_EQ(window->notSentLabel()->text(), QStringLiteral("1 παραστατικά που δεν στάλθηκαν στο MyData το 2024"));
+    EXPECT_EQ(window->notPrintedLabel()->text(), QStringLiteral("1 παραστατικά που δεν έχουν εκτυπωθεί το 2024"));
+    EXPECT_EQ(window->list().rowCount(), 2);
 }
 
 // The documents list opened from the main window: a screen of rows, columns
