@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QVBoxLayout>
 
 namespace qv {
 
@@ -112,12 +113,21 @@ QLabel* TInvEditorWindow::THeaderStrip::add(const QString& caption, QWidget* con
     return label;
 }
 
+void TInvEditorWindow::THeaderStrip::newRow()
+{
+    row->addStretch(1);
+    row = new QHBoxLayout;
+    static_cast<QVBoxLayout*>(widget->layout())->addLayout(row);
+}
+
 TInvEditorWindow::THeaderStrip TInvEditorWindow::startHeaderStrip(std::function<void()> afterSeries)
 {
     THeaderStrip strip;
     strip.widget = new QWidget(this);
-    strip.row = new QHBoxLayout(strip.widget);
-    strip.row->setContentsMargins(0, 0, 0, 0);
+    auto* rows = new QVBoxLayout(strip.widget);
+    rows->setContentsMargins(0, 0, 0, 0);
+    strip.row = new QHBoxLayout;
+    rows->addLayout(strip.row);
     m_series = new QComboBox(strip.widget);
     AllowTypingToFind(m_series);
     m_seriesLabel = strip.add(QStringLiteral("Σειρά:"), m_series);
@@ -138,7 +148,6 @@ void TInvEditorWindow::fillSeries(const QString& sql)
 {
     for (const DbRow& r : AllRows(m_context.db.exec(sql)))
         m_series->addItem(r.text("SeriesCode") + QStringLiteral(" - ") + r.text("SeriesName"), r.integer("SeriesID"));
-    m_series->view()->setMinimumWidth(m_series->sizeHint().width() + 220);
 }
 
 void TInvEditorWindow::addDateBox(const THeaderStrip& strip, const QString& caption,
@@ -318,7 +327,6 @@ QComboBox* TInvEditorWindow::headerLookup(QWidget* parent, const QList<LookupIte
 {
     auto* box = new QComboBox(parent);
     FillCombo(box, items);
-    box->view()->setMinimumWidth(box->sizeHint().width() + 220);
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(20);
     connect(box, &QComboBox::activated, this, [this, box, member] {

@@ -94,6 +94,8 @@ public:
 
     QComboBox* seriesBox() const { return m_series; }
     QLineEdit* codeEdit() const { return m_code; }
+    QComboBox* typeBox() const { return m_type; }
+    QComboBox* exemptionBox() const { return m_exemption; }
     TDateEdit* dateEdit() const { return m_date; }
     QLabel* printedLabel() const { return m_printed; }
     // Shown while the stored document has no number: saved, not issued.
@@ -128,13 +130,16 @@ protected:
     // The tool bar over the layout, its commands bound to the window's, and
     // under it whether a stored document is saved without being issued.
     void buildToolBar(QLayout* layout);
-    // The row of labelled controls over the tabs, which both editors start
+    // The rows of labelled controls over the tabs, which both editors start
     // alike and finish with their own controls.
     struct THeaderStrip {
         QWidget* widget = nullptr;
-        QHBoxLayout* row = nullptr;
+        QHBoxLayout* row = nullptr; // the row being filled
         // The control after its label (the label's buddy); the label.
         QLabel* add(const QString& caption, QWidget* control) const;
+        // Ends the row being filled (what it holds stands to its left) and
+        // goes on in a new one under it.
+        void newRow();
     };
     // The strip with the series box and, in its place once the document is
     // saved, the code box; a series chosen goes to the document, then

@@ -48,11 +48,16 @@ std::optional<double> TypedAmount(const QString& text)
 QWidget* TfrNewInv::buildHeader()
 {
     Database& db = m_context.db;
-    const THeaderStrip strip = startHeaderStrip([this] { seriesChanged(); });
+    // Two rows, so that on a laptop's screen the chosen series, the number and
+    // the myDATA type read whole: the document's series, number, date and
+    // branch; under them its myDATA type, exemption and marks.
+    THeaderStrip strip = startHeaderStrip([this] { seriesChanged(); });
     fillSeries(QStringLiteral("SELECT SeriesID, SeriesCode, SeriesName FROM SERIES WHERE IsActive = 1 ORDER BY SeriesCode"));
 
     m_number = new QLineEdit(strip.widget);
-    m_number->setMaximumWidth(90);
+    // As wide as the largest number a document can have, whatever the row's room.
+    m_number->setFixedWidth(m_number->fontMetrics().horizontalAdvance(QStringLiteral("9999999999"))
+                            + m_number->minimumSizeHint().width());
     m_numberLabel = strip.add(QStringLiteral("Αριθμός"), m_number);
     connect(m_number, &QLineEdit::editingFinished, this, [this] {
         if (m_loading || m_number->isReadOnly())
@@ -83,11 +88,12 @@ QWidget* TfrNewInv::buildHeader()
     m_loaders << [this] { SelectKey(m_branch, m_data.doc().header().BRANCHID); };
     m_headerControls << m_branch;
 
+    strip.newRow();
     addTypeBox(strip, QStringLiteral("Τύπος:"), false);
     addExemptionBox(strip, QStringLiteral("Εξαίρεση ΦΠΑ:"));
     // The strip's drop-downs take what their chosen entries need where the
-    // window has room (TDropDownFitting), and give way down to a few letters,
-    // so that the header fits a laptop's screen.
+    // window has room (TDropDownFitting), and give way down to a few letters
+    // only where it has none.
     for (QComboBox* box : {m_series, m_branch, m_type, m_exemption}) {
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(6);

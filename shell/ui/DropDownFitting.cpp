@@ -115,6 +115,14 @@ int TDropDownFitting::ListWidth(const QWidget* window, const QAbstractItemView* 
 
 void TDropDownFitting::widen(QWidget* window, QAbstractItemView* view, int visibleRows)
 {
+    // A list's window hears of its new size before its layout does: the list
+    // is first given the window's width, so that what stands around it is
+    // measured rather than the list's old width taken for it (which widened
+    // the window again at each of its resizes, up to the screen's width).
+    if (QLayout* layout = window->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
     const int needed = ListWidth(window, view, visibleRows);
     if (window->width() >= needed)
         return;

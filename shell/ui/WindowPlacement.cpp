@@ -5,8 +5,10 @@
 #include "shell/core/PrivateFiles.h"
 #include "shell/core/SafeFileName.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QScreen>
+#include <QWindow>
 #include <QWidget>
 
 namespace qv {
@@ -45,21 +47,48 @@ KeptPlace ReadKeptPlace(const QString& path)
 
 QString WindowPlacementFile(const QString& name) { return AppHome::filePath(SafeFileName(name + QStringLiteral(".dat"))); }
 
-QRect PlacementInWorkArea(const QRect& workArea, const QRect& kept, const QSize& size)
+QRect PlacementInWorkArea(const QRect& workArea, const QRect& kept, const QSize& size, const QMargins& frame)
 {
-    if (kept.isValid() && workArea.contains(kept))
+    const int aroundWidth = frame.left() + frame.right();
+    const int aroundHeight = frame.top() + frame.bottom();
+    if (kept.isValid() && workArea.contains(QRect(kept.topLeft(), kept.size() + QSize(aroundWidth, aroundHeight))))
         return kept;
     const QSize wanted = kept.isValid() ? kept.size() : size;
-    const FitRect fit =
-        FitToWorkArea({workArea.left(), workArea.top(), workArea.width(), workArea.height()}, wanted.width(), wanted.height());
-    return {fit.left, fit.top, fit.width, fit.height};
+    const FitRect fit = FitToWorkArea({workArea.left(), workArea.top(), workArea.width(), workArea.height()},
+                                      wanted.width() + aroundWidth, wanted.height() + aroundHeight);
+    return {fit.left, fit.top, qMax(1, fit.width - aroundWidth), qMax(1, fit.height - aroundHeight)};
 }
+
+namespace {
+
+QMargins FrameOfShown(const QWidget* window)
+{
+    if (!window || !window->isVisible() || !window->windowHandle())
+        return {};
+    return window->windowHandle()->frameMargins();
+}
+
+// The frame the window system draws around the window: its own once shown;
+// before, that of the window it opens over, or of the active one, which the
+// window system decorates alike.
+QMargins FrameAround(const QWidget* window)
+{
+    QMargins frame = FrameOfShown(window);
+    if (frame.isNull() && window->parentWidget())
+        frame = FrameOfShown(window->parentWidget()->window());
+    if (frame.isNull())
+        frame = FrameOfShown(QApplication::activeWindow());
+    return frame;
+}
+
+} // namespace
 
 bool PlaceWindow(QWidget* window, const QString& name)
 {
     const KeptPlace kept = ReadKeptPlace(WindowPlacementFile(name));
     if (const QScreen* screen = window->screen()) {
-        const QRect place = PlacementInWorkArea(screen->availableGeometry(), kept.rect, window->size());
+        const QRect place =
+            PlacementInWorkArea(screen->availableGeometry(), kept.rect, window->size(), FrameAround(window));
         window->resize(place.size());
         window->move(place.topLeft());
     }

@@ -289,21 +289,33 @@ TEST_P(EditorFields, TheWindowFitsTheWorkAreaAndIsKeptWhereItWasLeft)
     TfrNewInv& moved = open();
     EXPECT_TRUE(area.contains(QRect(moved.pos(), moved.size())));
 
-    // The rule by itself: a kept place inside the area stays; others are fitted and centred.
+    // The rule by itself: a kept place inside the area stays; others are fitted
+    // and centred, the frame with its title bar inside the area (a place is the
+    // frame's corner and the size inside it).
     const QRect work(0, 0, 1366, 728);
+    const QMargins titleBar(1, 30, 1, 1);
     const struct {
         QRect kept;
         QSize size;
+        QMargins frame;
         QRect placed;
     } cases[] = {
-        {QRect(), QSize(1100, 760), QRect(133, 0, 1100, 728)},
-        {QRect(), QSize(900, 600), QRect(233, 64, 900, 600)},
-        {QRect(40, 30, 1000, 600), QSize(1100, 760), QRect(40, 30, 1000, 600)},
-        {QRect(800, 30, 1000, 600), QSize(1100, 760), QRect(183, 64, 1000, 600)},
-        {QRect(0, 0, 1920, 1040), QSize(1100, 760), QRect(0, 0, 1366, 728)},
+        {QRect(), QSize(1100, 760), {}, QRect(133, 0, 1100, 728)},
+        {QRect(), QSize(900, 600), {}, QRect(233, 64, 900, 600)},
+        {QRect(40, 30, 1000, 600), QSize(1100, 760), {}, QRect(40, 30, 1000, 600)},
+        {QRect(800, 30, 1000, 600), QSize(1100, 760), {}, QRect(183, 64, 1000, 600)},
+        {QRect(0, 0, 1920, 1040), QSize(1100, 760), {}, QRect(0, 0, 1366, 728)},
+        // The editor's first opening on a laptop: its frame fills the area, the title bar within it.
+        {QRect(), QSize(1100, 760), titleBar, QRect(132, 0, 1100, 697)},
+        {QRect(), QSize(900, 600), titleBar, QRect(232, 48, 900, 600)},
+        {QRect(40, 30, 1000, 600), QSize(1100, 760), titleBar, QRect(40, 30, 1000, 600)},
+        // A place kept as the whole area inside the frame would run a title bar past its bottom.
+        {QRect(0, 0, 1366, 728), QSize(1100, 760), titleBar, QRect(0, 0, 1364, 697)},
+        {QRect(0, 0, 1920, 1040), QSize(1100, 760), titleBar, QRect(0, 0, 1364, 697)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PlacementInWorkArea(work, c.kept, c.size), c.placed) << c.kept.x() << "," << c.size.width();
+        EXPECT_EQ(PlacementInWorkArea(work, c.kept, c.size, c.frame), c.placed)
+            << c.kept.x() << "," << c.size.width() << "," << c.frame.top();
 }
 
 // "Νέο Είδος" in the material search opens the material window; the saved

@@ -15,10 +15,11 @@
 #include "shell/app/SchemaUpgrade.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/security/SecretBox.h"
+#include "shell/ui/DropDownFitting.h"
 #include "tests/documents/CompanyDocumentsFixture.h"
 #include "tests/printing/PrintTestKit.h"
 #include "tests/support/FakeMyData.h"
-#include "tests/support/Screenshot.h"
+#include "tests/support/LaptopScreenshot.h"
 #include "tests/support/Typing.h"
 
 #include <QAction>
@@ -30,6 +31,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 
@@ -731,6 +735,68 @@ TEST_P(FirstDay, ANoteStuckByItsSeriesIsSentOnceTheSeriesIsMended)
 
     auto notes = notesWindow();
     EXPECT_EQ(searchNotes(*notes).first, QStringList{QStringLiteral("ΔΑΠ-1")});
+}
+
+// On a laptop's screen the whole editor shows, from its commands to its
+// totals, without scrolling: the chosen series reads whole, also a series
+// numbered by hand beside its number, and a drop-down's list opens as wide as
+// its entries need, not as wide as the screen.
+TEST_P(FirstDay, OnALaptopsScreenTheEditorShowsWholeWithItsSeriesAndItsLists)
+{
+    TDropDownFitting dropDowns; // as the program's application holds it
+    constexpr int kServicesCreditNote = 7304; // "ΠΤΥ - Πιστωτικό Τιμολόγιο Παροχής Υπηρεσιών"
+    constexpr int kServicesInvoice = 7204;    // "ΤΠΥ - Τιμολόγιο Παροχής Υπηρεσιών", here numbered by hand
+    db().exec(QStringLiteral("UPDATE SERIES SET IsManual = 1 WHERE SeriesID = ?"), {kServicesInvoice});
+    lookups->Refresh();
+    TfrNewInv& w = open();
+    w.resize(LaptopWindowInside);
+    QApplication::processEvents();
+
+    const auto readsWhole = [](QWidget* box, const QString& text) {
+        return box->width() >= box->fontMetrics().horizontalAdvance(text) + 8;
+    };
+    const auto shownWhole = [&w](QWidget* control) {
+        return control->isVisible() && control->visibleRegion().boundingRect() == control->rect()
+               && QRect(QPoint(0, 0), w.size()).contains(QRect(control->mapTo(&w, QPoint(0, 0)), control->size()));
+    };
+    auto* scroll = w.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QComboBox* series = w.seriesBox();
+    for (const int seriesId : {kServicesCreditNote, kServicesInvoice}) {
+        pick(series, seriesId);
+        SCOPED_TRACE(series->currentText().toStdString());
+        EXPECT_TRUE(readsWhole(series->lineEdit(), series->currentText()));
+        EXPECT_TRUE(readsWhole(w.typeBox(), w.typeBox()->currentText()));
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        for (QWidget* control : std::initializer_list<QWidget*>{series, w.dateEdit(), w.typeBox(), w.exemptionBox(),
+                                                                w.printedLabel(), w.linesGrid(), w.taxButton(),
+                                                                w.totalBox()})
+            EXPECT_TRUE(shownWhole(control)) << control->metaObject()->className();
+    }
+    // The number of a series numbered by hand has room for its digits.
+    ASSERT_TRUE(w.numberEdit()->isVisible());
+    EXPECT_TRUE(shownWhole(w.numberEdit()));
+    EXPECT_TRUE(readsWhole(w.numberEdit(), QStringLiteral("1234567890")));
+    typeField(w.numberEdit(), QStringLiteral("1234567890"));
+    EXPECT_EQ(w.Data().doc().header().InvNum, 1234567890);
+
+    // The lists: every entry whole, and no wider than the widest one (with
+    // the list's margins and scroll bar) where the box itself is narrower.
+    for (QComboBox* box : {series, w.exemptionBox()}) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(list->window()->isVisible());
+        int widest = 0;
+        for (int i = 0; i < box->count(); ++i)
+            widest = qMax(widest, list->fontMetrics().horizontalAdvance(box->itemText(i)));
+        EXPECT_GE(list->viewport()->width(), widest);
+        EXPECT_LE(list->window()->width(),
+                  qMax(box->width(), widest + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 40));
+        box->hidePopup();
+        QApplication::processEvents();
+    }
+    SaveLaptopScreenshot(&w, QStringLiteral("document-editor-laptop"));
 }
 
 QV_INSTANTIATE_ENGINES(FirstDay);
