@@ -3,6 +3,7 @@
 #include "documents/DocumentRecords.h"
 #include "masterdata/ui/MasterListModel.h"
 #include "shell/ui/ExternalLinks.h"
+#include "shell/ui/HeaderLayout.h"
 
 #include <QAction>
 #include <QDialog>
@@ -53,6 +54,8 @@ TSearchList AddSearchList(QDialog* dialog, const QString& title, const QSize& si
     parts.model = new MasterListModel(list, dialog);
     parts.grid = new QTableView(dialog);
     SetUpListGrid(parts.grid, parts.model, false);
+    // Each search's rows fitted anew: a name takes the room its empty neighbours leave.
+    FitColumnsToContent(parts.grid);
     layout->addWidget(parts.grid, 1);
     parts.buttons = AddButtonRow(layout);
     return parts;

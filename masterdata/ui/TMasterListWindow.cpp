@@ -354,14 +354,24 @@ QString TMasterListWindow::layoutName() const
 
 QString TMasterListWindow::layoutFile() const { return HeaderLayoutFile(layoutName()); }
 
-void TMasterListWindow::saveLayout() const { SaveHeaderLayout(m_grid->horizontalHeader(), layoutName()); }
+// Only a layout the user made is kept: the program's own fit is made again
+// at every opening, for the rows the list then holds (a list first opened
+// empty kept its narrow columns for good).
+void TMasterListWindow::saveLayout() const
+{
+    if (m_layoutKept || ColumnsArrangedByUser(m_grid))
+        SaveHeaderLayout(m_grid->horizontalHeader(), layoutName());
+}
 
 void TMasterListWindow::restoreLayout()
 {
-    if (RestoreHeaderLayout(m_grid->horizontalHeader(), layoutName()))
+    m_layoutKept = RestoreHeaderLayout(m_grid->horizontalHeader(), layoutName());
+    if (m_layoutKept) {
+        KeepAmountsWhole(m_grid);
         return;
-    // No kept layout: the columns fit their titles and the first page of rows
-    // (no further page is read for it).
+    }
+    // No kept layout: the columns fit their titles and the first page of rows,
+    // and fit again whenever the rows are read anew.
     FitColumnsToContent(m_grid);
 }
 

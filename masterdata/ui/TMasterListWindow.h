@@ -161,6 +161,8 @@ private:
     void restoreLayout();
 
     ListWindowConfig m_config;
+    // The grid's layout came from its file: the user's, kept again at the close.
+    bool m_layoutKept = false;
     std::unique_ptr<MasterList> m_list;
     MasterListModel* m_model = nullptr;
     QToolBar* m_toolbar = nullptr;

@@ -90,32 +90,159 @@ void fitColumns(QTableView* grid)
     header->setStretchLastSection(stretchLast);
 }
 
+// Values aligned right: numbers and amounts, as the list models align them.
+bool holdsAmounts(const QTableView* grid, int column)
+{
+    const QAbstractItemModel* model = grid->model();
+    if (!model || model->rowCount(grid->rootIndex()) == 0)
+        return false;
+    const int row = std::max(0, grid->rowAt(0));
+    const QVariant alignment = model->index(row, column, grid->rootIndex()).data(Qt::TextAlignmentRole);
+    return alignment.isValid() && (alignment.toInt() & Qt::AlignRight);
+}
+
+// The width a column's values take in the rows shown and measured.
+int valuesWidth(const QTableView* grid, int column)
+{
+    return static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(column);
+}
+
+// The width a column can give up and still show its title and values whole.
+int roomToSpare(const QTableView* grid, int column)
+{
+    const QHeaderView* header = grid->horizontalHeader();
+    const int own = std::max({valuesWidth(grid, column), header->sectionSizeHint(column), floorOf(grid, column)});
+    return std::max(0, header->sectionSize(column) - own);
+}
+
+void widenOutgrownAmounts(QTableView* grid)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    const int lastShown = [&] {
+        for (int v = header->count() - 1; v >= 0; --v)
+            if (!header->isSectionHidden(header->logicalIndex(v)))
+                return header->logicalIndex(v);
+        return -1;
+    }();
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c) || !holdsAmounts(grid, c))
+            continue;
+        const int needed = std::max(valuesWidth(grid, c), floorOf(grid, c));
+        const int extra = needed - header->sectionSize(c);
+        if (extra <= 0)
+            continue;
+        // Taken from the column with the most room to spare (a name's), so
+        // that the grid grows no wider than it was where it can be helped.
+        int donor = -1;
+        int spare = 0;
+        for (int other = 0; other < header->count(); ++other) {
+            if (other == c || other == lastShown || header->isSectionHidden(other) || holdsAmounts(grid, other))
+                continue;
+            if (const int room = roomToSpare(grid, other); room > spare) {
+                donor = other;
+                spare = room;
+            }
+        }
+        if (donor >= 0)
+            header->resizeSection(donor, header->sectionSize(donor) - std::min(extra, spare));
+        // A last column that stretches may have taken what the donor gave up by itself.
+        if (header->sectionSize(c) < needed)
+            header->resizeSection(c, needed);
+    }
+}
+
 // The name the grid's helper goes by, so that a grid gets one at most (the
 // helper has no meta-object of its own for findChild to tell it apart).
-const QString FitOnShowName = QStringLiteral("qvFitColumnsOnShow");
+const QString FitterName = QStringLiteral("qvColumnFitter");
 
-// Fits the columns once more when the grid is first shown.
-class FitOnShow : public QObject {
+// Follows a grid's rows and its user: fits the columns when the grid is first
+// shown and when its rows are read anew, while the program arranges them;
+// once the user has (or over a kept layout), keeps its amounts whole.
+class ColumnFitter : public QObject {
 public:
-    explicit FitOnShow(QTableView* grid) : QObject(grid), m_grid(grid)
+    ColumnFitter(QTableView* grid, bool programFits) : QObject(grid), m_grid(grid), m_programFits(programFits)
     {
-        setObjectName(FitOnShowName);
+        setObjectName(FitterName);
         grid->installEventFilter(this);
+        QHeaderView* header = grid->horizontalHeader();
+        header->viewport()->installEventFilter(this);
+        const auto arranging = [this] {
+            if (m_mouseOnTitles)
+                m_arranged = true;
+        };
+        connect(header, &QHeaderView::sectionResized, this, arranging);
+        connect(header, &QHeaderView::sectionMoved, this, arranging);
+        if (QAbstractItemModel* model = grid->model()) {
+            connect(model, &QAbstractItemModel::modelReset, this, [this] { later(true); });
+            connect(model, &QAbstractItemModel::rowsInserted, this, [this] { later(true); });
+            connect(model, &QAbstractItemModel::layoutChanged, this, [this] { later(true); });
+        }
+        connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { later(false); });
     }
+
+    static ColumnFitter* of(const QTableView* grid)
+    {
+        return static_cast<ColumnFitter*>(grid->findChild<QObject*>(FitterName, Qt::FindDirectChildrenOnly));
+    }
+
+    bool arranged() const { return m_arranged; }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_grid && event->type() == QEvent::Show) {
-            m_grid->removeEventFilter(this);
+        if (watched == m_grid && event->type() == QEvent::Show && !m_shown) {
+            m_shown = true;
             // After the window's layout has given the grid its width.
-            QTimer::singleShot(0, m_grid, [grid = m_grid] { fitColumns(grid); });
-            deleteLater();
+            later(true);
+        } else if (watched != m_grid) {
+            switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                m_mouseOnTitles = true;
+                break;
+            case QEvent::MouseButtonRelease:
+                // After the titles have handled it: a title dragged elsewhere moves on the release.
+                QTimer::singleShot(0, this, [this] { m_mouseOnTitles = false; });
+                break;
+            default:
+                break;
+            }
         }
         return false;
     }
 
 private:
+    // Once the events at hand are handled: the view has taken in its rows.
+    void later(bool rowsRead)
+    {
+        m_rowsRead = m_rowsRead || rowsRead;
+        if (m_pending)
+            return;
+        m_pending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_pending = false;
+            if (m_programFits && !m_arranged && m_rowsRead)
+                fitColumns(m_grid);
+            else
+                widenOutgrownAmounts(m_grid);
+            m_rowsRead = false;
+        });
+    }
+
     QTableView* m_grid;
+    bool m_programFits;
+    bool m_shown = false;
+    bool m_mouseOnTitles = false;
+    bool m_arranged = false;
+    bool m_pending = false;
+    bool m_rowsRead = false;
 };
+
+ColumnFitter* fitterOf(QTableView* grid, bool programFits)
+{
+    if (ColumnFitter* fitter = ColumnFitter::of(grid))
+        return fitter;
+    return new ColumnFitter(grid, programFits);
+}
 
 } // namespace
 
@@ -135,8 +262,19 @@ void KeepColumnWidthAtLeast(QTableView* grid, int column, int width)
 void FitColumnsToContent(QTableView* grid)
 {
     fitColumns(grid);
-    if (!grid->isVisible() && !grid->findChild<QObject*>(FitOnShowName, Qt::FindDirectChildrenOnly))
-        new FitOnShow(grid);
+    fitterOf(grid, true);
+}
+
+void KeepAmountsWhole(QTableView* grid)
+{
+    fitterOf(grid, false);
+    widenOutgrownAmounts(grid);
+}
+
+bool ColumnsArrangedByUser(const QTableView* grid)
+{
+    const ColumnFitter* fitter = ColumnFitter::of(grid);
+    return fitter && fitter->arranged();
 }
 
 } // namespace qv

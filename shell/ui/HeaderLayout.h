@@ -19,8 +19,23 @@ void SaveHeaderLayout(const QHeaderView* header, const QString& name);
 // Sizes a grid's columns to their titles and the rows read (a page at most),
 // none wider than two thirds of the grid, and gives the width left over to the
 // widest column rather than to the last one. Done again the first time the
-// grid is shown, with its final fonts and style.
+// grid is shown, with its final fonts and style, and whenever its rows are
+// read anew (a search, a refresh, the first rows of a list opened empty)
+// until the user arranges the columns (drags a title's edge or moves a
+// title). After that a column of amounts keeps its values whole, as
+// KeepAmountsWhole says.
 void FitColumnsToContent(QTableView* grid);
+
+// Over a layout the user arranged or kept: whenever rows are read or scrolled
+// into sight, a column of amounts (values aligned right) that its values
+// outgrow is widened to them, the width taken from the room a wider column
+// has to spare beyond its own values.
+void KeepAmountsWhole(QTableView* grid);
+
+// Whether the user arranged the grid's columns with the mouse (dragged a
+// title's edge or moved a title) since FitColumnsToContent or KeepAmountsWhole:
+// a layout worth keeping for the next time.
+bool ColumnsArrangedByUser(const QTableView* grid);
 
 // The least width a column keeps when the program sizes it (now and in every
 // later FitColumnsToContent), for what stands under it outside the grid, such

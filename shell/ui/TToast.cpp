@@ -1,8 +1,10 @@
 #include "shell/ui/TToast.h"
 
 #include <QGuiApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 
 namespace qv {
 
@@ -24,7 +26,7 @@ TToastForm::TToastForm(const QString& title, const QString& message, TToastKind 
 {
     setObjectName(QStringLiteral("TToastForm"));
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setFixedSize(ToastWidth, ToastHeight);
+    setFixedSize(ToastWidth, HeightFor(message));
     FHoldTimer.setSingleShot(true);
     FHoldTimer.setInterval(durationMs);
     FFadeTimer.setInterval(FadeIntervalMs);
@@ -52,6 +54,22 @@ QColor TToastForm::accentColour(TToastKind kind)
     case toastInfo: break;
     }
     return QColor(27, 123, 200);
+}
+
+QFont TToastForm::MessageFont() { return QFont(QStringLiteral("Segoe UI"), 9); }
+
+QRect TToastForm::MessageRect(const QSize& toast)
+{
+    return QRect(QPoint(15, 30), QPoint(toast.width() - 10, toast.height() - 6));
+}
+
+int TToastForm::HeightFor(const QString& message)
+{
+    const QRect room = MessageRect(QSize(ToastWidth, MostHeight));
+    const int around = MostHeight - room.height(); // the title above the message, the margin below
+    const int text = QFontMetrics(MessageFont()).boundingRect(QRect(room.topLeft(), QSize(room.width(), 10000)),
+                                                              Qt::TextWordWrap, message).height();
+    return std::clamp(text + around, int(ToastHeight), int(MostHeight));
 }
 
 void TToastForm::startFading()
@@ -95,11 +113,11 @@ void TToastForm::paintEvent(QPaintEvent*)
     p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                p.fontMetrics().elidedText(FTitle, Qt::ElideRight, titleRect.width()));
 
-    QFont bodyFont(QStringLiteral("Segoe UI"), 9);
-    p.setFont(bodyFont);
+    p.setFont(MessageFont());
     p.setPen(QColor(85, 85, 85));
-    const QRect bodyRect(QPoint(15, 30), QPoint(r.width() - 10, r.height() - 6));
-    // Wrapped; what does not fit ends with an ellipsis.
+    const QRect bodyRect = MessageRect(r.size());
+    // Wrapped, in a toast as tall as it needs; what does not fit the tallest
+    // toast ends with an ellipsis.
     QString body = FMessage;
     const QFontMetrics fm = p.fontMetrics();
     while (body.size() > 1
@@ -119,19 +137,26 @@ QString TToast::Msg(const QString& greek, const QString&) { return greek; }
 
 const QList<TToastForm*>& TToast::toasts() { return g_toasts; }
 
-QRect TToast::slotGeometry(const QRect& area, int index)
+QList<QRect> TToast::stackGeometry(const QRect& area, const QList<int>& heights)
 {
-    const int bottom = area.y() + area.height();
+    QList<QRect> places;
     const int right = area.x() + area.width();
-    return QRect(right - 340, bottom - 20 - TToastForm::ToastHeight - 74 * index, TToastForm::ToastWidth,
-                 TToastForm::ToastHeight);
+    int bottom = area.y() + area.height() - 20;
+    for (const int height : heights) {
+        places << QRect(right - 340, bottom - height, TToastForm::ToastWidth, height);
+        bottom -= height + 6;
+    }
+    return places;
 }
 
 void TToast::layout()
 {
-    const QRect area = workArea();
+    QList<int> heights;
+    for (const TToastForm* toast : std::as_const(g_toasts))
+        heights << toast->height();
+    const QList<QRect> places = stackGeometry(workArea(), heights);
     for (int i = 0; i < g_toasts.size(); ++i)
-        g_toasts[i]->setGeometry(slotGeometry(area, i));
+        g_toasts[i]->setGeometry(places[i]);
 }
 
 void TToast::remove(TToastForm* toast)

@@ -14,7 +14,10 @@ class TToastForm : public QWidget {
     Q_OBJECT
 public:
     static constexpr int ToastWidth = 320;
+    // The least height; a longer message makes its toast taller, so that it
+    // is read whole (up to MostHeight).
     static constexpr int ToastHeight = 68;
+    static constexpr int MostHeight = 300;
     static constexpr int StartAlpha = 240;
     static constexpr int FadeStep = 18;
     static constexpr int FadeIntervalMs = 25;
@@ -30,6 +33,11 @@ public:
     int holdIntervalMs() const { return FHoldTimer.interval(); }
 
     static QColor accentColour(TToastKind kind);
+    // The height a toast takes to show its title and the whole message.
+    static int HeightFor(const QString& message);
+    // Where the message is written in a toast of that size.
+    static QRect MessageRect(const QSize& toast);
+    static QFont MessageFont();
 
     // Timer steps, public so the fading can be driven step by step.
     void startFading();
@@ -61,9 +69,11 @@ public:
     // Toasts on screen, oldest first.
     static const QList<TToastForm*>& toasts();
     // Places every toast: the oldest 20 pixels above the bottom of the work
-    // area, each newer one 74 pixels higher.
+    // area, each newer one 6 pixels above the one before (74 pixels higher
+    // for toasts of the least height).
     static void layout();
-    static QRect slotGeometry(const QRect& workArea, int index);
+    // The places of toasts of these heights, oldest first.
+    static QList<QRect> stackGeometry(const QRect& workArea, const QList<int>& heights);
     // Frees every toast still on screen (program end).
     static void clear();
 

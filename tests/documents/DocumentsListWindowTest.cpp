@@ -5,7 +5,10 @@
 #include "documents/ui/DaToInvoiceWindows.h"
 #include "documents/ui/EditorDialogs.h"
 #include "masterdata/ui/GridFooter.h"
+#include "documents/ui/TInvLinesModel.h"
 #include "documents/ui/TfrInvoices.h"
+#include "documents/ui/TfrNewInv.h"
+#include "documents/list/DocumentsList.h"
 #include "documents/ui/TransformDialogs.h"
 #include "masterdata/ui/MasterListModel.h"
 #include "masterdata/ui/ModalDialogs.h"
@@ -17,13 +20,15 @@
 #include "shell/ui/WindowRegistry.h"
 #include "shell/ui/DateEdit.h"
 #include "tests/documents/FlowFixture.h"
-#include "tests/support/Screenshot.h"
+#include "tests/support/GridTexts.h"
+#include "tests/support/LaptopScreenshot.h"
 #include "tests/support/Typing.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -167,8 +172,9 @@ TEST_P(DocumentsWindows, AUserListsSearchesDeletesAndOpensDocuments)
     EXPECT_EQ(column(*window, QStringLiteral("InvCode")), QStringList{QStringLiteral("ΤΙΠ-2")});
     EXPECT_EQ(window->footer()->text(8), QStringLiteral("124,00"));
 
-    // A column moved stays where it was left in the next window.
-    window->grid()->horizontalHeader()->moveSection(4, 0);
+    // A column the user moved stays where it was left in the next window.
+    DragColumnTitle(window->grid()->horizontalHeader(), 4, 0);
+    ASSERT_EQ(window->grid()->horizontalHeader()->logicalIndex(0), 4);
     window->close();
     window.reset();
     EXPECT_TRUE(QFile::exists(AppHome::filePath(QStringLiteral("cdsInvoices_dbgInvoices.dat"))));
@@ -374,6 +380,71 @@ TEST_P(DocumentsWindows, RecalculationWindowRebuildsTheChosenDocuments)
     prompt.clear();
     window.findChild<QPushButton*>(QStringLiteral("bbSearch"))->click();
     EXPECT_EQ(prompt.texts(), QStringList{MyDataRecalcTexts::NothingFound});
+}
+
+// A documents list opened on a laptop's screen with nothing in its dates
+// fits its columns to the first documents that arrive (an invoice saved
+// without being issued, then one issued): their dates, codes with
+// " (μη εκδοθέν)", names, VAT numbers and amounts whole, the room left to
+// the name rather than to the total. Closed without the user arranging its
+// columns, it keeps no layout: the next opening fits them again.
+TEST_P(DocumentsWindows, AListOpenedEmptyFitsItsColumnsToTheFirstDocuments)
+{
+    // The editor as the user drives it: series, customer, a line, saved; printed or not.
+    bool print = false;
+    TMasterListWindow::setModalRunner([&](QDialog* d) {
+        std::unique_ptr<QDialog> owned(d);
+        auto* editor = dynamic_cast<TfrNewInv*>(d);
+        ASSERT_NE(editor, nullptr);
+        editor->show();
+        const int index = editor->seriesBox()->findData(kInvoice);
+        editor->seriesBox()->setCurrentIndex(index);
+        Q_EMIT editor->seriesBox()->activated(index);
+        editor->vatEdit()->setText(QStringLiteral("090000045"));
+        Q_EMIT editor->vatEdit()->editingFinished();
+        TypeInCell(editor->linesGrid(), 0, TInvLinesModel::MtrlCode, QStringLiteral("000004"));
+        TypeInCell(editor->linesGrid(), 0, TInvLinesModel::Qty, QStringLiteral("1000"));
+        editor->linesGrid()->setCurrentIndex(editor->linesGrid()->model()->index(1, 0));
+        prompt.answer(PromptButton::Yes);                               // save
+        prompt.answer(print ? PromptButton::Yes : PromptButton::No); // print
+        editor->postAction()->trigger();
+        editor->close();
+    });
+    SetModalDialogRunner([](QDialog& dialog) {
+        if (auto* search = qobject_cast<TfrSearchInvCust*>(&dialog)) {
+            search->grid()->setCurrentIndex(search->grid()->model()->index(0, 0));
+            return int(TfrSearchInvCust::Chosen);
+        }
+        return int(QDialog::Rejected);
+    });
+    auto editorOf = [this](const TNewInvRequest& r, QWidget* parent) -> QDialog* {
+        return new TfrNewInv(TNewInvContext{db(), *main, nullptr, {}, {}}, r, parent);
+    };
+    auto window = std::make_unique<TfrInvoices>(context(editorOf));
+    window->resize(LaptopWindowInside);
+    window->show();
+    QApplication::processEvents();
+    ASSERT_EQ(window->list().rowCount(), 0);
+
+    window->newAction()->trigger();
+    print = true;
+    window->newAction()->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(column(*window, QStringLiteral("InvCode")),
+              (QStringList{QStringLiteral("ΤΙΠ-1"), QStringLiteral("ΤΙΠ-0") + NotIssuedMark}));
+
+    const QTableView* grid = window->grid();
+    const QHeaderView* header = grid->horizontalHeader();
+    constexpr int name = 4;
+    constexpr int total = 8;
+    for (int c = 0; c <= total; ++c)
+        EXPECT_TRUE(ColumnReadsWhole(grid, c)) << "column " << c << " is cut";
+    EXPECT_GT(header->sectionSize(name), header->sectionSize(total));
+    EXPECT_LE(header->sectionSize(total), 2 * static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(total));
+    SaveLaptopScreenshot(window.get(), QStringLiteral("documents-list-first-documents"));
+
+    window->close();
+    EXPECT_FALSE(QFile::exists(AppHome::filePath(QStringLiteral("cdsInvoices_dbgInvoices.dat"))));
 }
 
 QV_INSTANTIATE_ENGINES(DocumentsWindows);

@@ -16,6 +16,8 @@
 #include "shell/ui/HeaderLayout.h"
 #include "tests/documents/EditorWindowFixture.h"
 #include "tests/support/Screenshot.h"
+#include "tests/masterdata/CustomerSaves.h"
+#include "tests/support/GridTexts.h"
 #include "tests/support/LaptopScreenshot.h"
 #include "tests/support/Typing.h"
 
@@ -634,6 +636,65 @@ TEST_P(EditorWindow, ADocumentIssuedForAVehiclesEntryAnswersItsMark)
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM INVOICES WHERE MyData_invoiceMark = ? AND InvNum = 1"), {*mark})
                   .toInt(),
               1);
+}
+
+// The counterparty search tells two customers named alike apart by their
+// names: each name reads whole, and the columns left empty (their phones)
+// leave it their room. Pictured as a user sees it over the editor.
+TEST_P(EditorWindow, TheCounterpartySearchReadsNamesAlikeWhole)
+{
+    const auto save = [this](const QString& name, const QString& vat) {
+        return SaveCustomer(db(), -1, [&](TCustomer& c) {
+            c.CustName = name;
+            c.VatNum = vat;
+            c.Address = QStringLiteral("26ης Οκτωβρίου 54");
+            c.Zip = QStringLiteral("54627");
+            c.City = QStringLiteral("Θεσσαλονίκη");
+            c.DOYDATA = 1101;
+            c.LowVat = 0;
+            c.PaymentID = 1000;
+            c.MyData_branchCode = 0;
+            c.CustAcnID = 1101;
+            c.CountryID = 1000;
+        });
+    };
+    const QString partnership = QStringLiteral("ΔΟΜΙΚΑ ΥΛΙΚΑ ΠΑΠΑΔΟΠΟΥΛΟΣ ΚΩΝΣΤΑΝΤΙΝΟΣ ΚΑΙ ΣΙΑ Ο.Ε.");
+    const QString limited = QStringLiteral("ΔΟΜΙΚΑ ΥΛΙΚΑ ΠΑΠΑΔΟΠΟΥΛΟΣ ΚΩΝΣΤΑΝΤΙΝΟΣ ΚΑΙ ΣΙΑ Ε.Ε.");
+    const int chosen = save(partnership, QStringLiteral("094019245"));
+    save(limited, QStringLiteral("800123456"));
+
+    QStringList names;
+    SetModalDialogRunner([&](QDialog& dialog) {
+        auto* search = qobject_cast<TfrSearchInvCust*>(&dialog);
+        if (!search)
+            return int(QDialog::Rejected);
+        search->show();
+        QApplication::processEvents();
+        QTableView* grid = search->grid();
+        QHeaderView* header = grid->horizontalHeader();
+        constexpr int name = 0;
+        constexpr int phone = 4;
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            names << grid->model()->index(row, name).data().toString();
+            EXPECT_TRUE(CellReadsWhole(grid, row, name)) << names.last().toStdString();
+        }
+        for (int column = 1; column < header->count(); ++column)
+            if (!header->isSectionHidden(column))
+                EXPECT_TRUE(ColumnReadsWhole(grid, column)) << column;
+        // The empty phones take no more than their title.
+        EXPECT_EQ(grid->model()->index(0, phone).data().toString(), QString());
+        EXPECT_LE(header->sectionSize(phone), header->sectionSizeHint(phone) + 2);
+        SaveScreenshot(search, QStringLiteral("counterparty-search"));
+        grid->setCurrentIndex(grid->model()->index(1, 0)); // the partnership, by its name
+        return int(TfrSearchInvCust::Chosen);
+    });
+    TfrNewInv& w = open();
+    w.resize(LaptopWindowInside);
+    pick(w.seriesBox(), kInvoice);
+    typeField(w.nameEdit(), QStringLiteral("παπαδόπουλος"));
+    EXPECT_EQ(names, (QStringList{limited, partnership}));
+    EXPECT_EQ(w.Data().doc().header().CustID.value_or(0), chosen);
+    EXPECT_EQ(w.nameEdit()->text(), partnership);
 }
 
 QV_INSTANTIATE_ENGINES(EditorWindow);

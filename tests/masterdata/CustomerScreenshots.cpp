@@ -58,6 +58,7 @@ void fill(Database& db)
     move(ids[0], 0, 310.20, 0, "ΤΙΜ Α 140");
     move(ids[1], 3, 86.80, 0, "ΤΙΜ Α 136");
     move(ids[2], 20, 0, 150.00, "Πιστωτικό 4");
+    move(ids[4], 30, 2467310.40, 0, "ΤΙΜ Α 101"); // a balance of seven digits, read whole
     db.exec(QStringLiteral("INSERT INTO CUSTBRANCH (CUSTID, CODE, TITLE, MYDATA_BRANCHCODE, ADDRESS, ZIP, CITY, CountryID, ISACTIVE) "
                            "VALUES (?, 'ΚΑΛ', 'Κατάστημα Καλαμαριάς', 1, 'Κομνηνών 20', '55131', 'Καλαμαριά', 1000, 1)"),
             {ids[0]});

@@ -12,6 +12,8 @@
 #include "shell/ui/ExternalLinks.h"
 #include "shell/ui/DateEdit.h"
 #include "tests/support/FakeGsis.h"
+#include "tests/support/GridTexts.h"
+#include "tests/support/LaptopScreenshot.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
@@ -21,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -212,7 +215,8 @@ TEST_P(CustomerWindowsTest, TheListOpensOnAScreenOfRowsWithColumnsFittingTheirCo
     EXPECT_LE(header->sectionSize(last), std::max(static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(last), header->sectionSizeHint(last)) + 1);
 
     // A layout the user leaves behind wins the next time.
-    header->resizeSection(nameColumn, 90);
+    test::DragColumnEdge(header, nameColumn, 90 - header->sectionSize(nameColumn));
+    ASSERT_EQ(header->sectionSize(nameColumn), 90);
     w->close();
     auto again = openList();
     EXPECT_EQ(again->grid()->horizontalHeader()->sectionSize(nameColumn), 90);
@@ -599,4 +603,53 @@ TEST_P(CustomerWindowsTest, CarrierTakesTheRegistryEntry)
     EXPECT_EQ(w.focusWidget(), child(&w, QStringLiteral("edVatNumber")));
 }
 
+// On a laptop's screen the counterparties list reads every balance whole: a
+// supplier's of seven digits when the list turns to the suppliers, a larger
+// one after the user arranged the columns, and in the layout kept for the
+// next time. A list the user did not arrange keeps no layout: it is fitted
+// again at its next opening.
+TEST_P(CustomerWindowsTest, OnALaptopEveryBalanceReadsWhole)
+{
+    move(beta, 1, QDate(2024, 5, 9), 0, 7396880.50, QStringLiteral("Αγορές"));
+    constexpr int balance = 6;
+    const QString layout = home.file(QStringLiteral("TfrCustomers_dbgCustm.dat"));
+    const auto open = [&] {
+        auto w = openList();
+        w->resize(test::LaptopWindowInside);
+        QApplication::processEvents();
+        return w;
+    };
+    const auto suppliers = [](TfrCustomers& w) {
+        QTest::mouseClick(w.kindButton(CounterpartyKind::Supplier), Qt::LeftButton);
+        QApplication::processEvents();
+    };
+
+    auto w = open();
+    EXPECT_TRUE(test::ColumnReadsWhole(w->grid(), balance));
+    suppliers(*w);
+    ASSERT_EQ(w->model().data(w->model().index(0, balance)).toString(), QStringLiteral("-7.396.930,50"));
+    EXPECT_TRUE(test::ColumnReadsWhole(w->grid(), balance));
+    EXPECT_TRUE(test::ColumnReadsWhole(w->grid(), 0)); // the names too
+    w->close();
+    EXPECT_FALSE(QFile::exists(layout)) << "the program's own fit is not kept";
+
+    // The user narrows the name; a larger balance then read stays whole.
+    w = open();
+    suppliers(*w);
+    test::DragColumnEdge(w->grid()->horizontalHeader(), 0, -60);
+    move(gamma, 1, QDate(2024, 5, 10), 0, 12345678.90, QStringLiteral("Αγορές"));
+    w->refreshAction()->trigger();
+    suppliers(*w);
+    ASSERT_EQ(w->model().rowCount(), 2);
+    EXPECT_TRUE(test::ColumnReadsWhole(w->grid(), balance));
+    w->close();
+    ASSERT_TRUE(QFile::exists(layout)) << "the user's layout is kept";
+
+    // Kept, and the balances still whole in it.
+    w = open();
+    suppliers(*w);
+    EXPECT_TRUE(test::ColumnReadsWhole(w->grid(), balance));
+}
+
 QV_INSTANTIATE_ENGINES(CustomerWindowsTest);
+

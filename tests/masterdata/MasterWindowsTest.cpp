@@ -2,6 +2,7 @@
 #include "masterdata/ui/MtrlUnitWindows.h"
 #include "shell/ui/ExternalLinks.h"
 #include "tests/masterdata/MasterWindowsTestKit.h"
+#include "tests/support/GridTexts.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
@@ -253,7 +254,9 @@ TEST_P(MasterWindowsTest, GridOpensTheCurrentRowAndCommandsGiveTheirKeys)
 TEST_P(MasterWindowsTest, TheGridLayoutIsKeptBetweenRuns)
 {
     auto w = openList();
-    w->grid()->horizontalHeader()->resizeSection(2, 311);
+    QHeaderView* header = w->grid()->horizontalHeader();
+    test::DragColumnEdge(header, 2, 311 - header->sectionSize(2));
+    ASSERT_EQ(header->sectionSize(2), 311);
     w->close();
     EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("TfrMtrlUnits_dbgMtrlUnits.dat"))));
     auto again = openList();

@@ -9,15 +9,21 @@
 #include "shell/core/LogCategories.h"
 #include "shell/db/StoredValues.h"
 #include "shell/security/SecretBox.h"
+#include "shell/ui/TToast.h"
 #include "tests/support/FakeGsis.h"
 #include "tests/support/FakeMyDataDownload.h"
 #include "tests/support/RecordingUserPrompt.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -519,6 +525,37 @@ TEST_P(Jobs, AFailedDownloadIsOneNoticeInGreek)
         EXPECT_TRUE(toasts[0].endsWith(QStringLiteral("Οι λεπτομέρειες είναι στο αρχείο καταγραφής.|2|6000")));
         QFile::remove(DailyLogPath(LogCategory::MyDataSync, QDate::currentDate()));
     }
+}
+
+// A download that cannot reach myDATA says so on a toast that holds its whole
+// text, down to when it is tried again and where the details are.
+TEST_P(Jobs, AConnectionFailureIsReadWholeOnItsToast)
+{
+    home.write(QStringLiteral("Config/settings.ini"), QStringLiteral("[HTTP]\nRetryCount=1\n"));
+    mydata.fail(qv::test::FakeMyDataDownload::Fault::HangUp);
+    TBackgroundJobsEnv e = env();
+    QList<QPointer<TToastForm>> shown;
+    e.toast = [&](const QString& title, const QString& text, int kind, int ms) {
+        shown << TToast::Show(title, text, TToastKind(kind), ms); // as the program shows them
+    };
+    TBackgroundJobs jobs(e);
+    jobs.StartMyDataSync();
+    ASSERT_TRUE(eventually([&] { return !shown.isEmpty(); }));
+    jobs.Stop();
+    ASSERT_EQ(shown.size(), 1);
+    ASSERT_FALSE(shown.first().isNull());
+    TToastForm* toast = shown.first();
+    const QString text = toast->message();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Σφάλμα συγχρονισμού: δεν υπήρξε σύνδεση με το myDATA.")))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Θα ξαναδοκιμαστεί στον επόμενο κύκλο. "
+                                             "Οι λεπτομέρειες είναι στο αρχείο καταγραφής.")))
+        << text.toStdString();
+    const QRect room = TToastForm::MessageRect(toast->size());
+    EXPECT_LE(QFontMetrics(TToastForm::MessageFont()).boundingRect(room, Qt::TextWordWrap, text).height(), room.height());
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(toast->geometry()));
+    qv::test::SaveScreenshot(toast, QStringLiteral("toast-connection-failure"));
+    TToast::clear();
 }
 
 QV_INSTANTIATE_ENGINES(Jobs);

@@ -89,6 +89,37 @@ TEST_F(ToastTest, ToastsStackUpwardsAndCloseTheGap)
     EXPECT_EQ(c->geometry().top(), bottom() - 162);
 }
 
+// A message longer than two lines makes its toast taller, so that it reads
+// whole; the toasts above it stand 6 pixels higher, as over any other. A
+// message longer than the tallest toast ends with an ellipsis.
+TEST_F(ToastTest, ALongMessageMakesItsToastTallerAndTheOnesAboveStandOverIt)
+{
+    const QString longer = QStringLiteral("Σφάλμα συγχρονισμού: δεν υπήρξε σύνδεση με το myDATA. Θα ξαναδοκιμαστεί "
+                                          "στον επόμενο κύκλο. Οι λεπτομέρειες είναι στο αρχείο καταγραφής.");
+    TToastForm* a = TToast::Show(QStringLiteral("Λήψη"), QStringLiteral("1"), toastInfo, 4000);
+    TToastForm* b = TToast::Show(QStringLiteral("Αρχικός συγχρονισμός αγορών"), longer, toastError, 6000);
+    TToastForm* c = TToast::Show(QStringLiteral("Λήψη"), QStringLiteral("3"), toastSuccess, 4000);
+    EXPECT_EQ(a->height(), TToastForm::ToastHeight);
+    EXPECT_GT(b->height(), TToastForm::ToastHeight);
+    const QRect room = TToastForm::MessageRect(b->size());
+    EXPECT_LE(QFontMetrics(TToastForm::MessageFont()).boundingRect(room, Qt::TextWordWrap, longer).height(),
+              room.height());
+    EXPECT_EQ(a->geometry().bottom() + 1, bottom() - 20);
+    EXPECT_EQ(b->geometry().bottom() + 1, a->geometry().top() - 6);
+    EXPECT_EQ(c->geometry().bottom() + 1, b->geometry().top() - 6);
+    EXPECT_EQ(b->width(), TToastForm::ToastWidth);
+
+    // The oldest gone, the long one stands at the bottom.
+    a->startFading();
+    for (int i = 0; i < 14; ++i)
+        a->fadeTick();
+    EXPECT_EQ(b->geometry().bottom() + 1, bottom() - 20);
+    EXPECT_EQ(c->geometry().bottom() + 1, b->geometry().top() - 6);
+
+    TToastForm* endless = TToast::Show(QStringLiteral("t"), QStringLiteral("λέξη ").repeated(300), toastError, 10);
+    EXPECT_EQ(endless->height(), TToastForm::MostHeight);
+}
+
 TEST_F(ToastTest, HoldsThenFadesInThirteenVisibleStepsAndCloses)
 {
     TToastForm* t = TToast::Show(QStringLiteral("Τίτλος"), QStringLiteral("Μήνυμα"), toastInfo, 4000);
