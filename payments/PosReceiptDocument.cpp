@@ -92,7 +92,8 @@ TReceiptSources ReadReceiptSources(Database& db, TNewPOSPaymentDM& dm, int posPm
                        "LEFT JOIN DOYDATA d ON d.DOYDATA = c.DOYDATA WHERE c.ISACTIVE = 1 ORDER BY c.COMPANY")
         + db.dialect().limit(1)));
     s.customer = FirstRow(db.exec(
-        QStringLiteral("SELECT cu.CustName, cu.VatNum, cu.JobType, cu.DOYDATA, d.DOYNAME, cu.Address, cu.Zip, cu.City, "
+        QStringLiteral("SELECT cu.CustName, cu.VatNum, cu.JobType, cu.DOYDATA, d.DOYNAME, cu.Address, cu.StreetNumber, "
+                       "cu.Zip, cu.City, "
                        "cu.Phone, cu.Email, cu.MyData_branchCode, cu.MyData_paroxosSendEmail, co.CountryInterCode "
                        "FROM CUSTOMERS cu LEFT JOIN DOYDATA d ON d.DOYDATA = cu.DOYDATA "
                        "LEFT JOIN COUNTRY co ON co.CountryID = cu.CountryID WHERE cu.CustID = ?"),

@@ -38,6 +38,15 @@ QVariant ReportDataSet::value(int row, const QString& field) const
     return value(row, i);
 }
 
+void ReportDataSet::setValue(int row, const QString& field, QVariant value)
+{
+    const int i = fieldIndex(field);
+    if (i < 0)
+        throw Error(QStringLiteral("Το σύνολο δεδομένων \"%1\" δεν έχει πεδίο \"%2\".").arg(m_name, field));
+    if (row >= 0 && row < int(m_rows.size()))
+        m_rows[size_t(row)][i] = std::move(value);
+}
+
 ReportDataSet& ReportData::add(ReportDataSet set)
 {
     remove(set.name());

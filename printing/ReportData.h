@@ -33,6 +33,8 @@ public:
     QVariant value(int row, int field) const;
     // Raises qv::Error when the set has no such field.
     QVariant value(int row, const QString& field) const;
+    // A value of a row read already; raises qv::Error as value() does.
+    void setValue(int row, const QString& field, QVariant value);
 
 private:
     QString m_name;

@@ -1,5 +1,6 @@
 #include "documents/print/TPrintInvData.h"
 
+#include "printing/PrintedAddress.h"
 #include "printing/ReportDataSql.h"
 #include "shell/app/AccountBalance.h"
 #include "shell/core/SafeFileName.h"
@@ -64,7 +65,7 @@ bool TPrintInvData::open(int invId, const TPrintWorkstation& workstation)
     // The header: the document's view row with the names of its exemption,
     // movement purpose and budget, the staging row's failure code and the
     // cash register's QR address.
-    m_data.add(ReportDataSetFromQuery(
+    ReportDataSet& headerSet = m_data.add(ReportDataSetFromQuery(
         QStringLiteral("InvoiceHeader"), HeaderFields,
         m_db.exec(QStringLiteral(
                       "SELECT i.*, vc.MyData_vatExemptionCategoryNum, md.MyData_DHtransmissionFailure, "
@@ -80,8 +81,13 @@ bool TPrintInvData::open(int invId, const TPrintWorkstation& workstation)
                       "LEFT JOIN MyData_DocHeader md ON md.MyData_DHInvID = i.InvID AND md.MyData_DHCustID = i.CustID "
                       "WHERE i.InvID = ?"),
                   {invId})));
-    if (set("InvoiceHeader").rowCount() == 0)
+    if (headerSet.rowCount() == 0)
         return false;
+    // The counterparty's street prints with its number, which its card keeps apart.
+    PrintStreetWithNumber(headerSet, 0, QStringLiteral("Address"),
+                          m_db.scalar(QStringLiteral("SELECT StreetNumber FROM CUSTOMERS WHERE CustID = ?"),
+                                      {headerSet.value(0, QStringLiteral("CustID"))})
+                              .toString());
 
     // A line prints its price and its value on one footing: a series of
     // prices with VAT (retail prices, VAT mode 1) prints the value with VAT,

@@ -1,6 +1,7 @@
 #include "payments/print/POSReceiptPrint.h"
 
 #include "payments/PosReceiptDocument.h"
+#include "printing/PrintedAddress.h"
 #include "printing/ReportDataSql.h"
 #include "printing/ReportLayout.h"
 #include "printing/ReportPainter.h"
@@ -85,7 +86,8 @@ PreparedReport TPOSReceiptPrint::Prepare(TPOSPaymentRun& run)
     ReportData data;
     data.add(RowDataSet(QStringLiteral("MCCompany"), s.company));
     data.add(PaymentDataSet(s.view));
-    data.add(RowDataSet(QStringLiteral("Customer"), s.customer));
+    PrintStreetsWithNumbers(data.add(RowDataSet(QStringLiteral("Customer"), s.customer)), QStringLiteral("Address"),
+                            QStringLiteral("StreetNumber"));
     data.add(ReportDataSetFromQuery(
         QStringLiteral("Provider"), {QStringLiteral("ProviderName"), QStringLiteral("ProviderWebsite")},
         m_db.exec(QStringLiteral("SELECT p.ProviderName, p.ProviderWebsite FROM COMPANY c "

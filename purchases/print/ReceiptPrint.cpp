@@ -1,5 +1,6 @@
 #include "purchases/print/ReceiptPrint.h"
 
+#include "printing/PrintedAddress.h"
 #include "printing/ReportDataSql.h"
 #include "printing/ReportLayout.h"
 #include "printing/ReportPainter.h"
@@ -22,7 +23,7 @@ const QStringList CompanyFields = {QStringLiteral("NAME"),    QStringLiteral("TI
 const QStringList CustomerFields = {QStringLiteral("CustID"),  QStringLiteral("CustName"), QStringLiteral("VatNum"),
                                     QStringLiteral("Address"), QStringLiteral("City"),     QStringLiteral("Zip"),
                                     QStringLiteral("Phone"),   QStringLiteral("Email"),    QStringLiteral("JobType"),
-                                    QStringLiteral("DOYNAME")};
+                                    QStringLiteral("DOYNAME"), QStringLiteral("StreetNumber")};
 
 } // namespace
 
@@ -40,10 +41,12 @@ PreparedReport TReceiptPrint::Prepare(TNewCreditDM& entry)
     const TTaking& t = entry.row();
     ReportDataSet& row = data.add(ReportDataSet(QStringLiteral("NewCredit"), TakingColumns().names()));
     row.addRow(TakingColumns().values(t));
-    data.add(ReportDataSetFromQuery(QStringLiteral("Customer"), CustomerFields,
-                                    m_db.exec(QStringLiteral("SELECT c.*, d.DOYNAME FROM CUSTOMERS c LEFT JOIN DOYDATA d "
-                                                             "ON c.DOYDATA = d.DOYDATA WHERE c.CustID = ?"),
-                                              {t.CustID})));
+    ReportDataSet& customer = data.add(
+        ReportDataSetFromQuery(QStringLiteral("Customer"), CustomerFields,
+                               m_db.exec(QStringLiteral("SELECT c.*, d.DOYNAME FROM CUSTOMERS c LEFT JOIN DOYDATA d "
+                                                        "ON c.DOYDATA = d.DOYDATA WHERE c.CustID = ?"),
+                                         {t.CustID})));
+    PrintStreetsWithNumbers(customer, QStringLiteral("Address"), QStringLiteral("StreetNumber"));
     data.setVariable(QStringLiteral("prnprevBalance"), entry.prevBalance);
     data.setVariable(QStringLiteral("prnnewBalance"), entry.newBalance);
     data.setVariable(QStringLiteral("prncreditType"), entry.TypeName());

@@ -331,6 +331,36 @@ TEST_P(PrintedDocuments, AReprintKeepsTheBalancesOfItsOwnDayInEveryForm)
     }
 }
 
+// The counterparty's street prints with its number after it, kept apart in
+// its card ("Αριθμός:") as the registry fills it, on every form that prints
+// the counterparty's address; the delivery place prints it so too.
+TEST_P(PrintedDocuments, TheCounterpartysStreetPrintsWithItsNumberInEveryForm)
+{
+    const int custId = SaveCustomer(db(), -1, [](TCustomer& c) {
+        c.CustName = QStringLiteral("Δομικά Υλικά Βορείου Α.Ε.");
+        c.VatNum = QStringLiteral("090000045");
+        c.Address = QStringLiteral("Λαγκαδά");
+        c.StreetNumber = QStringLiteral("12");
+        c.Zip = QStringLiteral("54629");
+        c.City = QStringLiteral("Θεσσαλονίκη");
+        c.DOYDATA = 1101;
+        c.LowVat = 0;
+        c.PaymentID = 1000;
+        c.MyData_branchCode = 0;
+        c.CustAcnID = 1101;
+        c.CountryID = 1000;
+    });
+    for (const Form& f : forms()) {
+        SCOPED_TRACE(f.name);
+        useForm(f);
+        const PrintedDocument p = printed(f, issue(f, custId, {{"000004", 2, 12.40}}));
+        const QStringList streets = PdfTextsHolding(p.report, p.words, QStringLiteral("Λαγκαδά"));
+        EXPECT_FALSE(streets.isEmpty());
+        for (const QString& street : streets)
+            EXPECT_TRUE(street.contains(QStringLiteral("Λαγκαδά 12"))) << street.toStdString();
+    }
+}
+
 QV_INSTANTIATE_ENGINES(PrintedDocuments);
 
 // The doctors' edition: receipts for services to a patient on the
@@ -388,11 +418,17 @@ TEST_P(PrintedDoctorsReceipts, AReceiptPrintsWhatWasGivenInsideItsBoxesWithItsOw
         [](TCustomer& c) {
             c.CustName = kLongCustomerName;
             c.JobType = kLongCustomerActivity;
+            c.Address = QStringLiteral("Λαγκαδά");
+            c.StreetNumber = QStringLiteral("12");
             c.MyData_branchCode = 0; // the window asks for it before it saves
         },
         TCustomerSettings::from(*main));
     const int first = issueReceipt(10, 1.859, 10);
     const PrintedDocument p = printed(first);
+    // The patient's street with its number.
+    const QStringList streets = PdfTextsHolding(p.report, p.words, QStringLiteral("Λαγκαδά"));
+    ASSERT_EQ(streets.size(), 1);
+    EXPECT_TRUE(streets.first().startsWith(QStringLiteral("Λαγκαδά 12"))) << streets.first().toStdString();
     EXPECT_EQ(p.textOf(QStringLiteral("LinePrice")), QStringLiteral("1,859"));
     EXPECT_EQ(p.textOf(QStringLiteral("LineValue")), QStringLiteral("18,59"));
     EXPECT_EQ(p.textOf(QStringLiteral("TotalGross")), QStringLiteral("18,59"));

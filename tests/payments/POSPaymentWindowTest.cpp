@@ -417,6 +417,30 @@ TEST_P(POSPaymentWindow, AReceiptKeepsItsOwnBalancesAndItsLongNamesInsideTheirBo
     }
 }
 
+// The customer's street prints with its number after it, kept apart in its
+// card, on the receipt of a card payment.
+TEST_P(POSPaymentWindow, TheCustomersStreetPrintsWithItsNumberOnTheReceipt)
+{
+    SaveCustomer(db(), customer, [](TCustomer& c) {
+        c.Address = QStringLiteral("Λαγκαδά");
+        c.StreetNumber = QStringLiteral("12");
+        c.Zip = QStringLiteral("54629");
+        c.City = QStringLiteral("Θεσσαλονίκη");
+    });
+    enter(kPrepayments, QStringLiteral("20"));
+    window->postAction()->trigger();
+    QApplication::processEvents();
+    TfrNewPOSPayment& w = open(window->run().Payment().POSPmntID);
+    output.entries.clear();
+    w.aPrintPOSPayment();
+    ASSERT_EQ(output.entries.size(), 1u);
+    pdfPath = home.path() + QStringLiteral("/receipt.pdf");
+    w.aPOSPaymentToPdf();
+    const QStringList streets = PdfTextsHolding(output.entries[0].report, PdfWords(pdfPath), QStringLiteral("Λαγκαδά"));
+    ASSERT_EQ(streets.size(), 1);
+    EXPECT_EQ(streets.first(), QStringLiteral("Λαγκαδά 12 54629 Θεσσαλονίκη"));
+}
+
 // The receipt's refusals: an unsaved payment, and a saved one that was never paid.
 TEST_P(POSPaymentWindow, OnlyAPaidPaymentHasAReceipt)
 {

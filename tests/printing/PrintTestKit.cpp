@@ -144,6 +144,16 @@ QString PdfTextIn(const std::vector<PdfWord>& words, int page, const QRectF& box
     return found.join(QLatin1Char(' '));
 }
 
+QStringList PdfTextsHolding(const PreparedReport& report, const std::vector<PdfWord>& words, const QString& held)
+{
+    QStringList texts;
+    for (size_t page = 0; page < report.pages.size(); ++page)
+        for (const PreparedItem& item : report.pages[page].items)
+            if (item.kind == PreparedItem::Kind::Text && item.lines.join(QLatin1Char(' ')).contains(held))
+                texts << PdfTextIn(words, int(page), item.rect).simplified();
+    return texts;
+}
+
 QStringList WordsOutsideBox(const std::vector<PdfWord>& words, int page, const QString& text, const QRectF& box,
                             const QSizeF& pageSize)
 {

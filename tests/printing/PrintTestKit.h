@@ -56,6 +56,9 @@ std::vector<PdfWord> PdfWords(const QString& pdfFile);
 // The words of a page whose middle lies in the box, joined by spaces in the
 // order the PDF holds them.
 QString PdfTextIn(const std::vector<PdfWord>& words, int page, const QRectF& box);
+// Each text of a prepared report that holds the words, as the report's PDF
+// reads back where the text was drawn (a text that wraps, as a whole).
+QStringList PdfTextsHolding(const PreparedReport& report, const std::vector<PdfWord>& words, const QString& held);
 // Where the words of a text drawn on a page leave its box: each word of the
 // text (found in the PDF's order) that is not within the box or the page, or
 // that runs into a word of another text, as "'word' ...". Empty when the text

@@ -1,3 +1,4 @@
+#include "printing/PrintedAddress.h"
 #include "printing/ReportLayout.h"
 #include "printing/ReportOutput.h"
 #include "printing/ReportPainter.h"
@@ -133,6 +134,33 @@ ReportData pagedData(int lines, const QString& longText = {})
     for (int i = 0; i < lines; ++i)
         l.addRow({i == 0 && !longText.isEmpty() ? longText : QStringLiteral("Είδος %1").arg(i + 1), 10.0});
     return data;
+}
+
+// A street prints with its number after it; either alone when the other is
+// empty; a row without a number keeps its street as stored.
+TEST(PrintedAddressTest, AStreetPrintsWithItsNumber)
+{
+    const struct {
+        const char* street;
+        const char* number;
+        const char* printed;
+    } cases[] = {
+        {"Λαγκαδά", "12", "Λαγκαδά 12"},  {" Λαγκαδά ", " 12Α ", "Λαγκαδά 12Α"}, {"Λαγκαδά", "", "Λαγκαδά"},
+        {"Λαγκαδά", "  ", "Λαγκαδά"},     {"", "12", "12"},                       {"", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StreetWithNumber(QString::fromUtf8(c.street), QString::fromUtf8(c.number)), QString::fromUtf8(c.printed))
+            << c.street << "|" << c.number;
+
+    ReportDataSet set(QStringLiteral("Customer"), {QStringLiteral("Address"), QStringLiteral("StreetNumber")});
+    set.addRow({QStringLiteral("Λαγκαδά"), QStringLiteral("12")});
+    set.addRow({QVariant(), QVariant()});
+    set.addRow({QStringLiteral("Εγνατίας"), QVariant()});
+    PrintStreetsWithNumbers(set, QStringLiteral("address"), QStringLiteral("STREETNUMBER"));
+    EXPECT_EQ(set.value(0, QStringLiteral("Address")).toString(), QStringLiteral("Λαγκαδά 12"));
+    EXPECT_TRUE(set.value(1, QStringLiteral("Address")).isNull());
+    EXPECT_EQ(set.value(2, QStringLiteral("Address")).toString(), QStringLiteral("Εγνατίας"));
+    EXPECT_THROW(PrintStreetsWithNumbers(set, QStringLiteral("Street"), QStringLiteral("StreetNumber")), Error);
 }
 
 TEST(ReportLayoutTest, RowsContinueUnderTheirHeaderAndTheTotalPrintsOnceOnTheLastPage)

@@ -256,6 +256,25 @@ TEST_P(Postings, AReceiptPrintedAgainShowsTheBalancesOfItsOwnPlace)
     }
 }
 
+// The counterparty's street prints with its number after it, kept apart in
+// its card, on the receipt of a collection and of a payment.
+TEST_P(Postings, TheCounterpartysStreetPrintsWithItsNumberOnTheReceipts)
+{
+    qv::test::SaveCustomer(db(), customer, [](TCustomer& c) {
+        c.Address = QStringLiteral("Λαγκαδά");
+        c.StreetNumber = QStringLiteral("12");
+        c.Zip = QStringLiteral("54629");
+        c.City = QStringLiteral("Θεσσαλονίκη");
+    });
+    for (const AccountKind kind : {AccountKind::Customer, AccountKind::Supplier}) {
+        const PrintedReceipt r = PrintReceipt(db(), kind, post(kind, 25), home.file(QStringLiteral("receipt.pdf")));
+        const QStringList streets =
+            qv::test::PdfTextsHolding(r.report, qv::test::PdfWords(r.pdf), QStringLiteral("Λαγκαδά"));
+        ASSERT_EQ(streets.size(), 1) << int(kind);
+        EXPECT_EQ(streets.first(), QStringLiteral("Λαγκαδά 12 54629 Θεσσαλονίκη")) << int(kind);
+    }
+}
+
 // The counterparty's and the company's 150-character names and activities
 // stay inside their boxes on the receipt of a collection and of a payment.
 // With QV_SCREENSHOTS=docs the demo company's collection receipt becomes
