@@ -10,7 +10,6 @@
 #include "tests/support/ErrorOf.h"
 
 #include <QAction>
-#include <QThread>
 #include <QTest>
 #include <atomic>
 #include <thread>
@@ -179,19 +178,8 @@ TEST_P(CancelledOnce, AnIssueWaitingOnAnotherIsRefusedWhenTheOtherCommits)
             other.db->closeThreadConnection();
             ended = true;
         });
-        // Until the second issue waits for a lock, or ends without having
-        // waited (which fails the test): no clock decides.
-        bool waiting = false;
-        while (!waiting && !ended) {
-            waiting = watcher
-                          ->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                                  "AND wait_event_type = 'Lock'"))
-                          .toInt()
-                      > 0;
-            if (!waiting)
-                QThread::msleep(5);
-        }
-        EXPECT_TRUE(waiting) << "the second issue did not wait for the first";
+        EXPECT_TRUE(test::WaitUntilASessionWaitsForALock(*watcher, ended))
+            << "the second issue did not wait for the first";
         held.commit();
         secondIssue.join();
     }

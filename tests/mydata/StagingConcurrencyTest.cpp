@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <atomic>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -43,19 +42,8 @@ TEST_P(StagingConcurrencyTest, AStagingUnderWayElsewhereWins)
             db().closeThreadConnection();
             staged = true;
         });
-        // Until the staging waits for the lock, or ends without having waited
-        // for it (which fails the test): no clock decides.
-        bool waiting = false;
-        while (!waiting && !staged) {
-            waiting = watcher
-                          ->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                                  "AND wait_event_type = 'Lock'"))
-                          .toInt()
-                      > 0;
-            if (!waiting)
-                QThread::msleep(5);
-        }
-        EXPECT_TRUE(waiting) << "the staging did not wait for the other workstation's header";
+        EXPECT_TRUE(qv::test::WaitUntilASessionWaitsForALock(*watcher, staged))
+            << "the staging did not wait for the other workstation's header";
         tx.commit();
         worker.join();
     }

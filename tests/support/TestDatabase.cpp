@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <atomic>
@@ -15,6 +16,18 @@ namespace qv::test {
 
 namespace {
 std::atomic<int> g_counter{0};
+}
+
+bool WaitUntilASessionWaitsForALock(Database& watcher, const std::atomic<bool>& ended)
+{
+    const QString waiting = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                           "AND wait_event_type = 'Lock'");
+    while (!ended) {
+        if (watcher.scalar(waiting).toInt() > 0)
+            return true;
+        QThread::msleep(5);
+    }
+    return false;
 }
 
 ConnectionSettings TestServerSettings()

@@ -2,6 +2,7 @@
 
 #include "shell/db/Database.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -29,6 +30,12 @@ private:
     QString m_sqliteDir;
     std::unique_ptr<Database> m_db;
 };
+
+// Waits until a session of the watcher's PostgreSQL database waits for a
+// row or table lock, or until ended turns true (the other thread finished
+// without having waited); answers whether one waited. No clock decides: a
+// test of one workstation waiting on another holds its lock until then.
+bool WaitUntilASessionWaitsForALock(Database& watcher, const std::atomic<bool>& ended);
 
 // The admin settings of the test server (QV_TEST_PG); empty database name
 // when unset.
