@@ -1,5 +1,6 @@
 #include "masterdata/CustomerLedger.h"
 
+#include "shell/app/AccountBalance.h"
 #include "shell/core/Rounding.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
@@ -17,7 +18,8 @@ TCustLedger ReadCustomerLedger(Database& db, int custId, int kind, const QDate& 
                                            {custId, start, kind}));
     const std::vector<DbRow> rows = AllRows(db.exec(QStringLiteral("SELECT TakingsDate, TkngsDebit, TkngsCredit, Remarks FROM V_CUST_TAKINGS "
                                              "WHERE CustID = ? AND TypeKind = ? AND TakingsDate >= ? AND TakingsDate < ? "
-                                             "ORDER BY TakingsDate, TakingsId"),
+                                             "ORDER BY %1")
+                                                        .arg(LedgerPlace::order(db.dialect())),
                                                     {custId, kind, start, end}));
     TCustLedger ledger;
     if (rows.empty())

@@ -10,6 +10,8 @@
 #include "shell/db/Numbering.h"
 #include "shell/db/Transaction.h"
 
+#include <limits>
+
 namespace qv::purchases {
 
 TReceiptSettings TReceiptSettings::from(TDmMain& dm)
@@ -79,21 +81,38 @@ void TNewCreditDM::setCustomer(int custId)
     computeBalances();
 }
 
+TTaking TNewCreditDM::movement()
+{
+    TTaking r = m_row;
+    const double amount = Amount.value_or(0);
+    if (m_kind == AccountKind::Customer) {
+        r.TkngsCredit = amount;
+        r.TkngsDebit = 0;
+        if (r.TKTypeID && r.TkngsCredit > 0)
+            for (const TTakingType& t : Types())
+                if (t.TKTypeID == *r.TKTypeID && t.TKTypeSrValMv < 0)
+                    r.TkngsCredit = t.TKTypeSrValMv * r.TkngsCredit;
+    } else {
+        r.TkngsDebit = amount;
+        r.TkngsCredit = 0;
+    }
+    return r;
+}
+
 void TNewCreditDM::computeBalances()
 {
     if (m_row.CustID <= 0) {
         prevBalance = newBalance = 0;
         return;
     }
-    if (m_row.TakingsId >= 0) {
-        // A saved entry shows the balances of its own place in the ledger, the
-        // same however much later it is opened or printed again.
-        prevBalance = AccountBalanceBefore(m_db, m_row.CustID, m_row.TypeKind, {m_row.TakingsDate, m_row.TakingsId});
-        newBalance = RoundValue(prevBalance + m_row.TkngsDebit - m_row.TkngsCredit, -2);
-        return;
-    }
-    newBalance = AccountBalance(m_db, m_row.CustID, m_row.TypeKind);
-    prevBalance = RoundValue(newBalance + m_row.TkngsCredit - m_row.TkngsDebit, -2);
+    // The balances of the entry's place in the ledger: a saved entry's own,
+    // the same however much later it is opened or printed again; a new
+    // entry's the place its save gives it, after every movement of its day.
+    const LedgerPlace place{m_row.TakingsDate,
+                            m_row.TakingsId >= 0 ? m_row.TakingsId : std::numeric_limits<int>::max()};
+    prevBalance = AccountBalanceBefore(m_db, m_row.CustID, m_row.TypeKind, place);
+    const TTaking shown = movement();
+    newBalance = RoundValue(prevBalance + shown.TkngsDebit - shown.TkngsCredit, -2);
 }
 
 void TNewCreditDM::post()
@@ -102,18 +121,7 @@ void TNewCreditDM::post()
         throw FieldError(QStringLiteral("CustID"), NoCustomer);
     if (!Amount)
         throw FieldError(QStringLiteral("Amount"), NoAmount);
-    TTaking r = m_row;
-    if (m_kind == AccountKind::Customer) {
-        r.TkngsCredit = *Amount;
-        r.TkngsDebit = 0;
-        if (r.TKTypeID && r.TkngsCredit > 0)
-            for (const TTakingType& t : Types())
-                if (t.TKTypeID == *r.TKTypeID && t.TKTypeSrValMv < 0)
-                    r.TkngsCredit = t.TKTypeSrValMv * r.TkngsCredit;
-    } else {
-        r.TkngsDebit = *Amount;
-        r.TkngsCredit = 0;
-    }
+    TTaking r = movement();
     if (r.Remarks.isNull())
         r.Remarks = QStringLiteral("");
     {

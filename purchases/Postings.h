@@ -64,8 +64,9 @@ public:
     void post();
 
     // The balance of the entry's account before the entry (prevBalance) and
-    // with it (newBalance): for a saved entry those of its place in the ledger
-    // (the movements before it), for a new one today's balance.
+    // with it (newBalance), at the entry's place in the ledger (the movements
+    // before it): a saved entry's own; a new entry's after every movement of
+    // its day, where its save puts it, with the amount as typed so far.
     void computeBalances();
     double prevBalance = 0;
     double newBalance = 0;
@@ -85,6 +86,10 @@ public:
     static inline const QString NumberCounter = QStringLiteral("TakingsID");
 
 private:
+    // The row as it is written: the amount on the kind's side, a collection
+    // of a return type negative, the other side 0.
+    TTaking movement();
+
     Database& m_db;
     AccountKind m_kind;
     TTaking m_row;

@@ -1,18 +1,20 @@
 #include "reports/StatementReport.h"
 
+#include "shell/app/AccountBalance.h"
 #include "shell/core/Errors.h"
+#include "shell/db/Database.h"
 
 namespace qv::reports {
 
 namespace {
 
-ReportSource StatementRows(const ReportSelection& s)
+ReportSource StatementRows(const Dialect& dialect, const ReportSelection& s)
 {
     if (s.custId <= 0)
         throw Error(QStringLiteral("Πρέπει να επιλέξετε συναλλασσόμενο για να\r\n\r\nπροχωρήσετε με την εκτύπωση!"));
     ReportSource source;
     // The carried-forward row is numbered 0 and has no date; a period without
-    // movements gives no row at all.
+    // movements gives no row at all. The movements run in the ledger's order.
     source.sql = QStringLiteral(
         "SELECT m.RowOrder, m.TakingsDate, m.TkngsDebit, m.TkngsCredit, m.TkngsBalance, "
         "qv_round(SUM(m.TkngsBalance) OVER (ORDER BY m.RowOrder), -2) AS LnTotBalance, m.Remarks "
@@ -22,10 +24,11 @@ ReportSource StatementRows(const ReportSelection& s)
         "'Από μεταφορά' AS Remarks "
         "FROM TAKINGS WHERE CustID = ? AND TypeKind = ? AND TakingsDate < ? "
         "UNION ALL "
-        "SELECT ROW_NUMBER() OVER (ORDER BY TakingsDate, TakingsId), TakingsDate, TkngsDebit, TkngsCredit, "
+        "SELECT ROW_NUMBER() OVER (ORDER BY %1), TakingsDate, TkngsDebit, TkngsCredit, "
         "qv_round(TkngsDebit - TkngsCredit, -2), Remarks "
         "FROM V_CUST_TAKINGS WHERE CustID = ? AND TypeKind = ? AND TakingsDate >= ? AND TakingsDate < ?) m "
-        "WHERE EXISTS (SELECT 1 FROM TAKINGS WHERE CustID = ? AND TypeKind = ? AND TakingsDate >= ? AND TakingsDate < ?)");
+        "WHERE EXISTS (SELECT 1 FROM TAKINGS WHERE CustID = ? AND TypeKind = ? AND TakingsDate >= ? AND TakingsDate < ?)")
+                     .arg(LedgerPlace::order(dialect));
     const QDateTime start = s.dates.start();
     const QDateTime end = s.dates.end();
     source.values = {s.custId, s.kind, start, s.custId, s.kind, start, end, s.custId, s.kind, start, end};
@@ -55,7 +58,7 @@ ReportDefinition AccountStatement()
               {QStringLiteral("SumBalance"), QStringLiteral("TkngsBalance"), QStringLiteral("LnTotBalance")}};
     d.onEmpty = EmptyRun::Told;
     d.emptyText = TReport::NothingToPrint;
-    d.source = [](Database&, const ReportSelection& s) { return StatementRows(s); };
+    d.source = [](Database& db, const ReportSelection& s) { return StatementRows(db.dialect(), s); };
     d.templateName = QStringLiteral("CustMoves.xml");
     d.dataSet = QStringLiteral("CustmMoves");
     d.pdfName = QStringLiteral("CustMoves");

@@ -137,7 +137,7 @@ bool TPrintInvData::open(int invId, const TPrintWorkstation& workstation)
 
     // The customer's ledger at the document's own place, the same on every
     // reprint: the previous balance is the movements before the document's
-    // first row (the ledger runs by date, then by entry), the new one adds the
+    // first row (the ledger runs by day, then by entry), the new one adds the
     // document's own rows (its charge and, when it is settled at once, its
     // payment: the rows the issue wrote for it, found by its key, not by its
     // number and date, which another document may share). Supplier rows are

@@ -256,10 +256,15 @@ TfrNewCredit::TfrNewCredit(Database& db, AccountKind kind, int takingsId, TRecei
         m_typeLabel->hide();
         showBalances();
     }
+    // The balances follow the customer, the day, the type and the amount as
+    // they are typed, before the entry is saved.
     connect(m_customer, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i >= 0)
-            customerChosen(m_customer->itemData(i).toInt());
+            followEntry();
     });
+    connect(m_date, &TDateEdit::dateChanged, this, [this] { followEntry(); });
+    connect(m_type, &QComboBox::currentIndexChanged, this, [this] { followEntry(); });
+    connect(m_amount, &QLineEdit::textChanged, this, [this] { followEntry(); });
     setTabOrder(m_date, m_customer);
     setTabOrder(m_customer, m_type);
     setTabOrder(m_type, m_amount);
@@ -303,9 +308,12 @@ bool TfrNewCredit::modified()
     return changed;
 }
 
-void TfrNewCredit::customerChosen(int custId)
+void TfrNewCredit::followEntry()
 {
-    m_dm.setCustomer(custId);
+    if (!m_dm.isNew())
+        return; // a saved entry keeps the balances of its place
+    readIntoRow();
+    m_dm.computeBalances();
     showBalances();
 }
 

@@ -126,7 +126,8 @@ private:
     void fillFromRow();
     void readIntoRow();
     bool modified();
-    void customerChosen(int custId);
+    // A new entry's balances after a change of what was typed.
+    void followEntry();
     TReceiptPdfSteps pdfSteps();
 
     Database& m_db;

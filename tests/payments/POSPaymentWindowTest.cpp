@@ -1,6 +1,8 @@
 #include "payments/ui/TfrNewPOSPayment.h"
 
 #include "mail/ui/TfrSendEmail.h"
+#include "masterdata/CustomerLedger.h"
+#include "purchases/ui/PostingWindows.h"
 #include "payments/print/POSReceiptPrint.h"
 #include "payments/PosReceiptDocument.h"
 #include "payments/PosReceiptSender.h"
@@ -439,6 +441,88 @@ TEST_P(POSPaymentWindow, TheCustomersStreetPrintsWithItsNumberOnTheReceipt)
     const QStringList streets = PdfTextsHolding(output.entries[0].report, PdfWords(pdfPath), QStringLiteral("Λαγκαδά"));
     ASSERT_EQ(streets.size(), 1);
     EXPECT_EQ(streets.first(), QStringLiteral("Λαγκαδά 12 54629 Θεσσαλονίκη"));
+}
+
+// A day's movements stand in the order they were entered, whatever time of
+// the day each carries: an invoice on credit issued at 10:20, a card
+// prepayment at 11:00 and a collection entered by hand at 12:00 (a hand entry
+// is dated at the start of its day). The collection window's new balance
+// follows the amount as it is typed. The invoice and both receipts, printed
+// again after all three, show the balances of their first print, and the
+// customer's ledger runs in the same order.
+TEST_P(POSPaymentWindow, ADaysMovementsStandInTheOrderTheyWereEntered)
+{
+    setParams(QStringLiteral("PrintCustBalance = 1"));
+    const auto lastBalances = [&](const QString& prev, const QString& next) {
+        return output.text(output.entries.size() - 1, prev) + QLatin1Char('|') + output.text(output.entries.size() - 1, next);
+    };
+    const auto local = [](double v) { return QLocale().toString(v, 'f', 2); };
+    const QString invoicePrinted = QStringLiteral("Προηγούμενο υπόλοιπο: 0,00|Νέο υπόλοιπο: 124,00");
+    const QString cardPrinted = QStringLiteral("124,00|74,00");
+    const QString collectionPrinted = QStringLiteral("74,00|50,00");
+
+    // 10:20, the invoice on credit: 10 × 10.00 at 24 %.
+    startNew(kInvoice, customer, QStringLiteral("090000045"));
+    dm->doc().headerForEdit().PaymentID = 2000;
+    addLine(QStringLiteral("000004"), 10);
+    save();
+    ASSERT_TRUE(dm->printInvoice());
+    const int invId = dm->doc().header().InvID;
+    printDoc(invId);
+    EXPECT_EQ(lastBalances(QStringLiteral("GetBalancePrevBalance"), QStringLiteral("GetBalanceTotBalance")), invoicePrinted);
+
+    // 11:00, a card prepayment of 50.
+    clock.set(QDateTime(QDate(2024, 5, 10), QTime(11, 0)));
+    enter(kPrepayments, QStringLiteral("50"));
+    window->postAction()->trigger();
+    QApplication::processEvents();
+    const int card = window->run().Payment().POSPmntID;
+    ASSERT_FALSE(payment(card).isNull("MyData_invoiceMark")) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    window->aPrintPOSPayment();
+    EXPECT_EQ(lastBalances(QStringLiteral("PrevBalance"), QStringLiteral("NewBalance")), cardPrinted);
+    window->close();
+
+    // 12:00, a collection of 24 in the entry window, printed at its save.
+    clock.set(QDateTime(QDate(2024, 5, 10), QTime(12, 0)));
+    const purchases::TReceiptSettings receipt{QStringLiteral("CustmPayment"), QString()};
+    auto credit = std::make_unique<purchases::TfrNewCredit>(db(), purchases::AccountKind::Customer, -1, receipt);
+    credit->show();
+    credit->customerBox()->setCurrentIndex(credit->customerBox()->findData(customer));
+    EXPECT_EQ(credit->prevBalanceLabel()->text(), local(74));
+    credit->amountEdit()->setFocus();
+    TypeText(credit->amountEdit(), QStringLiteral("2"));
+    EXPECT_EQ(credit->newBalanceLabel()->text(), local(72)) << "the new balance follows the typing";
+    TypeText(credit->amountEdit(), QStringLiteral("4"));
+    EXPECT_EQ(credit->newBalanceLabel()->text(), local(50));
+    prompt.answer(PromptButton::Yes); // "Να γίνει εκτύπωση;"
+    ASSERT_TRUE(credit->aPostRecord());
+    EXPECT_EQ(credit->prevBalanceLabel()->text() + QLatin1Char('|') + credit->newBalanceLabel()->text(),
+              local(74) + QLatin1Char('|') + local(50));
+    EXPECT_EQ(lastBalances(QStringLiteral("PrevBalance"), QStringLiteral("NewBalance")), collectionPrinted);
+    const int collection = value(QStringLiteral("SELECT TakingsId FROM TAKINGS WHERE CustID = ? AND IsInvoice IS NULL"),
+                                 {customer})
+                               .toInt();
+    credit.reset();
+
+    // Printed again, later.
+    clock.set(QDateTime(QDate(2024, 5, 13), QTime(9, 0)));
+    printDoc(invId, true);
+    EXPECT_EQ(lastBalances(QStringLiteral("GetBalancePrevBalance"), QStringLiteral("GetBalanceTotBalance")), invoicePrinted);
+    open(card).aPrintPOSPayment();
+    EXPECT_EQ(lastBalances(QStringLiteral("PrevBalance"), QStringLiteral("NewBalance")), cardPrinted);
+    window.reset();
+    purchases::TfrNewCredit again(db(), purchases::AccountKind::Customer, collection, receipt);
+    EXPECT_EQ(again.prevBalanceLabel()->text() + QLatin1Char('|') + again.newBalanceLabel()->text(),
+              local(74) + QLatin1Char('|') + local(50));
+    again.aPrintTaking();
+    EXPECT_EQ(lastBalances(QStringLiteral("PrevBalance"), QStringLiteral("NewBalance")), collectionPrinted);
+
+    // The customer's ledger: carried forward, then the day's three in turn.
+    const TCustLedger ledger = ReadCustomerLedger(db(), customer, 0, QDate(2024, 5, 10), QDate(2024, 5, 10));
+    QList<double> running;
+    for (const TCustLedgerRow& row : ledger.rows)
+        running << row.LnTotBalance;
+    EXPECT_EQ(running, (QList<double>{0, 124, 74, 50}));
 }
 
 // The receipt's refusals: an unsaved payment, and a saved one that was never paid.
