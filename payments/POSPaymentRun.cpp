@@ -183,9 +183,15 @@ bool TPOSPaymentRun::PayByCard()
     const std::optional<TPOSSeriesRow> series = CurrentSeries();
     const int type = series ? series->MyData_invoiceTypeID.value_or(0) : 0;
     const TPOSPayment& p = Payment();
+    // The record's amount, as it was just saved, is what the provider signs,
+    // the terminal charges, the receipt carries and the ledger books: the
+    // terminal dialog showed the amount of its time without letting it
+    // change, and the amount may have been typed again since.
+    const TPOSPaymentView view = View();
     TTerminalRun run;
     run.choice = *m_choice;
-    run.sign = ReceiptSignRequest(View(), m_choice->payAmount);
+    run.choice.payAmount = view.payment.POSPmntAmount;
+    run.sign = ReceiptSignRequest(view, run.choice.payAmount);
     run.transactionType = p.TransactionType.value_or(0);
     run.paymentType = p.PaymentType;
     run.refundAtTerminal = type == kRefund && run.transactionType == kRefundTransaction;

@@ -39,7 +39,9 @@ struct TPOSPaymentBalance {
 // terminal, and the run of "Καταχώρηση": the record saved, the provider's
 // signature, the terminal's payment (the signature cancelled when it fails),
 // the receipt numbered and registered at the provider, and its ledger row.
-// A terminal once chosen stays chosen for the window's life. Refusals and
+// A terminal once chosen stays chosen for the window's life; the amount
+// charged is the record's at each run, not the one the terminal was chosen
+// with. Refusals and
 // failures raise the user's text; the record stays as it was.
 class TPOSPaymentRun {
 public:

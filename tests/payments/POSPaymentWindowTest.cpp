@@ -443,6 +443,60 @@ TEST_P(POSPaymentWindow, TheCustomersStreetPrintsWithItsNumberOnTheReceipt)
     EXPECT_EQ(streets.first(), QStringLiteral("Λαγκαδά 12 54629 Θεσσαλονίκη"));
 }
 
+// The terminal is chosen while the amount reads 50 and the amount is typed
+// again as 80; or a first try at 50 is declined and the amount typed again
+// as 80 before the next "Καταχώρηση", which goes to the same terminal. Either
+// way the provider signs 80, the terminal charges 80, and the receipt sent
+// to the provider and the ledger carry 80.
+TEST_P(POSPaymentWindow, TheCardIsChargedTheAmountTheReceiptAndTheLedgerCarry)
+{
+    const auto retype = [&](const QString& amount) {
+        window->amountEdit()->setFocus();
+        window->amountEdit()->selectAll();
+        TypeText(window->amountEdit(), amount);
+        QApplication::processEvents();
+    };
+    for (const bool declinedFirst : {false, true}) {
+        SCOPED_TRACE(declinedFirst ? "declined first" : "terminal chosen first");
+        const int signingsBefore = int(provider.signings().size());
+        const int startsBefore = int(viva.starts().size());
+        const int sendsBefore = int(provider.sends().size());
+        enter(kPrepayments, QStringLiteral("50"));
+        TfrNewPOSPayment& w = *window;
+        if (declinedFirst) {
+            viva.next({FakeViva::Start::Accept, 1, FakeViva::Outcome::Decline, QStringLiteral("Insufficient funds")});
+            w.postAction()->trigger();
+            QApplication::processEvents();
+            ASSERT_EQ(prompt.texts().last(), QStringLiteral("Insufficient funds"));
+        } else {
+            w.terminalButton()->click();
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(proposed, QStringLiteral("50"));
+        dialogs.clear();
+        retype(QStringLiteral("80"));
+        w.postAction()->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(dialogs.isEmpty()) << "the terminal stays chosen";
+        EXPECT_EQ(prompt.texts().last(), TPOSReceiptSender::Delivered);
+
+        const QList<FakeRequest> signings = provider.signings();
+        ASSERT_EQ(signings.size(), signingsBefore + (declinedFirst ? 2 : 1));
+        EXPECT_EQ(signings.last().json().at("paymentAmount").get<double>(), 80.0);
+        const QList<FakeRequest> starts = viva.starts();
+        ASSERT_EQ(starts.size(), startsBefore + (declinedFirst ? 2 : 1));
+        EXPECT_EQ(starts.last().json().at("amount").get<int>(), 8000) << "cents charged at the terminal";
+        ASSERT_EQ(provider.sends().size(), sendsBefore + 1);
+        const nlohmann::json sent = provider.sends().last().json().at("invoice").at(0);
+        EXPECT_EQ(sent.at("paymentMethods").at("paymentMethodDetails").at(0).at("amount").get<double>(), 80.0);
+        EXPECT_EQ(sent.at("invoiceSummary").at("totalGrossValue").get<double>(), 80.0);
+        const int id = w.run().Payment().POSPmntID;
+        EXPECT_DOUBLE_EQ(payment(id).number("POSPmntAmount"), 80);
+        EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT TkngsCredit FROM TAKINGS WHERE POSPmntID = ?"), {id}).toDouble(), 80);
+        w.close();
+    }
+}
+
 // A day's movements stand in the order they were entered, whatever time of
 // the day each carries: an invoice on credit issued at 10:20, a card
 // prepayment at 11:00 and a collection entered by hand at 12:00 (a hand entry
