@@ -64,10 +64,15 @@ double PostingsTotal(Database& db, AccountKind kind, const SqlFilter& filter)
 bool DeletePosting(Database& db, int takingsId)
 {
     Transaction tx(db);
-    const DbRow row = FirstRow(db.exec(QStringLiteral("SELECT TakingsNum, IsInvoice FROM TAKINGS WHERE TakingsId = ?"), {takingsId}));
+    const DbRow row = FirstRow(db.exec(QStringLiteral("SELECT TakingsNum, IsInvoice, POSPmntID FROM TAKINGS WHERE TakingsId = ?"),
+                                       {takingsId}));
     if (!row.found())
         return false;
-    if (row.flag("IsInvoice"))
+    // A card payment's row goes with its receipt, which the provider holds:
+    // only a refund receipt takes it back.
+    if (!row.isNull("POSPmntID"))
+        throw Error(FromCardPaymentNoDelete);
+    if (!row.isNull("IsInvoice"))
         throw Error(FromDocumentNoDelete);
     const int deleted =
         db.exec(QStringLiteral("DELETE FROM TAKINGS WHERE TakingsId = ? AND IsInvoice IS NULL"), {takingsId}).numRowsAffected();

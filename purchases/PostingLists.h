@@ -23,7 +23,8 @@ LedgerRange CurrentWeek();
 // The sum of the amount column over the rows of a filter.
 double PostingsTotal(Database& db, AccountKind kind, const SqlFilter& filter);
 
-// Deletes a hand-entered movement. A document's or purchase's row is refused.
+// Deletes a hand-entered movement. A document's, purchase's or card
+// payment's row is refused, each with its own text.
 // In the same transaction the receipt number is given back when the row held
 // the last one given (the counter is lowered only while it still holds that
 // number, in one statement), so no two rows ever get the same number.
@@ -32,5 +33,8 @@ bool DeletePosting(Database& db, int takingsId);
 
 inline const QString FromDocumentNoDelete =
     QStringLiteral("Η εγγραφή προέρχεται από απόδειξη/τιμολόγιο\r\n\r\nκαι δεν μπορεί να διαγραφεί.");
+inline const QString FromCardPaymentNoDelete =
+    QStringLiteral("Η εγγραφή προέρχεται από είσπραξη μέσω POS\r\n\r\nκαι δεν μπορεί να διαγραφεί από εδώ.\r\n"
+                   "Αναιρείται με «Απόδειξη Επιστροφής POS»\r\nαπό τις «Εισπράξεις μέσω POS».");
 
 } // namespace qv::purchases

@@ -2,6 +2,7 @@
 
 #include "mail/ui/TfrSendEmail.h"
 #include "masterdata/CustomerLedger.h"
+#include "purchases/PostingLists.h"
 #include "purchases/ui/PostingWindows.h"
 #include "payments/print/POSReceiptPrint.h"
 #include "payments/PosReceiptDocument.h"
@@ -577,6 +578,69 @@ TEST_P(POSPaymentWindow, ADaysMovementsStandInTheOrderTheyWereEntered)
     for (const TCustLedgerRow& row : ledger.rows)
         running << row.LnTotBalance;
     EXPECT_EQ(running, (QList<double>{0, 124, 74, 50}));
+}
+
+// "Διαγραφή" in the collections list deletes a hand entry only: a card
+// payment's row says where it is undone, a document's says it belongs to
+// the document; both stay.
+TEST_P(POSPaymentWindow, TheCollectionsListRefusesToDeleteACardPaymentsRow)
+{
+    enter(kPrepayments, QStringLiteral("50"));
+    window->postAction()->trigger();
+    QApplication::processEvents();
+    const int card = window->run().Payment().POSPmntID;
+    ASSERT_FALSE(payment(card).isNull("MyData_invoiceMark")) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    window.reset();
+    // A cash invoice: its payment row is a collection of the document.
+    startNew(kInvoice, customer, QStringLiteral("090000045"));
+    dm->doc().headerForEdit().PaymentID = 1000;
+    addLine(QStringLiteral("000004"), 1);
+    save();
+    ASSERT_TRUE(dm->printInvoice());
+    purchases::TNewCreditDM hand(db(), purchases::AccountKind::Customer);
+    hand.open(-1);
+    hand.setCustomer(customer);
+    hand.Amount = 7;
+    hand.post();
+
+    purchases::TfrCreditList collections(db(), purchases::AccountKind::Customer,
+                                         {QStringLiteral("CustmPayment"), QString()});
+    collections.show();
+    const auto rowOf = [&](const QString& condition) -> int {
+        const int id = value(QStringLiteral("SELECT TakingsId FROM TAKINGS WHERE CustID = ? AND TkngsCredit <> 0 AND ")
+                                 + condition,
+                             {customer})
+                           .toInt();
+        for (int r = 0; r < collections.list().rowCount(); ++r)
+            if (collections.list().value(r, QStringLiteral("TakingsId")).toInt() == id)
+                return r;
+        return -1;
+    };
+    const struct {
+        const char* row;
+        QString condition;
+        QString told; // empty: deleted
+    } cases[] = {
+        {"card payment", QStringLiteral("POSPmntID IS NOT NULL"), purchases::FromCardPaymentNoDelete},
+        {"document", QStringLiteral("IsInvoice = 1"), purchases::FromDocumentNoDelete},
+        {"hand entry", QStringLiteral("IsInvoice IS NULL"), QString()},
+    };
+    ASSERT_EQ(collections.list().rowCount(), 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        const int rows = collections.list().rowCount();
+        const int row = rowOf(c.condition);
+        ASSERT_GE(row, 0);
+        collections.selectRow(row);
+        prompt.clear();
+        prompt.answer(PromptButton::Yes); // "Διαγραφή εγγραφής ;"
+        collections.deleteAction()->trigger();
+        QApplication::processEvents();
+        const QStringList told = prompt.texts().mid(1);
+        EXPECT_EQ(told, c.told.isEmpty() ? QStringList() : QStringList{c.told});
+        EXPECT_EQ(collections.list().rowCount(), c.told.isEmpty() ? rows - 1 : rows);
+    }
+    EXPECT_EQ(count(QStringLiteral("TAKINGS"), QStringLiteral("POSPmntID = ?"), {card}), 1);
 }
 
 // The receipt's refusals: an unsaved payment, and a saved one that was never paid.
