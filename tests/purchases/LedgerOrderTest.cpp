@@ -106,10 +106,9 @@ TEST_P(LedgerOrder, EveryPlaceShowsTheMovementsBeforeItByDayThenEntry)
         EXPECT_DOUBLE_EQ(again.prevBalance, before.at(id)) << id;
     }
     for (int invId : invoices) {
-        const DbRow own = FirstRow(db().exec(QStringLiteral("SELECT MIN(t.TakingsId) AS FirstRow, "
-                                                            "SUM(t.TkngsDebit - t.TkngsCredit) AS Change FROM TAKINGS t "
-                                                            "JOIN INVOICES i ON i.InvNum = t.TakingsNum AND i.InvDate = t.TakingsDate "
-                                                            "AND i.CustID = t.CustID WHERE i.InvID = ? AND t.IsInvoice = 1"),
+        const DbRow own = FirstRow(db().exec(QStringLiteral("SELECT MIN(TakingsId) AS FirstRow, "
+                                                            "SUM(TkngsDebit - TkngsCredit) AS Change FROM TAKINGS "
+                                                            "WHERE InvID = ?"),
                                              {invId}));
         const double prev = before.at(own.integer("FirstRow"));
         printDoc(invId, true);
