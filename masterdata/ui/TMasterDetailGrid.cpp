@@ -41,7 +41,8 @@ TMasterDetailGrid::TMasterDetailGrid(Database& db, ListSpec spec, QString gridNa
     });
 }
 
-TMasterDetailGrid::~TMasterDetailGrid() = default;
+// As the list windows: the grid lets the model go before the list it reads does.
+TMasterDetailGrid::~TMasterDetailGrid() { m_grid->setModel(nullptr); }
 
 QAction* TMasterDetailGrid::addCommand(const char* name, const ListCommand& command, std::function<void()> run, bool opens)
 {

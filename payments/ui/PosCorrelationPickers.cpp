@@ -69,7 +69,10 @@ TfrPosCorrelationPicker::TfrPosCorrelationPicker(Database& db, std::unique_ptr<T
     resize(720, 420);
 }
 
-TfrPosCorrelationPicker::~TfrPosCorrelationPicker() = default;
+// The model reads the list, which goes with this object's members before the
+// dialog's own destructor hides the grid (a picker closed while still shown),
+// whose header would then ask the model.
+TfrPosCorrelationPicker::~TfrPosCorrelationPicker() { m_grid->setModel(nullptr); }
 
 void TfrPosCorrelationPicker::setPayAmount(double amount)
 {
