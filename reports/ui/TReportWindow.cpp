@@ -92,7 +92,14 @@ TReportWindow::TReportWindow(Database& db, ReportWindowConfig config, QList<Repo
         run();
 }
 
-TReportWindow::~TReportWindow() = default;
+// Each grid lets its model go before the report whose list the model reads goes
+// with the modes; the base's destructor still hides the grids, whose headers
+// would ask the model.
+TReportWindow::~TReportWindow()
+{
+    for (const std::unique_ptr<Mode>& m : m_modes)
+        m->grid->setModel(nullptr);
+}
 
 void TReportWindow::buildToolbar(QVBoxLayout* layout)
 {
