@@ -163,8 +163,6 @@ void TMyDataBridgeService::resetCall()
         m_firstLineExemption = std::make_unique<PreparedStatement>(
             m_db, QStringLiteral("SELECT VatExemptionCategory FROM mdx_InvoiceDetail WHERE InvoiceMark = ? ORDER BY LineNumber")
                       + m_db.dialect().limit(1));
-    if (!m_cancelledPurchases)
-        m_cancelledPurchases = std::make_unique<PreparedStatement>(m_db, CancelledPurchasesSql);
     if (!m_markProcessed)
         m_markProcessed = std::make_unique<PreparedStatement>(
             m_db, QStringLiteral("UPDATE mdx_Invoice SET BridgeProcessed = 1, BridgeProcessedDate = ? WHERE Mark = ?"));
@@ -257,7 +255,7 @@ void TMyDataBridgeService::keepCancelled(const TPendingDocument& doc, int knownS
 
 void TMyDataBridgeService::reverseCancelled()
 {
-    const std::vector<DbRow> rows = AllRows(m_cancelledPurchases->run({}));
+    const std::vector<DbRow> rows = AllRows(m_db.exec(CancelledPurchasesSql));
     for (const DbRow& row : rows) {
         const TPurchase p = TPurchaseWriter::ToReverse(row);
         const qint64 cancellation = row.longInteger("CancellationMark");

@@ -132,7 +132,6 @@ private:
     std::unique_ptr<TSupplierWriter> m_suppliers;
     std::unique_ptr<PreparedStatement> m_firstLineExemption;
     std::unique_ptr<PreparedStatement> m_markProcessed;
-    std::unique_ptr<PreparedStatement> m_cancelledPurchases;
 };
 
 // The bridge as the background jobs make it: one service per run on the
