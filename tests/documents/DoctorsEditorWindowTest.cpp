@@ -184,8 +184,9 @@ protected:
         dm->doc().setInvDate(QDateTime(day, QTime(0, 0)));
         priceLine(price);
         save();
-        if (issue)
+        if (issue) {
             EXPECT_TRUE(dm->printInvoice());
+        }
         return dm->doc().header().InvID;
     }
     QDate daysFromToday(int days) const { return clock.now().date().addDays(days); }

@@ -21,8 +21,9 @@ protected:
         startReceipt(kPatient, series);
         priceLine(40);
         save();
-        if (issue)
+        if (issue) {
             EXPECT_TRUE(dm->printInvoice());
+        }
         return dm->doc().header().InvID;
     }
     bool exists(int invId) { return value(QStringLiteral("SELECT COUNT(*) FROM INVOICES WHERE InvID = ?"), {invId}).toInt() == 1; }

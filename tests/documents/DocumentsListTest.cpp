@@ -65,8 +65,9 @@ protected:
         dm = module();
         dm->pCancelInvo(invId, tInvCmd::cmcancelInvo);
         save();
-        if (issue)
+        if (issue) {
             EXPECT_TRUE(dm->printInvoice());
+        }
         return dm->doc().header().InvID;
     }
 };

@@ -248,8 +248,9 @@ TEST_P(DocumentsWindows, TheMainWindowOpensTheListOnAScreenOfRowsInItsFrame)
     const int room = frame.mdiArea()->viewport()->height() - 200; // the commands, counters and sums above and below
     EXPECT_GE(grid->viewport()->height(), std::min(TMasterListWindow::ScreenOfRows * rowHeight, room));
     for (int c = 0; c < grid->model()->columnCount(); ++c) {
-        if (!grid->isColumnHidden(c))
+        if (!grid->isColumnHidden(c)) {
             EXPECT_GE(grid->columnWidth(c), static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(c) - 1) << "column " << c << " is cut";
+        }
     }
     test::SaveScreenshot(&frame, QStringLiteral("main-window"));
     frame.close();

@@ -650,12 +650,7 @@ TEST_P(EditorWindow, TheCounterpartySearchReadsNamesAlikeWhole)
             c.Address = QStringLiteral("26ης Οκτωβρίου 54");
             c.Zip = QStringLiteral("54627");
             c.City = QStringLiteral("Θεσσαλονίκη");
-            c.DOYDATA = 1101;
-            c.LowVat = 0;
-            c.PaymentID = 1000;
-            c.MyData_branchCode = 0;
-            c.CustAcnID = 1101;
-            c.CountryID = 1000;
+            FillDomesticCustomer(c);
         });
     };
     const QString partnership = QStringLiteral("ΔΟΜΙΚΑ ΥΛΙΚΑ ΠΑΠΑΔΟΠΟΥΛΟΣ ΚΩΝΣΤΑΝΤΙΝΟΣ ΚΑΙ ΣΙΑ Ο.Ε.");
@@ -679,8 +674,9 @@ TEST_P(EditorWindow, TheCounterpartySearchReadsNamesAlikeWhole)
             EXPECT_TRUE(CellReadsWhole(grid, row, name)) << names.last().toStdString();
         }
         for (int column = 1; column < header->count(); ++column)
-            if (!header->isSectionHidden(column))
+            if (!header->isSectionHidden(column)) {
                 EXPECT_TRUE(ColumnReadsWhole(grid, column)) << column;
+            }
         // The empty phones take no more than their title.
         EXPECT_EQ(grid->model()->index(0, phone).data().toString(), QString());
         EXPECT_LE(header->sectionSize(phone), header->sectionSizeHint(phone) + 2);

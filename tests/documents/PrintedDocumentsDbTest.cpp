@@ -244,8 +244,9 @@ TEST_P(PrintedDocuments, TheDiscountsPrintedAreTheDocumentsAndTheTotalsAreAsStor
             EXPECT_FALSE(text.contains(QStringLiteral("προ έκπτωσης"))) << text.toStdString();
         } else {
             EXPECT_EQ(p.textOf(QStringLiteral("TotalDiscount")), QString::fromUtf8(c.discounts));
-            if (!f.roll())
+            if (!f.roll()) {
                 EXPECT_EQ(p.textOf(QStringLiteral("TotalGross")), QString::fromUtf8(c.gross));
+            }
         }
         if (!f.roll()) {
             EXPECT_EQ(p.textOf(QStringLiteral("TotalNet")), money(stored(invId, "NetAmount")));
@@ -343,12 +344,7 @@ TEST_P(PrintedDocuments, TheCounterpartysStreetPrintsWithItsNumberInEveryForm)
         c.StreetNumber = QStringLiteral("12");
         c.Zip = QStringLiteral("54629");
         c.City = QStringLiteral("Θεσσαλονίκη");
-        c.DOYDATA = 1101;
-        c.LowVat = 0;
-        c.PaymentID = 1000;
-        c.MyData_branchCode = 0;
-        c.CustAcnID = 1101;
-        c.CountryID = 1000;
+        FillDomesticCustomer(c);
     });
     for (const Form& f : forms()) {
         SCOPED_TRACE(f.name);
@@ -493,12 +489,7 @@ TEST_P(DemoCompanyPrints, TheInvoiceAndTheRetailReceiptWithALongNameAndAFuelPric
         c.Zip = QStringLiteral("59100");
         c.City = QStringLiteral("Βέροια");
         c.JobType = kLongCustomerActivity;
-        c.DOYDATA = 1101;
-        c.LowVat = 0;
-        c.PaymentID = 1000;
-        c.MyData_branchCode = 0;
-        c.CustAcnID = 1101;
-        c.CountryID = 1000;
+        FillDomesticCustomer(c);
     });
     const struct {
         int series;

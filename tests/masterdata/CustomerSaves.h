@@ -23,4 +23,17 @@ inline int SaveCustomer(Database& db, int custId, const std::function<void(TCust
     return dm.record().CustID;
 }
 
+// What a domestic customer's card holds besides its name and address, as the
+// demo company's window fills them: its tax office, normal VAT, the first
+// payment method, the head office, the customers' category, Greece.
+inline void FillDomesticCustomer(TCustomer& c)
+{
+    c.DOYDATA = 1101;
+    c.LowVat = 0;
+    c.PaymentID = 1000;
+    c.MyData_branchCode = 0;
+    c.CustAcnID = 1101;
+    c.CountryID = 1000;
+}
+
 } // namespace qv::test

@@ -208,8 +208,9 @@ TEST_P(CustomerWindowsTest, TheListOpensOnAScreenOfRowsWithColumnsFittingTheirCo
     EXPECT_EQ(w->model().data(w->model().index(0, nameColumn)).toString(), longName);
     EXPECT_GE(header->sectionSize(nameColumn), grid->fontMetrics().horizontalAdvance(longName));
     for (int c = 0; c < header->count(); ++c) {
-        if (!header->isSectionHidden(c))
+        if (!header->isSectionHidden(c)) {
             EXPECT_GE(header->sectionSize(c), static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(c) - 1) << "column " << c << " is cut";
+        }
     }
     const int last = header->count() - 1;
     EXPECT_LE(header->sectionSize(last), std::max(static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(last), header->sectionSizeHint(last)) + 1);

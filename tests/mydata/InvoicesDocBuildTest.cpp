@@ -500,8 +500,9 @@ TEST_P(InvoicesDocBuildTest, TheListingRowChoosesVariantAndReverseMovement)
         const TXMLInvoiceHeaderType h = invoice.invoiceHeader();
         EXPECT_EQ(h.has("reverseDeliveryNote"), c.reverseWritten);
         EXPECT_EQ(h.has("reverseDeliveryNotePurpose"), c.reverseWritten);
-        if (c.reverseWritten)
+        if (c.reverseWritten) {
             EXPECT_EQ(h.reverseDeliveryNotePurpose(), *c.purpose);
+        }
         EXPECT_EQ(h.has("dispatchDate"), c.movementWritten);
         EXPECT_EQ(h.has("otherDeliveryNoteHeader"), c.movementWritten);
         EXPECT_EQ(invoice.has("paymentMethods"), !c.movementWritten);

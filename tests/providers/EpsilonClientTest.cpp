@@ -131,8 +131,9 @@ TEST_P(EpsilonClientTest, EachOutcomeOfTheProviderIsStoredOnTheDocument)
             EXPECT_EQ(QString::fromStdString(provider->statusRequests().last().json().at("processId")), processId);
         }
         // A refusal names its own process on the staging header.
-        if (c.answer == Answer::Refused)
+        if (c.answer == Answer::Refused) {
             EXPECT_EQ(h.value("dhepsilonprocessid").toString(), processId);
+        }
     }
 }
 
@@ -213,8 +214,9 @@ TEST_P(EpsilonClientTest, ALateOutcomeIsAskedForByTheStoredProcessOrTheExternalI
         ASSERT_EQ(polls.size(), 3); // two more "in process", then signed
         for (const test::FakeRequest& poll : polls) {
             EXPECT_EQ(poll.json().contains("processId"), c.keepsProcessId);
-            if (c.keepsProcessId)
+            if (c.keepsProcessId) {
                 EXPECT_EQ(QString::fromStdString(poll.json().at("processId")), bare(id));
+            }
             EXPECT_EQ(QString::fromStdString(poll.json().at("externalSystemId")), QStringLiteral("EXT-%1").arg(c.invId));
         }
         EXPECT_FALSE(document(c.invId).value("mydata_invoicemark").isNull());
@@ -373,8 +375,9 @@ TEST_P(EpsilonClientTest, AProviderThatCannotBeReachedSaysThereIsNoConnection)
                   requestsBefore);
         EXPECT_EQ(document(c.invId).value("mydata_transmissionfailure").toInt(), c.failure);
         EXPECT_EQ(header(c.invId).value("mydata_dhtransmissionfailure").toInt(), c.failure);
-        if (c.failure > 0)
+        if (c.failure > 0) {
             EXPECT_FALSE(header(c.invId).value("mydata_dhresponseerrors").toString().startsWith(ProviderNotConfirmed));
+        }
         EXPECT_EQ(state(c.invId), c.stateAfter);
     }
 }

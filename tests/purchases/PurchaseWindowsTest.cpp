@@ -320,8 +320,9 @@ TEST_P(PurchaseWindows, ACollectionIsEnteredPrintedAndMailed)
     EXPECT_EQ(collections.model().headerData(amount, Qt::Horizontal).toString(), QStringLiteral("Ποσό"));
     EXPECT_EQ(collections.footer()->text(amount), QStringLiteral("165,50"));
     for (int c = 0; c < collections.model().columnCount(); ++c)
-        if (c != amount)
+        if (c != amount) {
             EXPECT_TRUE(collections.footer()->text(c).isEmpty()) << c;
+        }
     qv::test::SaveScreenshot(&collections, QStringLiteral("postings-list"));
 
     // On the second collection of a customer, a new collection elsewhere brings
@@ -494,8 +495,9 @@ TEST_P(PurchaseWindows, TheReceivedDocumentsListFiltersAndShowsDetails)
             continue;
         const int needed = std::max(titles->sectionSizeHint(c), cells->sizeHintForColumn(c));
         EXPECT_GE(titles->sectionSize(c), needed - 1) << "column " << c << " is cut";
-        if (titles->visualIndex(c) == titles->count() - 1)
+        if (titles->visualIndex(c) == titles->count() - 1) {
             EXPECT_LE(titles->sectionSize(c), needed + 1) << "the last column " << c;
+        }
     }
     ASSERT_EQ(list.list().rowCount(), 3);
     QStringList types;

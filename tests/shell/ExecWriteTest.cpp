@@ -201,8 +201,9 @@ TEST_P(ExecWriteTest, TextsAreStoredByteForByteAsExecStoresThem)
         const QString a = db().scalar(read, {byExec}).toString();
         const QString b = db().scalar(read, {byWrite}).toString();
         EXPECT_EQ(b, a) << id;
-        if (!text.contains(QChar(0xD800)) && !text.contains(QChar(0xDC00)))
+        if (!text.contains(QChar(0xD800)) && !text.contains(QChar(0xDC00))) {
             EXPECT_EQ(b, text) << id;
+        }
         if (engine() == Engine::SQLite) {
             const QString bytes = QStringLiteral("SELECT hex(M) FROM WRITTENMEMO WHERE Id = ?");
             EXPECT_EQ(db().scalar(bytes, {byWrite}).toString(), db().scalar(bytes, {byExec}).toString()) << id;

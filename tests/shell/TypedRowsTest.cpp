@@ -89,8 +89,9 @@ TEST_P(TypedRowsTest, ValuesReadAsTheDriversVariantsConvert)
             EXPECT_EQ(rows.text(c), v.isNull() ? QString() : v.toString());
             EXPECT_EQ(rows.optInteger(c), dbv::toInt(v));
             EXPECT_EQ(rows.value(c).isValid(), v.isValid());
-            if (r.fieldName(c).compare(QLatin1String("Stamp"), Qt::CaseInsensitive) == 0)
+            if (r.fieldName(c).compare(QLatin1String("Stamp"), Qt::CaseInsensitive) == 0) {
                 EXPECT_EQ(StoredDateTime(rows.value(c)), StoredDateTime(v));
+            }
         }
         ++n;
     }

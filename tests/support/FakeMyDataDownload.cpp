@@ -9,7 +9,7 @@ namespace qv::test {
 FakeMyDataDownload::FakeMyDataDownload(QString userId, QString subscriptionKey)
     : m_userId(std::move(userId)), m_subscriptionKey(std::move(subscriptionKey))
 {
-    for (const QString prefix : {QString(), QStringLiteral("/myDATA")})
+    for (const QString& prefix : {QString(), QStringLiteral("/myDATA")})
         for (const char* endpoint : {"/RequestDocs", "/RequestTransmittedDocs"})
             m_peer.on(QStringLiteral("GET"), prefix + QString::fromLatin1(endpoint),
                       [this](const FakeRequest& r) { return answer(r); });
