@@ -12,7 +12,10 @@
 //   - the documents list over QV_BENCH_LIST_DOCS documents (1,000,000)
 //     generated with SQL: the first screen of a month and a customer search,
 //     through the documents' view and through the base tables with the
-//     stored totals.
+//     stored totals; then the submission window's check for issued documents
+//     left without staging over that month (every document sent but one in a
+//     hundred, staged and waiting), beside the month's documents and their
+//     staging read by a plain query.
 //     build/benchmarks/hotpaths_bench [--gtest_filter=*List*]
 #include "benchmarks/BenchFigures.h"
 #include "benchmarks/BenchDocuments.h"
@@ -20,8 +23,10 @@
 #include "mydata/InvoicesDocBuilder.h"
 #include "mydata/InvoicesDocCheck.h"
 #include "mydata/InvoicesDocv1012.h"
+#include "mydata/IssuedDocuments.h"
 #include "mydata/MyDataInsert.h"
 #include "mydata/MyDataListingRow.h"
+#include "shell/app/TDmMain.h"
 #include "shell/db/StoredValues.h"
 #include "shell/db/Transaction.h"
 #include "tests/mydata/StagingFixture.h"
@@ -453,6 +458,62 @@ TEST_P(HotPathsBench, DocumentsListAtAMillion)
     std::printf("      %d documents found\n", counted);
     if (qEnvironmentVariableIsEmpty("QV_BENCH_SKIP_VIEW"))
         show("first screen of a month through V_INVOICES", timeMs(byView, month, 3), "ms");
+
+    // The submission window's search first stages the month's issued documents
+    // left without staging. A month as a working company has it: sent
+    // documents carry their MARK, one in a hundred is staged and not yet sent.
+    db().exec(QStringLiteral("UPDATE COMPANY SET MyData_StartDate = ?"), {QDate(2016, 1, 1)});
+    db().exec(QStringLiteral("UPDATE INVOICES SET MyData_invoiceMark = CAST(400000000000 + InvID AS VARCHAR(20)) "
+                             "WHERE InvDate >= ? AND InvDate < ? AND InvID % 100 <> 0"),
+              month);
+    QList<int> waiting;
+    for (const DbRow& r : AllRows(db().exec(QStringLiteral("SELECT InvID FROM INVOICES WHERE InvDate >= ? "
+                                                           "AND InvDate < ? AND InvID % 100 = 0"),
+                                            month)))
+        waiting << r.integer("InvID");
+    InsertInvsToMyData(db(), waiting, false);
+    ASSERT_EQ(count(QStringLiteral("MyData_DocHeader")), int(waiting.size()));
+    db().execRaw(QStringLiteral("ANALYZE"));
+    TDmMain dm(db(), 0, 0, QStringLiteral("bench"));
+    auto unstagedCheckMs = [&](int repeats) {
+        std::vector<double> ms;
+        for (int i = 0; i < repeats; ++i) {
+            QElapsedTimer q;
+            q.start();
+            EXPECT_TRUE(StageUnstagedDocuments(db(), dm, QDate(2020, 3, 1), QDate(2020, 3, 31)).isEmpty());
+            ms.push_back(double(q.nsecsElapsed()) / 1e6);
+        }
+        return spreadOf(ms);
+    };
+    const QString monthsStaging = QStringLiteral(
+        "SELECT i.InvID, i.InvNum, i.InvDate, i.MyData_invoiceMark, i.MyData_IsErp, s.MyData_sendDoc, h.MyData_DHID "
+        "FROM INVOICES i JOIN SERIES s ON s.SeriesID = i.SeriesID "
+        "LEFT JOIN MyData_DocHeader h ON h.MyData_DHInvID = i.InvID WHERE i.InvDate >= ? AND i.InvDate < ?");
+    auto rawMonthMs = [&](int repeats) {
+        std::vector<double> ms;
+        for (int i = 0; i < repeats; ++i) {
+            QElapsedTimer q;
+            q.start();
+            QSqlQuery plain(db().connection());
+            plain.setForwardOnly(true);
+            plain.prepare(monthsStaging);
+            plain.addBindValue(month[0]);
+            plain.addBindValue(month[1]);
+            if (!plain.exec())
+                throw std::runtime_error(plain.lastError().text().toStdString());
+            int rows = 0;
+            while (plain.next()) {
+                for (int c = 0; c < plain.record().count(); ++c)
+                    (void)plain.value(c);
+                ++rows;
+            }
+            EXPECT_GT(rows, 9000);
+            ms.push_back(double(q.nsecsElapsed()) / 1e6);
+        }
+        return spreadOf(ms);
+    };
+    show("submission search: unstaged issued documents of a month", unstagedCheckMs(kRounds), "ms");
+    show("  raw: the month's documents and their staging, plain query", rawMonthMs(kRounds), "ms");
     std::printf("\n");
 }
 
