@@ -119,8 +119,7 @@ QString pendingSql(const Dialect& dialect, int pageSize)
 // a cancellation the download stored, or the document's own cancelledByMark
 // when it came again.
 const QString CancelledPurchasesSql = QStringLiteral(
-    "SELECT p.InvID, p.Mark, p.Series, p.InvNum, p.CustID, p.totalGrossValue, p.InvDate, "
-    "x.CancellationMark, x.CancellationDate FROM "
+    "SELECT p.InvID, p.Mark, x.CancellationMark, x.CancellationDate FROM "
     "(SELECT InvoiceMark, CancellationMark, CancellationDate FROM mdx_CancelledInvoice "
     "UNION ALL SELECT Mark, CancelledByMark, NULL FROM mdx_Invoice WHERE CancelledByMark <> 0) x "
     "JOIN Purchases p ON p.Mark = CAST(x.InvoiceMark AS VARCHAR(50)) "
@@ -257,20 +256,23 @@ void TMyDataBridgeService::reverseCancelled()
 {
     const std::vector<DbRow> rows = AllRows(m_db.exec(CancelledPurchasesSql));
     for (const DbRow& row : rows) {
-        const TPurchase p = TPurchaseWriter::ToReverse(row);
+        const QString mark = row.text("Mark");
         const qint64 cancellation = row.longInteger("CancellationMark");
         QDate day = row.dateTime("CancellationDate").date();
         if (!day.isValid())
             day = Clock::current().now().date();
         try {
             Transaction tx(m_db);
-            const bool reversed = m_purchases->Reverse(p, cancellation, day);
+            const bool reversed = m_purchases->ReverseStored(mark, cancellation, day);
             tx.commit();
             if (reversed)
-                log(QStringLiteral("Mark %1 cancelled by %2 - Purchase InvID=%3 reversed").arg(p.Mark).arg(cancellation).arg(p.InvID));
+                log(QStringLiteral("Mark %1 cancelled by %2 - Purchase InvID=%3 reversed")
+                        .arg(mark)
+                        .arg(cancellation)
+                        .arg(row.integer("InvID")));
         } catch (const std::exception& e) {
             ++m_tally.failed;
-            log(QStringLiteral("ERROR reversing cancelled Mark %1: %2").arg(p.Mark, errorText(e)));
+            log(QStringLiteral("ERROR reversing cancelled Mark %1: %2").arg(mark, errorText(e)));
         }
     }
 }

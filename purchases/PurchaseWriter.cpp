@@ -1,6 +1,7 @@
 #include "purchases/PurchaseWriter.h"
 
 #include "shell/core/Rounding.h"
+#include "shell/db/StoredValues.h"
 
 namespace qv::purchases {
 
@@ -97,27 +98,14 @@ void TPurchaseWriter::Write(TPurchase& p)
         m_insertTaking.scalar(TakingColumns().insertDrawingKey(SupplierMovement(p)).values);
 }
 
-bool TPurchaseWriter::Reverse(const TPurchase& p, qint64 cancellationMark, const QDate& cancelled)
-{
-    // Marked first: a purchase another run reversed already changes no row here.
-    if (m_markCancelled.run({cancellationMark, p.InvID}).numRowsAffected() != 1)
-        return false;
-    m_insertTaking.scalar(TakingColumns().insertDrawingKey(CancellationMovement(p, cancelled)).values);
-    return true;
-}
-
 bool TPurchaseWriter::ReverseStored(const QString& mark, qint64 cancellationMark, const QDate& cancelled)
 {
     QSqlQuery& found = m_uncancelled.run({mark});
     if (!found.next())
         return false;
-    const TPurchase p = ToReverse(DbRow(found.record()));
+    const DbRow row(found.record());
     found.finish();
-    return Reverse(p, cancellationMark, cancelled);
-}
-
-TPurchase TPurchaseWriter::ToReverse(const DbRow& row)
-{
+    // What the reversing movement needs of the purchase.
     TPurchase p;
     p.InvID = row.integer("InvID");
     p.Mark = row.text("Mark");
@@ -126,7 +114,11 @@ TPurchase TPurchaseWriter::ToReverse(const DbRow& row)
     p.CustID = row.integer("CustID");
     p.totalGrossValue = row.number("totalGrossValue");
     p.InvDate = row.dateTime("InvDate");
-    return p;
+    // Marked first: a purchase another run reversed already changes no row here.
+    if (m_markCancelled.run({cancellationMark, p.InvID}).numRowsAffected() != 1)
+        return false;
+    m_insertTaking.scalar(TakingColumns().insertDrawingKey(CancellationMovement(p, cancelled)).values);
+    return true;
 }
 
 } // namespace qv::purchases

@@ -3,7 +3,6 @@
 #include "purchases/Ledger.h"
 #include "shell/db/ColumnMap.h"
 #include "shell/db/PreparedStatement.h"
-#include "shell/db/StoredValues.h"
 
 #include <QDateTime>
 #include <QString>
@@ -84,16 +83,10 @@ public:
     // Inserts the purchase (its InvID set) and its supplier movement; a
     // cancelled one (CancelledByMark set) without a movement.
     void Write(TPurchase& purchase);
-    // Marks a purchase written before its cancellation arrived as cancelled
-    // and reverses its movement; nothing when it is marked already. Answers
-    // whether it reversed it. The caller holds the transaction.
-    bool Reverse(const TPurchase& purchase, qint64 cancellationMark, const QDate& cancelled);
-    // What a reversal needs of a stored purchase, from a row of its columns
-    // InvID, Mark, Series, InvNum, CustID, totalGrossValue and InvDate.
-    static TPurchase ToReverse(const DbRow& row);
-    // Reverse for the purchase of this MARK, read from Purchases; nothing
-    // when there is none or it is marked already. The caller holds the
-    // transaction.
+    // Marks the purchase of this MARK, written before its cancellation
+    // arrived, as cancelled and reverses its movement; nothing when there is
+    // none or it is marked already. Answers whether it reversed it. The
+    // caller holds the transaction.
     bool ReverseStored(const QString& mark, qint64 cancellationMark, const QDate& cancelled);
 
     static inline const QString PurchaseText = QStringLiteral("Αγορά");
