@@ -1,8 +1,11 @@
 #include "purchases/BackgroundJobs.h"
 #include "purchases/Bridge.h"
+#include "purchases/DownloadDatabase.h"
+#include "purchases/InvoiceStore.h"
 #include "purchases/ProcessLocks.h"
 #include "purchases/SyncEngine.h"
 #include "purchases/SyncWorker.h"
+#include "tests/masterdata/CustomerSaves.h"
 #include "tests/purchases/DownloadTestSupport.h"
 
 #include "shell/core/DailyLog.h"
@@ -411,12 +414,31 @@ TEST_P(Jobs, ABridgeRunThatFailsAsAWholeSaysSoAndTheExpenseBridgeStillRuns)
          {QStringLiteral("myDATA bridge error: ")},
          true},
     };
-    // An expense document of a supplier the books know.
-    db().exec(QStringLiteral("INSERT INTO CUSTOMERS (CustName, VatNum, LowVat) VALUES ('ΓΝΩΣΤΟΣ', '800000001', 0)"));
-    db().exec(QStringLiteral("INSERT INTO mdx_Invoice (Mark, Uid, IssuerVatNumber, Series, AA, IssueDate, InvoiceType, "
-                             "TotalNetValue, TotalVatAmount, TotalGrossValue, Source, BridgeProcessed) "
-                             "VALUES (900, 'U900', '800000001', 'A', '1', ?, '16.1', 100, 24, 124, 2, 0)"),
-              {QDate(2025, 3, 5)});
+    // An expense document of a supplier the books know, the supplier saved as
+    // its window saves it and the document stored as the expenses' download
+    // stores it.
+    qv::test::SaveCustomer(db(), -1, [](TCustomer& c) {
+        c.CustName = QStringLiteral("ΓΝΩΣΤΟΣ");
+        c.VatNum = QStringLiteral("800000001");
+        qv::test::FillDomesticCustomer(c);
+    });
+    {
+        TInvoice expense;
+        expense.Mark = 900;
+        expense.Uid = QStringLiteral("U900");
+        expense.Issuer.HasData = true;
+        expense.Issuer.VatNumber = QStringLiteral("800000001");
+        expense.Header.Series = QStringLiteral("A");
+        expense.Header.AA = QStringLiteral("1");
+        expense.Header.IssueDate = QDate(2025, 3, 5);
+        expense.Header.InvoiceType = QStringLiteral("16.1");
+        expense.Summary.TotalNetValue = 100;
+        expense.Summary.TotalVatAmount = 24;
+        expense.Summary.TotalGrossValue = 124;
+        TDatabaseManager download(testDb().settings());
+        download.Connect();
+        TInvoiceDAO(download).InsertInvoice(expense, 2);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(DailyLogPath(LogCategory::MyDataBridge, QDate::currentDate()));
