@@ -41,8 +41,8 @@ struct TPOSPaymentBalance {
 // the receipt numbered and registered at the provider, and its ledger row.
 // A terminal once chosen stays chosen for the window's life; the amount
 // charged is the record's at each run, not the one the terminal was chosen
-// with. Refusals and
-// failures raise the user's text; the record stays as it was.
+// with. Refusals and failures raise the user's text; the record stays as it
+// was.
 class TPOSPaymentRun {
 public:
     // Raises NoProvider when the company has no active e-invoicing provider.

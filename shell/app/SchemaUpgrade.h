@@ -31,9 +31,10 @@ QString InstallDbUpdateFile();
 
 // Brings the schema up to date with the upgrade file: only on the server
 // workstation (clientRole 0) and only past version 1.3.0.500 of the program
-// (RgRw.dat CurrentVersion, VersionRunsUpgrades). Every command above DBVersion.VersionId runs in
-// its own transaction, in ascending order; the first one that fails is shown
-// and stops the upgrade, so no later command moves the version past it.
+// (RgRw.dat CurrentVersion, VersionRunsUpgrades). Every command above
+// DBVersion.VersionId runs in its own transaction, in ascending order; the
+// first one that fails is shown and stops the upgrade, so no later command
+// moves the version past it.
 // Raises qv::Error for the conditions that keep the upgrade from starting.
 class TSchemaUpgrade {
 public:

@@ -1,7 +1,7 @@
 #include "shell/ui/TToast.h"
 
-#include <QGuiApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
