@@ -17,8 +17,8 @@ const QString Section = QStringLiteral("Config");
 const QString FolderKey = QStringLiteral("QuorvBackupFolder");
 const QString AutoKey = QStringLiteral("AutoBackup");
 
-// A folder saved by a Windows installation ("C:\Backupquorvantela") has no
-// place here: the home's backup folder stands for it.
+// A saved folder written as a drive path ("C:\Backupquorvantela") names no
+// folder on this system: the home's backup folder stands for it.
 bool isWindowsPath(const QString& path)
 {
     return path.size() >= 2 && path[1] == QLatin1Char(':') && path[0].isLetter();

@@ -50,10 +50,10 @@ struct CsvForm {
 
     // The lists': UTF-8 with a byte-order mark (spreadsheets read the Greek), ";".
     static CsvForm Lists() { return {}; }
-    // The older report windows': UTF-8 with a byte-order mark, the titles
+    // The sales, statement and ledger reports': UTF-8 with a byte-order mark, the titles
     // separated by tabs, every value quoted and followed by a tab.
     static CsvForm TabQuoted() { return {QLatin1Char('\t'), true, Encoding::Utf8WithBom}; }
-    // The newer report windows': ";" between values, in the Windows Greek code
+    // The two analyses' (items per customer, customers per item): ";" between values, in the Windows Greek code
     // page (windows-1253), without a byte-order mark.
     static CsvForm GreekAnsi() { return {QLatin1Char(';'), false, Encoding::GreekAnsi}; }
 };

@@ -228,7 +228,7 @@ TEST(BackupNames, OnlyTheServerWorkstationOfALocalDatabaseMayBackUp)
         home.write(QStringLiteral("RgRw.dat"), QString::fromUtf8(c.rgrw));
         EXPECT_EQ(CheckBackupAccess(), c.access) << c.csr << c.rgrw;
     }
-    // A folder saved by a Windows installation stands for the home's backup folder.
+    // A folder saved as a drive path stands for the home's backup folder.
     home.write(QStringLiteral("cfg.dat"), QStringLiteral("[Config]\nQuorvBackupFolder=C:\\Backupquorvantela\n"));
     EXPECT_EQ(BackupSettings::folder(), home.file(QStringLiteral("backup")));
     BackupSettings::saveFolder(home.file(QStringLiteral("elsewhere")));

@@ -237,7 +237,7 @@ TEST_P(ReportWindowsTest, PrintPdfAndExportsTakeTheShownResult)
     EXPECT_EQ(sheet[3].cell(0), QStringLiteral("Πελάτης Χονδρικής"));
     EXPECT_EQ(sheet[3].cell(3).toDouble(), 80.0);
 
-    // The text export of the older windows: UTF-8, the titles between tabs,
+    // The text export of the sales reports: UTF-8, the titles between tabs,
     // every value quoted and followed by a tab.
     chosenFile = QStringLiteral("sales.csv");
     trigger("aExpToCsv");
@@ -395,7 +395,7 @@ TEST_P(ReportWindowsTest, PartyAnalysesSwitchBetweenDetailedAndGrouped)
                                      "03/05/2024|ΠΤΔΑ-1|000004|ΕΜΠΟΡΕΥΜΑ 24%|-2,000|-20,00"}));
     SaveScreenshot(&w, QStringLiteral("report-items-per-customer"));
 
-    // The newer windows' grid: "A/A" over the row numbers, "Συν." under them,
+    // The analyses' grid: "A/A" over the row numbers, "Συν." under them,
     // the value sum in euros.
     const auto* corner = w.grid()->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_NE(corner, nullptr);
@@ -445,7 +445,7 @@ TEST_P(ReportWindowsTest, PartyAnalysesSwitchBetweenDetailedAndGrouped)
                                      "03/05/2024|ΠΤΔΑ-1|Πελάτης Χονδρικής|-2,000|-20,00"}));
 }
 
-// The newer windows' titles offer each column's values, over the rows the
+// The analyses' titles offer each column's values, over the rows the
 // other columns' filters leave; the sums, the exports and the print take the
 // rows let through, a title click beside the mark still sorts, and a new run
 // shows every row again. Their save dialogs propose no bare ending (these

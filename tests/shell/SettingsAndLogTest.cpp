@@ -104,7 +104,7 @@ TEST(IniFiles, AWriteChangesOnlyItsLine)
 {
     test::TestHome home;
     home.write(QStringLiteral("cSr.dat"),
-               QStringLiteral("; written by the installer\r\n[DbConnect]\r\nSERVER=db.example, 5433\r\nDATABASE=acme;prod\r\n"
+               QStringLiteral("; connection of the shop's server\r\n[DbConnect]\r\nSERVER=db.example, 5433\r\nDATABASE=acme;prod\r\n"
                               "\r\n[Network]\r\nTimeout=30\r\n"));
     IniFile csr(SettingsFile::Connection);
     EXPECT_TRUE(csr.write(QStringLiteral("dbconnect"), QStringLiteral("database"), QStringLiteral("acme;test")));
@@ -112,7 +112,7 @@ TEST(IniFiles, AWriteChangesOnlyItsLine)
     EXPECT_TRUE(csr.write(QStringLiteral("MyData"), QStringLiteral("AutoSync"), QStringLiteral("1")));
     EXPECT_TRUE(csr.remove(QStringLiteral("NETWORK"), QStringLiteral("timeout")));
     EXPECT_EQ(home.read(QStringLiteral("cSr.dat")),
-              QStringLiteral("; written by the installer\r\n[DbConnect]\r\nSERVER=db.example, 5433\r\nDATABASE=acme;test\r\n"
+              QStringLiteral("; connection of the shop's server\r\n[DbConnect]\r\nSERVER=db.example, 5433\r\nDATABASE=acme;test\r\n"
                              "CLOUD=0\r\n\r\n[Network]\r\n[MyData]\r\nAutoSync=1\r\n"));
 
     // What a line cannot hold is refused and the file stays as it is.
