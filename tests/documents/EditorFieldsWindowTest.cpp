@@ -135,6 +135,15 @@ TEST_P(EditorFields, AStayIsStoredAndItsNightsBecomeTheLinesQuantity)
     enterDay(w.stayEndEdit(), QDate(2024, 5, 12));
     EXPECT_EQ(prompt.texts(), QStringList{TfrNewInv::StayQuantity});
     EXPECT_EQ(cell(0, TInvLinesModel::Qty), TInvLinesModel::quantityText(3));
+    // A stay without a night (ending on its first day) asks nothing: a Yes
+    // would give every line 0 pieces.
+    prompt.clear();
+    enterDay(w.stayEndEdit(), QDate(2024, 5, 7));
+    EXPECT_TRUE(prompt.texts().isEmpty());
+    EXPECT_EQ(cell(0, TInvLinesModel::Qty), TInvLinesModel::quantityText(3));
+    prompt.answer(PromptButton::No);
+    enterDay(w.stayEndEdit(), QDate(2024, 5, 12));
+    EXPECT_EQ(prompt.texts(), QStringList{TfrNewInv::StayQuantity});
     SaveLaptopScreenshot(&w, QStringLiteral("document-editor-stay"));
 
     prompt.clear();
