@@ -167,6 +167,10 @@ bool TMailer::send(const TSendMailParams& params, const Outgoing& out)
     SmtpResult result;
     try {
         result = SmtpClient().send(server, m);
+    } catch (const SmtpError& e) {
+        WipeSecret(server.password);
+        log(QStringLiteral("Email: ") + errorLogText(e));
+        throw;
     } catch (...) {
         WipeSecret(server.password);
         throw;
@@ -178,7 +182,7 @@ bool TMailer::send(const TSendMailParams& params, const Outgoing& out)
     for (const QString& line : result.serverReply)
         log(line);
     if (!result.sent) {
-        log(result.error);
+        log(QStringLiteral("Email: ") + result.error + QStringLiteral("\r\n") + result.detail);
         if (!m_refused.isEmpty())
             log(QStringLiteral("Email has not been send to (") + m_refused.join(QLatin1Char(';')) + QLatin1Char(')'));
         return false;

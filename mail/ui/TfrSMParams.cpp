@@ -1,6 +1,7 @@
 #include "mail/ui/TfrSMParams.h"
 
 #include "mail/Mailer.h"
+#include "mail/ui/TfrSendEmail.h"
 #include "shell/core/Errors.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/UserPrompt.h"
@@ -222,15 +223,20 @@ void TfrSMParams::TestClick()
 {
     if (!SaveClick())
         return;
+    TMailer mailer(m_db);
+    bool sent = false;
     try {
         WaitMessageScope wait(QStringLiteral("Αποστολή δοκιμαστικού μηνύματος"));
-        if (!TMailer(m_db).SendDocumentMail(0, {}, {}, true, {}, {}))
-            return;
+        sent = mailer.SendDocumentMail(0, {}, {}, true, {}, {});
     } catch (const std::exception& e) {
         UserPrompt::current().error(errorText(e));
         return;
     }
-    UserPrompt::current().inform(TestSent);
+    // A message the server refused says why, as the send dialog does.
+    if (!sent)
+        UserPrompt::current().error(TfrSendEmail::NotSent + mailer.lastError());
+    else
+        UserPrompt::current().inform(TestSent);
 }
 
 void TfrSMParams::preset(const QString& server, const QString& domain)

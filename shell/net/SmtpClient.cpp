@@ -277,6 +277,15 @@ QString failureText(SmtpError::Kind kind, const QString& peer)
     return detail::ServerFailureText(kind, peer, QStringLiteral(" email"));
 }
 
+// A refusal the server gave (a 4xx or 5xx reply) under its Greek label, on a
+// line of its own; nothing for a greeting or an acceptance.
+QString refusalLine(const QString& serverLine)
+{
+    if (serverLine.isEmpty() || (serverLine[0] != QLatin1Char('4') && serverLine[0] != QLatin1Char('5')))
+        return {};
+    return QStringLiteral("\r\n") + ServerReplyLabel + serverLine;
+}
+
 SmtpError::Kind kindOf(CURLcode code)
 {
     using K = SmtpError::Kind;
@@ -399,19 +408,20 @@ SmtpResult SmtpClient::send(const SmtpServer& server, const MailMessage& m) cons
         result.sent = true;
         return result;
     }
+    // The user reads the Greek line and, where the server refused something,
+    // its own reply (often the only reason there is); libcurl's words are the
+    // detail, for the log.
     const QString detail = call.failureDetail(code);
+    const QString refusal = refusalLine(talk.lastServerLine);
     // Before the envelope began the server had not let us in: that is the
     // caller's to show. After it, the message itself failed.
     if (talk.phase == Conversation::Phase::Login) {
         const SmtpError::Kind kind = kindOf(code);
-        QString text = failureText(kind, peerName(server)) + QStringLiteral("\r\n") + detail;
-        if (kind == SmtpError::Kind::Login && !talk.lastServerLine.isEmpty())
-            text += QStringLiteral("\r\n") + talk.lastServerLine;
-        refuse(kind, text);
+        throw SmtpError(kind, failureText(kind, peerName(server)) + refusal, detail);
     }
-    result.error = detail;
-    if (!talk.lastServerLine.isEmpty() && !detail.contains(talk.lastServerLine))
-        result.error += QStringLiteral(" (") + talk.lastServerLine + QLatin1Char(')');
+    result.error = (refusal.isEmpty() ? failureText(kindOf(code), peerName(server)) : MessageRefused.arg(peerName(server)))
+                   + refusal;
+    result.detail = detail;
     return result;
 }
 

@@ -53,15 +53,21 @@ struct SmtpResult {
     bool sent = false;       // the server took the message
     QStringList refused;     // recipients the server refused (the others got it)
     QStringList serverReply; // the server's lines in answer to the message
-    QString error;           // why the message was not taken, when sent is false
+    QString error;           // why the message was not taken, when sent is false (Greek, with the server's reply)
+    QString detail;          // libcurl's own words about it, for the log only
 };
+
+// What the user reads of a mail server's refusal: its reply line follows this label.
+inline const QString ServerReplyLabel = QStringLiteral("Απάντηση του διακομιστή: ");
+// The message was refused after the server let us in (%1 the server).
+inline const QString MessageRefused = QStringLiteral("Ο διακομιστής email %1 δεν δέχτηκε το μήνυμα.");
 
 // The message could not be handed over at all: a bad address or subject, no
 // server, a failed TLS handshake, or a refused login.
 class SmtpError : public Error {
 public:
     enum class Kind { InvalidMessage, InvalidServer, Resolve, Connect, Tls, Login, Timeout, Other };
-    SmtpError(Kind kind, const QString& message) : Error(message), m_kind(kind) {}
+    SmtpError(Kind kind, const QString& message, QString detail = {}) : Error(message, std::move(detail)), m_kind(kind) {}
     QString className() const override { return QStringLiteral("ESmtpError"); }
     Kind kind() const noexcept { return m_kind; }
 

@@ -185,6 +185,14 @@ TEST_P(MailWindowTest, AMessageTheServerRejectsLeavesTheDialogOpenWithTheReason)
     EXPECT_TRUE(prompt.texts().last().startsWith(TfrSendEmail::NotSent));
     EXPECT_TRUE(prompt.texts().last().contains(QStringLiteral("554 5.7.1 Rejected"))) << prompt.texts().last().toStdString();
     EXPECT_NE(window->result(), QDialog::Accepted);
+
+    // The settings' test message says so too, where it said nothing at all.
+    TfrSMParams settings(db());
+    settings.show();
+    click(&settings, "btnTest");
+    EXPECT_EQ(prompt.shown().last().kind, PromptKind::Error);
+    EXPECT_EQ(prompt.texts().last(), TfrSendEmail::NotSent + MessageRefused.arg(QStringLiteral("127.0.0.1:%1").arg(smtp.port()))
+                                         + QStringLiteral("\r\nΑπάντηση του διακομιστή: 554 5.7.1 Rejected"));
 }
 
 QV_INSTANTIATE_ENGINES(MailWindowTest);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 using namespace qv;
 using test::errorOf;
 using test::FakeSmtpServer;
@@ -139,6 +141,63 @@ TEST_P(MailerTest, AWrongPasswordAndAnUnreachableServerAreRaisedWithTheirOwnMess
     // No password, typed or wrong, reaches the log.
     EXPECT_FALSE(log().contains(QStringLiteral("wrong-password")));
     EXPECT_FALSE(log().contains(Password));
+}
+
+// What the user reads of a failure is Greek: the program's line and, where
+// the server refused something, its own reply under a Greek label. libcurl's
+// English words about it are written to the log with the Greek line.
+TEST_P(MailerTest, FailuresAreToldInGreekWithTheServersReplyAndLibcurlsWordsLogged)
+{
+    const QString replyLabel = QStringLiteral("\r\nΑπάντηση του διακομιστή: ");
+    // Latin words the user would read outside the server's reply, its
+    // address and the word "email" of the Greek lines.
+    auto latinOutside = [](QString text, const QString& reply, const QString& peer) {
+        text.remove(reply).remove(peer).remove(QStringLiteral("email"));
+        static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
+        return latin.match(text).hasMatch();
+    };
+    {
+        FakeSmtpServer smtp;
+        configure(3, smtp.port(), QStringLiteral("wrong-password"));
+        const QString peer = QStringLiteral("127.0.0.1:%1").arg(smtp.port());
+        const QString reply = QStringLiteral("535 5.7.8 Authentication credentials invalid");
+        const QString text = errorOf([&] { TMailer(db()).SendDocumentMail(kInvId, {}, pdf, false, {}, {}); });
+        EXPECT_EQ(text, QStringLiteral("Ο διακομιστής email %1 δεν δέχτηκε το όνομα χρήστη ή τον κωδικό.").arg(peer)
+                            + replyLabel + reply);
+        EXPECT_FALSE(latinOutside(text, reply, peer)) << text.toStdString();
+        EXPECT_TRUE(log().contains(QStringLiteral("Email: ") + text + QStringLiteral("\r\n"))) << log().toStdString();
+    }
+    {
+        const int port = test::UnusedLocalPort();
+        configure(3, port);
+        const QString peer = QStringLiteral("127.0.0.1:%1").arg(port);
+        const QString text = errorOf([&] { TMailer(db()).SendDocumentMail(kInvId, {}, pdf, false, {}, {}); });
+        EXPECT_EQ(text, QStringLiteral("Δεν είναι δυνατή η σύνδεση με τον διακομιστή email %1.").arg(peer));
+        const QString logged = log();
+        const qsizetype at = logged.indexOf(QStringLiteral("Email: ") + text + QStringLiteral("\r\n"));
+        ASSERT_GE(at, 0) << logged.toStdString();
+        // libcurl's own words follow on the next line.
+        EXPECT_TRUE(logged.mid(at).contains(QStringLiteral("connect"), Qt::CaseInsensitive)) << logged.toStdString();
+    }
+    {
+        FakeSmtpServer smtp;
+        const QString reply = QStringLiteral("552 5.3.4 Message size exceeds fixed limit");
+        smtp.refuseMessage(reply.toUtf8());
+        configure(3, smtp.port());
+        const QString peer = QStringLiteral("127.0.0.1:%1").arg(smtp.port());
+        TMailer mailer(db());
+        EXPECT_FALSE(mailer.SendDocumentMail(kInvId, {}, pdf, false, {}, {}));
+        EXPECT_EQ(mailer.lastError(), MessageRefused.arg(peer) + replyLabel + reply);
+        EXPECT_FALSE(latinOutside(mailer.lastError(), reply, peer)) << mailer.lastError().toStdString();
+        const QString logged = log();
+        const QString line = QStringLiteral("Email: ") + mailer.lastError() + QStringLiteral("\r\n");
+        const qsizetype at = logged.indexOf(line);
+        ASSERT_GE(at, 0) << logged.toStdString();
+        // The next line holds libcurl's words, which the user did not read.
+        const QString words = logged.mid(at + line.size()).section(QLatin1Char('\n'), 0, 0).trimmed();
+        EXPECT_FALSE(words.isEmpty());
+        EXPECT_FALSE(mailer.lastError().contains(words)) << words.toStdString();
+    }
 }
 
 TEST_P(MailerTest, TheAutomaticModeNeverFallsBackToPlainText)
