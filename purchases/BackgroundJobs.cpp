@@ -58,10 +58,15 @@ void TBackgroundJobs::Start()
         return;
     if (!CheckPurchasesIntegrity())
         return;
+    m_heldElsewhere.clear();
     StartMyDataSync();
     StartBridge();
     StartExpenseSync();
     m_heartbeat.start();
+    // The log alone would leave the user waiting for purchases that another
+    // workstation downloads.
+    if (const QString notice = HeldElsewhereNotice(m_heldElsewhere); !notice.isEmpty())
+        toast(JobsTitle, notice, Info, HeldElsewhereMs);
 }
 
 void TBackgroundJobs::Stop()
@@ -122,13 +127,35 @@ bool TBackgroundJobs::CheckPurchasesIntegrity()
 
 bool TBackgroundJobs::acquire(int lockId, int staleMinutes, const QString& job, const QString& category)
 {
-    QString error;
-    if (TProcessLocks(*m_env.mainDb).Acquire(lockId, staleMinutes, &error))
+    const TLockAttempt attempt = TProcessLocks(*m_env.mainDb).TryAcquire(lockId, staleMinutes);
+    if (attempt.taken) {
+        if (!attempt.takenOver.isEmpty())
+            dailyLog(job + QStringLiteral(" lock taken over from %1, whose process no longer runs").arg(attempt.takenOver),
+                     category);
         return true;
-    dailyLog(error.isEmpty() ? job + QStringLiteral(" skipped: already running on another instance")
-                             : job + QStringLiteral(" skipped: the job's lock could not be taken: ") + error,
-             category);
+    }
+    if (!attempt.error.isEmpty()) {
+        dailyLog(job + QStringLiteral(" skipped: the job's lock could not be taken: ") + attempt.error, category);
+        return false;
+    }
+    dailyLog(job + QStringLiteral(" skipped: already running on another instance"), category);
+    m_heldElsewhere.append({lockId, attempt.heldBy});
     return false;
+}
+
+QString TBackgroundJobs::HeldElsewhereNotice(const QList<THeldJob>& held)
+{
+    if (held.isEmpty())
+        return {};
+    QStringList jobs;
+    for (const THeldJob& job : held) {
+        const QString name = job.lockId == ProcessLockId::Sync      ? QStringLiteral("η λήψη των παραστατικών αγορών")
+                             : job.lockId == ProcessLockId::Expense ? QStringLiteral("η λήψη των εξόδων")
+                                                                    : QStringLiteral("η καταχώρηση των αγορών");
+        const QString host = job.holder.section(QLatin1Char('@'), 1);
+        jobs << (host.isEmpty() ? name : name + QStringLiteral(" (σταθμός «%1»)").arg(host));
+    }
+    return QStringLiteral("Εκτελούνται σε άλλο σταθμό εργασίας και όχι σε αυτόν: %1.").arg(jobs.join(QStringLiteral(", ")));
 }
 
 bool TBackgroundJobs::startAllowed()

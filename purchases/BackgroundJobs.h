@@ -5,6 +5,7 @@
 #include "purchases/SyncEngine.h"
 #include "shell/db/ConnectionSettings.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -81,6 +82,17 @@ public:
     // The notice of the suppliers stored under their VAT number; empty when none.
     static QString ProvisionalNotice(const TBridgeTally& tally);
 
+    // A job that did not start here because another workstation holds its lock.
+    struct THeldJob {
+        int lockId = 0;
+        QString holder; // "<process id>@<host name>"
+    };
+    // The one notice of a start whose jobs run elsewhere, naming them and the
+    // workstations that run them; empty when none.
+    static QString HeldElsewhereNotice(const QList<THeldJob>& held);
+    static inline const QString JobsTitle = QStringLiteral("Συγχρονισμός myDATA");
+    static constexpr int HeldElsewhereMs = 10000;
+
     explicit TBackgroundJobs(TBackgroundJobsEnv env, QObject* parent = nullptr);
     ~TBackgroundJobs() override;
 
@@ -118,6 +130,7 @@ public:
     bool bridgeRunning() const { return m_bridgeRunning; }
     QTimer* bridgeTimer() const { return m_bridgeTimer; }
     const TConfig* syncConfig() const { return m_config.get(); }
+    const QList<THeldJob>& heldElsewhere() const { return m_heldElsewhere; }
     // Waits for a bridge run under way and runs what it queued.
     void waitForBridgeRun();
 
@@ -140,6 +153,7 @@ private:
     std::unique_ptr<QThread> m_bridgeThread;
     bool m_bridgeRunning = false;
     QTimer m_heartbeat;
+    QList<THeldJob> m_heldElsewhere; // of this start
 };
 
 } // namespace qv::purchases

@@ -1,6 +1,7 @@
 #include "purchases/ProcessLocks.h"
 
 #include "shell/core/Errors.h"
+#include "shell/core/Processes.h"
 #include "shell/db/Database.h"
 
 #include <QCoreApplication>
@@ -13,20 +14,60 @@ QString TProcessLocks::Holder()
     return QStringLiteral("%1@%2").arg(QCoreApplication::applicationPid()).arg(QSysInfo::machineHostName());
 }
 
-bool TProcessLocks::Acquire(int id, int staleMinutes, QString* error)
+bool TProcessLocks::HolderEnded(const QString& holder)
+{
+    const qsizetype at = holder.indexOf(QLatin1Char('@'));
+    if (at <= 0 || holder.mid(at + 1) != QSysInfo::machineHostName())
+        return false;
+    bool isNumber = false;
+    const qint64 pid = holder.left(at).toLongLong(&isNumber);
+    if (!isNumber || pid <= 0 || pid == QCoreApplication::applicationPid())
+        return false;
+    return !ProcessIdentity::of(pid).has_value();
+}
+
+TLockAttempt TProcessLocks::TryAcquire(int id, int staleMinutes)
 {
     const Dialect& d = m_db.dialect();
+    TLockAttempt attempt;
     try {
         QSqlQuery q = m_db.exec(QStringLiteral("UPDATE mdx_ProcessLock SET IsRunning = 1, LockedAt = %1, LockedBy = ? "
                                                "WHERE Id = ? AND (IsRunning = 0 OR LockedAt IS NULL OR LockedAt < %2)")
                                     .arg(d.currentTimestamp(), d.minutesAgo(QStringLiteral("?"))),
                                 {Holder(), id, staleMinutes});
-        return q.numRowsAffected() == 1;
+        if (q.numRowsAffected() == 1) {
+            attempt.taken = true;
+            return attempt;
+        }
+        attempt.heldBy =
+            m_db.scalar(QStringLiteral("SELECT LockedBy FROM mdx_ProcessLock WHERE Id = ? AND IsRunning = 1"), {id}).toString();
+        if (!HolderEnded(attempt.heldBy))
+            return attempt;
+        // Only the holder read above is replaced: of two starts on this
+        // machine after the crash, one takes the row.
+        QSqlQuery takeOver = m_db.exec(QStringLiteral("UPDATE mdx_ProcessLock SET LockedAt = %1, LockedBy = ? "
+                                                      "WHERE Id = ? AND IsRunning = 1 AND LockedBy = ?")
+                                           .arg(d.currentTimestamp()),
+                                       {Holder(), id, attempt.heldBy});
+        if (takeOver.numRowsAffected() == 1) {
+            attempt.taken = true;
+            attempt.takenOver = attempt.heldBy;
+            attempt.heldBy.clear();
+        }
+        return attempt;
     } catch (const std::exception& e) {
-        if (error)
-            *error = errorText(e);
-        return false;
+        attempt.taken = false;
+        attempt.error = errorText(e);
+        return attempt;
     }
+}
+
+bool TProcessLocks::Acquire(int id, int staleMinutes, QString* error)
+{
+    const TLockAttempt attempt = TryAcquire(id, staleMinutes);
+    if (error)
+        *error = attempt.error;
+    return attempt.taken;
 }
 
 void TProcessLocks::Release(int id)

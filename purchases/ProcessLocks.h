@@ -16,15 +16,29 @@ inline constexpr int Bridge = 2;  // bridge into purchases, 15 minutes
 inline constexpr int Expense = 3; // download of expense documents, 25 minutes
 } // namespace ProcessLockId
 
+// What a try at a job's row came to.
+struct TLockAttempt {
+    bool taken = false;
+    QString error;     // the database refused the try: not taken
+    QString heldBy;    // not taken: the holder of the row ("<process id>@<host name>")
+    QString takenOver; // taken from a holder of this machine whose process no longer runs
+};
+
 // Taking, refreshing and releasing a job's row. A row is stale once its last
-// refresh is older than the stale limit, by the database server's clock.
+// refresh is older than the stale limit, by the database server's clock. A
+// row whose holder is a process of this machine that no longer runs (the
+// program was killed, the power cut) is taken over at once: it waits for
+// nobody, and waiting for the stale limit would leave the jobs off for up to
+// half an hour after such a start.
 class TProcessLocks {
 public:
     explicit TProcessLocks(Database& db) : m_db(db) {}
 
-    // True only when this call took the row: free, or stale. A database
-    // error means not taken (error tells why), so that a fault never lets
-    // two workstations run one job.
+    // Taken only when this call took the row: free, stale, or left by an
+    // ended process of this machine. A database error means not taken, so
+    // that a fault never lets two workstations run one job.
+    TLockAttempt TryAcquire(int id, int staleMinutes);
+    // TryAcquire's answer alone; error tells why a database refused it.
     bool Acquire(int id, int staleMinutes, QString* error = nullptr);
     // Errors are ignored: the row goes stale by itself.
     void Release(int id);
@@ -33,6 +47,10 @@ public:
 
     // Who holds a row: "<process id>@<host name>".
     static QString Holder();
+    // The holder names a process of this machine, not this one, that no
+    // longer runs. A holder of another machine, or a text that names no
+    // process, is never taken for ended.
+    static bool HolderEnded(const QString& holder);
 
 private:
     Database& m_db;

@@ -26,7 +26,9 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QProcess>
 #include <QScreen>
+#include <QSysInfo>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -248,6 +250,87 @@ TEST_P(Jobs, AJobHeldElsewhereIsSkippedAndAFailedStartFreesItsLock)
     EXPECT_EQ(lockRow(ProcessLockId::Sync).integer("IsRunning"), 0) << "released after the failed start";
     EXPECT_TRUE(dailyLog(LogCategory::MyDataSync)
                     .contains(QStringLiteral("myDATA sync config error: MyData_AADE_UserId is empty in COMPANY table")));
+}
+
+// The program ended without closing (killed, a power cut) while it held the
+// jobs' locks: the next start on this machine takes them over at once instead
+// of skipping every job until they go stale. A holder still running (here
+// this very process) keeps its lock, and the start says in a notice which
+// jobs run elsewhere.
+TEST_P(Jobs, AStartAfterAHolderKilledOnThisMachineTakesItsLocksOver)
+{
+    const ConnectionSettings& s = testDb().settings();
+    const QStringList where =
+        s.engine == Engine::SQLite
+            ? QStringList{QStringLiteral("sqlite"), s.sqliteFile}
+            : QStringList{QStringLiteral("postgresql"),
+                          QStringLiteral("host=%1 port=%2 user=%3 dbname=%4").arg(s.host).arg(s.port).arg(s.user, s.database)};
+    QStringList killedHolders;
+    for (const int lockId : {ProcessLockId::Sync, ProcessLockId::Expense}) {
+        QProcess child;
+        child.start(QStringLiteral(QV_LOCK_HOLDER_CHILD), QStringList{QString::number(lockId)} + where);
+        ASSERT_TRUE(child.waitForFinished(60000)); // a guard against a hang only
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
+        ASSERT_EQ(child.readAllStandardOutput().trimmed(), QByteArray("taken"));
+        killedHolders << lockRow(lockId).text("LockedBy");
+        ASSERT_NE(killedHolders.last(), TProcessLocks::Holder());
+        EXPECT_EQ(lockRow(lockId).integer("IsRunning"), 1);
+    }
+    {
+        TBackgroundJobs jobs(env());
+        jobs.Start();
+        EXPECT_TRUE(jobs.syncRunning());
+        EXPECT_TRUE(jobs.expenseRunning());
+        EXPECT_EQ(lockRow(ProcessLockId::Sync).text("LockedBy"), TProcessLocks::Holder());
+        EXPECT_EQ(lockRow(ProcessLockId::Expense).text("LockedBy"), TProcessLocks::Holder());
+        EXPECT_TRUE(jobs.heldElsewhere().isEmpty());
+        jobs.Stop();
+    }
+    EXPECT_TRUE(dailyLog(LogCategory::MyDataSync)
+                    .contains(QStringLiteral("myDATA sync lock taken over from %1, whose process no longer runs")
+                                  .arg(killedHolders[0])));
+    EXPECT_FALSE(toasts.join(QLatin1Char('\n')).contains(TBackgroundJobs::JobsTitle));
+
+    // A holder that still runs keeps its lock; the start names the job and the workstation.
+    ASSERT_TRUE(TProcessLocks(db()).Acquire(ProcessLockId::Sync, 30));
+    toasts.clear();
+    {
+        TBackgroundJobs jobs(env());
+        jobs.Start();
+        EXPECT_FALSE(jobs.syncRunning());
+        jobs.Stop();
+    }
+    EXPECT_EQ(lockRow(ProcessLockId::Sync).text("LockedBy"), TProcessLocks::Holder());
+    EXPECT_TRUE(toasts.contains(QStringLiteral("%1|%2|0|%3")
+                                    .arg(TBackgroundJobs::JobsTitle,
+                                         QStringLiteral("Εκτελούνται σε άλλο σταθμό εργασίας και όχι σε αυτόν: η λήψη των "
+                                                        "παραστατικών αγορών (σταθμός «%1»).")
+                                             .arg(QSysInfo::machineHostName()))
+                                    .arg(TBackgroundJobs::HeldElsewhereMs)))
+        << toasts.join(QLatin1Char('\n')).toStdString();
+}
+
+// Who an ended holder is: only a process of this machine, not this one, that
+// no longer runs.
+TEST(ProcessLockHolders, OnlyAnEndedProcessOfThisMachineIsTakenForEnded)
+{
+    const QString host = QSysInfo::machineHostName();
+    const struct {
+        QString holder;
+        bool ended;
+    } cases[] = {
+        {TProcessLocks::Holder(), false},                                            // this process
+        {QStringLiteral("1@") + host, false},                                         // init runs
+        {QStringLiteral("%1@%2").arg(QCoreApplication::applicationPid()).arg(host + QStringLiteral("-other")), false},
+        {QStringLiteral("999999999@") + host, true},                                  // above any process id
+        {QStringLiteral("999999999@other-") + host, false},                           // another machine's
+        {QStringLiteral("abc@") + host, false},                                       // no process named
+        {QStringLiteral("@") + host, false},
+        {QString(), false},
+        {QStringLiteral("12345"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TProcessLocks::HolderEnded(c.holder), c.ended) << c.holder.toStdString();
 }
 
 // A company without its myDATA user and key (a new one) starts no job and
