@@ -389,14 +389,8 @@ TEST_P(Bridge, TheBackgroundJobsRunTheBridgeInBatchesOfAThousand)
 // database or the registry said (that goes to the log).
 TEST_P(Bridge, WhatARunCouldNotFinishIsOneNoticeInGreekWithItsCount)
 {
-    TBackgroundJobsEnv env;
-    env.mainDb = &db();
-    env.company = testDb().settings();
-    env.bridge = MyDataBridgeFactory();
     QStringList toasts;
-    env.toast = [&](const QString& title, const QString& text, int kind, int) {
-        toasts << QStringLiteral("%1|%2|%3").arg(title, text).arg(kind);
-    };
+    const TBackgroundJobsEnv env = test::BridgeJobsEnv(db(), testDb().settings(), toasts);
     gsis.soapFault(QStringLiteral("Service down"));
     store({.mark = 9301, .vat = QStringLiteral("800123456")});                       // waits for the registry
     store({.mark = 9302, .vat = QStringLiteral("800000001"), .issued = QDate()});    // cannot be written

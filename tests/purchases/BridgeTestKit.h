@@ -1,9 +1,11 @@
 #pragma once
 
+#include "purchases/Bridge.h"
 #include "shell/db/Database.h"
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 namespace qv::purchases::test {
 
@@ -37,6 +39,21 @@ inline void StoreDownloaded(Database& db, const DownloadedDoc& d)
              d.name.isNull() ? QVariant() : QVariant(d.name), d.country, d.street, d.city, d.zip, d.series, d.aa,
              d.issued.isValid() ? QVariant(d.issued) : QVariant(), d.type, d.net, d.vatAmount, d.withheld, d.gross,
              d.source});
+}
+
+// The background jobs' environment as the main window gives it, running the
+// bridge the program makes on the test's database; each toast is recorded as
+// "title|text|kind".
+inline TBackgroundJobsEnv BridgeJobsEnv(Database& db, const ConnectionSettings& company, QStringList& toasts)
+{
+    TBackgroundJobsEnv env;
+    env.mainDb = &db;
+    env.company = company;
+    env.bridge = MyDataBridgeFactory();
+    env.toast = [&toasts](const QString& title, const QString& text, int kind, int) {
+        toasts << QStringLiteral("%1|%2|%3").arg(title, text).arg(kind);
+    };
+    return env;
 }
 
 } // namespace qv::purchases::test
