@@ -331,6 +331,7 @@ void TBackgroundJobs::runBridge()
             tally.failed = counted.failed;
             tally.waitingForRegistry = counted.waitingForRegistry;
             tally.provisionalNames = counted.provisionalNames;
+            tally.reversalsFailed = counted.reversalsFailed;
         } else {
             tally.expensesNotRun = true;
         }
@@ -390,6 +391,10 @@ QString TBackgroundJobs::TroubleNotice(const TBridgeTally& tally)
         lines << QStringLiteral("Παραστατικά αγορών που δεν καταχωρήθηκαν λόγω σφάλματος: %1. Θα ξαναδοκιμαστούν στον "
                                 "επόμενο συγχρονισμό· οι λεπτομέρειες είναι στο αρχείο καταγραφής.")
                      .arg(tally.failed);
+    if (tally.reversalsFailed > 0)
+        lines << QStringLiteral("Ακυρωμένες αγορές που δεν αντιλογίστηκαν λόγω σφάλματος: %1. Θα ξαναδοκιμαστούν στον "
+                                "επόμενο συγχρονισμό· οι λεπτομέρειες είναι στο αρχείο καταγραφής.")
+                     .arg(tally.reversalsFailed);
     if (tally.waitingForRegistry > 0)
         lines << QStringLiteral("Παραστατικά αγορών σε αναμονή, επειδή το Μητρώο ΑΦΜ δεν απάντησε για τον νέο προμηθευτή "
                                 "τους: %1. Θα ξαναδοκιμαστούν στον επόμενο συγχρονισμό.")

@@ -28,6 +28,7 @@ struct TBridgeTally {
     int failed = 0;             // documents whose writing failed; taken again next run
     int waitingForRegistry = 0; // new suppliers whose registry lookup got no answer; taken again next run
     int provisionalNames = 0;   // suppliers stored under their VAT number
+    int reversalsFailed = 0;    // purchases reported cancelled whose reversal failed; taken again next run
     // A call that failed as a whole (its connection could not be opened, its
     // pending documents could not be read); the run goes on with the other.
     bool purchasesNotRun = false;
@@ -76,8 +77,8 @@ public:
     static inline const QString BridgeTitle = QStringLiteral("Συγχρονισμός αγορών");
     // A bridge run's one notice of what it could not finish: a line for the
     // calls that failed as a whole and for each count above 0 (documents
-    // that failed, documents waiting for the registry); empty when there is
-    // nothing to tell.
+    // that failed, reversals that failed, documents waiting for the
+    // registry); empty when there is nothing to tell.
     static QString TroubleNotice(const TBridgeTally& tally);
     // The notice of the suppliers stored under their VAT number; empty when none.
     static QString ProvisionalNotice(const TBridgeTally& tally);

@@ -1,6 +1,7 @@
 #include "purchases/Bridge.h"
 
 #include "purchases/PurchaseWriter.h"
+#include "purchases/StoredCancellations.h"
 #include "purchases/Suppliers.h"
 #include "shell/core/Clock.h"
 #include "shell/db/Database.h"
@@ -106,24 +107,12 @@ QString pendingSql(const Dialect& dialect, int pageSize)
         totals += QStringLiteral(", COALESCE(%1, 0) AS %1").arg(QLatin1String(total));
     return QStringLiteral("SELECT Mark, Uid, IssuerVatNumber, IssuerName, IssuerCountry, IssuerCity, IssuerStreet, "
                           "IssuerPostalCode, CounterpartVatNumber, CounterpartName, CounterpartCountry, CounterpartCity, "
-                          "CounterpartStreet, CounterpartPostalCode, "
-                          "COALESCE(NULLIF(CancelledByMark, 0), (SELECT MIN(c.CancellationMark) FROM mdx_CancelledInvoice c "
-                          "WHERE c.InvoiceMark = mdx_Invoice.Mark), 0) AS CancelledBy, "
-                          "Series, AA, InvoiceType, IssueDate%1 FROM mdx_Invoice "
+                          "CounterpartStreet, CounterpartPostalCode, COALESCE(%2, 0) AS CancelledBy, "
+                          "Series, AA, InvoiceType, IssueDate%1 FROM mdx_Invoice d "
                           "WHERE Source = ? AND BridgeProcessed = 0 AND Mark > ? ORDER BY Mark")
-               .arg(totals)
+               .arg(totals, CancellationOfSql(QStringLiteral("d.Mark")))
            + dialect.limit(pageSize);
 }
-
-// Purchases whose document myDATA reports cancelled since they were written:
-// a cancellation the download stored, or the document's own cancelledByMark
-// when it came again.
-const QString CancelledPurchasesSql = QStringLiteral(
-    "SELECT p.InvID, p.Mark, x.CancellationMark, x.CancellationDate FROM "
-    "(SELECT InvoiceMark, CancellationMark, CancellationDate FROM mdx_CancelledInvoice "
-    "UNION ALL SELECT Mark, CancelledByMark, NULL FROM mdx_Invoice WHERE CancelledByMark <> 0) x "
-    "JOIN Purchases p ON p.Mark = CAST(x.InvoiceMark AS VARCHAR(50)) "
-    "WHERE p.CancelledByMark IS NULL ORDER BY x.InvoiceMark, x.CancellationMark");
 
 // The sign of an expense document's totals: the credit types subtract.
 int ExpenseSign(const QString& type)
@@ -254,27 +243,20 @@ void TMyDataBridgeService::keepCancelled(const TPendingDocument& doc, int knownS
 
 void TMyDataBridgeService::reverseCancelled()
 {
-    const std::vector<DbRow> rows = AllRows(m_db.exec(CancelledPurchasesSql));
-    for (const DbRow& row : rows) {
-        const QString mark = row.text("Mark");
-        const qint64 cancellation = row.longInteger("CancellationMark");
-        QDate day = row.dateTime("CancellationDate").date();
-        if (!day.isValid())
-            day = Clock::current().now().date();
-        try {
-            Transaction tx(m_db);
-            const bool reversed = m_purchases->ReverseStored(mark, cancellation, day);
-            tx.commit();
-            if (reversed)
-                log(QStringLiteral("Mark %1 cancelled by %2 - Purchase InvID=%3 reversed")
-                        .arg(mark)
-                        .arg(cancellation)
-                        .arg(row.integer("InvID")));
-        } catch (const std::exception& e) {
-            ++m_tally.failed;
-            log(QStringLiteral("ERROR reversing cancelled Mark %1: %2").arg(mark, errorText(e)));
-        }
+    TPurchaseReversals reversals(m_db, *m_purchases);
+    reversals.Run();
+    for (const TPurchaseReversals::Reversed& r : reversals.reversed) {
+        m_unreversed.remove(r.mark);
+        log(QStringLiteral("Mark %1 cancelled by %2 - Purchase InvID=%3 reversed")
+                .arg(r.mark)
+                .arg(r.cancellationMark)
+                .arg(r.invId));
     }
+    for (const TPurchaseReversals::Failed& f : reversals.failed) {
+        m_unreversed.insert(f.mark);
+        log(QStringLiteral("ERROR reversing cancelled Mark %1: %2").arg(f.mark, f.reason));
+    }
+    m_tally.reversalsFailed = int(m_unreversed.size());
 }
 
 // ---- received documents ----

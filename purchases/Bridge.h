@@ -6,6 +6,7 @@
 #include "shell/db/PreparedStatement.h"
 
 #include <QHash>
+#include <QSet>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -111,7 +112,8 @@ private:
     // it), and no ledger movement.
     void keepCancelled(const TPendingDocument& doc, int knownSupplier, int sign);
     // Reverses the purchases whose cancellation arrived after they were
-    // written (their movement taken back, the purchase marked cancelled).
+    // written (their movement taken back, the purchase marked cancelled); the
+    // ones the database refused are counted apart from the documents.
     void reverseCancelled();
     void resetCall();
     void resetRegistry();
@@ -119,6 +121,7 @@ private:
     Database& m_db;
     TGsisService m_gsis;
     QHash<QString, QString> m_failedVatCache;
+    QSet<QString> m_unreversed; // MARKs whose reversal failed at its last try in this run
     bool m_gsisBroken = false;
     bool m_gsisMissing = false;
     QString m_gsisBrokenMsg;

@@ -1,6 +1,7 @@
 #include "purchases/InvoiceStore.h"
 
 #include "purchases/DownloadLogger.h"
+#include "purchases/StoredCancellations.h"
 #include "shell/core/Clock.h"
 #include "shell/db/ColumnMap.h"
 #include "shell/db/PreparedStatement.h"
@@ -404,11 +405,7 @@ void TInvoiceDAO::InsertCancelledInvoice(const TCancelledInvoice& c)
 {
     WriterScope scope(m_writer, m_db.db());
     writer()
-        .statement(QStringLiteral("cancelled"),
-                   [] {
-                       return QStringLiteral("INSERT INTO mdx_CancelledInvoice (InvoiceMark, CancellationMark, CancellationDate) "
-                                             "VALUES (?, ?, ?) ON CONFLICT (CancellationMark) DO NOTHING");
-                   })
+        .statement(QStringLiteral("cancelled"), [] { return StoreCancellationSql(); })
         .run({c.InvoiceMark, c.CancellationMark, day(c.CancellationDate)});
 }
 

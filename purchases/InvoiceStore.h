@@ -34,7 +34,8 @@ public:
     // Replaces the document of the same mark (its child rows too; it becomes
     // pending for the bridge again), else inserts it. Cancellations stay.
     void UpsertInvoice(const TInvoice& invoice, int source);
-    // Unless its cancellation mark is stored already.
+    // Once per cancellation mark; myDATA's day replaces the one a
+    // cancellation known from its document alone was kept with.
     void InsertCancelledInvoice(const TCancelledInvoice& cancelled);
     // The page whole or not at all; raises what failed after rolling back.
     void InsertRequestedDoc(const TRequestedDoc& page, int source);

@@ -1,5 +1,6 @@
 #include "purchases/PurchaseWriter.h"
 
+#include "purchases/StoredCancellations.h"
 #include "shell/core/Rounding.h"
 #include "shell/db/StoredValues.h"
 
@@ -41,7 +42,8 @@ TPurchaseWriter::TPurchaseWriter(Database& db)
       m_insertTaking(db, TakingColumns().insertDrawingKey(TTaking{}).sql),
       m_markCancelled(db, QStringLiteral("UPDATE Purchases SET CancelledByMark = ? WHERE InvID = ? AND CancelledByMark IS NULL")),
       m_uncancelled(db, QStringLiteral("SELECT InvID, Mark, Series, InvNum, CustID, totalGrossValue, InvDate FROM Purchases "
-                                       "WHERE Mark = ? AND CancelledByMark IS NULL"))
+                                       "WHERE Mark = ? AND CancelledByMark IS NULL")),
+      m_cancellationOf(db, QStringLiteral("SELECT %1 AS CancellationMark").arg(CancellationOfSql(QStringLiteral("?"))))
 {
 }
 
@@ -92,6 +94,11 @@ TTaking TPurchaseWriter::CancellationMovement(const TPurchase& p, const QDate& c
 
 void TPurchaseWriter::Write(TPurchase& p)
 {
+    bool numeric = false;
+    const qint64 mark = p.Mark.toLongLong(&numeric);
+    if (!p.CancelledByMark && numeric)
+        if (const QVariant kept = m_cancellationOf.scalar({mark, mark}); !kept.isNull())
+            p.CancelledByMark = kept.toLongLong();
     const SqlStatement purchase = PurchaseColumns().insertDrawingKey(p);
     p.InvID = m_insertPurchase.scalar(purchase.values).toInt();
     if (!p.CancelledByMark)

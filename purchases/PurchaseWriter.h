@@ -81,7 +81,9 @@ public:
     static TTaking CancellationMovement(const TPurchase& purchase, const QDate& cancelled);
 
     // Inserts the purchase (its InvID set) and its supplier movement; a
-    // cancelled one (CancelledByMark set) without a movement.
+    // cancelled one without a movement: CancelledByMark set by the caller, or
+    // found among the cancellations the downloads kept for its MARK (it is
+    // set then), whichever road heard of it.
     void Write(TPurchase& purchase);
     // Marks the purchase of this MARK, written before its cancellation
     // arrived, as cancelled and reverses its movement; nothing when there is
@@ -103,6 +105,7 @@ private:
     PreparedStatement m_insertTaking;
     PreparedStatement m_markCancelled;
     PreparedStatement m_uncancelled;
+    PreparedStatement m_cancellationOf;
 };
 
 } // namespace qv::purchases

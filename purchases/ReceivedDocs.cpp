@@ -5,6 +5,7 @@
 #include "purchases/MyDataClient.h"
 #include "purchases/MyDataXmlParser.h"
 #include "purchases/PurchaseWriter.h"
+#include "purchases/StoredCancellations.h"
 #include "purchases/Suppliers.h"
 #include "shell/core/Clock.h"
 #include "shell/core/DailyLog.h"
@@ -13,6 +14,8 @@
 #include "shell/db/Database.h"
 #include "shell/db/Transaction.h"
 #include "shell/security/SecretBox.h"
+
+#include <QSet>
 
 namespace qv::purchases {
 
@@ -189,11 +192,18 @@ void TDMMydReq::FillClientDataset()
     try {
         const TRequestedDoc page = TMyDataXMLParser().ParseRequestedDoc(reply);
         m_rows = FlattenRequestedDoc(page);
+        QSet<qint64> listed;
+        for (const TCancelledInvoice& c : page.CancelledInvoices) {
+            m_cancellations << c;
+            listed.insert(c.CancellationMark);
+        }
         for (const TInvoice& inv : page.Invoices)
-            if (inv.CancelledByMark != 0)
-                m_cancellations.insert(QString::number(inv.Mark), {inv.CancelledByMark, {}});
-        for (const TCancelledInvoice& c : page.CancelledInvoices)
-            m_cancellations.insert(QString::number(c.InvoiceMark), {c.CancellationMark, c.CancellationDate});
+            if (inv.CancelledByMark != 0 && !listed.contains(inv.CancelledByMark)) {
+                TCancelledInvoice named;
+                named.InvoiceMark = inv.Mark;
+                named.CancellationMark = inv.CancelledByMark;
+                m_cancellations << named;
+            }
     } catch (const std::exception& e) {
         PMessInt = 1;
         PMessError = UnreadableReply;
@@ -205,10 +215,21 @@ void TDMMydReq::FillClientDataset()
 
 void TDMMydReq::InsToMdataReq()
 {
-    if (m_rows.isEmpty())
+    if (m_rows.isEmpty() && m_cancellations.isEmpty())
         return;
     const QDateTime now = Clock::current().now();
     Transaction tx(m_db);
+    // Kept for every later booking, by this window or the bridge: the next
+    // request asks after the greatest MARK kept, and neither a document left
+    // out nor its cancellation comes back.
+    PreparedStatement listed(m_db, StoreCancellationSql());
+    PreparedStatement named(m_db, StoreUndatedCancellationSql());
+    for (const TCancelledInvoice& c : std::as_const(m_cancellations)) {
+        if (c.CancellationDate.isValid())
+            listed.run({c.InvoiceMark, c.CancellationMark, c.CancellationDate});
+        else
+            named.run({c.InvoiceMark, c.CancellationMark, now.date()});
+    }
     PreparedStatement kept(m_db, QStringLiteral("SELECT 1 AS Kept FROM MDataReqDocs WHERE uid = ?") + m_db.dialect().limit(1));
     PreparedStatement insert(m_db, ReqDocColumns().insertDrawingKey(TReqDocRow{}).sql);
     QString lastUid;
@@ -302,15 +323,21 @@ void TDMMydReq::InstoPurch()
     PurchasesWritten = 0;
     PurchasesReversed = 0;
     LeftOut.clear();
+    ReversalsFailed.clear();
     const QList<TReqDocRow> docs = ReqDocColumns().readAll(m_db.exec(documentViewSql(), {qint64(0)}));
     TPurchaseWriter writer(m_db);
-    // Purchases booked by an earlier run whose cancellation this reply brings.
-    for (auto it = m_cancellations.cbegin(); it != m_cancellations.cend(); ++it) {
-        const QDate day = it->day.isValid() ? it->day : Clock::current().now().date();
-        Transaction tx(m_db);
-        const bool reversed = writer.ReverseStored(it.key(), it->mark, day);
-        tx.commit();
-        PurchasesReversed += reversed ? 1 : 0;
+    // Purchases booked before their cancellation was kept.
+    TPurchaseReversals reversals(m_db, writer);
+    reversals.Run();
+    PurchasesReversed = int(reversals.reversed.size());
+    for (const TPurchaseReversals::Failed& f : reversals.failed) {
+        ReversalsFailed << f.mark;
+        try {
+            WriteDailyLog(QStringLiteral("Received documents download: reversal of Mark %1 failed: %2").arg(f.mark, f.reason),
+                          LogCategory::MyDataSync);
+        } catch (const std::exception&) {
+            // The window tells the user; nothing else to tell it to.
+        }
     }
     for (const TReqDocRow& doc : docs) {
         if (writer.MarkStored(doc.Mark))
@@ -341,8 +368,6 @@ void TDMMydReq::InstoPurch()
         totals.Deductions = doc.totalDeductionsAmount;
         totals.Gross = doc.totalGrossValue;
         TPurchaseWriter::SetTotals(p, totals, TPurchaseWriter::SignOfType(p.MyData_invoiceTypeID));
-        if (const auto cancelled = m_cancellations.constFind(doc.Mark); cancelled != m_cancellations.cend())
-            p.CancelledByMark = cancelled->mark;
         Transaction tx(m_db);
         writer.Write(p);
         tx.commit();

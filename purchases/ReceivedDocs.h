@@ -2,6 +2,7 @@
 
 #include "masterdata/CustomerEdit.h"
 #include "purchases/GsisService.h"
+#include "purchases/InvoiceTypes.h"
 #include "shell/db/ColumnMap.h"
 
 #include <QDateTime>
@@ -13,8 +14,6 @@
 #include <optional>
 
 namespace qv::purchases {
-
-struct TRequestedDoc;
 
 // A row of MDataReqDocs: one line of a received document (with the
 // document's fields repeated on each), or one of its taxes.
@@ -87,7 +86,8 @@ public:
     void GetRequestDocs();
     // The reply read into rows; PMydataRec is their number.
     void FillClientDataset();
-    // The rows of documents not kept yet into MDataReqDocs, in one transaction.
+    // The rows of documents not kept yet into MDataReqDocs and what the reply
+    // says of cancellations into the download's tables, in one transaction.
     void InsToMdataReq();
     // Each kept document's issuer that no counterparty has is looked up and
     // created through the customer module (its checks and defaults); one that
@@ -99,17 +99,20 @@ public:
     // A purchase and its supplier movement for each kept document not yet in
     // Purchases, each document in one transaction, with the net and VAT of
     // the document's summary. A document whose issuer is no counterparty is
-    // left out (LeftOut) and waits for the next run. A document the reply
-    // reports cancelled is kept as a cancelled purchase without a movement,
-    // and one booked before is reversed (PurchasesReversed), as the bridge
-    // does.
+    // left out (LeftOut) and waits for the next run. A document whose
+    // cancellation is kept (by this reply, an earlier one or the background
+    // download) is kept as a cancelled purchase without a movement, and one
+    // booked before is reversed (PurchasesReversed), as the bridge does; one
+    // whose reversal the database refuses is named in ReversalsFailed and
+    // taken again by the next run.
     void InstoPurch();
 
     QString PMessError;
     int PMessInt = 0;
     int PMydataRec = 0;
     int PurchasesWritten = 0;
-    int PurchasesReversed = 0; // booked before, reported cancelled by this reply
+    int PurchasesReversed = 0; // booked before their cancellation was kept
+    QStringList ReversalsFailed; // MARKs
     QStringList UnresolvedIssuers;
     QStringList RefusedIssuers; // IssuerRefused texts
     QStringList LeftOut; // MARKs
@@ -152,13 +155,9 @@ private:
     TCustomerSettings m_customerSettings;
     std::optional<TGsisService> m_gsis;
     QList<TReqDocRow> m_rows;
-    // The documents of the last reply that myDATA reports cancelled: the
-    // cancellation's MARK and day (invalid when only the document said so).
-    struct SeenCancellation {
-        qint64 mark = 0;
-        QDate day;
-    };
-    QHash<QString, SeenCancellation> m_cancellations;
+    // What the last reply says of cancellations: the ones it lists, and those
+    // its documents name alone (their day invalid).
+    QList<TCancelledInvoice> m_cancellations;
 };
 
 } // namespace qv::purchases

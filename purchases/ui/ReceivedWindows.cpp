@@ -498,7 +498,7 @@ void TFrmMRequest::aGetRequestDocs()
         dm.GetRequestDocs();
         if (dm.PMessInt != 1) {
             dm.FillClientDataset();
-            if (dm.PMessInt != 1 && dm.PMydataRec > 0)
+            if (dm.PMessInt != 1)
                 dm.InsToMdataReq();
             // Also without new rows: the issuers of documents that waited get
             // their supplier now, so those documents become purchases.
@@ -524,10 +524,14 @@ void TFrmMRequest::tellOutcome(const TDMMydReq& dm)
         UserPrompt::current().error(dm.PMessError);
     else if (dm.PMessInt == 101)
         UserPrompt::current().error(SuppliersNotCreated.arg(dm.PMessError));
-    else if (dm.PMydataRec <= 0)
-        UserPrompt::current().inform(NoDocuments);
-    else
-        UserPrompt::current().inform(Downloaded.arg(dm.PurchasesWritten));
+    else {
+        QString told = dm.PMydataRec <= 0 ? NoDocuments : Downloaded.arg(dm.PurchasesWritten);
+        if (dm.PurchasesReversed > 0)
+            told += QStringLiteral("\r\n") + ReversedText.arg(dm.PurchasesReversed);
+        UserPrompt::current().inform(told);
+    }
+    if (!dm.ReversalsFailed.isEmpty())
+        UserPrompt::current().warn(ReversalsFailedText.arg(dm.ReversalsFailed.join(QStringLiteral(", "))));
     if (!dm.RefusedIssuers.isEmpty())
         UserPrompt::current().warn(SuppliersNotCreated.arg(dm.RefusedIssuers.join(QStringLiteral("\r\n"))));
     if (!dm.LeftOut.isEmpty())

@@ -124,6 +124,12 @@ public:
     static inline const QString Downloaded = QStringLiteral("Καταχωρήθηκαν νέες αγορές: %1");
     static inline const QString LeftOutText =
         QStringLiteral("Τα παρακάτω παραστατικά δεν καταχωρήθηκαν, γιατί ο προμηθευτής τους δεν βρέθηκε:\r\n%1");
+    // Said under the count of new purchases when the download reversed some.
+    static inline const QString ReversedText =
+        QStringLiteral("Αντιλογίστηκαν αγορές που είχαν καταχωρηθεί, επειδή το myDATA τις αναφέρει ακυρωμένες: %1");
+    static inline const QString ReversalsFailedText =
+        QStringLiteral("Οι παρακάτω αγορές είναι ακυρωμένες στο myDATA, αλλά ο αντιλογισμός τους απέτυχε λόγω σφάλματος· "
+                       "θα ξαναδοκιμαστεί στην επόμενη λήψη. Οι λεπτομέρειες είναι στο αρχείο καταγραφής.\r\n%1");
 
 protected:
     QDialog* createEditor(OpenMode mode, const ListKey& key) override;

@@ -1,6 +1,8 @@
+#include "purchases/MyDataClient.h"
 #include "purchases/PostingLists.h"
 #include "purchases/Postings.h"
 #include "purchases/ReceivedDocs.h"
+#include "purchases/SyncEngine.h"
 #include "purchases/print/ReceiptPrint.h"
 
 #include "masterdata/MasterEdit.h"
@@ -11,6 +13,7 @@
 #include "shell/security/SecretBox.h"
 #include "tests/masterdata/CustomerSaves.h"
 #include "tests/printing/PrintTestKit.h"
+#include "tests/purchases/DownloadTestSupport.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/FakeGsis.h"
 #include "tests/support/FakeMyDataDownload.h"
@@ -418,6 +421,41 @@ TEST_P(ReceivedDownload, ACancelledDocumentIsNotBookedAndOneBookedBeforeIsRevers
         EXPECT_DOUBLE_EQ(movements(FirstMark), 124) << "the first reversed, the third booked";
         EXPECT_EQ(count(QStringLiteral("TAKINGS WHERE TypeKind = 1")), 3) << "two purchases and one reversal";
     }
+}
+
+// A cancellation the reply names only through its document (no listed
+// cancellation gives its day) is kept with the day of the download, and the
+// document is booked as cancelled; the day is myDATA's own once a download
+// lists the cancellation.
+TEST_P(ReceivedDownload, ACancellationNamedOnlyByItsDocumentTakesMyDatasDayWhenListed)
+{
+    qv::test::FakeClock clock{QDateTime(QDate(2025, 3, 5), QTime(10, 0))};
+    const qint64 cancellation = FirstMark + 5000;
+    mydata.setDocuments(FirstMark, 1);
+    mydata.setCancelledByOf([&](qint64) { return cancellation; });
+    TDMMydReq dm(db());
+    run(dm);
+    const auto kept = [&] {
+        return AllRows(db().exec(QStringLiteral("SELECT * FROM mdx_CancelledInvoice WHERE InvoiceMark = ?"), {FirstMark}));
+    };
+    ASSERT_EQ(kept().size(), 1u);
+    EXPECT_EQ(kept().front().longInteger("CancellationMark"), cancellation);
+    EXPECT_EQ(kept().front().dateTime("CancellationDate").date(), QDate(2025, 3, 5));
+    EXPECT_EQ(FirstRow(db().exec(QStringLiteral("SELECT CancelledByMark FROM Purchases"))).longInteger("CancelledByMark"),
+              cancellation);
+    EXPECT_EQ(count(QStringLiteral("TAKINGS")), 0);
+
+    // The background download lists it with its day.
+    QuietDownloadLogger();
+    mydata.setCancellations({{FirstMark, cancellation}});
+    TConfig config;
+    UseTestDownloadService(config, testDb().settings());
+    TMyDataAPI api(config);
+    TSyncEngine engine(config, api);
+    engine.SkipSchemaSetup = true;
+    ASSERT_TRUE(engine.Sync(smRequestDocs).Success);
+    ASSERT_EQ(kept().size(), 1u);
+    EXPECT_EQ(kept().front().dateTime("CancellationDate").date(), QDate(2024, 3, 20));
 }
 
 TEST_P(ReceivedDownload, RefusalsLeaveTheTablesAsTheyWere)

@@ -1,6 +1,7 @@
 #include "purchases/ui/PostingWindows.h"
 #include "purchases/ui/ReceivedWindows.h"
 #include "purchases/Bridge.h"
+#include "purchases/InvoiceStore.h"
 #include "purchases/MyDataClient.h"
 #include "purchases/ReceivedDocs.h"
 #include "purchases/Suppliers.h"
@@ -28,6 +29,7 @@
 #include "tests/printing/PrintTestKit.h"
 #include "tests/purchases/BridgeTestKit.h"
 #include "tests/purchases/DownloadTestSupport.h"
+#include "tests/purchases/RefusedReversal.h"
 #include "shell/security/SecretBox.h"
 #include "tests/support/FakeGsis.h"
 #include "tests/support/FakeMyDataDownload.h"
@@ -143,6 +145,11 @@ protected:
     // A download as the background jobs run it, then a bridge run as they make it.
     void downloadAndBridge(TSyncMode mode)
     {
+        download(mode);
+        bridge(mode);
+    }
+    void download(TSyncMode mode)
+    {
         QuietDownloadLogger();
         TConfig config;
         UseTestDownloadService(config, testDb().settings());
@@ -151,6 +158,9 @@ protected:
         engine.SkipSchemaSetup = true;
         const TSyncResult downloaded = engine.Sync(mode);
         ASSERT_TRUE(downloaded.Success) << downloaded.ErrorMessage.toStdString();
+    }
+    void bridge(TSyncMode mode)
+    {
         bridgeLog.clear();
         std::unique_ptr<TBridgeRun> bridge = MyDataBridgeFactory()(db(), [this](const QString& line) { bridgeLog << line; });
         if (mode == smExpenseDocs)
@@ -879,6 +889,246 @@ TEST_P(PurchaseWindows, ACancelledPurchaseIsNotBookedAndOneCancelledLaterIsRever
     auto* detail = windows->lastEditor<TFrmMdataDetail>();
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->headerField(QStringLiteral("Ακυρωμένο"))->text(), QStringLiteral("Ναι"));
+}
+
+// A document the download leaves out (its issuer not yet named) keeps what
+// myDATA said of its cancellation, whether the cancellation came with the
+// document or in a later reply while the document waited: once its supplier
+// is made it is kept as cancelled, without a movement, although no later
+// reply repeats the cancellation (myDATA answers only what is newer than the
+// greatest MARK kept).
+TEST_P(PurchaseWindows, ADocumentLeftOutKeepsItsCancellationUntilItIsBooked)
+{
+    using Party = qv::test::FakeMyDataDownload::Issuer;
+    qv::test::FakeMyDataDownload mydata{TestUserId, TestSubscriptionKey};
+    mydata.serve();
+    qv::test::FakeGsis gsis;
+    giveLogins();
+    struct Case {
+        const char* what;
+        QString issuer;
+        bool withTheDocument; // else in the reply after it
+    };
+    const QList<Case> cases = {{"with the document", QStringLiteral("094019245"), true},
+                               {"while the document waits", QStringLiteral("800123456"), false}};
+    TFrmMRequest list(db());
+    list.resize(1100, 500);
+    list.show();
+    qint64 mark = FirstMark;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 cancellation = mark + 5000;
+        // An entry without a name: the customer module refuses it and the
+        // document waits.
+        qv::test::GsisEntry issuer;
+        issuer.afm = c.issuer;
+        issuer.activities = {{QStringLiteral("1"), QStringLiteral("ΕΜΠΟΡΙΟ"), QStringLiteral("1"), QStringLiteral("ΚΥΡΙΑ")}};
+        gsis.registry({issuer});
+        mydata.setDocuments(mark, 1);
+        mydata.setIssuerOf([&](qint64) { return Party{c.issuer, {}}; });
+        if (c.withTheDocument) {
+            mydata.setCancelledByOf([&](qint64) { return cancellation; });
+            mydata.setCancellations({{mark, cancellation}});
+        }
+        list.downloadAction()->trigger();
+        const auto purchase = [&] {
+            return FirstRow(db().exec(QStringLiteral("SELECT * FROM Purchases WHERE Mark = ?"), {QString::number(mark)}));
+        };
+        EXPECT_FALSE(purchase().found()) << "left out";
+        // Later replies hold only what is newer than the document.
+        mydata.setCancelledByOf({});
+        mydata.setCancellations({});
+        if (!c.withTheDocument) {
+            mydata.setCancellations({{mark, cancellation}});
+            list.downloadAction()->trigger();
+            EXPECT_FALSE(purchase().found()) << "still left out";
+            mydata.setCancellations({});
+        }
+
+        issuer.onomasia = QStringLiteral("ΠΡΟΜΗΘΕΥΤΗΣ %1").arg(c.issuer);
+        gsis.registry({issuer});
+        prompt.clear();
+        list.downloadAction()->trigger();
+        const DbRow booked = purchase();
+        ASSERT_TRUE(booked.found()) << prompt.texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(booked.longInteger("CancelledByMark"), cancellation);
+        const int supplier = custByVat(c.issuer);
+        ASSERT_GT(supplier, 0);
+        EXPECT_EQ(booked.integer("CustID"), supplier);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) AS N FROM TAKINGS WHERE CustID = ?"), {supplier}).toInt(), 0)
+            << "no movement";
+        const int row = rowOfMark(list, mark);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(list.model().index(row, columnOf(list, QStringLiteral("Cancelled"))).data().toString(), QStringLiteral("Ναι"));
+        ++mark;
+    }
+}
+
+// A document the bridge leaves out (the registry does not answer for its new
+// supplier) is kept as cancelled when it is booked, if the received
+// documents' window heard of its cancellation meanwhile, before the next
+// background download brings it; that download then changes nothing.
+TEST_P(PurchaseWindows, ADocumentTheBridgeLeftOutIsKeptCancelledWhenTheWindowHeardOfItsCancellation)
+{
+    using Party = qv::test::FakeMyDataDownload::Issuer;
+    qv::test::FakeMyDataDownload mydata{TestUserId, TestSubscriptionKey};
+    mydata.serve();
+    qv::test::FakeGsis gsis;
+    gsis.soapFault(QStringLiteral("Service down"));
+    giveLogins();
+    const QString vat = QStringLiteral("800123456");
+    const qint64 cancellation = FirstMark + 5000;
+    mydata.setDocuments(FirstMark, 1);
+    mydata.setIssuerOf([&](qint64) { return Party{vat, {}}; });
+    const auto purchase = [&] {
+        return FirstRow(db().exec(QStringLiteral("SELECT * FROM Purchases WHERE Mark = ?"), {QString::number(FirstMark)}));
+    };
+    const auto movements = [&] {
+        return db().scalar(QStringLiteral("SELECT COUNT(*) AS N FROM TAKINGS")).toInt();
+    };
+
+    downloadAndBridge(smRequestDocs);
+    EXPECT_FALSE(purchase().found()) << "waits for the registry";
+
+    // The window's download hears of the cancellation; the registry still
+    // down, the document waits there too.
+    mydata.setCancellations({{FirstMark, cancellation}});
+    TFrmMRequest list(db());
+    list.show();
+    list.downloadAction()->trigger();
+    EXPECT_FALSE(purchase().found());
+    mydata.setCancellations({});
+
+    // The registry answers again; the bridge runs before the next download.
+    gsis.registry({});
+    bridge(smRequestDocs);
+    const DbRow kept = purchase();
+    ASSERT_TRUE(kept.found()) << bridgeLog.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(kept.longInteger("CancelledByMark"), cancellation);
+    EXPECT_EQ(movements(), 0) << "never booked";
+    EXPECT_EQ(custByVat(vat), 0) << "no supplier made for a cancelled document";
+
+    // The next download brings the cancellation again: nothing to reverse.
+    mydata.setCancellations({{FirstMark, cancellation}});
+    downloadAndBridge(smRequestDocs);
+    EXPECT_EQ(movements(), 0);
+    EXPECT_EQ(purchase().longInteger("CancelledByMark"), cancellation);
+}
+
+// A purchase reversed because its cancellation came later is dated by the
+// cancellation's day where myDATA gives it, also when the document came again
+// with its cancelledByMark beside the listed cancellation; a cancellation
+// known from its document alone is dated by the day the run learns of it.
+TEST_P(PurchaseWindows, AReversalIsDatedByItsCancellationElseByTheDayItIsLearned)
+{
+    qv::test::FakeMyDataDownload mydata{TestUserId, TestSubscriptionKey};
+    mydata.serve();
+    qv::test::FakeGsis gsis;
+    giveLogins();
+    mydata.setDocuments(FirstMark, 2);
+    mydata.setIssuerOf([](qint64) { return qv::test::FakeMyDataDownload::Issuer{QStringLiteral("800000001"), {}}; });
+    downloadAndBridge(smRequestDocs);
+    ASSERT_DOUBLE_EQ(AccountBalance(db(), customer, int(AccountKind::Supplier)), -248);
+
+    // Both documents come again with their cancelledByMark (the download asked
+    // from the start); myDATA lists the first one's cancellation with its day.
+    {
+        TDatabaseManager manager(testDb().settings());
+        manager.Connect();
+        TInvoiceDAO(manager).ResetSyncState(0);
+    }
+    mydata.setCancelledByOf([](qint64 mark) { return mark + 5000; });
+    mydata.setCancellations({{FirstMark, FirstMark + 5000}});
+    downloadAndBridge(smRequestDocs);
+
+    struct Case {
+        qint64 mark;
+        QDate day;
+    };
+    for (const Case& c : {Case{FirstMark, QDate(2024, 3, 20)}, Case{FirstMark + 1, clock.now().date()}}) {
+        SCOPED_TRACE(c.mark);
+        const std::vector<DbRow> reversals =
+            AllRows(db().exec(QStringLiteral("SELECT * FROM TAKINGS WHERE Remarks = ?"),
+                              {QStringLiteral("Ακύρωση αγοράς A %1").arg(c.mark % 100000)}));
+        ASSERT_EQ(reversals.size(), 1u);
+        EXPECT_EQ(reversals.front().dateTime("TakingsDate"), QDateTime(c.day, QTime(0, 0)));
+        EXPECT_DOUBLE_EQ(reversals.front().number("TkngsCredit"), -124);
+    }
+    EXPECT_DOUBLE_EQ(AccountBalance(db(), customer, int(AccountKind::Supplier)), 0);
+}
+
+// A reversal the database refuses is told as a reversal that failed, not as a
+// document that was not booked, once per run whichever of its calls met it,
+// and is done by the next run: by the bridge, which tells it in its notice,
+// and by the received documents' window, which books the rest of its reply and
+// names the purchase, although the next reply no longer lists the
+// cancellation.
+TEST_P(PurchaseWindows, AReversalThatFailsIsToldAsAFailedReversalAndDoneByTheNextRun)
+{
+    qv::test::FakeMyDataDownload mydata{TestUserId, TestSubscriptionKey};
+    mydata.serve();
+    qv::test::FakeGsis gsis;
+    giveLogins();
+    mydata.setIssuerOf([](qint64) { return qv::test::FakeMyDataDownload::Issuer{QStringLiteral("800000001"), {}}; });
+    const auto cancelled = [&](qint64 mark) {
+        return !db().scalar(QStringLiteral("SELECT CancelledByMark FROM Purchases WHERE Mark = ?"), {QString::number(mark)})
+                    .isNull();
+    };
+
+    // The bridge.
+    mydata.setDocuments(FirstMark, 1);
+    downloadAndBridge(smRequestDocs);
+    QStringList toasts;
+    const TBackgroundJobsEnv env = test::BridgeJobsEnv(db(), testDb().settings(), toasts);
+    TBackgroundJobs jobs(env);
+    jobs.StartBridge();
+    ASSERT_TRUE(jobs.bridgeStarted());
+    mydata.setCancellations({{FirstMark, FirstMark + 5000}});
+    download(smRequestDocs);
+    {
+        test::RefusedReversal refused(db());
+        jobs.HandleBridgeTimer();
+        jobs.waitForBridgeRun();
+    }
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("%1|%2|2").arg(TBackgroundJobs::BridgeTitle,
+                                                                 TBackgroundJobs::TroubleNotice({.reversalsFailed = 1}))});
+    EXPECT_FALSE(TBackgroundJobs::TroubleNotice({.reversalsFailed = 1}).contains(QStringLiteral("δεν καταχωρήθηκαν")));
+    EXPECT_FALSE(cancelled(FirstMark));
+    toasts.clear();
+    jobs.HandleBridgeTimer();
+    jobs.waitForBridgeRun();
+    jobs.Stop();
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(cancelled(FirstMark));
+    EXPECT_DOUBLE_EQ(AccountBalance(db(), customer, int(AccountKind::Supplier)), 0);
+    mydata.setCancellations({});
+
+    // The window: it books a document, then a reply brings a new one and the
+    // first one's cancellation.
+    TFrmMRequest list(db());
+    list.show();
+    mydata.setDocuments(FirstMark, 2);
+    list.downloadAction()->trigger();
+    mydata.setDocuments(FirstMark, 3);
+    mydata.setCancellations({{FirstMark + 1, FirstMark + 5001}});
+    prompt.clear();
+    {
+        test::RefusedReversal refused(db());
+        list.downloadAction()->trigger();
+    }
+    EXPECT_EQ(prompt.texts(), (QStringList{TFrmMRequest::Downloaded.arg(1),
+                                           TFrmMRequest::ReversalsFailedText.arg(QString::number(FirstMark + 1))}));
+    EXPECT_FALSE(cancelled(FirstMark + 1));
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 1 FROM Purchases WHERE Mark = ?"), {QString::number(FirstMark + 2)}).isValid())
+        << "the rest of the reply is booked";
+
+    mydata.setCancellations({});
+    prompt.clear();
+    list.downloadAction()->trigger();
+    EXPECT_EQ(prompt.texts(),
+              QStringList{TFrmMRequest::NoDocuments + QStringLiteral("\r\n") + TFrmMRequest::ReversedText.arg(1)});
+    EXPECT_TRUE(cancelled(FirstMark + 1));
+    EXPECT_DOUBLE_EQ(AccountBalance(db(), customer, int(AccountKind::Supplier)), -124) << "the third one alone";
 }
 
 // What stops the download is said in Greek, once, and its own words (the
