@@ -1,6 +1,7 @@
 #include "shell/ui/TWaitForm.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
@@ -44,7 +45,11 @@ TWaitForm::TWaitForm()
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_panel);
+    // Every modal window shown from now on makes it step aside.
+    qApp->installEventFilter(this);
 }
+
+TWaitForm::~TWaitForm() { qApp->removeEventFilter(this); }
 
 TWaitForm* TWaitForm::current() { return g_form; }
 
@@ -68,11 +73,50 @@ void TWaitForm::showMessage(const QString& message)
     g_form->m_messages.append(message);
     g_form->m_text = WaitPanelText(message);
     g_form->m_label->setText(QString(g_form->m_text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    g_form->centre();
-    g_form->show();
-    g_form->raise();
+    g_form->showUnlessAside();
+}
+
+void TWaitForm::showUnlessAside()
+{
+    if (steppedAside())
+        return;
+    centre();
+    show();
+    raise();
     // The caller goes on with a long task on this thread: paint now.
-    g_form->repaint();
+    repaint();
+}
+
+bool TWaitForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Cheap for the many events that are neither.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Hide)
+        return false;
+    if (watched == this || !watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (type == QEvent::Show && widget->isWindow() && widget->isModal())
+        stepAsideFor(widget);
+    else if (type == QEvent::Hide && m_modals.contains(widget))
+        modalGone(widget);
+    return false;
+}
+
+void TWaitForm::stepAsideFor(QWidget* modal)
+{
+    if (m_modals.contains(modal))
+        return;
+    m_modals.append(modal);
+    connect(modal, &QObject::destroyed, this, &TWaitForm::modalGone);
+    hide();
+}
+
+void TWaitForm::modalGone(QObject* modal)
+{
+    m_modals.removeIf([modal](const QPointer<QWidget>& open) { return !open || open == modal; });
+    disconnect(modal, &QObject::destroyed, this, &TWaitForm::modalGone);
+    showUnlessAside();
 }
 
 void TWaitForm::hideMessage()
@@ -90,7 +134,7 @@ void TWaitForm::WaitPanelClick()
     QPointer<TWaitForm> self(this);
     QTimer::singleShot(1000, this, [self]() {
         if (self)
-            self->show();
+            self->showUnlessAside();
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include "shell/core/WaitMessage.h"
 
+#include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -12,6 +14,11 @@ namespace qv {
 
 // The stay-on-top wait panel shown while the user-interface thread is busy
 // with a long task. One at a time; ShowWaitMessage/HideWaitMessage drive it.
+//
+// It never stands over a box: while a modal window shown after it is open (a
+// message box, a question, a file or print dialog) it steps aside, and comes
+// back when the last of them closes, if it is still wanted by then, so that a
+// box's text and buttons are read and clicked whatever task asked for it.
 class TWaitForm : public QWidget {
     Q_OBJECT
 public:
@@ -28,21 +35,30 @@ public:
 
     QString text() const { return m_text; }
     const QStringList& messages() const { return m_messages; }
+    // Whether it steps aside for a modal window open over it.
+    bool steppedAside() const { return !m_modals.isEmpty(); }
 
     // A click lets the user glance beneath the panel for a second.
     void WaitPanelClick();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TWaitForm();
+    ~TWaitForm() override;
     void centre();
+    // Shown unless a modal window is open over it.
+    void showUnlessAside();
+    void stepAsideFor(QWidget* modal);
+    void modalGone(QObject* modal);
 
     QFrame* m_panel;
     QLabel* m_label;
     QString m_text;
     QStringList m_messages;
+    QList<QPointer<QWidget>> m_modals; // the modal windows open over it
 };
 
 // Installs the panel as the program's wait indicator.

@@ -1,14 +1,20 @@
 #include "shell/core/Async.h"
 #include "shell/core/Errors.h"
+#include "shell/ui/QtUserPrompt.h"
 #include "shell/ui/TToast.h"
 #include "shell/ui/TWaitForm.h"
 #include "tests/support/RecordingUserPrompt.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -59,6 +65,101 @@ TEST_F(WaitPanelTest, ScopeHidesThePanelWhenTheTaskRaises)
         EXPECT_NE(TWaitForm::current(), nullptr);
         throw Error(QStringLiteral("failed"));
     } catch (const Error&) {
+    }
+    EXPECT_EQ(TWaitForm::current(), nullptr);
+}
+
+// What the user sees while a modal window is open over the panel: whether the
+// panel is on screen, the window's text. The window is answered by a click on
+// its first button, as a user answers it (not by Enter, which passes a box
+// the panel covers).
+struct ModalSeen {
+    QString text;
+    bool panelShown = false;
+};
+
+class ModalWatcher {
+public:
+    ModalWatcher(std::function<void()> whileOpen = {}) : m_whileOpen(std::move(whileOpen))
+    {
+        m_look.setInterval(5);
+        QObject::connect(&m_look, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || m_answered.contains(modal))
+                return;
+            m_answered << modal;
+            TWaitForm* panel = TWaitForm::current();
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            m_seen.append({box ? box->text() : modal->windowTitle(), panel && panel->isVisible()});
+            if (m_whileOpen)
+                m_whileOpen();
+            if (box)
+                QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+            else
+                static_cast<QDialog*>(modal)->accept();
+        });
+        m_look.start();
+    }
+    const QList<ModalSeen>& seen() const { return m_seen; }
+
+private:
+    std::function<void()> m_whileOpen;
+    QTimer m_look;
+    QList<QPointer<QWidget>> m_answered;
+    QList<ModalSeen> m_seen;
+};
+
+TEST_F(WaitPanelTest, StepsAsideForEveryModalWindowAndComesBackAfterIt)
+{
+    QtUserPrompt prompt;
+    ScopedUserPrompt scope(prompt);
+    ShowWaitMessage(QStringLiteral("Τελικός Υπολογισμός!"));
+    ASSERT_TRUE(TWaitForm::current()->isVisible());
+
+    // Every kind of modal window a task may show while its panel is up.
+    const QList<std::function<void()>> modals = {
+        [] { UserPrompt::current().error(QStringLiteral("Απέτυχε η διαβίβαση")); },
+        [] { UserPrompt::current().confirm(QStringLiteral("Να συνεχίσω;")); },
+        [] { UserPrompt::current().ask(QStringLiteral("Κλείνει μόνο του"), PromptKind::Information, {PromptButton::Ok}); },
+        [] {
+            QDialog dialog; // a file or print dialog
+            dialog.setWindowTitle(QStringLiteral("Εκτύπωση"));
+            dialog.exec();
+        },
+    };
+    ModalWatcher watcher;
+    for (const auto& show : modals) {
+        show();
+        // Back for the rest of the task, as it was.
+        ASSERT_NE(TWaitForm::current(), nullptr);
+        EXPECT_TRUE(TWaitForm::current()->isVisible());
+        EXPECT_FALSE(TWaitForm::current()->steppedAside());
+        EXPECT_TRUE(TWaitForm::current()->text().startsWith(QStringLiteral("Τελικός Υπολογισμός!")));
+    }
+    ASSERT_EQ(watcher.seen().size(), modals.size());
+    for (const ModalSeen& seen : watcher.seen())
+        EXPECT_FALSE(seen.panelShown) << seen.text.toStdString();
+}
+
+TEST_F(WaitPanelTest, AMessageShownUnderABoxWaitsForItAndAPanelClosedMeanwhileStaysClosed)
+{
+    QtUserPrompt prompt;
+    ScopedUserPrompt scope(prompt);
+    ShowWaitMessage(QStringLiteral("Σύνδεση"));
+    {
+        // A task's next step while its box is open re-words the panel out of sight.
+        ModalWatcher watcher([] { ShowWaitMessage(QStringLiteral("Λήψη παραστατικών")); });
+        prompt.inform(QStringLiteral("Συνδεθήκατε"));
+        ASSERT_EQ(watcher.seen().size(), 1);
+        EXPECT_FALSE(watcher.seen().first().panelShown);
+    }
+    ASSERT_NE(TWaitForm::current(), nullptr);
+    EXPECT_TRUE(TWaitForm::current()->isVisible());
+    EXPECT_TRUE(TWaitForm::current()->text().startsWith(QStringLiteral("Λήψη παραστατικών")));
+    {
+        ModalWatcher watcher([] { HideWaitMessage(); });
+        prompt.inform(QStringLiteral("Τέλος"));
+        ASSERT_EQ(watcher.seen().size(), 1);
     }
     EXPECT_EQ(TWaitForm::current(), nullptr);
 }
