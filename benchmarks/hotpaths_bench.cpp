@@ -480,7 +480,7 @@ TEST_P(HotPathsBench, DocumentsListAtAMillion)
         for (int i = 0; i < repeats; ++i) {
             QElapsedTimer q;
             q.start();
-            EXPECT_TRUE(StageUnstagedDocuments(db(), dm, QDate(2020, 3, 1), QDate(2020, 3, 31)).isEmpty());
+            EXPECT_TRUE(StageUnstagedDocuments(db(), dm, QDate(2020, 3, 1), QDate(2020, 3, 31)).staged.isEmpty());
             ms.push_back(double(q.nsecsElapsed()) / 1e6);
         }
         return spreadOf(ms);

@@ -1,6 +1,7 @@
 #include "mydata/IssuedDocuments.h"
 
 #include "mydata/MyDataInsert.h"
+#include "mydata/MyDataSubmitFilter.h"
 #include "shell/app/TDmMain.h"
 #include "shell/db/Database.h"
 #include "shell/db/SqlFilter.h"
@@ -105,14 +106,14 @@ TStagingVerdict StagingVerdictOf(TDmMain& dm, const TIssuedDocument& doc)
     return TStagingVerdict::Stage;
 }
 
-QList<int> StageUnstagedDocuments(Database& db, TDmMain& dm, const QDate& from, const QDate& to)
+TUnstagedStaging StageUnstagedDocuments(Database& db, TDmMain& dm, const QDate& from, const QDate& to)
 {
     const QDate myDataStart = dm.GetMyDataRec().MyDataStartDate.date();
-    if (!myDataStart.isValid() || !from.isValid())
+    if (!myDataStart.isValid())
         return {};
-    const QDate last = to.isValid() ? to : from;
+    const TSubmissionDays days = SubmissionWindowDays(from, to);
     SqlFilter period;
-    period.add(QStringLiteral("i.InvDate >= ? AND i.InvDate < ?"), {from, last.addDays(1)});
+    period.add(QStringLiteral("i.InvDate >= ? AND i.InvDate < ?"), {days.first, days.last.addDays(1)});
     QList<Unstaged> found = readUnstaged(db, myDataStart, period);
 
     // A document goes with its cancellation: the cancelled document of an
@@ -149,15 +150,15 @@ QList<int> StageUnstagedDocuments(Database& db, TDmMain& dm, const QDate& from, 
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 
-    QList<int> staged;
+    TUnstagedStaging run;
     for (int invId : ids) {
         const std::optional<TIssuedDocument> doc = ReadIssuedDocument(db, invId);
         if (doc && StagingVerdictOf(dm, *doc) == TStagingVerdict::Stage)
-            staged << invId;
+            run.staged << invId;
     }
-    if (!staged.isEmpty())
-        InsertInvsToMyData(db, staged, true);
-    return staged;
+    if (!run.staged.isEmpty())
+        run.failed = InsertInvsToMyData(db, run.staged, false);
+    return run;
 }
 
 } // namespace qv

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+
+#include "mydata/MyDataInsert.h"
 #include <optional>
 
 namespace qv {
@@ -61,16 +63,24 @@ TStagingVerdict StagingVerdictOf(TDmMain& dm, const TIssuedDocument& doc);
 // its own after it. A failure or an end of the program between the two leaves
 // an issued document without staging, which neither the send runs nor the
 // submission windows would ever list. This finds the documents dated from
-// `from` to `to` (both days included) that are issued, have no MARK, were not
+// `from` to `to` (both days included; as the windows list, an empty `from` is
+// the empty date, before every document, and an empty `to` is `from`'s day)
+// that are issued, have no MARK, were not
 // handed to a provider, and are not staged (a cancellation that travels as
 // the cancellation of the document it cancels: that document not marked
 // cancelled); with them a cancelled document without staging of such a
 // cancellation, and the unstaged cancellations of a cancelled one, whatever
 // their dates, so that a document is never staged (and sent) apart from its
 // cancellation. Of these it stages, in the order they were made, those
-// StagingVerdictOf stages, as the road after the issue would have. A failure
-// of a document's staging is shown as staging shows it. Nothing for a
-// company without a myDATA start. Answers the documents whose staging it ran.
-QList<int> StageUnstagedDocuments(Database& db, TDmMain& dm, const QDate& from, const QDate& to);
+// StagingVerdictOf stages, as the road after the issue would have. Nothing for
+// a company without a myDATA start. A failure of a document's staging is no
+// box (a document that fails every time would ask at every search): it is
+// answered, with its reason, for the window to list, and written to the daily
+// log.
+struct TUnstagedStaging {
+    QList<int> staged; // the documents whose staging it ran, failed ones included
+    QList<TStagingFailure> failed;
+};
+TUnstagedStaging StageUnstagedDocuments(Database& db, TDmMain& dm, const QDate& from, const QDate& to);
 
 } // namespace qv

@@ -78,7 +78,7 @@ void SyncInvVatExemption(Database& db, int invId)
 
 QString StagingAnalysisSql(const Dialect& dialect) { return staging::analysisSql(dialect); }
 
-void InsertInvToMyData(Database& db, int invId, bool showMessages)
+QString InsertInvToMyData(Database& db, int invId, bool showMessages)
 {
     QString message;
     PromptKind kind = PromptKind::Error;
@@ -107,33 +107,41 @@ void InsertInvToMyData(Database& db, int invId, bool showMessages)
     // Shown once the transaction is over, so no lock is held while the user reads.
     if (!message.isEmpty())
         report(message, kind, showMessages);
+    return message;
 }
 
-void InsertInvsToMyData(Database& db, const QList<int>& invIds, bool showMessages)
+QList<TStagingFailure> InsertInvsToMyData(Database& db, const QList<int>& invIds, bool showMessages)
 {
+    QList<TStagingFailure> failures;
     for (qsizetype from = 0; from < invIds.size(); from += staging::kBatchDocuments) {
         const QList<int> batch = invIds.mid(from, staging::kBatchDocuments);
-        int notCancelled = 0;
+        QList<int> notCancelled;
         try {
             Transaction tx(db);
             staging::StagingSource source(db, batch);
             staging::StagingWriter writer(db, source);
             for (int invId : batch)
                 if (staging::Staging(source, writer, invId).run() == staging::Staging::Outcome::CancelledNotStaged)
-                    ++notCancelled;
+                    notCancelled << invId;
             writer.flush();
             tx.commit();
         } catch (const std::exception&) {
             // A failure stays with its document, reported as its own staging
             // reports it: the batch, rolled back, is staged document by document.
-            for (int invId : batch)
-                InsertInvToMyData(db, invId, showMessages);
+            for (int invId : batch) {
+                const QString failed = InsertInvToMyData(db, invId, showMessages);
+                if (!failed.isEmpty())
+                    failures.append({invId, failed});
+            }
             continue;
         }
         // Shown once the transaction is over, so no lock is held while the user reads.
-        for (int i = 0; i < notCancelled; ++i)
+        for (int invId : notCancelled) {
             report(MyDataStaging::CancelledNotStaged, PromptKind::Warning, showMessages);
+            failures.append({invId, MyDataStaging::CancelledNotStaged});
+        }
     }
+    return failures;
 }
 
 TMyDataRecalcResult RecalcMyDataInvoice(Database& db, TDmMain& dm, int invId)

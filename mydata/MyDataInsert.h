@@ -54,18 +54,25 @@ void DeleteUnsentMyDataDoc(Database& db, int invId);
 // clears the document's when the customer has none. Database errors pass.
 void SyncInvVatExemption(Database& db, int invId);
 
+// A document whose staging failed, and the text that says why.
+struct TStagingFailure {
+    int invId = 0;
+    QString reason;
+};
+
 // Stages the document in one transaction; a document that already has a
 // header is left alone. Never raises: a failure leaves nothing staged and is
-// shown (showMessages) or written to the daily log.
-void InsertInvToMyData(Database& db, int invId, bool showMessages);
+// shown (showMessages) or written to the daily log; its text is answered
+// (empty when nothing failed).
+QString InsertInvToMyData(Database& db, int invId, bool showMessages);
 
 // Stages the documents in order as InsertInvToMyData stages each, reading
 // and writing a batch of up to 256 documents at a time: each read one
 // statement for the batch, the rows written several to a statement, each
 // batch one transaction. A batch that fails is rolled back and staged again
 // document by document, so a failure stays with its document and is reported
-// as InsertInvToMyData reports it.
-void InsertInvsToMyData(Database& db, const QList<int>& invIds, bool showMessages);
+// as InsertInvToMyData reports it. Answers the documents that failed, in order.
+QList<TStagingFailure> InsertInvsToMyData(Database& db, const QList<int>& invIds, bool showMessages);
 
 // The analysis rows that staging reads, V_INVOICES_VATANAL_myDATA's rows of
 // the documents `InvID IN %1` (the same values and rounding), as a WITH clause

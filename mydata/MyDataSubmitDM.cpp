@@ -156,7 +156,9 @@ HttpResponse TMyDataSubmitDM::post(const QString& url, const QByteArray& body) c
         request.headers.set("Content-Type", "application/xml; charset=utf-8");
     request.totalTimeoutMs = m_httpTimeoutMs;
     request.connectTimeoutMs = std::min(client.settings().connectTimeoutMs, m_httpTimeoutMs);
-    return client.send(request);
+    HttpResponse reply;
+    RunOutsideCall(m_runOutside, [&] { reply = client.send(request); });
+    return reply;
 }
 
 void TMyDataSubmitDM::log(const QString& tag, const TMyDataListingRow& row) const

@@ -5,6 +5,7 @@
 #include "mydata/MyDataListingRow.h"
 #include "mydata/SubmissionArchive.h"
 #include "mydata/responsev1012.h"
+#include "shell/core/Async.h"
 #include "shell/db/SqlFilter.h"
 #include "shell/security/SecretBox.h"
 
@@ -58,6 +59,9 @@ public:
     // The whole time a single myDATA call may take (60000 ms unless changed).
     void setHttpTimeoutMs(int ms) { m_httpTimeoutMs = ms; }
     int httpTimeoutMs() const { return m_httpTimeoutMs; }
+    // How each post goes out: plainly (no runner) or as the window runs it,
+    // its windows painting while myDATA takes its time.
+    void setRunOutside(OutsideCallRunner runner) { m_runOutside = std::move(runner); }
 
     // ---- the listing -------------------------------------------------------
     // Conditions on the listing's columns (MyData_DHInvID, sInfo,
@@ -204,6 +208,7 @@ private:
     bool FAutoSubmit = false;
     NotifyEvent FOnNoRecordToSumbit;
     int m_httpTimeoutMs = DefaultHttpTimeoutMs;
+    OutsideCallRunner m_runOutside;
 
     std::unique_ptr<SubmissionArchiveRun> m_archive; // during a run
     RunTimings m_timings;

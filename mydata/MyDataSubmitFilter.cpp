@@ -6,14 +6,12 @@
 
 namespace qv {
 
-namespace {
-
-// An empty date picker stands for the zero date of the stored form.
-const QDate ZeroDate(1899, 12, 30);
-
-QDate dayOf(const QDate& date) { return date.isValid() ? date : ZeroDate; }
-
-} // namespace
+TSubmissionDays SubmissionWindowDays(const QDate& from, const QDate& to)
+{
+    // An empty date picker stands for the zero date of the stored form.
+    const QDate first = from.isValid() ? from : QDate(1899, 12, 30);
+    return {first, to.isValid() ? to : first};
+}
 
 SqlFilter BuildMarkFilter(const QString& from, const QString& to)
 {
@@ -56,9 +54,8 @@ SqlFilter BuildMyDataSubmitFilter(const TMyDataSubmitCriteria& criteria, const T
     SqlFilter filter;
     filter.add(BuildMarkFilter(criteria.markFrom.trimmed(), criteria.markTo.trimmed()));
 
-    const QDate from = dayOf(criteria.dateFrom);
-    const QDate to = criteria.dateTo.isValid() ? criteria.dateTo : from;
-    filter.add(QStringLiteral("(MyData_DHissueDate >= ?) AND (MyData_DHissueDate < ?)"), {from, to.addDays(1)});
+    const TSubmissionDays days = SubmissionWindowDays(criteria.dateFrom, criteria.dateTo);
+    filter.add(QStringLiteral("(MyData_DHissueDate >= ?) AND (MyData_DHissueDate < ?)"), {days.first, days.last.addDays(1)});
 
     if (!criteria.invoiceTypeIds.isEmpty()) {
         QStringList marks;

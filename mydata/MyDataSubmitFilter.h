@@ -24,6 +24,15 @@ struct TMyDataSubmitCriteria {
     std::optional<int> sInfo;
 };
 
+// The days a submission window's period covers, both included: an empty
+// from-date is the empty date (30/12/1899), before every document; an empty
+// to-date is the from-date's day.
+struct TSubmissionDays {
+    QDate first;
+    QDate last;
+};
+TSubmissionDays SubmissionWindowDays(const QDate& from, const QDate& to);
+
 // The MARK condition: a range when both texts are given, the one MARK (a
 // trailing "*" dropped) when only the first is, none without the first.
 SqlFilter BuildMarkFilter(const QString& from, const QString& to);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "providers/ProviderListing.h"
+#include "shell/core/Async.h"
 
 #include <QList>
 #include <QObject>
@@ -51,6 +52,9 @@ public:
 
     // Fired by a run when the listing has rows but none for it.
     void setOnNoRecordToSumbit(NotifyEvent handler) { FOnNoRecordToSumbit = std::move(handler); }
+    // How each call to the provider goes out: plainly (no runner) or as the
+    // window runs it, its windows painting while the provider takes its time.
+    void setRunOutside(OutsideCallRunner runner) { m_runOutside = std::move(runner); }
 
     // A MARK as the number the providers take; raises BadMark for text that is not one.
     static qint64 MarkNumber(const QString& mark);
@@ -85,6 +89,7 @@ protected:
     static void showFailure(const std::exception& e);
 
     Database& m_db;
+    OutsideCallRunner m_runOutside;
 
 private:
     TProviderSelection m_selection;

@@ -276,7 +276,9 @@ HttpResponse TQebJSONDM::post(const QString& path, const QByteArray& body)
     request.maxReplyBytes = MaxDocumentReplyBytes;
     request.totalTimeoutMs = m_httpTimeoutMs;
     request.connectTimeoutMs = std::min(client.settings().connectTimeoutMs, m_httpTimeoutMs);
-    return SendToProvider(client, request);
+    HttpResponse reply;
+    RunOutsideCall(m_runOutside, [&] { reply = SendToProvider(client, request); });
+    return reply;
 }
 
 } // namespace qv

@@ -31,7 +31,14 @@ MyDataSubmitModel::MyDataSubmitModel(TMyDataSubmitDM* data, QObject* parent) : Q
 
 int MyDataSubmitModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !m_data ? 0 : m_data->RecordCount();
+    return parent.isValid() || !m_data ? 0 : m_data->RecordCount() + m_unstaged.count();
+}
+
+void MyDataSubmitModel::setUnstaged(QList<TUnstagedDocument> documents)
+{
+    beginResetModel();
+    m_unstaged.set(std::move(documents));
+    endResetModel();
 }
 
 int MyDataSubmitModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(Columns().size()); }
@@ -49,11 +56,13 @@ void MyDataSubmitModel::setBoldColumn(int column)
 
 QVariant MyDataSubmitModel::data(const QModelIndex& index, int role) const
 {
-    if (!m_data || !index.isValid() || index.row() >= m_data->RecordCount())
+    if (!m_data || !index.isValid() || index.row() >= rowCount())
         return {};
-    const TMyDataListingRow& row = m_data->rows()[size_t(index.row())];
     const Column& column = Columns()[index.column()];
     const QString field = QLatin1String(column.field);
+    if (index.row() >= m_data->RecordCount())
+        return m_unstaged.data(index.row() - m_data->RecordCount(), field, column.amount, role);
+    const TMyDataListingRow& row = m_data->rows()[size_t(index.row())];
 
     switch (role) {
     case Qt::DisplayRole: {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mydata/ui/UnstagedRows.h"
+
 #include <QAbstractTableModel>
 #include <QPointer>
 
@@ -9,7 +11,8 @@ class TMyDataSubmitDM;
 
 // The grid's view of the submission listing: the columns of the window in
 // their order, state as text, dates and amounts formatted, rows with
-// transmission errors red, the errors text as every cell's hint.
+// transmission errors red, the errors text as every cell's hint; below the
+// listing, the documents the search could not stage (TUnstagedRows).
 class MyDataSubmitModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -28,6 +31,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     QString fieldOf(int column) const;
+    // The documents the search could not stage, shown after the listing.
+    void setUnstaged(QList<TUnstagedDocument> documents);
+    const TUnstagedRows& unstaged() const { return m_unstaged; }
     // The title shown in bold (the column sorted last), -1 for none.
     void setBoldColumn(int column);
     int boldColumn() const { return m_boldColumn; }
@@ -35,6 +41,7 @@ public:
 private:
     QPointer<TMyDataSubmitDM> m_data;
     int m_boldColumn = -1;
+    TUnstagedRows m_unstaged;
 };
 
 } // namespace qv

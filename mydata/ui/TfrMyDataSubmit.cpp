@@ -3,6 +3,7 @@
 #include "mydata/IssuedDocuments.h"
 #include "mydata/MyDataSubmitDM.h"
 #include "mydata/MyDataSubmitFilter.h"
+#include "mydata/UnstagedDocuments.h"
 #include "mydata/ui/MyDataSubmitModel.h"
 #include "mydata/ui/PeriodPicker.h"
 #include "shell/app/TDmMain.h"
@@ -48,6 +49,8 @@ TfrMyDataSubmit::TfrMyDataSubmit(QWidget* parent, bool AAutoSubmit, Database& db
     setObjectName(QStringLiteral("frMyDataSubmit"));
     m_data->setPAutoSubmit(AAutoSubmit);
     m_data->setOnNoRecordToSumbit([this](TMyDataSubmitDM&) { NoRecordToSubmit(); });
+    // The window keeps painting under its wait panel while myDATA answers.
+    m_data->setRunOutside(WhileWindowsPaint());
     build();
     FormCreate();
     qApp->installEventFilter(this);
@@ -209,10 +212,15 @@ void TfrMyDataSubmit::SearchDocuments()
             criteria.sInfo = cbsInfo->currentIndex();
 
         // An issued document whose staging never came about is staged
-        // first, as the road after its issue would have staged it.
-        StageUnstagedDocuments(m_db, m_dm, criteria.dateFrom, criteria.dateTo);
+        // first, as the road after its issue would have staged it; one whose
+        // staging fails is listed below with its reason (a document without
+        // a MARK or a state, so not when the search asks for either).
+        const TUnstagedStaging staging = StageUnstagedDocuments(m_db, m_dm, criteria.dateFrom, criteria.dateTo);
         m_data->setSelection(BuildMyDataSubmitFilter(criteria, lMyDataRec, m_data->pMyData_StartDate()));
         m_data->Open();
+        const bool stateless = criteria.markFrom.trimmed().isEmpty() && !criteria.sInfo;
+        m_model->setUnstaged(stateless ? ReadUnstagedDocuments(m_db, staging.failed, criteria.invoiceTypeIds)
+                                       : QList<TUnstagedDocument>());
         FIsFiltered = true;
         plmyDATAGrid->show();
         dbgSendToMyDATA->setFocus();
@@ -224,6 +232,7 @@ void TfrMyDataSubmit::SearchDocuments()
     m_period->choice()->setFocus();
     plmyDATAGrid->hide();
     m_data->Close();
+    m_model->setUnstaged({});
 }
 
 void TfrMyDataSubmit::tlbSendClick() { runOnListing(false); }

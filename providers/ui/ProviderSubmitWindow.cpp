@@ -1,6 +1,7 @@
 #include "providers/ui/ProviderSubmitWindow.h"
 
 #include "mydata/IssuedDocuments.h"
+#include "mydata/UnstagedDocuments.h"
 #include "mydata/ui/PeriodPicker.h"
 #include "providers/ProviderListing.h"
 #include "providers/ProviderModule.h"
@@ -49,6 +50,8 @@ TfrProviderSubmitBase::TfrProviderSubmitBase(QWidget* parent, Database& db, TDmM
     if (!lMyDataRec.IsParoxos)
         throw Error(NotActivated);
     setObjectName(form.objectName);
+    // The window keeps painting under its wait panel while the provider answers.
+    m_data->setRunOutside(WhileWindowsPaint());
     build(form);
     FormCreate();
     qApp->installEventFilter(this);
@@ -183,10 +186,13 @@ void TfrProviderSubmitBase::SearchDocuments()
         search.submitType = lMyDataRec.ParoxosSubmitType;
         search.goodsMovementStart = lMyDataRec.MyDataStartDateDiak.date();
         // An issued document whose staging never came about is staged
-        // first, as the road after its issue would have staged it.
-        StageUnstagedDocuments(m_db, m_dm, m_period->from(), m_period->to());
+        // first, as the road after its issue would have staged it, over the
+        // days listed (from the empty date when "από" is empty); one whose
+        // staging fails is listed below with its reason.
+        const TUnstagedStaging staging = StageUnstagedDocuments(m_db, m_dm, m_period->from(), m_period->to());
         m_data->setSelection(BuildProviderSearch(search, lMyDataRec.ParoxosStartDate.date()));
         m_data->Open();
+        m_model->setUnstaged(ReadUnstagedDocuments(m_db, staging.failed, search.invoiceTypeIds));
         FIsFiltered = true;
         plParoxosGrid->show();
         dbgSendToParoxos->setFocus();
@@ -199,6 +205,7 @@ void TfrProviderSubmitBase::SearchDocuments()
     m_period->choice()->setFocus();
     plParoxosGrid->hide();
     m_data->Close();
+    m_model->setUnstaged({});
 }
 
 void TfrProviderSubmitBase::tlbSendClick() { runOnListing(false); }

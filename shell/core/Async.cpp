@@ -20,4 +20,22 @@ void ReportUnhandledException(std::exception_ptr error)
     }
 }
 
+void RunOutsideCall(const OutsideCallRunner& runner, const std::function<void()>& call)
+{
+    if (runner)
+        runner(call);
+    else
+        call();
+}
+
+OutsideCallRunner WhileWindowsPaint()
+{
+    return [](const std::function<void()>& call) {
+        Async::Await<bool>([&call] {
+            call();
+            return true;
+        });
+    };
+}
+
 } // namespace qv

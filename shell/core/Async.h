@@ -34,6 +34,14 @@ bool RunReportingErrors(Work&& work)
     }
 }
 
+// How logic runs a long outside call (an HTTP post): with no runner plainly on
+// the caller's thread (background work, tests); a window gives
+// WhileWindowsPaint(), so that its windows keep painting meanwhile.
+using OutsideCallRunner = std::function<void(const std::function<void()>& call)>;
+void RunOutsideCall(const OutsideCallRunner& runner, const std::function<void()>& call);
+// The call on the pool (Async::Await), the wait panel as it is.
+OutsideCallRunner WhileWindowsPaint();
+
 // Runs a function on the shared thread pool and hands its result or its error
 // back to the user-interface thread, in the order the results arrive, after the
 // caller's current handler has returned. The task must not touch windows or the
@@ -76,6 +84,14 @@ public:
     static T Wait(const QString& text, std::function<T()> task)
     {
         WaitMessageScope wait(text);
+        return Await<T>(std::move(task));
+    }
+
+    // The same with the wait panel left as it is: an outside call in the
+    // middle of a task that shows its own panel (a send run's posts).
+    template <class T>
+    static T Await(std::function<T()> task)
+    {
         std::exception_ptr failure;
         QFutureWatcher<std::optional<T>> watcher;
         QEventLoop loop;

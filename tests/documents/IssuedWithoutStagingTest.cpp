@@ -8,10 +8,14 @@
 #include "documents/TDmNewInvDctr.h"
 #include "documents/editor/TNewInvFlow.h"
 #include "mydata/MyDataSubmitDM.h"
+#include "mydata/UnstagedDocuments.h"
+#include "mydata/ui/MyDataSubmitModel.h"
 #include "mydata/ui/TfrMyDataSubmit.h"
 #include "providers/QebJSONDM.h"
+#include "providers/ui/ProviderSubmitModel.h"
 #include "providers/ui/ProviderSubmitWindow.h"
 #include "shell/core/StandardQuestions.h"
+#include "shell/ui/DateEdit.h"
 #include "tests/documents/DoctorsFixture.h"
 #include "tests/documents/FlowFixture.h"
 #include "tests/documents/RefusedStaging.h"
@@ -21,6 +25,7 @@
 #include "transmission/DocumentTransmission.h"
 
 #include <QAction>
+#include <QBrush>
 #include <QComboBox>
 #include <QDateEdit>
 #include <algorithm>
@@ -217,6 +222,101 @@ TEST_P(IssuedWithoutStaging, TheProvidersWindowStagesAndSendsWhatTheIssueLeftUns
     EXPECT_FALSE(stored(invoice, "MyData_invoiceMark").isEmpty());
     EXPECT_EQ(state(invoice), 0);
     EXPECT_TRUE(mydata->received().isEmpty());
+}
+
+// A document whose staging fails at every search is no box at every search:
+// each search lists it once, below the staged ones, with its reason, and
+// nothing of it is sent; once its staging can be made, the search stages it.
+TEST_P(IssuedWithoutStaging, ADocumentWhoseStagingFailsIsListedOnceWithItsReason)
+{
+    const int sent = issueInEditor(kInvoice, customer);
+    int invoice = 0;
+    {
+        RefusedStaging refused(db());
+        invoice = issueInEditor(kInvoice, customer);
+        ASSERT_FALSE(staged(invoice));
+        prompt.clear();
+        const qsizetype posts = mydata->received().size();
+
+        TfrMyDataSubmit& w = searchMyDataWindow(QDate(2024, 5, 10), QDate(2024, 5, 10));
+        for (int search = 0; search < 2; ++search) {
+            const MyDataSubmitModel& grid = w.gridModel();
+            ASSERT_EQ(grid.rowCount(), 1) << search;
+            auto cell = [&](const char* field, int role = Qt::DisplayRole) {
+                for (int c = 0; c < grid.columnCount(); ++c)
+                    if (grid.fieldOf(c) == QLatin1String(field))
+                        return grid.data(grid.index(0, c), role);
+                return QVariant();
+            };
+            EXPECT_EQ(cell("sInfo").toString(), TUnstagedDocument::NotStaged);
+            EXPECT_EQ(cell("MyData_DHinvCode").toString(),
+                      value(QStringLiteral("SELECT InvCode FROM V_INVOICES WHERE InvID = ?"), {invoice}).toString());
+            EXPECT_EQ(cell("MyData_DHissueDate").toString(), QStringLiteral("10/05/2024"));
+            EXPECT_TRUE(cell("MyData_DHresponseErrors").toString().contains(QStringLiteral("staging refused")))
+                << cell("MyData_DHresponseErrors").toString().toStdString();
+            EXPECT_EQ(cell("CustName", Qt::ToolTipRole), cell("MyData_DHresponseErrors"));
+            EXPECT_EQ(cell("CustName", Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::red));
+            EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+            // Nothing of it goes: the runs have nothing to send.
+            w.tlbSendClick();
+            EXPECT_EQ(mydata->received().size(), posts);
+            EXPECT_EQ(prompt.texts(), QStringList{});
+            // Back to the filter and the same search again.
+            w.SearchDocuments();
+            EXPECT_EQ(grid.rowCount(), 0);
+            w.SearchDocuments();
+        }
+    }
+    // Its staging can be made now: the search stages and lists it as any other.
+    searchMyDataWindow(QDate(2024, 5, 10), QDate(2024, 5, 10));
+    EXPECT_EQ(listed(), QList<int>{invoice});
+    EXPECT_EQ(window->gridModel().rowCount(), 1);
+    EXPECT_EQ(window->gridModel().unstaged().count(), 0);
+    EXPECT_EQ(state(sent), 0);
+}
+
+// The providers' window with "από" empty lists every document up to "έως",
+// and so stages every one of them that the issue left unstaged, and sends it;
+// one whose staging fails is listed with its reason.
+TEST_P(IssuedWithoutStaging, TheProvidersWindowWithAnEmptyFromDateStagesWhatItLists)
+{
+    useProvider(1, 0);
+    FakeProvider1 provider(QStringLiteral("user"), QStringLiteral("κωδικός"));
+    db().exec(QStringLiteral("UPDATE E_PROVIDERS SET ProviderSendUrl = ? WHERE ProviderId = 1"), {provider.url()});
+    std::unique_ptr<ProviderHandOff> handOff = ProgramHandOff(db());
+    int invoice = 0, failing = 0;
+    {
+        RefusedStaging refused(db());
+        invoice = issueInEditor(kInvoice, customer, handOff.get());
+        failing = issueInEditor(kInvoice, customer, handOff.get());
+    }
+    ASSERT_FALSE(staged(invoice));
+    ASSERT_FALSE(staged(failing));
+    prompt.clear();
+
+    main->ForgetMyDataRec();
+    TfrParoxosSubmit providers(nullptr, false, db(), *main);
+    static_cast<TQebJSONDM&>(providers.Data()).setHttpTimeoutMs(ClientGuardMs);
+    ChoosePeriod(providers, QDate(2024, 5, 1), QDate(2024, 5, 10));
+    providers.findChild<TDateEdit*>(QStringLiteral("dpExpDateFrom"))->setDay(QDate());
+    ASSERT_FALSE(providers.findChild<TDateEdit*>(QStringLiteral("dpExpDateFrom"))->day().isValid());
+    {
+        // Only the second one's staging fails now.
+        RefusedStaging refused(db(), failing);
+        providers.tlbSearchClick();
+    }
+    ASSERT_EQ(providers.Data().rows().size(), 1u);
+    EXPECT_EQ(providers.Data().rows().front().InvID, invoice);
+    ASSERT_EQ(providers.gridModel().unstaged().count(), 1);
+    EXPECT_EQ(providers.gridModel().unstaged().at(0).invId, failing);
+    EXPECT_EQ(providers.gridModel().rowCount(), 2);
+    EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    providers.tlbSendClick();
+
+    EXPECT_EQ(provider.sends().size(), 1);
+    EXPECT_FALSE(stored(invoice, "MyData_invoiceMark").isEmpty());
+    EXPECT_EQ(state(invoice), 0);
+    EXPECT_FALSE(staged(failing));
 }
 
 QV_INSTANTIATE_ENGINES(IssuedWithoutStaging);

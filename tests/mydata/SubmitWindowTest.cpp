@@ -3,16 +3,23 @@
 #include "mydata/ui/TfrMyDataSubmit.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/Errors.h"
+#include "shell/ui/QtUserPrompt.h"
+#include "shell/ui/TWaitForm.h"
 #include "shell/ui/WindowRegistry.h"
 #include "tests/mydata/SubmitFixture.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QBrush>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFont>
 #include <QFrame>
 #include <QLocale>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -220,6 +227,68 @@ TEST_P(SubmitWindowTest, TitleClicksSortTheListingAndMarkTheColumn)
     EXPECT_EQ(w.gridModel().boldColumn(), 1);
     w.close();
     EXPECT_EQ(w.gridModel().boldColumn(), -1);
+}
+
+// The send run on screen, with the program's own boxes and wait panel: every
+// box it shows (a post without a reply, the run's summary) is read and
+// answered by a click with the panel out of its way, the panel comes back
+// while the run goes on, and the window keeps painting while myDATA holds its
+// reply.
+TEST_P(SubmitWindowTest, TheRunsBoxesAreReadAboveTheWaitPanelAndTheWindowPaintsWhileMyDataAnswers)
+{
+    stageInvoice(101);
+    stageInvoice(102);
+    QtUserPrompt boxes;
+    ScopedUserPrompt scope(boxes);
+    QtWaitIndicator panel;
+    WaitIndicator::install(&panel);
+    // The first post gets no reply; the second one's reply waits for the gate.
+    mydata->next(FakeMyData::Answer::NeverAnswers);
+    auto gate = std::make_shared<test::FakeGate>();
+    mydata->setOnSendInvoices([gate](int requests) {
+        if (requests == 2)
+            gate->pass([] { return false; });
+    });
+    TfrMyDataSubmit& w = open();
+    w.show();
+    w.SearchDocuments();
+    ASSERT_EQ(w.Data().RecordCount(), 2);
+
+    struct Seen {
+        QString text;
+        bool panelShown;
+    };
+    QList<Seen> boxesSeen;
+    bool paintedWhileHeld = false;
+    QString panelWhileHeld;
+    QTimer user;
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        TWaitForm* waitPanel = TWaitForm::current();
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            boxesSeen.append({box->text(), waitPanel && waitPanel->isVisible()});
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        } else if (gate->held() == 1 && !paintedWhileHeld) {
+            // The window's own loop runs while the reply is held.
+            paintedWhileHeld = true;
+            panelWhileHeld = waitPanel && waitPanel->isVisible() ? waitPanel->text() : QString();
+            gate->open();
+        }
+    });
+    user.start();
+    w.tlbSendClick();
+    user.stop();
+    WaitIndicator::install(wait.get());
+
+    ASSERT_EQ(boxesSeen.size(), 2);
+    EXPECT_FALSE(boxesSeen[0].text.startsWith(QStringLiteral("Διαβιβάστηκαν"))) << boxesSeen[0].text.toStdString();
+    EXPECT_TRUE(boxesSeen[1].text.startsWith(QStringLiteral("Διαβιβάστηκαν 1 συνόψεις"))) << boxesSeen[1].text.toStdString();
+    for (const Seen& seen : boxesSeen)
+        EXPECT_FALSE(seen.panelShown) << seen.text.toStdString();
+    EXPECT_TRUE(paintedWhileHeld);
+    EXPECT_EQ(panelWhileHeld, WaitPanelText(QStringLiteral("Τελικός Υπολογισμός!")));
+    EXPECT_EQ(TWaitForm::current(), nullptr);
+    EXPECT_EQ(mydata->accepted().size(), 1);
 }
 
 TEST(MyDataWindows, TheSubmissionWindowIsRegisteredForTheMainWindow)
