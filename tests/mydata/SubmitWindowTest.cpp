@@ -240,8 +240,6 @@ TEST_P(SubmitWindowTest, TheRunsBoxesAreReadAboveTheWaitPanelAndTheWindowPaintsW
     stageInvoice(102);
     QtUserPrompt boxes;
     ScopedUserPrompt scope(boxes);
-    QtWaitIndicator panel;
-    WaitIndicator::install(&panel);
     // The first post gets no reply; the second one's reply waits for the gate.
     mydata->next(FakeMyData::Answer::NeverAnswers);
     auto gate = std::make_shared<test::FakeGate>();
@@ -253,6 +251,8 @@ TEST_P(SubmitWindowTest, TheRunsBoxesAreReadAboveTheWaitPanelAndTheWindowPaintsW
     w.show();
     w.SearchDocuments();
     ASSERT_EQ(w.Data().RecordCount(), 2);
+    QtWaitIndicator panel;
+    WaitIndicator::install(&panel);
 
     struct Seen {
         QString text;

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPushButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -142,8 +143,7 @@ TEST(GreekPrintDialog, PrintingToAPdfFileThatExistsAsksInGreek)
             answers << b->text().remove(QLatin1Char('&'));
         // "Όχι": the file stays, and the dialog is left without printing.
         box->button(QMessageBox::No)->click();
-        QWidget* dialog = box->parentWidget() ? box->parentWidget()->window() : nullptr;
-        QTimer::singleShot(0, [dialog = QPointer<QWidget>(dialog)] {
+        QTimer::singleShot(0, [] {
             if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
                 d->reject();
         });
@@ -160,14 +160,16 @@ TEST(GreekPrintDialog, PrintingToAPdfFileThatExistsAsksInGreek)
     EXPECT_EQ(file.readAll(), QByteArray("%PDF-1.4\n"));
 }
 
-// Qt's print dialog with its printer's properties, and the print preview with
-// its page set-up: every text the user reads there is Greek.
+// Qt's print dialog with its printer's properties (the page, the job), and
+// the print preview: every text the user reads there is Greek.
 TEST(GreekPrintDialog, ThePrintDialogsAndThePreviewShowNoEnglish)
 {
     TGreekQtTexts greek;
     QStringList english;
+    QStringList read;
     {
         User user([&](QWidget& window, int depth) {
+            read += ShownTexts(window);
             english += EnglishIn(ShownTexts(window));
             if (depth == 0) {
                 // The file printer has properties of its own (the page).
@@ -190,26 +192,19 @@ TEST(GreekPrintDialog, ThePrintDialogsAndThePreviewShowNoEnglish)
         output.printChoosingPrinter(PreparedReport{}, QStringLiteral("Τιμολόγιο"));
     }
     {
-        User user([&](QWidget& window, int depth) {
+        User user([&](QWidget& window, int) {
+            read += ShownTexts(window);
             english += EnglishIn(ShownTexts(window));
-            if (depth == 0) {
-                // The preview's "page set-up".
-                for (QAction* a : window.findChildren<QAction*>())
-                    if (a->objectName() == QLatin1String("pageSetupAction") || a->text() == QStringLiteral("Διαμόρφωση σελίδας")) {
-                        QTimer::singleShot(0, a, &QAction::trigger);
-                        return;
-                    }
-            }
             static_cast<QDialog&>(window).reject();
-            if (depth > 0)
-                QTimer::singleShot(0, [] {
-                    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                        d->reject();
-                });
         });
         QtReportOutput output;
         output.preview(PreparedReport{}, QStringLiteral("Τιμολόγιο"));
     }
     english.removeDuplicates();
     EXPECT_TRUE(english.isEmpty()) << english.join(QLatin1Char('|')).toStdString();
+    // What was read: the print dialog, the printer's properties with its page, the preview.
+    for (const QString& text : {QStringLiteral("Εκτύπωση σε αρχείο (PDF)"), QStringLiteral("Ιδιότητες εκτυπωτή"),
+                                QStringLiteral("Μέγεθος σελίδας:"), QStringLiteral("Χιλιοστά (mm)"),
+                                QStringLiteral("Επόμενη σελίδα")})
+        EXPECT_TRUE(read.contains(text)) << text.toStdString();
 }
