@@ -1,5 +1,6 @@
 #include "documents/Cancellations.h"
 
+#include "documents/LockedDocument.h"
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
 #include "shell/db/ExecWrite.h"
@@ -36,25 +37,24 @@ void TCancellations::RefuseSecond(int sourceInvId, const QString& sourceCode)
 
 void TCancellations::MarkCancelledBy(int sourceInvId, int cancellationInvId)
 {
-    // Marked only where nobody marked it: the first issue takes the source.
-    if (ExecWrite(m_db, QStringLiteral("UPDATE INVOICES SET IsCancel = 1 WHERE InvID = ? AND COALESCE(IsCancel, 0) = 0"),
-                  {sourceInvId})
-        > 0)
-        return;
-    const DbRow source = FirstRow(m_db.exec(QStringLiteral("SELECT s.SeriesCode || '-' || CAST(i.InvNum AS VARCHAR(12)) "
-                                                           "AS InvCode FROM INVOICES i JOIN SERIES s ON s.SeriesID = i.SeriesID "
-                                                           "WHERE i.InvID = ?"),
-                                            {sourceInvId}));
-    if (!source.found())
-        return;
-    const std::optional<TCancellationDocument> other = Of(sourceInvId, cancellationInvId);
-    if (other && other->issued)
-        throw Error(CancelledMeanwhile.arg(source.text("InvCode"), other->InvCode));
-    throw Error(CancelledAlready.arg(source.text("InvCode")));
+    const std::optional<TLockedDocument> source = LockDocument(m_db, sourceInvId);
+    if (!source)
+        throw Error(SourceGone);
+    if (source->IsCancel) {
+        const std::optional<TCancellationDocument> other = Of(sourceInvId, cancellationInvId);
+        if (other && other->issued)
+            throw Error(CancelledMeanwhile.arg(source->InvCode, other->InvCode));
+        throw Error(CancelledAlready.arg(source->InvCode));
+    }
+    if (source->deliveryNote && source->FullyTransfer != 0)
+        throw Error(NoteTransformed);
+    ExecWrite(m_db, QStringLiteral("UPDATE INVOICES SET IsCancel = 1 WHERE InvID = ?"), {sourceInvId});
 }
 
 bool TCancellations::Withdraw(int sourceInvId, int deletedInvId)
 {
+    if (!LockDocument(m_db, sourceInvId))
+        return true;
     const std::optional<TCancellationDocument> other = Of(sourceInvId, deletedInvId);
     const bool stillCancelled = other && other->issued;
     m_db.exec(QStringLiteral("UPDATE INVOICES SET IsCancel = ? WHERE InvID = ?"), {stillCancelled, sourceInvId});

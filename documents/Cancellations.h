@@ -30,14 +30,17 @@ public:
     // one already, saved or issued, naming it.
     void RefuseSecond(int sourceInvId, const QString& sourceCode);
     // Marks the source cancelled by its cancellation, inside the issue's
-    // transaction. When another cancellation's issue marked it first, this
-    // one is refused (CancelledMeanwhile, naming that one): on PostgreSQL
-    // the mark's row lock makes a second issue wait for the first to end and
-    // then find its mark. A source that is gone is left so.
+    // transaction, deciding under the source's row lock (LockDocument): a
+    // second issue, a delete of the source or an invoice taking it waits for
+    // the first to end and then reads what it committed. Refused when the
+    // source is gone (SourceGone), when another cancellation's issue marked
+    // it first (CancelledMeanwhile, naming that one) and for a delivery note
+    // an issued invoice took (NoteTransformed).
     void MarkCancelledBy(int sourceInvId, int cancellationInvId);
     // Inside the delete of one of the source's cancellations: the source's
-    // mark as its other issued cancellations say. True when none is left:
-    // the source is no longer cancelled.
+    // mark as its other issued cancellations say, read under the source's
+    // row lock, so the mark of an issue that commits meanwhile is never
+    // written over. True when none is left: the source is no longer cancelled.
     bool Withdraw(int sourceInvId, int deletedInvId);
 
     static inline const QString CancelledBy = QStringLiteral(
@@ -50,6 +53,12 @@ public:
     // Marked cancelled without a cancellation that says by which.
     static inline const QString CancelledAlready =
         QStringLiteral("Το παραστατικό %1 έχει ήδη ακυρωθεί.\r\nΤο ακυρωτικό αυτό δεν εκδόθηκε.");
+    // The document the cancellation names was deleted after it was opened.
+    static inline const QString SourceGone = QStringLiteral(
+        "Το παραστατικό που ακυρώνει το ακυρωτικό αυτό έχει διαγραφεί.\r\nΤο ακυρωτικό αυτό δεν εκδόθηκε.");
+    // A delivery note an issued invoice took: the documents list's refusal too.
+    static inline const QString NoteTransformed =
+        QStringLiteral("Το παραστατικό έχει μετασχημαστεί\r\nκαι δεν μπορεί να ακυρωθεί!");
 
 private:
     Database& m_db;

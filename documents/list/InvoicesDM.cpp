@@ -1,6 +1,6 @@
 #include "documents/list/InvoicesDM.h"
 
-#include "documents/Cancellations.h"
+#include "documents/LockedDocument.h"
 #include "documents/TDocumentIssuer.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/DataChangedBus.h"
@@ -134,90 +134,121 @@ void TInvoicesDM::inDeleteTransaction(Work work)
     }
 }
 
-bool TInvoicesDM::DeleteInvoice(const TListedDocument& doc, const QDate& today)
+std::optional<TListedDocument> TInvoicesDM::lockedDocument(int invId)
 {
-    if (!ConfirmDelete())
-        return false;
+    if (!LockDocument(m_db, invId))
+        return std::nullopt;
+    std::optional<TListedDocument> doc = ReadListedDocument(m_db, invId);
+    if (doc && doc->cancellation())
+        LockDocument(m_db, *doc->InvIDS);
+    return doc;
+}
+
+void TInvoicesDM::refuseWhenCancelled(const TListedDocument& doc)
+{
+    if (doc.cancellation())
+        return;
+    const std::optional<TCancellationDocument> cancellation = TCancellations(m_db).Of(doc.InvID);
+    if (doc.IsCancel || (cancellation && cancellation->issued))
+        throw Error(DeleteCancelled.arg(doc.InvNum));
+    if (cancellation)
+        throw Error(DeleteCancellationSaved.arg(doc.InvNum).arg(cancellation->InvCode));
+}
+
+TInvoicesDM::TDeletion TInvoicesDM::deleteLocked(int invId, const QDate& today)
+{
+    TDeletion deletion;
+    deletion.doc = lockedDocument(invId);
+    if (!deletion.doc)
+        return deletion;
+    const TListedDocument& doc = *deletion.doc;
 
     if (!doc.issued()) {
         // Never issued: nothing was numbered or sent. A cancellation leaves
-        // its source's mark as the source's issued cancellations say, in the
-        // same transaction: it did not mark the source, another may have.
-        inDeleteTransaction([&] {
-            if (doc.cancellation())
-                TCancellations(m_db).Withdraw(*doc.InvIDS, doc.InvID);
-            deleteRow(doc.InvID);
-        });
-        BroadcastFormMessage(Msg::WM_REFRESH_INVOICES);
-        return true;
+        // its source's mark as the source's issued cancellations say: it did
+        // not mark the source, another may have.
+        if (doc.cancellation())
+            TCancellations(m_db).Withdraw(*doc.InvIDS, doc.InvID);
+        deleteRow(doc.InvID);
+        return deletion;
     }
 
     const auto [mark, cancelMark] = stagedMarks(doc.cancellation() ? *doc.InvIDS : doc.InvID);
     if (doc.cancellation() ? (!mark.isEmpty() && !cancelMark.isEmpty()) : !mark.isEmpty()) {
+        deletion.inMyData = true;
+        return deletion;
+    }
+    refuseWhenCancelled(doc);
+
+    deletion.ledger = doc.SrValMv != 0;
+    if (m_dm.CheckIfIManualSeries(doc.SeriesID)) {
+        // A manual number is the paper's: nothing is given back.
+        if (deletion.ledger)
+            deleteLedgerRows(doc);
+        deleteUnsentStaging(doc.InvID);
+        deleteRow(doc.InvID);
+        return deletion;
+    }
+    if (doc.InvSigned)
+        throw Error(DeleteSigned.arg(doc.InvNum));
+    if (doc.SrQtyMv == 0 && doc.SrValMv == 0 && doc.MyData_sendDoc == 0) {
+        // An offer or an order: its number is not given back.
+        deleteUnsentStaging(doc.InvID);
+        deleteRow(doc.InvID);
+        return deletion;
+    }
+    // The counter is locked before the last number is checked, so no
+    // workstation draws a number of the series while it is given back.
+    const int counting = doc.countingSeries();
+    const int counter =
+        m_db.scalar(QStringLiteral("SELECT SeriesNum FROM SERIES WHERE SeriesID = ?") + m_db.dialect().forUpdate(),
+                    {counting})
+            .toInt();
+    const int yearsLast =
+        m_db.scalar(QStringLiteral("SELECT MAX(InvNum) FROM INVOICES WHERE SeriesID = ? AND InvDate >= ? AND InvDate < ?"),
+                    {doc.SeriesID, QDate(today.year(), 1, 1), QDate(today.year() + 1, 1, 1)})
+            .toInt();
+    if (doc.InvNum != yearsLast || doc.InvNum != counter)
+        throw Error(DeleteNotLast.arg(doc.InvNum));
+    if (doc.cancellation())
+        restoreCancelled(*doc.InvIDS, doc.InvID);
+    m_db.exec(QStringLiteral("UPDATE SERIES SET SeriesNum = ? WHERE SeriesID = ?"), {counter - 1, counting});
+    if (deletion.ledger)
+        deleteLedgerRows(doc);
+    if (doc.TransferMode == 1) {
+        deletion.givesNotesBack = true;
+        deletion.notes = TDocumentIssuer(m_db).TransformedNotes(doc.InvID, doc.CustID);
+    }
+    deleteUnsentStaging(doc.InvID);
+    deleteRow(doc.InvID);
+    return deletion;
+}
+
+bool TInvoicesDM::DeleteInvoice(const TListedDocument& listed, const QDate& today)
+{
+    if (!ConfirmDelete())
+        return false;
+    TDeletion deletion;
+    inDeleteTransaction([&] { deletion = deleteLocked(listed.InvID, today); });
+    if (!deletion.doc) {
+        // Deleted meanwhile on another workstation: the list shows it gone.
+        BroadcastFormMessage(Msg::WM_REFRESH_INVOICES);
+        return false;
+    }
+    if (deletion.inMyData) {
         UserPrompt::current().inform(DeleteInMyData);
         return false;
     }
-    if (doc.IsCancel)
-        throw Error(DeleteCancelled.arg(doc.InvNum));
-
-    const bool ledger = doc.SrValMv != 0;
-    if (m_dm.CheckIfIManualSeries(doc.SeriesID)) {
-        // A manual number is the paper's: nothing is given back.
-        inDeleteTransaction([&] {
-            if (ledger)
-                deleteLedgerRows(doc);
-            deleteUnsentStaging(doc.InvID);
-            deleteRow(doc.InvID);
-        });
-    } else {
-        if (doc.InvSigned)
-            throw Error(DeleteSigned.arg(doc.InvNum));
-        if (doc.SrQtyMv == 0 && doc.SrValMv == 0 && doc.MyData_sendDoc == 0) {
-            // An offer or an order: its number is not given back.
-            inDeleteTransaction([&] {
-                deleteUnsentStaging(doc.InvID);
-                deleteRow(doc.InvID);
-            });
-            BroadcastFormMessage(Msg::WM_REFRESH_INVOICES);
-            return true;
-        }
-        TDocumentIssuer issuer(m_db);
-        QList<int> notes;
-        inDeleteTransaction([&] {
-            // The counter is locked first, so no workstation draws a number
-            // of the series while the last one is checked and given back.
-            const int counting = doc.countingSeries();
-            const int counter =
-                m_db.scalar(QStringLiteral("SELECT SeriesNum FROM SERIES WHERE SeriesID = ?") + m_db.dialect().forUpdate(),
-                            {counting})
-                    .toInt();
-            const int yearsLast =
-                m_db.scalar(QStringLiteral("SELECT MAX(InvNum) FROM INVOICES WHERE SeriesID = ? AND InvDate >= ? "
-                                           "AND InvDate < ?"),
-                            {doc.SeriesID, QDate(today.year(), 1, 1), QDate(today.year() + 1, 1, 1)})
-                    .toInt();
-            if (doc.InvNum != yearsLast || doc.InvNum != counter)
-                throw Error(DeleteNotLast.arg(doc.InvNum));
-            if (doc.cancellation())
-                restoreCancelled(*doc.InvIDS, doc.InvID);
-            m_db.exec(QStringLiteral("UPDATE SERIES SET SeriesNum = ? WHERE SeriesID = ?"), {counter - 1, counting});
-            if (ledger)
-                deleteLedgerRows(doc);
-            if (doc.TransferMode == 1)
-                notes = issuer.TransformedNotes(doc.InvID, doc.CustID);
-            deleteUnsentStaging(doc.InvID);
-            deleteRow(doc.InvID);
-        });
-        if (doc.TransferMode == 1) {
-            // The document is gone whatever happens to its notes now.
-            try {
-                issuer.RevertFullyTransfDa(notes, doc.InvID, doc.CustID);
-            } catch (const std::exception& e) {
-                UserPrompt::current().error(DeleteFailed.arg(errorClassName(e), errorText(e)));
-            }
+    const TListedDocument& doc = *deletion.doc;
+    if (deletion.givesNotesBack) {
+        // The document is gone whatever happens to its notes now.
+        try {
+            TDocumentIssuer(m_db).RevertFullyTransfDa(deletion.notes, doc.InvID, doc.CustID);
+        } catch (const std::exception& e) {
+            UserPrompt::current().error(DeleteFailed.arg(errorClassName(e), errorText(e)));
         }
     }
-    if (ledger)
+    if (deletion.ledger)
         BroadcastFormMessage(Msg::WM_REFRESH_TAKINGS);
     BroadcastFormMessage(Msg::WM_REFRESH_INVOICES);
     return true;

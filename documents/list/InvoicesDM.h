@@ -1,9 +1,11 @@
 #pragma once
 
+#include "documents/Cancellations.h"
 #include "documents/list/ListedDocument.h"
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace qv {
 
@@ -37,8 +39,12 @@ public:
 
     // "Διαγραφή", after the user confirmed it: true when the document was
     // deleted. An issued document goes only while it is the last number of
-    // its series this year; its number, ledger rows, staging and the marks
-    // it set go with it, in one transaction.
+    // its series this year and nothing stands on it (a cancellation, issued
+    // or only saved); its number, ledger rows, staging and the marks it set
+    // go with it, in one transaction. What it does is decided on the
+    // document read again there under its row lock, not on doc: another
+    // workstation may have issued, cancelled or deleted it while the
+    // question was on the screen.
     bool DeleteInvoice(const TListedDocument& doc, const QDate& today);
 
     // "Εισαγωγή Είσπραξης Παραστατικού": the text to show.
@@ -47,8 +53,7 @@ public:
     static inline const QString CancelThroughProvider = QStringLiteral(
         "Τα παραστατικά που αποστέλλονται μέσω παρόχου\r\nηλεκτρονικής τιμολόγησης δεν μπορούν να Ακυρωθούν.\r\n"
         "Πρέπει να δημιουργήσετε πιστωτικό.");
-    static inline const QString CancelTransformed =
-        QStringLiteral("Το παραστατικό έχει μετασχημαστεί\r\nκαι δεν μπορεί να ακυρωθεί!");
+    static inline const QString& CancelTransformed = TCancellations::NoteTransformed;
     static inline const QString CancelManual =
         QStringLiteral("Το παραστατικό ειναι χειρόγραφο δεν χρειάζεται να ακυρωθεί.");
     static inline const QString CancelReceiptSameDay =
@@ -63,6 +68,10 @@ public:
     static inline const QString DeleteCancelled = QStringLiteral(
         "Το παραστατικό %1 δεν μπορεί να διαγραφεί.\r\n\r\nΥπάρχει καταχωρημένο ακυρωτικό παραστατικό.\r\n\r\n"
         "Πρέπει να διαγραφεί πρώτα το ακυρωτικό.");
+    // A cancellation saved but not issued names the document (its code).
+    static inline const QString DeleteCancellationSaved = QStringLiteral(
+        "Το παραστατικό %1 δεν μπορεί να διαγραφεί.\r\n\r\nΥπάρχει το ακυρωτικό %2, αποθηκευμένο αλλά μη "
+        "εκδοθέν.\r\n\r\nΠρέπει να διαγραφεί πρώτα το ακυρωτικό.");
     static inline const QString DeleteSigned =
         QStringLiteral("Το παραστατικό %1 δεν μπορεί να διαγραφεί.\r\n\r\nΈχει περάσει από φορολογικό μηχανισμό.");
     static inline const QString DeleteNotLast =
@@ -73,6 +82,24 @@ public:
         QStringLiteral("΄Παρακαλώ ελέγξτε το αρχείο καταγραφής (Takings_Logs) για λάθη!");
 
 private:
+    // What the delete's transaction did: the document as it read it (nothing
+    // when it was gone), whether it stopped at the document's MARK, and the
+    // delivery notes to give back after the commit.
+    struct TDeletion {
+        std::optional<TListedDocument> doc;
+        bool inMyData = false;
+        bool ledger = false;
+        bool givesNotesBack = false;
+        QList<int> notes;
+    };
+    // The delete's work inside its transaction, on the document read under its row lock.
+    TDeletion deleteLocked(int invId, const QDate& today);
+    // The document read under its row lock (and the source of a cancellation
+    // under its own, before the series' counter, as the issue of a
+    // cancellation takes them).
+    std::optional<TListedDocument> lockedDocument(int invId);
+    // Refuses a document that is cancelled or that a cancellation names.
+    void refuseWhenCancelled(const TListedDocument& doc);
     // The MARK and cancellation MARK of a document's staging header.
     std::pair<QString, QString> stagedMarks(int invId);
     // The delete's statements, inside its transaction.

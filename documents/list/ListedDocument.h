@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/LockedDocument.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -48,7 +50,7 @@ struct TListedDocument {
     std::optional<int> Cashier_ReceiptNum;
 
     static constexpr int CancellationSaleMv = 160;
-    static constexpr int DeliveryNoteTypeId = 28;
+    static constexpr int DeliveryNoteTypeId = TLockedDocument::DeliveryNoteTypeId;
 
     bool issued() const { return InvNum > 0; }
     // A cancellation document (of a cancelling series, naming what it cancels).

@@ -1,11 +1,15 @@
 #include "tests/support/RecordingUserPrompt.h"
 
+#include <utility>
+
 namespace qv::test {
 
 PromptButton RecordingUserPrompt::ask(const QString& text, PromptKind kind, const QList<PromptButton>& buttons,
                                       int autoCloseMs, PromptButton defaultButton)
 {
     m_shown.append({text, kind, buttons, autoCloseMs, defaultButton});
+    if (const std::function<void()> work = std::exchange(m_whileAsked, nullptr))
+        work();
     if (!m_answers.isEmpty())
         return m_answers.dequeue();
     if (defaultButton != PromptButton::None && buttons.contains(defaultButton))

@@ -33,13 +33,22 @@ public:
                      int autoCloseMs = 0, PromptButton defaultButton = PromptButton::None) override;
 
     void answer(PromptButton b) { m_answers.enqueue(b); }
+    // Runs work when the next box is shown, before it is answered: what
+    // another workstation does while a question stands on the screen.
+    void whileAsked(std::function<void()> work) { m_whileAsked = std::move(work); }
     const QList<Shown>& shown() const { return m_shown; }
     QStringList texts() const;
-    void clear() { m_shown.clear(); m_answers.clear(); }
+    void clear()
+    {
+        m_shown.clear();
+        m_answers.clear();
+        m_whileAsked = nullptr;
+    }
 
 private:
     QList<Shown> m_shown;
     QQueue<PromptButton> m_answers;
+    std::function<void()> m_whileAsked;
     ScopedUserPrompt m_scope;
 };
 

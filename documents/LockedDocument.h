@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace qv {
+
+class Database;
+
+// What a check made again where a document is acted on (its delete, the issue
+// of its cancellation, the issue of an invoice made from it) reads of it, with
+// its row locked until the caller's transaction ends: another workstation's
+// issue or delete that touches it waits for this one to end, and this one
+// reads what the other committed. On SQLite the transaction's write lock keeps
+// every other writer out already.
+struct TLockedDocument {
+    static constexpr int DeliveryNoteTypeId = 28; // the myDATA type of a delivery note (9.3)
+
+    int InvID = 0;
+    QString InvCode; // series code and number: "ΔΑΠ-3", "ΑΤΙΠ-0" while it is only saved
+    bool IsCancel = false;
+    int FullyTransfer = 0;
+    bool deliveryNote = false; // its myDATA type, or its series', is the delivery note's
+};
+
+// Locks the document's row inside the caller's transaction and reads it;
+// nothing when the document is gone.
+std::optional<TLockedDocument> LockDocument(Database& db, int invId);
+
+} // namespace qv
