@@ -1,6 +1,7 @@
 #include "documents/TDocumentIssuer.h"
 
-#include "shell/db/StoredValues.h"
+#include "documents/LockedDocument.h"
+#include "documents/TDocumentOpening.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
 #include "shell/core/LogCategories.h"
@@ -8,10 +9,12 @@
 #include "shell/db/Database.h"
 #include "shell/db/ExecWrite.h"
 #include "shell/db/Numbering.h"
+#include "shell/db/StoredValues.h"
 #include "shell/db/Transaction.h"
 #include "shell/db/TypedRows.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace qv {
 
@@ -311,15 +314,21 @@ void setFullyTransfer(Database& db, const QList<int>& notes, int custId, int fro
 
 void TDocumentIssuer::UpdateFullyTransfDa(int invId, int custId)
 {
-    const QList<int> found = TransformedNotes(invId, custId);
-    if (found.isEmpty()) {
+    QList<int> notes = TransformedNotes(invId, custId);
+    if (notes.isEmpty()) {
         logQuietly(TransformedNotesSql + QStringLiteral(" INVID: %1, CustID: %2").arg(invId).arg(custId),
                    LogCategory::UpdateFullyTransfer);
         throw Error(NotesNotFound);
     }
-    for (int id : found) {
-        // A note is taken once: one that another issue took meanwhile (its row
-        // locked until that issue ended) is not taken again.
+    // Locked in one order, so two issues taking some of the same notes never
+    // hold one each while waiting for the other's.
+    std::sort(notes.begin(), notes.end());
+    for (int id : notes) {
+        // A note is taken once, and never once it is cancelled: decided under
+        // its row lock, so an issue of its cancellation or another invoice
+        // taking it meanwhile has ended and is read here.
+        if (const std::optional<TLockedDocument> note = LockDocument(m_db, id); note && note->IsCancel)
+            throw Error(TDocumentOpening::TransformCancelled.arg(note->InvCode));
         if (ExecWrite(m_db,
                       QStringLiteral("UPDATE INVOICES SET FullyTransfer = 1 WHERE InvID = ? AND CustID = ? "
                                      "AND COALESCE(FullyTransfer, 0) = 0"),

@@ -101,8 +101,10 @@ public:
     // Marks the delivery notes that a transformed document was built from as
     // fully transformed, inside the caller's transaction (the document's
     // issue), so that they are taken exactly when it is issued. Raises
-    // NotesNotFound (logged) when it finds none, and NoteTransformedAlready
-    // when another document took one of them meanwhile.
+    // NotesNotFound (logged) when it finds none, NoteTransformedAlready when
+    // another document took one of them meanwhile and the opening's
+    // TransformCancelled when one was cancelled meanwhile, each decided under
+    // the note's row lock.
     void UpdateFullyTransfDa(int invId, int custId);
     // The delivery notes of the customer that the document was built from:
     // those its lines name (when it is issued) and those whose MARK it correlates.
