@@ -8,12 +8,6 @@
 
 namespace qv {
 
-namespace {
-
-constexpr int kCancellationSaleMv = 160;
-
-} // namespace
-
 std::optional<TCancellationDocument> TCancellations::Of(int sourceInvId, int except)
 {
     // Found through the documents that name a source (IX_INVOICES_InvIDS).
@@ -23,7 +17,7 @@ std::optional<TCancellationDocument> TCancellations::Of(int sourceInvId, int exc
                        "WHERE c.InvIDS = ? AND s.SrSaleMv = ? AND c.InvID <> ? "
                        "ORDER BY CASE WHEN COALESCE(c.InvNum, 0) > 0 THEN 0 ELSE 1 END, c.InvID")
             + m_db.dialect().limit(1),
-        {sourceInvId, kCancellationSaleMv, except}));
+        {sourceInvId, TLockedDocument::CancellationSaleMv, except}));
     if (!r.found())
         return std::nullopt;
     return TCancellationDocument{r.integer("InvID"), r.text("InvCode"), r.integer("InvNum") > 0};

@@ -16,16 +16,21 @@ std::optional<TLockedDocument> LockDocument(Database& db, int invId)
         return std::nullopt;
     const DbRow r = FirstRow(db.exec(
         QStringLiteral("SELECT s.SeriesCode || '-' || CAST(COALESCE(i.InvNum, 0) AS VARCHAR(12)) AS InvCode, "
-                       "i.IsCancel, i.FullyTransfer, "
+                       "COALESCE(i.InvNum, 0) AS InvNum, i.IsCancel, i.FullyTransfer, i.InvIDS, s.SrSaleMv, "
                        "COALESCE(i.MyData_invoiceTypeID, s.MyData_invoiceTypeID) AS TypeID "
                        "FROM INVOICES i JOIN SERIES s ON s.SeriesID = i.SeriesID WHERE i.InvID = ?"),
         {invId}));
     TLockedDocument d;
     d.InvID = invId;
     d.InvCode = r.text("InvCode");
+    d.InvNum = r.integer("InvNum");
     d.IsCancel = r.flag("IsCancel");
     d.FullyTransfer = r.integer("FullyTransfer");
-    d.deliveryNote = r.integer("TypeID") == TLockedDocument::DeliveryNoteTypeId;
+    const int saleMv = r.integer("SrSaleMv");
+    d.deliveryNote = r.integer("TypeID") == TLockedDocument::DeliveryNoteTypeId
+                     || saleMv == TLockedDocument::DeliveryNoteSaleMv
+                     || saleMv == TLockedDocument::RetailDeliveryNoteSaleMv;
+    d.cancellation = saleMv == TLockedDocument::CancellationSaleMv && !r.isNull("InvIDS");
     return d;
 }
 

@@ -15,12 +15,22 @@ class Database;
 // every other writer out already.
 struct TLockedDocument {
     static constexpr int DeliveryNoteTypeId = 28; // the myDATA type of a delivery note (9.3)
+    static constexpr int DeliveryNoteSaleMv = 110;
+    static constexpr int RetailDeliveryNoteSaleMv = 210;
+    static constexpr int CancellationSaleMv = 160;
 
     int InvID = 0;
     QString InvCode; // series code and number: "ΔΑΠ-3", "ΑΤΙΠ-0" while it is only saved
+    int InvNum = 0;  // 0 while it is only saved
     bool IsCancel = false;
     int FullyTransfer = 0;
-    bool deliveryNote = false; // its myDATA type, or its series', is the delivery note's
+    // A delivery note: its myDATA type, or its series', is the delivery
+    // note's, or its series is one of delivery notes (also one that has no
+    // myDATA type yet, as before the goods-movement series were marked).
+    bool deliveryNote = false;
+    bool cancellation = false; // a document of a cancelling series that names its source
+
+    bool issued() const { return InvNum > 0; }
 };
 
 // Locks the document's row inside the caller's transaction and reads it;

@@ -1,7 +1,9 @@
 #include "documents/TDmNewInv.h"
 
 #include "documents/Cancellations.h"
+#include "documents/DeleteRefusals.h"
 #include "documents/IDocumentLookups.h"
+#include "documents/LockedDocument.h"
 #include "documents/TDmNewInvSupport.h"
 #include "shell/core/Clock.h"
 #include "shell/core/DateTexts.h"
@@ -124,7 +126,17 @@ void TDmNewInv::pDeleteInvo()
     if (!m_stored.header)
         return;
     const int invId = m_stored.header->InvID;
-    inTransaction([&] { m_repo.Delete(invId); });
+    inTransaction([&] {
+        // Decided on the document as stored now, under its row lock: another
+        // workstation may have issued, cancelled or invoiced it since this
+        // editor read it. One gone meanwhile is the delete's reconcile error.
+        if (const std::optional<TLockedDocument> now = LockDocument(m_db, invId)) {
+            TDeleteRefusals refusals(m_db);
+            refusals.RefuseWhenStoodOn(*now);
+            refusals.RefuseIssued(*now);
+        }
+        m_repo.Delete(invId);
+    });
     m_doc.resetDocument();
     m_stored = TStoredDocument{};
 }

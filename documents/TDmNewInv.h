@@ -64,6 +64,10 @@ public:
     void applyInvoicesUpdates();
     // Number 0 and the time of saving, before the first save.
     void AddZeroInvNumAndDate();
+    // The editor's delete of the stored document with its lines, charge rows
+    // and marks, in one transaction. Decided there on the document read under
+    // its row lock: one issued since it was read, or one something stands on
+    // (TDeleteRefusals, the documents list's own refusals), is refused.
     void pDeleteInvo();
     bool AddPOSCorrelatedToDB(int aInvID, qint64 aMark);
     void DeleteNotPostedPOSCorrelated(int aInvID, qint64 aMark);

@@ -1,5 +1,6 @@
 #include "documents/list/InvoicesDM.h"
 
+#include "documents/DeleteRefusals.h"
 #include "documents/LockedDocument.h"
 #include "documents/TDocumentIssuer.h"
 #include "shell/app/TDmMain.h"
@@ -134,34 +135,20 @@ void TInvoicesDM::inDeleteTransaction(Work work)
     }
 }
 
-std::optional<TListedDocument> TInvoicesDM::lockedDocument(int invId)
-{
-    if (!LockDocument(m_db, invId))
-        return std::nullopt;
-    std::optional<TListedDocument> doc = ReadListedDocument(m_db, invId);
-    if (doc && doc->cancellation())
-        LockDocument(m_db, *doc->InvIDS);
-    return doc;
-}
-
-void TInvoicesDM::refuseWhenCancelled(const TListedDocument& doc)
-{
-    if (doc.cancellation())
-        return;
-    const std::optional<TCancellationDocument> cancellation = TCancellations(m_db).Of(doc.InvID);
-    if (doc.IsCancel || (cancellation && cancellation->issued))
-        throw Error(DeleteCancelled.arg(doc.InvNum));
-    if (cancellation)
-        throw Error(DeleteCancellationSaved.arg(doc.InvNum).arg(cancellation->InvCode));
-}
-
 TInvoicesDM::TDeletion TInvoicesDM::deleteLocked(int invId, const QDate& today)
 {
     TDeletion deletion;
-    deletion.doc = lockedDocument(invId);
+    const std::optional<TLockedDocument> locked = LockDocument(m_db, invId);
+    if (!locked)
+        return deletion;
+    deletion.doc = ReadListedDocument(m_db, invId);
     if (!deletion.doc)
         return deletion;
     const TListedDocument& doc = *deletion.doc;
+    // A cancellation's source is locked before the series' counter, as the
+    // issue of a cancellation takes them.
+    if (doc.cancellation())
+        LockDocument(m_db, *doc.InvIDS);
 
     if (!doc.issued()) {
         // Never issued: nothing was numbered or sent. A cancellation leaves
@@ -178,7 +165,7 @@ TInvoicesDM::TDeletion TInvoicesDM::deleteLocked(int invId, const QDate& today)
         deletion.inMyData = true;
         return deletion;
     }
-    refuseWhenCancelled(doc);
+    TDeleteRefusals(m_db).RefuseWhenStoodOn(*locked);
 
     deletion.ledger = doc.SrValMv != 0;
     if (m_dm.CheckIfIManualSeries(doc.SeriesID)) {

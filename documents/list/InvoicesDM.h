@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/Cancellations.h"
+#include "documents/DeleteRefusals.h"
 #include "documents/list/ListedDocument.h"
 
 #include <QList>
@@ -39,12 +40,13 @@ public:
 
     // "Διαγραφή", after the user confirmed it: true when the document was
     // deleted. An issued document goes only while it is the last number of
-    // its series this year and nothing stands on it (a cancellation, issued
-    // or only saved); its number, ledger rows, staging and the marks it set
-    // go with it, in one transaction. What it does is decided on the
-    // document read again there under its row lock, not on doc: another
-    // workstation may have issued, cancelled or deleted it while the
-    // question was on the screen.
+    // its series this year and nothing stands on it (TDeleteRefusals: a
+    // cancellation, issued or only saved; for a delivery note, an invoice
+    // made from it, issued or only saved); its number, ledger rows, staging
+    // and the marks it set go with it, in one transaction. What it does is
+    // decided on the document read again there under its row lock, not on
+    // doc: another workstation may have issued, cancelled, invoiced or
+    // deleted it while the question was on the screen.
     bool DeleteInvoice(const TListedDocument& doc, const QDate& today);
 
     // "Εισαγωγή Είσπραξης Παραστατικού": the text to show.
@@ -65,13 +67,11 @@ public:
     static inline const QString AcmdnExists = QStringLiteral("Έχετε ήδη δημιουργήσει το παραστατκό φόρου ");
     static inline const QString DeleteInMyData =
         QStringLiteral("Το παραστατικό δεν μπορεί να διαγραφεί.\r\nΈχει ήδη ενημερωθεί το myDATA.");
-    static inline const QString DeleteCancelled = QStringLiteral(
-        "Το παραστατικό %1 δεν μπορεί να διαγραφεί.\r\n\r\nΥπάρχει καταχωρημένο ακυρωτικό παραστατικό.\r\n\r\n"
-        "Πρέπει να διαγραφεί πρώτα το ακυρωτικό.");
-    // A cancellation saved but not issued names the document (its code).
-    static inline const QString DeleteCancellationSaved = QStringLiteral(
-        "Το παραστατικό %1 δεν μπορεί να διαγραφεί.\r\n\r\nΥπάρχει το ακυρωτικό %2, αποθηκευμένο αλλά μη "
-        "εκδοθέν.\r\n\r\nΠρέπει να διαγραφεί πρώτα το ακυρωτικό.");
+    // What stands on the document (TDeleteRefusals, shared with the editor's delete).
+    static inline const QString& DeleteCancelled = TDeleteRefusals::Cancelled;
+    static inline const QString& DeleteCancellationSaved = TDeleteRefusals::CancellationSaved;
+    static inline const QString& DeleteNoteInvoiced = TDeleteRefusals::NoteInvoiced;
+    static inline const QString& DeleteNoteInvoiceSaved = TDeleteRefusals::NoteInvoiceSaved;
     static inline const QString DeleteSigned =
         QStringLiteral("Το παραστατικό %1 δεν μπορεί να διαγραφεί.\r\n\r\nΈχει περάσει από φορολογικό μηχανισμό.");
     static inline const QString DeleteNotLast =
@@ -94,12 +94,6 @@ private:
     };
     // The delete's work inside its transaction, on the document read under its row lock.
     TDeletion deleteLocked(int invId, const QDate& today);
-    // The document read under its row lock (and the source of a cancellation
-    // under its own, before the series' counter, as the issue of a
-    // cancellation takes them).
-    std::optional<TListedDocument> lockedDocument(int invId);
-    // Refuses a document that is cancelled or that a cancellation names.
-    void refuseWhenCancelled(const TListedDocument& doc);
     // The MARK and cancellation MARK of a document's staging header.
     std::pair<QString, QString> stagedMarks(int invId);
     // The delete's statements, inside its transaction.

@@ -49,7 +49,7 @@ struct TListedDocument {
     std::optional<int> Cashier_ZetaNum;
     std::optional<int> Cashier_ReceiptNum;
 
-    static constexpr int CancellationSaleMv = 160;
+    static constexpr int CancellationSaleMv = TLockedDocument::CancellationSaleMv;
     static constexpr int DeliveryNoteTypeId = TLockedDocument::DeliveryNoteTypeId;
 
     bool issued() const { return InvNum > 0; }

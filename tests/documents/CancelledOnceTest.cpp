@@ -42,14 +42,6 @@ protected:
         saveDocument(other.dm());
         save();
     }
-    bool exists(int invId) { return count(QStringLiteral("INVOICES"), QStringLiteral("InvID = ?"), {invId}) == 1; }
-    // "Διαγραφή" on the document in the list, "Ναι" to its question.
-    void deleteFromList(TfrInvoices& list, int invId)
-    {
-        prompt.answer(PromptButton::Yes);
-        select(list, invId);
-        list.deleteAction()->trigger();
-    }
 };
 
 // "Ακύρωση παραστατικού" on an invoice whose cancellation waits unissued

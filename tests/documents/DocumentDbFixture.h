@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/TDmNewInv.h"
+#include "documents/TTranformDocsService.h"
 #include "tests/documents/CompanyDocumentsFixture.h"
 
 namespace qv::test {
@@ -113,6 +114,27 @@ protected:
                     {name, myDataType, category ? QVariant(*category) : QVariant(), vatCat, value, method, type,
                      reduces})
             .toInt();
+    }
+
+    // The invoice of the series the delivery notes' window opens for the
+    // notes chosen there, saved.
+    static void saveInvoiceFromNotes(TDmNewInv& module, const QList<int>& notes, int seriesId = kInvoice)
+    {
+        TTranformDocsService& service = TTranformDocsService::GetInstance();
+        service.ClearFields();
+        for (int note : notes)
+            service.AddIdToList(note);
+        module.pTransformDaToInvo(seriesId, tInvCmd::cmtransDaToInvo);
+        service.ClearFields();
+        saveDocument(module);
+    }
+    // The document's series code and number, as refusals name it: "ΤΙΠ-3".
+    QString codeOf(int invId)
+    {
+        return value(QStringLiteral("SELECT s.SeriesCode || '-' || CAST(i.InvNum AS VARCHAR(12)) FROM INVOICES i "
+                                    "JOIN SERIES s ON s.SeriesID = i.SeriesID WHERE i.InvID = ?"),
+                     {invId})
+            .toString();
     }
 
     int count(const QString& table, const QString& where = QStringLiteral("1 = 1"), const QVariantList& values = {})

@@ -4,6 +4,7 @@
 #include "shell/core/AppHome.h"
 #include "tests/documents/EditorWindowFixture.h"
 
+#include <QAction>
 #include <functional>
 #include <memory>
 
@@ -60,6 +61,15 @@ protected:
             }
         ADD_FAILURE() << "document " << invId << " is not listed";
     }
+
+    // "Διαγραφή" on the document in the list, "Ναι" to its question.
+    void deleteFromList(TfrInvoices& list, int invId)
+    {
+        prompt.answer(PromptButton::Yes);
+        select(list, invId);
+        list.deleteAction()->trigger();
+    }
+    bool exists(int invId) { return count(QStringLiteral("INVOICES"), QStringLiteral("InvID = ?"), {invId}) == 1; }
 
     std::function<void(TfrNewInv&)> inEditor;
     int editorsOpened = 0;

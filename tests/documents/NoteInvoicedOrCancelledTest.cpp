@@ -5,7 +5,6 @@
 // two workstations at the same moment on PostgreSQL.
 #include "documents/Cancellations.h"
 #include "documents/TDocumentOpening.h"
-#include "documents/TTranformDocsService.h"
 #include "tests/documents/PrintFixture.h"
 #include "tests/documents/SecondWorkstation.h"
 #include "tests/support/ErrorOf.h"
@@ -33,15 +32,7 @@ protected:
         return note;
     }
     // The note's invoice as the delivery notes' window opens it, saved.
-    static void saveInvoiceFrom(TDmNewInv& module, int note)
-    {
-        TTranformDocsService& service = TTranformDocsService::GetInstance();
-        service.ClearFields();
-        service.AddIdToList(note);
-        module.pTransformDaToInvo(kInvoice, tInvCmd::cmtransDaToInvo);
-        service.ClearFields();
-        saveDocument(module);
-    }
+    static void saveInvoiceFrom(TDmNewInv& module, int note) { saveInvoiceFromNotes(module, {note}); }
     // The note's cancellation as the list opens it, saved.
     static void saveCancellationOf(TDmNewInv& module, int note)
     {
@@ -59,14 +50,6 @@ protected:
     {
         return value(QStringLiteral("SELECT InvNum FROM INVOICES WHERE InvID = ?"), {invId}).toInt();
     }
-    QString code(int invId)
-    {
-        return value(QStringLiteral("SELECT s.SeriesCode || '-' || CAST(i.InvNum AS VARCHAR(12)) FROM INVOICES i "
-                                    "JOIN SERIES s ON s.SeriesID = i.SeriesID WHERE i.InvID = ?"),
-                     {invId})
-            .toString();
-    }
-
     // Which of the two documents made from the note is issued first; the
     // other's issue is refused.
     struct Case {
@@ -80,7 +63,8 @@ protected:
     };
     QString refusal(const Case& c, int note)
     {
-        return c.invoiceFirst ? TCancellations::NoteTransformed : TDocumentOpening::TransformCancelled.arg(code(note));
+        return c.invoiceFirst ? TCancellations::NoteTransformed
+                              : TDocumentOpening::TransformCancelled.arg(codeOf(note));
     }
 
     qint64 nextMark = 400001000000201;
