@@ -27,9 +27,7 @@ std::optional<TLockedDocument> LockDocument(Database& db, int invId)
     d.IsCancel = r.flag("IsCancel");
     d.FullyTransfer = r.integer("FullyTransfer");
     const int saleMv = r.integer("SrSaleMv");
-    d.deliveryNote = r.integer("TypeID") == TLockedDocument::DeliveryNoteTypeId
-                     || saleMv == TLockedDocument::DeliveryNoteSaleMv
-                     || saleMv == TLockedDocument::RetailDeliveryNoteSaleMv;
+    d.deliveryNote = TLockedDocument::IsDeliveryNote(r.integer("TypeID"), saleMv);
     d.cancellation = saleMv == TLockedDocument::CancellationSaleMv && !r.isNull("InvIDS");
     return d;
 }

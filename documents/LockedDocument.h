@@ -31,6 +31,12 @@ struct TLockedDocument {
     bool cancellation = false; // a document of a cancelling series that names its source
 
     bool issued() const { return InvNum > 0; }
+    // A delivery note by its myDATA type (its own, else its series') or its
+    // series' kind of sale, as deliveryNote is read.
+    static bool IsDeliveryNote(int typeId, int saleMv)
+    {
+        return typeId == DeliveryNoteTypeId || saleMv == DeliveryNoteSaleMv || saleMv == RetailDeliveryNoteSaleMv;
+    }
 };
 
 // Locks the document's row inside the caller's transaction and reads it;

@@ -46,7 +46,9 @@ bool TInvoicesDM::CheckCancel(const TListedDocument& doc, const QDate& today)
     const bool deliveryNote = doc.MyData_invoiceTypeID == TListedDocument::DeliveryNoteTypeId;
     if (IsSendedToParoxos(doc) && MustSendToParoxos(doc) && !deliveryNote)
         throw Error(CancelThroughProvider);
-    if (deliveryNote && doc.FullyTransfer != 0)
+    // Also a note of a delivery series without myDATA type (before the series
+    // was marked for goods movement): its cancellation's issue refuses it.
+    if (TLockedDocument::IsDeliveryNote(doc.MyData_invoiceTypeID, doc.SrSaleMv) && doc.FullyTransfer != 0)
         throw Error(CancelTransformed);
     if (m_dm.CheckIfIManualSeriesFromInvId(doc.InvID) && !m_dm.checkIfMarkExists(doc.InvID)) {
         UserPrompt::current().inform(CancelManual);

@@ -7,6 +7,7 @@
 // gone; an offer made into an invoice still goes. Both engines; on PostgreSQL
 // also with the other workstation's work under way when "Ναι" is answered.
 #include "documents/DeleteRefusals.h"
+#include "documents/list/InvoicesDM.h"
 #include "shell/core/StandardQuestions.h"
 #include "tests/documents/ListAndEditorFixture.h"
 #include "tests/documents/SecondWorkstation.h"
@@ -230,6 +231,12 @@ TEST_P(NothingStandsOnIt, TheListKeepsADeliveryNoteAnInvoiceWasMadeFrom)
             EXPECT_EQ(prompt.texts(), (QStringList{StandardQuestions::ConfirmDelete,
                                                    refusal.arg(number(source)).arg(codeOf(invoice))}));
             EXPECT_TRUE(exists(source));
+            // Nor does the list open a cancellation of a note an issued invoice took.
+            if (c.issued)
+                EXPECT_EQ(errorOf([&] {
+                              TInvoicesDM(db(), *main).CheckCancel(*ReadListedDocument(db(), source), QDate(2024, 5, 10));
+                          }),
+                          TInvoicesDM::CancelTransformed);
 
             // Once the invoice is deleted (and has given the note back), the note goes.
             prompt.clear();
