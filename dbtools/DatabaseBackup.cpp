@@ -20,6 +20,8 @@ void checkStaged(DatabaseArchive& archive, const ConnectionSettings& settings)
     archive.verify(staged);
     if (!staged.tableExists(QStringLiteral("SERIES")) || !staged.tableExists(QStringLiteral("DBVersion")))
         throw Error(TDatabaseBackup::NotACompany);
+    if (TSchemaUpgrade(staged).newerThanProgram())
+        throw Error(TDatabaseBackup::NewerBackup);
     const QList<TDbUpdateCommand> commands = ReadDbUpdateFile(InstallDbUpdateFile(), staged.engine());
     if (!TSchemaUpgrade(staged).applyCommands(commands))
         throw Error(TDatabaseBackup::UpgradeFailed);

@@ -28,6 +28,11 @@ public:
     static inline const QString UpgradeFailed =
         QStringLiteral("Η βάση δεδομένων του αντιγράφου δεν ήταν δυνατό να αναβαθμιστεί.\r\n"
                        "Η βάση δεδομένων δεν άλλαξε.");
+    // A backup of a company a newer program upgraded: this program would
+    // write rows its schema no longer reads the same way.
+    static inline const QString NewerBackup =
+        QStringLiteral("Το αντίγραφο ασφαλείας προέρχεται από νεότερη έκδοση του προγράμματος.\r\n"
+                       "Ενημερώστε το πρόγραμμα πριν το επαναφέρετε.\r\nΗ βάση δεδομένων δεν άλλαξε.");
 
 private:
     Database& m_company;

@@ -92,6 +92,13 @@ QList<TDbUpdateCommand> ReadDbUpdateFile(const QString& path, Engine engine) { r
 
 QList<TDbUpdateCommand> ShippedDbUpdates(Engine engine) { return parse(readAll(ShippedFile), engine); }
 
+int ProgramSchemaVersion()
+{
+    // Both engines' commands carry the same numbers.
+    static const int version = highestCommand(ShippedDbUpdates(Engine::SQLite));
+    return version;
+}
+
 QString InstallDbUpdateFile()
 {
     const QString target = AppHome::filePath(QStringLiteral("dbupd.xml"));
@@ -145,6 +152,11 @@ bool VersionRunsUpgrades(const QList<int>& version)
 int TSchemaUpgrade::currentVersion()
 {
     return m_db.scalar(QStringLiteral("SELECT VersionId FROM DBVersion")).toInt();
+}
+
+bool TSchemaUpgrade::newerThanProgram()
+{
+    return m_db.tableExists(QStringLiteral("DBVersion")) && currentVersion() > ProgramSchemaVersion();
 }
 
 void TSchemaUpgrade::ApplyDbUpdates(int clientRole)

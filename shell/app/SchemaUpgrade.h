@@ -24,6 +24,8 @@ QList<TDbUpdateCommand> ReadDbUpdateFile(const QString& path, Engine engine);
 
 // The commands this version of the program carries.
 QList<TDbUpdateCommand> ShippedDbUpdates(Engine engine);
+// The number of the last of them: the newest schema this program knows.
+int ProgramSchemaVersion();
 
 // The upgrade file of the home folder, refreshed from the one this version of
 // the program carries when it is missing or knows fewer commands.
@@ -42,6 +44,12 @@ public:
 
     void ApplyDbUpdates(int clientRole);
     int currentVersion();
+    // True when a newer program upgraded the database: its version is past
+    // the last command this program carries, so this program does not know
+    // what the schema asks of the rows it writes. The upgrade file of the
+    // home folder does not count: another version of the program may have
+    // left it there.
+    bool newerThanProgram();
     // Runs the commands above the database's version in order; false when one
     // failed (shown, and the rest not run).
     bool applyCommands(const QList<TDbUpdateCommand>& commands);
@@ -50,6 +58,10 @@ public:
     static inline const QString NoUpgradeFile =
         QStringLiteral("Δεν βρέθηκε το αρχείο αναβάθμισης\r\nτης βάσης δεδομένων!");
     static inline const QString NoCommands = QStringLiteral("Υπάρχει προβλήμα με τις εγγραφές της αναβάθμισης.");
+    static inline const QString NewerDatabase =
+        QStringLiteral("Η βάση δεδομένων έχει αναβαθμιστεί από νεότερη έκδοση του προγράμματος.\r\n"
+                       "Ενημερώστε το πρόγραμμα αυτού του σταθμού εργασίας στη νεότερη έκδοση.\r\n"
+                       "Το πρόγραμμα θα τερματιστεί.");
 
 private:
     Database& m_db;

@@ -37,7 +37,7 @@ TDmMain::~TDmMain() = default;
 
 bool TDmMain::DataModuleCreate()
 {
-    if (!createTablesWhenMissing())
+    if (!createTablesWhenMissing() || refuseNewerSchema())
         return false;
     try {
         SetUpWorkstationRow();
@@ -86,6 +86,21 @@ bool TDmMain::createTablesWhenMissing()
         // The script ran in one transaction and left nothing behind.
         UserPrompt::current().error(errorText(e));
         return false;
+    }
+    return true;
+}
+
+bool TDmMain::refuseNewerSchema()
+{
+    // Before anything is written: this program would write rows as its own
+    // schema has them (a ledger row without the document's key, say), which
+    // the newer program's schema may read otherwise.
+    try {
+        if (!TSchemaUpgrade(m_db).newerThanProgram())
+            return false;
+        UserPrompt::current().error(TSchemaUpgrade::NewerDatabase);
+    } catch (const std::exception& e) {
+        UserPrompt::current().error(errorText(e));
     }
     return true;
 }

@@ -29,7 +29,8 @@ public:
     TDmMain& operator=(const TDmMain&) = delete;
 
     // The start-up work: tables, workstation row, upgrade, provider login.
-    // False when the program must end (tables missing and not created); the
+    // False when the program must end (tables missing and not created, or a
+    // database a newer program upgraded: TSchemaUpgrade::NewerDatabase); the
     // user has been told why. A failure of the workstation row or the upgrade
     // is shown and start-up goes on.
     bool DataModuleCreate();
@@ -92,6 +93,7 @@ public:
 
 private:
     bool createTablesWhenMissing();
+    bool refuseNewerSchema();
     std::optional<DbRow> findWorkstationRow();
     void loginToProvider();
 

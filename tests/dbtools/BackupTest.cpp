@@ -2,6 +2,7 @@
 #include "dbtools/DatabaseArchive.h"
 #include "dbtools/DatabaseBackup.h"
 #include "dbtools/TBackupSql.h"
+#include "shell/app/SchemaUpgrade.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
 #include "shell/core/LogCategories.h"
@@ -136,6 +137,23 @@ TEST_P(BackupTest, ARestoredOlderBackupIsBroughtToThisVersionsSchema)
     TDatabaseBackup(db()).restore(file);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT VersionId FROM DBVersion")).toInt(), version + 1);
     EXPECT_TRUE(db().tableExists(QStringLiteral("RESTORE_MARK")));
+}
+
+// A backup of the company taken after a newer program upgraded it is refused:
+// this program would run on a schema it does not know. The company stays.
+TEST_P(BackupTest, ABackupANewerProgramUpgradedIsRefusedAndTheCompanyStays)
+{
+    addCustomer(901, QStringLiteral("Υπάρχων"));
+    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {ProgramSchemaVersion() + 1});
+    const QString file = backupNow();
+    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {ProgramSchemaVersion()});
+    db().exec(QStringLiteral("DELETE FROM CUSTOMERS WHERE CustID = 901"));
+    const QStringList before = customers();
+
+    EXPECT_EQ(errorOf([&] { TDatabaseBackup(db()).restore(file); }), TDatabaseBackup::NewerBackup);
+    EXPECT_EQ(customers(), before);
+    EXPECT_EQ(TSchemaUpgrade(db()).currentVersion(), ProgramSchemaVersion());
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_P(BackupTest, TheAutomaticBackupTakesOneFilePerSlotOfTheDay)

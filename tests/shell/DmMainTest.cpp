@@ -1,3 +1,4 @@
+#include "shell/app/SchemaUpgrade.h"
 #include "shell/app/TDmMain.h"
 #include "shell/db/StoredValues.h"
 #include "shell/core/Errors.h"
@@ -259,6 +260,41 @@ TEST_P(DmMainTest, SeriesQuestionsAndNumbers)
     EXPECT_GE(dm.MaxNumericMaterialCode(), 42);
     dm.SetVatCompName();
     EXPECT_FALSE(dm.VCompName.isEmpty());
+}
+
+// A database a newer program upgraded (its version past the last upgrade
+// command this program carries) is refused at the start, on the server and on
+// a client, before anything is written; one of this program's schema or an
+// older one starts as before, the server upgrading it.
+TEST_P(DmMainTest, ADatabaseANewerProgramUpgradedIsRefusedAtTheStart)
+{
+    const int own = ProgramSchemaVersion();
+    ASSERT_EQ(TSchemaUpgrade(db()).currentVersion(), own);
+    db().exec(QStringLiteral("UPDATE APPLPARAMS SET ClntSer = 'AAAAAAAA'"));
+    const struct Case {
+        int version;
+        int role;
+        bool starts;
+        int versionAfter;
+    } cases[] = {
+        {own + 1, 0, false, own + 1}, {own + 1, 1, false, own + 1}, {own + 40, 1, false, own + 40},
+        {own, 0, true, own},          {own, 1, true, own},          {own - 1, 0, true, own},
+        {own - 1, 1, true, own - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("version %1, role %2").arg(c.version).arg(c.role).toStdString());
+        db().exec(QStringLiteral("DELETE FROM APPLPARAMS WHERE IsClnt = 1"));
+        db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {c.version});
+        home.write(QStringLiteral("RgRw.dat"),
+                   QStringLiteral("[MainModule]\nTClnt=%1\nCurrentVersion=2.0.0.100\n").arg(c.role));
+        prompt.clear();
+        TDmMain dm(db(), 0, 0, QStringLiteral("demo"));
+        EXPECT_EQ(dm.DataModuleCreate(), c.starts);
+        EXPECT_EQ(prompt.texts(), c.starts ? QStringList{} : QStringList{TSchemaUpgrade::NewerDatabase});
+        EXPECT_EQ(TSchemaUpgrade(db()).currentVersion(), c.versionAfter);
+        // A refused client is not given its workstation row.
+        EXPECT_EQ(applparamsRows(QStringLiteral("IsClnt = 1")), c.starts && c.role == 1 ? 1 : 0);
+    }
 }
 
 QV_INSTANTIATE_ENGINES(DmMainTest);

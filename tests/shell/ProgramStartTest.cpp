@@ -1,3 +1,4 @@
+#include "shell/app/SchemaUpgrade.h"
 #include "shell/app/TDmMain.h"
 #include "shell/app/ProgramUpdate.h"
 #include "shell/app/TUniMainModule.h"
@@ -116,6 +117,34 @@ TEST(ProgramStart, ClientWorkstationWithAMissingDatabaseEndsInOrder)
     EXPECT_TRUE(ws.prompt.shown()[0].text.startsWith(QStringLiteral("Η βάση δεδομένων demo δεν υπάρχει.")));
     EXPECT_EQ(ws.prompt.shown()[1].text, NotConnected);
     EXPECT_EQ(program.mainWindow(), nullptr);
+}
+
+// A workstation whose program is older than the company's schema (a newer
+// program upgraded it) says so and ends before the main window opens; the
+// same company at this program's schema opens as before.
+TEST(ProgramStart, AProgramOlderThanTheDatabaseEndsAndSaysToUpdateIt)
+{
+    StartingWorkstation ws;
+    ws.sqliteDemo();
+    {
+        TProgram first(ws.registry, {}, {});
+        ASSERT_TRUE(first.start());
+        first.database().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {ProgramSchemaVersion() + 1});
+        first.mainWindow()->close();
+    }
+    ws.prompt.clear();
+    {
+        TProgram older(ws.registry, {}, {});
+        EXPECT_FALSE(older.start());
+        EXPECT_EQ(ws.prompt.texts(), QStringList{TSchemaUpgrade::NewerDatabase});
+        EXPECT_EQ(older.mainWindow(), nullptr);
+        older.database().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {ProgramSchemaVersion()});
+    }
+    ws.prompt.clear();
+    TProgram same(ws.registry, {}, {});
+    EXPECT_TRUE(same.start());
+    EXPECT_TRUE(ws.prompt.texts().isEmpty()) << ws.prompt.texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_NE(same.mainWindow(), nullptr);
 }
 
 TEST(ProgramStart, ShutdownStopsTheBackgroundJobsWhileTheModulesLive)
