@@ -3,6 +3,7 @@
 #include "documents/Cancellations.h"
 #include "documents/DeleteRefusals.h"
 #include "documents/IDocumentLookups.h"
+#include "documents/LedgerRowOwners.h"
 #include "documents/LockedDocument.h"
 #include "documents/TDmNewInvSupport.h"
 #include "shell/core/Clock.h"
@@ -95,6 +96,10 @@ void TDmNewInv::applyInvoicesUpdates()
         m_repo.DrawKeys(written);
         if (FStampOnSave)
             written.header.ExternalSystemId = ExternalSystemIdOf(written.header.InvID);
+        // Rows written without the document's key are found by its number,
+        // customer and date as stored, before the save changes them.
+        if (FManualLedgerOnSave && m_stored.header)
+            TLedgerRowOwners(m_db).GiveKeylessRowsTheirDocuments(written.header.InvID);
         m_repo.Save(written, m_stored);
         if (FManualLedgerOnSave) {
             const TInvHeader& h = written.header;

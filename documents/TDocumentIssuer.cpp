@@ -1,5 +1,6 @@
 #include "documents/TDocumentIssuer.h"
 
+#include "documents/LedgerRowOwners.h"
 #include "documents/LockedDocument.h"
 #include "documents/TDocumentOpening.h"
 #include "shell/core/DailyLog.h"
@@ -73,9 +74,8 @@ struct TakingRow {
     double credit = 0;
     QString lead;
     const char* side = "";
+    bool isCredit() const { return qstrcmp(side, "credit") == 0; }
 };
-
-constexpr int kRemarkLength = 255;
 
 void logFailedTakings(const Error& e, int custId, const QDateTime& date, const QString& num,
                       const QList<TakingRow>& rows, const QString& remark)
@@ -98,7 +98,7 @@ void insertTakings(Database& db, int invId, int custId, const QDateTime& date, i
     QVariantList values;
     for (const TakingRow& r : rows) {
         placeholders << QStringLiteral("(?, ?, ?, ?, ?, ?, 1, ?)");
-        values << custId << date << num << r.debit << r.credit << (r.lead + remark).left(kRemarkLength) << invId;
+        values << custId << date << num << r.debit << r.credit << (r.lead + remark).left(LedgerRemarkLength) << invId;
     }
     try {
         ExecWrite(db,
@@ -122,11 +122,11 @@ RowsWithNumber takingsWithNumber(int invId, int custId, const QDateTime& date, c
     RowsWithNumber out;
     QStringList selects;
     for (const TakingRow& r : rows) {
-        const QString head = (r.lead + remarkBeforeNumber).left(kRemarkLength);
+        const QString head = (r.lead + remarkBeforeNumber).left(LedgerRemarkLength);
         selects << QStringLiteral("SELECT CAST(? AS INTEGER), ?, Number, CAST(? AS DOUBLE PRECISION), "
                                   "CAST(? AS DOUBLE PRECISION), ? || SUBSTR(CAST(Number AS VARCHAR(11)), 1, "
                                   "CAST(? AS INTEGER)), 1, CAST(? AS INTEGER) FROM issued");
-        out.values << custId << date << r.debit << r.credit << head << int(kRemarkLength - head.size()) << invId;
+        out.values << custId << date << r.debit << r.credit << head << int(LedgerRemarkLength - head.size()) << invId;
     }
     out.insertSql = QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, "
                                    "Remarks, IsInvoice, InvID) ")
@@ -226,27 +226,56 @@ int TDocumentIssuer::NumberDocumentWithTakings(const LedgerEntry& entry, int inv
 
 void TDocumentIssuer::DeleteInvoiceTakings(int invId)
 {
+    TLedgerRowOwners(m_db).GiveKeylessRowsTheirDocuments(invId);
     m_db.exec(QStringLiteral("DELETE FROM TAKINGS WHERE InvID = ? AND IsInvoice = 1"), {invId});
 }
 
+namespace {
+
+// The document's rows written again where they stand: each row it has keeps
+// its entry, and with it its place in its day (the ledger runs by day, then
+// by entry), and takes the values of the row of its side the document now
+// needs; a row it no longer needs goes, one it lacks is written after.
+void rewriteTakings(Database& db, int invId, int custId, const QDateTime& date, int num, const QList<TakingRow>& rows,
+                    const QString& remark)
+{
+    QList<StoredLedgerRow> had = LedgerRowsOf(db, invId);
+    QList<TakingRow> lacking;
+    for (const TakingRow& r : rows) {
+        const auto same = std::find_if(had.begin(), had.end(),
+                                       [&](const StoredLedgerRow& h) { return h.isCredit() == r.isCredit(); });
+        if (same == had.end()) {
+            lacking << r;
+            continue;
+        }
+        ExecWrite(db,
+                  QStringLiteral("UPDATE TAKINGS SET CustID = ?, TakingsDate = ?, TakingsNum = ?, TkngsDebit = ?, "
+                                 "TkngsCredit = ?, Remarks = ? WHERE TakingsId = ?"),
+                  {custId, date, num, r.debit, r.credit, (r.lead + remark).left(LedgerRemarkLength), same->takingsId});
+        had.erase(same);
+    }
+    for (const StoredLedgerRow& h : had)
+        db.exec(QStringLiteral("DELETE FROM TAKINGS WHERE TakingsId = ?"), {h.takingsId});
+    if (!lacking.isEmpty())
+        insertTakings(db, invId, custId, date, num, lacking, remark);
+}
+
+} // namespace
+
 void TDocumentIssuer::ProcessInvPaymentManual(int invId, int invNum, int custId, const QDateTime& invDate)
 {
-    // Deleting the old rows and writing the new ones go together: a failure
-    // half way would otherwise leave the document without ledger rows. The
-    // old rows are the document's own whatever its number, customer or date
-    // were: another document with the same ones keeps its rows.
+    // The old rows and the new ones go together: a failure half way would
+    // otherwise leave the document without ledger rows. The old rows are the
+    // document's own whatever its number, customer or date were: another
+    // document with the same ones keeps its rows.
     Transaction tx(m_db);
-    DeleteInvoiceTakings(invId);
+    QList<TakingRow> rows;
+    QString remark;
     if (const std::optional<LedgerSource> s = readLedgerSource(m_db, invId, invNum, custId)) {
-        const double amount = RoundValue(s->direction * s->total, -2);
-        m_db.exec(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, "
-                                 "Remarks, IsInvoice, InvID) VALUES (?, ?, ?, ?, 0, ?, 1, ?)"),
-                  {custId, invDate, invNum, amount, s->remark.left(255), invId});
-        if (s->autoPayment)
-            m_db.exec(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, "
-                                     "Remarks, IsInvoice, InvID) VALUES (?, ?, ?, 0, ?, ?, 1, ?)"),
-                      {custId, invDate, invNum, amount, (QStringLiteral("Από ") + s->remark).left(255), invId});
+        rows = ledgerRows(*this, *s, invId, custId, true);
+        remark = s->remark;
     }
+    rewriteTakings(m_db, invId, custId, invDate, invNum, rows, remark);
     tx.commit();
 }
 
@@ -360,6 +389,12 @@ bool TDocumentIssuer::AddMissingInvPayment(int invId, int invNum, int custId)
     const std::optional<LedgerSource> s = readLedgerSource(m_db, invId, invNum, custId);
     if (!s)
         return false;
+    {
+        // A row of its written without its key is one it has.
+        Transaction tx(m_db);
+        TLedgerRowOwners(m_db).GiveKeylessRowsTheirDocuments(invId);
+        tx.commit();
+    }
     const QDateTime invDate = dbv::toDateTime(
         m_db.scalar(QStringLiteral("SELECT InvDate FROM INVOICES WHERE InvID = ?"), {invId}));
     const QString number = s->seriesSr + QLatin1Char(' ') + QString::number(invNum);
@@ -380,7 +415,7 @@ bool TDocumentIssuer::AddMissingInvPayment(int invId, int invNum, int custId)
             if (!there)
                 m_db.exec(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, "
                                          "Remarks, IsInvoice, InvID) VALUES (?, ?, ?, ?, ?, ?, 1, ?)"),
-                          {custId, invDate, invNum, debit, credit, remark.left(255), invId});
+                          {custId, invDate, invNum, debit, credit, remark.left(LedgerRemarkLength), invId});
             const int written = there ? 0 : 1;
             tx.commit();
             if (written == 0)

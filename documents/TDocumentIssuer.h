@@ -81,14 +81,18 @@ public:
     // A document's ledger rows are found by its key (TAKINGS.InvID), which
     // every row written for it carries: its number, customer and date may
     // change (a manually numbered one) or be another document's too (two
-    // series of the same numbers).
+    // series of the same numbers). Rows of its written without the key are
+    // given it first (TLedgerRowOwners).
     // Deletes the document's ledger rows, in the caller's transaction.
     void DeleteInvoiceTakings(int invId);
     // Writes the ledger rows of a manually numbered document again, in the
-    // caller's transaction (its save's): the document's rows go, whatever
-    // number, customer and date they were written with, and the debit (and,
+    // caller's transaction (its save's): the document's rows, whatever
+    // number, customer and date they were written with, take the debit (and,
     // for a self-settling method, an equal credit) of the document as it now
-    // stands are written.
+    // stands, each where it stands in the ledger, so the document keeps its
+    // place in its day; a row it lacks is written, one it no longer needs
+    // deleted. Rows written without the key are given it before the save
+    // changes the document's number, customer or date.
     void ProcessInvPaymentManual(int invId, int invNum, int custId, const QDateTime& invDate);
 
     // True when the date is not earlier (as a day) than the latest issued

@@ -1,8 +1,11 @@
 // A document's ledger rows are its own: two hand-numbered documents of two
 // series with the same number, customer and day keep each their debit through
 // the editor's save, the print's balances and the list's delete; rows written
-// before the rows carried their document are given it by the upgrade. Both
-// engines.
+// before the rows carried their document are given it by the upgrade, or by
+// the document's save and delete; a document saved again keeps its place in
+// its day. Both engines.
+#include "documents/list/InvoicesDM.h"
+#include "purchases/Postings.h"
 #include "shell/app/AccountBalance.h"
 #include "shell/app/SchemaUpgrade.h"
 #include "shell/core/StandardQuestions.h"
@@ -10,13 +13,15 @@
 
 #include <QAction>
 #include <QTest>
+#include <limits>
 
 namespace qv::test {
 namespace {
 
 class OwnLedgerRows : public ListAndEditorDbTest {
 protected:
-    static constexpr int kPad = 7600; // a second pad of hand-numbered invoices
+    static constexpr int kPad = 7600;    // a second pad of hand-numbered invoices
+    static constexpr int kOldPad = 7601; // a third, of the second's print name and letters
 
     void SetUp() override
     {
@@ -54,6 +59,70 @@ protected:
     }
     // The customer's ledger rows as "debit/credit/remark", in the order written.
     QStringList ledger() { return takings(customer); }
+    // Every ledger row as "remark → its document" ("-" for none), in the order written.
+    QStringList owners()
+    {
+        QStringList rows;
+        for (const DbRow& r : AllRows(db().exec(QStringLiteral("SELECT Remarks, InvID FROM TAKINGS ORDER BY TakingsId"))))
+            rows << r.text("Remarks") + QStringLiteral(" → ") + (r.isNull("InvID") ? QStringLiteral("-") : r.text("InvID"));
+        return rows;
+    }
+    // The rows of one number as "debit → its document", in the order written.
+    QStringList placeOwners(int number)
+    {
+        QStringList rows;
+        for (const DbRow& r : AllRows(db().exec(
+                 QStringLiteral("SELECT TkngsDebit, InvID FROM TAKINGS WHERE TakingsNum = ? ORDER BY TakingsId"), {number})))
+            rows << QString::number(r.number("TkngsDebit"), 'f', 2) + QStringLiteral(" → ")
+                        + (r.isNull("InvID") ? QStringLiteral("-") : r.text("InvID"));
+        return rows;
+    }
+    // The pads of kPad's print name and letters, used before the company's
+    // new myDATA series: their rows carry one remark for one number.
+    void useOldPads()
+    {
+        db().exec(QStringLiteral("INSERT INTO SERIES (SeriesID, SeriesCode, SeriesName, SeriesType, PrintName, SeriesSr, "
+                                 "IsActive, SrQtyMv, SrValMv, SrSaleMv, UsePrice, MyData_invoiceTypeID, MyData_sendDoc, "
+                                 "IsManual) VALUES (?, 'ΠΑΛ', 'Παλαιό Μπλοκ', 1, 'Τιμολόγιο', 'Χ', 1, 1, 1, "
+                                 "130, 1, 1, 0, 1)"),
+                  {kOldPad});
+        db().exec(QStringLiteral("UPDATE NewMyDataSeries SET LastInvID = ?"), {std::numeric_limits<int>::max()});
+    }
+    // The document opened from the list, its first line's quantity typed
+    // (when given) and saved.
+    void saveFromList(int invId, const QString& qty = {})
+    {
+        auto list = documentsList();
+        inEditor = [&](TfrNewInv& editor) {
+            EXPECT_EQ(editor.Data().doc().header().InvID, invId);
+            editor.show();
+            QApplication::processEvents();
+            if (!qty.isEmpty()) {
+                TypeInCell(editor.linesGrid(), 0, TInvLinesModel::Qty, qty, true);
+                QAbstractItemModel* model = editor.linesGrid()->model();
+                editor.linesGrid()->setCurrentIndex(model->index(1, 0));
+                QApplication::processEvents();
+            }
+            prompt.answer(PromptButton::Yes);
+            editor.postAction()->trigger();
+        };
+        const int opened = editorsOpened;
+        select(*list, invId);
+        QTest::keyClick(list->grid(), Qt::Key_Return);
+        ASSERT_EQ(editorsOpened, opened + 1);
+        inEditor = nullptr;
+    }
+    // The document deleted from the list.
+    void deleteFromList(int invId)
+    {
+        auto list = documentsList();
+        prompt.clear();
+        prompt.answer(PromptButton::Yes);
+        select(*list, invId);
+        list->deleteAction()->trigger();
+        EXPECT_EQ(prompt.texts(), QStringList{StandardQuestions::ConfirmDelete});
+        EXPECT_EQ(count(QStringLiteral("INVOICES"), QStringLiteral("InvID = ?"), {invId}), 0);
+    }
     // The balances the document's print shows.
     QString printedBalances(int invId)
     {
@@ -82,30 +151,12 @@ TEST_P(OwnLedgerRows, TwoHandwrittenDocumentsOfOneNumberKeepEachTheirRows)
 
     // The first corrected from the list (5 pieces) and saved: its rows alone
     // are written again.
-    auto list = documentsList();
-    inEditor = [&](TfrNewInv& editor) {
-        EXPECT_EQ(editor.Data().doc().header().InvID, first);
-        editor.show();
-        QApplication::processEvents();
-        TypeInCell(editor.linesGrid(), 0, TInvLinesModel::Qty, QStringLiteral("5"), true);
-        QAbstractItemModel* model = editor.linesGrid()->model();
-        editor.linesGrid()->setCurrentIndex(model->index(1, 0));
-        QApplication::processEvents();
-        prompt.answer(PromptButton::Yes);
-        editor.postAction()->trigger();
-    };
-    select(*list, first);
-    QTest::keyClick(list->grid(), Qt::Key_Return);
+    saveFromList(first, QStringLiteral("5"));
     ASSERT_EQ(editorsOpened, 1);
-    EXPECT_EQ(ledger(), (QStringList{"37.20/0.00/Τιμολόγιο ΧΕΙΡ 12", "62.00/0.00/Τιμολόγιο Πώλησης ΤΙΠ 12"}));
+    EXPECT_EQ(ledger(), (QStringList{"62.00/0.00/Τιμολόγιο Πώλησης ΤΙΠ 12", "37.20/0.00/Τιμολόγιο ΧΕΙΡ 12"}));
 
     // Deleted from the list: the other's debit stays.
-    prompt.clear();
-    prompt.answer(PromptButton::Yes);
-    select(*list, first);
-    list->deleteAction()->trigger();
-    EXPECT_EQ(prompt.texts(), QStringList{StandardQuestions::ConfirmDelete});
-    EXPECT_EQ(count(QStringLiteral("INVOICES"), QStringLiteral("InvID = ?"), {first}), 0);
+    deleteFromList(first);
     EXPECT_EQ(ledger(), QStringList{"37.20/0.00/Τιμολόγιο ΧΕΙΡ 12"});
     EXPECT_DOUBLE_EQ(AccountBalance(db(), customer, 0), 37.20);
     EXPECT_EQ(printedBalances(second), QStringLiteral("Προηγούμενο υπόλοιπο: 0,00|Νέο υπόλοιπο: 37,20"));
@@ -123,12 +174,6 @@ TEST_P(OwnLedgerRows, TheUpgradeGivesTheRowsWrittenBeforeItTheirDocument)
     const int note = issued(kDeliveryNote, customer, {{QStringLiteral("000004"), 1}});
     ASSERT_EQ(stored(note, "InvNum"), QStringLiteral("1"));
     ASSERT_EQ(stored(creditNote, "InvNum"), QStringLiteral("1"));
-    const auto owners = [this] {
-        QStringList rows;
-        for (const DbRow& r : AllRows(db().exec(QStringLiteral("SELECT Remarks, InvID FROM TAKINGS ORDER BY TakingsId"))))
-            rows << r.text("Remarks") + QStringLiteral(" → ") + (r.isNull("InvID") ? QStringLiteral("-") : r.text("InvID"));
-        return rows;
-    };
     const QStringList written = owners();
     EXPECT_EQ(written, (QStringList{QStringLiteral("Τιμολόγιο Πώλησης ΤΙΠ 12 → %1").arg(first),
                                     QStringLiteral("Τιμολόγιο ΧΕΙΡ 12 → %1").arg(second),
@@ -138,6 +183,107 @@ TEST_P(OwnLedgerRows, TheUpgradeGivesTheRowsWrittenBeforeItTheirDocument)
     db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = 63"));
     ASSERT_TRUE(TSchemaUpgrade(db()).applyCommands(ShippedDbUpdates(engine())));
     EXPECT_EQ(owners(), written);
+}
+
+// Two pads of one print name and the same old letters share a number, a
+// customer and a day, so their rows carry one remark: the upgrade tells them
+// apart by the amount (the debit is the document's total with its series'
+// direction), also on a database an earlier upgrade left them on.
+TEST_P(OwnLedgerRows, TheUpgradeTellsTwoPadsOfOneRemarkApartByTheAmount)
+{
+    useOldPads();
+    const int first = enterHandwritten(kPad, QStringLiteral("12"), QStringLiteral("2"));     // 24.80
+    const int second = enterHandwritten(kOldPad, QStringLiteral("12"), QStringLiteral("3")); // 37.20
+    const QStringList written = owners();
+    EXPECT_EQ(written, (QStringList{QStringLiteral("Τιμολόγιο Χ 12 → %1").arg(first),
+                                    QStringLiteral("Τιμολόγιο Χ 12 → %1").arg(second)}));
+    for (const int from : {63, 66}) {
+        SCOPED_TRACE(from);
+        db().exec(QStringLiteral("UPDATE TAKINGS SET InvID = NULL"));
+        db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {from});
+        ASSERT_TRUE(TSchemaUpgrade(db()).applyCommands(ShippedDbUpdates(engine())));
+        EXPECT_EQ(owners(), written);
+    }
+}
+
+// Rows written without their document's key (as a workstation running an
+// older program wrote them) are taken by the document's save and delete as
+// they were found then, by number, customer and date, and left to the other
+// document of the place: one whose amount differs, and one alike in
+// everything, which keeps a row of its own. No debit doubled, none left, and
+// the missing rows' command finds the document's row there.
+TEST_P(OwnLedgerRows, TheSaveAndTheDeleteTakeTheirOwnRowsWrittenWithoutTheKey)
+{
+    useOldPads();
+    const struct Case {
+        int number;
+        const char* secondQty;
+        double secondDebit;
+    } cases[] = {{12, "3", 37.20}, {13, "2", 24.80}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        const QString number = QString::number(c.number);
+        const int first = enterHandwritten(kPad, number, QStringLiteral("2")); // 24.80
+        const int second = enterHandwritten(kOldPad, number, QLatin1String(c.secondQty));
+        db().exec(QStringLiteral("UPDATE TAKINGS SET InvID = NULL WHERE TakingsNum = ?"), {c.number});
+        const double before = AccountBalance(db(), customer, 0);
+        const QString secondRow = QStringLiteral("%1 → %2").arg(QString::number(c.secondDebit, 'f', 2)).arg(second);
+
+        // Saved again with its quantity typed as it was: its rows as they stood.
+        saveFromList(first, QStringLiteral("2"));
+        EXPECT_EQ(placeOwners(c.number), (QStringList{QStringLiteral("24.80 → %1").arg(first), secondRow}));
+        EXPECT_DOUBLE_EQ(AccountBalance(db(), customer, 0), before);
+
+        prompt.clear();
+        auto list = documentsList();
+        select(*list, second);
+        list->command(QStringLiteral("aAddMissingInvPayment"))->trigger();
+        EXPECT_EQ(prompt.texts(), QStringList{TInvoicesDM::PaymentCheckLog});
+        EXPECT_EQ(placeOwners(c.number), (QStringList{QStringLiteral("24.80 → %1").arg(first), secondRow}));
+
+        deleteFromList(first);
+        EXPECT_EQ(placeOwners(c.number), QStringList{secondRow});
+        EXPECT_DOUBLE_EQ(AccountBalance(db(), customer, 0), RoundValue(before - 24.80, -2));
+    }
+}
+
+// A hand-numbered invoice corrected after the day's collection keeps its
+// place before it: the collection's receipt shows the balances it showed,
+// and the invoice's reprint its own, with its new total where it changed.
+TEST_P(OwnLedgerRows, ADocumentSavedAgainKeepsItsPlaceInItsDay)
+{
+    setParams(QStringLiteral("PrintCustBalance = 1"));
+    const int invoice = enterHandwritten(kInvoice, QStringLiteral("12"), QStringLiteral("2")); // 24.80 on credit
+    EXPECT_EQ(printedBalances(invoice), QStringLiteral("Προηγούμενο υπόλοιπο: 0,00|Νέο υπόλοιπο: 24,80"));
+
+    purchases::TNewCreditDM collection(db(), purchases::AccountKind::Customer);
+    collection.open(-1);
+    collection.setCustomer(customer);
+    collection.Amount = 24.80;
+    collection.post();
+    const int collected = collection.row().TakingsId;
+    const auto receipt = [&] {
+        purchases::TNewCreditDM again(db(), purchases::AccountKind::Customer);
+        again.open(collected);
+        return QStringLiteral("%1 → %2").arg(again.prevBalance, 0, 'f', 2).arg(again.newBalance, 0, 'f', 2);
+    };
+    ASSERT_EQ(receipt(), QStringLiteral("24.80 → 0.00"));
+
+    const struct Correction {
+        QString qty;
+        const char* receipt;
+        const char* printed;
+    } corrections[] = {
+        {QStringLiteral("2"), "24.80 → 0.00", "Προηγούμενο υπόλοιπο: 0,00|Νέο υπόλοιπο: 24,80"},
+        {QStringLiteral("3"), "37.20 → 12.40", "Προηγούμενο υπόλοιπο: 0,00|Νέο υπόλοιπο: 37,20"},
+    };
+    for (const Correction& c : corrections) {
+        SCOPED_TRACE(c.qty.toStdString());
+        clock.set(clock.now().addSecs(3600));
+        saveFromList(invoice, c.qty);
+        EXPECT_EQ(receipt(), QString::fromUtf8(c.receipt));
+        EXPECT_EQ(printedBalances(invoice), QString::fromUtf8(c.printed));
+    }
 }
 
 QV_INSTANTIATE_ENGINES(OwnLedgerRows);
