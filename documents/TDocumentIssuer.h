@@ -91,8 +91,9 @@ public:
     // for a self-settling method, an equal credit) of the document as it now
     // stands, each where it stands in the ledger, so the document keeps its
     // place in its day; a row it lacks is written, one it no longer needs
-    // deleted. Rows written without the key are given it before the save
-    // changes the document's number, customer or date.
+    // deleted. Rows written without the key are the caller's to give their
+    // document first (TLedgerRowOwners), before its save changes the
+    // document's number, customer or date.
     void ProcessInvPaymentManual(int invId, int invNum, int custId, const QDateTime& invDate);
 
     // True when the date is not earlier (as a day) than the latest issued
