@@ -9,9 +9,9 @@ namespace {
 
 // The rules of every part, in the invoice's order, so its problems are named
 // in that order.
-QStringList checkInvoice(const TXMLAadeBookInvoiceType& invoice, int position)
+QStringList checkInvoice(const TXMLAadeBookInvoiceType& invoice, int position, TCheckedNumber number)
 {
-    check::InvoiceCheck c(invoice, position);
+    check::InvoiceCheck c(invoice, position, number == TCheckedNumber::NotYetDrawn);
     c.integer(invoice, "transmissionFailure", {}, 1, 4);
     check::checkParties(c);
     check::checkHeader(c);
@@ -29,16 +29,16 @@ QStringList checkInvoice(const TXMLAadeBookInvoiceType& invoice, int position)
 
 } // namespace
 
-QStringList CheckInvoiceBeforeSend(const TXMLAadeBookInvoiceType& invoice)
+QStringList CheckInvoiceBeforeSend(const TXMLAadeBookInvoiceType& invoice, TCheckedNumber number)
 {
-    return checkInvoice(invoice, 0);
+    return checkInvoice(invoice, 0, number);
 }
 
-QList<QStringList> CheckInvoicesDocBeforeSend(const TXMLInvoicesDoc& invoicesDoc)
+QList<QStringList> CheckInvoicesDocBeforeSend(const TXMLInvoicesDoc& invoicesDoc, TCheckedNumber number)
 {
     QList<QStringList> out;
     for (int i = 0; i < invoicesDoc.count(); ++i)
-        out << checkInvoice(invoicesDoc.item(i), i);
+        out << checkInvoice(invoicesDoc.item(i), i, number);
     return out;
 }
 

@@ -14,11 +14,18 @@
 
 namespace qv::mydata {
 
+// How the sentences name a document: by its series and number as built, or,
+// for one checked before its number is drawn (the number it was built with
+// is not its own), by its series and "(υπό έκδοση)".
+enum class TCheckedNumber { AsBuilt, NotYetDrawn };
+
 // The reasons why the schema would refuse this invoice; empty when none.
-QStringList CheckInvoiceBeforeSend(const TXMLAadeBookInvoiceType& invoice);
+QStringList CheckInvoiceBeforeSend(const TXMLAadeBookInvoiceType& invoice,
+                                   TCheckedNumber number = TCheckedNumber::AsBuilt);
 
 // The same for every invoice of a request, in document order.
-QList<QStringList> CheckInvoicesDocBeforeSend(const TXMLInvoicesDoc& invoicesDoc);
+QList<QStringList> CheckInvoicesDocBeforeSend(const TXMLInvoicesDoc& invoicesDoc,
+                                              TCheckedNumber number = TCheckedNumber::AsBuilt);
 
 // Raises qv::Error with the reasons, one a line, when the invoice cannot be sent.
 void EnsureInvoiceCanBeSent(const TXMLAadeBookInvoiceType& invoice);

@@ -23,7 +23,8 @@ const QString& InvoiceCheck::document()
 {
     if (!m_document) {
         const TXMLInvoiceHeaderType header = m_invoice.invoiceHeader();
-        const QString label = (header.series().trimmed() + u' ' + header.aa().trimmed()).trimmed();
+        const QString number = m_numberNotDrawn ? QStringLiteral("(υπό έκδοση)") : header.aa().trimmed();
+        const QString label = (header.series().trimmed() + u' ' + number).trimmed();
         m_document = label.isEmpty() ? QStringLiteral("α/α %1 της αποστολής").arg(m_position + 1) : label;
     }
     return *m_document;

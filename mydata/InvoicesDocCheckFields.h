@@ -45,15 +45,21 @@ struct Place {
 class InvoiceCheck : public CheckedElements {
 public:
     // position: the invoice's place in its request, which names a document
-    // without series and number.
-    InvoiceCheck(const TXMLAadeBookInvoiceType& invoice, int position) : m_invoice(invoice), m_position(position) {}
+    // without series and number. numberNotDrawn: the document is checked
+    // before its number is drawn, and the sentences name it by its series alone.
+    InvoiceCheck(const TXMLAadeBookInvoiceType& invoice, int position, bool numberNotDrawn = false)
+        : m_invoice(invoice), m_position(position), m_numberNotDrawn(numberNotDrawn)
+    {
+    }
 
     const TXMLAadeBookInvoiceType& invoice() const { return m_invoice; }
     const QStringList& problems() const { return m_problems; }
 
     // ---- sentences ----
 
-    // The document as the sentences name it: its series and number, or its place in the request.
+    // The document as the sentences name it: its series and number (its
+    // series and "(υπό έκδοση)" before the number is drawn), or its place in
+    // the request.
     const QString& document();
     // «label» (name)
     static QString field(const char* name);
@@ -92,6 +98,7 @@ private:
 
     const TXMLAadeBookInvoiceType& m_invoice;
     int m_position = 0;
+    bool m_numberNotDrawn = false;
     std::optional<QString> m_document;
     QStringList m_problems;
 };

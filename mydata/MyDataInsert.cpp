@@ -78,27 +78,34 @@ void SyncInvVatExemption(Database& db, int invId)
 
 QString StagingAnalysisSql(const Dialect& dialect) { return staging::analysisSql(dialect); }
 
+bool StageInvToMyData(Database& db, int invId)
+{
+    // One document goes the way of a batch: two reads, then a statement
+    // per table written.
+    Transaction tx(db);
+    staging::StagingSource source(db, {invId});
+    staging::StagingWriter writer(db, source);
+    switch (staging::Staging(source, writer, invId).run()) {
+    case staging::Staging::Outcome::Staged:
+        writer.flush();
+        tx.commit();
+        return true;
+    case staging::Staging::Outcome::AlreadyStaged:
+        return true;
+    case staging::Staging::Outcome::CancelledNotStaged:
+        break;
+    }
+    return false;
+}
+
 QString InsertInvToMyData(Database& db, int invId, bool showMessages)
 {
     QString message;
     PromptKind kind = PromptKind::Error;
     try {
-        // One document goes the way of a batch: two reads, then a statement
-        // per table written.
-        Transaction tx(db);
-        staging::StagingSource source(db, {invId});
-        staging::StagingWriter writer(db, source);
-        switch (staging::Staging(source, writer, invId).run()) {
-        case staging::Staging::Outcome::Staged:
-            writer.flush();
-            tx.commit();
-            break;
-        case staging::Staging::Outcome::AlreadyStaged:
-            break;
-        case staging::Staging::Outcome::CancelledNotStaged:
+        if (!StageInvToMyData(db, invId)) {
             message = MyDataStaging::CancelledNotStaged;
             kind = PromptKind::Warning;
-            break;
         }
     } catch (const std::exception& e) {
         message = MyDataStaging::ErrorReport.arg(errorClassName(e), errorText(e));

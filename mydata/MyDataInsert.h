@@ -66,6 +66,11 @@ struct TStagingFailure {
 // (empty when nothing failed).
 QString InsertInvToMyData(Database& db, int invId, bool showMessages);
 
+// The same staging, in one transaction (a savepoint inside the caller's),
+// raising what fails instead of reporting it; false when it staged nothing
+// (a cancellation whose cancelled document has no staging to mark).
+bool StageInvToMyData(Database& db, int invId);
+
 // Stages the documents in order as InsertInvToMyData stages each, reading
 // and writing a batch of up to 256 documents at a time: each read one
 // statement for the batch, the rows written several to a statement, each

@@ -74,6 +74,7 @@ void TMyDataSubmitDM::startRun()
         Open();
     FSubmittedDocs = 0;
     FFailedDocs = 0;
+    m_refusedBeforeSend.clear();
     FRespFileName.clear();
 }
 
@@ -105,8 +106,17 @@ void TMyDataSubmitDM::showSummary(RunKind kind)
         sentences << QStringLiteral("Απέτυχε η διαβίβαση ") + QString::number(FFailedDocs)
                          + (send ? QStringLiteral(" συνόψεων παραστατικών στο MyData.")
                                  : QStringLiteral(" ακυρώσεων παραστατικών στο MyData."));
-    if (!sentences.isEmpty())
-        UserPrompt::current().inform(sentences.join(QStringLiteral("\r\n")));
+    if (sentences.isEmpty())
+        return;
+    QString text = sentences.join(QStringLiteral("\r\n"));
+    // What the check refused is said here, not only in the listing's column.
+    if (!m_refusedBeforeSend.isEmpty()) {
+        text += QStringLiteral("\r\n\r\n") + ErrorsHeading
+                + m_refusedBeforeSend.mid(0, MaxReasonsInSummary).join(QStringLiteral("\r\n"));
+        if (m_refusedBeforeSend.size() > MaxReasonsInSummary)
+            text += QStringLiteral("\r\n") + MoreReasons.arg(m_refusedBeforeSend.size() - MaxReasonsInSummary);
+    }
+    UserPrompt::current().inform(text);
 }
 
 void TMyDataSubmitDM::endAfterFailure(const std::exception_ptr& error)

@@ -145,6 +145,13 @@ public:
         QStringLiteral("Η διαβίβαση στο myDATA δεν μπορεί να γίνει μέσα σε ανοιχτή συναλλαγή της βάσης δεδομένων.");
     static inline const QString NoBuilder =
         QStringLiteral("Δεν είναι διαθέσιμη η δημιουργία του παραστατικού για το myDATA.");
+    // The summary of a run names at most this many reasons of the documents
+    // its check refused (a box taller than a laptop's screen hides its
+    // button); the rest are counted, and every document keeps its own.
+    static constexpr int MaxReasonsInSummary = 12;
+    static inline const QString MoreReasons = QStringLiteral(
+        "…και άλλοι %1 λόγοι: κάθε παραστατικό έχει τους δικούς του στη στήλη «Μηνύματα διαβίβασης» "
+        "της «Αποστολή στο MyData».");
 
 Q_SIGNALS:
     // The listing was opened, closed, read again or reordered.
@@ -214,6 +221,9 @@ private:
     RunTimings m_timings;
     int FSubmittedDocs = 0;
     int FFailedDocs = 0;
+    // Why the documents the check refused before posting were not sent, one
+    // sentence each (every one names its document), for the run's summary.
+    QStringList m_refusedBeforeSend;
     QString FSendInvFileName;
     QString FRespFileName;
     QString FInvMARK;

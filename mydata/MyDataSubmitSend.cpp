@@ -1,9 +1,9 @@
 #include "mydata/MyDataSubmitDM.h"
 
 #include "mydata/InvoiceUid.h"
-#include "mydata/InvoicesDocCheck.h"
 #include "mydata/MyDataInsert.h"
 #include "mydata/MyDataSubmitParts.h"
+#include "mydata/SendingCheck.h"
 #include "shell/core/Clock.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
@@ -93,18 +93,16 @@ void TMyDataSubmitDM::sendDocument(const TMyDataListingRow& listed)
     // A fresh request per document: nothing of a failed one is carried over.
     mydata::TXMLDocument requestDoc;
     mydata::TXMLInvoicesDoc request = mydata::GetInvoicesDoc(requestDoc);
-    m_builder(m_db, row, request);
+    const QStringList problems = SendingRefusals(m_db, m_builder, row, request);
     if (row.MyData_DHinvCode.isEmpty())
         throw Error(MissingInvCode);
 
     // A document that the schema would refuse is not posted; its reasons are
-    // stored as its errors and the run goes on.
-    QStringList problems;
-    for (const QStringList& invoiceProblems : mydata::CheckInvoicesDocBeforeSend(request))
-        problems += invoiceProblems;
+    // stored as its errors, told in the run's summary, and the run goes on.
     if (!problems.isEmpty()) {
         storeRefusal(row, ErrorsHeading + problems.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"),
                      AttemptAnswered::No);
+        m_refusedBeforeSend << problems;
         ++FFailedDocs;
         return;
     }

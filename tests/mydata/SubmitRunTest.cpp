@@ -658,8 +658,13 @@ TEST_P(SubmitRunTest, AnInvoiceTheSchemaWouldRefuseIsNotPosted)
         << errors.toStdString();
     EXPECT_EQ(state(101), 1);
     EXPECT_EQ(state(102), 0);
-    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Διαβιβάστηκαν 1 συνόψεις παραστατικών στο MyData.\r\n"
-                                                          "Απέτυχε η διαβίβαση 1 συνόψεων παραστατικών στο MyData.")});
+    // The summary says why, not only how many.
+    EXPECT_EQ(prompt->texts(),
+              QStringList{QStringLiteral("Διαβιβάστηκαν 1 συνόψεις παραστατικών στο MyData.\r\n"
+                                         "Απέτυχε η διαβίβαση 1 συνόψεων παραστατικών στο MyData.\r\n\r\n")
+                          + TMyDataSubmitDM::ErrorsHeading
+                          + QStringLiteral("Το πεδίο «Αδυναμία επικοινωνίας» (transmissionFailure) του παραστατικού "
+                                           "ΤΙΠ 101 δεν είναι έγκυρο (τιμή «7»· επιτρέπεται από 1 έως 4).")});
 }
 
 TEST_P(SubmitRunTest, AFailureWhileBuildingEndsTheRunWithItsMessage)
