@@ -189,7 +189,7 @@ QString TDmNewInv::ExternalSystemIdOf(int invId) const
 // ---------------------------------------------------------------------------
 // Issuing
 
-bool TDmNewInv::printInvoice()
+bool TDmNewInv::printInvoice(const IssueCheck& beforeNumber)
 {
     const std::optional<TSeriesInfo>& series = m_doc.series();
     if (series && series->SrSaleMv == 160)
@@ -260,6 +260,10 @@ bool TDmNewInv::printInvoice()
             // leaves them taken, an issue that fails leaves them to invoice.
             if (written.TransferMode.value_or(0) == 1)
                 m_issuer.UpdateFullyTransfDa(written.InvID, written.CustID.value_or(0));
+            // Before the draw (where the number comes first, the draw is
+            // undone with the rest): a refusal leaves no gap and no ledger row.
+            if (beforeNumber)
+                beforeNumber(written.InvID);
         }
         // The ledger takes the document's own total, the one just stored.
         const auto ledgerEntry = [&](const TInvHeader& h) {

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -86,11 +87,15 @@ public:
     QString UE() const { return FUE; }
 
     // ---- issuing ------------------------------------------------------------
+    // What an issue asks of the document once it is written in the issue's
+    // transaction and before its number is drawn (the editor's: whether the
+    // sending would refuse it); raising refuses the issue, and nothing of it stays.
+    using IssueCheck = std::function<void(int invId)>;
     // Gives the document its number and ledger rows, writing what is pending
     // of it in the same transaction, with the mark on the document a
     // cancellation cancels and on the notes a transformed document was made
     // from; false when it had one already (pInvoicePrinted) or none was drawn.
-    bool printInvoice();
+    bool printInvoice(const IssueCheck& beforeNumber = {});
     // Saves a new document and issues it in one transaction (one commit): its
     // keys drawn as one block, the header written once with its number, the
     // time of issue and an external id made from its key, the lines, the

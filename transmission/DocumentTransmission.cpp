@@ -4,6 +4,7 @@
 #include "mydata/MyDataInsert.h"
 #include "mydata/MyDataSubmitDM.h"
 #include "mydata/MyDataSubmitFilter.h"
+#include "mydata/SendingCheck.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
@@ -53,6 +54,20 @@ void TDocumentTransmission::SubmitInvoice(int invId)
     }
     InsertInvToMyData(m_db, doc->invId, true);
     route(*doc, Editor);
+}
+
+void TDocumentTransmission::CheckBeforeIssue(int invId)
+{
+    // Without the company's myDATA start the road after the issue refuses
+    // the sending, as it always has.
+    if (!m_rec.MyDataStartDate.isValid())
+        return;
+    const std::optional<Document> doc = ReadIssuedDocument(m_db, invId);
+    if (!doc || StagingVerdictOf(m_dm, *doc) != TStagingVerdict::Stage)
+        return;
+    const QStringList reasons = RefusalsBeforeIssue(m_db, m_builder, invId);
+    if (!reasons.isEmpty())
+        throw Error(NotIssuedRefused + reasons.join(QStringLiteral("\r\n")));
 }
 
 void TDocumentTransmission::ResubmitInvoice(int invId)

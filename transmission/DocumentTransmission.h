@@ -49,6 +49,16 @@ public:
     // (InsertInvToMyData, which reports its own failure) and routes it.
     void SubmitInvoice(int invId);
 
+    // Inside the issue's transaction, with the document written and before
+    // its number is drawn: a document that will be staged (StagingVerdictOf),
+    // and so sent to myDATA directly or through the provider, is checked as
+    // the send run checks it (RefusalsBeforeIssue, with this transmission's
+    // builder); raises NotIssuedRefused with the reasons, one a line, when
+    // the sending would refuse it. Nothing is checked for a document that is
+    // not sent, or a company without its myDATA start (SubmitInvoice says so
+    // after the issue).
+    void CheckBeforeIssue(int invId);
+
     // The recalculation of the documents list, after the list's own checks and
     // question: a cancellation not sent itself has the cancellation mark of
     // the document it cancels cleared, any other document its unsent staging
@@ -63,6 +73,8 @@ public:
     void SendToMyData(int invId, int group);
     void SendToParoxos(int invId, int group);
 
+    static inline const QString NotIssuedRefused =
+        QStringLiteral("Το παραστατικό δεν εκδόθηκε: το myDATA θα το απέρριπτε.\r\n");
     static inline const QString BeforeMyDataStart =
         QStringLiteral("Η ημερομηνία του τιμολογίου είναι μικρότερη\r\nαπό την ημερομηνία έναρξης του myDATA.");
     static inline const QString DeliveryStartDate = QStringLiteral(

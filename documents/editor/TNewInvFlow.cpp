@@ -308,7 +308,9 @@ bool TNewInvFlow::issue(bool setCaption, bool broadcastFailure)
         UserPrompt::current().inform(LaterDocument);
         return false;
     }
-    if (!m_data.printInvoice()) {
+    // A document that its sending would refuse gets no number.
+    const auto sendable = [this](int invId) { transmission().CheckBeforeIssue(invId); };
+    if (!m_data.printInvoice(sendable)) {
         if (m_data.pInvoicePrinted()) {
             UserPrompt::current().inform(AlreadyPrinted);
             DocumentsChanged();
@@ -540,10 +542,12 @@ double TNewInvFlow::prepaidAmount() const
     return h.InvID > 0 ? m_data.GetPOSCorrelatedAmount(h.InvID, h.CustID.value_or(0)) : 0;
 }
 
-void TNewInvFlow::SubmitInvoice()
+TDocumentTransmission TNewInvFlow::transmission() const
 {
-    TDocumentTransmission(m_route.db, m_route.dm, m_route.provider).SubmitInvoice(m_data.doc().header().InvID);
+    return TDocumentTransmission(m_route.db, m_route.dm, m_route.provider);
 }
+
+void TNewInvFlow::SubmitInvoice() { transmission().SubmitInvoice(m_data.doc().header().InvID); }
 
 // ---------------------------------------------------------------------------
 // Delete and close

@@ -14,6 +14,7 @@ class Database;
 class ProviderHandOff;
 class TDmMain;
 class TDmNewInv;
+class TDocumentTransmission;
 
 // What a card or IRIS payment through a terminal reported.
 struct TCardPaymentResult {
@@ -124,7 +125,9 @@ public:
     // number 0 and then printed (which asks first); a manually numbered one is
     // saved with its number and transmitted.
     void aPostNewInv();
-    // "Εκτύπωση" (Ctrl+P): issues (after asking) and prints, or reprints.
+    // "Εκτύπωση" (Ctrl+P): issues (after asking) and prints, or reprints. A
+    // document that the sending would refuse is not issued: the refusal
+    // (TDocumentTransmission::NotIssuedRefused) names the reasons.
     void aPrintInvoice();
     // "Αποθήκευση σε PDF": issues without asking and writes the PDF file.
     void aPrintToPdf();
@@ -219,6 +222,8 @@ private:
     void showTransmitted();
     void checkPaymentCompleted() const;
     bool isIssued() const;
+    // The road after issuing, for the flow's document.
+    TDocumentTransmission transmission() const;
     // Number, ledger rows and transmission; false when the issue stopped.
     bool issue(bool setCaption, bool broadcastFailure);
     // Prints (or previews) the stored document; a copy that came out marks it printed.

@@ -18,6 +18,7 @@
 #include "tests/documents/FlowFixture.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/Typing.h"
+#include "transmission/DocumentTransmission.h"
 
 #include <QAction>
 #include <QApplication>
@@ -141,6 +142,40 @@ TEST_P(DoctorsEditorWindow, AReceiptForAPatientWithWithholding)
     EXPECT_FALSE(w.markBox()->text().isEmpty());
     EXPECT_FALSE(w.tabs()->isTabVisible(2)); // no VAT analysis after the issue
     EXPECT_FALSE(w.postAction()->isEnabled());
+}
+
+// A receipt that myDATA would refuse (its one service priced below nought) is
+// not issued: the print's Yes is answered with the reasons, no number is
+// drawn, nothing is booked or sent.
+TEST_P(DoctorsEditorWindow, AReceiptMyDataWouldRefuseIsNotIssued)
+{
+    TfrNewInvDctr& w = open();
+    w.nameEdit()->setFocus();
+    TypeText(w.nameEdit(), QStringLiteral("Παπαδόπ*"));
+    QTest::keyClick(w.nameEdit(), Qt::Key_Return);
+    QApplication::processEvents();
+    typeCell(0, TInvLinesModel::Price, QStringLiteral("-60"));
+    w.linesGrid()->setCurrentIndex(w.linesModel()->index(1, TInvLinesModel::MtrlDesc)); // the line is posted
+    QApplication::processEvents();
+    ASSERT_EQ(w.Data().doc().lines().size(), 1);
+
+    prompt.answer(PromptButton::Yes);
+    prompt.answer(PromptButton::Yes);
+    w.postAction()->trigger();
+    const int invId = w.Data().doc().header().InvID;
+    ASSERT_GT(invId, 0);
+    ASSERT_EQ(prompt.texts().size(), 3) << prompt.texts().join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(prompt.texts().mid(0, 2), (QStringList{StandardQuestions::ConfirmSave, StandardQuestions::ConfirmPrint}));
+    const QStringList refusal = prompt.texts().at(2).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(refusal.first() + QStringLiteral("\r\n"), TDocumentTransmission::NotIssuedRefused);
+    EXPECT_TRUE(refusal.contains(QStringLiteral("Το πεδίο «Καθαρή αξία» (netValue) της γραμμής 1 του παραστατικού "
+                                                "ΑΠΥ (υπό έκδοση) δεν είναι έγκυρο (τιμή «-60.00»· το ποσό δεν "
+                                                "μπορεί να είναι αρνητικό).")))
+        << prompt.texts().at(2).toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT InvNum FROM INVOICES WHERE InvID = ?"), {invId}).toInt(), 0);
+    EXPECT_TRUE(takings(kPatient).isEmpty());
+    EXPECT_TRUE(mydata->received().isEmpty());
+    EXPECT_EQ(w.codeEdit()->text(), QStringLiteral("ΑΠΥ-0"));
 }
 
 // A typed percentage that is no number is refused and the receipt keeps none.

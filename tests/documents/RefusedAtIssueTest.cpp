@@ -1,0 +1,214 @@
+// A document that myDATA would refuse: the issue runs the sending's own check
+// before the number is drawn and refuses it with the reasons; a document that
+// still meets that check on its way out (one issued before the issue checked,
+// or numbered by hand) is told with its reasons in the box of the road that
+// sent it. Driven as a user would, on both engines, against the fake myDATA.
+#include "documents/ui/TInvLinesModel.h"
+#include "documents/ui/TfrInvoices.h"
+#include "masterdata/ui/MasterListModel.h"
+#include "mydata/MyDataSubmitDM.h"
+#include "mydata/ui/TfrMyDataSubmit.h"
+#include "shell/core/StandardQuestions.h"
+#include "tests/documents/EditorWindowFixture.h"
+#include "transmission/DocumentTransmission.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QTableView>
+#include <functional>
+#include <memory>
+
+namespace qv::test {
+namespace {
+
+// What the check says of the line of −5 pieces of 10.00 at 24 % in the
+// invoice named as given ("ΤΙΠ (υπό έκδοση)" before its number, "ΤΙΠ 1"
+// after it): the payment, the line's amounts and the document's total, each
+// below nought.
+QStringList NegativeLineReasons(const QString& document)
+{
+    const QString negative = QStringLiteral("το ποσό δεν μπορεί να είναι αρνητικό");
+    return {QStringLiteral("Το πεδίο «Ποσό» (amount) της πληρωμής 1 του παραστατικού %1 δεν είναι έγκυρο "
+                           "(τιμή «-62.00»· %2).")
+                .arg(document, negative),
+            QStringLiteral("Το πεδίο «Καθαρή αξία» (netValue) της γραμμής 1 του παραστατικού %1 δεν είναι έγκυρο "
+                           "(τιμή «-50.00»· %2).")
+                .arg(document, negative),
+            QStringLiteral("Το πεδίο «Ποσό ΦΠΑ» (vatAmount) της γραμμής 1 του παραστατικού %1 δεν είναι έγκυρο "
+                           "(τιμή «-12.00»· %2).")
+                .arg(document, negative),
+            QStringLiteral("Το πεδίο «Συνολική αξία» (totalGrossValue) της σύνοψης του παραστατικού %1 δεν είναι "
+                           "έγκυρο (τιμή «-62.00»· %2).")
+                .arg(document, negative)};
+}
+
+// Whether the text holds each sentence, on lines of their own.
+::testing::AssertionResult SaysEach(const QString& text, const QStringList& sentences)
+{
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    for (const QString& s : sentences)
+        if (!lines.contains(s))
+            return ::testing::AssertionFailure() << "missing «" << s.toStdString() << "» in «" << text.toStdString()
+                                                 << "»";
+    return ::testing::AssertionSuccess();
+}
+
+class RefusedAtIssue : public EditorWindowDbTest {
+protected:
+    int takingsOf(int invId) { return count(QStringLiteral("TAKINGS"), QStringLiteral("InvID = ?"), {invId}); }
+    int staged(int invId) { return count(QStringLiteral("MyData_DocHeader"), QStringLiteral("MyData_DHInvID = ?"), {invId}); }
+    int seriesCounter()
+    {
+        return value(QStringLiteral("SELECT SeriesNum FROM SERIES WHERE SeriesID = ?"), {kInvoice}).toInt();
+    }
+    // "Αποστολή στο MyData" searched over May 2024, the month of the fixture's clock.
+    std::unique_ptr<TfrMyDataSubmit> submissionWindowOfMay()
+    {
+        auto submit = std::make_unique<TfrMyDataSubmit>(nullptr, false, db(), *main);
+        submit->findChild<QComboBox*>(QStringLiteral("cbDateSelect"))->setCurrentIndex(6);
+        submit->findChild<QDateEdit*>(QStringLiteral("dpExpDateFrom"))->setDate(QDate(2024, 5, 1));
+        submit->findChild<QDateEdit*>(QStringLiteral("dpExpDateTo"))->setDate(QDate(2024, 5, 31));
+        submit->tlbSearchClick();
+        return submit;
+    }
+};
+
+// The user enters an invoice with a line of −5 pieces, saves it and answers
+// Yes to the print: the issue is refused with the reasons the sending would
+// have stored, no number is drawn, nothing is booked or sent, and the document
+// stays saved and editable. Corrected to 5 pieces it is issued as the
+// series' first, sent and booked.
+TEST_P(RefusedAtIssue, AnInvoiceWithANegativeLineIsNotIssuedAndSaysWhy)
+{
+    const int counterBefore = seriesCounter();
+    TfrNewInv& w = open();
+    enterInvoice(w, kInvoice, QStringLiteral("090000045"), QStringLiteral("εμπορευμα 24*"), QStringLiteral("-5"));
+    ASSERT_EQ(w.Data().doc().lines().size(), 1);
+    prompt.answer(PromptButton::Yes); // save
+    prompt.answer(PromptButton::Yes); // print
+    w.postAction()->trigger();
+    const int invId = w.Data().doc().header().InvID;
+    ASSERT_GT(invId, 0);
+    ASSERT_EQ(prompt.texts().size(), 3) << prompt.texts().join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(prompt.texts().mid(0, 2), (QStringList{StandardQuestions::ConfirmSave, StandardQuestions::ConfirmPrint}));
+    const QString refusal = prompt.texts().at(2);
+    EXPECT_TRUE(refusal.startsWith(TDocumentTransmission::NotIssuedRefused)) << refusal.toStdString();
+    EXPECT_TRUE(SaysEach(refusal, NegativeLineReasons(QStringLiteral("ΤΙΠ (υπό έκδοση)"))));
+
+    // Nothing of the issue stays: no number, no ledger row, no staging, nothing posted.
+    EXPECT_EQ(stored(invId, "InvNum"), QStringLiteral("0"));
+    EXPECT_EQ(seriesCounter(), counterBefore);
+    EXPECT_EQ(takingsOf(invId), 0);
+    EXPECT_EQ(staged(invId), 0);
+    EXPECT_TRUE(mydata->received().isEmpty());
+    EXPECT_EQ(w.codeEdit()->text(), QStringLiteral("ΤΙΠ-0"));
+    EXPECT_TRUE(w.notIssuedLabel()->isVisible());
+    EXPECT_FALSE(w.linesModel()->isReadOnly());
+
+    // The quantity corrected: issued as the first of the series, sent, booked.
+    prompt.clear();
+    typeCell(0, TInvLinesModel::Qty, QStringLiteral("5"));
+    leaveLine(0);
+    prompt.answer(PromptButton::Yes);
+    prompt.answer(PromptButton::Yes);
+    w.postAction()->trigger();
+    EXPECT_EQ(prompt.texts().mid(0, 2), (QStringList{StandardQuestions::ConfirmSave, StandardQuestions::ConfirmPrint}));
+    EXPECT_EQ(stored(invId, "InvNum"), QStringLiteral("1"));
+    EXPECT_EQ(w.codeEdit()->text(), QStringLiteral("ΤΙΠ-1"));
+    EXPECT_EQ(takings(customer).size(), 1);
+    EXPECT_TRUE(takings(customer).value(0).startsWith(QStringLiteral("62.00/0.00")))
+        << takings(customer).value(0).toStdString();
+    ASSERT_EQ(mydata->received().size(), 1);
+    EXPECT_FALSE(stored(invId, "MyData_invoiceMark").isEmpty());
+}
+
+// A document that meets the check on its way out, by each road that sends
+// one: the box of that road says the reasons whole after its count, and
+// nothing is posted.
+TEST_P(RefusedAtIssue, ASendingRefusedByTheCheckSaysWhyInItsBox)
+{
+    // Issued by a writer that does not check, as every document was before
+    // the issue checked: the program's own issue without the check.
+    const auto issuedUnchecked = [this] {
+        startNew(kInvoice, customer, QStringLiteral("090000045"));
+        addLine(QStringLiteral("000004"), -5);
+        save();
+        EXPECT_TRUE(dm->printInvoice());
+        return dm->doc().header().InvID;
+    };
+    struct Road {
+        const char* name;
+        QString document; // as the reasons name it
+        std::function<int()> send;
+    };
+    const QList<Road> roads{
+        {"the submission window", QStringLiteral("ΤΙΠ 1"),
+         [&] {
+             const int invId = issuedUnchecked();
+             const std::unique_ptr<TfrMyDataSubmit> submit = submissionWindowOfMay();
+             EXPECT_EQ(submit->Data().RecordCount(), 1);
+             submit->tlbSendClick();
+             return invId;
+         }},
+        {"the documents list's recalculation", QStringLiteral("ΤΙΠ 2"),
+         [&] {
+             const int invId = issuedUnchecked();
+             TfrInvoices list(TInvoicesContext{db(), *main, nullptr, {}, [](QWidget*) { return QString(); }, {}});
+             list.show();
+             QApplication::processEvents();
+             const std::optional<int> row = list.list().indexOfValue(QStringLiteral("InvID"), invId);
+             EXPECT_TRUE(row.has_value());
+             list.grid()->setCurrentIndex(list.model().index(row.value_or(0), 0));
+             prompt.answer(PromptButton::Ok); // the recalculation's question
+             list.aInsToMyData();
+             return invId;
+         }},
+        {"the editor's save of a hand-numbered document", QStringLiteral("ΤΙΠ 7"),
+         [&] {
+             setSeries(kInvoice, QStringLiteral("IsManual = 1"));
+             TfrNewInv& w = open();
+             enterInvoice(w, kInvoice, QStringLiteral("090000045"), QStringLiteral("εμπορευμα 24*"),
+                          QStringLiteral("-5"));
+             typeField(w.numberEdit(), QStringLiteral("7"));
+             prompt.answer(PromptButton::Yes); // save
+             w.postAction()->trigger();
+             return w.Data().doc().header().InvID;
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        prompt.clear();
+        const int invId = road.send();
+        ASSERT_GT(invId, 0) << prompt.texts().join(QStringLiteral("\n")).toStdString();
+        const QStringList boxes = prompt.texts().filter(QStringLiteral("Απέτυχε η διαβίβαση"));
+        ASSERT_EQ(boxes.size(), 1) << prompt.texts().join(QStringLiteral("\n")).toStdString();
+        EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("Απέτυχε η διαβίβαση 1 συνόψεων παραστατικών στο MyData.\r\n\r\n")
+                                             + TMyDataSubmitDM::ErrorsHeading))
+            << boxes.first().toStdString();
+        EXPECT_TRUE(SaysEach(boxes.first(), NegativeLineReasons(road.document)));
+        EXPECT_TRUE(mydata->received().isEmpty());
+        EXPECT_TRUE(stored(invId, "MyData_invoiceMark").isEmpty());
+    }
+
+    // The three sent again at once (eight reasons each): the box names the
+    // first reasons and counts the others, so that it stays on a laptop's screen.
+    prompt.clear();
+    const std::unique_ptr<TfrMyDataSubmit> submit = submissionWindowOfMay();
+    ASSERT_EQ(submit->Data().RecordCount(), 3);
+    submit->tlbSendClick();
+    const QStringList boxes = prompt.texts().filter(QStringLiteral("Απέτυχε η διαβίβαση"));
+    ASSERT_EQ(boxes.size(), 1) << prompt.texts().join(QStringLiteral("\n")).toStdString();
+    const QStringList lines = boxes.first().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 3 + TMyDataSubmitDM::MaxReasonsInSummary + 1) << boxes.first().toStdString();
+    EXPECT_EQ(lines.first(), QStringLiteral("Απέτυχε η διαβίβαση 3 συνόψεων παραστατικών στο MyData."));
+    EXPECT_EQ(lines.last(), TMyDataSubmitDM::MoreReasons.arg(3 * 8 - TMyDataSubmitDM::MaxReasonsInSummary));
+    EXPECT_TRUE(mydata->received().isEmpty());
+}
+
+QV_INSTANTIATE_ENGINES(RefusedAtIssue);
+
+} // namespace
+} // namespace qv::test
