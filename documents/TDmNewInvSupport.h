@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/app/PlaceInfo.h"
+#include "shell/core/StreetAddress.h"
 
 #include <QString>
 
@@ -23,15 +24,16 @@ private:
 // The retail myDATA types 11.1 to 11.5.
 inline bool IsRetailInvoiceType(int type) { return type >= 20 && type <= 24; }
 
-// A place as documents print it: address, street number, zip and city, at
-// most 100 characters.
+// A place as documents print it: address, street number (once), zip and
+// city, at most 100 characters.
 inline QString PlaceText(const TPlaceInfo& place)
 {
     // Built in one buffer: a document asks for it several times.
     QString text;
     text.reserve(place.Address.size() + place.StreetNumber.size() + place.Zip.size() + place.City.size() + 3);
     text.append(place.Address);
-    if (!place.StreetNumber.isEmpty())
+    // Once, also when the street was typed with it.
+    if (!place.StreetNumber.isEmpty() && !StreetHoldsNumber(place.Address, place.StreetNumber))
         text.append(QLatin1Char(' ')).append(place.StreetNumber);
     text.append(QLatin1Char(',')).append(place.Zip).append(QLatin1Char(',')).append(place.City);
     if (text.size() > 100)

@@ -87,7 +87,7 @@ TReceiptSources ReadReceiptSources(Database& db, TNewPOSPaymentDM& dm, int posPm
         throw Error(ReceiptText::NoPosData);
     s.pos = pos.first();
     s.company = FirstRow(db.exec(
-        QStringLiteral("SELECT c.NAME, c.ACTIVITY, c.ADDRESS, c.DISTRICT, c.ZIP, c.CITY, c.PHONE1, c.EMAIL, c.WEBSITE, "
+        QStringLiteral("SELECT c.NAME, c.ACTIVITY, c.ADDRESS, c.STREETNUMBER, c.DISTRICT, c.ZIP, c.CITY, c.PHONE1, c.EMAIL, c.WEBSITE, "
                        "c.GemiNum, c.AFM, c.DOYDATA, d.DOYNAME, c.TITLE FROM COMPANY c "
                        "LEFT JOIN DOYDATA d ON d.DOYDATA = c.DOYDATA WHERE c.ISACTIVE = 1 ORDER BY c.COMPANY")
         + db.dialect().limit(1)));

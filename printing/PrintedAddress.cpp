@@ -2,15 +2,6 @@
 
 namespace qv {
 
-QString StreetWithNumber(const QString& street, const QString& number)
-{
-    const QString s = street.trimmed();
-    const QString n = number.trimmed();
-    if (s.isEmpty() || n.isEmpty())
-        return s.isEmpty() ? n : s;
-    return s + QLatin1Char(' ') + n;
-}
-
 void PrintStreetWithNumber(ReportDataSet& set, int row, const QString& streetField, const QString& number)
 {
     const QVariant street = set.value(row, streetField);
@@ -20,8 +11,12 @@ void PrintStreetWithNumber(ReportDataSet& set, int row, const QString& streetFie
 
 void PrintStreetsWithNumbers(ReportDataSet& set, const QString& streetField, const QString& numberField)
 {
-    for (int row = 0; row < set.rowCount(); ++row)
-        PrintStreetWithNumber(set, row, streetField, set.value(row, numberField).toString());
+    for (int row = 0; row < set.rowCount(); ++row) {
+        const QString number = set.value(row, numberField).toString();
+        PrintStreetWithNumber(set, row, streetField, number);
+        if (!number.trimmed().isEmpty())
+            set.setValue(row, numberField, QString());
+    }
 }
 
 } // namespace qv

@@ -83,7 +83,7 @@ bool TPrintInvData::open(int invId, const TPrintWorkstation& workstation)
                   {invId})));
     if (headerSet.rowCount() == 0)
         return false;
-    // The counterparty's street prints with its number, which its card keeps apart.
+    // The counterparty's street prints with its number, once; its card keeps the number apart.
     PrintStreetWithNumber(headerSet, 0, QStringLiteral("Address"),
                           m_db.scalar(QStringLiteral("SELECT StreetNumber FROM CUSTOMERS WHERE CustID = ?"),
                                       {headerSet.value(0, QStringLiteral("CustID"))})
@@ -174,13 +174,16 @@ bool TPrintInvData::open(int invId, const TPrintWorkstation& workstation)
         if (f != QLatin1String("CHKAFMUSRNAME") && f != QLatin1String("CHKAFMPASSWD") && f != QLatin1String("DOYNAME")
             && f != QLatin1String("CountryName") && f != QLatin1String("CountryInterName"))
             companyColumns << QStringLiteral("c.") + f;
-    m_data.add(ReportDataSetFromQuery(
+    ReportDataSet& company = m_data.add(ReportDataSetFromQuery(
         QStringLiteral("InvoiceCompany"), CompanyFields,
         m_db.exec(QStringLiteral("SELECT %1, d.DOYNAME, cn.CountryName, cn.CountryInterName "
                                  "FROM COMPANY c INNER JOIN DOYDATA d ON c.DOYDATA = d.DOYDATA "
                                  "INNER JOIN COUNTRY cn ON cn.CountryID = c.CountryID WHERE c.ISACTIVE = 1 "
                                  "ORDER BY c.COMPANY")
                       .arg(companyColumns.join(QStringLiteral(", "))))));
+    // The company's streets print with their numbers, once.
+    PrintStreetsWithNumbers(company, QStringLiteral("ADDRESS"), QStringLiteral("STREETNUMBER"));
+    PrintStreetsWithNumbers(company, QStringLiteral("ADDRESSENG"), QStringLiteral("STREETNUMBERENG"));
 
     m_data.add(ReportDataSetFromQuery(
         QStringLiteral("AppParameters"), ParameterFields,

@@ -84,7 +84,8 @@ PreparedReport TPOSReceiptPrint::Prepare(TPOSPaymentRun& run)
     PointLogo(layout, m_logoPath, AppHome::path());
 
     ReportData data;
-    data.add(RowDataSet(QStringLiteral("MCCompany"), s.company));
+    PrintStreetsWithNumbers(data.add(RowDataSet(QStringLiteral("MCCompany"), s.company)), QStringLiteral("ADDRESS"),
+                            QStringLiteral("STREETNUMBER"));
     data.add(PaymentDataSet(s.view));
     PrintStreetsWithNumbers(data.add(RowDataSet(QStringLiteral("Customer"), s.customer)), QStringLiteral("Address"),
                             QStringLiteral("StreetNumber"));

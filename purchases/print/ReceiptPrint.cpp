@@ -19,7 +19,7 @@ namespace {
 const QStringList CompanyFields = {QStringLiteral("NAME"),    QStringLiteral("TITLE"),   QStringLiteral("ACTIVITY"),
                                    QStringLiteral("AFM"),     QStringLiteral("DOYNAME"), QStringLiteral("ADDRESS"),
                                    QStringLiteral("CITY"),    QStringLiteral("ZIP"),     QStringLiteral("PHONE1"),
-                                   QStringLiteral("EMAIL")};
+                                   QStringLiteral("EMAIL"),   QStringLiteral("STREETNUMBER")};
 const QStringList CustomerFields = {QStringLiteral("CustID"),  QStringLiteral("CustName"), QStringLiteral("VatNum"),
                                     QStringLiteral("Address"), QStringLiteral("City"),     QStringLiteral("Zip"),
                                     QStringLiteral("Phone"),   QStringLiteral("Email"),    QStringLiteral("JobType"),
@@ -35,9 +35,11 @@ PreparedReport TReceiptPrint::Prepare(TNewCreditDM& entry)
     PointLogo(layout, m_settings.LogoPath, AppHome::path());
 
     ReportData data;
-    data.add(ReportDataSetFromQuery(QStringLiteral("MCCompany"), CompanyFields,
-                                    m_db.exec(QStringLiteral("SELECT c.*, d.DOYNAME FROM COMPANY c LEFT JOIN DOYDATA d "
-                                                             "ON c.DOYDATA = d.DOYDATA WHERE c.ISACTIVE = 1"))));
+    ReportDataSet& company =
+        data.add(ReportDataSetFromQuery(QStringLiteral("MCCompany"), CompanyFields,
+                                        m_db.exec(QStringLiteral("SELECT c.*, d.DOYNAME FROM COMPANY c LEFT JOIN DOYDATA d "
+                                                                 "ON c.DOYDATA = d.DOYDATA WHERE c.ISACTIVE = 1"))));
+    PrintStreetsWithNumbers(company, QStringLiteral("ADDRESS"), QStringLiteral("STREETNUMBER"));
     const TTaking& t = entry.row();
     ReportDataSet& row = data.add(ReportDataSet(QStringLiteral("NewCredit"), TakingColumns().names()));
     row.addRow(TakingColumns().values(t));

@@ -6,6 +6,7 @@
 #include "tests/documents/FlowFixture.h"
 #include "tests/documents/PrintedPdf.h"
 #include "tests/masterdata/CustomerSaves.h"
+#include "tests/masterdata/StreetsAsTyped.h"
 
 #include <QDir>
 
@@ -334,26 +335,36 @@ TEST_P(PrintedDocuments, AReprintKeepsTheBalancesOfItsOwnDayInEveryForm)
 
 // The counterparty's street prints with its number after it, kept apart in
 // its card ("Αριθμός:") as the registry fills it, on every form that prints
-// the counterparty's address; the delivery place prints it so too.
+// the counterparty's address; the delivery place prints it so too, and the
+// company's street its own number. Each number prints once, also when the
+// street was typed with it.
 TEST_P(PrintedDocuments, TheCounterpartysStreetPrintsWithItsNumberInEveryForm)
 {
     const int custId = SaveCustomer(db(), -1, [](TCustomer& c) {
         c.CustName = QStringLiteral("Δομικά Υλικά Βορείου Α.Ε.");
         c.VatNum = QStringLiteral("090000045");
-        c.Address = QStringLiteral("Λαγκαδά");
-        c.StreetNumber = QStringLiteral("12");
-        c.Zip = QStringLiteral("54629");
-        c.City = QStringLiteral("Θεσσαλονίκη");
         FillDomesticCustomer(c);
     });
-    for (const Form& f : forms()) {
-        SCOPED_TRACE(f.name);
-        useForm(f);
-        const PrintedDocument p = printed(f, issue(f, custId, {{"000004", 2, 12.40}}));
-        const QStringList streets = PdfTextsHolding(p.report, p.words, QStringLiteral("Λαγκαδά"));
-        EXPECT_FALSE(streets.isEmpty());
-        for (const QString& street : streets)
-            EXPECT_TRUE(street.contains(QStringLiteral("Λαγκαδά 12"))) << street.toStdString();
+    for (const StreetsAsTyped& typed : kStreetsAsTyped) {
+        SCOPED_TRACE(typed.customer);
+        TypeStreets(db(), custId, typed);
+        for (const Form& f : forms()) {
+            SCOPED_TRACE(f.name);
+            useForm(f);
+            const PrintedDocument p = printed(f, issue(f, custId, {{"000004", 2, 12.40}}));
+            const QStringList streets = PdfTextsHolding(p.report, p.words, QStringLiteral("Λαγκαδά"));
+            EXPECT_FALSE(streets.isEmpty());
+            for (const QString& street : streets) {
+                EXPECT_TRUE(street.contains(QStringLiteral("Λαγκαδά 12"))) << street.toStdString();
+                EXPECT_FALSE(street.contains(QStringLiteral("12 12"))) << street.toStdString();
+            }
+            const QStringList seats = PdfTextsHolding(p.report, p.words, QStringLiteral("Εγνατίας"));
+            EXPECT_FALSE(seats.isEmpty());
+            for (const QString& seat : seats) {
+                EXPECT_TRUE(seat.contains(QStringLiteral("Εγνατίας 45"))) << seat.toStdString();
+                EXPECT_FALSE(seat.contains(QStringLiteral("45 45"))) << seat.toStdString();
+            }
+        }
     }
 }
 

@@ -10,15 +10,22 @@
 #include "printing/WorkstationPrinter.h"
 #include "shell/core/DataChangedBus.h"
 #include "tests/masterdata/CustomerSaves.h"
+#include "tests/masterdata/StreetsAsTyped.h"
 #include "tests/payments/CardPaymentFixture.h"
 #include "tests/printing/PrintTestKit.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/Screenshot.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QSqlRecord>
 #include <QTableWidget>
 
 namespace qv::test {
@@ -421,27 +428,26 @@ TEST_P(POSPaymentWindow, AReceiptKeepsItsOwnBalancesAndItsLongNamesInsideTheirBo
 }
 
 // The customer's street prints with its number after it, kept apart in its
-// card, on the receipt of a card payment.
+// card, on the receipt of a card payment; the company's street too. Each
+// prints its number once, also when the street was typed with it.
 TEST_P(POSPaymentWindow, TheCustomersStreetPrintsWithItsNumberOnTheReceipt)
 {
-    SaveCustomer(db(), customer, [](TCustomer& c) {
-        c.Address = QStringLiteral("Λαγκαδά");
-        c.StreetNumber = QStringLiteral("12");
-        c.Zip = QStringLiteral("54629");
-        c.City = QStringLiteral("Θεσσαλονίκη");
-    });
-    enter(kPrepayments, QStringLiteral("20"));
-    window->postAction()->trigger();
-    QApplication::processEvents();
-    TfrNewPOSPayment& w = open(window->run().Payment().POSPmntID);
-    output.entries.clear();
-    w.aPrintPOSPayment();
-    ASSERT_EQ(output.entries.size(), 1u);
-    pdfPath = home.path() + QStringLiteral("/receipt.pdf");
-    w.aPOSPaymentToPdf();
-    const QStringList streets = PdfTextsHolding(output.entries[0].report, PdfWords(pdfPath), QStringLiteral("Λαγκαδά"));
-    ASSERT_EQ(streets.size(), 1);
-    EXPECT_EQ(streets.first(), QStringLiteral("Λαγκαδά 12 54629 Θεσσαλονίκη"));
+    for (const StreetsAsTyped& streets : kStreetsAsTyped) {
+        SCOPED_TRACE(streets.customer);
+        TypeStreets(db(), customer, streets);
+        enter(kPrepayments, QStringLiteral("20"));
+        window->postAction()->trigger();
+        QApplication::processEvents();
+        TfrNewPOSPayment& w = open(window->run().Payment().POSPmntID);
+        output.entries.clear();
+        w.aPrintPOSPayment();
+        ASSERT_EQ(output.entries.size(), 1u);
+        pdfPath = home.path() + QStringLiteral("/receipt.pdf");
+        w.aPOSPaymentToPdf();
+        const std::vector<PdfWord> words = PdfWords(pdfPath);
+        EXPECT_EQ(PdfTextsHolding(output.entries[0].report, words, QStringLiteral("Λαγκαδά")), QStringList{kPrintedStreet});
+        EXPECT_EQ(PdfTextsHolding(output.entries[0].report, words, QStringLiteral("Εγνατίας")), QStringList{kPrintedSeat});
+    }
 }
 
 // The terminal is chosen while the amount reads 50 and the amount is typed

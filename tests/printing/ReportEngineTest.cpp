@@ -6,8 +6,10 @@
 #include "shell/core/Errors.h"
 #include "tests/printing/PrintTestKit.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace qv {
 namespace {
@@ -136,8 +138,10 @@ ReportData pagedData(int lines, const QString& longText = {})
     return data;
 }
 
-// A street prints with its number after it; either alone when the other is
-// empty; a row without a number keeps its street as stored.
+// A street prints with its number after it, once: a street typed with its
+// number as its last word keeps it so; either alone when the other is empty;
+// a row without a number keeps its street as stored, and the number field of
+// a row printed so is left empty.
 TEST(PrintedAddressTest, AStreetPrintsWithItsNumber)
 {
     const struct {
@@ -147,6 +151,14 @@ TEST(PrintedAddressTest, AStreetPrintsWithItsNumber)
     } cases[] = {
         {"Λαγκαδά", "12", "Λαγκαδά 12"},  {" Λαγκαδά ", " 12Α ", "Λαγκαδά 12Α"}, {"Λαγκαδά", "", "Λαγκαδά"},
         {"Λαγκαδά", "  ", "Λαγκαδά"},     {"", "12", "12"},                       {"", "", ""},
+        // typed with its number
+        {"Λαγκαδά 12", "12", "Λαγκαδά 12"}, {"Λαγκαδά 12α", "12Α", "Λαγκαδά 12α"},
+        {"Λαγκαδά  12 ", " 12", "Λαγκαδά  12"}, {"Λαγκαδά αρ.12", "12", "Λαγκαδά αρ.12"},
+        {"Λαγκαδά,12", "12", "Λαγκαδά,12"}, {"Λαγκαδά 4  Α", "4 Α", "Λαγκαδά 4  Α"}, {"12", "12", "12"},
+        // another number, or the number inside a word or before the street
+        {"Λαγκαδά 112", "12", "Λαγκαδά 112 12"}, {"Λαγκαδά 10-12", "12", "Λαγκαδά 10-12 12"},
+        {"Λαγκαδά 12Α", "12", "Λαγκαδά 12Α 12"}, {"25ης Μαρτίου", "25", "25ης Μαρτίου 25"},
+        {"Λαγκαδά 12", "14", "Λαγκαδά 12 14"},   {"Λαγκαδά 4Α", "4 Α", "Λαγκαδά 4Α 4 Α"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StreetWithNumber(QString::fromUtf8(c.street), QString::fromUtf8(c.number)), QString::fromUtf8(c.printed))
@@ -156,11 +168,66 @@ TEST(PrintedAddressTest, AStreetPrintsWithItsNumber)
     set.addRow({QStringLiteral("Λαγκαδά"), QStringLiteral("12")});
     set.addRow({QVariant(), QVariant()});
     set.addRow({QStringLiteral("Εγνατίας"), QVariant()});
+    set.addRow({QStringLiteral("Τσιμισκή 5"), QStringLiteral("5")});
     PrintStreetsWithNumbers(set, QStringLiteral("address"), QStringLiteral("STREETNUMBER"));
     EXPECT_EQ(set.value(0, QStringLiteral("Address")).toString(), QStringLiteral("Λαγκαδά 12"));
     EXPECT_TRUE(set.value(1, QStringLiteral("Address")).isNull());
     EXPECT_EQ(set.value(2, QStringLiteral("Address")).toString(), QStringLiteral("Εγνατίας"));
+    EXPECT_EQ(set.value(3, QStringLiteral("Address")).toString(), QStringLiteral("Τσιμισκή 5"));
+    // A form that prints the street and the number beside it prints the number once.
+    for (int row = 0; row < set.rowCount(); ++row)
+        EXPECT_TRUE(set.value(row, QStringLiteral("StreetNumber")).toString().isEmpty()) << row;
     EXPECT_THROW(PrintStreetsWithNumbers(set, QStringLiteral("Street"), QStringLiteral("StreetNumber")), Error);
+}
+
+// Over random streets and numbers as cards hold them (words of letters and
+// digits apart by spaces, commas or full stops; numbers with a letter, a
+// range, a word after a space; either case; spaces around): the printed
+// street is the street as typed, with the number after it unless the street
+// ends with it as its last word (after a space, comma or full stop, its
+// words apart by any spaces, letters in either case); printing it again
+// changes nothing, and it always ends with the number.
+TEST(PrintedAddressTest, EveryStreetPrintsItsNumberOnce)
+{
+    std::mt19937 draw(20261216);
+    const auto pick = [&](const QStringList& from) { return from[int(draw() % unsigned(from.size()))]; };
+    const QStringList words = {QStringLiteral("Λαγκαδά"), QStringLiteral("Εγνατίας"), QStringLiteral("αρ"),
+                               QStringLiteral("Οδός"), QStringLiteral("25ης"), QStringLiteral("Main"),
+                               QStringLiteral("Α"), QStringLiteral("β"), QStringLiteral("4"), QStringLiteral("12"),
+                               QStringLiteral("112"), QStringLiteral("12Α"), QStringLiteral("10-12")};
+    const QStringList numbers = {QStringLiteral("4"), QStringLiteral("12"), QStringLiteral("12α"), QStringLiteral("12Α"),
+                                 QStringLiteral("10-12"), QStringLiteral("4 Α"), QStringLiteral("4  β"),
+                                 QStringLiteral("112")};
+    const QStringList between = {QStringLiteral(" "), QStringLiteral("  "), QStringLiteral(", "), QStringLiteral(","),
+                                 QStringLiteral("."), QStringLiteral(". ")};
+    const QStringList around = {QString(), QStringLiteral(" "), QStringLiteral("  ")};
+    for (int i = 0; i < 10000; ++i) {
+        QString street = pick(around);
+        const int count = int(draw() % 4);
+        for (int w = 0; w < count; ++w)
+            street += (w ? pick(between) : QString()) + pick(words);
+        if (draw() % 2)
+            street += (count ? pick(between) : QString()) + pick(numbers);
+        street += pick(around);
+        const QString number = pick(around) + (draw() % 8 ? pick(numbers) : QString()) + pick(around);
+
+        const QString s = street.trimmed();
+        const QString n = number.trimmed();
+        QStringList nWords = n.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        for (QString& w : nWords)
+            w = QRegularExpression::escape(w);
+        const QRegularExpression endsWithIt(QStringLiteral("(^|[\\s,.])") + nWords.join(QStringLiteral("\\s+"))
+                                                + QStringLiteral("$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+        const bool holds = n.isEmpty() || endsWithIt.match(s).hasMatch();
+        const QString expected = s.isEmpty() ? n : holds ? s : s + QLatin1Char(' ') + n;
+
+        const QString printed = StreetWithNumber(street, number);
+        ASSERT_EQ(printed, expected) << street.toStdString() << "|" << number.toStdString();
+        ASSERT_EQ(StreetHoldsNumber(street, number), holds) << street.toStdString() << "|" << number.toStdString();
+        ASSERT_EQ(StreetWithNumber(printed, number), printed) << street.toStdString() << "|" << number.toStdString();
+        ASSERT_TRUE(StreetHoldsNumber(printed, number)) << street.toStdString() << "|" << number.toStdString();
+    }
 }
 
 TEST(ReportLayoutTest, RowsContinueUnderTheirHeaderAndTheTotalPrintsOnceOnTheLastPage)

@@ -12,6 +12,7 @@
 #include "shell/db/StoredValues.h"
 #include "shell/security/SecretBox.h"
 #include "tests/masterdata/CustomerSaves.h"
+#include "tests/masterdata/StreetsAsTyped.h"
 #include "tests/printing/PrintTestKit.h"
 #include "tests/purchases/DownloadTestSupport.h"
 #include "tests/support/ErrorOf.h"
@@ -260,21 +261,25 @@ TEST_P(Postings, AReceiptPrintedAgainShowsTheBalancesOfItsOwnPlace)
 }
 
 // The counterparty's street prints with its number after it, kept apart in
-// its card, on the receipt of a collection and of a payment.
+// its card, on the receipt of a collection and of a payment; the company's
+// street too. Each prints its number once, also when the street was typed
+// with it.
 TEST_P(Postings, TheCounterpartysStreetPrintsWithItsNumberOnTheReceipts)
 {
-    qv::test::SaveCustomer(db(), customer, [](TCustomer& c) {
-        c.Address = QStringLiteral("Λαγκαδά");
-        c.StreetNumber = QStringLiteral("12");
-        c.Zip = QStringLiteral("54629");
-        c.City = QStringLiteral("Θεσσαλονίκη");
-    });
-    for (const AccountKind kind : {AccountKind::Customer, AccountKind::Supplier}) {
-        const PrintedReceipt r = PrintReceipt(db(), kind, post(kind, 25), home.file(QStringLiteral("receipt.pdf")));
-        const QStringList streets =
-            qv::test::PdfTextsHolding(r.report, qv::test::PdfWords(r.pdf), QStringLiteral("Λαγκαδά"));
-        ASSERT_EQ(streets.size(), 1) << int(kind);
-        EXPECT_EQ(streets.first(), QStringLiteral("Λαγκαδά 12 54629 Θεσσαλονίκη")) << int(kind);
+    db().exec(QStringLiteral("UPDATE COMPANY SET ISACTIVE = 1"));
+    for (const qv::test::StreetsAsTyped& streets : qv::test::kStreetsAsTyped) {
+        SCOPED_TRACE(streets.customer);
+        qv::test::TypeStreets(db(), customer, streets);
+        for (const AccountKind kind : {AccountKind::Customer, AccountKind::Supplier}) {
+            const PrintedReceipt r = PrintReceipt(db(), kind, post(kind, 25), home.file(QStringLiteral("receipt.pdf")));
+            const std::vector<qv::test::PdfWord> words = qv::test::PdfWords(r.pdf);
+            EXPECT_EQ(qv::test::PdfTextsHolding(r.report, words, QStringLiteral("Λαγκαδά")),
+                      QStringList{qv::test::kPrintedStreet})
+                << int(kind);
+            EXPECT_EQ(qv::test::PdfTextsHolding(r.report, words, QStringLiteral("Εγνατίας")),
+                      QStringList{qv::test::kPrintedSeat})
+                << int(kind);
+        }
     }
 }
 
