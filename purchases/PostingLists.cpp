@@ -64,21 +64,20 @@ double PostingsTotal(Database& db, AccountKind kind, const SqlFilter& filter)
 bool DeletePosting(Database& db, int takingsId)
 {
     Transaction tx(db);
-    const DbRow row = FirstRow(db.exec(QStringLiteral("SELECT TakingsNum, IsInvoice, POSPmntID FROM TAKINGS WHERE TakingsId = ?"),
-                                       {takingsId}));
-    if (!row.found())
+    const std::optional<TLockedPosting> row = LockPosting(db, takingsId);
+    if (!row)
         return false;
     // A card payment's row goes with its receipt, which the provider holds:
     // only a refund receipt takes it back.
-    if (!row.isNull("POSPmntID"))
+    if (row->source == LedgerRowSource::CardPayment)
         throw Error(FromCardPaymentNoDelete);
-    if (!row.isNull("IsInvoice"))
+    if (row->source == LedgerRowSource::Document)
         throw Error(FromDocumentNoDelete);
     const int deleted =
         db.exec(QStringLiteral("DELETE FROM TAKINGS WHERE TakingsId = ? AND IsInvoice IS NULL"), {takingsId}).numRowsAffected();
     if (deleted > 0)
         db.exec(QStringLiteral("UPDATE SQNS SET SEQVAL = SEQVAL - 1 WHERE SEQID = ? AND SEQVAL = ?"),
-                {TNewCreditDM::NumberCounter, row.integer("TakingsNum")});
+                {TNewCreditDM::NumberCounter, row->TakingsNum});
     tx.commit();
     return deleted > 0;
 }

@@ -7,6 +7,7 @@
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/Rounding.h"
 #include "shell/db/Database.h"
+#include "shell/db/Dialect.h"
 #include "shell/db/Numbering.h"
 #include "shell/db/Transaction.h"
 
@@ -20,11 +21,34 @@ TReceiptSettings TReceiptSettings::from(TDmMain& dm)
     return {params.text("CreditPrintForm"), params.text("LogoPath"), params.text("PrinterNoSig")};
 }
 
+namespace {
+
+std::optional<TLockedPosting> ReadPosting(Database& db, int takingsId, const QString& lock)
+{
+    const DbRow row = FirstRow(
+        db.exec(QStringLiteral("SELECT TakingsNum, IsInvoice, POSPmntID FROM TAKINGS WHERE TakingsId = ?") + lock, {takingsId}));
+    if (!row.found())
+        return std::nullopt;
+    // A card payment's row carries IsInvoice 0: its receipt, not the flag, says whose it is.
+    const LedgerRowSource source = !row.isNull("POSPmntID") ? LedgerRowSource::CardPayment
+                                   : !row.isNull("IsInvoice") ? LedgerRowSource::Document
+                                                              : LedgerRowSource::HandEntry;
+    return TLockedPosting{row.integer("TakingsNum"), source};
+}
+
+} // namespace
+
+std::optional<TLockedPosting> LockPosting(Database& db, int takingsId)
+{
+    return ReadPosting(db, takingsId, db.dialect().forUpdate());
+}
+
 TNewCreditDM::TNewCreditDM(Database& db, AccountKind kind) : m_db(db), m_kind(kind) {}
 
 void TNewCreditDM::open(int takingsId)
 {
     Amount.reset();
+    m_source = LedgerRowSource::HandEntry;
     if (takingsId < 0) {
         m_row = TTaking{};
         m_row.TakingsDate = QDateTime(Clock::current().now().date(), QTime(0, 0));
@@ -38,9 +62,11 @@ void TNewCreditDM::open(int takingsId)
     }
     const std::optional<TTaking> stored = TakingColumns().readFirst(m_db.exec(
         QStringLiteral("SELECT %1 FROM TAKINGS WHERE TakingsId = ?").arg(TakingColumns().columnList()), {takingsId}));
-    if (!stored)
+    const std::optional<TLockedPosting> posting = ReadPosting(m_db, takingsId, QString());
+    if (!stored || !posting)
         throw Error(NothingToPrint);
     m_row = m_loaded = *stored;
+    m_source = posting->source;
     Amount = m_kind == AccountKind::Customer ? m_row.TkngsCredit : m_row.TkngsDebit;
     computeBalances();
 }
@@ -126,11 +152,21 @@ void TNewCreditDM::post()
         r.Remarks = QStringLiteral("");
     {
         Transaction tx(m_db);
-        r.TakingsNum = NextVal(m_db, NumberCounter);
         if (r.TakingsId < 0) {
+            r.TakingsNum = NextVal(m_db, NumberCounter);
             const SqlStatement insert = TakingColumns().insertDrawingKey(r);
             r.TakingsId = m_db.scalar(insert.sql, insert.values).toInt();
         } else {
+            // A saved entry keeps the number its receipt was printed with;
+            // only a row of this window is saved from it, as it stands now.
+            const std::optional<TLockedPosting> stored = LockPosting(m_db, r.TakingsId);
+            if (!stored)
+                throw Error(NothingToPrint);
+            if (stored->source == LedgerRowSource::CardPayment)
+                throw Error(CardPaymentNotSaved);
+            if (stored->source == LedgerRowSource::Document)
+                throw Error(DocumentNotSaved);
+            r.TakingsNum = stored->TakingsNum;
             const SqlStatement update = TakingColumns().update(r, m_loaded);
             if (m_db.exec(update.sql, update.values).numRowsAffected() == 0)
                 throw Error(NothingToPrint);
@@ -149,7 +185,9 @@ void TNewCreditDM::checkPrintable() const
         throw Error(NotSaved);
     if (m_row.CustID <= 0)
         throw Error(NothingToPrint);
-    if (m_row.IsInvoice.value_or(false))
+    if (m_source == LedgerRowSource::CardPayment)
+        throw Error(FromCardPayment);
+    if (m_source == LedgerRowSource::Document)
         throw Error(FromDocument);
 }
 

@@ -182,7 +182,8 @@ TfrNewCredit::TfrNewCredit(Database& db, AccountKind kind, int takingsId, TRecei
     : QDialog(parent), m_db(db), m_dm(db, kind), m_printer(std::make_unique<TReceiptPrint>(db, std::move(settings))),
       m_date(new TDateEdit(this)), m_customer(new QComboBox(this)), m_search(new QToolButton(this)),
       m_typeLabel(new QLabel(QStringLiteral("Τύπος:"), this)), m_type(new QComboBox(this)), m_amount(new QLineEdit(this)),
-      m_reason(new QLineEdit(this)), m_notes(new QPlainTextEdit(this)), m_prev(new QLabel(this)), m_new(new QLabel(this))
+      m_reason(new QLineEdit(this)), m_notes(new QPlainTextEdit(this)), m_prev(new QLabel(this)), m_new(new QLabel(this)),
+      m_notice(new QLabel(this))
 {
     const bool supplier = kind == AccountKind::Supplier;
     m_dm.open(takingsId);
@@ -237,8 +238,12 @@ TfrNewCredit::TfrNewCredit(Database& db, AccountKind kind, int takingsId, TRecei
     balances->addWidget(new QLabel(QStringLiteral("Νέο Υπολ."), this));
     balances->addWidget(m_new);
     balances->addStretch();
+    m_notice->setObjectName(QStringLiteral("readOnlyNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(toolbar);
+    layout->addWidget(m_notice);
     layout->addLayout(form);
     layout->addLayout(balances);
 
@@ -255,6 +260,8 @@ TfrNewCredit::TfrNewCredit(Database& db, AccountKind kind, int takingsId, TRecei
         m_type->hide();
         m_typeLabel->hide();
         showBalances();
+        if (m_dm.readOnly())
+            showReadOnly();
     }
     // The balances follow the customer, the day, the type and the amount as
     // they are typed, before the entry is saved.
@@ -273,6 +280,16 @@ TfrNewCredit::TfrNewCredit(Database& db, AccountKind kind, int takingsId, TRecei
 }
 
 TfrNewCredit::~TfrNewCredit() = default;
+
+void TfrNewCredit::showReadOnly()
+{
+    m_notice->setText(m_dm.source() == LedgerRowSource::CardPayment ? CardPaymentsRow : DocumentsRow);
+    m_notice->show();
+    m_reason->setReadOnly(true);
+    m_notes->setReadOnly(true);
+    for (QAction* action : {m_post, m_print, m_pdf, m_email})
+        action->setEnabled(false);
+}
 
 void TfrNewCredit::fillFromRow()
 {
@@ -347,7 +364,9 @@ bool TfrNewCredit::aPostRecord()
 
 void TfrNewCredit::aCancel()
 {
-    if (ConfirmSave()) {
+    // Asked only when something was typed: a receipt opened to be printed
+    // again closes as it was.
+    if (!m_dm.readOnly() && modified() && ConfirmSave()) {
         aPostRecord();
         return;
     }
@@ -357,7 +376,7 @@ void TfrNewCredit::aCancel()
 
 void TfrNewCredit::closeEvent(QCloseEvent* event)
 {
-    if (!m_closing && modified()) {
+    if (!m_closing && !m_dm.readOnly() && modified()) {
         const PromptButton answer = AskSave();
         if (answer == PromptButton::Cancel || (answer == PromptButton::Yes && !aPostRecord())) {
             event->ignore();

@@ -92,6 +92,8 @@ public:
     QLabel* prevBalanceLabel() const { return m_prev; }
     QLabel* newBalanceLabel() const { return m_new; }
     QToolButton* searchButton() const { return m_search; }
+    // What the window says of a row it shows read-only (hidden otherwise).
+    QLabel* readOnlyNotice() const { return m_notice; }
     QAction* postAction() const { return m_post; }
     QAction* printAction() const { return m_print; }
     QAction* pdfAction() const { return m_pdf; }
@@ -115,6 +117,13 @@ public:
 
     static inline const QString OnlyNumbers = QStringLiteral("Μονο αριθμητικοί χαρακτήρες παρακαλώ!");
     static inline const QString MinusOnlyFirst = QStringLiteral("Ο χαρακτήρας %1\r\nεπιτρέπεται μόνο στην αρχή του αριθμού.");
+    // A document's or a card payment's row: shown, neither saved nor printed here.
+    static inline const QString DocumentsRow =
+        QStringLiteral("Η εγγραφή προέρχεται από απόδειξη/τιμολόγιο: δεν αλλάζει ούτε εκτυπώνεται από εδώ.");
+    static inline const QString CardPaymentsRow =
+        QStringLiteral("Η εγγραφή προέρχεται από είσπραξη μέσω POS: δεν αλλάζει ούτε εκτυπώνεται από εδώ. "
+                       "Η απόδειξή της εκτυπώνεται, και αναιρείται με «Απόδειξη Επιστροφής POS», "
+                       "από τις «Εισπράξεις μέσω POS».");
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -124,6 +133,8 @@ protected:
 private:
     void showBalances();
     void fillFromRow();
+    // A row of another writer: every box and action but "Άκυρο" stays still.
+    void showReadOnly();
     void readIntoRow();
     bool modified();
     // A new entry's balances after a change of what was typed.
@@ -145,6 +156,7 @@ private:
     QPlainTextEdit* m_notes;
     QLabel* m_prev;
     QLabel* m_new;
+    QLabel* m_notice;
     QAction* m_post;
     QAction* m_cancel;
     QAction* m_print;

@@ -100,6 +100,31 @@ protected:
                   {QString::number(kSettledMark), dm->doc().header().InvID});
     }
 
+    // A collection of the customer by each writer of the collections' rows: a
+    // paid card prepayment of 50, a cash invoice (its payment row is a
+    // collection of the document) and a hand entry of 7. Answers the card
+    // payment (0 when it was not registered).
+    int collectionsOfEveryWriter()
+    {
+        enter(kPrepayments, QStringLiteral("50"));
+        window->postAction()->trigger();
+        QApplication::processEvents();
+        const int card = window->run().Payment().POSPmntID;
+        EXPECT_FALSE(payment(card).isNull("MyData_invoiceMark")) << prompt.texts().join(QLatin1Char('|')).toStdString();
+        window.reset();
+        startNew(kInvoice, customer, QStringLiteral("090000045"));
+        dm->doc().headerForEdit().PaymentID = 1000;
+        addLine(QStringLiteral("000004"), 1);
+        save();
+        EXPECT_TRUE(dm->printInvoice());
+        purchases::TNewCreditDM hand(db(), purchases::AccountKind::Customer);
+        hand.open(-1);
+        hand.setCustomer(customer);
+        hand.Amount = 7;
+        hand.post();
+        return payment(card).isNull("MyData_invoiceMark") ? 0 : card;
+    }
+
     CorrelatedPicker picker;
     QString pdfPath;
     QString proposedPdf;
@@ -591,23 +616,8 @@ TEST_P(POSPaymentWindow, ADaysMovementsStandInTheOrderTheyWereEntered)
 // the document; both stay.
 TEST_P(POSPaymentWindow, TheCollectionsListRefusesToDeleteACardPaymentsRow)
 {
-    enter(kPrepayments, QStringLiteral("50"));
-    window->postAction()->trigger();
-    QApplication::processEvents();
-    const int card = window->run().Payment().POSPmntID;
-    ASSERT_FALSE(payment(card).isNull("MyData_invoiceMark")) << prompt.texts().join(QLatin1Char('|')).toStdString();
-    window.reset();
-    // A cash invoice: its payment row is a collection of the document.
-    startNew(kInvoice, customer, QStringLiteral("090000045"));
-    dm->doc().headerForEdit().PaymentID = 1000;
-    addLine(QStringLiteral("000004"), 1);
-    save();
-    ASSERT_TRUE(dm->printInvoice());
-    purchases::TNewCreditDM hand(db(), purchases::AccountKind::Customer);
-    hand.open(-1);
-    hand.setCustomer(customer);
-    hand.Amount = 7;
-    hand.post();
+    const int card = collectionsOfEveryWriter();
+    ASSERT_GT(card, 0);
 
     purchases::TfrCreditList collections(db(), purchases::AccountKind::Customer,
                                          {QStringLiteral("CustmPayment"), QString()});
@@ -647,6 +657,118 @@ TEST_P(POSPaymentWindow, TheCollectionsListRefusesToDeleteACardPaymentsRow)
         EXPECT_EQ(collections.list().rowCount(), c.told.isEmpty() ? rows - 1 : rows);
     }
     EXPECT_EQ(count(QStringLiteral("TAKINGS"), QStringLiteral("POSPmntID = ?"), {card}), 1);
+}
+
+// Opened from the collections list ("Επεξεργασία"), a card payment's row and
+// a document's own row show read-only: the window says where each comes from
+// (the card receipt prints from "Εισπράξεις μέσω POS"), offers neither
+// "Καταχώρηση" nor a print, and closes without a question, so the row keeps
+// its number, remark and date and the collections' counter its numbers. The
+// module refuses their save and print with the same words; a hand entry beside
+// them stays editable and prints.
+TEST_P(POSPaymentWindow, ACardPaymentsRowAndADocumentsRowOpenReadOnlyFromTheCollections)
+{
+    ASSERT_GT(collectionsOfEveryWriter(), 0);
+    QList<QPointer<QDialog>> editors;
+    TMasterListWindow::setModalRunner([&](QDialog* d) { editors << d; });
+    purchases::TfrCreditList collections(db(), purchases::AccountKind::Customer,
+                                         {QStringLiteral("CustmPayment"), QString()});
+    collections.show();
+    const auto counter = [&] {
+        return value(QStringLiteral("SELECT SEQVAL FROM SQNS WHERE SEQID = ?"), {purchases::TNewCreditDM::NumberCounter})
+            .toInt();
+    };
+    // The row as stored: number, remark, notes, date and amount.
+    const auto stored = [&](int id) {
+        const QSqlRecord r = FirstRow(db().exec(QStringLiteral("SELECT TakingsNum, Remarks, Comments, TakingsDate, "
+                                                               "TkngsCredit FROM TAKINGS WHERE TakingsId = ?"),
+                                                {id}))
+                                 .record();
+        QVariantList values;
+        for (int i = 0; i < r.count(); ++i)
+            values << r.value(i);
+        return values;
+    };
+    const struct {
+        const char* row;
+        QString condition;
+        QString notice;    // empty: an editable hand entry
+        QString notSaved;  // what the module says of a save
+        QString notPrinted; // and of a print
+    } cases[] = {
+        {"card payment", QStringLiteral("POSPmntID IS NOT NULL"), purchases::TfrNewCredit::CardPaymentsRow,
+         purchases::TNewCreditDM::CardPaymentNotSaved, purchases::TNewCreditDM::FromCardPayment},
+        {"document", QStringLiteral("IsInvoice = 1"), purchases::TfrNewCredit::DocumentsRow,
+         purchases::TNewCreditDM::DocumentNotSaved, purchases::TNewCreditDM::FromDocument},
+        {"hand entry", QStringLiteral("IsInvoice IS NULL"), QString(), QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        const int id = value(QStringLiteral("SELECT TakingsId FROM TAKINGS WHERE CustID = ? AND TkngsCredit <> 0 AND ")
+                                 + c.condition,
+                             {customer})
+                           .toInt();
+        int row = -1;
+        for (int r = 0; r < collections.list().rowCount(); ++r)
+            if (collections.list().value(r, QStringLiteral("TakingsId")).toInt() == id)
+                row = r;
+        ASSERT_GE(row, 0);
+        const QVariantList before = stored(id);
+        const int numbers = counter();
+        collections.selectRow(row);
+        collections.editAction()->trigger();
+        ASSERT_EQ(editors.size(), 1);
+        auto* w = qobject_cast<purchases::TfrNewCredit*>(editors.takeFirst().data());
+        ASSERT_NE(w, nullptr);
+        std::unique_ptr<purchases::TfrNewCredit> owned(w);
+        w->show();
+        QApplication::setActiveWindow(w);
+        QApplication::processEvents();
+        const bool readOnly = !c.notice.isEmpty();
+        EXPECT_EQ(w->readOnlyNotice()->isVisible(), readOnly);
+        EXPECT_EQ(w->readOnlyNotice()->text(), readOnly ? c.notice : QString());
+        for (QAction* a : {w->postAction(), w->printAction(), w->pdfAction(), w->emailAction()})
+            EXPECT_EQ(a->isEnabled(), !readOnly) << a->text().toStdString();
+        EXPECT_EQ(w->reasonEdit()->isReadOnly(), readOnly);
+        EXPECT_EQ(w->notesEdit()->isReadOnly(), readOnly);
+        if (c.notice == purchases::TfrNewCredit::CardPaymentsRow)
+            SaveScreenshot(w, QStringLiteral("postings-entry-card-payment"));
+
+        // The user tries what the window shows: Ctrl+S, the print, typing.
+        output.entries.clear();
+        prompt.clear();
+        prompt.answer(PromptButton::No); // "Να γίνει εκτύπωση;" of a hand entry's save
+        QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+        w->printAction()->trigger();
+        QTest::keyClicks(w->reasonEdit(), QStringLiteral("x"));
+        QApplication::processEvents();
+        if (readOnly) {
+            EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(output.entries.empty());
+            EXPECT_TRUE(w->isVisible());
+            w->close();
+            QApplication::processEvents();
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_TRUE(prompt.texts().isEmpty()) << "closing asks nothing";
+            EXPECT_EQ(stored(id), before);
+            EXPECT_EQ(counter(), numbers);
+
+            // The module refuses the same, as the row stands in the database.
+            purchases::TNewCreditDM entry(db(), purchases::AccountKind::Customer);
+            entry.open(id);
+            EXPECT_TRUE(entry.readOnly());
+            entry.row().Remarks = QStringLiteral("άλλη");
+            EXPECT_EQ(errorOf([&] { entry.post(); }), c.notSaved);
+            EXPECT_EQ(errorOf([&] { entry.checkPrintable(); }), c.notPrinted);
+            EXPECT_EQ(stored(id), before);
+            EXPECT_EQ(counter(), numbers);
+        } else {
+            EXPECT_EQ(prompt.texts(), QStringList{purchases::TNewCreditDM::AskPrint});
+            EXPECT_FALSE(w->isVisible()) << "saved and closed";
+            EXPECT_EQ(stored(id).value(0), before.value(0)) << "it keeps its number";
+        }
+    }
+    TMasterListWindow::setModalRunner(nullptr);
 }
 
 // The receipt's refusals: an unsaved payment, and a saved one that was never paid.

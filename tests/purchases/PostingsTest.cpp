@@ -143,15 +143,24 @@ TEST_P(Postings, ChecksAndTheNumberOfEverySave)
     const int first = dm.row().TakingsNum;
     dm.row().Remarks = QStringLiteral("άλλη αιτιολογία");
     dm.post();
-    EXPECT_EQ(dm.row().TakingsNum, first + 1) << "saving again takes the next number";
+    EXPECT_EQ(dm.row().TakingsNum, first) << "saving again keeps the receipt's number";
+    EXPECT_EQ(row(dm.row().TakingsId).integer("TakingsNum"), first);
+    EXPECT_EQ(counter(), first) << "no number is drawn for it";
     EXPECT_EQ(row(dm.row().TakingsId).text("Remarks"), QStringLiteral("άλλη αιτιολογία"));
-    EXPECT_EQ(dm.ProposedPdfName(), QStringLiteral("apodeixi_%1_05-03-2025").arg(first + 1));
+    EXPECT_EQ(dm.ProposedPdfName(), QStringLiteral("apodeixi_%1_05-03-2025").arg(first));
 
     documentRow(5);
     const int docRow = db().scalar(QStringLiteral("SELECT TakingsId FROM TAKINGS WHERE IsInvoice = 1")).toInt();
+    const DbRow docBefore = row(docRow);
     TNewCreditDM doc(db(), AccountKind::Customer);
     doc.open(docRow);
+    EXPECT_TRUE(doc.readOnly());
     EXPECT_EQ(qv::test::errorOf([&] { doc.checkPrintable(); }), TNewCreditDM::FromDocument);
+    doc.row().Remarks = QStringLiteral("άλλη");
+    EXPECT_EQ(qv::test::errorOf([&] { doc.post(); }), TNewCreditDM::DocumentNotSaved);
+    EXPECT_EQ(row(docRow).integer("TakingsNum"), docBefore.integer("TakingsNum"));
+    EXPECT_EQ(row(docRow).text("Remarks"), docBefore.text("Remarks"));
+    EXPECT_EQ(counter(), first);
 }
 
 TEST_P(Postings, DeleteGivesBackOnlyTheLastNumberAndNeverTwice)

@@ -20,6 +20,7 @@
 #include "shell/core/LogCategories.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/PrivateFiles.h"
+#include "shell/core/StandardQuestions.h"
 #include "shell/db/StoredValues.h"
 #include "shell/ui/DateEdit.h"
 #include "shell/ui/FileDialogs.h"
@@ -57,6 +58,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -405,6 +407,89 @@ TEST_P(PurchaseWindows, TheReceiptGoesToTheWorkstationsPrinter)
         EXPECT_EQ(printer.text(0, QStringLiteral("ReceiptAmount")), QStringLiteral("40,00"));
         EXPECT_EQ(printer.entries[0].job.documentName, entry.ProposedPdfName());
     }
+}
+
+// A saved collection keeps the number its receipt was printed with. Opened
+// again only to print it, it closes without a question, by Esc or by the
+// window's close; changed and saved, by "Καταχώρηση" or by "Ναι" to the
+// question of Esc or of the close, it keeps its number, and only a new
+// collection draws the next one from the counter.
+TEST_P(PurchaseWindows, ASavedCollectionKeepsItsNumber)
+{
+    const auto counter = [this] {
+        return db().scalar(QStringLiteral("SELECT SEQVAL FROM SQNS WHERE SEQID = ?"), {TNewCreditDM::NumberCounter}).toInt();
+    };
+    const auto stored = [this](int id) {
+        return FirstRow(db().exec(QStringLiteral("SELECT TakingsNum, Remarks FROM TAKINGS WHERE TakingsId = ?"), {id}));
+    };
+    int id = 0;
+    {
+        TfrNewCredit w(db(), AccountKind::Customer, -1, receipt());
+        w.show();
+        w.customerBox()->setCurrentIndex(w.customerBox()->findData(customer));
+        typeInto(w.amountEdit(), QStringLiteral("40"));
+        prompt.answer(PromptButton::No); // "Να γίνει εκτύπωση;"
+        ASSERT_TRUE(w.aPostRecord());
+        id = w.data().row().TakingsId;
+    }
+    const int number = stored(id).integer("TakingsNum");
+    postEntry(AccountKind::Customer, customer, 5); // the next number goes to another collection
+    const int last = counter();
+    ASSERT_EQ(last, number + 1);
+
+    const auto print = [](TfrNewCredit& w) { w.printAction()->trigger(); };
+    const auto escape = [](TfrNewCredit& w) { QTest::keyClick(&w, Qt::Key_Escape); };
+    const auto close = [](TfrNewCredit& w) { w.close(); };
+    const auto post = [](TfrNewCredit& w) { w.postAction()->trigger(); };
+    const struct {
+        const char* how;
+        bool typed; // the reason changed
+        std::vector<std::function<void(TfrNewCredit&)>> steps;
+        std::vector<PromptButton> answers;
+        QStringList asked;
+        int printed;
+    } cases[] = {
+        {"printed, Esc", false, {print, escape}, {}, {}, 1},
+        {"printed, closed", false, {print, close}, {}, {}, 1},
+        {"saved as it was", false, {post}, {PromptButton::No}, {TNewCreditDM::AskPrint}, 0},
+        {"changed, saved", true, {post}, {PromptButton::Yes}, {TNewCreditDM::AskPrint}, 1},
+        {"changed, Esc, Ναι", true, {escape}, {PromptButton::Yes, PromptButton::No},
+         {StandardQuestions::ConfirmSave, TNewCreditDM::AskPrint}, 0},
+        {"changed, closed, Ναι", true, {close}, {PromptButton::Yes, PromptButton::No},
+         {StandardQuestions::ConfirmSave, TNewCreditDM::AskPrint}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const QString reason = c.typed ? QStringLiteral("Έναντι: ") + QString::fromUtf8(c.how) : stored(id).text("Remarks");
+        TfrNewCredit w(db(), AccountKind::Customer, id, receipt());
+        w.show();
+        QApplication::setActiveWindow(&w);
+        if (c.typed)
+            w.reasonEdit()->setText(reason);
+        prompt.clear();
+        for (const PromptButton answer : c.answers)
+            prompt.answer(answer);
+        printer.entries.clear();
+        for (const auto& step : c.steps)
+            step(w);
+        QApplication::processEvents();
+        EXPECT_EQ(prompt.texts(), c.asked);
+        EXPECT_FALSE(w.isVisible());
+        ASSERT_EQ(int(printer.entries.size()), c.printed);
+        if (c.printed) {
+            EXPECT_EQ(printer.entries[0].job.documentName, QStringLiteral("apodeixi_%1_05-03-2025").arg(number));
+        }
+        EXPECT_EQ(stored(id).integer("TakingsNum"), number);
+        EXPECT_EQ(stored(id).text("Remarks"), reason);
+        EXPECT_EQ(counter(), last);
+    }
+
+    TNewCreditDM fresh(db(), AccountKind::Customer);
+    fresh.open(-1);
+    fresh.setCustomer(customer);
+    fresh.Amount = 12;
+    fresh.post();
+    EXPECT_EQ(fresh.row().TakingsNum, last + 1);
 }
 
 TEST_P(PurchaseWindows, ASupplierPaymentAndItsList)
