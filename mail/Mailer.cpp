@@ -3,6 +3,7 @@
 #include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
 #include "shell/core/LogCategories.h"
+#include "shell/core/StreetAddress.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
 #include "shell/security/SecretBox.h"
@@ -196,7 +197,7 @@ bool TMailer::send(const TSendMailParams& params, const Outgoing& out)
 QString TMailer::BuildMailHtml()
 {
     const DbRow c = FirstRow(m_db.exec(QStringLiteral(
-        "SELECT c.NAME, c.TITLE, c.ACTIVITY, c.ADDRESS, c.DISTRICT, c.ZIP, c.CITY, c.PHONE1, c.WEBSITE, d.DOYNAME "
+        "SELECT c.NAME, c.TITLE, c.ACTIVITY, c.ADDRESS, c.STREETNUMBER, c.DISTRICT, c.ZIP, c.CITY, c.PHONE1, c.WEBSITE, d.DOYNAME "
         "FROM COMPANY c LEFT JOIN DOYDATA d ON c.DOYDATA = d.DOYDATA WHERE c.ISACTIVE = 1")));
 
     QStringList signature;
@@ -204,9 +205,10 @@ QString TMailer::BuildMailHtml()
     const QString name = c.text("NAME").trimmed();
     signature << QStringLiteral("<h4>%1</h4>").arg(html(title.isEmpty() ? name : title + QLatin1Char(' ') + name));
     QStringList lines;
-    for (const char* column : {"ACTIVITY", "ADDRESS"})
-        if (!c.text(column).trimmed().isEmpty())
-            lines << html(c.text(column).trimmed());
+    const QString street = StreetWithNumber(c.text("ADDRESS").trimmed(), c.text("STREETNUMBER").trimmed());
+    for (const QString& line : {c.text("ACTIVITY").trimmed(), street})
+        if (!line.isEmpty())
+            lines << html(line);
     QStringList place;
     for (const char* column : {"DISTRICT", "ZIP", "CITY"})
         if (!c.text(column).trimmed().isEmpty())

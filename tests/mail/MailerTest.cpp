@@ -315,6 +315,14 @@ TEST_P(MailerTest, TheSignatureShowsTheCompanyEscapedAndItsNameAloneWithoutTitle
     EXPECT_FALSE(html.contains(QStringLiteral("href=\"javascript")));
     EXPECT_FALSE(html.contains(QStringLiteral("<script>")));
 
+    // The company's street is signed with its number once, however it was typed.
+    for (const QString& typed : {QStringLiteral("Εγνατίας"), QStringLiteral("Εγνατίας 45")}) {
+        db().exec(QStringLiteral("UPDATE COMPANY SET ADDRESS = ?, STREETNUMBER = '45'"), {typed});
+        const QString signed_ = TMailer(db()).BuildMailHtml();
+        EXPECT_TRUE(signed_.contains(QStringLiteral("Εγνατίας 45<br />"))) << qPrintable(typed);
+        EXPECT_FALSE(signed_.contains(QStringLiteral("45 45"))) << qPrintable(typed);
+    }
+
     db().exec(QStringLiteral("UPDATE COMPANY SET WEBSITE = 'www.example.com'"));
     EXPECT_TRUE(TMailer(db()).BuildMailHtml().contains(
         QStringLiteral("<a href=\"http://www.example.com\" target=\"_blank\" style=\"color:#31638F; text-decoration:none;\">www.example.com</a>")));
