@@ -7,6 +7,7 @@
 #include "shell/app/TDmMain.h"
 #include "shell/core/LastAddedCustomer.h"
 #include "shell/db/Database.h"
+#include "shell/ui/GridModel.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -40,7 +41,7 @@ TfrSearchInvCust::TfrSearchInvCust(Database& db, QWidget* parent)
     connect(m_grid, &QTableView::doubleClicked, this, [this] { done(Chosen); });
 }
 
-TfrSearchInvCust::~TfrSearchInvCust() { m_grid->setModel(nullptr); }
+TfrSearchInvCust::~TfrSearchInvCust() { ReleaseGridModel(m_grid); }
 
 void TfrSearchInvCust::setSrchCustVat(const QString& text)
 {

@@ -9,6 +9,7 @@
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
+#include "shell/ui/GridModel.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,7 +50,7 @@ TfrSearchInvMtrl::TfrSearchInvMtrl(Database& db, MaterialWindowOpener openMateri
     connect(m_grid, &QTableView::doubleClicked, this, &QDialog::accept);
 }
 
-TfrSearchInvMtrl::~TfrSearchInvMtrl() { m_grid->setModel(nullptr); }
+TfrSearchInvMtrl::~TfrSearchInvMtrl() { ReleaseGridModel(m_grid); }
 
 void TfrSearchInvMtrl::setSrchMtrlName(const QString& text)
 {

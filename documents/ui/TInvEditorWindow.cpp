@@ -12,6 +12,7 @@
 #include "shell/ui/ComboTyping.h"
 #include "shell/ui/DateEdit.h"
 #include "shell/ui/FormKeys.h"
+#include "shell/ui/GridModel.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -56,8 +57,7 @@ TInvEditorWindow::~TInvEditorWindow()
     // as a window still shown is destroyed must not hand it a change.
     for (QWidget* child : findChildren<QWidget*>())
         child->blockSignals(true);
-    if (m_lines)
-        m_lines->setModel(nullptr);
+    ReleaseGridModel(m_lines);
 }
 
 void TInvEditorWindow::startFlow(TDmNewInv& data, TEditorRules rules)

@@ -4,6 +4,7 @@
 #include "shell/core/Async.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/ui/FormKeys.h"
+#include "shell/ui/GridModel.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -41,8 +42,7 @@ TMasterDetailGrid::TMasterDetailGrid(Database& db, ListSpec spec, QString gridNa
     });
 }
 
-// As the list windows: the grid lets the model go before the list it reads does.
-TMasterDetailGrid::~TMasterDetailGrid() { m_grid->setModel(nullptr); }
+TMasterDetailGrid::~TMasterDetailGrid() { ReleaseGridModel(m_grid); }
 
 QAction* TMasterDetailGrid::addCommand(const char* name, const ListCommand& command, std::function<void()> run, bool opens)
 {

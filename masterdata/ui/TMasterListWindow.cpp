@@ -7,6 +7,7 @@
 #include "shell/db/Database.h"
 #include "shell/ui/FormKeys.h"
 #include "shell/ui/FileDialogs.h"
+#include "shell/ui/GridModel.h"
 #include "shell/ui/HeaderLayout.h"
 
 #include <QAction>
@@ -125,13 +126,7 @@ TMasterListWindow::TMasterListWindow(Database& db, ListSpec spec, ListWindowConf
     m_grid->setFocus();
 }
 
-TMasterListWindow::~TMasterListWindow()
-{
-    // The model reads the list, which goes with this object's members; the
-    // base's destructor still hides the grid, whose header would ask the
-    // model. The grid falls back to an empty model when this one goes.
-    delete m_model;
-}
+TMasterListWindow::~TMasterListWindow() { ReleaseGridModel(m_grid); }
 
 QAction* TMasterListWindow::addCommand(const char* name, const ListCommand& command, int icon,
                                        void (TMasterListWindow::*handler)())

@@ -16,6 +16,7 @@
 #include "shell/db/Database.h"
 #include "shell/ui/CheckComboBox.h"
 #include "shell/ui/FormKeys.h"
+#include "shell/ui/GridModel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,9 +59,8 @@ TfrMyDataSubmit::TfrMyDataSubmit(QWidget* parent, bool AAutoSubmit, Database& db
 
 TfrMyDataSubmit::~TfrMyDataSubmit()
 {
+    ReleaseGridModel(dbgSendToMyDATA);
     qApp->removeEventFilter(this);
-    // The grid's model goes with the window before the module it shows.
-    dbgSendToMyDATA->setModel(nullptr);
 }
 
 void TfrMyDataSubmit::build()

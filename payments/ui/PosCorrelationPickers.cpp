@@ -6,6 +6,7 @@
 #include "shell/core/Async.h"
 #include "shell/core/Errors.h"
 #include "shell/core/UserPrompt.h"
+#include "shell/ui/GridModel.h"
 #include "shell/ui/HeaderLayout.h"
 
 #include <QDialogButtonBox>
@@ -69,10 +70,7 @@ TfrPosCorrelationPicker::TfrPosCorrelationPicker(Database& db, std::unique_ptr<T
     resize(720, 420);
 }
 
-// The model reads the list, which goes with this object's members before the
-// dialog's own destructor hides the grid (a picker closed while still shown),
-// whose header would then ask the model.
-TfrPosCorrelationPicker::~TfrPosCorrelationPicker() { m_grid->setModel(nullptr); }
+TfrPosCorrelationPicker::~TfrPosCorrelationPicker() { ReleaseGridModel(m_grid); }
 
 void TfrPosCorrelationPicker::setPayAmount(double amount)
 {

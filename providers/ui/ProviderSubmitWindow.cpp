@@ -18,6 +18,7 @@
 #include "shell/ui/CheckComboBox.h"
 #include "shell/ui/DateEdit.h"
 #include "shell/ui/FormKeys.h"
+#include "shell/ui/GridModel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -59,10 +60,8 @@ TfrProviderSubmitBase::TfrProviderSubmitBase(QWidget* parent, Database& db, TDmM
 
 TfrProviderSubmitBase::~TfrProviderSubmitBase()
 {
+    ReleaseGridModel(dbgSendToParoxos);
     qApp->removeEventFilter(this);
-    // The grid's model goes with the window before the module it shows.
-    if (dbgSendToParoxos)
-        dbgSendToParoxos->setModel(nullptr);
 }
 
 void TfrProviderSubmitBase::build(const TProviderSubmitForm& form)

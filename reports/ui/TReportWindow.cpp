@@ -16,6 +16,7 @@
 #include "shell/core/UserPrompt.h"
 #include "shell/ui/DateEdit.h"
 #include "shell/ui/FileDialogs.h"
+#include "shell/ui/GridModel.h"
 #include "shell/ui/HeaderLayout.h"
 
 #include <QAction>
@@ -92,13 +93,10 @@ TReportWindow::TReportWindow(Database& db, ReportWindowConfig config, QList<Repo
         run();
 }
 
-// Each grid lets its model go before the report whose list the model reads goes
-// with the modes; the base's destructor still hides the grids, whose headers
-// would ask the model.
 TReportWindow::~TReportWindow()
 {
     for (const std::unique_ptr<Mode>& m : m_modes)
-        m->grid->setModel(nullptr);
+        ReleaseGridModel(m->grid);
 }
 
 void TReportWindow::buildToolbar(QVBoxLayout* layout)
