@@ -1,6 +1,7 @@
 #include "printing/ReportTemplates.h"
 
 #include "shell/core/AppHome.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/core/SafeFileName.h"
 
 #include <QDir>
@@ -19,7 +20,7 @@ QString ReportTemplates::path(const QString& fileName, const QString& reportsFol
     const QString target = QDir(reportsFolder).filePath(name);
     const QString shipped = QStringLiteral(":/reports/") + name;
     if (!QFile::exists(target) && QFile::exists(shipped)) {
-        QDir().mkpath(reportsFolder);
+        MakeFolder(reportsFolder);
         if (QFile::copy(shipped, target))
             QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }

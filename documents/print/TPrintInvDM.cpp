@@ -8,6 +8,7 @@
 #include "shell/core/AppHome.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Errors.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/core/SafeFileName.h"
 #include "shell/core/SystemInfo.h"
 #include "shell/db/Database.h"
@@ -72,7 +73,7 @@ void TPrintInvDM::PrintInvoice(int invId, bool rePrint, bool printPreview)
     const bool found = m_data.open(invId, m_workstation);
 
     const QString pdfFolder = QDir(FRootPath).filePath(QStringLiteral("Pdf"));
-    QDir().mkpath(pdfFolder);
+    MakeFolder(pdfFolder);
     // The series code is typed by the user: the name is made one plain file name.
     const QDateTime invDate = StoredDateTime(m_data.header(QStringLiteral("InvDate")));
     FPdfFileName = QDir(pdfFolder).filePath(SafeFileName(m_data.headerText(QStringLiteral("InvCode")) + QLatin1Char('_')

@@ -44,8 +44,9 @@ bool MakeFolder(const QString& path)
 {
     if (QFileInfo(path).isDir())
         return true;
-    if (insideHome(path) && !makeHome())
-        return false;
+    // What the program keeps in its home is the user's alone, folders and all.
+    if (insideHome(path))
+        return MakePrivateFolder(path);
     return QDir().mkpath(path);
 }
 

@@ -5,19 +5,23 @@
 
 namespace qv {
 
-// What the program keeps in its home is the user's alone: the home folder is
-// made 0700, the files the program writes there (company database, settings,
-// logs, transmission archives, keys) 0600. Use these instead of QDir::mkpath
-// and QFile for anything written into the home.
+// What the program keeps in its home is the user's alone: the home folder and
+// every folder the program makes in it are made 0700, the files the program
+// writes there (company database, settings, logs, transmission archives,
+// keys) 0600. Use these instead of QDir::mkpath and QFile for anything
+// written into the home.
 
-// Creates a folder with its missing parents; when the home folder itself has
-// to be made on the way, it is made 0700. False when the folder cannot be made.
+// Creates a folder with its missing parents: in the home (the home itself
+// included) each level it makes is 0700, as MakePrivateFolder makes them;
+// elsewhere (a backup folder the user chose) they get the usual rights.
+// False when the folder cannot be made.
 bool MakeFolder(const QString& path);
 
 // Creates a folder and its missing parents readable by the user only (0700),
-// for folders in the home that only the user and the programs the user runs
-// may see (the device exchange folders). Folders that exist keep their
-// rights. False when the folder cannot be made.
+// wherever it is: for folders that only the user and the programs the user
+// runs may see, also where a setting puts them outside the home (the device
+// exchange folders). Folders that exist keep their rights. False when the
+// folder cannot be made.
 bool MakePrivateFolder(const QString& path);
 
 // Replaces a whole file at once (a reader sees the old or the new content,

@@ -1,6 +1,7 @@
 #include "shell/core/ZipArchive.h"
 
 #include "shell/core/Errors.h"
+#include "shell/core/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,7 +118,7 @@ QStringList ExtractZipArchive(const QByteArray& archive, const QString& folder)
 
     const QList<Entry> entries = checkedEntries(z.get());
     const QDir target(folder);
-    if (!QDir().mkpath(folder))
+    if (!MakePrivateFolder(folder))
         throw Error(QStringLiteral("Αδυναμία δημιουργίας του φακέλου %1").arg(folder));
     const QString root = QDir::cleanPath(target.absolutePath()) + QLatin1Char('/');
 
@@ -127,10 +128,10 @@ QStringList ExtractZipArchive(const QByteArray& archive, const QString& folder)
         if (!(path + QLatin1Char('/')).startsWith(root) || path + QLatin1Char('/') == root)
             throw unsafeEntry(e.name);
         if (e.directory) {
-            QDir().mkpath(path);
+            MakePrivateFolder(path);
             continue;
         }
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        MakePrivateFolder(QFileInfo(path).absolutePath());
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(readEntry(z.get(), e)) < 0 || !out.commit())
             throw Error(QStringLiteral("Αδυναμία εγγραφής του αρχείου %1").arg(path));

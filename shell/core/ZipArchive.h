@@ -15,7 +15,8 @@ bool IsSafeArchiveEntryName(const QString& name);
 // written: an entry whose name would leave the folder, or that is a symbolic
 // link, refuses the whole archive, as does an archive that is not ZIP (both
 // raise qv::Error). Files are written for their owner only, executable when
-// the archive marks them so. Answers the names extracted.
+// the archive marks them so, and the folders it makes are the owner's alone
+// (0700). Answers the names extracted.
 QStringList ExtractZipArchive(const QByteArray& archive, const QString& folder);
 
 } // namespace qv

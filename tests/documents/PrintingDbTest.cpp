@@ -8,8 +8,10 @@
 #include "tests/support/ErrorOf.h"
 #include "tests/support/FakeSmtpServer.h"
 #include "tests/support/MailParser.h"
+#include "tests/support/TestHome.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -214,6 +216,9 @@ TEST_P(Printing, PdfModeWritesOneFilePerCopyUnderASafeName)
                                        base + QStringLiteral("_copy3.pdf")}));
     EXPECT_EQ(print->pPdfFileName(), QDir(pdfFolder()).filePath(base + QStringLiteral(".pdf")));
     EXPECT_FALSE(print->pExportPDF()); // cleared by the end of the print
+    // The PDFs' folder and the forms copied beside it are the user's alone.
+    EXPECT_TRUE(QFileInfo(QDir(home.path()).filePath(QStringLiteral("Reports"))).isDir());
+    EXPECT_EQ(FoldersNotPrivate(home.path()), "");
 }
 
 TEST_P(Printing, EmailModeQueuesTheDocumentOnceAndPrintsLaterCopiesOnPaper)

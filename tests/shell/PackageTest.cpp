@@ -2,6 +2,7 @@
 #include "shell/core/ZipArchive.h"
 #include "shell/security/SignedPackage.h"
 #include "tests/support/FakeUpdateServer.h"
+#include "tests/support/TestHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,6 +64,7 @@ TEST(ZipArchive, ExtractsFilesAndFoldersForTheOwnerOnly)
     EXPECT_TRUE(QFile::permissions(dir.filePath("out/Quorvantela_Updater")).testFlag(QFileDevice::ExeOwner));
     EXPECT_FALSE(QFile::permissions(dir.filePath("out/lib/data.txt")).testFlag(QFileDevice::ExeOwner));
     EXPECT_FALSE(QFile::permissions(dir.filePath("out/lib/data.txt")).testFlag(QFileDevice::ReadOther));
+    EXPECT_EQ(test::FoldersNotPrivate(dir.filePath("out")), ""); // "out", "lib" and "empty" alike
 }
 
 TEST(ZipArchive, AnUnsafeEntryRefusesTheWholeArchiveBeforeAnythingIsWritten)

@@ -95,6 +95,8 @@ TEST(ProgramStart, FreshServerWorkstationCreatesTheDemoCompanyAndOpensTheMainWin
     EXPECT_FALSE(ws.wait.visible());
     EXPECT_EQ(ws.clock.slept(), 0);
     EXPECT_TRUE(Database::main().tableExists(QStringLiteral("E_PROVIDERS")));
+    // Every folder the start made in the home (the company's data, the logs) is the user's alone.
+    EXPECT_EQ(test::FoldersNotPrivate(ws.home.path()), "");
 }
 
 TEST(ProgramStart, DoctorsEditionRelabelsTheMainWindow)

@@ -5,9 +5,12 @@
 #include "shell/core/LogCategories.h"
 #include "shell/core/PrivateFiles.h"
 #include "shell/core/IniFiles.h"
+#include "shell/core/ZipArchive.h"
 #include "shell/security/AdminCode.h"
 #include "shell/security/NoCoreDump.h"
 #include "shell/security/SecretBox.h"
+#include "shell/ui/FileDialogs.h"
+#include "tests/support/FakeUpdateServer.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
@@ -85,9 +88,11 @@ TEST(NoCoreDump, TheProcessCannotBeDumpedWhileAScopeLives)
     EXPECT_EQ(NoCoreDumpScope::processIsDumpable(), before);
 }
 
-// The home is made 0700 when the program makes it; what the program writes
-// there (settings, logs, archives, the company database and its journal, the
-// key) is made 0600.
+// The home and every folder the program makes in it are made 0700 (the
+// logs, the settings' folder, the archives by year and month, the company's
+// data, the PDFs, a backup folder, an update unpacked); what the program
+// writes there (settings, logs, archives, the company database and its
+// journal, the key) is made 0600.
 TEST(PrivateFiles, TheHomeAndWhatTheProgramWritesThereAreTheUsersAlone)
 {
     QTemporaryDir base;
@@ -111,6 +116,12 @@ TEST(PrivateFiles, TheHomeAndWhatTheProgramWritesThereAreTheUsersAlone)
         ASSERT_TRUE(QFileInfo::exists(dbFile + QStringLiteral("-wal")));
         EXPECT_FALSE(IsOpenToOthers(dbFile + QStringLiteral("-wal")));
     }
+
+    HomePdfFolder();
+    ASSERT_TRUE(MakeFolder(AppHome::filePath(QStringLiteral("backup/2026/03"))));
+    ExtractZipArchive(test::MakeZip({{"lib/data.txt", "δεδομένα"}, {"empty/", {}}}),
+                      AppHome::filePath(QStringLiteral("updater")));
+    EXPECT_EQ(test::FoldersNotPrivate(homePath), "");
 
     auto mode = [](const QString& path) {
         struct stat st {};

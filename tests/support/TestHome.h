@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <string>
 
 namespace qv::test {
 
@@ -19,5 +20,11 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// The folders under root, root itself included, that are not the owner's
+// alone (mode other than 0700), in one line that a failing test prints: each
+// as its path below root and its mode in octal ("log 755, data 755"); empty
+// when there is none.
+std::string FoldersNotPrivate(const QString& root);
 
 } // namespace qv::test
