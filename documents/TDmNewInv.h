@@ -114,6 +114,9 @@ public:
     void MarkPrinted();
     QString pInvCode() const { return FInvCode; }
     bool isPrinting() const { return FIsPrinting; }
+    // The document is stored with a number (issued, or saved with the number
+    // typed on a series numbered by hand); a number only typed so far is not.
+    bool storedWithNumber() const { return m_stored.header && m_stored.header->InvNum.value_or(0) > 0; }
 
     // ---- queries the editor asks --------------------------------------------
     int GetCashierType();

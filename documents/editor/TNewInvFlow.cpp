@@ -90,12 +90,14 @@ TEditorPermissions TNewInvFlow::permissions() const
     p.canDelete = h.InvID > 0 && h.InvNum.value_or(0) == 0 && !cancellation;
     // A stored document that the model keeps read-only: issued, or a
     // cancellation; a manually numbered one without MARK stays editable but
-    // its counterparty is fixed once it has a number.
+    // its counterparty is fixed once it is stored with its number. A number
+    // typed first on a new document fixes nothing: the boxes are filled in
+    // any order.
     const bool locked = doc.readOnly();
     p.linesEditable = !locked;
     p.headerEditable = !locked;
     p.chargesEditable = !locked;
-    p.customerEditable = !locked && !(series && series->IsManual && h.InvNum.value_or(0) > 0);
+    p.customerEditable = !locked && !(series && series->IsManual && m_data.storedWithNumber());
     return p;
 }
 

@@ -427,6 +427,71 @@ TEST_P(EditorWindow, ACancellationAndAManualDocumentWithItsMarkOpenReadOnly)
     EXPECT_FALSE(m.deleteAction()->isEnabled());
 }
 
+// On a series numbered by hand the number, the counterparty and the lines
+// are typed in any order, the number first included: the document is saved
+// with all of them. Once stored with its number its counterparty is fixed.
+TEST_P(EditorWindow, OnASeriesNumberedByHandTheBoxesAreFilledInAnyOrder)
+{
+    setSeries(kServicesInvoice, QStringLiteral("IsManual = 1"));
+    const QString name = QStringLiteral("Ηλεκτρικά Είδη Μαρουσίου Μονοπρόσωπη Ι.Κ.Ε.");
+    enum class Step { Number, VatNumber, Name, Line };
+    using S = Step;
+    const struct {
+        const char* order;
+        QList<Step> steps;
+    } cases[] = {
+        {"number, VAT number, line", {S::Number, S::VatNumber, S::Line}},
+        {"number, name, line", {S::Number, S::Name, S::Line}},
+        {"number, line, VAT number", {S::Number, S::Line, S::VatNumber}},
+        {"VAT number, number, line", {S::VatNumber, S::Number, S::Line}},
+        {"line, name, number", {S::Line, S::Name, S::Number}},
+    };
+    int number = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        ++number;
+        TfrNewInv& w = open();
+        pick(w.seriesBox(), kServicesInvoice);
+        for (const Step step : c.steps) {
+            switch (step) {
+            case S::Number:
+                typeField(w.numberEdit(), QString::number(number));
+                break;
+            case S::VatNumber:
+                typeField(w.vatEdit(), QStringLiteral("090000045"));
+                break;
+            case S::Name:
+                typeField(w.nameEdit(), name);
+                break;
+            case S::Line: {
+                const int last = w.linesGrid()->model()->rowCount() - 1;
+                typeCell(last, TInvLinesModel::MtrlCode, QStringLiteral("000005"));
+                typeCell(last, TInvLinesModel::Qty, QStringLiteral("2"));
+                leaveLine(last);
+                break;
+            }
+            }
+        }
+        EXPECT_EQ(w.nameEdit()->text(), name);
+        EXPECT_EQ(w.vatEdit()->text(), QStringLiteral("090000045"));
+        EXPECT_EQ(w.Data().doc().header().CustID, customer);
+        EXPECT_EQ(w.Data().doc().header().InvNum, number);
+
+        prompt.clear();
+        prompt.answer(PromptButton::Yes); // save
+        prompt.answer(PromptButton::No);  // no print now
+        w.postAction()->trigger();
+        const int invId = w.Data().doc().header().InvID;
+        ASSERT_GT(invId, 0) << prompt.texts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(stored(invId, "InvNum"), QString::number(number));
+        EXPECT_EQ(stored(invId, "CustID"), QString::number(customer));
+        EXPECT_EQ(count(QStringLiteral("INVLINES"), QStringLiteral("InvID = ?"), {invId}), 1);
+        // Stored with its number: the counterparty is fixed.
+        EXPECT_TRUE(w.vatEdit()->isReadOnly());
+        EXPECT_TRUE(w.nameEdit()->isReadOnly());
+    }
+}
+
 TEST_P(EditorWindow, ClosingWithChangesAsksAndCancelKeepsTheWindow)
 {
     TfrNewInv& w = open();
