@@ -8,6 +8,8 @@
 #include "shell/db/StoredValues.h"
 #include "shell/db/Transaction.h"
 
+#include <optional>
+
 namespace qv {
 
 namespace {
@@ -98,6 +100,60 @@ SqlFilter DeliveryNotesFilter(const TDaSearch& search, const QDateTime& diakStar
     return filter;
 }
 
+namespace {
+
+// The series the marking turns into goods-movement series.
+const QString NotYetMovementSeries = QStringLiteral(
+    "COALESCE(isDeliveryNote, 0) = 0 AND (SrSaleMv IN (110, 210) OR (SrSaleMv = 130 AND SeriesCode IN (?, ?, ?, ?)))");
+// The delivery-note series that are sent to myDATA with no myDATA type: their
+// documents could not be built (nor after the marking, which sends them).
+const QString SendingWithoutType = QStringLiteral(
+    "SrSaleMv IN (110, 210) AND COALESCE(isDeliveryNote, 0) = 1 AND MyData_sendDoc = 1 AND MyData_invoiceTypeID IS NULL");
+
+QVariantList codeValues() { return {SelfDeliveryCodes[0], SelfDeliveryCodes[1], SelfDeliveryCodes[2], SelfDeliveryCodes[3]}; }
+
+QStringList seriesCodes(Database& db, const QString& condition, const QVariantList& values)
+{
+    QStringList codes;
+    for (const DbRow& r : AllRows(
+             db.exec(QStringLiteral("SELECT SeriesCode FROM SERIES WHERE %1 ORDER BY SeriesID").arg(condition), values)))
+        codes << r.text("SeriesCode");
+    return codes;
+}
+
+int countDeliverySeries(Database& db)
+{
+    return db
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM SERIES WHERE isDeliveryNote = 1 AND ((SrSaleMv IN (110, 210)) "
+                               "OR (SrSaleMv = 130 AND SeriesCode IN (?, ?, ?, ?)))"),
+                codeValues())
+        .toInt();
+}
+
+QStringList pendingSeries(Database& db)
+{
+    return seriesCodes(db, QStringLiteral("(%1) OR (%2)").arg(NotYetMovementSeries, SendingWithoutType), codeValues());
+}
+
+bool startMissing(Database& db)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM COMPANY WHERE MyData_StartDateDiak IS NULL")).toInt() > 0;
+}
+
+bool seriesUpdated(Database& db)
+{
+    return countDeliverySeries(db) > 5 || (pendingSeries(db).isEmpty() && !startMissing(db));
+}
+
+// The series codes "Ενημέρωση Στοιχείων Διακίνησης" would still change, as
+// long as it is offered (none once it is made: its button is no longer shown).
+QStringList seriesTheUpdateOffersToChange(Database& db)
+{
+    return seriesUpdated(db) ? QStringList() : pendingSeries(db);
+}
+
+} // namespace
+
 QStringList DeliveryNotesLeftOut(Database& db, const TDaSearch& search, const QDateTime& diakStart)
 {
     SqlFilter filter = searchedNotes(search);
@@ -107,6 +163,7 @@ QStringList DeliveryNotesLeftOut(Database& db, const TDaSearch& search, const QD
         filter.add(QStringLiteral("i.MyData_invoiceMark IS NULL"));
     QStringList lines;
     int more = 0;
+    std::optional<QStringList> updateOffers; // read once, for the first note whose series does not send
     for (const DbRow& r : AllRows(db.exec(
              QStringLiteral("SELECT s.SeriesCode || '-' || CAST(i.InvNum AS VARCHAR(12)) AS InvCode, s.SeriesCode, "
                             "s.MyData_sendDoc, i.InvDate FROM INVOICES i JOIN SERIES s ON s.SeriesID = i.SeriesID "
@@ -122,8 +179,16 @@ QStringList DeliveryNotesLeftOut(Database& db, const TDaSearch& search, const QD
             lines << DeliveryNotesTexts::BeforeDeliveryStart.arg(code, dayText(diakStart));
         else if (r.integer("MyData_sendDoc") == 1)
             lines << DeliveryNotesTexts::NotSentYet.arg(code);
-        else
-            lines << DeliveryNotesTexts::SeriesNotSending.arg(code, r.text("SeriesCode"));
+        else {
+            // Where the sending is turned on: the goods-movement update while
+            // it offers to (it makes the series send), else the series itself.
+            if (!updateOffers)
+                updateOffers = seriesTheUpdateOffersToChange(db);
+            const QString series = r.text("SeriesCode");
+            lines << (updateOffers->contains(series) ? DeliveryNotesTexts::SeriesNotSending
+                                                     : DeliveryNotesTexts::SeriesSendingOff)
+                         .arg(code, series);
+        }
     }
     if (more > 0)
         lines << DeliveryNotesTexts::MoreLeftOut.arg(more);
@@ -157,28 +222,6 @@ QList<std::pair<int, QString>> ActiveCustomerBranches(Database& db, int custId)
     return branches;
 }
 
-namespace {
-
-// The series the marking turns into goods-movement series.
-const QString NotYetMovementSeries = QStringLiteral(
-    "COALESCE(isDeliveryNote, 0) = 0 AND (SrSaleMv IN (110, 210) OR (SrSaleMv = 130 AND SeriesCode IN (?, ?, ?, ?)))");
-// The delivery-note series that are sent to myDATA with no myDATA type: their
-// documents could not be built (nor after the marking, which sends them).
-const QString SendingWithoutType = QStringLiteral(
-    "SrSaleMv IN (110, 210) AND COALESCE(isDeliveryNote, 0) = 1 AND MyData_sendDoc = 1 AND MyData_invoiceTypeID IS NULL");
-
-QVariantList codeValues() { return {SelfDeliveryCodes[0], SelfDeliveryCodes[1], SelfDeliveryCodes[2], SelfDeliveryCodes[3]}; }
-
-QStringList seriesCodes(Database& db, const QString& condition, const QVariantList& values)
-{
-    QStringList codes;
-    for (const DbRow& r : AllRows(
-             db.exec(QStringLiteral("SELECT SeriesCode FROM SERIES WHERE %1 ORDER BY SeriesID").arg(condition), values)))
-        codes << r.text("SeriesCode");
-    return codes;
-}
-
-} // namespace
 
 QString TDeliverySeriesUpdate::text() const
 {
@@ -193,29 +236,11 @@ QString TDeliverySeriesUpdate::text() const
     return lines.join(QStringLiteral("\r\n"));
 }
 
-int TSetSeriesDeliveryNote::CountDeliverySeries()
-{
-    return m_db
-        .scalar(QStringLiteral("SELECT COUNT(*) FROM SERIES WHERE isDeliveryNote = 1 AND ((SrSaleMv IN (110, 210)) "
-                               "OR (SrSaleMv = 130 AND SeriesCode IN (?, ?, ?, ?)))"),
-                codeValues())
-        .toInt();
-}
+int TSetSeriesDeliveryNote::CountDeliverySeries() { return countDeliverySeries(m_db); }
 
-QStringList TSetSeriesDeliveryNote::PendingSeries()
-{
-    return seriesCodes(m_db, QStringLiteral("(%1) OR (%2)").arg(NotYetMovementSeries, SendingWithoutType), codeValues());
-}
+QStringList TSetSeriesDeliveryNote::PendingSeries() { return pendingSeries(m_db); }
 
-bool TSetSeriesDeliveryNote::startMissing()
-{
-    return m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM COMPANY WHERE MyData_StartDateDiak IS NULL")).toInt() > 0;
-}
-
-bool TSetSeriesDeliveryNote::SeriesUpdated()
-{
-    return CountDeliverySeries() > 5 || (PendingSeries().isEmpty() && !startMissing());
-}
+bool TSetSeriesDeliveryNote::SeriesUpdated() { return seriesUpdated(m_db); }
 
 TDeliverySeriesUpdate TSetSeriesDeliveryNote::UpdateSeries(const QDate& today)
 {
@@ -225,7 +250,7 @@ TDeliverySeriesUpdate TSetSeriesDeliveryNote::UpdateSeries(const QDate& today)
     {
         Transaction tx(m_db);
         done.movementSeries = seriesCodes(m_db, NotYetMovementSeries, codeValues());
-        done.startSet = startMissing();
+        done.startSet = startMissing(m_db);
         m_db.exec(QStringLiteral("UPDATE SERIES SET isDeliveryNote = 1, MyData_sendDoc = 1 WHERE "
                                  "COALESCE(isDeliveryNote, 0) = 0 AND SrSaleMv IN (110, 210)"));
         for (const QString& code : SelfDeliveryCodes)
@@ -243,7 +268,7 @@ TDeliverySeriesUpdate TSetSeriesDeliveryNote::UpdateSeries(const QDate& today)
     // The start counts from now on, not from the program's next start.
     m_dm.ForgetMyDataRec();
     done.start = m_dm.GetMyDataRec().MyDataStartDateDiak.date();
-    if (!PendingSeries().isEmpty() || startMissing())
+    if (!PendingSeries().isEmpty() || startMissing(m_db))
         throw Error(Failed);
     return done;
 }

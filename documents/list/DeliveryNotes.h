@@ -62,9 +62,14 @@ struct DeliveryNotesTexts {
     // What the search says of the notes it does not offer (after NothingFound when it found none).
     static inline const QString LeftOutHeading =
         QStringLiteral("Δελτία της αναζήτησης που δεν προσφέρονται για μετασχηματισμό:");
+    // A series that does not send: the goods-movement update while it offers
+    // to make it send, else the series' own setting.
     static inline const QString SeriesNotSending = QStringLiteral(
         "%1: δεν έχει διαβιβαστεί στο myDATA, γιατί η σειρά %2 δεν διαβιβάζεται "
         "(Εργαλεία → Σειρές → Ενημέρωση Στοιχείων Διακίνησης).");
+    static inline const QString SeriesSendingOff = QStringLiteral(
+        "%1: δεν έχει διαβιβαστεί στο myDATA, γιατί η σειρά %2 δεν διαβιβάζεται "
+        "(Εργαλεία → Σειρές → Σειρές παραστατικών: στη σειρά %2, «Διαβίβαση MyData:» «Διαβίβαση Σύνοψης»).");
     static inline const QString NotSentYet = QStringLiteral(
         "%1: δεν έχει διαβιβαστεί ακόμη στο myDATA (Παραστατικά → Επανυπολογισμός myDATA).");
     static inline const QString BeforeDeliveryStart =
@@ -115,8 +120,6 @@ public:
     static inline const QString StartKept = QStringLiteral("Ημερομηνία έναρξης διακίνησης (όπως ήταν): %1.");
 
 private:
-    bool startMissing();
-
     Database& m_db;
     TDmMain& m_dm;
 };

@@ -572,10 +572,22 @@ TEST_P(DocumentsList, TheDeliveryNotesSearchSaysWhyANoteIsNotOffered)
     EXPECT_EQ(DeliveryNotesSearchNotice(true, {}), QString());
     // Without a goods-movement start: only the notes without MARK.
     EXPECT_EQ(DeliveryNotesLeftOut(db(), search, {}).size(), 2);
-    // A series that does not send says so, and where that is changed.
-    setSeries(kDeliveryNote, QStringLiteral("MyData_sendDoc = 0"));
-    EXPECT_EQ(DeliveryNotesLeftOut(db(), search, start).value(1),
-              DeliveryNotesTexts::SeriesNotSending.arg(QStringLiteral("ΔΑΠ-3"), QStringLiteral("ΔΑΠ")));
+    // A series that does not send says so, and where the user turns its
+    // sending on: the goods-movement update while it offers to (the series is
+    // not yet one of goods movement, which the update makes send), else the
+    // series' own setting (the update shows no button once made).
+    const auto told = [&] { return DeliveryNotesLeftOut(db(), search, start).value(1); };
+    setSeries(kDeliveryNote, QStringLiteral("isDeliveryNote = 0, MyData_sendDoc = 0"));
+    EXPECT_EQ(told(), DeliveryNotesTexts::SeriesNotSending.arg(QStringLiteral("ΔΑΠ-3"), QStringLiteral("ΔΑΠ")));
+    setSeries(kDeliveryNote, QStringLiteral("isDeliveryNote = 1, MyData_sendDoc = 0"));
+    TSetSeriesDeliveryNote update(db(), *main);
+    ASSERT_FALSE(update.SeriesUpdated()) << "offered, for the other series";
+    EXPECT_EQ(told(), DeliveryNotesTexts::SeriesSendingOff.arg(QStringLiteral("ΔΑΠ-3"), QStringLiteral("ΔΑΠ")));
+    setSeries(kDeliveryNote, QStringLiteral("isDeliveryNote = 0"));
+    update.UpdateSeries(QDate(2024, 5, 10));
+    ASSERT_TRUE(update.SeriesUpdated());
+    setSeries(kDeliveryNote, QStringLiteral("MyData_sendDoc = 0")); // turned off afterwards
+    EXPECT_EQ(told(), DeliveryNotesTexts::SeriesSendingOff.arg(QStringLiteral("ΔΑΠ-3"), QStringLiteral("ΔΑΠ")));
     // Ten are named, the rest counted.
     for (int i = 0; i < 9; ++i)
         issued(kDeliveryNote, customer, {{QStringLiteral("000004"), 1}});
