@@ -86,7 +86,11 @@ ListSpec DocumentsListSpec()
     return spec;
 }
 
-int DocumentsListDefaultColumns() { return 9; }
+QStringList DocumentsListColumnsAsRoomAllows()
+{
+    return {QStringLiteral("MyData_invoiceMark"), QStringLiteral("DestLoc"), QStringLiteral("TruckNo"),
+            QStringLiteral("City"),               QStringLiteral("PaymentName"), QStringLiteral("Address")};
+}
 
 QStringList DocumentsListExportFields()
 {
@@ -102,7 +106,7 @@ QStringList DocumentsListExportFields()
 
 TDocumentsListEdition TDocumentsListEdition::General()
 {
-    return {DocumentsListSpec(), DocumentsListExportFields(), DocumentsListDefaultColumns(), true};
+    return {DocumentsListSpec(), DocumentsListExportFields(), DocumentsListColumnsAsRoomAllows(), true};
 }
 
 TDocumentsListEdition TDocumentsListEdition::Doctors()
@@ -120,7 +124,6 @@ TDocumentsListEdition TDocumentsListEdition::Doctors()
           DocumentsListField::TotAmount, QStringLiteral("MyData_invoiceMark")})
         take(field);
     spec.columns[1].title = QStringLiteral("Απόδειξη");
-    const int shown = spec.columns.size();
     for (const QString& field : {DocumentsListField::InvID, QStringLiteral("PrintName"), QStringLiteral("Address"),
                                  QStringLiteral("City"), QStringLiteral("Zip"), QStringLiteral("Phone"),
                                  QStringLiteral("Email")})
@@ -131,7 +134,8 @@ TDocumentsListEdition TDocumentsListEdition::Doctors()
              QStringLiteral("CustName"), DocumentsListField::NetAmount, DocumentsListField::VatAmount,
              DocumentsListField::TotAmount, QStringLiteral("Address"), QStringLiteral("City"), QStringLiteral("Zip"),
              QStringLiteral("Phone"), QStringLiteral("Email")},
-            shown, false};
+            {},
+            false};
 }
 
 SqlFilter DocumentsDateWindow(const QDate& today)

@@ -3,6 +3,7 @@
 #include "masterdata/ListExport.h"
 #include "masterdata/MasterList.h"
 #include "shell/db/StoredValues.h"
+#include "shell/ui/ColumnChoice.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -113,6 +114,7 @@ void SetUpListGrid(QTableView* grid, MasterListModel* model, bool numberedRows)
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     if (numberedRows)
         SetRowNumbersTitle(grid, RowNumbersTitle);
+    OfferColumnChoice(grid);
 }
 
 namespace {

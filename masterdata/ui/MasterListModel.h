@@ -47,7 +47,8 @@ private:
 };
 
 // A read-only grid of whole rows, one current, over a master list's model;
-// rows numbered at the left under the title "A/A" when asked.
+// rows numbered at the left under the title "A/A" when asked; the user shows
+// or hides its columns from a menu on the titles (OfferColumnChoice).
 void SetUpListGrid(QTableView* grid, MasterListModel* model, bool numberedRows);
 // The title over a grid's row numbers (its corner button), drawn as a column title.
 void SetRowNumbersTitle(QTableView* grid, const QString& title);

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
@@ -55,10 +56,48 @@ void raiseToFloors(QTableView* grid)
     }
 }
 
+// The grid's columns shown only where they fit (ShowColumnsAsRoomAllows), in
+// the order they get the room.
+const char* const RoomColumnsProperty = "qvRoomColumns";
+
+QList<int> roomColumnsOf(const QTableView* grid)
+{
+    QList<int> columns;
+    for (const QVariant& c : grid->property(RoomColumnsProperty).toList())
+        columns << c.toInt();
+    return columns;
+}
+
+// The widest a column is made by the program: two thirds of the room.
+int widestFor(const QTableView* grid) { return std::max(grid->viewport()->width() * 2 / 3, 120); }
+
+// Of the columns shown only where they fit, shows each whose width fits
+// beside the columns shown before it, in their order, and hides the others.
+void showColumnsThatFit(QTableView* grid, const QList<int>& roomColumns)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    int used = 0;
+    for (int c = 0; c < header->count(); ++c)
+        if (!header->isSectionHidden(c) && !roomColumns.contains(c))
+            used += header->sectionSize(c);
+    const int room = grid->viewport()->width();
+    for (const int c : roomColumns) {
+        const bool fits = used + header->sectionSize(c) <= room;
+        header->setSectionHidden(c, !fits);
+        if (fits)
+            used += header->sectionSize(c);
+    }
+}
+
 void fitColumns(QTableView* grid)
 {
     QHeaderView* header = grid->horizontalHeader();
     header->setResizeContentsPrecision(MeasuredRows);
+    // Each is measured afresh, for the rows now shown.
+    const QList<int> roomColumns = roomColumnsOf(grid);
+    for (const int c : roomColumns)
+        if (c < header->count())
+            header->showSection(c);
     grid->resizeColumnsToContents();
     raiseToFloors(grid);
     // The room is known once the grid is laid out in its shown window.
@@ -69,9 +108,7 @@ void fitColumns(QTableView* grid)
     header->setStretchLastSection(false);
     grid->resizeColumnsToContents();
     const int room = grid->viewport()->width();
-    const int widest = std::max(room * 2 / 3, 120);
-    int used = 0;
-    int widestColumn = -1;
+    const int widest = widestFor(grid);
     for (int c = 0; c < header->count(); ++c) {
         if (header->isSectionHidden(c))
             continue;
@@ -79,6 +116,13 @@ void fitColumns(QTableView* grid)
             header->resizeSection(c, std::max(widest, floorOf(grid, c)));
         else if (header->sectionSize(c) < floorOf(grid, c))
             header->resizeSection(c, floorOf(grid, c));
+    }
+    showColumnsThatFit(grid, roomColumns);
+    int used = 0;
+    int widestColumn = -1;
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
         used += header->sectionSize(c);
         if (widestColumn < 0 || header->sectionSize(c) > header->sectionSize(widestColumn))
             widestColumn = c;
@@ -115,7 +159,11 @@ int roomToSpare(const QTableView* grid, int column)
     return std::max(0, header->sectionSize(column) - own);
 }
 
-void widenOutgrownAmounts(QTableView* grid)
+// Gives up to width pixels that a column takes, from the column with the
+// most room to spare (a name's; not the last one shown, which a stretching
+// grid sizes itself, nor a column of amounts), so that the grid grows no
+// wider than it was where it can be helped.
+void takeRoomFor(QTableView* grid, int column, int width)
 {
     QHeaderView* header = grid->horizontalHeader();
     const int lastShown = [&] {
@@ -124,6 +172,23 @@ void widenOutgrownAmounts(QTableView* grid)
                 return header->logicalIndex(v);
         return -1;
     }();
+    int donor = -1;
+    int spare = 0;
+    for (int other = 0; other < header->count(); ++other) {
+        if (other == column || other == lastShown || header->isSectionHidden(other) || holdsAmounts(grid, other))
+            continue;
+        if (const int room = roomToSpare(grid, other); room > spare) {
+            donor = other;
+            spare = room;
+        }
+    }
+    if (donor >= 0)
+        header->resizeSection(donor, header->sectionSize(donor) - std::min(width, spare));
+}
+
+void widenOutgrownAmounts(QTableView* grid)
+{
+    QHeaderView* header = grid->horizontalHeader();
     for (int c = 0; c < header->count(); ++c) {
         if (header->isSectionHidden(c) || !holdsAmounts(grid, c))
             continue;
@@ -131,20 +196,7 @@ void widenOutgrownAmounts(QTableView* grid)
         const int extra = needed - header->sectionSize(c);
         if (extra <= 0)
             continue;
-        // Taken from the column with the most room to spare (a name's), so
-        // that the grid grows no wider than it was where it can be helped.
-        int donor = -1;
-        int spare = 0;
-        for (int other = 0; other < header->count(); ++other) {
-            if (other == c || other == lastShown || header->isSectionHidden(other) || holdsAmounts(grid, other))
-                continue;
-            if (const int room = roomToSpare(grid, other); room > spare) {
-                donor = other;
-                spare = room;
-            }
-        }
-        if (donor >= 0)
-            header->resizeSection(donor, header->sectionSize(donor) - std::min(extra, spare));
+        takeRoomFor(grid, c, extra);
         // A last column that stretches may have taken what the donor gave up by itself.
         if (header->sectionSize(c) < needed)
             header->resizeSection(c, needed);
@@ -186,6 +238,7 @@ public:
     }
 
     bool arranged() const { return m_arranged; }
+    void markArranged() { m_arranged = true; }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -193,11 +246,18 @@ public:
             m_shown = true;
             // After the window's layout has given the grid its width.
             later(true);
+        } else if (watched == m_grid && event->type() == QEvent::Resize) {
+            // Where columns are shown as room allows, other room is another choice of them.
+            if (m_shown && !roomColumnsOf(m_grid).isEmpty())
+                later(true);
         } else if (watched != m_grid) {
             switch (event->type()) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick:
-                m_mouseOnTitles = true;
+                // Titles are dragged with the left button; the right one opens a menu,
+                // whose release the titles never see.
+                if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                    m_mouseOnTitles = true;
                 break;
             case QEvent::MouseButtonRelease:
                 // After the titles have handled it: a title dragged elsewhere moves on the release.
@@ -275,6 +335,28 @@ bool ColumnsArrangedByUser(const QTableView* grid)
 {
     const ColumnFitter* fitter = ColumnFitter::of(grid);
     return fitter && fitter->arranged();
+}
+
+void MarkColumnsArrangedByUser(QTableView* grid) { fitterOf(grid, false)->markArranged(); }
+
+void ShowColumnsAsRoomAllows(QTableView* grid, const QList<int>& columns)
+{
+    QVariantList list;
+    for (const int c : columns)
+        list << c;
+    grid->setProperty(RoomColumnsProperty, list);
+}
+
+void ShowColumnWithRoom(QTableView* grid, int column)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    header->showSection(column);
+    const int needed = std::min(std::max(valuesWidth(grid, column), header->sectionSizeHint(column)), widestFor(grid));
+    header->resizeSection(column, std::max(needed, floorOf(grid, column)));
+    // What the grid now lacks of room (the last column, stretching, gives up its own first).
+    const int lacking = header->length() - grid->viewport()->width();
+    if (lacking > 0)
+        takeRoomFor(grid, column, lacking);
 }
 
 } // namespace qv

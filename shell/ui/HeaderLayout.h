@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QHeaderView;
@@ -32,10 +33,28 @@ void FitColumnsToContent(QTableView* grid);
 // has to spare beyond its own values.
 void KeepAmountsWhole(QTableView* grid);
 
-// Whether the user arranged the grid's columns with the mouse (dragged a
-// title's edge or moved a title) since FitColumnsToContent or KeepAmountsWhole:
-// a layout worth keeping for the next time.
+// Whether the user arranged the grid's columns (dragged a title's edge,
+// moved a title, or showed or hid a column, MarkColumnsArrangedByUser) since
+// FitColumnsToContent or KeepAmountsWhole: a layout worth keeping for the
+// next time.
 bool ColumnsArrangedByUser(const QTableView* grid);
+// The user arranged the columns otherwise than with the mouse on the titles
+// (a column shown or hidden from a menu): the program fits them no more, and
+// the layout is worth keeping.
+void MarkColumnsArrangedByUser(QTableView* grid);
+
+// Columns a grid shows only where they fit, in the order they get the room
+// (the others are always shown): while the program fits the columns
+// (FitColumnsToContent, the grid shown), each of these is shown when its
+// width fits beside the columns shown before it and hidden when it does not.
+// Once the user arranges the columns, what the user chose stands.
+void ShowColumnsAsRoomAllows(QTableView* grid, const QList<int>& columns);
+
+// Shows a hidden column as wide as its title and values need (none wider than
+// two thirds of the grid), the width taken, where the grid would grow wider
+// than its room, from the column with the most room to spare beyond its own
+// values.
+void ShowColumnWithRoom(QTableView* grid, int column);
 
 // The least width a column keeps when the program sizes it (now and in every
 // later FitColumnsToContent), for what stands under it outside the grid, such

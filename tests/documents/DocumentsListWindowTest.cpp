@@ -16,6 +16,8 @@
 #include "mydata/ui/TfrMyDataRecalcInvoices.h"
 #include "shell/core/AppHome.h"
 #include "shell/core/StandardQuestions.h"
+#include "shell/ui/ColumnChoice.h"
+#include "shell/ui/HeaderLayout.h"
 #include "shell/ui/TfrMain.h"
 #include "shell/ui/WindowRegistry.h"
 #include "shell/ui/DateEdit.h"
@@ -35,6 +37,8 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QListWidget>
+#include <QMenu>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -117,9 +121,10 @@ TEST_P(DocumentsWindows, AUserListsSearchesDeletesAndOpensDocuments)
     EXPECT_EQ(window->notSentLabel()->text(), QStringLiteral("3 παραστατικά που δεν στάλθηκαν στο MyData το 2024"));
     EXPECT_EQ(window->notPrintedLabel()->text(), QStringLiteral("0 παραστατικά που δεν έχουν εκτυπωθεί το 2024"));
     EXPECT_EQ(window->footer()->text(8), QStringLiteral("111,60")); // 124.00 − 12.40
-    // A first window shows the date to the total.
+    // A first window shows the date to the total and, where they fit, the MARK and the rest.
     EXPECT_FALSE(window->grid()->isColumnHidden(8));
-    EXPECT_TRUE(window->grid()->isColumnHidden(9));
+    EXPECT_FALSE(window->grid()->isColumnHidden(14));
+    EXPECT_EQ(window->model().headerData(14, Qt::Horizontal).toString(), QStringLiteral("Μ.Αρ.Κ."));
     test::SaveScreenshot(window.get(), QStringLiteral("documents-list"));
 
     // Ctrl+F: a search by part of the VAT number over every date.
@@ -180,6 +185,126 @@ TEST_P(DocumentsWindows, AUserListsSearchesDeletesAndOpensDocuments)
     EXPECT_TRUE(QFile::exists(AppHome::filePath(QStringLiteral("cdsInvoices_dbgInvoices.dat"))));
     TfrInvoices again(context());
     EXPECT_EQ(again.grid()->horizontalHeader()->logicalIndex(0), 4);
+}
+
+// What a shop looks for in the list: without a kept layout the date to the
+// total, then the MARK and the other columns where the window has room for
+// them (on a laptop's screen none cut and nothing to scroll sideways; in a
+// narrow window the date to the total alone). Any column is shown or hidden
+// from the titles' menu, and the choice is kept with the list's layout; a
+// layout kept before the menu was offered (the columns after the total hidden)
+// loads as it was, and the menu shows its columns again.
+TEST_P(DocumentsWindows, TheListShowsTheMarkAndWhatFitsAndTheTitlesMenuAnyColumn)
+{
+    const int sent = issuedInvoice(customer);
+    transmit(sent, QStringLiteral("400001923874561"));
+    issued(kCreditNote, customer, {{QStringLiteral("000004"), 1}});
+    const QString layout = AppHome::filePath(QStringLiteral("cdsInvoices_dbgInvoices.dat"));
+    const auto open = [this](const QSize& size) {
+        auto window = std::make_unique<TfrInvoices>(context());
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->resize(size);
+        window->show();
+        QApplication::processEvents();
+        return window;
+    };
+    const auto columnOf = [](TfrInvoices& w, const QString& field) {
+        for (int c = 0; c < w.model().columnCount(); ++c)
+            if (w.model().fieldOf(c) == field)
+                return c;
+        return -1;
+    };
+    constexpr int total = 8;
+    QList<int> asRoomAllows;
+    {
+        auto probe = open(LaptopWindowInside);
+        for (const QString& field : DocumentsListColumnsAsRoomAllows())
+            asRoomAllows << columnOf(*probe, field);
+        probe->close();
+    }
+    ASSERT_EQ(asRoomAllows.size(), 6);
+    ASSERT_FALSE(asRoomAllows.contains(-1));
+    ASSERT_FALSE(QFile::exists(layout));
+
+    // On a laptop's screen.
+    auto window = open(LaptopWindowInside);
+    QTableView* grid = window->grid();
+    QHeaderView* header = grid->horizontalHeader();
+    const int mark = asRoomAllows.first();
+    ASSERT_EQ(window->model().headerData(mark, Qt::Horizontal).toString(), QStringLiteral("Μ.Αρ.Κ."));
+    for (int c = 0; c <= total; ++c)
+        EXPECT_FALSE(grid->isColumnHidden(c)) << c;
+    EXPECT_FALSE(grid->isColumnHidden(mark));
+    EXPECT_EQ(window->list().value(window->list().indexOf(ListKey{sent}).value_or(-1), QStringLiteral("MyData_invoiceMark"))
+                  .toString(),
+              QStringLiteral("400001923874561"));
+    for (int c = 0; c < header->count(); ++c)
+        if (!grid->isColumnHidden(c))
+            EXPECT_TRUE(ColumnReadsWhole(grid, c)) << "column " << c << " is cut";
+    EXPECT_LE(header->length(), grid->viewport()->width());
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0); // nothing to scroll sideways
+    window->close();
+    EXPECT_FALSE(QFile::exists(layout)) << "the program's own choice is made again at the next opening";
+
+    // A narrow window: the date to the total alone; the menu shows the MARK.
+    window = open(QSize(700, 400));
+    grid = window->grid();
+    header = grid->horizontalHeader();
+    for (const int c : asRoomAllows)
+        EXPECT_TRUE(grid->isColumnHidden(c)) << c;
+    QMenu* menu = OpenTitlesMenu(header, 0);
+    ASSERT_NE(menu, nullptr);
+    const QStringList entries = MenuEntries(menu);
+    ASSERT_EQ(entries.size(), header->count() + 1);
+    EXPECT_EQ(entries[0], QStringLiteral("[x] Ημερ/νία"));
+    EXPECT_EQ(entries[mark], QStringLiteral("[ ] Μ.Αρ.Κ."));
+    EXPECT_EQ(entries.last(), AllColumnsCaption);
+    ASSERT_TRUE(ClickMenuEntry(menu, QStringLiteral("Μ.Αρ.Κ.")));
+    EXPECT_FALSE(grid->isColumnHidden(mark));
+    EXPECT_TRUE(ColumnReadsWhole(grid, mark));
+    menu = OpenTitlesMenu(header, 0);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(ClickMenuEntry(menu, QStringLiteral("Α.Φ.Μ.")));
+    const int vat = columnOf(*window, QStringLiteral("VatNum"));
+    EXPECT_TRUE(grid->isColumnHidden(vat));
+    window->close();
+    ASSERT_TRUE(QFile::exists(layout));
+
+    // The choice is kept: the next window shows what the user left.
+    window = open(LaptopWindowInside);
+    grid = window->grid();
+    EXPECT_FALSE(grid->isColumnHidden(mark));
+    EXPECT_TRUE(grid->isColumnHidden(vat));
+    for (const int c : asRoomAllows.mid(1))
+        EXPECT_TRUE(grid->isColumnHidden(c)) << c;
+    window->close();
+
+    // A layout kept before the menu was offered: the columns after the total hidden.
+    {
+        MasterList list(db(), DocumentsListSpec());
+        MasterListModel model(list);
+        QTableView keptBefore;
+        keptBefore.setModel(&model);
+        for (int c = total + 1; c < model.columnCount(); ++c)
+            keptBefore.setColumnHidden(c, true);
+        keptBefore.setColumnWidth(4, 250);
+        SaveHeaderLayout(keptBefore.horizontalHeader(), QStringLiteral("cdsInvoices_dbgInvoices"));
+        keptBefore.setModel(nullptr);
+    }
+    window = open(LaptopWindowInside);
+    grid = window->grid();
+    header = grid->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c)
+        EXPECT_EQ(grid->isColumnHidden(c), c > total) << c;
+    EXPECT_EQ(header->sectionSize(4), 250);
+    menu = OpenTitlesMenu(header, 0);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(MenuEntries(menu)[mark], QStringLiteral("[ ] Μ.Αρ.Κ."));
+    ASSERT_TRUE(ClickMenuEntry(menu, AllColumnsCaption));
+    for (int c = 0; c < header->count(); ++c)
+        EXPECT_FALSE(grid->isColumnHidden(c)) << c;
+    EXPECT_TRUE(ColumnReadsWhole(grid, mark));
+    window->close();
 }
 
 // The counters follow the refresh the list receives: a document issued in

@@ -5,8 +5,10 @@
 #include "documents/ui/DaToInvoiceWindows.h"
 #include "documents/ui/EditorWidgets.h"
 #include "documents/ui/TInvLinesModel.h"
+#include "documents/ui/TfrInvoices.h"
 #include "documents/ui/TfrNewInv.h"
 #include "masterdata/Series.h"
+#include "masterdata/ui/MasterListModel.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "mydata/MyDataListingRow.h"
 #include "mydata/MyDataSubmitDM.h"
@@ -19,6 +21,7 @@
 #include "tests/documents/CompanyDocumentsFixture.h"
 #include "tests/printing/PrintTestKit.h"
 #include "tests/support/FakeMyData.h"
+#include "tests/support/GridTexts.h"
 #include "tests/support/LaptopScreenshot.h"
 #include "tests/support/Typing.h"
 
@@ -321,6 +324,25 @@ TEST_P(FirstDay, AReceiptAndAnInvoiceAreIssuedSavedAsPdfAndTransmittedToTheTestE
     EXPECT_EQ(mydata->invalidDocuments(), 0) << mydata->received().first().schemaErrors.toStdString();
     EXPECT_TRUE(onlyTestEnvironment());
     EXPECT_EQ(notPrinted(), 0);
+
+    // The documents list on a laptop's screen shows both with their MARK, whole.
+    TfrInvoices list(TInvoicesContext{db(), *main, nullptr, {}, [](QWidget*) { return QString(); }, {}});
+    list.setAttribute(Qt::WA_DeleteOnClose, false);
+    list.resize(LaptopWindowInside);
+    list.show();
+    QApplication::processEvents();
+    int markColumn = -1;
+    for (int c = 0; c < list.model().columnCount(); ++c)
+        if (list.model().fieldOf(c) == QStringLiteral("MyData_invoiceMark"))
+            markColumn = c;
+    ASSERT_GE(markColumn, 0);
+    EXPECT_FALSE(list.grid()->isColumnHidden(markColumn));
+    EXPECT_TRUE(ColumnReadsWhole(list.grid(), markColumn));
+    QStringList listedMarks;
+    for (int row = 0; row < list.model().rowCount(); ++row)
+        listedMarks << list.model().index(row, markColumn).data().toString();
+    EXPECT_EQ(listedMarks, (QStringList{invoiceMark, receiptMark}));
+    SaveLaptopScreenshot(&list, QStringLiteral("documents-list-laptop"));
 }
 
 // Before the user and key are given nothing is posted: the document is

@@ -1,6 +1,8 @@
 #include "masterdata/ui/MasterListModel.h"
 #include "masterdata/ui/MtrlUnitWindows.h"
+#include "shell/ui/ColumnChoice.h"
 #include "shell/ui/ExternalLinks.h"
+#include "shell/ui/HeaderLayout.h"
 #include "tests/masterdata/MasterWindowsTestKit.h"
 #include "tests/support/GridTexts.h"
 #include "tests/support/RecordingUserPrompt.h"
@@ -14,6 +16,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTableView>
 #include <QTest>
 #include <QWheelEvent>
@@ -261,6 +264,72 @@ TEST_P(MasterWindowsTest, TheGridLayoutIsKeptBetweenRuns)
     EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("TfrMtrlUnits_dbgMtrlUnits.dat"))));
     auto again = openList();
     EXPECT_EQ(again->grid()->horizontalHeader()->sectionSize(2), 311);
+}
+
+// Every list's titles carry a menu of its columns: the user hides or shows
+// any of them there (never the last one shown), and the choice is kept with
+// the grid's layout; "Όλες οι στήλες" shows the hidden ones again.
+TEST_P(MasterWindowsTest, AnyColumnIsHiddenOrShownFromTheTitlesMenuAndKept)
+{
+    auto w = openList();
+    QApplication::processEvents();
+    QHeaderView* header = w->grid()->horizontalHeader();
+    QStringList titles;
+    for (int c = 0; c < w->model().columnCount(); ++c)
+        titles << headerTitle(*w, c);
+    const auto entries = [&](const QStringList& hidden, const QString& alone = {}) {
+        QStringList expected;
+        for (const QString& title : titles)
+            expected << (hidden.contains(title) ? QStringLiteral("[ ] ")
+                                                : QStringLiteral("[x] ") + QString(title == alone ? "(off) " : ""))
+                            + title;
+        expected << (hidden.isEmpty() ? QStringLiteral("(off) ") : QString()) + AllColumnsCaption;
+        return expected;
+    };
+
+    QMenu* menu = test::OpenTitlesMenu(header, 0);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(test::MenuEntries(menu), entries({}));
+    ASSERT_TRUE(test::ClickMenuEntry(menu, titles[4]));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(header->isSectionHidden(4));
+    EXPECT_FALSE(header->isSectionHidden(3));
+    EXPECT_TRUE(ColumnsArrangedByUser(w->grid()));
+
+    // Down to one column: it cannot be hidden.
+    for (int c : {0, 1, 2}) {
+        menu = test::OpenTitlesMenu(header, 3);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(test::ClickMenuEntry(menu, titles[c]));
+    }
+    menu = test::OpenTitlesMenu(header, 3);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(test::MenuEntries(menu), entries({titles[0], titles[1], titles[2], titles[4]}, titles[3]));
+    ASSERT_TRUE(test::ClickMenuEntry(menu, titles[3]));
+    EXPECT_FALSE(header->isSectionHidden(3));
+    ASSERT_EQ(QApplication::activePopupWidget(), menu); // a disabled entry leaves it open
+    menu->close();
+    QApplication::processEvents();
+    // Shown again, whole.
+    menu = test::OpenTitlesMenu(header, 3);
+    ASSERT_TRUE(test::ClickMenuEntry(menu, titles[1]));
+    EXPECT_FALSE(header->isSectionHidden(1));
+    EXPECT_TRUE(test::ColumnReadsWhole(w->grid(), 1));
+
+    // Kept for the next window.
+    w->close();
+    auto again = openList();
+    QApplication::processEvents();
+    header = again->grid()->horizontalHeader();
+    for (int c = 0; c < titles.size(); ++c)
+        EXPECT_EQ(header->isSectionHidden(c), c == 0 || c == 2 || c == 4) << c;
+    menu = test::OpenTitlesMenu(header, 1);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(test::ClickMenuEntry(menu, AllColumnsCaption));
+    for (int c = 0; c < titles.size(); ++c) {
+        EXPECT_FALSE(header->isSectionHidden(c)) << c;
+        EXPECT_GT(header->sectionSize(c), 0) << c;
+    }
 }
 
 TEST_P(MasterWindowsTest, ExportsGoWhereTheUserChoseAndACancelWritesNothing)

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
@@ -46,6 +50,47 @@ inline void DragColumnTitle(QHeaderView* header, int column, int onto)
     QTest::mouseMove(header->viewport(), from + (to - from) / 2);
     QTest::mouseMove(header->viewport(), to);
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, to);
+}
+
+// Right-clicks a column's title, as a user opens the titles' menu: the menu
+// shown, or null when none is.
+inline QMenu* OpenTitlesMenu(QHeaderView* header, int column)
+{
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, header->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(header->viewport(), &event);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// The texts of a menu's entries, each after "[x] " when checked, "[ ] " when
+// it can be checked and is not, "(off) " after that when it is disabled.
+inline QStringList MenuEntries(const QMenu* menu)
+{
+    QStringList entries;
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        QString entry = action->isCheckable() ? (action->isChecked() ? QStringLiteral("[x] ") : QStringLiteral("[ ] "))
+                                              : QString();
+        if (!action->isEnabled())
+            entry += QStringLiteral("(off) ");
+        entries << entry + action->text();
+    }
+    return entries;
+}
+
+// Clicks the entry of an open menu that reads text, as a user picks it (the
+// menu closes); false when the menu has no such entry.
+inline bool ClickMenuEntry(QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text && !action->isSeparator()) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            QApplication::processEvents();
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace qv::test
