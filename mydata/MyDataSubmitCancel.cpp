@@ -6,6 +6,7 @@
 #include "shell/core/SafeFileName.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
+#include "shell/db/LockWaits.h"
 #include "shell/db/Transaction.h"
 #include "shell/net/HttpClient.h"
 
@@ -38,6 +39,7 @@ void TMyDataSubmitDM::aCancel_myDATA()
     }
     // Each cancellation fails alone: its failure is shown and the next one goes.
     m_archive = std::make_unique<SubmissionArchiveRun>();
+    m_claims = std::make_unique<TDocumentClaims>(m_db, m_httpTimeoutMs);
     for (const TMyDataListingRow& row : pending) {
         try {
             if (!FmyDataSubKey.isOpen())
@@ -56,23 +58,26 @@ void TMyDataSubmitDM::aCancel_myDATA()
     } catch (...) {
         submit::showRunError(std::current_exception());
     }
+    m_claims.reset();
 }
 
 void TMyDataSubmitDM::cancelDocument(const TMyDataListingRow& row)
 {
-    if (currentState(row) != 3)
+    // Left to another run that is cancelling it now; read afresh once taken.
+    const TDocumentClaim claim(*m_claims, row.MyData_DHID);
+    if (!claim.taken() || currentState(row) != 3)
         return;
     FInvMARK = row.MyData_DHMark;
     log(QStringLiteral(" CancelSubmissionSTART: "), row);
     // Committed before the post: a cancellation whose reply is never stored
     // may have been made, and the answer to the next post names its MARK.
-    {
+    RunWhenUnlocked(m_db, [&] {
         Transaction tx(m_db);
         m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHCancelAttemptDate = ? "
                                  "WHERE MyData_DHID = ? AND MyData_DHInvID = ?"),
                   {Clock::current().now(), row.MyData_DHID, row.MyData_DHInvID});
         tx.commit();
-    }
+    });
 
     HttpResponse reply;
     try {
@@ -132,11 +137,13 @@ void TMyDataSubmitDM::ProcessCancelResponse(const TMyDataListingRow& row, const 
         storeCancellation(row, QString::number(*made), AMark);
     } else {
         // Answered: no cancellation of this post is pending any more.
-        m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHresponseErrors = ?, MyData_DHUpdDate = ?, "
-                                 "MyData_DHCancelAttemptDate = NULL "
-                                 "WHERE MyData_DHID = ? AND MyData_DHInvID = ? AND MyData_DHMark = ?"),
-                  {submit::cutToColumn(submit::errorsText(first, false)), Clock::current().now(), row.MyData_DHID,
-                   row.MyData_DHInvID, AMark});
+        RunWhenUnlocked(m_db, [&] {
+            m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHresponseErrors = ?, MyData_DHUpdDate = ?, "
+                                     "MyData_DHCancelAttemptDate = NULL "
+                                     "WHERE MyData_DHID = ? AND MyData_DHInvID = ? AND MyData_DHMark = ?"),
+                      {submit::cutToColumn(submit::errorsText(first, false)), Clock::current().now(), row.MyData_DHID,
+                       row.MyData_DHInvID, AMark});
+        });
         ++FFailedDocs;
     }
     log(QStringLiteral(" CancelSubmissionEND: "), row);
@@ -145,15 +152,17 @@ void TMyDataSubmitDM::ProcessCancelResponse(const TMyDataListingRow& row, const 
 void TMyDataSubmitDM::storeCancellation(const TMyDataListingRow& row, const QString& cancellationMark,
                                         const QString& AMark)
 {
-    Transaction tx(m_db);
-    m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHCanceledMark = ?, MyData_DHresponseErrors = NULL, "
-                             "MyData_DHUpdDate = ?, MyData_DHCancelAttemptDate = NULL WHERE MyData_DHID = ? "
-                             "AND MyData_DHInvID = ? AND MyData_DHMark = ? AND MyData_DHIsCancel = 1"),
-              {cancellationMark, Clock::current().now(), row.MyData_DHID, row.MyData_DHInvID, AMark});
-    m_db.exec(QStringLiteral("UPDATE INVOICES SET MyData_cancelledByMark = ? "
-                             "WHERE InvID = ? AND MyData_invoiceMark = ? AND IsCancel = 1"),
-              {cancellationMark, row.MyData_DHInvID, AMark});
-    tx.commit();
+    RunWhenUnlocked(m_db, [&] {
+        Transaction tx(m_db);
+        m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHCanceledMark = ?, MyData_DHresponseErrors = NULL, "
+                                 "MyData_DHUpdDate = ?, MyData_DHCancelAttemptDate = NULL WHERE MyData_DHID = ? "
+                                 "AND MyData_DHInvID = ? AND MyData_DHMark = ? AND MyData_DHIsCancel = 1"),
+                  {cancellationMark, Clock::current().now(), row.MyData_DHID, row.MyData_DHInvID, AMark});
+        m_db.exec(QStringLiteral("UPDATE INVOICES SET MyData_cancelledByMark = ? "
+                                 "WHERE InvID = ? AND MyData_invoiceMark = ? AND IsCancel = 1"),
+                  {cancellationMark, row.MyData_DHInvID, AMark});
+        tx.commit();
+    });
     ++FSubmittedDocs;
 }
 

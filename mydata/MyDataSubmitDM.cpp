@@ -106,6 +106,8 @@ void TMyDataSubmitDM::showSummary(RunKind kind)
         sentences << QStringLiteral("Απέτυχε η διαβίβαση ") + QString::number(FFailedDocs)
                          + (send ? QStringLiteral(" συνόψεων παραστατικών στο MyData.")
                                  : QStringLiteral(" ακυρώσεων παραστατικών στο MyData."));
+    if (m_claims && m_claims->takenElsewhere() > 0)
+        sentences << SentElsewhere.arg(m_claims->takenElsewhere());
     if (sentences.isEmpty())
         return;
     QString text = sentences.join(QStringLiteral("\r\n"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mydata/DocumentClaims.h"
 #include "mydata/InvoiceBuilder.h"
 #include "mydata/InvoicesDocBuilder.h"
 #include "mydata/MyDataListingRow.h"
@@ -88,9 +89,15 @@ public:
     QList<std::pair<int, QString>> InvoiceTypes() const;
 
     // ---- the runs ------------------------------------------------------------
-    // Sends the summary of every listed document in state 1 or 2.
+    // Sends the summary of every listed document in state 1 or 2. Each
+    // document is claimed for the run before it is read afresh and posted
+    // (TDocumentClaims): one that another run is sending is left to it, and
+    // the summary says how many were. A refusal that the document was
+    // received already, for a document another run has confirmed meanwhile
+    // with that MARK, counts as sent and stores nothing.
     void aSendTo_myDATA();
-    // Sends the cancellation of every listed document in state 3. Each post is
+    // Sends the cancellation of every listed document in state 3, each claimed
+    // as the send run claims its documents. Each post is
     // recorded (MyData_DHCancelAttemptDate) and committed before it goes out;
     // a refusal saying the document was cancelled already, naming its MARK and
     // the cancellation's, is stored as the cancellation (a post whose reply
@@ -143,6 +150,9 @@ public:
         QStringLiteral("Η διαβίβαση δεν επιβεβαιώθηκε και θα επαναληφθεί με την ένδειξη αδυναμίας επικοινωνίας: ");
     static inline const QString InsideTransaction =
         QStringLiteral("Η διαβίβαση στο myDATA δεν μπορεί να γίνει μέσα σε ανοιχτή συναλλαγή της βάσης δεδομένων.");
+    // The summary's sentence for the documents that another run was sending.
+    static inline const QString SentElsewhere =
+        QStringLiteral("Παραστατικά που διαβίβαζε την ίδια ώρα άλλη αποστολή και δεν στάλθηκαν ξανά: %1.");
     static inline const QString NoBuilder =
         QStringLiteral("Δεν είναι διαθέσιμη η δημιουργία του παραστατικού για το myDATA.");
     // The summary of a run names at most this many reasons of the documents
@@ -182,6 +192,12 @@ private:
     };
     void storeAcceptance(const TMyDataListingRow& row, const Acceptance& accepted, const QString& replyXml);
     void storeNotConfirmed(const TMyDataListingRow& row, const QString& reason);
+    // The MARK the document's staging header holds now (another run may
+    // have stored it while this one waited for its answer); empty when none.
+    QString markStoredMeanwhile(const TMyDataListingRow& row) const;
+    // Counts a failure that changed `stored` rows: none beside a MARK that
+    // another run stored meanwhile is the document sent.
+    void countFailure(const TMyDataListingRow& row, int stored);
     enum class AttemptAnswered { No, Yes };
     void cancelDocument(const TMyDataListingRow& row);
     void storeCancellation(const TMyDataListingRow& row, const QString& cancellationMark, const QString& AMark);
@@ -218,6 +234,7 @@ private:
     OutsideCallRunner m_runOutside;
 
     std::unique_ptr<SubmissionArchiveRun> m_archive; // during a run
+    std::unique_ptr<TDocumentClaims> m_claims;       // during a run
     RunTimings m_timings;
     int FSubmittedDocs = 0;
     int FFailedDocs = 0;

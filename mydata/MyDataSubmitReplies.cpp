@@ -5,6 +5,7 @@
 #include "shell/core/Clock.h"
 #include "shell/core/DailyLog.h"
 #include "shell/db/Database.h"
+#include "shell/db/LockWaits.h"
 #include "shell/db/Transaction.h"
 
 #include <algorithm>
@@ -71,20 +72,24 @@ void TMyDataSubmitDM::ProcessResponse(const TMyDataListingRow& row, const mydata
     } else if (const auto received = mydata::AlreadyReceived(first)) {
         // Sent before by a post whose reply was never stored: the MARK myDATA
         // gave then is the document's, but only when the message names the
-        // UID this document was posted with.
+        // UID this document was posted with. Another run may have stored that
+        // MARK meanwhile (it took the document over once this run's claim
+        // lapsed, or the other way round): then the document is sent.
         const QString uid = attemptUid(row);
-        if (uid.isEmpty() || received->uid.compare(uid, Qt::CaseInsensitive) != 0)
+        if (markStoredMeanwhile(row) == QString::number(received->mark))
+            ++FSubmittedDocs;
+        else if (uid.isEmpty() || received->uid.compare(uid, Qt::CaseInsensitive) != 0)
             storeNotConfirmed(row, submit::errorsText(first, false));
         else
             storeAcceptance(row, {uid, QString::number(received->mark), QString(), received->authenticationCode},
                             replyXml);
     } else if (std::ranges::any_of(errorCodes(first), mydata::IsAlreadyReceivedCode)) {
-        // Received already, but the message names no MARK: still not confirmed.
+        // Received already, but the message names no MARK: still not
+        // confirmed, unless another run has stored the document's MARK.
         storeNotConfirmed(row, submit::errorsText(first, false));
     } else {
         const bool zeroValueRule = row.GROSSVALUE == 0.0 && !ZeroValueInvoiceTypes.contains(row.MyData_invoiceTypeType);
         storeRefusal(row, submit::errorsText(first, zeroValueRule), AttemptAnswered::Yes);
-        ++FFailedDocs;
     }
     log(QStringLiteral(" InvoiceSubmissionEND: "), row);
 }
@@ -96,21 +101,23 @@ void TMyDataSubmitDM::storeAcceptance(const TMyDataListingRow& row, const Accept
     const QDateTime now = Clock::current().now();
     // All or nothing: a document with a MARK on the header but not on the
     // document (or the other way round) would be sent twice.
-    Transaction tx(m_db);
-    m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHUID = ?, MyData_DHMark = ?, "
-                             "MyData_DHresponseErrors = NULL, MyData_DHUpdDate = ?, MyData_DHqrCodeUrl = ?, "
-                             "MyData_invXmlResponse = ?, "
-                             "MyData_DHauthenticationCode = COALESCE(?, MyData_DHauthenticationCode), "
-                             "MyData_DHSendAttemptDate = NULL, MyData_DHSendAttemptUid = NULL "
-                             "WHERE MyData_DHID = ? AND MyData_DHInvID = ?"),
-              {a.uid, a.mark, now, qrUrl, replyXml, authenticationCode, row.MyData_DHID, row.MyData_DHInvID});
-    m_db.exec(QStringLiteral("UPDATE MyData_DocClass SET MyData_DCclassificationMark = ? WHERE MyData_DHID = ?"),
-              {a.mark, row.MyData_DHID});
-    m_db.exec(QStringLiteral("UPDATE INVOICES SET MyData_invoiceUid = ?, MyData_invoiceMark = ?, MyData_qrCodeUrl = ?, "
-                             "MyData_IsErp = 1, MyData_authenticationCode = COALESCE(?, MyData_authenticationCode) "
-                             "WHERE InvID = ?"),
-              {a.uid, a.mark, qrUrl, authenticationCode, row.MyData_DHInvID});
-    tx.commit();
+    RunWhenUnlocked(m_db, [&] {
+        Transaction tx(m_db);
+        m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHUID = ?, MyData_DHMark = ?, "
+                                 "MyData_DHresponseErrors = NULL, MyData_DHUpdDate = ?, MyData_DHqrCodeUrl = ?, "
+                                 "MyData_invXmlResponse = ?, "
+                                 "MyData_DHauthenticationCode = COALESCE(?, MyData_DHauthenticationCode), "
+                                 "MyData_DHSendAttemptDate = NULL, MyData_DHSendAttemptUid = NULL "
+                                 "WHERE MyData_DHID = ? AND MyData_DHInvID = ?"),
+                  {a.uid, a.mark, now, qrUrl, replyXml, authenticationCode, row.MyData_DHID, row.MyData_DHInvID});
+        m_db.exec(QStringLiteral("UPDATE MyData_DocClass SET MyData_DCclassificationMark = ? WHERE MyData_DHID = ?"),
+                  {a.mark, row.MyData_DHID});
+        m_db.exec(QStringLiteral("UPDATE INVOICES SET MyData_invoiceUid = ?, MyData_invoiceMark = ?, MyData_qrCodeUrl = ?, "
+                                 "MyData_IsErp = 1, MyData_authenticationCode = COALESCE(?, MyData_authenticationCode) "
+                                 "WHERE InvID = ?"),
+                  {a.uid, a.mark, qrUrl, authenticationCode, row.MyData_DHInvID});
+        tx.commit();
+    });
     ++FSubmittedDocs;
 }
 
@@ -119,11 +126,16 @@ void TMyDataSubmitDM::storeNotConfirmed(const TMyDataListingRow& row, const QStr
     // myDATA may hold the document: it goes again later with its
     // transmission-failure mark, and the reason is shown in the listing.
     const QDateTime now = Clock::current().now();
-    m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHtransmissionFailure = 3, MyData_DHtransFailureDate = ?, "
-                             "MyData_DHresponseErrors = ?, MyData_DHUpdDate = ? WHERE MyData_DHID = ? AND MyData_DHInvID = ?"),
-              {now, submit::cutToColumn(ErrorsHeading + NotConfirmed + reason + QStringLiteral("\r\n")), now,
-               row.MyData_DHID, row.MyData_DHInvID});
-    ++FFailedDocs;
+    int changed = 0;
+    RunWhenUnlocked(m_db, [&] {
+        changed = m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHtransmissionFailure = 3, "
+                                           "MyData_DHtransFailureDate = ?, MyData_DHresponseErrors = ?, MyData_DHUpdDate = ? "
+                                           "WHERE MyData_DHID = ? AND MyData_DHInvID = ? AND COALESCE(MyData_DHMark, '') = ''"),
+                            {now, submit::cutToColumn(ErrorsHeading + NotConfirmed + reason + QStringLiteral("\r\n")), now,
+                             row.MyData_DHID, row.MyData_DHInvID})
+                      .numRowsAffected();
+    });
+    countFailure(row, changed);
 }
 
 void TMyDataSubmitDM::storeRefusal(const TMyDataListingRow& row, const QString& errorsText, AttemptAnswered answered)
@@ -131,12 +143,34 @@ void TMyDataSubmitDM::storeRefusal(const TMyDataListingRow& row, const QString& 
     // The column holds 4000 characters; a longer list is cut, not refused. A
     // refusal in reply to the post answers it: myDATA did not keep that post
     // (an earlier one not confirmed has left its transmission-failure mark).
-    m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHresponseErrors = ?, MyData_DHUpdDate = ?%1 "
-                             "WHERE MyData_DHID = ? AND MyData_DHInvID = ?")
-                  .arg(answered == AttemptAnswered::Yes
-                           ? QStringLiteral(", MyData_DHSendAttemptDate = NULL, MyData_DHSendAttemptUid = NULL")
-                           : QString()),
-              {submit::cutToColumn(errorsText), Clock::current().now(), row.MyData_DHID, row.MyData_DHInvID});
+    int changed = 0;
+    RunWhenUnlocked(m_db, [&] {
+        changed = m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHresponseErrors = ?, MyData_DHUpdDate = ?%1 "
+                                           "WHERE MyData_DHID = ? AND MyData_DHInvID = ? AND COALESCE(MyData_DHMark, '') = ''")
+                                .arg(answered == AttemptAnswered::Yes
+                                         ? QStringLiteral(", MyData_DHSendAttemptDate = NULL, MyData_DHSendAttemptUid = NULL")
+                                         : QString()),
+                            {submit::cutToColumn(errorsText), Clock::current().now(), row.MyData_DHID, row.MyData_DHInvID})
+                      .numRowsAffected();
+    });
+    countFailure(row, changed);
+}
+
+QString TMyDataSubmitDM::markStoredMeanwhile(const TMyDataListingRow& row) const
+{
+    return m_db.scalar(QStringLiteral("SELECT MyData_DHMark FROM MyData_DocHeader WHERE MyData_DHID = ?"), {row.MyData_DHID})
+        .toString()
+        .trimmed();
+}
+
+void TMyDataSubmitDM::countFailure(const TMyDataListingRow& row, int stored)
+{
+    // Nothing stored beside a MARK that another run stored meanwhile: the
+    // document is sent, whatever became of this run's post.
+    if (stored == 0 && !markStoredMeanwhile(row).isEmpty())
+        ++FSubmittedDocs;
+    else
+        ++FFailedDocs;
 }
 
 } // namespace qv

@@ -11,6 +11,7 @@
 #include "shell/core/SafeFileName.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
+#include "shell/db/LockWaits.h"
 #include "shell/db/Transaction.h"
 #include "shell/net/HttpClient.h"
 
@@ -52,31 +53,43 @@ void TMyDataSubmitDM::aSendTo_myDATA()
         }
         // The archive copies are synced once, after the last reply is stored.
         m_archive = std::make_unique<SubmissionArchiveRun>();
+        m_claims = std::make_unique<TDocumentClaims>(m_db, m_httpTimeoutMs);
         for (const TMyDataListingRow& row : pending)
             sendDocument(row);
         FmyDataSubKey.close();
         m_archive->sync();
         m_archive.reset();
         showSummary(RunKind::Send);
+        m_claims.reset();
     } catch (...) {
         FmyDataSubKey.close();
         m_archive.reset(); // synced as far as it goes
+        m_claims.reset();
         endAfterFailure(std::current_exception());
     }
 }
 
 void TMyDataSubmitDM::sendDocument(const TMyDataListingRow& listed)
 {
-    // The listing may be older than the document's state: another run or
-    // workstation may have sent it meanwhile, and it must not go twice.
+    // Another run (a window, the editor's road, another workstation) may be
+    // posting this document now: it is left to that run.
+    const TDocumentClaim claim(*m_claims, listed.MyData_DHID);
+    if (!claim.taken())
+        return;
+    // The listing may be older than the document's state: another run may
+    // have sent it meanwhile, and it must not go twice.
     const int state = currentState(listed);
     if (state != 1 && state != 2)
         return;
     // Staged without a myDATA type, it could never be built: it goes as its
-    // series stands now (a series mended since), never posted before.
+    // series stands now (a series mended since), never posted before, under
+    // a claim of its new staging.
     std::optional<TMyDataListingRow> restaged;
+    std::optional<TDocumentClaim> restagedClaim;
     if (!listed.MyData_DHinvoiceTypeID && listed.MyData_DHMark.isEmpty())
         restaged = restagedWithType(listed);
+    if (restaged && !restagedClaim.emplace(*m_claims, restaged->MyData_DHID).taken())
+        return;
     const TMyDataListingRow& row = restaged ? *restaged : listed;
 
     // An earlier post that was never confirmed may have reached myDATA: the
@@ -103,7 +116,6 @@ void TMyDataSubmitDM::sendDocument(const TMyDataListingRow& listed)
         storeRefusal(row, ErrorsHeading + problems.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"),
                      AttemptAnswered::No);
         m_refusedBeforeSend << problems;
-        ++FFailedDocs;
         return;
     }
 
@@ -123,13 +135,17 @@ void TMyDataSubmitDM::sendDocument(const TMyDataListingRow& listed)
 
 std::optional<TMyDataListingRow> TMyDataSubmitDM::restagedWithType(const TMyDataListingRow& row)
 {
-    Transaction tx(m_db);
-    DeleteUnsentMyDataDoc(m_db, row.MyData_DHInvID);
-    InsertInvToMyData(m_db, row.MyData_DHInvID, false);
-    std::optional<TMyDataListingRow> again = ReadMyDataListingRow(m_db, row.MyData_DHInvID);
+    std::optional<TMyDataListingRow> again;
+    RunWhenUnlocked(m_db, [&] {
+        Transaction tx(m_db);
+        DeleteUnsentMyDataDoc(m_db, row.MyData_DHInvID);
+        InsertInvToMyData(m_db, row.MyData_DHInvID, false);
+        again = ReadMyDataListingRow(m_db, row.MyData_DHInvID);
+        if (again && again->MyData_DHinvoiceTypeID)
+            tx.commit();
+    });
     if (!again || !again->MyData_DHinvoiceTypeID)
         return std::nullopt; // rolled back
-    tx.commit();
     WriteDailyLog(FCompanyVatNum + QStringLiteral(" Restaged with its series' myDATA type: ")
                       + QString::number(row.MyData_DHInvID),
                   LogCategory::MyDataSubmissions);
@@ -149,11 +165,13 @@ void TMyDataSubmitDM::recordAttempt(const TMyDataListingRow& row, const QString&
 {
     // Committed before the post: if the program ends before the reply is
     // stored, the next run knows that myDATA may hold the document.
-    Transaction tx(m_db);
-    m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHSendAttemptDate = ?, MyData_DHSendAttemptUid = ? "
-                             "WHERE MyData_DHID = ? AND MyData_DHInvID = ?"),
-              {Clock::current().now(), uid, row.MyData_DHID, row.MyData_DHInvID});
-    tx.commit();
+    RunWhenUnlocked(m_db, [&] {
+        Transaction tx(m_db);
+        m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHSendAttemptDate = ?, MyData_DHSendAttemptUid = ? "
+                                 "WHERE MyData_DHID = ? AND MyData_DHInvID = ?"),
+                  {Clock::current().now(), uid, row.MyData_DHID, row.MyData_DHInvID});
+        tx.commit();
+    });
 }
 
 QString TMyDataSubmitDM::attemptUid(const TMyDataListingRow& row) const
@@ -227,10 +245,14 @@ void TMyDataSubmitDM::processSendReply(const TMyDataListingRow& row, const HttpR
 
 void TMyDataSubmitDM::SetTransmissionFailure(const TMyDataListingRow& row)
 {
+    // Never on a document another run has confirmed meanwhile.
     const QDateTime now = Clock::current().now();
-    m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHtransmissionFailure = 3, MyData_DHtransFailureDate = ?, "
-                             "MyData_DHUpdDate = ? WHERE MyData_DHID = ? AND MyData_DHInvID = ?"),
-              {now, now, row.MyData_DHID, row.MyData_DHInvID});
+    RunWhenUnlocked(m_db, [&] {
+        m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHtransmissionFailure = 3, MyData_DHtransFailureDate = ?, "
+                                 "MyData_DHUpdDate = ? WHERE MyData_DHID = ? AND MyData_DHInvID = ? "
+                                 "AND COALESCE(MyData_DHMark, '') = ''"),
+                  {now, now, row.MyData_DHID, row.MyData_DHInvID});
+    });
 }
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #include "providers/ProviderModule.h"
 
+#include "mydata/DocumentClaims.h"
 #include "mydata/MyDataSubmitFilter.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/ErrorKind.h"
@@ -103,9 +104,17 @@ void TProviderModule::runOver(const std::function<bool(const TProviderDocumentRo
             // undone with a caller's transaction.
             if (Transaction::active(m_db))
                 throw Error(InsideTransaction);
-            for (const TProviderDocumentRow& row : pending)
+            TDocumentClaims claims(m_db, longestDocumentWorkMs());
+            for (const TProviderDocumentRow& row : pending) {
+                // A document without staging has nothing to claim (nor to send).
+                std::optional<TDocumentClaim> claim;
+                if (row.MyData_DHID > 0 && !claim.emplace(claims, row.MyData_DHID).taken())
+                    continue;
                 if (!work(row))
                     break;
+            }
+            if (claims.takenElsewhere() > 0)
+                UserPrompt::current().inform(SentElsewhere.arg(claims.takenElsewhere()));
         }
     } catch (const std::exception& e) {
         if (!logLabel.isEmpty())

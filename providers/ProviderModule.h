@@ -62,6 +62,9 @@ public:
     static inline const QString BadMark = QStringLiteral("Ο ΜΑΡΚ «%1» του παραστατικού δεν είναι αριθμός.");
     static inline const QString InsideTransaction =
         QStringLiteral("Η διαβίβαση στον πάροχο δεν μπορεί να γίνει μέσα σε ανοιχτή συναλλαγή της βάσης δεδομένων.");
+    // Told after a run that left documents to another run sending them at the same time.
+    static inline const QString SentElsewhere =
+        QStringLiteral("Παραστατικά που διαβίβαζε την ίδια ώρα άλλη αποστολή και δεν στάλθηκαν ξανά: %1.");
 
 Q_SIGNALS:
     // The listing was opened, closed or read again.
@@ -75,11 +78,13 @@ protected:
     // The frame of a run: an empty listing does nothing; else listed runs
     // (when given), then a listing without a row the run wants fires the
     // event, and otherwise each wanted row goes to work in listing order until
-    // work answers false. A failure ends the run, is written to the daily log
-    // as "<logLabel>: kind\r\nmessage" (when a label is given) and shown as
-    // kind and message. The listing is read again at the end, also after a
-    // failure. Each post is recorded before it goes out, so a run refuses to
-    // start inside an open transaction.
+    // work answers false. Each row is claimed for the run first
+    // (TDocumentClaims): one that another run is sending is left to it, and
+    // the run ends by saying how many were. A failure ends the run, is written
+    // to the daily log as "<logLabel>: kind\r\nmessage" (when a label is given)
+    // and shown as kind and message. The listing is read again at the end,
+    // also after a failure. Each post is recorded before it goes out, so a
+    // run refuses to start inside an open transaction.
     void runOver(const std::function<bool(const TProviderDocumentRow&)>& wanted,
                  const std::function<bool(const TProviderDocumentRow&)>& work, const QString& logLabel = {},
                  const std::function<void()>& listed = {});
@@ -87,6 +92,9 @@ protected:
     void logListingStatement();
     // Shows a failure as the transmissions show it: its kind and its message.
     static void showFailure(const std::exception& e);
+    // The longest one document's work in a run may take (its requests and
+    // waits), for the claims of its documents.
+    virtual qint64 longestDocumentWorkMs() const = 0;
 
     Database& m_db;
     OutsideCallRunner m_runOutside;

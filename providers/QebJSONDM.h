@@ -69,6 +69,10 @@ public:
     static inline const QString EmptyResponses =
         QStringLiteral("Η απάντηση του παρόχου (responses) δεν περιέχει εγγραφές!");
 
+protected:
+    // A post and the status request that may follow it.
+    qint64 longestDocumentWorkMs() const override { return 2 * qint64(m_httpTimeoutMs); }
+
 private:
     bool sendDocument(const TProviderDocumentRow& listed);
     bool cancelDocument(const TProviderDocumentRow& listed);

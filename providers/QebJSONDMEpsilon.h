@@ -98,6 +98,10 @@ public:
     // Status requests that fail in transport and are tolerated in one polling.
     static constexpr int OfflineTolerated = 4;
 
+protected:
+    // A post, the polling's whole time and its last status request.
+    qint64 longestDocumentWorkMs() const override { return 2 * qint64(m_httpTimeoutMs) + m_polling.totalMs; }
+
 private:
     enum class PollStep { Final, Counted, Uncounted };
 

@@ -133,6 +133,13 @@ public:
     {
         return QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime', '-' || (%1) || ' minutes')").arg(minutes);
     }
+    bool lockedByAnother(const DbError& error) const override
+    {
+        // SQLITE_BUSY and SQLITE_LOCKED, plain or extended.
+        bool numeric = false;
+        const int code = error.nativeCode().toInt(&numeric) & 0xff;
+        return numeric && (code == 5 || code == 6);
+    }
 };
 
 class PostgresDialect final : public Dialect {
@@ -253,6 +260,11 @@ public:
     QString minutesAgo(const QString& minutes) const override
     {
         return QStringLiteral("(LOCALTIMESTAMP(3) - make_interval(mins => CAST(%1 AS INTEGER)))").arg(minutes);
+    }
+    bool lockedByAnother(const DbError& error) const override
+    {
+        // lock_not_available: only a statement told not to wait meets it.
+        return error.nativeCode() == QLatin1String("55P03");
     }
 };
 

@@ -7,6 +7,7 @@
 namespace qv {
 
 class CompanyDatabases;
+class DbError;
 
 enum class Engine { SQLite, PostgreSQL };
 
@@ -108,6 +109,10 @@ public:
     // reaches them.
     virtual const CompanyDatabases& companyDatabases() const = 0;
     virtual QString indexExistsQuery() const = 0;  // two placeholders: index, table
+
+    // Whether a statement failed because another connection held the lock it
+    // needed for longer than the engine waits by itself (SQLite's busy time-out).
+    virtual bool lockedByAnother(const DbError& error) const = 0;
 
     // The current timestamp (as currentTimestamp() writes it) less a number
     // of minutes given as an integer expression: the server's clock decides

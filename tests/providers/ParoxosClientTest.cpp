@@ -10,6 +10,7 @@
 
 #include <QRegularExpression>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -380,6 +381,42 @@ TEST_P(ParoxosClientTest, ADocumentSentSinceTheListingWasReadIsNotSentAgain)
     ASSERT_EQ(provider->sends().size(), 1);
     m->aSendTo_Paroxos();
     EXPECT_EQ(provider->sends().size(), 1);
+}
+
+// Two runs at the same time (two windows, or two workstations): the first
+// posts 301 and waits for the provider's answer; the second leaves 301 to it
+// and sends 302. Each document is posted once, none is marked as sent
+// without connection, and the second run says what it left to the other.
+TEST_P(ParoxosClientTest, TwoRunsAtOnceSendEachDocumentOnce)
+{
+    for (int invId : {301, 302}) {
+        addDomesticInvoice(invId);
+        stage(invId);
+    }
+    auto held = std::make_shared<test::FakeGate>();
+    provider->holdNextReply(QStringLiteral("/sendInvoice"), held);
+    std::thread first([&] {
+        send({301, 302});
+        db().closeThreadConnection();
+    });
+    ASSERT_TRUE(held->waitForHeld());
+    send({301, 302});
+    EXPECT_EQ(prompt->texts(), QStringList{TProviderModule::SentElsewhere.arg(1)});
+    held->open();
+    first.join();
+
+    ASSERT_EQ(provider->held().size(), 2);
+    for (const FakeProvider1::Held& h : provider->held())
+        EXPECT_EQ(h.posts, 1) << h.aa.toStdString();
+    EXPECT_EQ(provider->sends().size(), 2);
+    EXPECT_TRUE(provider->statusRequests().isEmpty());
+    for (int invId : {301, 302}) {
+        SCOPED_TRACE(invId);
+        EXPECT_EQ(state(invId), 0);
+        EXPECT_EQ(header(invId).value(QStringLiteral("mydata_dhtransmissionfailure")).toInt(), 0);
+        EXPECT_TRUE(headerText(invId, "MyData_DHresponseErrors").isEmpty());
+        EXPECT_TRUE(header(invId).value(QStringLiteral("mydata_dhclaimedby")).isNull());
+    }
 }
 
 // A document that cannot be built is not posted: it stays to be sent once

@@ -189,6 +189,12 @@ QList<FakeMyData::Cancelled> FakeMyData::cancelled() const
     return m_cancelled;
 }
 
+void FakeMyData::holdNextReply(std::shared_ptr<FakeGate> gate)
+{
+    QMutexLocker lock(&m_mutex);
+    m_gates.enqueue(std::move(gate));
+}
+
 FakeMyData::Answer FakeMyData::take()
 {
     QMutexLocker lock(&m_mutex);
@@ -219,6 +225,15 @@ bool FakeMyData::authorised(const FakeRequest& request) const
 
 FakeReply FakeMyData::sendInvoices(const FakeRequest& request)
 {
+    std::shared_ptr<FakeGate> gate;
+    FakeReply reply = answerInvoices(request, gate);
+    if (gate)
+        reply.heldBy(std::move(gate));
+    return reply;
+}
+
+FakeReply FakeMyData::answerInvoices(const FakeRequest& request, std::shared_ptr<FakeGate>& gate)
+{
     if (!authorised(request))
         return FakeReply::text(401, QByteArray());
     const QString schemaErrors = ValidateInvoicesDoc(request.body);
@@ -234,6 +249,8 @@ FakeReply FakeMyData::sendInvoices(const FakeRequest& request)
     int requests = 0;
     {
         QMutexLocker lock(&m_mutex);
+        if (!m_gates.isEmpty())
+            gate = m_gates.dequeue();
         m_received.append({request.body, schemaErrors});
         requests = int(m_received.size());
         hook = m_onSendInvoices;

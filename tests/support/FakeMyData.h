@@ -6,6 +6,7 @@
 #include <QQueue>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qv::test {
@@ -85,6 +86,10 @@ public:
     void setOnSendInvoices(std::function<void(int requests)> hook);
     // The same for CancelInvoice requests.
     void setOnCancelInvoice(std::function<void(int requests)> hook);
+    // The reply to the next SendInvoices request is held by the gate (once
+    // the request is in the service's books) until the test opens it; each
+    // call holds one more reply, in turn.
+    void holdNextReply(std::shared_ptr<FakeGate> gate);
     // A cancellation the service made: the MARK cancelled, the cancellation's
     // MARK, and how many times its cancellation was posted.
     struct Cancelled {
@@ -96,6 +101,8 @@ public:
 
 private:
     FakeReply sendInvoices(const FakeRequest& request);
+    // The reply, and the gate that holds it when the test asked for one.
+    FakeReply answerInvoices(const FakeRequest& request, std::shared_ptr<FakeGate>& gate);
     // A ResponseDoc of these responses, with the nesting after them.
     FakeReply answerWith(const QByteArray& responses) const;
     FakeReply cancelInvoice(const FakeRequest& request);
@@ -107,6 +114,7 @@ private:
     FakePeer m_peer{FakePeer::Options{FakePeer::Transport::Https, std::nullopt, FakePeer::TlsVersions::Modern, true}};
     mutable QMutex m_mutex;
     QQueue<Answer> m_script;
+    QQueue<std::shared_ptr<FakeGate>> m_gates;
     Answer m_default = Answer::Accept;
     Answer m_cancelAnswer = Answer::Accept;
     qint64 m_nextMark = 400001000000001LL;

@@ -21,6 +21,7 @@ void FakeProviderService::route(const QString& method, const QString& path, Hand
 {
     m_peer.on(method, path, [this, path, handler = std::move(handler)](const FakeRequest& request) {
         int nesting = 0;
+        std::shared_ptr<FakeGate> gate;
         {
             QMutexLocker lock(&m_mutex);
             if (!m_authentication(request)) {
@@ -29,14 +30,24 @@ void FakeProviderService::route(const QString& method, const QString& path, Hand
             }
             m_received[path].append(request);
             nesting = m_nesting.value(path);
+            if (!m_gates.value(path).isEmpty())
+                gate = m_gates[path].dequeue();
         }
         FakeReply reply = handler(request);
+        if (gate)
+            reply.heldBy(std::move(gate));
         // Written as text: a JSON value this deep is more than a writer's stack holds.
         if (nesting > 0 && reply.body.startsWith('{') && reply.body.endsWith('}'))
             reply.body = reply.body.chopped(1) + ",\"nested\":" + QByteArray("[").repeated(nesting)
                          + QByteArray("]").repeated(nesting) + '}';
         return reply;
     });
+}
+
+void FakeProviderService::holdNextReply(const QString& path, std::shared_ptr<FakeGate> gate)
+{
+    QMutexLocker lock(&m_mutex);
+    m_gates[path].enqueue(std::move(gate));
 }
 
 void FakeProviderService::setNestingInAnswers(const QString& path, int depth)

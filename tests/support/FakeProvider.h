@@ -7,6 +7,7 @@
 #include <QQueue>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qv::test {
@@ -34,6 +35,9 @@ public:
     // The JSON objects a path answers with from now on carry, as their last
     // member "nested", arrays of no meaning nested depth deep (0: none).
     void setNestingInAnswers(const QString& path, int depth);
+    // The answer to the next request of a path is held by the gate (once the
+    // provider's handler has taken the request) until the test opens it.
+    void holdNextReply(const QString& path, std::shared_ptr<FakeGate> gate);
 
 protected:
     void route(const QString& method, const QString& path, Handler handler);
@@ -44,6 +48,7 @@ private:
     Authentication m_authentication;
     QHash<QString, QList<FakeRequest>> m_received;
     QHash<QString, int> m_nesting;
+    QHash<QString, QQueue<std::shared_ptr<FakeGate>>> m_gates;
     int m_refused = 0;
 };
 
