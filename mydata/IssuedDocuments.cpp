@@ -13,11 +13,6 @@ namespace qv {
 
 namespace {
 
-// A cancellation that travels as the cancellation of the document it cancels:
-// its staging marks that document's header cancelled (see staging::Staging).
-const QString ThroughCancelled =
-    QStringLiteral("(s.SrSaleMv = 160 AND COALESCE(g.GsisSeriesCode, 0) = 215)");
-
 // Issued documents without MARK, not handed to a provider and not staged,
 // dated on or after the bound myDATA start, with the conditions that follow.
 QString unstagedSql()
@@ -32,7 +27,7 @@ QString unstagedSql()
                "AND ((%1 AND NOT EXISTS (SELECT 1 FROM MyData_DocHeader h WHERE h.MyData_DHInvID = i.InvIDS "
                "AND h.MyData_DHIsCancel = 1)) "
                "OR (NOT %1 AND NOT EXISTS (SELECT 1 FROM MyData_DocHeader h WHERE h.MyData_DHInvID = i.InvID))) ")
-        .arg(ThroughCancelled);
+        .arg(CancelsThroughTheCancelledSql());
 }
 
 struct Unstaged {
@@ -63,9 +58,10 @@ std::optional<TIssuedDocument> ReadIssuedDocument(Database& db, int invId)
     const DbRow row = FirstRow(db.exec(
         QStringLiteral("SELECT i.InvID, i.InvNum, i.InvDate, i.InvIDS, s.SrSaleMv, s.MyData_sendDoc, "
                        "s.MyData_invoiceTypeID AS SeriesTypeID, s.isDeliveryNote, s.IsManual, t.MyData_invoiceTypeType, "
-                       "cs.MyData_sendDoc AS CancelledSendDoc, ci.InvDate AS CancelledInvDate, "
+                       "g.GsisSeriesCode, cs.MyData_sendDoc AS CancelledSendDoc, ci.InvDate AS CancelledInvDate, "
                        "cs.SrSaleMv AS CancelledSaleMv, cs.IsManual AS CancelledIsManual "
                        "FROM INVOICES i JOIN SERIES s ON s.SeriesID = i.SeriesID "
+                       "LEFT JOIN GSISSERIES g ON g.GsisSeriesID = s.GsisSeriesID "
                        "LEFT JOIN AADE_InvoiceTypes t "
                        "ON t.MyData_invoiceTypeID = COALESCE(i.MyData_invoiceTypeID, s.MyData_invoiceTypeID) "
                        "LEFT JOIN INVOICES ci ON ci.InvID = i.InvIDS "
@@ -82,6 +78,7 @@ std::optional<TIssuedDocument> ReadIssuedDocument(Database& db, int invId)
     doc.srSaleMv = row.integer("SrSaleMv");
     doc.sendDoc = row.integer("MyData_sendDoc");
     doc.seriesTypeId = row.integer("SeriesTypeID");
+    doc.gsisSeriesCode = row.integer("GsisSeriesCode");
     doc.goodsMovementSeries = row.flag("isDeliveryNote");
     doc.typeCode = row.text("MyData_invoiceTypeType");
     doc.manual = row.flag("IsManual");
@@ -138,7 +135,7 @@ TUnstagedStaging StageUnstagedDocuments(Database& db, TDmMain& dm, const QDate& 
         // A cancellation is dated on or after the document it cancels.
         SqlFilter cancellations;
         cancellations.add(QStringLiteral("i.InvDate >= ?"), {earliestCancelled});
-        cancellations.add(ThroughCancelled);
+        cancellations.add(CancelsThroughTheCancelledSql());
         cancellations.addIn(QStringLiteral("i.InvIDS"), cancellingOnes);
         found += readUnstaged(db, myDataStart, cancellations);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mydata/MyDataInsert.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -24,6 +26,7 @@ struct TIssuedDocument {
     int srSaleMv = 0;
     int sendDoc = 0;            // the series': 1 sends to myDATA
     int seriesTypeId = 0;       // the series' myDATA type, 0 none
+    int gsisSeriesCode = 0;     // the series' GSIS code, 0 none
     bool goodsMovementSeries = false;
     QString typeCode;           // the document's myDATA type ("1.1", "9.3", ...)
     bool manual = false;        // the series is numbered by hand
@@ -33,9 +36,9 @@ struct TIssuedDocument {
     bool cancelledManual = false;
 
     bool cancellation() const { return srSaleMv == 160; }
-    // A cancellation whose own series neither sends nor has a myDATA type: it
-    // travels as the cancellation of the document it cancels.
-    bool cancelsThroughTheCancelled() const { return sendDoc == 0 && seriesTypeId == 0 && cancellation(); }
+    // A special cancelling document (CancelsThroughTheCancelled): it has no
+    // staging of its own and travels as the cancellation of the document it cancels.
+    bool cancelsThroughTheCancelled() const { return CancelsThroughTheCancelled(srSaleMv, gsisSeriesCode); }
     int targetId() const { return cancelsThroughTheCancelled() ? invIdS : invId; }
     QDate targetDay() const { return (cancelsThroughTheCancelled() ? cancelledDate : invDate).date(); }
     int targetSaleMv() const { return cancelsThroughTheCancelled() ? cancelledSaleMv : srSaleMv; }

@@ -31,6 +31,25 @@ void report(const QString& text, PromptKind kind, bool showMessages)
 
 bool IsDeliveryNoteInvoiceType(const QString& invoiceTypeCode) { return DeliveryNoteInvoiceTypes.contains(invoiceTypeCode); }
 
+namespace {
+
+constexpr int CancellationSaleKind = 160;
+constexpr int SpecialCancellingGsisCode = 215;
+
+} // namespace
+
+bool CancelsThroughTheCancelled(int srSaleMv, int gsisSeriesCode)
+{
+    return srSaleMv == CancellationSaleKind && gsisSeriesCode == SpecialCancellingGsisCode;
+}
+
+QString CancelsThroughTheCancelledSql()
+{
+    return QStringLiteral("(s.SrSaleMv = %1 AND COALESCE(g.GsisSeriesCode, 0) = %2)")
+        .arg(CancellationSaleKind)
+        .arg(SpecialCancellingGsisCode);
+}
+
 void ResetMyDataCancelMark(Database& db, int invId)
 {
     if (!FirstRow(db.exec(QStringLiteral("SELECT MyData_DHMark FROM MyData_DocHeader WHERE MyData_DHInvID = ?"), {invId})).found())

@@ -1,6 +1,7 @@
 #include "mydata/MyDataRecalc.h"
 
 #include "mydata/MyDataState.h"
+#include "mydata/MyDataSubmitFilter.h"
 #include "shell/db/Database.h"
 
 namespace qv {
@@ -57,11 +58,10 @@ SqlFilter MyDataRecalcFilter(const TMyDataRecalcSearch& search, const TMyDataRec
     filter.add(QStringLiteral("(COALESCE(s.MyData_sendDoc, 0) = 1)"));
     filter.add(QStringLiteral("(i.MyData_invoiceMark IS NULL)"));
     if (rec.IsParoxos) {
+        // What goes to myDATA directly: the same kinds as the submission's share.
         filter.add(QStringLiteral("(i.MyData_authenticationCode IS NULL)"));
-        if (rec.ParoxosSubmitType == 1)
-            filter.add(QStringLiteral("(s.SrSaleMv IN (210, 120, 150))"));
-        else if (rec.ParoxosSubmitType == 2)
-            filter.add(QStringLiteral("(s.SrSaleMv NOT IN (120, 150))"));
+        if (const QString kinds = MyDataDirectKinds(rec.ParoxosSubmitType, QStringLiteral("s.SrSaleMv")); !kinds.isEmpty())
+            filter.add(kinds);
     }
     return filter;
 }

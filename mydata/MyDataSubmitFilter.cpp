@@ -35,17 +35,24 @@ SqlFilter MyDataDirectShare(int submitType, const QDate& providerStart)
     if (submitType < 0 || submitType > 2)
         return share;
     SqlFilter either;
-    const QString retail = ProviderGroupSaleKinds(2);
-    if (submitType == 1)
-        either.add(QStringLiteral("(ParoxosInvType IN (%1))").arg(retail));
-    else if (submitType == 2)
-        either.add(QStringLiteral("(ParoxosInvType NOT IN (%1))").arg(retail));
+    if (const QString kinds = MyDataDirectKinds(submitType, QStringLiteral("ParoxosInvType")); !kinds.isEmpty())
+        either.add(kinds);
     // No provider run takes a document numbered by hand, nor one dated before its start.
     either.add(QStringLiteral("(COALESCE(IsManual, 0) = 1)"));
     if (providerStart.isValid())
         either.add(QStringLiteral("(MyData_DHissueDate < ?)"), {providerStart});
     share.add(either, QStringLiteral(" OR "));
     return share;
+}
+
+QString MyDataDirectKinds(int submitType, const QString& saleKindColumn)
+{
+    const QString retail = ProviderGroupSaleKinds(2);
+    if (submitType == 1)
+        return QStringLiteral("(%1 IN (%2))").arg(saleKindColumn, retail);
+    if (submitType == 2)
+        return QStringLiteral("(%1 NOT IN (%2))").arg(saleKindColumn, retail);
+    return {};
 }
 
 SqlFilter BuildMyDataSubmitFilter(const TMyDataSubmitCriteria& criteria, const TMyDataRec& rec,

@@ -48,6 +48,9 @@ SqlFilter BuildMarkFilter(const QString& from, const QString& to);
 // submission listing's columns (ParoxosInvType, IsManual, MyData_DHissueDate);
 // nothing for a submit type the routing does not know.
 SqlFilter MyDataDirectShare(int submitType, const QDate& providerStart);
+// The kinds of that share, over a column of the sales kind (SrSaleMv): the
+// retail group's for type 1, the others for type 2; empty for any other type.
+QString MyDataDirectKinds(int submitType, const QString& saleKindColumn);
 
 // The conditions of the submission listing: the user's criteria, then what is
 // always left out (documents not transmitted, before the myDATA start date,

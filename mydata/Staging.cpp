@@ -15,7 +15,7 @@ Staging::Outcome Staging::run()
     m_dlvType = IsDeliveryNoteInvoiceType(m_doc.text("MyData_invoiceTypeType"));
 
     // A special cancelling document only marks the staging of the one it cancels.
-    if (m_doc.integer("SrSaleMv") == 160 && m_doc.integer("GsisSeriesCode") == 215) {
+    if (CancelsThroughTheCancelled(m_doc.integer("SrSaleMv"), m_doc.integer("GsisSeriesCode"))) {
         const QVariant cancelled = m_doc.value("InvIDS");
         if (cancelled.isNull() || !m_out.stagedType(cancelled))
             return Outcome::CancelledNotStaged;

@@ -98,8 +98,8 @@ struct TProviderSearch {
 };
 TProviderSelection BuildProviderSearch(const TProviderSearch& search, const QDate& paroxosStartDate);
 
-// The movement codes of a provider group: 1 wholesale (110, 130, 140), 2
-// retail (210, 120, 150); empty for any other group.
+// The condition on the movement code of a provider group's kinds
+// (ProviderGroupKinds: 1 wholesale, 2 retail); empty for any other group.
 QString ProviderGroupCondition(int group);
 
 } // namespace qv

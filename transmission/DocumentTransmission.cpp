@@ -77,7 +77,7 @@ void TDocumentTransmission::ResubmitInvoice(int invId)
         throw Error(MyDataStaging::DocumentNotFound);
     if (doc->invNum == 0)
         throw Error(MyDataStaging::NotPrinted);
-    if (doc->sendDoc == 0 && doc->cancellation())
+    if (doc->cancelsThroughTheCancelled())
         ResetMyDataCancelMark(m_db, doc->invIdS);
     else
         DeleteUnsentMyDataDoc(m_db, doc->invId);
@@ -103,22 +103,6 @@ void TDocumentTransmission::route(const Document& doc, const Caller& caller)
     sendToParoxos(doc, type, caller);
     if (m_rec.MyDataAutoSubmit)
         sendToMyData(doc, MyDataDirectShare(type, m_rec.ParoxosStartDate.date()), caller);
-}
-
-void TDocumentTransmission::SendToMyData(int invId, int group)
-{
-    const std::optional<Document> doc = ReadIssuedDocument(m_db, invId);
-    if (!doc)
-        return;
-    // Group 1 is what provider type 2 leaves to myDATA, group 2 what type 1 leaves.
-    const SqlFilter share = group == 0 ? SqlFilter() : MyDataDirectShare(group == 1 ? 2 : 1, m_rec.ParoxosStartDate.date());
-    sendToMyData(*doc, share, Editor);
-}
-
-void TDocumentTransmission::SendToParoxos(int invId, int group)
-{
-    if (const std::optional<Document> doc = ReadIssuedDocument(m_db, invId))
-        sendToParoxos(*doc, group, Editor);
 }
 
 void TDocumentTransmission::sendToMyData(const Document& doc, const SqlFilter& share, const Caller& caller)

@@ -60,18 +60,13 @@ public:
     void CheckBeforeIssue(int invId);
 
     // The recalculation of the documents list, after the list's own checks and
-    // question: a cancellation not sent itself has the cancellation mark of
-    // the document it cancels cleared, any other document its unsent staging
-    // deleted; then the exemption is synced, the document staged again and,
-    // for an active provider or none, routed. Raises NotPrinted for a
-    // document without number and ProviderNotActive for an inactive provider.
+    // question: a special cancelling document (one that travels through the
+    // document it cancels) has the cancellation mark of that document
+    // cleared, any other document its unsent staging deleted; then the
+    // exemption is synced, the document staged again and, for an active
+    // provider or none, routed. Raises NotPrinted for a document without
+    // number and ProviderNotActive for an inactive provider.
     void ResubmitInvoice(int invId);
-
-    // The routing's two steps, for one document (the target of a cancellation
-    // not sent itself is the document it cancels). myDATA's group 0 is every
-    // document, 1 what provider type 2 leaves to myDATA, 2 what type 1 leaves.
-    void SendToMyData(int invId, int group);
-    void SendToParoxos(int invId, int group);
 
     static inline const QString NotIssuedRefused =
         QStringLiteral("Το παραστατικό δεν εκδόθηκε: το myDATA θα το απέρριπτε.\r\n");

@@ -3,6 +3,7 @@
 #include "documents/DeleteRefusals.h"
 #include "documents/LockedDocument.h"
 #include "documents/TDocumentIssuer.h"
+#include "shell/app/ProviderHandOff.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/Errors.h"
@@ -33,9 +34,8 @@ bool TInvoicesDM::MustSendToParoxos(const TListedDocument& doc)
     case 0:
         return !oneOf(doc.SrSaleMv, {110, 210});
     case 1:
-        return oneOf(doc.SrSaleMv, {110, 130, 140});
     case 2:
-        return oneOf(doc.SrSaleMv, {120, 150, 210});
+        return ProviderGroupTakes(rec.ParoxosSubmitType, doc.SrSaleMv);
     default:
         return false;
     }

@@ -4,7 +4,9 @@
 #include "shell/core/Errors.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -16,40 +18,37 @@ class Database;
 struct TProviderSubmission {
     int invId = 0;             // the document sent, or cancelled
     QDate day;                 // its date
-    int group = 0;             // 0 any document, 1 wholesale (110, 130, 140), 2 retail (210, 120, 150)
+    int group = 0;             // 0 any document, 1 wholesale, 2 retail (ProviderGroupKinds)
     bool cancellation = false; // cancel the document at the provider instead of sending it
     // The provider's listing holding nothing for this document says so too
     // (the list's commands; the editor only for a document the provider takes).
     bool reportEmptyListing = false;
 };
 
-// The sales kinds (SrSaleMv) a provider group takes, as a list for SQL's IN:
-// 1 wholesale, 2 retail; empty for group 0, which takes every kind.
+// The sales kinds (SrSaleMv) of each provider group: 1 wholesale, 2 retail;
+// none for group 0, which takes every kind, and for any other. The one list of
+// the groups' kinds: every rule that names a group's kinds reads it here.
+inline const QList<int>& ProviderGroupKinds(int group)
+{
+    static const QList<int> wholesale{110, 130, 140};
+    static const QList<int> retail{210, 120, 150};
+    static const QList<int> none;
+    return group == 1 ? wholesale : group == 2 ? retail : none;
+}
+
+// A group's kinds as a list for SQL's IN ("110, 130, 140"); empty for group 0.
 inline QString ProviderGroupSaleKinds(int group)
 {
-    switch (group) {
-    case 1:
-        return QStringLiteral("110, 130, 140");
-    case 2:
-        return QStringLiteral("210, 120, 150");
-    default:
-        return {};
-    }
+    QStringList kinds;
+    for (int kind : ProviderGroupKinds(group))
+        kinds << QString::number(kind);
+    return kinds.join(QStringLiteral(", "));
 }
 
 // Whether a group takes a document of this sales kind (SrSaleMv).
 inline bool ProviderGroupTakes(int group, int srSaleMv)
 {
-    switch (group) {
-    case 0:
-        return true;
-    case 1:
-        return srSaleMv == 110 || srSaleMv == 130 || srSaleMv == 140;
-    case 2:
-        return srSaleMv == 210 || srSaleMv == 120 || srSaleMv == 150;
-    default:
-        return false;
-    }
+    return group == 0 || ProviderGroupKinds(group).contains(srSaleMv);
 }
 
 // The e-invoicing provider's side of the road after issuing, written by the

@@ -7,6 +7,7 @@
 #include "tests/mydata/SubmitFixture.h"
 #include "tests/support/ErrorOf.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -231,6 +232,67 @@ TEST_P(DocumentTransmissionTest, ACancellationIsSentAsTheCancelledDocumentsCance
     ASSERT_EQ(handOff.asked.size(), 1u);
     EXPECT_EQ(handOff.asked[0].invId, 101);
     EXPECT_TRUE(handOff.asked[0].cancellation);
+}
+
+// A special cancelling series (GSIS code 215) that sends, or has a myDATA
+// type, or both: its document still has no staging of its own, so it travels
+// as the cancellation of the document it cancels, to myDATA and through a
+// provider alike.
+TEST_P(DocumentTransmissionTest, ASpecialCancellingSeriesThatSendsOrHasATypeCancelsThroughTheCancelled)
+{
+    const int invoiceType =
+        db().scalar(QStringLiteral("SELECT MyData_invoiceTypeID FROM AADE_InvoiceTypes WHERE MyData_invoiceTypeType = '1.1'"))
+            .toInt();
+    struct Case {
+        const char* name;
+        int sendDoc;
+        QVariant typeId;
+    };
+    const std::vector<Case> cases{{"sends", 1, QVariant()}, {"has a type", 0, invoiceType}, {"both", 1, invoiceType}};
+    // An issued invoice, put through `prepare`, and its special cancellation in
+    // the case's series, issued and not yet transmitted.
+    int invId = 100;
+    const auto issuePair = [&](const Case& c, const std::function<void(int)>& prepare) {
+        db().exec(QStringLiteral("UPDATE SERIES SET MyData_sendDoc = ?, MyData_invoiceTypeID = ? WHERE SeriesID = ?"),
+                  {c.sendDoc, c.typeId, CancellationSeries});
+        const int cancelled = ++invId;
+        issue(cancelled);
+        prepare(cancelled);
+        const int cancelling = ++invId;
+        issue(cancelling, CancellationSeries);
+        set(cancelling, "InvIDS", cancelled);
+        return std::pair{cancelled, cancelling};
+    };
+
+    autoSubmit(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [cancelled, cancelling] = issuePair(c, [&](int id) { submit(id); });
+        ASSERT_EQ(state(cancelled), 0);
+        const QString mark = header(cancelled).value("mydata_dhmark").toString();
+        const int before = mydata->cancellations();
+        prompt->clear();
+        submit(cancelling);
+
+        EXPECT_EQ(headerId(cancelling), 0) << "no staging of its own";
+        EXPECT_EQ(mydata->cancellations(), before + 1);
+        EXPECT_EQ(mydata->peer().last().target, QStringLiteral("/CancelInvoice?mark=") + mark);
+        EXPECT_EQ(state(cancelled), 4);
+        EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Διαβιβάστηκαν 1 ακυρώσεις παραστατικών στο MyData.")});
+    }
+
+    // Through a provider: the cancellation of the cancelled document.
+    autoSubmit(false);
+    provider(1, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [cancelled, cancelling] = issuePair(c, [&](int id) { InsertInvToMyData(db(), id, true); });
+        handOff.asked.clear();
+        submit(cancelling);
+        ASSERT_EQ(handOff.asked.size(), 1u);
+        EXPECT_EQ(handOff.asked[0].invId, cancelled);
+        EXPECT_TRUE(handOff.asked[0].cancellation);
+    }
 }
 
 TEST_P(DocumentTransmissionTest, AProviderThatCannotBeReachedStopsTheTransmission)
