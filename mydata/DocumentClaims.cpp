@@ -2,12 +2,9 @@
 
 #include "shell/core/Clock.h"
 #include "shell/core/Processes.h"
-#include "shell/core/SystemInfo.h"
 #include "shell/db/Database.h"
 #include "shell/db/LockWaits.h"
 #include "shell/db/StoredValues.h"
-
-#include <QCoreApplication>
 
 #include <atomic>
 
@@ -17,31 +14,14 @@ namespace {
 
 std::atomic<int> g_runs{0};
 
-// A holder reads "<process>@<computer>#<run>".
-std::optional<ProcessIdentity> processOf(const QString& holder)
-{
-    return ProcessIdentity::fromText(holder.left(holder.indexOf(QLatin1Char('@'))));
-}
-
-QString thisProcess()
-{
-    const std::optional<ProcessIdentity> self = ProcessIdentity::of(QCoreApplication::applicationPid());
-    return self ? self->toText() : QString::number(QCoreApplication::applicationPid());
-}
-
-QString computerOf(const QString& holder)
-{
-    const qsizetype at = holder.indexOf(QLatin1Char('@'));
-    const qsizetype hash = holder.lastIndexOf(QLatin1Char('#'));
-    return at < 0 || hash < at ? QString() : holder.mid(at + 1, hash - at - 1);
-}
+// A holder reads "<process id>@<host name>#<run>".
+QString processOf(const QString& holder) { return holder.left(holder.lastIndexOf(QLatin1Char('#'))); }
 
 } // namespace
 
 TDocumentClaims::TDocumentClaims(Database& db, qint64 lapseMs)
     : m_db(db), m_lapseMs(lapseMs + MarginMs),
-      m_holder(thisProcess() + QLatin1Char('@') + GetVolumeSerialText() + QLatin1Char('#')
-               + QString::number(++g_runs))
+      m_holder(ThisProcessOnThisComputer() + QLatin1Char('#') + QString::number(++g_runs))
 {
 }
 
@@ -72,11 +52,9 @@ TDocumentClaims::Outcome TDocumentClaims::take(int dhid)
 
 bool TDocumentClaims::takeFromEnded(int dhid, const QString& holder)
 {
-    // Only a process of this computer can be seen to have ended.
-    if (holder.isEmpty() || computerOf(holder) != computerOf(m_holder))
-        return false;
-    const std::optional<ProcessIdentity> process = processOf(holder);
-    if (!process || IsRunning(*process))
+    // Only a process of this computer can be seen to have ended; the update
+    // replaces that holder alone, so of two runs after it one takes it.
+    if (holder.isEmpty() || !ProcessOfThisComputerEnded(processOf(holder)))
         return false;
     int changed = 0;
     RunWhenUnlocked(m_db, [&] {

@@ -34,7 +34,7 @@ public:
     // Lets go of a claim of this run; another's stays as it is.
     void release(int dhid);
 
-    // Who this run is: "<process>@<computer>#<run>".
+    // Who this run is: "<process id>@<host name>#<run>".
     const QString& holder() const { return m_holder; }
     // The documents this run found taken by another.
     int takenElsewhere() const { return m_takenElsewhere; }

@@ -4,27 +4,11 @@
 #include "shell/core/Processes.h"
 #include "shell/db/Database.h"
 
-#include <QCoreApplication>
-#include <QSysInfo>
-
 namespace qv::purchases {
 
-QString TProcessLocks::Holder()
-{
-    return QStringLiteral("%1@%2").arg(QCoreApplication::applicationPid()).arg(QSysInfo::machineHostName());
-}
+QString TProcessLocks::Holder() { return ThisProcessOnThisComputer(); }
 
-bool TProcessLocks::HolderEnded(const QString& holder)
-{
-    const qsizetype at = holder.indexOf(QLatin1Char('@'));
-    if (at <= 0 || holder.mid(at + 1) != QSysInfo::machineHostName())
-        return false;
-    bool isNumber = false;
-    const qint64 pid = holder.left(at).toLongLong(&isNumber);
-    if (!isNumber || pid <= 0 || pid == QCoreApplication::applicationPid())
-        return false;
-    return !ProcessIdentity::of(pid).has_value();
-}
+bool TProcessLocks::HolderEnded(const QString& holder) { return ProcessOfThisComputerEnded(holder); }
 
 TLockAttempt TProcessLocks::TryAcquire(int id, int staleMinutes)
 {

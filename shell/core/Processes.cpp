@@ -1,9 +1,11 @@
 #include "shell/core/Processes.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 
 #include <csignal>
@@ -106,6 +108,23 @@ std::optional<ProcessIdentity> StartDetached(const QString& program, const QStri
     if (!p.startDetached(&pid) || pid <= 0)
         return std::nullopt;
     return ProcessIdentity::of(pid);
+}
+
+QString ThisProcessOnThisComputer()
+{
+    return QStringLiteral("%1@%2").arg(QCoreApplication::applicationPid()).arg(QSysInfo::machineHostName());
+}
+
+bool ProcessOfThisComputerEnded(const QString& name)
+{
+    const qsizetype at = name.indexOf(QLatin1Char('@'));
+    if (at <= 0 || name.mid(at + 1) != QSysInfo::machineHostName())
+        return false;
+    bool isNumber = false;
+    const qint64 pid = name.left(at).toLongLong(&isNumber);
+    if (!isNumber || pid <= 0 || pid == QCoreApplication::applicationPid())
+        return false;
+    return !ProcessIdentity::of(pid).has_value();
 }
 
 bool IsRunning(const ProcessIdentity& process)

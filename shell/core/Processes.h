@@ -41,6 +41,14 @@ ProcessResult RunAndWait(const QString& program, const QStringList& arguments, i
 std::optional<ProcessIdentity> StartDetached(const QString& program, const QStringList& arguments,
                                              const QString& errorLogFile = {});
 
+// This process, named for a row that other programs and workstations read:
+// "<process id>@<host name>".
+QString ThisProcessOnThisComputer();
+// The name (as ThisProcessOnThisComputer writes it) is of a process of this
+// computer, not this one, that no longer runs. A process of another computer,
+// or a text that names no process, is never taken for ended.
+bool ProcessOfThisComputerEnded(const QString& name);
+
 // The process still runs (and is not a zombie) under the same identity.
 bool IsRunning(const ProcessIdentity& process);
 
