@@ -13,6 +13,8 @@
 #include "tests/documents/FlowFixture.h"
 #include "tests/support/ErrorOf.h"
 
+#include <algorithm>
+
 namespace qv::test {
 namespace {
 
@@ -491,6 +493,40 @@ TEST_P(DocumentsList, RecalculationRebuildsTheStagingOfChosenDocuments)
     list.setFilter(MyDataRecalcFilter(search, main->GetMyDataRec()));
     list.open();
     EXPECT_EQ(list.rowCount(), 1);
+}
+
+// Under a provider the recalculation lists what goes to myDATA directly, the
+// same kinds as the submission's share: with wholesale through the provider
+// the retail kinds (120, 150, 210), with retail through it the others. A
+// retail delivery note (210) is retail in both.
+TEST_P(DocumentsList, RecalculationUnderAProviderListsTheKindsThatGoToMyDataDirectly)
+{
+    setSeries(kRetail, QStringLiteral("MyData_sendDoc = 1"));
+    setSeries(kDeliveryNote, QStringLiteral("SrSaleMv = 210, MyData_sendDoc = 1"));
+    const int invoice = issuedInvoice(customer);                                          // 130
+    const int receipt = issued(kRetail, kRetailCustomer, {{QStringLiteral("000004"), 1}}); // 120
+    const int note = issued(kDeliveryNote, customer, {{QStringLiteral("000004"), 1}});     // 210
+    struct Case {
+        int submitType;
+        QList<int> listed;
+    };
+    const std::vector<Case> cases{{1, {receipt, note}}, {2, {invoice}}};
+    int providerId = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.submitType);
+        useProvider(++providerId, c.submitType);
+        main->ForgetMyDataRec();
+        TMyDataRecalcSearch search;
+        search.from = QDate(2024, 5, 10);
+        MasterList list(db(), MyDataRecalcListSpec());
+        list.setFilter(MyDataRecalcFilter(search, main->GetMyDataRec()));
+        list.open();
+        QList<int> listed;
+        for (int row = 0; row < list.rowCount(); ++row)
+            listed << list.value(row, QStringLiteral("InvID")).toInt();
+        std::ranges::sort(listed);
+        EXPECT_EQ(listed, c.listed);
+    }
 }
 
 // The goods-movement series are marked, whatever number of them the company
