@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/db/Database.h"
+#include "tests/support/RefusedWrite.h"
 
 namespace qv::test {
 
@@ -10,39 +10,22 @@ namespace qv::test {
 // before it is unaffected.
 class RefusedStaging {
 public:
-    explicit RefusedStaging(Database& db, int onlyInvId = 0) : m_db(db)
+    explicit RefusedStaging(Database& db, int onlyInvId = 0)
+        : m_header(db, QStringLiteral("refuse_staging"), QStringLiteral("INSERT"), QStringLiteral("MyData_DocHeader"),
+                   which(onlyInvId), QStringLiteral("staging refused")),
+          m_cancelMark(db, QStringLiteral("refuse_cancel_mark"), QStringLiteral("UPDATE OF MyData_DHIsCancel"),
+                       QStringLiteral("MyData_DocHeader"), which(onlyInvId), QStringLiteral("staging refused"))
     {
-        const QString which = onlyInvId ? QStringLiteral("NEW.MyData_DHInvID = %1").arg(onlyInvId) : QStringLiteral("1 = 1");
-        if (m_db.engine() == Engine::SQLite) {
-            m_db.execRaw(QStringLiteral("CREATE TRIGGER refuse_staging BEFORE INSERT ON MyData_DocHeader WHEN %1 "
-                                        "BEGIN SELECT RAISE(ABORT, 'staging refused'); END")
-                             .arg(which));
-            m_db.execRaw(QStringLiteral("CREATE TRIGGER refuse_cancel_mark BEFORE UPDATE OF MyData_DHIsCancel "
-                                        "ON MyData_DocHeader WHEN %1 BEGIN SELECT RAISE(ABORT, 'staging refused'); END")
-                             .arg(which));
-        } else {
-            m_db.execRaw(QStringLiteral("CREATE FUNCTION refuse_staging() RETURNS trigger AS $$ BEGIN IF %1 THEN "
-                                        "RAISE EXCEPTION 'staging refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")
-                             .arg(which));
-            m_db.execRaw(QStringLiteral("CREATE TRIGGER refuse_staging BEFORE INSERT OR UPDATE OF MyData_DHIsCancel "
-                                        "ON MyData_DocHeader FOR EACH ROW EXECUTE FUNCTION refuse_staging()"));
-        }
     }
-    ~RefusedStaging()
-    {
-        if (m_db.engine() == Engine::SQLite) {
-            m_db.execRaw(QStringLiteral("DROP TRIGGER refuse_staging"));
-            m_db.execRaw(QStringLiteral("DROP TRIGGER refuse_cancel_mark"));
-        } else {
-            m_db.execRaw(QStringLiteral("DROP TRIGGER refuse_staging ON MyData_DocHeader"));
-            m_db.execRaw(QStringLiteral("DROP FUNCTION refuse_staging()"));
-        }
-    }
-    RefusedStaging(const RefusedStaging&) = delete;
-    RefusedStaging& operator=(const RefusedStaging&) = delete;
 
 private:
-    Database& m_db;
+    static QString which(int onlyInvId)
+    {
+        return onlyInvId ? QStringLiteral("NEW.MyData_DHInvID = %1").arg(onlyInvId) : QStringLiteral("1 = 1");
+    }
+
+    RefusedWrite m_header;
+    RefusedWrite m_cancelMark;
 };
 
 } // namespace qv::test

@@ -2,6 +2,7 @@
 #include "masterdata/FeeSetup.h"
 #include "tests/documents/DocumentDbFixture.h"
 #include "tests/support/ErrorOf.h"
+#include "tests/support/RefusedWrite.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -131,19 +132,12 @@ TEST_P(FeeSetupTest, CreditVatItemsTogetherOrNotAtAll)
     db().exec(QStringLiteral("UPDATE EXPENSES SET ExpIsActive = 1 WHERE ExpType = 9999"));
 
     // The database refuses the second item (services): the first goes too.
-    if (engine() == Engine::SQLite) {
-        db().execRaw(QStringLiteral("CREATE TRIGGER RefuseServices BEFORE INSERT ON MTRLS WHEN NEW.Kind = 2 "
-                                    "BEGIN SELECT RAISE(ABORT, 'no services'); END"));
-    } else {
-        db().execRaw(QStringLiteral("CREATE FUNCTION RefuseServices() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                                    "IF NEW.Kind = 2 THEN RAISE EXCEPTION 'no services'; END IF; RETURN NEW; END $$"));
-        db().execRaw(QStringLiteral("CREATE TRIGGER RefuseServices BEFORE INSERT ON MTRLS FOR EACH ROW "
-                                    "EXECUTE FUNCTION RefuseServices()"));
+    {
+        test::RefusedWrite refused(db(), QStringLiteral("RefuseServices"), QStringLiteral("INSERT"), QStringLiteral("MTRLS"),
+                                   QStringLiteral("NEW.Kind = 2"), QStringLiteral("no services"));
+        EXPECT_TRUE(errorOf([&] { fees.AddCreditVatItems(); }).contains(QStringLiteral("no services")));
+        EXPECT_FALSE(fees.CreditVatItemsExist());
     }
-    EXPECT_TRUE(errorOf([&] { fees.AddCreditVatItems(); }).contains(QStringLiteral("no services")));
-    EXPECT_FALSE(fees.CreditVatItemsExist());
-    db().execRaw(engine() == Engine::SQLite ? QStringLiteral("DROP TRIGGER RefuseServices")
-                                            : QStringLiteral("DROP TRIGGER RefuseServices ON MTRLS"));
 
     EXPECT_TRUE(fees.AddCreditVatItems());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM MTRLS WHERE MtrlDesc = 'ΠΙΣΤΩΤΙΚΟ ΦΠΑ' AND MtrlSpecialType = 3 "

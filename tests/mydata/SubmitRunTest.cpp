@@ -10,6 +10,7 @@
 #include "tests/mydata/XmlTestSupport.h"
 #include "tests/support/FakeSmtpServer.h"
 #include "tests/support/PeakMemory.h"
+#include "tests/support/RefusedWrite.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -713,15 +714,8 @@ TEST_P(SubmitRunTest, TheReplyIsArchivedBeforeItsStoresWhichCommitTogether)
     stageInvoice(101);
     // The document refuses its MARK: the header and classification updates
     // of the same reply must not stay behind alone.
-    if (engine() == Engine::SQLite) {
-        db().execRaw(QStringLiteral("CREATE TRIGGER refuse_mark BEFORE UPDATE OF MyData_invoiceMark ON INVOICES "
-                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    } else {
-        db().execRaw(QStringLiteral("CREATE FUNCTION refuse_mark() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; "
-                                    "END $$ LANGUAGE plpgsql"));
-        db().execRaw(QStringLiteral("CREATE TRIGGER refuse_mark BEFORE UPDATE OF MyData_invoiceMark ON INVOICES "
-                                    "FOR EACH ROW EXECUTE FUNCTION refuse_mark()"));
-    }
+    test::RefusedWrite refused(db(), QStringLiteral("refuse_mark"), QStringLiteral("UPDATE OF MyData_invoiceMark"),
+                               QStringLiteral("INVOICES"));
 
     module()->aSendTo_myDATA();
 

@@ -8,6 +8,7 @@
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/RefusedWrite.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -86,14 +87,8 @@ TEST_P(Download, AFailureInAPageStoresNoneOfItAndTheNextRunResumes)
     mydata.setDocuments(FirstMark, 30);
     mydata.setPageSize(10);
     const qint64 refused = FirstMark + 14; // the middle of page 2
-    if (engine() == Engine::SQLite) {
-        db().execRaw(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON mdx_Invoice WHEN NEW.Mark = %1 "
-                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(refused));
-    } else {
-        db().execRaw(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF NEW.Mark = %1 THEN "
-                                    "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql").arg(refused));
-        db().execRaw(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON mdx_Invoice FOR EACH ROW EXECUTE FUNCTION refuse()"));
-    }
+    qv::test::RefusedWrite refusal(db(), QStringLiteral("refuse"), QStringLiteral("INSERT"), QStringLiteral("mdx_Invoice"),
+                                   QStringLiteral("NEW.Mark = %1").arg(refused));
     const TSyncResult failed = run();
     EXPECT_FALSE(failed.Success);
     EXPECT_TRUE(failed.ErrorMessage.contains(QStringLiteral("refused"))) << failed.ErrorMessage.toStdString();
@@ -101,7 +96,7 @@ TEST_P(Download, AFailureInAPageStoresNoneOfItAndTheNextRunResumes)
     EXPECT_EQ(count(QStringLiteral("SELECT MAX(Mark) - %1 FROM mdx_Invoice").arg(FirstMark)), 9);
     EXPECT_EQ(linesContaining(QStringLiteral("Sync failed: ")), 1);
 
-    db().execRaw(QStringLiteral("DROP TRIGGER refuse") + (engine() == Engine::SQLite ? QString() : QStringLiteral(" ON mdx_Invoice")));
+    refusal.lift();
     const TSyncResult resumed = run();
     ASSERT_TRUE(resumed.Success) << resumed.ErrorMessage.toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mdx_Invoice")), 30);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/db/Database.h"
+#include "tests/support/RefusedWrite.h"
 
 namespace qv::purchases::test {
 
@@ -9,32 +9,14 @@ namespace qv::purchases::test {
 // cannot be reversed. Nothing else is refused.
 class RefusedReversal {
 public:
-    explicit RefusedReversal(Database& db) : m_db(db)
+    explicit RefusedReversal(Database& db)
+        : m_refused(db, QStringLiteral("refuse_reversal"), QStringLiteral("UPDATE OF CancelledByMark"),
+                    QStringLiteral("Purchases"), QStringLiteral("1 = 1"), QStringLiteral("reversal refused"))
     {
-        if (m_db.engine() == Engine::SQLite) {
-            m_db.execRaw(QStringLiteral("CREATE TRIGGER refuse_reversal BEFORE UPDATE OF CancelledByMark ON Purchases "
-                                        "BEGIN SELECT RAISE(ABORT, 'reversal refused'); END"));
-        } else {
-            m_db.execRaw(QStringLiteral("CREATE FUNCTION refuse_reversal() RETURNS trigger AS $$ BEGIN "
-                                        "RAISE EXCEPTION 'reversal refused'; END $$ LANGUAGE plpgsql"));
-            m_db.execRaw(QStringLiteral("CREATE TRIGGER refuse_reversal BEFORE UPDATE OF CancelledByMark ON Purchases "
-                                        "FOR EACH ROW EXECUTE FUNCTION refuse_reversal()"));
-        }
     }
-    ~RefusedReversal()
-    {
-        if (m_db.engine() == Engine::SQLite) {
-            m_db.execRaw(QStringLiteral("DROP TRIGGER refuse_reversal"));
-        } else {
-            m_db.execRaw(QStringLiteral("DROP TRIGGER refuse_reversal ON Purchases"));
-            m_db.execRaw(QStringLiteral("DROP FUNCTION refuse_reversal()"));
-        }
-    }
-    RefusedReversal(const RefusedReversal&) = delete;
-    RefusedReversal& operator=(const RefusedReversal&) = delete;
 
 private:
-    Database& m_db;
+    qv::test::RefusedWrite m_refused;
 };
 
 } // namespace qv::purchases::test

@@ -3,6 +3,7 @@
 #include "shell/db/StoredValues.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/RefusedWrite.h"
 
 #include <gtest/gtest.h>
 
@@ -153,15 +154,8 @@ TEST_P(Store, ADocumentDownloadedAgainReplacesItsRows)
 TEST_P(Store, AFailingDocumentLeavesNoneOfItsPage)
 {
     // The third document of the page is refused by the database.
-    if (engine() == Engine::SQLite) {
-        db().execRaw(QStringLiteral("CREATE TRIGGER refuse_third BEFORE INSERT ON mdx_Invoice WHEN NEW.Mark = 3 "
-                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    } else {
-        db().execRaw(QStringLiteral("CREATE FUNCTION refuse_third() RETURNS trigger AS $$ BEGIN "
-                                    "IF NEW.Mark = 3 THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
-        db().execRaw(QStringLiteral("CREATE TRIGGER refuse_third BEFORE INSERT ON mdx_Invoice FOR EACH ROW "
-                                    "EXECUTE FUNCTION refuse_third()"));
-    }
+    qv::test::RefusedWrite refused(db(), QStringLiteral("refuse_third"), QStringLiteral("INSERT"),
+                                   QStringLiteral("mdx_Invoice"), QStringLiteral("NEW.Mark = 3"));
     TRequestedDoc page;
     page.Invoices = {document(1), document(2), document(3), document(4)};
     page.CancelledInvoices = {cancellation(1, 9)};
