@@ -12,11 +12,11 @@ namespace qv {
 const QList<MyDataSubmitModel::Column>& MyDataSubmitModel::Columns()
 {
     static const QList<Column> columns = {
-        {"sInfo", 140, false},          {"MyData_DHinvCode", 80, false},     {"invoiceTypeName", 150, false},
-        {"MyData_DHissueDate", 80, false}, {"MyData_DHMark", 120, false},    {"MyData_DHCanceledMark", 120, false},
-        {"CustName", 160, false},       {"NETVALUE", 64, true},              {"VATVALUE", 64, true},
-        {"WITHHELDVALUE", 105, true},   {"FEESVALUE", 64, true},             {"STAMPDUTYVALUE", 64, true},
-        {"DEDUCTIONSVALUE", 64, true},  {"GROSSVALUE", 64, true},            {"MyData_DHresponseErrors", 200, false},
+        {"sInfo", false},          {"MyData_DHinvCode", false},      {"invoiceTypeName", false},
+        {"MyData_DHissueDate", false}, {"MyData_DHMark", false},     {"MyData_DHCanceledMark", false},
+        {"CustName", false},       {"NETVALUE", true},               {"VATVALUE", true},
+        {"WITHHELDVALUE", true},   {"FEESVALUE", true},              {"STAMPDUTYVALUE", true},
+        {"DEDUCTIONSVALUE", true}, {"GROSSVALUE", true},             {"MyData_DHresponseErrors", false},
     };
     return columns;
 }

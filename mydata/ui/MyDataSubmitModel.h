@@ -18,7 +18,6 @@ class MyDataSubmitModel : public QAbstractTableModel {
 public:
     struct Column {
         const char* field;
-        int width;
         bool amount;
     };
     static const QList<Column>& Columns();

@@ -17,6 +17,7 @@
 #include "shell/ui/CheckComboBox.h"
 #include "shell/ui/FormKeys.h"
 #include "shell/ui/GridModel.h"
+#include "shell/ui/HeaderLayout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -157,8 +158,8 @@ void TfrMyDataSubmit::build()
     dbgSendToMyDATA->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgSendToMyDATA->setSortingEnabled(false);
     dbgSendToMyDATA->horizontalHeader()->setSectionsClickable(true);
-    for (int c = 0; c < MyDataSubmitModel::Columns().size(); ++c)
-        dbgSendToMyDATA->setColumnWidth(c, MyDataSubmitModel::Columns()[c].width);
+    // Titles, amounts and the reasons read whole, fitted to every search's rows.
+    FitColumnsToContent(dbgSendToMyDATA);
     connect(dbgSendToMyDATA->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TfrMyDataSubmit::dbgSendToMyDATATitleClick);
     gridLayout->addWidget(dbgSendToMyDATA);

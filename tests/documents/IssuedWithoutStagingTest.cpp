@@ -22,12 +22,16 @@
 #include "tests/providers/ProgramHandOff.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/FakeProvider.h"
+#include "tests/support/LaptopScreenshot.h"
 #include "transmission/DocumentTransmission.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBrush>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
+#include <QTableView>
 #include <algorithm>
 
 namespace qv::test {
@@ -257,6 +261,20 @@ TEST_P(IssuedWithoutStaging, ADocumentWhoseStagingFailsIsListedOnceWithItsReason
             EXPECT_EQ(cell("CustName", Qt::ToolTipRole), cell("MyData_DHresponseErrors"));
             EXPECT_EQ(cell("CustName", Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::red));
             EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+            if (search == 0) {
+                // On a laptop every title and value reads whole, the reason included.
+                w.resize(test::LaptopWorkArea);
+                w.show();
+                QApplication::processEvents();
+                const auto* table = w.findChild<QTableView*>(QStringLiteral("dbgSendToMyDATA"));
+                ASSERT_NE(table, nullptr);
+                for (int c = 0; c < grid.columnCount(); ++c) {
+                    const int needs = std::max(table->horizontalHeader()->sectionSizeHint(c),
+                                               static_cast<const QAbstractItemView*>(table)->sizeHintForColumn(c));
+                    EXPECT_GE(table->columnWidth(c), needs - 1) << grid.fieldOf(c).toStdString() << " is cut";
+                }
+                test::SaveLaptopScreenshot(&w, QStringLiteral("mydata-submit-unstaged"));
+            }
             // Nothing of it goes: the runs have nothing to send.
             w.tlbSendClick();
             EXPECT_EQ(mydata->received().size(), posts);
