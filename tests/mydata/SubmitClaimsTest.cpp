@@ -2,7 +2,6 @@
 #include "shell/db/Transaction.h"
 #include "tests/mydata/SubmitFixture.h"
 
-#include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -142,8 +141,7 @@ TEST_P(SubmitClaimsTest, ARunMeetingTheDatabaseLockedByAnotherWaitsForIt)
             EXPECT_TRUE(test::WaitUntilASessionWaitsForALock(*watcher, run.ended));
         } else {
             // SQLite's own wait runs out first; the run then waits on.
-            while (!run.ended && clock->pauses().isEmpty())
-                QThread::msleep(5);
+            EXPECT_TRUE(clock->waitForPauses(1));
             EXPECT_FALSE(run.ended);
         }
         tx.commit();

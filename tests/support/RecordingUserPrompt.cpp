@@ -72,8 +72,8 @@ bool FakeClock::pauseMs(qint64 ms, StopSignal* stop)
         if (held)
             ++m_heldPauses;
     }
+    m_pauseBegan.notify_all();
     if (held) {
-        m_pauseBegan.notify_all();
         if (!stop->waitMs(HoldGuardMs))
             return false;
         std::lock_guard lock(m_mutex);
@@ -101,6 +101,12 @@ bool FakeClock::waitForHeldPauses(int count)
 {
     std::unique_lock lock(m_mutex);
     return m_pauseBegan.wait_for(lock, std::chrono::milliseconds(HoldGuardMs), [&] { return m_heldPauses >= count; });
+}
+
+bool FakeClock::waitForPauses(int count)
+{
+    std::unique_lock lock(m_mutex);
+    return m_pauseBegan.wait_for(lock, std::chrono::milliseconds(HoldGuardMs), [&] { return m_pauses.size() >= count; });
 }
 
 int FakeClock::heldPausesRunOut() const

@@ -80,6 +80,9 @@ public:
     void holdPauses();
     // Waits until that many held pauses have begun; false after HoldGuardMs.
     bool waitForHeldPauses(int count = 1);
+    // Waits until that many pauses of any kind have begun (a retry's pause
+    // that passes at once included); false after HoldGuardMs.
+    bool waitForPauses(int count = 1);
     int heldPausesRunOut() const;
 
     void set(const QDateTime& t);
