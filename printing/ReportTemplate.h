@@ -77,7 +77,7 @@ struct ReportPageSetup {
     bool roll() const { return height <= 0; }
 };
 
-// A report template: our XML of bands and objects (see docs/DEVELOPING.md).
+// A report template: our XML of bands and objects (see docs/developing/printing.md).
 class ReportTemplate {
 public:
     // Raises qv::Error naming the source when the XML is not a valid template.
