@@ -207,10 +207,10 @@ TEST_P(OwnLedgerRows, TheUpgradeTellsTwoPadsOfOneRemarkApartByTheAmount)
 }
 
 // Rows written without their document's key (as a workstation running an
-// older program wrote them) are taken by the document's save and delete as
-// they were found then, by number, customer and date, and left to the other
-// document of the place: one whose amount differs, and one alike in
-// everything, which keeps a row of its own. No debit doubled, none left, and
+// older version of this program wrote them) are taken by the document's save
+// and delete as they were found then, by number, customer and date, and left
+// to the other document of the place: one whose amount differs, and one alike
+// in everything, which keeps a row of its own. No debit doubled, none left, and
 // the missing rows' command finds the document's row there.
 TEST_P(OwnLedgerRows, TheSaveAndTheDeleteTakeTheirOwnRowsWrittenWithoutTheKey)
 {
