@@ -7,7 +7,6 @@
 #include <QList>
 #include <QString>
 
-#include "mydata/MyDataInsert.h"
 #include <optional>
 
 namespace qv {
