@@ -3,6 +3,7 @@
 #include "shell/core/AppHome.h"
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/core/SystemInfo.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
@@ -10,7 +11,6 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 #include <pugixml.hpp>
 
@@ -108,12 +108,22 @@ QString InstallDbUpdateFile()
     if (QFile::exists(target)
         && highestCommand(ReadDbUpdateFile(target, Engine::SQLite)) >= highestCommand(parse(shipped, Engine::SQLite)))
         return target;
-    QSaveFile out(target);
-    if (out.open(QIODevice::WriteOnly)) {
-        out.write(shipped);
-        out.commit();
-    }
+    WritePrivateFile(target, shipped);
     return target;
+}
+
+int KnownSchemaVersion(Engine engine)
+{
+    const QString home = AppHome::filePath(QStringLiteral("dbupd.xml"));
+    int inHome = 0;
+    if (QFile::exists(home)) {
+        try {
+            inHome = highestCommand(ReadDbUpdateFile(home, engine));
+        } catch (const std::exception&) {
+            // The upgrade itself reports a file it cannot read.
+        }
+    }
+    return std::max(ProgramSchemaVersion(), inHome);
 }
 
 QList<int> InstalledVersion()
@@ -156,7 +166,7 @@ int TSchemaUpgrade::currentVersion()
 
 bool TSchemaUpgrade::newerThanProgram()
 {
-    return m_db.tableExists(QStringLiteral("DBVersion")) && currentVersion() > ProgramSchemaVersion();
+    return m_db.tableExists(QStringLiteral("DBVersion")) && currentVersion() > KnownSchemaVersion(m_db.engine());
 }
 
 void TSchemaUpgrade::ApplyDbUpdates(int clientRole)

@@ -24,12 +24,19 @@ QList<TDbUpdateCommand> ReadDbUpdateFile(const QString& path, Engine engine);
 
 // The commands this version of the program carries.
 QList<TDbUpdateCommand> ShippedDbUpdates(Engine engine);
-// The number of the last of them: the newest schema this program knows.
+// The number of the last of them: the newest schema this program ships.
 int ProgramSchemaVersion();
 
 // The upgrade file of the home folder, refreshed from the one this version of
-// the program carries when it is missing or knows fewer commands.
+// the program carries when it is missing or knows fewer commands (a file that
+// knows more may hold the administrator's own commands). Written for the user
+// alone.
 QString InstallDbUpdateFile();
+
+// The newest schema this program knows: the last command it ships or of the
+// home folder's upgrade file, which the server workstation applies with them.
+// A home file that is missing or cannot be read adds nothing.
+int KnownSchemaVersion(Engine engine);
 
 // Brings the schema up to date with the upgrade file: only on the server
 // workstation (clientRole 0) and only past version 1.3.0.500 of the program
@@ -45,10 +52,10 @@ public:
     void ApplyDbUpdates(int clientRole);
     int currentVersion();
     // True when a newer program upgraded the database: its version is past
-    // the last command this program carries, so this program does not know
-    // what the schema asks of the rows it writes. The upgrade file of the
-    // home folder does not count: another version of the program may have
-    // left it there.
+    // every command this program knows (KnownSchemaVersion), so this program
+    // does not know what the schema asks of the rows it writes. A command of
+    // the home's upgrade file, which this program applied itself, never
+    // makes it refuse the database.
     bool newerThanProgram();
     // Runs the commands above the database's version in order; false when one
     // failed (shown, and the rest not run).

@@ -10,6 +10,7 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -295,6 +296,62 @@ TEST_P(DmMainTest, ADatabaseANewerProgramUpgradedIsRefusedAtTheStart)
         // A refused client is not given its workstation row.
         EXPECT_EQ(applparamsRows(QStringLiteral("IsClnt = 1")), c.starts && c.role == 1 ? 1 : 0);
     }
+}
+
+// The administrator's own command, added to the home's upgrade file above the
+// shipped ones, runs at one start, and no later start of this program is
+// refused for it, on the server or on a client that has the same file; a
+// database raised by a command this program has never seen still is.
+TEST_P(DmMainTest, TheAdministratorsOwnCommandDoesNotLockTheCompanyOut)
+{
+    const int own = ProgramSchemaVersion();
+    const int admins = own + 500;
+    QFile shipped(QStringLiteral(":/schema/dbupd.xml"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QString file = QString::fromUtf8(shipped.readAll());
+    const qsizetype end = file.lastIndexOf(QStringLiteral("</commands>"));
+    ASSERT_GT(end, 0);
+    file.insert(end, QStringLiteral("<command><dbversion>%1</dbversion><sql>\n"
+                                    "CREATE TABLE SHOPNOTES (NoteId INTEGER NOT NULL)\nGO\n"
+                                    "UPDATE DBVersion SET VersionId = %1\n</sql></command>\n")
+                         .arg(admins));
+    home.write(QStringLiteral("dbupd.xml"), file);
+
+    const auto start = [&](int role) {
+        home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=%1\nCurrentVersion=2.0.0.100\n").arg(role));
+        prompt.clear();
+        TDmMain dm(db(), 0, 0, QStringLiteral("demo"));
+        return dm.DataModuleCreate();
+    };
+    ASSERT_TRUE(start(0));
+    EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(TSchemaUpgrade(db()).currentVersion(), admins);
+    EXPECT_TRUE(db().tableExists(QStringLiteral("SHOPNOTES")));
+    // The home's file is kept as the administrator wrote it.
+    EXPECT_TRUE(home.read(QStringLiteral("dbupd.xml")).contains(QStringLiteral("SHOPNOTES")));
+
+    for (int role : {0, 0, 1}) {
+        SCOPED_TRACE(QStringLiteral("role %1").arg(role).toStdString());
+        EXPECT_TRUE(start(role));
+        EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_EQ(applparamsRows(QStringLiteral("IsClnt = 1")), 1);
+
+    // A command beyond every one this program knows: a newer program's.
+    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {admins + 1});
+    for (int role : {0, 1}) {
+        SCOPED_TRACE(QStringLiteral("role %1").arg(role).toStdString());
+        EXPECT_FALSE(start(role));
+        EXPECT_EQ(prompt.texts(), QStringList{TSchemaUpgrade::NewerDatabase});
+    }
+    EXPECT_EQ(TSchemaUpgrade(db()).currentVersion(), admins + 1);
+
+    // A workstation whose home never held the administrator's command has
+    // never seen it either.
+    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {admins});
+    QFile::remove(home.file(QStringLiteral("dbupd.xml")));
+    EXPECT_FALSE(start(1));
+    EXPECT_EQ(prompt.texts(), QStringList{TSchemaUpgrade::NewerDatabase});
 }
 
 QV_INSTANTIATE_ENGINES(DmMainTest);
