@@ -18,6 +18,7 @@
 #include "shell/security/SignedPackage.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
@@ -85,6 +86,10 @@ bool InstalledUpdateAwaitsRestart()
            && workstationValue(UpdateRestartedKey) != workstationValue(CurrentVersionKey);
 }
 
+WaitPanelUpdateHost::~WaitPanelUpdateHost() { HideWaitMessage(); }
+
+void WaitPanelUpdateHost::setDownloadStatus(const QString& text) { ShowWaitMessage(text); }
+
 TProgramUpdate::TProgramUpdate(UpdateHost& host, Database& db, UpdateWorkstation workstation,
                                const QStringList& arguments, ServiceControl& services, QObject* parent)
     : QObject(parent), m_host(host), m_db(db), m_workstation(std::move(workstation)), m_services(services),
@@ -146,12 +151,25 @@ void TProgramUpdate::Timer1Timer()
         FinishInstalledUpdate();
 }
 
+void TProgramUpdate::RunBeforeTheEnd()
+{
+    CheckForUpdate();
+    if (!m_processRunning)
+        return;
+    // The download ends on this thread, through its queued completion.
+    QEventLoop downloading;
+    connect(this, &TProgramUpdate::downloadEnded, &downloading, &QEventLoop::quit);
+    downloading.exec();
+}
+
+bool TProgramUpdate::ServerIsSet() { return !ServiceEndpoints::url(ServiceKey::UpdateServer).isEmpty(); }
+
 void TProgramUpdate::CheckForUpdate()
 {
     const QString version = GetFileVersionText();
     // An installation without an update server (a demo, a company that
     // updates otherwise) asks nobody.
-    if (workstationValue(CurrentVersionKey) != version || ServiceEndpoints::url(ServiceKey::UpdateServer).isEmpty())
+    if (workstationValue(CurrentVersionKey) != version || !ServerIsSet())
         return;
     bool outdated = false;
     try {

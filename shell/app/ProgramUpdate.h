@@ -29,6 +29,17 @@ public:
     virtual void closeMainWindow() = 0;
 };
 
+// The host of a start that never shows the main window: the download's
+// progress stands in the wait panel, which goes when the host does.
+class WaitPanelUpdateHost : public UpdateHost {
+public:
+    ~WaitPanelUpdateHost() override;
+    void setDownloadStatus(const QString& text) override;
+    void setProcessRunning(bool) override {}
+    void setUpdating(bool) override {}
+    void closeMainWindow() override {}
+};
+
 // Who reports an installed update: the workstation row and the company.
 struct UpdateWorkstation {
     int role = 0;      // vClntSrv
@@ -67,6 +78,13 @@ public:
     void Prepare();
     // The one-shot timer's work, 5 seconds after the main window showed.
     void Timer1Timer();
+    // The update of a start refused as older than its database, which never
+    // reaches the main window and its timer: the same check, notice,
+    // download, package check and updater, now; returns once a download
+    // that began has ended.
+    void RunBeforeTheEnd();
+    // cSr.dat (or a test) names an update server; without one nothing is asked.
+    static bool ServerIsSet();
 
     void CheckForUpdate();
     void StartUpdateDownload();

@@ -98,6 +98,7 @@ bool TDmMain::refuseNewerSchema()
     try {
         if (!TSchemaUpgrade(m_db).newerThanProgram())
             return false;
+        m_olderThanDatabase = true;
         UserPrompt::current().error(TSchemaUpgrade::NewerDatabase);
     } catch (const std::exception& e) {
         UserPrompt::current().error(errorText(e));

@@ -34,6 +34,8 @@ public:
     // user has been told why. A failure of the workstation row or the upgrade
     // is shown and start-up goes on.
     bool DataModuleCreate();
+    // The start was refused because a newer program upgraded the database.
+    bool olderThanDatabase() const { return m_olderThanDatabase; }
 
     // Schema.
     bool ChkTableExists(const QString& table);
@@ -104,6 +106,7 @@ private:
     EpsilonSessionFactory m_epsilonSessions;
     TMyDataRec FMyDataRec;
     std::unique_ptr<EpsilonSession> FEpsilonConnection;
+    bool m_olderThanDatabase = false;
 };
 
 } // namespace qv

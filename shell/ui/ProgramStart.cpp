@@ -61,11 +61,16 @@ bool TProgram::start()
     Database& db = m_uniMainModule->database();
     m_dmMain = std::make_unique<TDmMain>(db, m_uniMainModule->pProgramType(), m_uniMainModule->pvIscloud(),
                                          m_uniMainModule->MSSQLDatabase(), m_services.epsilonSessions);
+    bool created = true;
     try {
-        if (!m_dmMain->DataModuleCreate())
-            return false;
+        created = m_dmMain->DataModuleCreate();
     } catch (const std::exception& e) {
         UserPrompt::current().error(errorText(e));
+    }
+    if (!created) {
+        if (m_dmMain->olderThanDatabase())
+            updateBeforeTheEnd();
+        return false;
     }
     if (m_services.providerHandOffs)
         m_providerHandOff =
@@ -119,6 +124,24 @@ void TProgram::prepareUpdate(const QString& vatNumber)
         UpdateWorkstation{m_dmMain->vClntSrv, m_dmMain->vClntVlSer, vatNumber}, m_arguments, *m_serviceControl);
     m_update->Prepare();
     QObject::connect(&m_frMain->Timer1(), &QTimer::timeout, m_update.get(), &TProgramUpdate::Timer1Timer);
+}
+
+// A workstation older than its database never reaches the main window, where
+// the update runs: the refusal runs it before the program ends.
+void TProgram::updateBeforeTheEnd()
+{
+    if (!TProgramUpdate::ServerIsSet())
+        return;
+    m_serviceControl = std::make_unique<SystemdUserServices>();
+    m_updateHost = std::make_unique<WaitPanelUpdateHost>();
+    m_update = std::make_unique<TProgramUpdate>(*m_updateHost, m_uniMainModule->database(), UpdateWorkstation{},
+                                                m_arguments, *m_serviceControl);
+    try {
+        m_update->Prepare();
+        m_update->RunBeforeTheEnd();
+    } catch (const std::exception& e) {
+        UserPrompt::current().error(errorText(e));
+    }
 }
 
 void TProgram::shutdown()

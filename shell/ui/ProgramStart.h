@@ -56,6 +56,7 @@ public:
 
 private:
     void prepareUpdate(const QString& vatNumber);
+    void updateBeforeTheEnd();
 
     WindowRegistry& m_registry;
     ProgramServices m_services;

@@ -2,9 +2,11 @@
 #include "shell/app/TDmMain.h"
 #include "shell/app/ProgramUpdate.h"
 #include "shell/app/TUniMainModule.h"
+#include "shell/core/AppHome.h"
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
 #include "shell/core/SystemInfo.h"
+#include "shell/security/SignedPackage.h"
 #include "shell/ui/ProgramStart.h"
 #include "shell/ui/WindowRegistry.h"
 #include "tests/support/FakeUpdateServer.h"
@@ -13,6 +15,8 @@
 #include "tests/support/TestHome.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QSignalSpy>
@@ -140,6 +144,7 @@ TEST(ProgramStart, AProgramOlderThanTheDatabaseEndsAndSaysToUpdateIt)
         EXPECT_FALSE(older.start());
         EXPECT_EQ(ws.prompt.texts(), QStringList{TSchemaUpgrade::NewerDatabase});
         EXPECT_EQ(older.mainWindow(), nullptr);
+        EXPECT_EQ(older.update(), nullptr) << "no update server: nothing is asked";
         older.database().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {ProgramSchemaVersion()});
     }
     ws.prompt.clear();
@@ -288,4 +293,96 @@ TEST(ProgramStart, StartAfterAnInstalledUpdateReportsItAndCloses)
                           {program.dmMain().vClntSrv, program.dmMain().vClntVlSer})
                   .toString(),
               GetFileVersionText());
+}
+
+namespace {
+
+// What the updater does here: writes down the arguments it got, in a file
+// that appears whole (moved into place once written).
+const QByteArray UpdaterScript = "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '%s\\n' \"$@\" > \"$d/ran.tmp\" && "
+                                 "mv \"$d/ran.tmp\" \"$d/ran.txt\"\n";
+
+// The updater runs on its own: its file is awaited, with a bound that only a
+// broken start reaches.
+bool waitForFile(const QString& path)
+{
+    return QTest::qWaitFor([&] { return QFile::exists(path); }, 60000);
+}
+
+} // namespace
+
+// A workstation refused as older than its database never reaches the main
+// window, whose timer runs the update: where an update server is set, the
+// refusal runs the same update (its notice, the signed package's check, the
+// updater) before the program ends; a server without a newer version, or a
+// package that is not the publisher's, leaves the refusal as it was.
+TEST(ProgramStart, AProgramOlderThanTheDatabaseTakesTheUpdateBeforeItEnds)
+{
+    struct Case {
+        const char* what;
+        bool outdated;
+        bool foreignSignature;
+        bool updaterStarts;
+    } cases[] = {
+        {"a newer version", true, false, true},
+        {"no newer version", false, false, false},
+        {"a package signed by another key", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UpdatingWorkstation ws;
+        QDir().mkpath(ws.home.file(QStringLiteral("program")));
+        SetProgramFolderOverride(ws.home.file(QStringLiteral("program")));
+        struct RestoreFolder {
+            ~RestoreFolder() { SetProgramFolderOverride({}); }
+        } restore;
+        const QByteArray archive = test::MakeZip({{QStringLiteral("Quorvantela_Updater"), UpdaterScript, true}});
+        if (c.foreignSignature)
+            ws.server.publishRaw(SignedPackage::sign(archive, SignedPackage::generateKeyPair().secretKey));
+        else
+            ws.server.publishRaw(ws.server.sign(archive));
+        {
+            TProgram newer(ws.registry, {}, {QStringLiteral("quorvantela")});
+            ASSERT_TRUE(newer.start());
+            newer.mainWindow()->Timer1().stop();
+            newer.database().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {ProgramSchemaVersion() + 1});
+            newer.mainWindow()->close();
+        }
+        ws.prompt.clear();
+        ws.server.setOutdated(c.outdated);
+        const QString updater = TProgramUpdate::UpdaterFolder();
+
+        TProgram older(ws.registry, {}, {QStringLiteral("quorvantela")});
+        EXPECT_FALSE(older.start());
+        EXPECT_EQ(older.mainWindow(), nullptr);
+        QStringList told{TSchemaUpgrade::NewerDatabase};
+        if (c.outdated)
+            told << TProgramUpdate::NewVersionNotice;
+        if (c.foreignSignature) {
+            ASSERT_EQ(ws.prompt.texts().size(), 3) << ws.prompt.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(ws.prompt.texts().last().startsWith(
+                TProgramUpdate::PackageRefused.arg(QStringLiteral("Η υπογραφή του πακέτου δεν είναι έγκυρη."))));
+            EXPECT_EQ(ws.prompt.texts().mid(0, 2), told);
+        } else {
+            EXPECT_EQ(ws.prompt.texts(), told);
+        }
+        EXPECT_EQ(ws.server.peer().count("GET", "/version_check.php"), 1);
+        EXPECT_EQ(ws.server.peer().count("GET", test::FakeUpdateServer::packagePath(false)), c.outdated ? 1 : 0);
+        ASSERT_NE(older.update(), nullptr);
+        EXPECT_FALSE(older.update()->ProcessRunning()) << "the start returns once the download ended";
+        EXPECT_EQ(older.update()->IsUpdating(), c.updaterStarts);
+        if (c.updaterStarts) {
+            // The download's progress stood in the wait panel, as no status bar is there.
+            EXPECT_EQ(ws.wait.shown().last(), TProgramUpdate::DownloadDone);
+            ASSERT_TRUE(waitForFile(QDir(updater).filePath(QStringLiteral("ran.txt")))) << "the updater was not started";
+            QFile ran(QDir(updater).filePath(QStringLiteral("ran.txt")));
+            ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QString::fromUtf8(ran.readAll()), GetProgramFolder() + QStringLiteral("\n"));
+        } else {
+            EXPECT_FALSE(QFile::exists(QDir(updater).filePath(UpdateServer::PackageName)));
+            EXPECT_FALSE(QFile::exists(QDir(updater).filePath(TProgramUpdate::UpdaterProgram)));
+        }
+        older.shutdown();
+        EXPECT_FALSE(ws.wait.visible());
+    }
 }
