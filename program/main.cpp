@@ -84,8 +84,7 @@ int main(int argc, char** argv)
     }
     // A change of the company's settings ends the run to start again, once
     // everything of this one (its background jobs' locks too) is let go.
-    if (qv::ProgramRestartRequested())
-        qv::StartProgramAgain(app.arguments().mid(1));
+    qv::RestartWhenRequested(app.arguments().mid(1));
 
     qv::HideWaitMessage();
     qv::TToast::clear();

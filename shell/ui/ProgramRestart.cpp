@@ -1,19 +1,43 @@
 #include "shell/ui/ProgramRestart.h"
 
 #include "shell/core/AppHome.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/core/Processes.h"
+#include "shell/core/UserPrompt.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWidget>
 
 namespace qv {
 
 namespace {
+
 bool g_restartRequested = false;
+QString g_programOverride;
+
+QString programToRestart()
+{
+    return g_programOverride.isEmpty() ? QCoreApplication::applicationFilePath() : g_programOverride;
 }
+
+// The command as a user types it in a terminal.
+QString commandLine(const QStringList& arguments)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./=:,+-]+$"));
+    QStringList words;
+    for (QString word : QStringList{programToRestart()} + arguments) {
+        if (!plain.match(word).hasMatch())
+            word = QLatin1Char('\'') + word.replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+        words << word;
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+} // namespace
 
 void RestartProgramFrom(QWidget* from)
 {
@@ -28,9 +52,24 @@ bool ProgramRestartRequested() { return g_restartRequested; }
 
 bool StartProgramAgain(const QStringList& arguments)
 {
-    // What the new run says on standard error goes beside the program's other logs.
-    const QString log = QDir(AppHome::filePath(QStringLiteral("log"))).filePath(QStringLiteral("restart.log"));
-    return StartDetached(QCoreApplication::applicationFilePath(), arguments, log).has_value();
+    // A standard error file that cannot be opened fails the whole start, so
+    // the log and its folder are made first; made here, they are private.
+    const QString log = AppHome::filePath(QStringLiteral("log/restart.log"));
+    if (!CreatePrivateFile(log))
+        return false;
+    QFile::setPermissions(log, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return StartDetached(programToRestart(), arguments, log).has_value();
 }
+
+void RestartWhenRequested(const QStringList& arguments)
+{
+    if (!g_restartRequested)
+        return;
+    g_restartRequested = false;
+    if (!StartProgramAgain(arguments))
+        UserPrompt::current().error(RestartFailed.arg(commandLine(arguments)));
+}
+
+void SetProgramToRestartOverride(const QString& program) { g_programOverride = program; }
 
 } // namespace qv

@@ -34,23 +34,34 @@ QString TestHome::read(const QString& name) const
     return QString::fromUtf8(f.readAll());
 }
 
-std::string FoldersNotPrivate(const QString& root)
+namespace {
+
+// The entries under root, root itself included, of one kind whose mode is
+// not the one given.
+std::string EntriesNotOfMode(const QString& root, bool folders, int wanted)
 {
     QStringList open;
     const QDir base(root);
-    const auto check = [&](const QString& folder) {
+    const auto check = [&](const QString& path) {
         struct stat st {};
-        if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || (folders ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)))
             return;
         const int mode = int(st.st_mode & 07777);
-        if (mode != 0700)
-            open << QStringLiteral("%1 %2").arg(base.relativeFilePath(folder)).arg(mode, 0, 8);
+        if (mode != wanted)
+            open << QStringLiteral("%1 %2").arg(base.relativeFilePath(path)).arg(mode, 0, 8);
     };
     check(root);
-    QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator it(root, (folders ? QDir::Dirs : QDir::Files) | QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
     while (it.hasNext())
         check(it.next());
     return open.join(QStringLiteral(", ")).toStdString();
 }
+
+} // namespace
+
+std::string FoldersNotPrivate(const QString& root) { return EntriesNotOfMode(root, true, 0700); }
+
+std::string FilesNotPrivate(const QString& root) { return EntriesNotOfMode(root, false, 0600); }
 
 } // namespace qv::test

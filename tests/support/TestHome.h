@@ -26,5 +26,7 @@ private:
 // as its path below root and its mode in octal ("log 755, data 755"); empty
 // when there is none.
 std::string FoldersNotPrivate(const QString& root);
+// The same for the files under root: those whose mode is not 0600.
+std::string FilesNotPrivate(const QString& root);
 
 } // namespace qv::test
