@@ -297,11 +297,6 @@ TEST(ProgramStart, StartAfterAnInstalledUpdateReportsItAndCloses)
 
 namespace {
 
-// What the updater does here: writes down the arguments it got, in a file
-// that appears whole (moved into place once written).
-const QByteArray UpdaterScript = "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '%s\\n' \"$@\" > \"$d/ran.tmp\" && "
-                                 "mv \"$d/ran.tmp\" \"$d/ran.txt\"\n";
-
 // The updater runs on its own: its file is awaited, with a bound that only a
 // broken start reaches.
 bool waitForFile(const QString& path)
@@ -336,7 +331,7 @@ TEST(ProgramStart, AProgramOlderThanTheDatabaseTakesTheUpdateBeforeItEnds)
         struct RestoreFolder {
             ~RestoreFolder() { SetProgramFolderOverride({}); }
         } restore;
-        const QByteArray archive = test::MakeZip({{QStringLiteral("Quorvantela_Updater"), UpdaterScript, true}});
+        const QByteArray archive = test::MakeZip({{QStringLiteral("Quorvantela_Updater"), test::UpdaterScript, true}});
         if (c.foreignSignature)
             ws.server.publishRaw(SignedPackage::sign(archive, SignedPackage::generateKeyPair().secretKey));
         else

@@ -52,10 +52,7 @@ struct FakeServices : ServiceControl {
     }
 };
 
-// What the updater does here: writes down the arguments it got, in a file
-// that appears whole (moved into place once written).
-const QByteArray UpdaterScript = "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '%s\\n' \"$@\" > \"$d/ran.tmp\" && "
-                                 "mv \"$d/ran.tmp\" \"$d/ran.txt\"\n";
+using test::UpdaterScript;
 
 // A workstation whose program is the current version, with the update
 // server's login in cSr.dat and a program folder of its own.

@@ -18,6 +18,12 @@ struct ZipEntry {
 // A ZIP archive of these entries, names written exactly as given.
 QByteArray MakeZip(const QList<ZipEntry>& entries);
 
+// An updater program for a package: it writes down the arguments it got, one
+// a line, in ran.txt beside itself, a file that appears whole (moved into
+// place once written).
+inline const QByteArray UpdaterScript = "#!/bin/sh\nd=\"$(dirname \"$0\")\"\nprintf '%s\\n' \"$@\" > \"$d/ran.tmp\" && "
+                                        "mv \"$d/ran.tmp\" \"$d/ran.txt\"\n";
+
 // The update server played on 127.0.0.1 over HTTPS, at the program's
 // UpdateServer address while it lives: the version check, the update package
 // (HEAD and GET, behind the package login) and the installation report. The
