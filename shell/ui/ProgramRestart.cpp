@@ -6,7 +6,7 @@
 #include "shell/core/UserPrompt.h"
 
 #include <QCoreApplication>
-#include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -53,11 +53,13 @@ bool ProgramRestartRequested() { return g_restartRequested; }
 bool StartProgramAgain(const QStringList& arguments)
 {
     // A standard error file that cannot be opened fails the whole start, so
-    // the log and its folder are made first; made here, they are private.
-    const QString log = AppHome::filePath(QStringLiteral("log/restart.log"));
-    if (!CreatePrivateFile(log))
-        return false;
-    QFile::setPermissions(log, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // the log and its folder are made first, private; without them the new
+    // run starts all the same, its standard error going nowhere.
+    QString log = AppHome::filePath(QStringLiteral("log/restart.log"));
+    if (CreatePrivateFile(log))
+        QFile::setPermissions(log, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    else
+        log.clear();
     return StartDetached(programToRestart(), arguments, log).has_value();
 }
 

@@ -21,7 +21,8 @@ bool ProgramRestartRequested();
 // Starts this executable again, detached, with the given arguments (a list,
 // never a shell); false when it could not be started. What the new run says
 // on standard error is appended to log/restart.log in the home, which is made
-// when missing (a new home has no log folder yet), for the user alone.
+// when missing (a new home has no log folder yet), for the user alone; a log
+// that cannot be made does not keep the run from starting.
 bool StartProgramAgain(const QStringList& arguments);
 
 // The end of a run: when a restart was requested, starts the program again;

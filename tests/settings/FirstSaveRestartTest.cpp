@@ -2,6 +2,7 @@
 #include "settings/ui/SettingsModule.h"
 #include "settings/ui/TfrCompany.h"
 #include "shell/core/AppHome.h"
+#include "shell/db/Database.h"
 #include "shell/ui/ProgramRestart.h"
 #include "shell/ui/ProgramStart.h"
 #include "shell/ui/TChildBaseForm.h"
@@ -84,7 +85,9 @@ void saveTheCompanyOnce(NewHome& h, TProgram& program)
     h.prompt.answer(PromptButton::Yes);
     QTest::keyClick(phone, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(h.prompt.texts(), QStringList{TCompanyDM::RestartOnSave});
-    QTest::qWaitFor([&] { return !program.mainWindow()->isVisible(); }, 5000);
+    EXPECT_EQ(program.database().scalar(QStringLiteral("SELECT PHONE2 FROM COMPANY")).toString(),
+              QStringLiteral("2310999999"));
+    QApplication::processEvents(); // the main window closes after the event
     EXPECT_FALSE(program.mainWindow()->isVisible());
     EXPECT_TRUE(ProgramRestartRequested());
     program.shutdown();
