@@ -86,11 +86,7 @@ ListSpec DocumentsListSpec()
     return spec;
 }
 
-QStringList DocumentsListColumnsAsRoomAllows()
-{
-    return {QStringLiteral("MyData_invoiceMark"), QStringLiteral("DestLoc"), QStringLiteral("TruckNo"),
-            QStringLiteral("City"),               QStringLiteral("PaymentName"), QStringLiteral("Address")};
-}
+int DocumentsListDefaultColumns() { return 9; }
 
 QStringList DocumentsListExportFields()
 {
@@ -106,7 +102,7 @@ QStringList DocumentsListExportFields()
 
 TDocumentsListEdition TDocumentsListEdition::General()
 {
-    return {DocumentsListSpec(), DocumentsListExportFields(), DocumentsListColumnsAsRoomAllows(), true};
+    return {DocumentsListSpec(), DocumentsListExportFields(), DocumentsListDefaultColumns(), true};
 }
 
 TDocumentsListEdition TDocumentsListEdition::Doctors()
@@ -124,6 +120,7 @@ TDocumentsListEdition TDocumentsListEdition::Doctors()
           DocumentsListField::TotAmount, QStringLiteral("MyData_invoiceMark")})
         take(field);
     spec.columns[1].title = QStringLiteral("Απόδειξη");
+    const int shown = int(spec.columns.size());
     for (const QString& field : {DocumentsListField::InvID, QStringLiteral("PrintName"), QStringLiteral("Address"),
                                  QStringLiteral("City"), QStringLiteral("Zip"), QStringLiteral("Phone"),
                                  QStringLiteral("Email")})
@@ -134,7 +131,7 @@ TDocumentsListEdition TDocumentsListEdition::Doctors()
              QStringLiteral("CustName"), DocumentsListField::NetAmount, DocumentsListField::VatAmount,
              DocumentsListField::TotAmount, QStringLiteral("Address"), QStringLiteral("City"), QStringLiteral("Zip"),
              QStringLiteral("Phone"), QStringLiteral("Email")},
-            {},
+            shown,
             false};
 }
 

@@ -33,20 +33,20 @@ struct DocumentsListField {
 // transmitted) says after it in the list: "ΤΙΠ-0 (μη εκδοθέν)".
 inline const QString NotIssuedMark = QStringLiteral(" (μη εκδοθέν)");
 
-// The columns a list shows where they fit beside the date to the total (the
-// others are always shown), in the order they get the room: the MARK first,
-// then the grid's order; and the fields of the Excel export, in order.
-QStringList DocumentsListColumnsAsRoomAllows();
+// The columns a list without a kept layout shows (the date to the total; the
+// rest are one click away in the titles' menu), and the fields of the Excel
+// export, in order.
+int DocumentsListDefaultColumns();
 QStringList DocumentsListExportFields();
 
 // How one edition's documents list differs from the general one: the
 // columns it reads and shows, the fields of its export, the columns a window
-// without a kept layout shows only where they fit, and whether the company's
-// goods-movement start narrows its search and counters.
+// without a kept layout shows, and whether the company's goods-movement start
+// narrows its search and counters.
 struct TDocumentsListEdition {
     ListSpec spec;
     QStringList exportFields;
-    QStringList shownAsRoomAllows;
+    int defaultColumns = 0;
     bool mindsGoodsMovementStart = true;
 
     // The goods-movement start its search and counters go by: the company's,

@@ -13,7 +13,6 @@
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
-#include "shell/ui/HeaderLayout.h"
 
 #include <QAction>
 #include <QFile>
@@ -127,17 +126,12 @@ TfrInvoices::TfrInvoices(TInvoicesContext context, TInvoicesListEdition edition,
     offer("aAddMarkToVehicle", false); // shown when the company uses the register
 
     showFooter();
-    // Without a kept layout the date to the total are shown, and the MARK and
-    // the rest where the window has room for them; the user shows or hides
-    // any column from the titles' menu, and the layout is kept then.
-    if (!keptLayout) {
-        QList<int> asRoomAllows;
-        for (const QString& field : m_edition.rows.shownAsRoomAllows)
-            for (int column = 0; column < model().columnCount(); ++column)
-                if (model().fieldOf(column) == field)
-                    asRoomAllows << column;
-        ShowColumnsAsRoomAllows(grid(), asRoomAllows);
-    }
+    // Without a kept layout the date to the total are shown; the MARK and the
+    // rest are one click away in the titles' menu, and a choice made there is
+    // kept with the layout.
+    if (!keptLayout)
+        for (int column = m_edition.rows.defaultColumns; column < model().columnCount(); ++column)
+            grid()->setColumnHidden(column, true);
 }
 
 QAction* TfrInvoices::gridCommand(const char* name, const QString& caption, void (TfrInvoices::*handler)())

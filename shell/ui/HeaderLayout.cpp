@@ -56,48 +56,13 @@ void raiseToFloors(QTableView* grid)
     }
 }
 
-// The grid's columns shown only where they fit (ShowColumnsAsRoomAllows), in
-// the order they get the room.
-const char* const RoomColumnsProperty = "qvRoomColumns";
-
-QList<int> roomColumnsOf(const QTableView* grid)
-{
-    QList<int> columns;
-    for (const QVariant& c : grid->property(RoomColumnsProperty).toList())
-        columns << c.toInt();
-    return columns;
-}
-
 // The widest a column is made by the program: two thirds of the room.
 int widestFor(const QTableView* grid) { return std::max(grid->viewport()->width() * 2 / 3, 120); }
-
-// Of the columns shown only where they fit, shows each whose width fits
-// beside the columns shown before it, in their order, and hides the others.
-void showColumnsThatFit(QTableView* grid, const QList<int>& roomColumns)
-{
-    QHeaderView* header = grid->horizontalHeader();
-    int used = 0;
-    for (int c = 0; c < header->count(); ++c)
-        if (!header->isSectionHidden(c) && !roomColumns.contains(c))
-            used += header->sectionSize(c);
-    const int room = grid->viewport()->width();
-    for (const int c : roomColumns) {
-        const bool fits = used + header->sectionSize(c) <= room;
-        header->setSectionHidden(c, !fits);
-        if (fits)
-            used += header->sectionSize(c);
-    }
-}
 
 void fitColumns(QTableView* grid)
 {
     QHeaderView* header = grid->horizontalHeader();
     header->setResizeContentsPrecision(MeasuredRows);
-    // Each is measured afresh, for the rows now shown.
-    const QList<int> roomColumns = roomColumnsOf(grid);
-    for (const int c : roomColumns)
-        if (c < header->count())
-            header->showSection(c);
     grid->resizeColumnsToContents();
     raiseToFloors(grid);
     // The room is known once the grid is laid out in its shown window.
@@ -109,6 +74,8 @@ void fitColumns(QTableView* grid)
     grid->resizeColumnsToContents();
     const int room = grid->viewport()->width();
     const int widest = widestFor(grid);
+    int used = 0;
+    int widestColumn = -1;
     for (int c = 0; c < header->count(); ++c) {
         if (header->isSectionHidden(c))
             continue;
@@ -116,13 +83,6 @@ void fitColumns(QTableView* grid)
             header->resizeSection(c, std::max(widest, floorOf(grid, c)));
         else if (header->sectionSize(c) < floorOf(grid, c))
             header->resizeSection(c, floorOf(grid, c));
-    }
-    showColumnsThatFit(grid, roomColumns);
-    int used = 0;
-    int widestColumn = -1;
-    for (int c = 0; c < header->count(); ++c) {
-        if (header->isSectionHidden(c))
-            continue;
         used += header->sectionSize(c);
         if (widestColumn < 0 || header->sectionSize(c) > header->sectionSize(widestColumn))
             widestColumn = c;
@@ -246,10 +206,6 @@ public:
             m_shown = true;
             // After the window's layout has given the grid its width.
             later(true);
-        } else if (watched == m_grid && event->type() == QEvent::Resize) {
-            // Where columns are shown as room allows, other room is another choice of them.
-            if (m_shown && !roomColumnsOf(m_grid).isEmpty())
-                later(true);
         } else if (watched != m_grid) {
             switch (event->type()) {
             case QEvent::MouseButtonPress:
@@ -338,14 +294,6 @@ bool ColumnsArrangedByUser(const QTableView* grid)
 }
 
 void MarkColumnsArrangedByUser(QTableView* grid) { fitterOf(grid, false)->markArranged(); }
-
-void ShowColumnsAsRoomAllows(QTableView* grid, const QList<int>& columns)
-{
-    QVariantList list;
-    for (const int c : columns)
-        list << c;
-    grid->setProperty(RoomColumnsProperty, list);
-}
 
 void ShowColumnWithRoom(QTableView* grid, int column)
 {

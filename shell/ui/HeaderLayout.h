@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 
 class QHeaderView;
@@ -42,13 +41,6 @@ bool ColumnsArrangedByUser(const QTableView* grid);
 // (a column shown or hidden from a menu): the program fits them no more, and
 // the layout is worth keeping.
 void MarkColumnsArrangedByUser(QTableView* grid);
-
-// Columns a grid shows only where they fit, in the order they get the room
-// (the others are always shown): while the program fits the columns
-// (FitColumnsToContent, the grid shown), each of these is shown when its
-// width fits beside the columns shown before it and hidden when it does not.
-// Once the user arranges the columns, what the user chose stands.
-void ShowColumnsAsRoomAllows(QTableView* grid, const QList<int>& columns);
 
 // Shows a hidden column as wide as its title and values need (none wider than
 // two thirds of the grid), the width taken, where the grid would grow wider

@@ -167,7 +167,7 @@ TEST_P(DoctorsListCommands, RowsAndExport)
                                   QStringLiteral("InvNum"), QStringLiteral("CustName"), QStringLiteral("ExportNetAmount"),
                                   QStringLiteral("ExportVatAmount"), QStringLiteral("ExportTotAmount"),
                                   QStringLiteral("MyData_invoiceMark")}));
-    EXPECT_TRUE(edition.shownAsRoomAllows.isEmpty()); // every one shown in a first window
+    EXPECT_EQ(edition.defaultColumns, shown.size());
 
     MasterList list(db(), edition.spec);
     list.setFilter(DocumentsDateWindow(clock.now().date()));

@@ -38,7 +38,6 @@
 #include <QPointer>
 #include <QListWidget>
 #include <QMenu>
-#include <QScrollBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -121,10 +120,9 @@ TEST_P(DocumentsWindows, AUserListsSearchesDeletesAndOpensDocuments)
     EXPECT_EQ(window->notSentLabel()->text(), QStringLiteral("3 παραστατικά που δεν στάλθηκαν στο MyData το 2024"));
     EXPECT_EQ(window->notPrintedLabel()->text(), QStringLiteral("0 παραστατικά που δεν έχουν εκτυπωθεί το 2024"));
     EXPECT_EQ(window->footer()->text(8), QStringLiteral("111,60")); // 124.00 − 12.40
-    // A first window shows the date to the total and, where they fit, the MARK and the rest.
+    // A first window shows the date to the total.
     EXPECT_FALSE(window->grid()->isColumnHidden(8));
-    EXPECT_FALSE(window->grid()->isColumnHidden(14));
-    EXPECT_EQ(window->model().headerData(14, Qt::Horizontal).toString(), QStringLiteral("Μ.Αρ.Κ."));
+    EXPECT_TRUE(window->grid()->isColumnHidden(9));
     test::SaveScreenshot(window.get(), QStringLiteral("documents-list"));
 
     // Ctrl+F: a search by part of the VAT number over every date.
@@ -187,14 +185,12 @@ TEST_P(DocumentsWindows, AUserListsSearchesDeletesAndOpensDocuments)
     EXPECT_EQ(again.grid()->horizontalHeader()->logicalIndex(0), 4);
 }
 
-// What a shop looks for in the list: without a kept layout the date to the
-// total, then the MARK and the other columns where the window has room for
-// them (on a laptop's screen none cut and nothing to scroll sideways; in a
-// narrow window the date to the total alone). Any column is shown or hidden
-// from the titles' menu, and the choice is kept with the list's layout; a
-// layout kept before the menu was offered (the columns after the total hidden)
-// loads as it was, and the menu shows its columns again.
-TEST_P(DocumentsWindows, TheListShowsTheMarkAndWhatFitsAndTheTitlesMenuAnyColumn)
+// Without a kept layout the list shows its first nine columns, the date to
+// the total, however wide the window; the MARK and the rest are one click
+// away in the titles' menu, and a choice made there is kept with the list's
+// layout. A layout kept before the menu was offered (the columns after the
+// total hidden) loads as it was, and the menu shows its columns again.
+TEST_P(DocumentsWindows, TheListShowsItsFirstNineColumnsAndTheTitlesMenuAnyColumn)
 {
     const int sent = issuedInvoice(customer);
     transmit(sent, QStringLiteral("400001923874561"));
@@ -215,43 +211,30 @@ TEST_P(DocumentsWindows, TheListShowsTheMarkAndWhatFitsAndTheTitlesMenuAnyColumn
         return -1;
     };
     constexpr int total = 8;
-    QList<int> asRoomAllows;
-    {
-        auto probe = open(LaptopWindowInside);
-        for (const QString& field : DocumentsListColumnsAsRoomAllows())
-            asRoomAllows << columnOf(*probe, field);
-        probe->close();
-    }
-    ASSERT_EQ(asRoomAllows.size(), 6);
-    ASSERT_FALSE(asRoomAllows.contains(-1));
+    ASSERT_EQ(DocumentsListDefaultColumns(), total + 1);
     ASSERT_FALSE(QFile::exists(layout));
 
-    // On a laptop's screen.
+    // On a laptop's screen and on a wide one alike: the date to the total.
+    int mark = -1;
+    for (const QSize& size : {LaptopWindowInside, QSize(1900, 700)}) {
+        SCOPED_TRACE(size.width());
+        auto window = open(size);
+        QTableView* grid = window->grid();
+        mark = columnOf(*window, QStringLiteral("MyData_invoiceMark"));
+        ASSERT_GT(mark, total);
+        ASSERT_EQ(window->model().headerData(mark, Qt::Horizontal).toString(), QStringLiteral("Μ.Αρ.Κ."));
+        for (int c = 0; c < grid->horizontalHeader()->count(); ++c)
+            EXPECT_EQ(grid->isColumnHidden(c), c > total) << c;
+        for (int c = 0; c <= total; ++c)
+            EXPECT_TRUE(ColumnReadsWhole(grid, c)) << "column " << c << " is cut";
+        window->close();
+        EXPECT_FALSE(QFile::exists(layout)) << "the first columns are shown again at the next opening";
+    }
+
+    // The titles' menu shows the MARK, whole, and hides the VAT number.
     auto window = open(LaptopWindowInside);
     QTableView* grid = window->grid();
     QHeaderView* header = grid->horizontalHeader();
-    const int mark = asRoomAllows.first();
-    ASSERT_EQ(window->model().headerData(mark, Qt::Horizontal).toString(), QStringLiteral("Μ.Αρ.Κ."));
-    for (int c = 0; c <= total; ++c)
-        EXPECT_FALSE(grid->isColumnHidden(c)) << c;
-    EXPECT_FALSE(grid->isColumnHidden(mark));
-    EXPECT_EQ(window->list().value(window->list().indexOf(ListKey{sent}).value_or(-1), QStringLiteral("MyData_invoiceMark"))
-                  .toString(),
-              QStringLiteral("400001923874561"));
-    for (int c = 0; c < header->count(); ++c)
-        if (!grid->isColumnHidden(c))
-            EXPECT_TRUE(ColumnReadsWhole(grid, c)) << "column " << c << " is cut";
-    EXPECT_LE(header->length(), grid->viewport()->width());
-    EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0); // nothing to scroll sideways
-    window->close();
-    EXPECT_FALSE(QFile::exists(layout)) << "the program's own choice is made again at the next opening";
-
-    // A narrow window: the date to the total alone; the menu shows the MARK.
-    window = open(QSize(700, 400));
-    grid = window->grid();
-    header = grid->horizontalHeader();
-    for (const int c : asRoomAllows)
-        EXPECT_TRUE(grid->isColumnHidden(c)) << c;
     QMenu* menu = OpenTitlesMenu(header, 0);
     ASSERT_NE(menu, nullptr);
     const QStringList entries = MenuEntries(menu);
@@ -262,6 +245,9 @@ TEST_P(DocumentsWindows, TheListShowsTheMarkAndWhatFitsAndTheTitlesMenuAnyColumn
     ASSERT_TRUE(ClickMenuEntry(menu, QStringLiteral("Μ.Αρ.Κ.")));
     EXPECT_FALSE(grid->isColumnHidden(mark));
     EXPECT_TRUE(ColumnReadsWhole(grid, mark));
+    EXPECT_EQ(window->list().value(window->list().indexOf(ListKey{sent}).value_or(-1), QStringLiteral("MyData_invoiceMark"))
+                  .toString(),
+              QStringLiteral("400001923874561"));
     menu = OpenTitlesMenu(header, 0);
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(ClickMenuEntry(menu, QStringLiteral("Α.Φ.Μ.")));
@@ -273,10 +259,8 @@ TEST_P(DocumentsWindows, TheListShowsTheMarkAndWhatFitsAndTheTitlesMenuAnyColumn
     // The choice is kept: the next window shows what the user left.
     window = open(LaptopWindowInside);
     grid = window->grid();
-    EXPECT_FALSE(grid->isColumnHidden(mark));
-    EXPECT_TRUE(grid->isColumnHidden(vat));
-    for (const int c : asRoomAllows.mid(1))
-        EXPECT_TRUE(grid->isColumnHidden(c)) << c;
+    for (int c = 0; c < grid->horizontalHeader()->count(); ++c)
+        EXPECT_EQ(grid->isColumnHidden(c), c == vat || (c > total && c != mark)) << c;
     window->close();
 
     // A layout kept before the menu was offered: the columns after the total hidden.

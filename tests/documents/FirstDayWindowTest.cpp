@@ -325,7 +325,8 @@ TEST_P(FirstDay, AReceiptAndAnInvoiceAreIssuedSavedAsPdfAndTransmittedToTheTestE
     EXPECT_TRUE(onlyTestEnvironment());
     EXPECT_EQ(notPrinted(), 0);
 
-    // The documents list on a laptop's screen shows both with their MARK, whole.
+    // The documents list on a laptop's screen shows its first nine columns
+    // whole; both MARKs are one click away in the titles' menu.
     TfrInvoices list(TInvoicesContext{db(), *main, nullptr, {}, [](QWidget*) { return QString(); }, {}});
     list.setAttribute(Qt::WA_DeleteOnClose, false);
     list.resize(LaptopWindowInside);
@@ -335,14 +336,23 @@ TEST_P(FirstDay, AReceiptAndAnInvoiceAreIssuedSavedAsPdfAndTransmittedToTheTestE
     for (int c = 0; c < list.model().columnCount(); ++c)
         if (list.model().fieldOf(c) == QStringLiteral("MyData_invoiceMark"))
             markColumn = c;
-    ASSERT_GE(markColumn, 0);
+    ASSERT_GE(markColumn, DocumentsListDefaultColumns());
+    for (int c = 0; c < list.model().columnCount(); ++c) {
+        EXPECT_EQ(list.grid()->isColumnHidden(c), c >= DocumentsListDefaultColumns()) << c;
+        if (!list.grid()->isColumnHidden(c))
+            EXPECT_TRUE(ColumnReadsWhole(list.grid(), c)) << "column " << c << " is cut";
+    }
+    SaveLaptopScreenshot(&list, QStringLiteral("documents-list-laptop"));
+    QMenu* menu = OpenTitlesMenu(list.grid()->horizontalHeader(), 0);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(ClickMenuEntry(menu, QStringLiteral("Μ.Αρ.Κ.")));
     EXPECT_FALSE(list.grid()->isColumnHidden(markColumn));
     EXPECT_TRUE(ColumnReadsWhole(list.grid(), markColumn));
     QStringList listedMarks;
     for (int row = 0; row < list.model().rowCount(); ++row)
         listedMarks << list.model().index(row, markColumn).data().toString();
     EXPECT_EQ(listedMarks, (QStringList{invoiceMark, receiptMark}));
-    SaveLaptopScreenshot(&list, QStringLiteral("documents-list-laptop"));
+    list.close();
 }
 
 // Before the user and key are given nothing is posted: the document is
