@@ -201,7 +201,7 @@ bool TMyDataBridgeService::alreadyStored(const TPendingDocument& doc)
     return true;
 }
 
-int TMyDataBridgeService::writePurchase(const TPendingDocument& doc, int custId, TCustomer* newSupplier, int sign)
+TPurchase TMyDataBridgeService::writePurchase(const TPendingDocument& doc, int custId, TCustomer* newSupplier, int sign)
 {
     TPurchase p;
     p.uid = doc.Uid;
@@ -221,7 +221,7 @@ int TMyDataBridgeService::writePurchase(const TPendingDocument& doc, int custId,
     m_purchases->Write(p);
     markProcessed(doc.Mark);
     tx.commit();
-    return p.InvID;
+    return p;
 }
 
 bool TMyDataBridgeService::withoutSupplier(const TPendingDocument& doc)
@@ -235,10 +235,17 @@ bool TMyDataBridgeService::withoutSupplier(const TPendingDocument& doc)
     return true;
 }
 
-void TMyDataBridgeService::keepCancelled(const TPendingDocument& doc, int knownSupplier, int sign)
+void TMyDataBridgeService::tellWritten(const TPurchase& p, const QString& processedText)
 {
-    const int invId = writePurchase(doc, knownSupplier, nullptr, sign);
-    log(QStringLiteral("Mark %1 cancelled by %2 - kept as Purchase InvID=%3, not booked").arg(doc.Mark).arg(doc.CancelledBy).arg(invId));
+    if (p.CancelledByMark) {
+        log(QStringLiteral("Mark %1 cancelled by %2 - kept as Purchase InvID=%3, not booked")
+                .arg(p.Mark)
+                .arg(*p.CancelledByMark)
+                .arg(p.InvID));
+        return;
+    }
+    ++m_processed;
+    log(processedText.arg(p.Mark).arg(p.InvID).arg(p.issuer_vatNumber.trimmed()));
 }
 
 void TMyDataBridgeService::reverseCancelled()
@@ -366,10 +373,6 @@ TMyDataBridgeService::Outcome TMyDataBridgeService::receivedDocument(const TPend
             return Outcome::Taken;
         const QString vat = doc.Supplier.VatNumber.trimmed();
         const int typeId = m_purchases->InvoiceTypeId(doc.InvoiceType);
-        if (doc.CancelledBy != 0) {
-            keepCancelled(doc, vat.isEmpty() ? 0 : m_purchases->SupplierByVat(vat), TPurchaseWriter::SignOfType(typeId));
-            return Outcome::Taken;
-        }
         if (vat.isEmpty()) {
             log(QStringLiteral("Mark %1 has no IssuerVatNumber, skipping").arg(doc.Mark));
             return Outcome::Left;
@@ -379,15 +382,14 @@ TMyDataBridgeService::Outcome TMyDataBridgeService::receivedDocument(const TPend
         const int custId = receivedSupplier(doc, created, how);
         if (custId == 0 && !created)
             return Outcome::Skipped;
-        const int invId = writePurchase(doc, custId, created ? &*created : nullptr, TPurchaseWriter::SignOfType(typeId));
+        const TPurchase written = writePurchase(doc, custId, created ? &*created : nullptr, TPurchaseWriter::SignOfType(typeId));
         if (created) {
             countCreated(created);
             log(QStringLiteral("Created supplier CustID=%1 for VAT %2 (%3) %4").arg(created->CustID).arg(vat, created->CustName, how));
             if (OnSupplierCreated)
                 OnSupplierCreated(vat, created->CustID);
         }
-        ++m_processed;
-        log(QStringLiteral("Processed Mark %1 -> Purchase InvID=%2, Supplier=%3").arg(doc.Mark).arg(invId).arg(vat));
+        tellWritten(written, QStringLiteral("Processed Mark %1 -> Purchase InvID=%2, Supplier=%3"));
         return Outcome::Taken;
     } catch (const std::exception& e) {
         ++m_tally.failed;
@@ -472,17 +474,12 @@ TMyDataBridgeService::Outcome TMyDataBridgeService::expenseDocument(const TPendi
         if (alreadyStored(doc) || (prefix != QLatin1String("13.") && withoutSupplier(doc)))
             return Outcome::Taken;
         const int sign = ExpenseSign(doc.InvoiceType);
-        if (doc.CancelledBy != 0) {
-            const QString known = prefix == QLatin1String("13.") ? GenericRetailVat : doc.Supplier.VatNumber.trimmed();
-            keepCancelled(doc, known.isEmpty() ? 0 : m_purchases->SupplierByVat(known), sign);
-            return Outcome::Taken;
-        }
         std::optional<TCustomer> created;
         QString how;
         const std::optional<int> custId = expenseSupplier(doc, created, how);
         if (!custId)
             return Outcome::Skipped;
-        const int invId = writePurchase(doc, *custId, created ? &*created : nullptr, sign);
+        const TPurchase written = writePurchase(doc, *custId, created ? &*created : nullptr, sign);
         if (created) {
             countCreated(created);
             const QString vat = created->VatNum;
@@ -503,11 +500,7 @@ TMyDataBridgeService::Outcome TMyDataBridgeService::expenseDocument(const TPendi
                     OnSupplierCreated(vat, created->CustID);
             }
         }
-        ++m_processed;
-        log(QStringLiteral("Expense: processed Mark %1 -> Purchase InvID=%2, Supplier=%3")
-                .arg(doc.Mark)
-                .arg(invId)
-                .arg(doc.Supplier.VatNumber.trimmed()));
+        tellWritten(written, QStringLiteral("Expense: processed Mark %1 -> Purchase InvID=%2, Supplier=%3"));
         return Outcome::Taken;
     } catch (const std::exception& e) {
         ++m_tally.failed;

@@ -15,6 +15,7 @@
 namespace qv::purchases {
 
 struct TPendingDocument;
+struct TPurchase;
 class TPurchaseWriter;
 class TSupplierWriter;
 
@@ -30,9 +31,12 @@ class TSupplierWriter;
 // no purchase and is only marked processed.
 //
 // A document myDATA reports cancelled is not booked: its purchase is kept
-// for the record, marked cancelled, without a ledger movement. A purchase
-// whose cancellation arrives after it was written is marked and its movement
-// reversed by the next call, in one transaction.
+// for the record, marked cancelled, without a ledger movement, once its
+// supplier is had as any other document's (found, or made as below; it waits
+// with the others while the registry cannot be reached), so that every
+// purchase has its supplier. A purchase whose cancellation arrives after it
+// was written is marked and its movement reversed by the next call, in one
+// transaction.
 //
 // A new supplier without a name in the document (myDATA leaves out the name
 // of a Greek issuer) is named by the registry. When the registry cannot name
@@ -100,17 +104,18 @@ private:
     void countCreated(const std::optional<TCustomer>& supplier);
     // Writes the new supplier (when one is given, its CustID set), the
     // purchase, its movement and the processed mark in one transaction;
-    // answers the purchase's InvID.
-    int writePurchase(const TPendingDocument& doc, int custId, TCustomer* newSupplier, int sign);
+    // answers the purchase as written (its InvID, and its cancellation's MARK
+    // where it is kept as cancelled).
+    TPurchase writePurchase(const TPendingDocument& doc, int custId, TCustomer* newSupplier, int sign);
     void markProcessed(qint64 mark);
     bool alreadyStored(const TPendingDocument& doc);
     // A document the company issued itself with nobody else on it is no
     // purchase: marked processed, nothing written (answers true).
     bool withoutSupplier(const TPendingDocument& doc);
-    // A cancelled document: its purchase kept for the record as cancelled,
-    // with the supplier already known (0 when none; nobody is created for
-    // it), and no ledger movement.
-    void keepCancelled(const TPendingDocument& doc, int knownSupplier, int sign);
+    // Logs a purchase written: one booked (counted as processed, the log
+    // line `processedText` of the MARK, the InvID and the supplier's VAT
+    // number), or one kept as cancelled without a movement.
+    void tellWritten(const TPurchase& written, const QString& processedText);
     // Reverses the purchases whose cancellation arrived after they were
     // written (their movement taken back, the purchase marked cancelled); the
     // ones the database refused are counted apart from the documents.

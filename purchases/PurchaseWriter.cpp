@@ -1,6 +1,7 @@
 #include "purchases/PurchaseWriter.h"
 
 #include "purchases/StoredCancellations.h"
+#include "shell/core/Errors.h"
 #include "shell/core/Rounding.h"
 #include "shell/db/StoredValues.h"
 
@@ -94,6 +95,8 @@ TTaking TPurchaseWriter::CancellationMovement(const TPurchase& p, const QDate& c
 
 void TPurchaseWriter::Write(TPurchase& p)
 {
+    if (p.CustID <= 0)
+        throw Error(WithoutSupplier.arg(p.Mark));
     bool numeric = false;
     const qint64 mark = p.Mark.toLongLong(&numeric);
     if (!p.CancelledByMark && numeric)

@@ -83,7 +83,8 @@ public:
     // Inserts the purchase (its InvID set) and its supplier movement; a
     // cancelled one without a movement: CancelledByMark set by the caller, or
     // found among the cancellations the downloads kept for its MARK (it is
-    // set then), whichever road heard of it.
+    // set then), whichever road heard of it. A purchase always has its
+    // supplier, cancelled or not: one without is refused (WithoutSupplier).
     void Write(TPurchase& purchase);
     // Marks the purchase of this MARK, written before its cancellation
     // arrived, as cancelled and reverses its movement; nothing when there is
@@ -95,6 +96,7 @@ public:
     static inline const QString ReturnText = QStringLiteral("Επιστροφή");
     static inline const QString CancelledPurchaseText = QStringLiteral("Ακύρωση αγοράς");
     static inline const QString CancelledReturnText = QStringLiteral("Ακύρωση επιστροφής");
+    static inline const QString WithoutSupplier = QStringLiteral("Η αγορά με MARK %1 δεν έχει προμηθευτή.");
 
 private:
     Database& m_db;

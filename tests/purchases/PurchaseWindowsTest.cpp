@@ -25,6 +25,7 @@
 #include "shell/ui/DateEdit.h"
 #include "shell/ui/FileDialogs.h"
 #include "shell/ui/ReceiptToolBar.h"
+#include "tests/masterdata/CustomerSaves.h"
 #include "tests/masterdata/FilterMarks.h"
 #include "tests/masterdata/MasterWindowsTestKit.h"
 #include "tests/printing/PrintTestKit.h"
@@ -161,7 +162,8 @@ protected:
         const TSyncResult downloaded = engine.Sync(mode);
         ASSERT_TRUE(downloaded.Success) << downloaded.ErrorMessage.toStdString();
     }
-    void bridge(TSyncMode mode)
+    // Answers what the run could not finish.
+    TBridgeTally bridge(TSyncMode mode)
     {
         bridgeLog.clear();
         std::unique_ptr<TBridgeRun> bridge = MyDataBridgeFactory()(db(), [this](const QString& line) { bridgeLog << line; });
@@ -170,6 +172,7 @@ protected:
         else
             bridge->ProcessPendingInvoices();
         EXPECT_EQ(bridge->Tally().failed, 0) << bridgeLog.join(QLatin1Char('\n')).toStdString();
+        return bridge->Tally();
     }
     int custByVat(const QString& vat)
     {
@@ -1084,20 +1087,114 @@ TEST_P(PurchaseWindows, ADocumentTheBridgeLeftOutIsKeptCancelledWhenTheWindowHea
     EXPECT_FALSE(purchase().found());
     mydata.setCancellations({});
 
-    // The registry answers again; the bridge runs before the next download.
+    // The registry answers again (it does not know the number); the bridge
+    // runs before the next download and makes the supplier as for any other
+    // document.
     gsis.registry({});
     bridge(smRequestDocs);
     const DbRow kept = purchase();
     ASSERT_TRUE(kept.found()) << bridgeLog.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(kept.longInteger("CancelledByMark"), cancellation);
     EXPECT_EQ(movements(), 0) << "never booked";
-    EXPECT_EQ(custByVat(vat), 0) << "no supplier made for a cancelled document";
+    ASSERT_GT(custByVat(vat), 0);
+    EXPECT_EQ(kept.integer("CustID"), custByVat(vat)) << "a purchase always has its supplier";
 
     // The next download brings the cancellation again: nothing to reverse.
     mydata.setCancellations({{FirstMark, cancellation}});
     downloadAndBridge(smRequestDocs);
     EXPECT_EQ(movements(), 0);
     EXPECT_EQ(purchase().longInteger("CancelledByMark"), cancellation);
+}
+
+// A cancelled document of an issuer the books do not know waits for its
+// supplier as any other document does (the registry out of reach: counted
+// among the documents waiting for it, with its Greek notice), and is kept as
+// cancelled, without a movement, once its supplier exists: made by the bridge
+// when the registry answers (here it does not know the number, so the
+// supplier goes under its VAT number), or made by the user meanwhile. It is
+// never a purchase without a supplier.
+TEST_P(PurchaseWindows, ACancelledDocumentWaitsForItsSupplierAndIsKeptCancelledWithIt)
+{
+    using Party = qv::test::FakeMyDataDownload::Issuer;
+    qv::test::FakeMyDataDownload mydata{TestUserId, TestSubscriptionKey};
+    mydata.serve();
+    qv::test::FakeGsis gsis;
+    giveLogins();
+    struct Case {
+        const char* what;
+        TSyncMode mode;
+        QString issuer;
+        bool madeByTheUser; // else by the bridge once the registry answers
+        QString supplierName;
+    };
+    const QList<Case> cases = {
+        {"a received document, the supplier made by the bridge", smRequestDocs, QStringLiteral("800123456"), false,
+         QStringLiteral("800123456")},
+        {"an expense document, the supplier made by the user", smExpenseDocs, QStringLiteral("800654321"), true,
+         QStringLiteral("ΕΨΙΛΟΝ ΤΡΟΦΙΜΑ Ο.Ε.")},
+    };
+    qint64 mark = FirstMark;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 cancellation = mark + 5000;
+        mydata.setDocuments(mark, 1);
+        if (c.mode == smExpenseDocs) { // the company's own expense document, its supplier the counterpart
+            mydata.setTypeOf([](qint64) { return QStringLiteral("14.30"); });
+            mydata.setIssuerOf([](qint64) { return Party{QStringLiteral("123456783"), {}}; });
+            mydata.setCounterpartOf([&](qint64) { return Party{c.issuer, {}}; });
+        } else {
+            mydata.setIssuerOf([&](qint64) { return Party{c.issuer, {}}; });
+        }
+        mydata.setCancelledByOf([&](qint64) { return cancellation; });
+        const auto purchase = [&] {
+            return FirstRow(db().exec(QStringLiteral("SELECT * FROM Purchases WHERE Mark = ?"), {QString::number(mark)}));
+        };
+        const auto processed = [&] {
+            return db().scalar(QStringLiteral("SELECT BridgeProcessed FROM mdx_Invoice WHERE Mark = ?"), {mark}).toInt();
+        };
+
+        // The registry out of reach: the document waits, and the notice says why.
+        gsis.soapFault(QStringLiteral("Service down"));
+        download(c.mode);
+        const TBridgeTally waiting = bridge(c.mode);
+        EXPECT_FALSE(purchase().found()) << "no purchase without its supplier";
+        EXPECT_EQ(processed(), 0) << "it waits";
+        EXPECT_EQ(waiting.waitingForRegistry, 1);
+        EXPECT_TRUE(TBackgroundJobs::TroubleNotice(waiting).contains(QStringLiteral("Παραστατικά αγορών σε αναμονή")));
+        EXPECT_EQ(custByVat(c.issuer), 0);
+
+        if (c.madeByTheUser) {
+            qv::test::SaveCustomer(db(), -1, [&](TCustomer& r) {
+                qv::test::FillDomesticCustomer(r);
+                r.CustName = c.supplierName;
+                r.VatNum = c.issuer;
+                r.Address = QStringLiteral("ΣΟΛΩΝΟΣ 4");
+                r.City = QStringLiteral("ΑΘΗΝΑ");
+                r.Zip = QStringLiteral("10672");
+            });
+        } else {
+            gsis.registry({});
+        }
+        bridge(c.mode);
+        const int supplier = custByVat(c.issuer);
+        ASSERT_GT(supplier, 0);
+        const DbRow kept = purchase();
+        ASSERT_TRUE(kept.found()) << bridgeLog.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(kept.integer("CustID"), supplier);
+        EXPECT_EQ(kept.longInteger("CancelledByMark"), cancellation);
+        EXPECT_EQ(processed(), 1);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) AS N FROM TAKINGS WHERE CustID = ?"), {supplier}).toInt(), 0)
+            << "no movement";
+
+        TFrmMRequest list(db());
+        list.show();
+        const int row = rowOfMark(list, mark);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(list.list().value(row, QStringLiteral("CustName")).toString(), c.supplierName);
+        EXPECT_EQ(list.model().index(row, columnOf(list, QStringLiteral("Cancelled"))).data().toString(), QStringLiteral("Ναι"));
+        ++mark;
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) AS N FROM Purchases WHERE COALESCE(CustID, 0) <= 0")).toInt(), 0);
 }
 
 // A purchase reversed because its cancellation came later is dated by the
