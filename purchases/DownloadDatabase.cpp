@@ -166,6 +166,11 @@ void TSchemaManager::UpgradeSchema(TDatabaseManager& db, int fromVersion)
         Logger().Info(QStringLiteral("Migration v4->v5: Added BridgeProcessed columns to Invoice"));
     }
     runScript(db, QStringLiteral("{SCRIPT:download.sql}"));
+    if (fromVersion < 10) {
+        // After the script, which makes the table where it is missing.
+        addColumn(db, "mdx_CancelledInvoice", "DateSupplied", d.booleanType() + QStringLiteral(" NOT NULL DEFAULT 0"));
+        Logger().Info(QStringLiteral("Migration v9->v10: Added DateSupplied column to CancelledInvoice"));
+    }
     if (fromVersion < 3) {
         // Each source continues after its own highest mark.
         db.ExecuteSQL(QStringLiteral("UPDATE mdx_SyncState SET LastMark = COALESCE((SELECT MAX(Mark) FROM mdx_Invoice "

@@ -51,11 +51,11 @@ private:
     bool m_connected = false;
 };
 
-// The download tables (mdx_*) at schema version 9, for a database that the
+// The download tables (mdx_*) at schema version 10, for a database that the
 // company's upgrade commands did not set up.
 class TSchemaManager {
 public:
-    static constexpr int CurrentVersion = 9;
+    static constexpr int CurrentVersion = 10;
     static void CreateSchema(TDatabaseManager& db);
     static int GetSchemaVersion(TDatabaseManager& db);
     static void UpgradeSchema(TDatabaseManager& db, int fromVersion);

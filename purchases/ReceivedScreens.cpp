@@ -1,6 +1,7 @@
 #include "purchases/ReceivedScreens.h"
 
 #include "masterdata/ColumnValueFilters.h"
+#include "purchases/StoredCancellations.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
 
@@ -164,8 +165,10 @@ const QList<TDetailTab>& DetailTabs()
          {{"EntityType", "Τύπος"}, {"VatNumber", "ΑΦΜ"}, {"Country", "Χώρα"}, {"Branch", "Παράρτημα"}, {"Name", "Επωνυμία"},
           {"Street", "Οδός"}, {"Number", "Αριθμός"}, {"PostalCode", "ΤΚ"}, {"City", "Πόλη"}, {"DocumentIdNo", "Αρ.Εγγρ."},
           {"SupplyAccountNo", "Λογ.Παρ."}, {"CountryDocumentId", "Εγγρ.Χώρας"}}},
+        // The day myDATA gave, never one the program kept in its place.
         {QStringLiteral("Ακύρωση"), QStringLiteral("mdx_CancelledInvoice"),
-         {{"CancellationMark", "MARK Ακύρωσης"}, {"CancellationDate", "Ημ. Ακύρωσης"}, {"CreatedAt", "Ημ. Εγγραφής"}}},
+         {{"CancellationMark", "MARK Ακύρωσης"}, {"CancellationDate", "Ημ. Ακύρωσης"}, {"CreatedAt", "Ημ. Εγγραφής"}},
+         QStringLiteral("Id, InvoiceMark, CancellationMark, %1 AS CancellationDate, CreatedAt").arg(MyDataCancellationDateSql())},
         {QStringLiteral("Παράδοση"), QStringLiteral("mdx_DeliveryEvent"),
          {{"EventType", "Τύπος Γεγ."}, {"EventTimestamp", "Ημ/Ωρα"}, {"ActorVat", "ΑΦΜ Δρώντος"}, {"EventMark", "MARK Γεγ."}}},
         {QStringLiteral("Συσκευασία"), QStringLiteral("mdx_PackingsDeclaration"),
@@ -210,8 +213,9 @@ std::vector<DbRow> TMdataDetail::Lines()
 
 std::vector<DbRow> TMdataDetail::Rows(const TDetailTab& tab)
 {
-    // The table's name is one of the program's own (DetailTabs), never typed.
-    return AllRows(m_db.exec(QStringLiteral("SELECT * FROM %1 WHERE InvoiceMark = ? ORDER BY Id").arg(tab.table), {m_mark}));
+    // The table's name and columns are the program's own (DetailTabs), never typed.
+    return AllRows(
+        m_db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE InvoiceMark = ? ORDER BY Id").arg(tab.select, tab.table), {m_mark}));
 }
 
 DbRow TMdataDetail::Header()

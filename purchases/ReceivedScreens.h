@@ -39,12 +39,14 @@ struct TPurchasesFilter {
     bool isEmpty() const;
 };
 
-// One table of a document's detail tabs: its caption, the table, and the
-// captions of its columns (a column the table lacks is left out).
+// One table of a document's detail tabs: its caption, the table, the
+// captions of its columns (a column the table lacks is left out), and what is
+// read of a row where not every column as stored.
 struct TDetailTab {
     QString caption;
     QString table;
     QList<std::pair<QString, QString>> columns; // column, caption
+    QString select = QStringLiteral("*");
 };
 const QList<TDetailTab>& DetailTabs();
 // The line columns with their captions, in grid order.

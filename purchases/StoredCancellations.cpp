@@ -13,15 +13,23 @@ namespace qv::purchases {
 
 QString StoreCancellationSql()
 {
-    return QStringLiteral("INSERT INTO mdx_CancelledInvoice (InvoiceMark, CancellationMark, CancellationDate) VALUES (?, ?, ?) "
-                          "ON CONFLICT (CancellationMark) DO UPDATE SET CancellationDate = excluded.CancellationDate "
-                          "WHERE mdx_CancelledInvoice.CancellationDate <> excluded.CancellationDate");
+    return QStringLiteral("INSERT INTO mdx_CancelledInvoice (InvoiceMark, CancellationMark, CancellationDate, DateSupplied) "
+                          "VALUES (?, ?, ?, 0) "
+                          "ON CONFLICT (CancellationMark) DO UPDATE SET CancellationDate = excluded.CancellationDate, "
+                          "DateSupplied = 0 "
+                          "WHERE mdx_CancelledInvoice.DateSupplied <> 0 "
+                          "OR mdx_CancelledInvoice.CancellationDate <> excluded.CancellationDate");
 }
 
 QString StoreUndatedCancellationSql()
 {
-    return QStringLiteral("INSERT INTO mdx_CancelledInvoice (InvoiceMark, CancellationMark, CancellationDate) VALUES (?, ?, ?) "
-                          "ON CONFLICT (CancellationMark) DO NOTHING");
+    return QStringLiteral("INSERT INTO mdx_CancelledInvoice (InvoiceMark, CancellationMark, CancellationDate, DateSupplied) "
+                          "VALUES (?, ?, ?, 1) ON CONFLICT (CancellationMark) DO NOTHING");
+}
+
+QString MyDataCancellationDateSql()
+{
+    return QStringLiteral("CASE WHEN DateSupplied = 0 THEN CancellationDate END");
 }
 
 QString CancellationOfSql(const QString& mark)
@@ -34,11 +42,12 @@ QString CancellationOfSql(const QString& mark)
 namespace {
 
 // The purchases not marked cancelled whose document has a cancellation kept:
-// a row per cancellation kept, the ones myDATA gave with their day first.
+// a row per cancellation kept, the ones myDATA gave with their day first,
+// then those kept under the day the program learned of them.
 const QString CancelledPurchasesSql = QStringLiteral(
     "SELECT p.InvID, p.Mark, x.CancellationMark, x.CancellationDate FROM "
-    "(SELECT InvoiceMark, CancellationMark, CancellationDate, 0 AS Undated FROM mdx_CancelledInvoice "
-    "UNION ALL SELECT Mark, CancelledByMark, NULL, 1 FROM mdx_Invoice WHERE CancelledByMark <> 0) x "
+    "(SELECT InvoiceMark, CancellationMark, CancellationDate, DateSupplied AS Undated FROM mdx_CancelledInvoice "
+    "UNION ALL SELECT Mark, CancelledByMark, NULL, 2 FROM mdx_Invoice WHERE CancelledByMark <> 0) x "
     "JOIN Purchases p ON p.Mark = CAST(x.InvoiceMark AS VARCHAR(50)) "
     "WHERE p.CancelledByMark IS NULL ORDER BY x.InvoiceMark, x.Undated, x.CancellationMark");
 

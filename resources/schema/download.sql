@@ -180,7 +180,8 @@ CREATE TABLE IF NOT EXISTS mdx_CancelledInvoice (
     InvoiceMark BIGINT NOT NULL,
     CancellationMark BIGINT NOT NULL UNIQUE,
     CancellationDate DATE NOT NULL,
-    CreatedAt {DATETIME} DEFAULT {CURRENT_TIMESTAMP}
+    CreatedAt {DATETIME} DEFAULT {CURRENT_TIMESTAMP},
+    DateSupplied {BOOL} NOT NULL DEFAULT 0
 )
 GO
 CREATE TABLE IF NOT EXISTS mdx_InvoiceCorrelation (
@@ -271,13 +272,13 @@ GO
 CREATE INDEX IF NOT EXISTS idx_packing_mark ON mdx_PackingsDeclaration (InvoiceMark)
 GO
 INSERT INTO mdx_SyncState (Id, SchemaVersion, LastMark, Source, Status)
-SELECT 1, 9, 0, 0, 'idle' WHERE NOT EXISTS (SELECT 1 FROM mdx_SyncState WHERE Id = 1)
+SELECT 1, 10, 0, 0, 'idle' WHERE NOT EXISTS (SELECT 1 FROM mdx_SyncState WHERE Id = 1)
 GO
 INSERT INTO mdx_SyncState (Id, SchemaVersion, LastMark, Source, Status)
-SELECT 2, 9, 0, 1, 'idle' WHERE NOT EXISTS (SELECT 1 FROM mdx_SyncState WHERE Id = 2)
+SELECT 2, 10, 0, 1, 'idle' WHERE NOT EXISTS (SELECT 1 FROM mdx_SyncState WHERE Id = 2)
 GO
 INSERT INTO mdx_SyncState (Id, SchemaVersion, LastMark, Source, Status)
-SELECT 3, 9, 0, 2, 'idle' WHERE NOT EXISTS (SELECT 1 FROM mdx_SyncState WHERE Source = 2)
+SELECT 3, 10, 0, 2, 'idle' WHERE NOT EXISTS (SELECT 1 FROM mdx_SyncState WHERE Source = 2)
 GO
 INSERT INTO mdx_ProcessLock (Id, Name, IsRunning) SELECT 1, 'MyDataSync', 0
 WHERE NOT EXISTS (SELECT 1 FROM mdx_ProcessLock WHERE Id = 1)

@@ -18,6 +18,7 @@
 #include "shell/app/AccountBalance.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/LogCategories.h"
+#include "shell/app/SchemaUpgrade.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/PrivateFiles.h"
 #include "shell/core/StandardQuestions.h"
@@ -1237,6 +1238,88 @@ TEST_P(PurchaseWindows, AReversalIsDatedByItsCancellationElseByTheDayItIsLearned
         EXPECT_DOUBLE_EQ(reversals.front().number("TkngsCredit"), -124);
     }
     EXPECT_DOUBLE_EQ(AccountBalance(db(), customer, int(AccountKind::Supplier)), 0);
+}
+
+// A cancellation myDATA names without its day (a document that comes again
+// with its cancelledByMark, no cancellation listed) is kept under the day the
+// program learned of it, which dates the reversal of a purchase booked
+// before; the detail's "Ημ. Ακύρωσης" shows no day until myDATA gives its own,
+// which then stands there while the reversal keeps its day. A row kept before
+// the program told the days apart reads its day as myDATA's, as it was shown.
+TEST_P(PurchaseWindows, ACancellationsDayIsShownOnlyAsMyDataGaveIt)
+{
+    qv::test::FakeMyDataDownload mydata{TestUserId, TestSubscriptionKey};
+    mydata.serve();
+    qv::test::FakeGsis gsis;
+    giveLogins();
+    const qint64 cancellation = FirstMark + 5000;
+    mydata.setDocuments(FirstMark, 1);
+    mydata.setIssuerOf([](qint64) { return qv::test::FakeMyDataDownload::Issuer{QStringLiteral("800000001"), {}}; });
+    downloadAndBridge(smRequestDocs);
+    ASSERT_DOUBLE_EQ(AccountBalance(db(), customer, int(AccountKind::Supplier)), -124);
+    const QDate learned = clock.now().date();
+    const auto reversals = [&] {
+        return AllRows(db().exec(QStringLiteral("SELECT * FROM TAKINGS WHERE Remarks = ?"),
+                                 {QStringLiteral("Ακύρωση αγοράς A %1").arg(FirstMark % 100000)}));
+    };
+    int tab = -1;
+    for (int i = 0; i < int(DetailTabs().size()); ++i)
+        if (DetailTabs()[i].caption == QStringLiteral("Ακύρωση"))
+            tab = i;
+    ASSERT_GE(tab, 0);
+    // The detail's cancellation tab of the purchase: its titles and first row.
+    TFrmMRequest list(db());
+    list.show();
+    const auto cancellationTab = [&] {
+        list.selectRow(rowOfMark(list, FirstMark));
+        list.editCurrent();
+        auto* detail = windows->lastEditor<TFrmMdataDetail>();
+        QStringList texts;
+        if (!detail)
+            return texts;
+        const QTableWidget* grid = detail->detailGrid(tab);
+        for (int c = 0; c < grid->columnCount(); ++c)
+            texts << grid->horizontalHeaderItem(c)->text() + QStringLiteral(": ")
+                         + (grid->rowCount() > 0 && grid->item(0, c) ? grid->item(0, c)->text() : QStringLiteral("-"));
+        detail->close();
+        return texts;
+    };
+
+    // The window's first download brings the booked document again, naming
+    // its cancellation alone.
+    mydata.setCancelledByOf([&](qint64) { return cancellation; });
+    list.downloadAction()->trigger();
+    std::vector<DbRow> reversed = reversals();
+    ASSERT_EQ(reversed.size(), 1u);
+    EXPECT_EQ(reversed.front().dateTime("TakingsDate"), QDateTime(learned, QTime(0, 0))) << "the day it was learned";
+    QStringList shown = cancellationTab();
+    ASSERT_EQ(shown.size(), 3) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(shown[0], QStringLiteral("MARK Ακύρωσης: %1").arg(cancellation));
+    EXPECT_EQ(shown[1], QStringLiteral("Ημ. Ακύρωσης: ")) << "no day myDATA did not give";
+
+    // A week later a reply lists the cancellation with myDATA's day.
+    clock.sleepMs(7 * 24 * 3600 * 1000);
+    mydata.setCancelledByOf({});
+    mydata.setDocuments(FirstMark, 2);
+    mydata.setCancellations({{FirstMark, cancellation}});
+    list.downloadAction()->trigger();
+    shown = cancellationTab();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Ημ. Ακύρωσης: 2024-03-20"))) << shown[1].toStdString();
+    reversed = reversals();
+    ASSERT_EQ(reversed.size(), 1u) << "reversed once";
+    EXPECT_EQ(reversed.front().dateTime("TakingsDate"), QDateTime(learned, QTime(0, 0)));
+    EXPECT_DOUBLE_EQ(AccountBalance(db(), customer, int(AccountKind::Supplier)), -124) << "the second document alone";
+
+    // A database from before: the upgrade tells the days apart, and the row
+    // kept before reads its day as myDATA's.
+    db().execRaw(QStringLiteral("ALTER TABLE mdx_CancelledInvoice DROP COLUMN DateSupplied"));
+    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = 68"));
+    ASSERT_TRUE(TSchemaUpgrade(db()).applyCommands(ShippedDbUpdates(engine())));
+    EXPECT_TRUE(db().columnExists(QStringLiteral("mdx_CancelledInvoice"), QStringLiteral("DateSupplied")));
+    shown = cancellationTab();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Ημ. Ακύρωσης: 2024-03-20"))) << shown[1].toStdString();
 }
 
 // A reversal the database refuses is told as a reversal that failed, not as a

@@ -243,8 +243,12 @@ TEST_P(DownloadSchema, CreatedOnceThenUpToDate)
     manager.Connect();
     EXPECT_EQ(TSchemaManager::GetSchemaVersion(manager), 0);
     TSchemaManager::CreateSchema(manager);
-    EXPECT_EQ(TSchemaManager::GetSchemaVersion(manager), 9);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM mdx_SyncState WHERE SchemaVersion = 9")).toInt(), 3);
+    EXPECT_EQ(TSchemaManager::GetSchemaVersion(manager), TSchemaManager::CurrentVersion);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM mdx_SyncState WHERE SchemaVersion = ?"),
+                          {TSchemaManager::CurrentVersion})
+                  .toInt(),
+              3);
+    EXPECT_TRUE(db().columnExists(QStringLiteral("mdx_CancelledInvoice"), QStringLiteral("DateSupplied")));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM mdx_ProcessLock WHERE IsRunning = 0")).toInt(), 3);
     for (const char* table : {"mdx_Invoice", "mdx_InvoiceDetail", "mdx_DetailClassification", "mdx_InvoicePayment",
                               "mdx_InvoiceTax", "mdx_CancelledInvoice", "mdx_InvoiceCorrelation",
@@ -262,9 +266,14 @@ TEST_P(DownloadSchema, AnOlderVersionIsBroughtUp)
     db().exec(QStringLiteral("DELETE FROM mdx_SyncState WHERE Id = 3"));
     db().exec(QStringLiteral("UPDATE mdx_SyncState SET SchemaVersion = 4"));
     db().execRaw(QStringLiteral("DROP TABLE mdx_PackingsDeclaration"));
+    db().execRaw(QStringLiteral("ALTER TABLE mdx_CancelledInvoice DROP COLUMN DateSupplied"));
     TSchemaManager::CreateSchema(manager);
     EXPECT_TRUE(db().tableExists(QStringLiteral("mdx_PackingsDeclaration")));
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM mdx_SyncState WHERE SchemaVersion = 9")).toInt(), 3);
+    EXPECT_TRUE(db().columnExists(QStringLiteral("mdx_CancelledInvoice"), QStringLiteral("DateSupplied")));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM mdx_SyncState WHERE SchemaVersion = ?"),
+                          {TSchemaManager::CurrentVersion})
+                  .toInt(),
+              3);
 }
 
 TEST_P(DownloadSchema, ConnectionStates)
