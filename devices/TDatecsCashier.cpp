@@ -1,6 +1,7 @@
 #include "devices/TDatecsCashier.h"
 
 #include "devices/DeviceFiles.h"
+#include "shell/app/DocumentKinds.h"
 #include "shell/core/Clock.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/LogCategories.h"
@@ -239,10 +240,10 @@ QString TDatecsCashier::writeCommand(const Document& doc, QString& recType)
     if (m_reprintDoc) {
         writeReprintFile(doc);
         recType = kReprint;
-    } else if (doc.srSaleMv == 160 && doc.invoiceTypeId == 0) {
+    } else if (doc.srSaleMv == SaleKind::Cancellation && doc.invoiceTypeId == 0) {
         writeCancellationFile(doc);
         recType = kCancel;
-    } else if (doc.srSaleMv == 150 && doc.invoiceTypeId == 23) {
+    } else if (doc.srSaleMv == SaleKind::ReturnReceipt && doc.invoiceTypeId == InvoiceTypeId::RetailCredit) {
         writeSaleFile(doc, QStringLiteral("%1_cr.txt").arg(doc.invNum), true);
         recType = kCredit;
     } else {

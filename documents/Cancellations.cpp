@@ -1,6 +1,7 @@
 #include "documents/Cancellations.h"
 
 #include "documents/LockedDocument.h"
+#include "shell/app/DocumentKinds.h"
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
 #include "shell/db/ExecWrite.h"
@@ -17,7 +18,7 @@ std::optional<TCancellationDocument> TCancellations::Of(int sourceInvId, int exc
                        "WHERE c.InvIDS = ? AND s.SrSaleMv = ? AND c.InvID <> ? "
                        "ORDER BY CASE WHEN COALESCE(c.InvNum, 0) > 0 THEN 0 ELSE 1 END, c.InvID")
             + m_db.dialect().limit(1),
-        {sourceInvId, TLockedDocument::CancellationSaleMv, except}));
+        {sourceInvId, SaleKind::Cancellation, except}));
     if (!r.found())
         return std::nullopt;
     return TCancellationDocument{r.integer("InvID"), r.text("InvCode"), r.integer("InvNum") > 0};

@@ -1,5 +1,6 @@
 #include "documents/LockedDocument.h"
 
+#include "shell/app/DocumentKinds.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
 
@@ -27,8 +28,8 @@ std::optional<TLockedDocument> LockDocument(Database& db, int invId)
     d.IsCancel = r.flag("IsCancel");
     d.FullyTransfer = r.integer("FullyTransfer");
     const int saleMv = r.integer("SrSaleMv");
-    d.deliveryNote = TLockedDocument::IsDeliveryNote(r.integer("TypeID"), saleMv);
-    d.cancellation = saleMv == TLockedDocument::CancellationSaleMv && !r.isNull("InvIDS");
+    d.deliveryNote = IsDeliveryNote(r.integer("TypeID"), saleMv);
+    d.cancellation = saleMv == SaleKind::Cancellation && !r.isNull("InvIDS");
     return d;
 }
 

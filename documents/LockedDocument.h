@@ -14,29 +14,15 @@ class Database;
 // reads what the other committed. On SQLite the transaction's write lock keeps
 // every other writer out already.
 struct TLockedDocument {
-    static constexpr int DeliveryNoteTypeId = 28; // the myDATA type of a delivery note (9.3)
-    static constexpr int DeliveryNoteSaleMv = 110;
-    static constexpr int RetailDeliveryNoteSaleMv = 210;
-    static constexpr int CancellationSaleMv = 160;
-
     int InvID = 0;
     QString InvCode; // series code and number: "ΔΑΠ-3", "ΑΤΙΠ-0" while it is only saved
     int InvNum = 0;  // 0 while it is only saved
     bool IsCancel = false;
     int FullyTransfer = 0;
-    // A delivery note: its myDATA type, or its series', is the delivery
-    // note's, or its series is one of delivery notes (also one that has no
-    // myDATA type yet, as before the goods-movement series were marked).
-    bool deliveryNote = false;
+    bool deliveryNote = false; // IsDeliveryNote, by its own myDATA type or else its series'
     bool cancellation = false; // a document of a cancelling series that names its source
 
     bool issued() const { return InvNum > 0; }
-    // A delivery note by its myDATA type (its own, else its series') or its
-    // series' kind of sale, as deliveryNote is read.
-    static bool IsDeliveryNote(int typeId, int saleMv)
-    {
-        return typeId == DeliveryNoteTypeId || saleMv == DeliveryNoteSaleMv || saleMv == RetailDeliveryNoteSaleMv;
-    }
 };
 
 // Locks the document's row inside the caller's transaction and reads it;

@@ -1,5 +1,6 @@
 #include "documents/SignatureMarks.h"
 
+#include "shell/app/DocumentKinds.h"
 #include "shell/core/Errors.h"
 #include "shell/core/Rounding.h"
 #include "shell/core/TaxNumber.h"
@@ -9,8 +10,6 @@
 namespace qv {
 
 namespace {
-
-constexpr int kCancellation = 160;
 
 struct DeviceRules {
     bool signedAmounts;   // N, V and total times SrValMv
@@ -71,7 +70,7 @@ QString BuildSignatureMarks(TMarkDevice device, const TMarkDocument& doc)
 {
     // 1. The cancelled document of a cancellation.
     QString cancelRef;
-    if (doc.srSaleMv == kCancellation) {
+    if (doc.srSaleMv == SaleKind::Cancellation) {
         if (!doc.cancelled)
             throw Error(marktexts::CancelledNotFound);
         cancelRef = QLatin1Char('#') + codeText(doc.cancelled->gsisSeriesCode) + QLatin1Char('#')

@@ -39,7 +39,7 @@ struct TMarkDocument {
     QDateTime invStTime;
     QString seriesSr;
     int invNum = 0;
-    int srSaleMv = 0;          // 160: a cancellation
+    int srSaleMv = 0;          // the series' kind (SaleKind)
     int srValMv = 1;           // the sign of the document's value
     int lowVat = 0;
     double totAmount = 0;

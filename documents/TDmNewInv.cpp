@@ -6,6 +6,7 @@
 #include "documents/LedgerRowOwners.h"
 #include "documents/LockedDocument.h"
 #include "documents/TDmNewInvSupport.h"
+#include "shell/app/DocumentKinds.h"
 #include "shell/core/Clock.h"
 #include "shell/core/DateTexts.h"
 #include "shell/core/DataChangedBus.h"
@@ -192,7 +193,7 @@ QString TDmNewInv::ExternalSystemIdOf(int invId) const
 bool TDmNewInv::printInvoice(const IssueCheck& beforeNumber)
 {
     const std::optional<TSeriesInfo>& series = m_doc.series();
-    if (series && series->SrSaleMv == 160)
+    if (series && series->SrSaleMv == SaleKind::Cancellation)
         m_doc.setReadOnly(false);
     // A document never written has no number stored.
     const bool newToDatabase = !m_stored.header;
@@ -253,7 +254,7 @@ bool TDmNewInv::printInvoice(const IssueCheck& beforeNumber)
                 ledger = ledgerSeries(written);
             // Nothing of the cancellation waits for the number. A document is
             // cancelled once: another cancellation issued first refuses this one.
-            if (m_opening.bCancelInvo() && series && series->SrSaleMv == 160 && written.InvIDS)
+            if (m_opening.bCancelInvo() && series && series->SrSaleMv == SaleKind::Cancellation && written.InvIDS)
                 TCancellations(m_db).MarkCancelledBy(*written.InvIDS, written.InvID);
             // The notes a transformed document was made from are taken by its
             // issue: whatever fails after it (the transmission, the print)

@@ -2,6 +2,7 @@
 #include "documents/TDmNewInvSupport.h"
 
 #include "shell/app/ChargeShapes.h"
+#include "shell/app/DocumentKinds.h"
 #include "shell/core/Errors.h"
 #include "shell/core/Rounding.h"
 
@@ -173,7 +174,8 @@ void TDocumentCalculator::getMtrlDetails(const QString& code)
     if (m.Kind != FSeriesType)
         throw Error(WrongKind);
     if (m_lookups.CashierType() > 0 && m_series && m_series->InvSigned &&
-        (m_series->SrSaleMv == 120 || m_series->SrSaleMv == 150 || m_series->SrSaleMv == 160) &&
+        (m_series->SrSaleMv == SaleKind::RetailReceipt || m_series->SrSaleMv == SaleKind::ReturnReceipt
+         || m_series->SrSaleMv == SaleKind::Cancellation) &&
         !m.Cashier_DeptNum)
         throw Error(NoCashierDept);
 

@@ -3,19 +3,13 @@
 #include "documents/TDocumentCalculator.h"
 #include "documents/TDmNewInvSupport.h"
 
+#include "shell/app/DocumentKinds.h"
 #include "shell/core/Errors.h"
 #include "shell/core/Rounding.h"
 
 namespace qv {
 
 using namespace dmnewinv;
-
-namespace {
-
-
-constexpr int kReverseDeliveryType = 28;
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Posting the header
@@ -98,11 +92,11 @@ void TDocumentCalculator::runHeaderPostRules()
     }
 
     const int type = h.MyData_invoiceTypeID.value_or(0);
-    if (type == kReverseDeliveryType && m_series && m_series->ReverseDeliveryNote) {
+    if (type == InvoiceTypeId::DeliveryNote && m_series && m_series->ReverseDeliveryNote) {
         const int purpose = h.ReverseDeliveryNotePurpose.value_or(0);
         if ((purpose < 1 || purpose > 5) && m_cmd != tInvCmd::cmcopyInvo)
             throw Error(NoReversePurpose);
-    } else if (type != kReverseDeliveryType) {
+    } else if (type != InvoiceTypeId::DeliveryNote) {
         h.ReverseDeliveryNotePurpose.reset();
     }
 

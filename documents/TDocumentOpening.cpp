@@ -5,6 +5,7 @@
 #include "documents/TDmNewInvSupport.h"
 #include "documents/TInvoiceRepository.h"
 #include "documents/TTranformDocsService.h"
+#include "shell/app/DocumentKinds.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Errors.h"
 
@@ -175,7 +176,7 @@ void TDocumentOpening::pEditInvo(int invId, tInvCmd cmd)
     m_stored = StoredOf(*doc);
     m_doc.GetCustPriceCatg(m_doc.header().CustID.value_or(0));
 
-    const bool saleMvCancel = m_doc.series() && m_doc.series()->SrSaleMv == 160;
+    const bool saleMvCancel = m_doc.series() && m_doc.series()->SrSaleMv == SaleKind::Cancellation;
     const bool manualWithoutMark = m_doc.series() && m_doc.series()->IsManual && !m_lookups.MarkExists(invId);
     if (!manualWithoutMark && (m_doc.header().InvNum.value_or(0) > 0 || saleMvCancel))
         m_doc.setReadOnly(true);
@@ -203,7 +204,7 @@ void TDocumentOpening::pCopyInvo(int invId, tInvCmd cmd)
     if (invId < 1)
         throw Error(SelectToCopy);
     const TSourceDocument src = requireSource(invId);
-    if (!src.InvoiceType && src.SrSaleMv == 160 && !m_doc.edition().copiesCancellations)
+    if (!src.InvoiceType && src.SrSaleMv == SaleKind::Cancellation && !m_doc.edition().copiesCancellations)
         throw Error(NoCopyOfCancellation);
     if (src.lines.isEmpty())
         throw Error(CopyNoLines);
@@ -211,7 +212,7 @@ void TDocumentOpening::pCopyInvo(int invId, tInvCmd cmd)
     startNew(cmd);
     m_doc.setSeriesID(src.header.SeriesID);
     // The series list leaves out inactive and cancellation series.
-    const bool positioned = m_doc.series() && m_doc.series()->IsActive && m_doc.series()->SrSaleMv != 160;
+    const bool positioned = m_doc.series() && m_doc.series()->IsActive && m_doc.series()->SrSaleMv != SaleKind::Cancellation;
     if (!src.InvoiceType && positioned && m_doc.series()->MyData_invoiceTypeID.value_or(0) > 0)
         head().MyData_invoiceTypeID = m_doc.series()->MyData_invoiceTypeID;
     else

@@ -1,4 +1,5 @@
 #include "masterdata/Series.h"
+#include "shell/app/DocumentKinds.h"
 
 namespace qv {
 
@@ -73,11 +74,16 @@ ListSpec SeriesListSpec()
 
 QList<LookupItem> SeriesBehaviourCodes()
 {
-    return {{110, QStringLiteral("Δελτίο αποστολής")}, {120, QStringLiteral("Απόδειξη λιανικής")},
-            {130, QStringLiteral("Τιμολόγιο")},        {140, QStringLiteral("Πιστωτικό")},
-            {150, QStringLiteral("Απόδειξη επιστροφής")}, {160, QStringLiteral("Ακυρωτικό")},
-            {201, QStringLiteral("Παραγγελία")},       {202, QStringLiteral("Προσφορά")},
-            {210, QStringLiteral("Δελτίο αποστ. Λιανικής")}};
+    using namespace SaleKind;
+    return {{DeliveryNote, QStringLiteral("Δελτίο αποστολής")},
+            {RetailReceipt, QStringLiteral("Απόδειξη λιανικής")},
+            {Invoice, QStringLiteral("Τιμολόγιο")},
+            {CreditNote, QStringLiteral("Πιστωτικό")},
+            {ReturnReceipt, QStringLiteral("Απόδειξη επιστροφής")},
+            {Cancellation, QStringLiteral("Ακυρωτικό")},
+            {Order, QStringLiteral("Παραγγελία")},
+            {Offer, QStringLiteral("Προσφορά")},
+            {RetailDeliveryNote, QStringLiteral("Δελτίο αποστ. Λιανικής")}};
 }
 
 QList<LookupItem> SeriesDirections()
@@ -140,7 +146,7 @@ QList<LookupItem> TNewSeriesDM::CancellationSeries()
                       QStringLiteral("SELECT SeriesID, %1 FROM SERIES WHERE IsActive = 1 AND SrSaleMv = ? AND SeriesID <> ? "
                                      "ORDER BY SeriesID")
                           .arg(SeriesText),
-                      {TSeries::Cancellation, thisSeries()});
+                      {SaleKind::Cancellation, thisSeries()});
 }
 
 QList<LookupItem> TNewSeriesDM::AccommodationSeries() { return CandidateTargets(); }
@@ -205,14 +211,14 @@ QList<LookupItem> TNewSeriesDM::CandidateTargets()
                       QStringLiteral("SELECT SeriesID, %1 FROM SERIES WHERE IsActive = 1 AND COALESCE(SrSaleMv, 0) <> ? "
                                      "AND SeriesID <> ? ORDER BY SeriesID")
                           .arg(SeriesText),
-                      {TSeries::Cancellation, thisSeries()});
+                      {SaleKind::Cancellation, thisSeries()});
 }
 
 void TNewSeriesDM::AddTrfToSeries(std::optional<int> target)
 {
     if (!target)
         throw Error(NothingChosen);
-    if (record().SrSaleMv == TSeries::Cancellation)
+    if (record().SrSaleMv == SaleKind::Cancellation)
         throw Error(CancellationNotTransformed);
     if (state() == EditState::Insert)
         throw Error(SaveBeforeTargets);
@@ -346,7 +352,7 @@ void TNewSeriesDM::validate(TSeries& r, bool inserting)
     checkLength("SeriesSr", QStringLiteral("Σειρά Θεώρησης"), r.SeriesSr, 15);
     if (r.UsePrice == 1 && r.RetailVatMode == 1)
         refuse("UsePrice", WholesaleWithVat);
-    if (r.ReverseDeliveryNote && r.MyData_invoiceTypeID != TSeries::DeliveryNoteType)
+    if (r.ReverseDeliveryNote && r.MyData_invoiceTypeID != InvoiceTypeId::DeliveryNote)
         refuse("ReverseDeliveryNote", ReverseOnlyDeliveryNotes);
     checkNumbering(r, inserting);
 }

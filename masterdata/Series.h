@@ -10,10 +10,6 @@ namespace qv {
 struct TSeries {
     // The first of the cancellation series; the all-series commands stop below it.
     static constexpr int FirstCancellationSeries = 9401;
-    // SrSaleMv of a cancellation series.
-    static constexpr int Cancellation = 160;
-    // The myDATA type of a delivery note, the only one a reverse movement takes.
-    static constexpr int DeliveryNoteType = 28;
 
     std::optional<int> SeriesID;
     QString SeriesCode;

@@ -1,7 +1,7 @@
 #include "mydata/InvoicesDocBuilder.h"
 
 #include "mydata/InvoiceBuilder.h"
-#include "mydata/InvoiceTypeIds.h"
+#include "shell/app/DocumentKinds.h"
 #include "mydata/InvoicesDocCheck.h"
 #include "mydata/MyDataInsert.h"
 #include "mydata/StagedDocumentRows.h"

@@ -27,7 +27,7 @@ QString unstagedSql()
                "AND ((%1 AND NOT EXISTS (SELECT 1 FROM MyData_DocHeader h WHERE h.MyData_DHInvID = i.InvIDS "
                "AND h.MyData_DHIsCancel = 1)) "
                "OR (NOT %1 AND NOT EXISTS (SELECT 1 FROM MyData_DocHeader h WHERE h.MyData_DHInvID = i.InvID))) ")
-        .arg(CancelsThroughTheCancelledSql());
+        .arg(SpecialCancellingDocumentSql());
 }
 
 struct Unstaged {
@@ -135,7 +135,7 @@ TUnstagedStaging StageUnstagedDocuments(Database& db, TDmMain& dm, const QDate& 
         // A cancellation is dated on or after the document it cancels.
         SqlFilter cancellations;
         cancellations.add(QStringLiteral("i.InvDate >= ?"), {earliestCancelled});
-        cancellations.add(CancelsThroughTheCancelledSql());
+        cancellations.add(SpecialCancellingDocumentSql());
         cancellations.addIn(QStringLiteral("i.InvIDS"), cancellingOnes);
         found += readUnstaged(db, myDataStart, cancellations);
     }

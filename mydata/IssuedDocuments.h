@@ -1,12 +1,12 @@
 #pragma once
 
 #include "mydata/MyDataInsert.h"
+#include "shell/app/DocumentKinds.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 namespace qv {
@@ -34,14 +34,14 @@ struct TIssuedDocument {
     int cancelledSaleMv = 0;
     bool cancelledManual = false;
 
-    bool cancellation() const { return srSaleMv == 160; }
-    // A special cancelling document (CancelsThroughTheCancelled): it has no
+    bool cancellation() const { return srSaleMv == SaleKind::Cancellation; }
+    // The special cancelling document (IsSpecialCancellingDocument): it has no
     // staging of its own and travels as the cancellation of the document it cancels.
-    bool cancelsThroughTheCancelled() const { return CancelsThroughTheCancelled(srSaleMv, gsisSeriesCode); }
-    int targetId() const { return cancelsThroughTheCancelled() ? invIdS : invId; }
-    QDate targetDay() const { return (cancelsThroughTheCancelled() ? cancelledDate : invDate).date(); }
-    int targetSaleMv() const { return cancelsThroughTheCancelled() ? cancelledSaleMv : srSaleMv; }
-    bool targetManual() const { return cancelsThroughTheCancelled() ? cancelledManual : manual; }
+    bool specialCancellingDocument() const { return IsSpecialCancellingDocument(srSaleMv, gsisSeriesCode); }
+    int targetId() const { return specialCancellingDocument() ? invIdS : invId; }
+    QDate targetDay() const { return (specialCancellingDocument() ? cancelledDate : invDate).date(); }
+    int targetSaleMv() const { return specialCancellingDocument() ? cancelledSaleMv : srSaleMv; }
+    bool targetManual() const { return specialCancellingDocument() ? cancelledManual : manual; }
     bool goodsMovement() const;
 };
 

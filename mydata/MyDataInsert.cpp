@@ -2,6 +2,7 @@
 
 #include "mydata/Staging.h"
 #include "mydata/StagingReads.h"
+#include "shell/app/DocumentKinds.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
@@ -30,25 +31,6 @@ void report(const QString& text, PromptKind kind, bool showMessages)
 } // namespace
 
 bool IsDeliveryNoteInvoiceType(const QString& invoiceTypeCode) { return DeliveryNoteInvoiceTypes.contains(invoiceTypeCode); }
-
-namespace {
-
-constexpr int CancellationSaleKind = 160;
-constexpr int SpecialCancellingGsisCode = 215;
-
-} // namespace
-
-bool CancelsThroughTheCancelled(int srSaleMv, int gsisSeriesCode)
-{
-    return srSaleMv == CancellationSaleKind && gsisSeriesCode == SpecialCancellingGsisCode;
-}
-
-QString CancelsThroughTheCancelledSql()
-{
-    return QStringLiteral("(s.SrSaleMv = %1 AND COALESCE(g.GsisSeriesCode, 0) = %2)")
-        .arg(CancellationSaleKind)
-        .arg(SpecialCancellingGsisCode);
-}
 
 void ResetMyDataCancelMark(Database& db, int invId)
 {
@@ -198,7 +180,7 @@ TMyDataRecalcResult RecalcMyDataInvoice(Database& db, TDmMain& dm, int invId)
     }
     DeleteUnsentMyDataDoc(db, invId);
     const int sendDoc = doc.integer("MyData_sendDoc");
-    if (sendDoc == 1 || (sendDoc == 0 && doc.integer("SrSaleMv") == 160)) {
+    if (sendDoc == 1 || (sendDoc == 0 && doc.integer("SrSaleMv") == SaleKind::Cancellation)) {
         SyncInvVatExemption(db, invId);
         InsertInvToMyData(db, invId, true);
         return TMyDataRecalcResult::Restaged;

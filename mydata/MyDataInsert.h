@@ -34,17 +34,6 @@ struct MyDataStaging {
 
 bool IsDeliveryNoteInvoiceType(const QString& invoiceTypeCode);
 
-// A special cancelling document: a cancellation (sales kind 160) of a series
-// whose GSIS code is 215. It has no staging of its own: staging it marks the
-// staging of the document it cancels (InvIDS) cancelled, and it travels as
-// that document's cancellation, whether or not its own series sends or has a
-// myDATA type. The one rule for the staging, the road after the issue and
-// the recovery of documents left unstaged.
-bool CancelsThroughTheCancelled(int srSaleMv, int gsisSeriesCode);
-// The same rule over a series `s` and its GSIS series `g` (a LEFT JOIN of
-// GSISSERIES g ON g.GsisSeriesID = s.GsisSeriesID), for a query.
-QString CancelsThroughTheCancelledSql();
-
 // The classification category of a document type and item accounting
 // category, -1 when no rule maps them.
 int GetMyDataCharsCategory(Database& db, int invoiceTypeId, int mtrlAcnId);

@@ -1,11 +1,11 @@
 #include "mydata/MyDataState.h"
 
 #include "mydata/MyDataSubmitDM.h"
+#include "shell/app/DocumentKinds.h"
 
 namespace qv {
 
 namespace {
-constexpr int CancellationSaleMv = 160;
 constexpr int CancellationDocumentState = 98;
 constexpr int CancelledUnstagedState = 99;
 } // namespace
@@ -25,7 +25,7 @@ QString MyDataListStateSql(const QString& invoice, const QString& series, const 
                "WHEN RTRIM(COALESCE(%2MyData_DHMark, '')) = '' THEN 1 "
                "ELSE 0 END)")
         .arg(invoice, h, series)
-        .arg(CancellationSaleMv)
+        .arg(SaleKind::Cancellation)
         .arg(CancelledUnstagedState)
         .arg(CancellationDocumentState);
 }

@@ -1,6 +1,6 @@
 #include "mydata/StagedDocumentBatch.h"
 
-#include "mydata/InvoiceTypeIds.h"
+#include "shell/app/DocumentKinds.h"
 #include "mydata/StagedBatchClassifications.h"
 #include "mydata/StagedBatchKeys.h"
 #include "mydata/StagedBatchReads.h"

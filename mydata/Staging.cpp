@@ -1,6 +1,7 @@
 #include "mydata/Staging.h"
 
 #include "mydata/MyDataInsert.h"
+#include "shell/app/DocumentKinds.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Errors.h"
 #include "shell/core/Rounding.h"
@@ -15,7 +16,7 @@ Staging::Outcome Staging::run()
     m_dlvType = IsDeliveryNoteInvoiceType(m_doc.text("MyData_invoiceTypeType"));
 
     // A special cancelling document only marks the staging of the one it cancels.
-    if (CancelsThroughTheCancelled(m_doc.integer("SrSaleMv"), m_doc.integer("GsisSeriesCode"))) {
+    if (IsSpecialCancellingDocument(m_doc.integer("SrSaleMv"), m_doc.integer("GsisSeriesCode"))) {
         const QVariant cancelled = m_doc.value("InvIDS");
         if (cancelled.isNull() || !m_out.stagedType(cancelled))
             return Outcome::CancelledNotStaged;
@@ -103,7 +104,7 @@ void Staging::header(bool accommodationTax)
         h.MyData_DHtotalVatAmount = RoundAmount(d.number("VatAmount") - m_chargeSummary.feesVatTotal);
         h.DHreverseDeliveryNote = asFlag(d.flag("ReverseDeliveryNote"));
         const int reversePurpose = d.integer("ReverseDeliveryNotePurpose");
-        if (t == 28 && between(reversePurpose, 1, 5))
+        if (t == InvoiceTypeId::DeliveryNote && between(reversePurpose, 1, 5))
             h.DHreverseDeliveryNotePurpose = reversePurpose;
     }
 }

@@ -1,6 +1,6 @@
 #include "providers/OrvelikInvoiceBuilder.h"
 
-#include "mydata/InvoiceTypeIds.h"
+#include "shell/app/DocumentKinds.h"
 #include "mydata/MyDataInsert.h"
 #include "providers/ProviderListing.h"
 #include "providers/StagedProviderDocument.h"

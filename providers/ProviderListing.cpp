@@ -1,6 +1,7 @@
 #include "providers/ProviderListing.h"
 
 #include "mydata/MyDataSubmitDM.h"
+#include "shell/app/DocumentKinds.h"
 #include "shell/app/ProviderHandOff.h"
 #include "shell/db/ColumnMap.h"
 #include "shell/db/Database.h"
@@ -47,8 +48,9 @@ QString ProviderListingSql(Database& db)
     return QStringLiteral(
                "SELECT * FROM ("
                "SELECT z.*, CASE WHEN z.IsCancel = 1 AND z.MyData_DHInvID IS NULL AND z.MyData_DHMark IS NULL THEN 99 "
-               "WHEN z.IsCancel = 0 AND z.InvIDS IS NOT NULL AND z.SrSaleMv = 160 THEN 98 ELSE z.sInfo END AS sInfo1, "
+               "WHEN z.IsCancel = 0 AND z.InvIDS IS NOT NULL AND z.SrSaleMv = %1 THEN 98 ELSE z.sInfo END AS sInfo1, "
                "it.MyData_invoiceTypeType, ")
+               .arg(SaleKind::Cancellation)
            + typeName
            + QStringLiteral(
                " AS invoiceTypeName FROM ("

@@ -1,6 +1,6 @@
 #include "providers/StagedProviderDocument.h"
 
-#include "mydata/InvoiceTypeIds.h"
+#include "shell/app/DocumentKinds.h"
 #include "mydata/MyDataInsert.h"
 #include "providers/ProviderListing.h"
 #include "shell/db/Database.h"

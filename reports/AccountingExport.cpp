@@ -1,5 +1,6 @@
 #include "reports/AccountingExport.h"
 
+#include "shell/app/DocumentKinds.h"
 #include "shell/core/Errors.h"
 #include "shell/core/Rounding.h"
 #include "shell/db/Database.h"
@@ -15,16 +16,12 @@ namespace qv::reports {
 
 namespace {
 
-// Document kinds by the series' sale code.
-enum SaleKind {
-    RetailReceipt = 120,
-    Invoice = 130,
-    CreditNote = 140,
-    ReturnReceipt = 150,
-    Cancellation = 160,
-};
+using namespace SaleKind;
 
-bool LeftOut(int kind) { return kind == 105 || kind == 110 || kind == 201 || kind == 202 || kind == 210; }
+bool LeftOut(int kind)
+{
+    return kind == 105 || kind == DeliveryNote || kind == Order || kind == Offer || kind == RetailDeliveryNote;
+}
 bool Retail(int kind) { return kind == RetailReceipt || kind == ReturnReceipt; }
 
 // The account codes of one document.

@@ -1,5 +1,6 @@
 #include "settings/ApplParams.h"
 
+#include "shell/app/DocumentKinds.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/Errors.h"
 
@@ -105,8 +106,9 @@ QString TParamsDM::notFoundText(const ListKey& key) const
 QList<LookupItem> TParamsDM::Series()
 {
     QList<LookupItem> items = ReadLookup(
-        database(), QStringLiteral("SELECT SeriesID, SeriesName FROM SERIES WHERE IsActive = 1 AND SrSaleMv <> 160 "
-                                   "ORDER BY SeriesID"));
+        database(), QStringLiteral("SELECT SeriesID, SeriesName FROM SERIES WHERE IsActive = 1 AND SrSaleMv <> %1 "
+                                   "ORDER BY SeriesID")
+                        .arg(SaleKind::Cancellation));
     for (LookupItem& item : items)
         item.text = item.key.toString() + QStringLiteral(" - ") + item.text;
     return items;

@@ -77,7 +77,7 @@ void TDocumentTransmission::ResubmitInvoice(int invId)
         throw Error(MyDataStaging::DocumentNotFound);
     if (doc->invNum == 0)
         throw Error(MyDataStaging::NotPrinted);
-    if (doc->cancelsThroughTheCancelled())
+    if (doc->specialCancellingDocument())
         ResetMyDataCancelMark(m_db, doc->invIdS);
     else
         DeleteUnsentMyDataDoc(m_db, doc->invId);
@@ -149,7 +149,7 @@ void TDocumentTransmission::sendToParoxos(const Document& doc, int group, const 
                                     || (ProviderGroupTakes(group, doc.targetSaleMv()) && !doc.targetManual());
     if (doc.sendDoc == 1 && doc.seriesTypeId > 0 && !doc.cancellation()) {
         submission.cancellation = false;
-    } else if (doc.cancelsThroughTheCancelled()) {
+    } else if (doc.specialCancellingDocument()) {
         submission.cancellation = true;
     } else {
         return; // the series neither sends nor cancels through the provider

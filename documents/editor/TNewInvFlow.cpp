@@ -3,6 +3,7 @@
 #include "documents/TDmNewInv.h"
 #include "documents/TDmNewInvSupport.h"
 #include "mydata/MyDataInsert.h"
+#include "shell/app/DocumentKinds.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/Errors.h"
 #include "shell/core/StandardQuestions.h"
@@ -12,11 +13,6 @@
 namespace qv {
 
 namespace {
-
-constexpr int kDeliveryNote = 110;
-constexpr int kRetailDeliveryNote = 210;
-constexpr int kCancellation = 160;
-constexpr int kCancelledRetailType = 28; // the myDATA type id a zero-value cancellation may cancel
 
 bool IsTerminalMethod(int methodType) { return methodType == 7 || methodType == 8; }
 
@@ -84,7 +80,7 @@ TEditorPermissions TNewInvFlow::permissions() const
     const TDocumentCalculator& doc = m_data.doc();
     const TInvHeader& h = doc.header();
     const auto& series = doc.series();
-    const bool cancellation = series && series->SrSaleMv == kCancellation;
+    const bool cancellation = series && series->SrSaleMv == SaleKind::Cancellation;
     TEditorPermissions p;
     p.canSave = doc.Modified();
     p.canDelete = h.InvID > 0 && h.InvNum.value_or(0) == 0 && !cancellation;
@@ -115,13 +111,13 @@ bool TNewInvFlow::zeroValueAllowed()
         return true;
     if (!m_rules.zeroValueRefusals)
         return UserPrompt::current().confirm(ZeroValue);
-    if (series->SrSaleMv == kDeliveryNote || series->SrSaleMv == kRetailDeliveryNote)
+    if (series->SrSaleMv == SaleKind::DeliveryNote || series->SrSaleMv == SaleKind::RetailDeliveryNote)
         return true;
     const TInvHeader& h = doc.header();
     if (!dmnewinv::IsRetailInvoiceType(h.MyData_invoiceTypeID.value_or(0))) {
         if (series->IsManual)
             throw Error(ZeroToMyData);
-        if (!h.InvIDS || m_data.GetInvTypeOfCanceled(*h.InvIDS) != kCancelledRetailType)
+        if (!h.InvIDS || m_data.GetInvTypeOfCanceled(*h.InvIDS) != InvoiceTypeId::DeliveryNote)
             throw Error(ZeroToProvider);
     }
     return UserPrompt::current().confirm(ZeroValue);

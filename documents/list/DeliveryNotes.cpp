@@ -2,6 +2,7 @@
 
 #include "masterdata/Series.h"
 #include "mydata/MyDataState.h"
+#include "shell/app/DocumentKinds.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
@@ -102,13 +103,20 @@ SqlFilter DeliveryNotesFilter(const TDaSearch& search, const QDateTime& diakStar
 
 namespace {
 
+// The series of delivery notes, by their kind; and the invoices of the
+// codes below that deliver too.
+const QString NoteSeries =
+    QStringLiteral("SrSaleMv IN (%1, %2)").arg(SaleKind::DeliveryNote).arg(SaleKind::RetailDeliveryNote);
+const QString DeliveringInvoiceSeries =
+    QStringLiteral("(SrSaleMv = %1 AND SeriesCode IN (?, ?, ?, ?))").arg(SaleKind::Invoice);
 // The series the marking turns into goods-movement series.
-const QString NotYetMovementSeries = QStringLiteral(
-    "COALESCE(isDeliveryNote, 0) = 0 AND (SrSaleMv IN (110, 210) OR (SrSaleMv = 130 AND SeriesCode IN (?, ?, ?, ?)))");
+const QString NotYetMovementSeries =
+    QStringLiteral("COALESCE(isDeliveryNote, 0) = 0 AND (%1 OR %2)").arg(NoteSeries, DeliveringInvoiceSeries);
 // The delivery-note series that are sent to myDATA with no myDATA type: their
 // documents could not be built (nor after the marking, which sends them).
-const QString SendingWithoutType = QStringLiteral(
-    "SrSaleMv IN (110, 210) AND COALESCE(isDeliveryNote, 0) = 1 AND MyData_sendDoc = 1 AND MyData_invoiceTypeID IS NULL");
+const QString SendingWithoutType =
+    NoteSeries
+    + QStringLiteral(" AND COALESCE(isDeliveryNote, 0) = 1 AND MyData_sendDoc = 1 AND MyData_invoiceTypeID IS NULL");
 
 QVariantList codeValues() { return {SelfDeliveryCodes[0], SelfDeliveryCodes[1], SelfDeliveryCodes[2], SelfDeliveryCodes[3]}; }
 
@@ -124,8 +132,8 @@ QStringList seriesCodes(Database& db, const QString& condition, const QVariantLi
 int countDeliverySeries(Database& db)
 {
     return db
-        .scalar(QStringLiteral("SELECT COUNT(*) FROM SERIES WHERE isDeliveryNote = 1 AND ((SrSaleMv IN (110, 210)) "
-                               "OR (SrSaleMv = 130 AND SeriesCode IN (?, ?, ?, ?)))"),
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM SERIES WHERE isDeliveryNote = 1 AND (%1 OR %2)")
+                    .arg(NoteSeries, DeliveringInvoiceSeries),
                 codeValues())
         .toInt();
 }
@@ -252,15 +260,17 @@ TDeliverySeriesUpdate TSetSeriesDeliveryNote::UpdateSeries(const QDate& today)
         done.movementSeries = seriesCodes(m_db, NotYetMovementSeries, codeValues());
         done.startSet = startMissing(m_db);
         m_db.exec(QStringLiteral("UPDATE SERIES SET isDeliveryNote = 1, MyData_sendDoc = 1 WHERE "
-                                 "COALESCE(isDeliveryNote, 0) = 0 AND SrSaleMv IN (110, 210)"));
+                                 "COALESCE(isDeliveryNote, 0) = 0 AND ")
+                  + NoteSeries);
         for (const QString& code : SelfDeliveryCodes)
             m_db.exec(QStringLiteral("UPDATE SERIES SET isDeliveryNote = 1 WHERE COALESCE(isDeliveryNote, 0) = 0 "
-                                     "AND SrSaleMv = 130 AND SeriesCode = ?"),
+                                     "AND SrSaleMv = %1 AND SeriesCode = ?")
+                          .arg(SaleKind::Invoice),
                       {code});
         // A delivery note goes to myDATA as one: without a type none could be built.
         done.deliveryNoteType = seriesCodes(m_db, SendingWithoutType, {});
         m_db.exec(QStringLiteral("UPDATE SERIES SET MyData_invoiceTypeID = ? WHERE ") + SendingWithoutType,
-                  {TSeries::DeliveryNoteType});
+                  {InvoiceTypeId::DeliveryNote});
         m_db.exec(QStringLiteral("UPDATE COMPANY SET MyData_StartDateDiak = ? WHERE MyData_StartDateDiak IS NULL"),
                   {QDateTime(today, QTime(0, 0))});
         tx.commit();

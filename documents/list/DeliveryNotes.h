@@ -1,6 +1,7 @@
 #pragma once
 
 #include "masterdata/MasterList.h"
+#include "shell/app/DocumentKinds.h"
 #include "shell/db/SqlFilter.h"
 
 #include <QDate>
@@ -20,14 +21,14 @@ class TDmMain;
 ListSpec DeliveryNotesListSpec();
 
 // What the search of the notes chose: the customer, a branch of it (-1
-// any), the first day and the day after the last, the notes' kind (110, or
-// 210 for retail).
+// any), the first day and the day after the last, the notes' kind
+// (SaleKind::DeliveryNote, or RetailDeliveryNote).
 struct TDaSearch {
     int custId = 0;
     int custBranchId = -1;
     QDate dateFrom;
     QDate dateTo; // exclusive
-    int saleMv = 110;
+    int saleMv = SaleKind::DeliveryNote;
 };
 
 // The notes of the search; diakStart is the company's goods-movement start

@@ -32,7 +32,7 @@ bool TInvoicesDM::MustSendToParoxos(const TListedDocument& doc)
         return false;
     switch (rec.ParoxosSubmitType) {
     case 0:
-        return !oneOf(doc.SrSaleMv, {110, 210});
+        return !oneOf(doc.SrSaleMv, {SaleKind::DeliveryNote, SaleKind::RetailDeliveryNote});
     case 1:
     case 2:
         return ProviderGroupTakes(rec.ParoxosSubmitType, doc.SrSaleMv);
@@ -43,12 +43,12 @@ bool TInvoicesDM::MustSendToParoxos(const TListedDocument& doc)
 
 bool TInvoicesDM::CheckCancel(const TListedDocument& doc, const QDate& today)
 {
-    const bool deliveryNote = doc.MyData_invoiceTypeID == TListedDocument::DeliveryNoteTypeId;
+    const bool deliveryNote = doc.MyData_invoiceTypeID == InvoiceTypeId::DeliveryNote;
     if (IsSendedToParoxos(doc) && MustSendToParoxos(doc) && !deliveryNote)
         throw Error(CancelThroughProvider);
     // Also a note of a delivery series without myDATA type (before the series
     // was marked for goods movement): its cancellation's issue refuses it.
-    if (TLockedDocument::IsDeliveryNote(doc.MyData_invoiceTypeID, doc.SrSaleMv) && doc.FullyTransfer != 0)
+    if (IsDeliveryNote(doc.MyData_invoiceTypeID, doc.SrSaleMv) && doc.FullyTransfer != 0)
         throw Error(CancelTransformed);
     if (m_dm.CheckIfIManualSeriesFromInvId(doc.InvID) && !m_dm.checkIfMarkExists(doc.InvID)) {
         UserPrompt::current().inform(CancelManual);
@@ -66,7 +66,7 @@ bool TInvoicesDM::CheckTransform(const TListedDocument& doc)
         UserPrompt::current().inform(AlreadyTransformed);
         return false;
     }
-    if (doc.MyData_invoiceTypeID == TListedDocument::DeliveryNoteTypeId)
+    if (doc.MyData_invoiceTypeID == InvoiceTypeId::DeliveryNote)
         throw Error(DeliveryNotesTransform);
     return true;
 }

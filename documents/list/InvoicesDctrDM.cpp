@@ -27,7 +27,7 @@ bool TInvoicesDctrDM::RecalculateMyData(const std::optional<TListedDocument>& li
     // A receipt of a series that sends, or a cancellation of one that does not.
     const bool sends = listed
                        && (listed->MyData_sendDoc == 1
-                           || (listed->MyData_sendDoc == 0 && listed->SrSaleMv == TListedDocument::CancellationSaleMv));
+                           || (listed->MyData_sendDoc == 0 && listed->SrSaleMv == SaleKind::Cancellation));
     if (!sends)
         return false;
     if (UserPrompt::current().ask(RecalculateQuestion, PromptKind::Warning, {PromptButton::Ok, PromptButton::Cancel})

@@ -61,7 +61,7 @@ bool TListTransmission::RecalcMyData(const std::optional<TListedDocument>& liste
         if (doc.TotAmount == 0 && !retail && !IsDeliveryNoteInvoiceType(doc.MyData_invoiceTypeType))
             throw Error(ZeroValue);
         const bool transmitted =
-            doc.MyData_sendDoc == 1 || (doc.MyData_sendDoc == 0 && doc.SrSaleMv == TListedDocument::CancellationSaleMv);
+            doc.MyData_sendDoc == 1 || (doc.MyData_sendDoc == 0 && doc.SrSaleMv == SaleKind::Cancellation);
         if (!transmitted)
             return false;
         if (IsDeliveryNoteInvoiceType(doc.MyData_invoiceTypeType) && !doc.isDeliveryNote)

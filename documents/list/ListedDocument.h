@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documents/LockedDocument.h"
+#include "shell/app/DocumentKinds.h"
 
 #include <QDateTime>
 #include <QString>
@@ -49,12 +49,9 @@ struct TListedDocument {
     std::optional<int> Cashier_ZetaNum;
     std::optional<int> Cashier_ReceiptNum;
 
-    static constexpr int CancellationSaleMv = TLockedDocument::CancellationSaleMv;
-    static constexpr int DeliveryNoteTypeId = TLockedDocument::DeliveryNoteTypeId;
-
     bool issued() const { return InvNum > 0; }
     // A cancellation document (of a cancelling series, naming what it cancels).
-    bool cancellation() const { return SrSaleMv == CancellationSaleMv && InvIDS.has_value(); }
+    bool cancellation() const { return SrSaleMv == SaleKind::Cancellation && InvIDS.has_value(); }
     // Transmitted through an e-invoicing provider: UID, MARK and the provider's code.
     bool sentThroughProvider() const;
     // Its myDATA type is a goods-movement one, or its series is.

@@ -5,6 +5,7 @@
 #include "printing/ReportLayout.h"
 #include "printing/ReportPainter.h"
 #include "printing/ReportTemplates.h"
+#include "shell/app/DocumentKinds.h"
 #include "shell/core/AppHome.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Errors.h"
@@ -363,7 +364,7 @@ TMarkDocument TPrintInvDM::MarkDocument() const
     for (int r = 0; r < charges.rowCount(); ++r)
         d.charges.push_back({charges.value(r, QStringLiteral("ExpType")).toInt(),
                              charges.value(r, QStringLiteral("ExpVal")).toDouble()});
-    if (d.srSaleMv == 160) {
+    if (d.srSaleMv == SaleKind::Cancellation) {
         QSqlQuery q = m_db.exec(QStringLiteral("SELECT g.GsisSeriesCode, i.InvNum, s.SeriesSr FROM GSISSERIES g "
                                                "INNER JOIN SERIES s ON g.GsisSeriesID = s.GsisSeriesID "
                                                "INNER JOIN INVOICES i ON s.SeriesID = i.SeriesID "

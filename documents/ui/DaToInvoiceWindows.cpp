@@ -7,6 +7,7 @@
 #include "masterdata/ListExport.h"
 #include "masterdata/ui/MasterListModel.h"
 #include "masterdata/ui/ModalDialogs.h"
+#include "shell/app/DocumentKinds.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/Async.h"
 #include "shell/core/Clock.h"
@@ -156,7 +157,7 @@ void TfrSearchDaToInv::accept()
         m_result.custBranchId = m_branches->currentIndex() >= 0 ? m_branches->currentData().toInt() : -1;
         m_result.dateFrom = m_from->day();
         m_result.dateTo = m_to->day().addDays(1);
-        m_result.saleMv = m_retail->isChecked() ? 210 : 110;
+        m_result.saleMv = m_retail->isChecked() ? SaleKind::RetailDeliveryNote : SaleKind::DeliveryNote;
         TfrBaseSearchForm::accept();
     });
 }

@@ -9,6 +9,7 @@
 #include "masterdata/ui/GridFooter.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "shell/app/TDmMain.h"
+#include "shell/app/DocumentKinds.h"
 #include "shell/core/AppHome.h"
 #include "shell/core/Async.h"
 #include "shell/core/Clock.h"
@@ -55,12 +56,6 @@
 namespace qv {
 
 using namespace editorui;
-
-namespace {
-
-constexpr int kGoodsMovementType = 28; // the myDATA type id of a reverse-movement delivery note
-
-} // namespace
 
 TfrNewInv::TfrNewInv(TNewInvContext context, TNewInvRequest request, QWidget* parent)
     : TInvEditorWindow(std::move(context), parent), m_data(m_lookups, m_context.db)
@@ -246,7 +241,7 @@ void TfrNewInv::updateState()
     m_linesModel->setAmountLocked(series && series->RetailVatMode == 1);
     // The reverse movement is offered only for its series and type, beside the transport.
     const bool reverse = series && series->ReverseDeliveryNote
-                         && m_data.doc().header().MyData_invoiceTypeID.value_or(0) == kGoodsMovementType
+                         && m_data.doc().header().MyData_invoiceTypeID.value_or(0) == InvoiceTypeId::DeliveryNote
                          && m_general->isVisible();
     m_reverse->setVisible(reverse);
     // The prepayments of a document that can still change, where card payments are built in.

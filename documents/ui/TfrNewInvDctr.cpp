@@ -4,6 +4,7 @@
 #include "documents/ui/TInvLinesModel.h"
 #include "masterdata/Lookups.h"
 #include "masterdata/ui/ModalDialogs.h"
+#include "shell/app/DocumentKinds.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/Async.h"
 #include "shell/core/DataChangedBus.h"
@@ -173,10 +174,12 @@ void TfrNewInvDctr::open(const TNewInvRequest& request)
     const tInvCmd cmd = request.cmd;
     const QString seriesList =
         cmd == tInvCmd::cmcancelInvo
-            ? QStringLiteral("SELECT SeriesID, SeriesCode, SeriesName FROM SERIES WHERE IsActive = 1 AND SrSaleMv = 160 "
+            ? QStringLiteral("SELECT SeriesID, SeriesCode, SeriesName FROM SERIES WHERE IsActive = 1 AND SrSaleMv = %1 "
                              "ORDER BY SeriesCode")
-            : QStringLiteral("SELECT SeriesID, SeriesCode, SeriesName FROM SERIES WHERE IsActive = 1 AND SrSaleMv <> 160 "
-                             "ORDER BY SeriesCode");
+                  .arg(SaleKind::Cancellation)
+            : QStringLiteral("SELECT SeriesID, SeriesCode, SeriesName FROM SERIES WHERE IsActive = 1 AND SrSaleMv <> %1 "
+                             "ORDER BY SeriesCode")
+                  .arg(SaleKind::Cancellation);
     fillSeries(seriesList);
 
     bool opened = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/app/DocumentKinds.h"
 #include "shell/app/MyDataRec.h"
 #include "shell/core/Errors.h"
 
@@ -30,8 +31,9 @@ struct TProviderSubmission {
 // the groups' kinds: every rule that names a group's kinds reads it here.
 inline const QList<int>& ProviderGroupKinds(int group)
 {
-    static const QList<int> wholesale{110, 130, 140};
-    static const QList<int> retail{210, 120, 150};
+    using namespace SaleKind;
+    static const QList<int> wholesale{DeliveryNote, Invoice, CreditNote};
+    static const QList<int> retail{RetailDeliveryNote, RetailReceipt, ReturnReceipt};
     static const QList<int> none;
     return group == 1 ? wholesale : group == 2 ? retail : none;
 }

@@ -8,6 +8,7 @@
 #include "masterdata/Series.h"
 #include "mydata/MyDataRecalc.h"
 #include "mydata/MyDataState.h"
+#include "shell/app/DocumentKinds.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/security/AdminCode.h"
 #include "tests/documents/FlowFixture.h"
@@ -552,7 +553,7 @@ TEST_P(DocumentsList, GoodsMovementSeriesUpdate)
     EXPECT_EQ(main->GetMyDataRec().MyDataStartDateDiak, QDateTime(QDate(2024, 5, 10), QTime(0, 0)));
     EXPECT_EQ(value(QStringLiteral("SELECT MyData_sendDoc FROM SERIES WHERE SeriesID = ?"), {kDeliveryNote}).toInt(), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT MyData_invoiceTypeID FROM SERIES WHERE SeriesID = ?"), {kDeliveryNote}).toInt(),
-              TSeries::DeliveryNoteType);
+              InvoiceTypeId::DeliveryNote);
     // Made: nothing to do again.
     EXPECT_EQ(tool.UpdateSeries(QDate(2024, 5, 11)).text(), TSetSeriesDeliveryNote::Done);
 

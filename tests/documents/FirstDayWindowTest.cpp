@@ -14,6 +14,7 @@
 #include "mydata/MyDataSubmitDM.h"
 #include "mydata/ui/TfrMyDataSubmit.h"
 #include "printing/WorkstationPrinter.h"
+#include "shell/app/DocumentKinds.h"
 #include "shell/app/SchemaUpgrade.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/security/SecretBox.h"
@@ -747,7 +748,7 @@ TEST_P(FirstDay, ANoteStuckByItsSeriesIsSentOnceTheSeriesIsMended)
     db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {mending->DBVersion - 1});
     ASSERT_TRUE(TSchemaUpgrade(db()).applyCommands(shipped));
     EXPECT_EQ(value(QStringLiteral("SELECT MyData_invoiceTypeID FROM SERIES WHERE SeriesID = ?"), {kDeliveryNote}).toInt(),
-              TSeries::DeliveryNoteType);
+              InvoiceTypeId::DeliveryNote);
 
     TfrMyDataSubmit submit(nullptr, false, db(), *main);
     submit.SearchDocuments(); // "Σήμερα"

@@ -1,4 +1,5 @@
 #include "masterdata/Series.h"
+#include "shell/app/DocumentKinds.h"
 #include "shell/core/DataChangedBus.h"
 #include "tests/masterdata/MasterTestKit.h"
 #include "tests/support/ErrorOf.h"
@@ -81,7 +82,7 @@ TEST_P(SeriesChecksTest, NewSeriesChecksInOrder)
              s.SeriesName = QString(100, QChar(u'Ζ'));
              s.SeriesSr = QString(15, QChar(u'Η'));
              s.ReverseDeliveryNote = true;
-             s.MyData_invoiceTypeID = TSeries::DeliveryNoteType;
+             s.MyData_invoiceTypeID = InvoiceTypeId::DeliveryNote;
              s.SSeries = 7301;
          },
          "", QString()},
