@@ -95,6 +95,7 @@ bool TMailer::SendDocumentMail(int invId, const QString& recipient, const QStrin
                                const QString& extraCc, const QString& extraBcc)
 {
     m_refused.clear();
+    m_refusals.clear();
     m_lastError.clear();
     const TSendMailParams params = requireSettings();
     if (!test && !QFileInfo(pdfFile).isFile())
@@ -122,6 +123,7 @@ bool TMailer::SendReceiptMail(int custId, const QString& recipient, const QStrin
                               const QString& extraBcc)
 {
     m_refused.clear();
+    m_refusals.clear();
     m_lastError.clear();
     const TSendMailParams params = requireSettings();
     if (!QFileInfo(pdfFile).isFile())
@@ -179,6 +181,7 @@ bool TMailer::send(const TSendMailParams& params, const Outgoing& out)
     WipeSecret(server.password);
 
     m_refused = result.refused;
+    m_refusals = result.refusals;
     m_lastError = result.error;
     for (const QString& line : result.serverReply)
         log(line);

@@ -35,6 +35,8 @@ public:
 
     // The recipients the server refused on the last send; empty when it took them all.
     const QStringList& refusedRecipients() const { return m_refused; }
+    // The server's reply that refused each of them, in the same order.
+    const QStringList& refusals() const { return m_refusals; }
     // Why the last send answered false.
     const QString& lastError() const { return m_lastError; }
     const QString& bodyText() const { return m_bodyText; }
@@ -61,6 +63,7 @@ private:
     Database& m_db;
     QString m_bodyText;
     QStringList m_refused;
+    QStringList m_refusals;
     QString m_lastError;
 };
 

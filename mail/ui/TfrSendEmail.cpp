@@ -4,6 +4,7 @@
 #include "shell/core/Errors.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/core/WaitMessage.h"
+#include "shell/net/SmtpClient.h"
 
 #include <QFileInfo>
 #include <QFormLayout>
@@ -104,7 +105,8 @@ void TfrSendEmail::SendClick()
     }
     UserPrompt::current().inform(Sent);
     if (!mailer.refusedRecipients().isEmpty())
-        UserPrompt::current().warn(NotSentTo + mailer.refusedRecipients().join(QLatin1Char(';')));
+        UserPrompt::current().warn(NotSentTo + mailer.refusedRecipients().join(QLatin1Char(';'))
+                                   + ServerReplyLines(mailer.refusals()));
     accept();
 }
 

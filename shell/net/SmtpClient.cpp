@@ -94,6 +94,18 @@ QByteArray EncodedHeaderText(const QString& text)
     return words.join(' ');
 }
 
+QString ServerReplyLines(const QStringList& replies)
+{
+    QString lines;
+    QStringList shown;
+    for (const QString& reply : replies)
+        if (!shown.contains(reply)) {
+            shown << reply;
+            lines += QStringLiteral("\r\n") + ServerReplyLabel + reply;
+        }
+    return lines;
+}
+
 // ---- the exchange -----------------------------------------------------------------
 
 namespace {
@@ -191,21 +203,27 @@ struct Slist {
 };
 
 // Follows the conversation through libcurl's debug channel: which recipient
-// each reply answers and what the server said to the message. Commands are
-// only looked at, never kept, as the login travels among them.
+// each reply answers, what refused the sender or the message, and what the
+// server said to the message. Commands are only looked at, never kept, as the
+// login travels among them.
 struct Conversation {
     enum class Phase { Login, Envelope, DataSent, Body, Quit };
     Phase phase = Phase::Login;
-    QString pendingRecipient;
+    bool awaitsSender = false;    // MAIL FROM sent, its reply not yet read
+    QString pendingRecipient;     // RCPT TO sent, its reply not yet read
     QStringList refused;
+    QStringList refusals;         // the reply that refused each of refused
+    QString senderRefusal;        // the reply that refused MAIL FROM
+    QString messageRefusal;       // the reply that refused DATA or the message
     QStringList reply;
-    QString lastServerLine;
+    QString lastServerLine;       // of the login, where nothing else tells why
 
     void sent(const QByteArray& command)
     {
         const QByteArray upper = command.left(10).toUpper();
         if (upper.startsWith("MAIL FROM:")) {
             phase = Phase::Envelope;
+            awaitsSender = true;
         } else if (upper.startsWith("RCPT TO:")) {
             QByteArray a = command.mid(8).trimmed();
             if (a.startsWith('<') && a.endsWith('>'))
@@ -224,16 +242,33 @@ struct Conversation {
             const QByteArray line = raw.trimmed();
             if (line.size() < 3)
                 continue;
-            lastServerLine = QString::fromUtf8(line);
+            // The answer to QUIT ("221 Bye") follows every failure after the
+            // login: it tells nothing of it.
+            if (phase == Phase::Quit)
+                continue;
+            const QString text = QString::fromUtf8(line);
+            lastServerLine = text;
             const bool final = line.size() == 3 || line[3] == ' ';
-            if (!pendingRecipient.isEmpty() && final) {
-                if (line[0] != '2')
+            const bool refusal = final && (line[0] == '4' || line[0] == '5');
+            if (awaitsSender && final) {
+                if (refusal)
+                    senderRefusal = text;
+                awaitsSender = false;
+            } else if (!pendingRecipient.isEmpty() && final) {
+                if (line[0] != '2') {
                     refused << pendingRecipient;
+                    refusals << text;
+                }
                 pendingRecipient.clear();
-            } else if (phase == Phase::DataSent && final && line.startsWith("354")) {
-                phase = Phase::Body;
+            } else if (phase == Phase::DataSent && final) {
+                if (line.startsWith("354"))
+                    phase = Phase::Body;
+                else if (refusal)
+                    messageRefusal = text;
             } else if (phase == Phase::Body) {
-                reply << QString::fromUtf8(line);
+                reply << text;
+                if (refusal)
+                    messageRefusal = text;
             }
         }
     }
@@ -283,7 +318,7 @@ QString refusalLine(const QString& serverLine)
 {
     if (serverLine.isEmpty() || (serverLine[0] != QLatin1Char('4') && serverLine[0] != QLatin1Char('5')))
         return {};
-    return QStringLiteral("\r\n") + ServerReplyLabel + serverLine;
+    return ServerReplyLines({serverLine});
 }
 
 SmtpError::Kind kindOf(CURLcode code)
@@ -306,6 +341,21 @@ SmtpError::Kind kindOf(CURLcode code)
     default:
         return K::Other;
     }
+}
+
+// Why the server did not take the message, once it had let us in: who or
+// what it refused, with its own reply; else libcurl's failure in Greek.
+QString messageFailure(const Conversation& talk, const MailMessage& m, CURLcode code, const QString& peer)
+{
+    if (!talk.senderRefusal.isEmpty())
+        return SenderRefused.arg(peer, m.fromAddress) + ServerReplyLines({talk.senderRefusal});
+    if (!talk.messageRefusal.isEmpty())
+        return MessageRefused.arg(peer) + ServerReplyLines({talk.messageRefusal});
+    if (!talk.refused.isEmpty()) // none was taken, or the message would have gone
+        return (talk.refused.size() == 1 ? RecipientRefused : RecipientsRefused)
+                   .arg(peer, talk.refused.join(QStringLiteral(", ")))
+               + ServerReplyLines(talk.refusals);
+    return failureText(kindOf(code), peer);
 }
 
 QByteArray serverUrl(const SmtpServer& s)
@@ -403,6 +453,7 @@ SmtpResult SmtpClient::send(const SmtpServer& server, const MailMessage& m) cons
 
     SmtpResult result;
     result.refused = talk.refused;
+    result.refusals = talk.refusals;
     result.serverReply = talk.reply;
     if (code == CURLE_OK) {
         result.sent = true;
@@ -412,15 +463,13 @@ SmtpResult SmtpClient::send(const SmtpServer& server, const MailMessage& m) cons
     // its own reply (often the only reason there is); libcurl's words are the
     // detail, for the log.
     const QString detail = call.failureDetail(code);
-    const QString refusal = refusalLine(talk.lastServerLine);
     // Before the envelope began the server had not let us in: that is the
     // caller's to show. After it, the message itself failed.
     if (talk.phase == Conversation::Phase::Login) {
         const SmtpError::Kind kind = kindOf(code);
-        throw SmtpError(kind, failureText(kind, peerName(server)) + refusal, detail);
+        throw SmtpError(kind, failureText(kind, peerName(server)) + refusalLine(talk.lastServerLine), detail);
     }
-    result.error = (refusal.isEmpty() ? failureText(kindOf(code), peerName(server)) : MessageRefused.arg(peerName(server)))
-                   + refusal;
+    result.error = messageFailure(talk, m, code, peerName(server));
     result.detail = detail;
     return result;
 }

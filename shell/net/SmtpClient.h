@@ -52,6 +52,7 @@ struct MailMessage {
 struct SmtpResult {
     bool sent = false;       // the server took the message
     QStringList refused;     // recipients the server refused (the others got it)
+    QStringList refusals;    // the server's reply that refused each of them, in the same order
     QStringList serverReply; // the server's lines in answer to the message
     QString error;           // why the message was not taken, when sent is false (Greek, with the server's reply)
     QString detail;          // libcurl's own words about it, for the log only
@@ -61,6 +62,15 @@ struct SmtpResult {
 inline const QString ServerReplyLabel = QStringLiteral("Απάντηση του διακομιστή: ");
 // The message was refused after the server let us in (%1 the server).
 inline const QString MessageRefused = QStringLiteral("Ο διακομιστής email %1 δεν δέχτηκε το μήνυμα.");
+// The server refused the sender's address (%1 the server, %2 the address).
+inline const QString SenderRefused = QStringLiteral("Ο διακομιστής email %1 δεν δέχτηκε τον αποστολέα %2.");
+// The server refused every recipient (%1 the server, %2 the addresses).
+inline const QString RecipientRefused = QStringLiteral("Ο διακομιστής email %1 δεν δέχτηκε τον παραλήπτη %2.");
+inline const QString RecipientsRefused = QStringLiteral("Ο διακομιστής email %1 δεν δέχτηκε τους παραλήπτες %2.");
+
+// The server's replies under their Greek label, each on a line of its own
+// after a line break, once each: what follows a Greek line of a refusal.
+QString ServerReplyLines(const QStringList& replies);
 
 // The message could not be handed over at all: a bad address or subject, no
 // server, a failed TLS handshake, or a refused login.

@@ -163,7 +163,10 @@ TEST_P(MailWindowTest, TheSendDialogMailsTheFirstCopyToTheTypedAddressesAndNames
     test::SaveScreenshot(window.get(), QStringLiteral("send-mail-window"));
     click(window.get(), "btnSend");
     EXPECT_EQ(prompt.texts().mid(prompt.texts().size() - 2),
-              (QStringList{TfrSendEmail::Sent, TfrSendEmail::NotSentTo + QStringLiteral("lathos@example.test")}));
+              (QStringList{TfrSendEmail::Sent,
+                           TfrSendEmail::NotSentTo + QStringLiteral("lathos@example.test")
+                               + QStringLiteral("\r\nΑπάντηση του διακομιστή: 550 5.1.1 <lathos@example.test>: "
+                                                "Recipient address rejected")}));
     EXPECT_EQ(window->result(), QDialog::Accepted);
     ASSERT_EQ(smtp.messages().size(), 1);
     EXPECT_EQ(smtp.messages()[0].recipients,
@@ -193,6 +196,40 @@ TEST_P(MailWindowTest, AMessageTheServerRejectsLeavesTheDialogOpenWithTheReason)
     EXPECT_EQ(prompt.shown().last().kind, PromptKind::Error);
     EXPECT_EQ(prompt.texts().last(), TfrSendEmail::NotSent + MessageRefused.arg(QStringLiteral("127.0.0.1:%1").arg(smtp.port()))
                                          + QStringLiteral("\r\nΑπάντηση του διακομιστή: 554 5.7.1 Rejected"));
+}
+
+// The settings' test message to a server that refuses the sender, and the
+// send dialog to one that refuses the customer, say whom it refused and
+// why, where they said only that the communication failed.
+TEST_P(MailWindowTest, ARefusedSenderOrRecipientIsNamedInTheBoxWithTheServersReply)
+{
+    FakeSmtpServer smtp;
+    smtp.refuseSender(Sender);
+    configure(3, smtp.port());
+    const QString peer = QStringLiteral("127.0.0.1:%1").arg(smtp.port());
+    TfrSMParams settings(db());
+    settings.show();
+    click(&settings, "btnTest");
+    EXPECT_EQ(prompt.shown().last().kind, PromptKind::Error);
+    EXPECT_EQ(prompt.texts().last(), TfrSendEmail::NotSent
+                                         + QStringLiteral("Ο διακομιστής email %1 δεν δέχτηκε τον αποστολέα "
+                                                          "grafeio@example.test.\r\nΑπάντηση του διακομιστή: 550 5.7.1 "
+                                                          "<grafeio@example.test>: Sender address rejected")
+                                               .arg(peer));
+
+    FakeSmtpServer strict;
+    strict.refuseRecipient(Customer);
+    configure(3, strict.port());
+    auto window = TfrSendEmail::forReceipt(db(), 1, pdf);
+    window->show();
+    click(window.get(), "btnSend");
+    EXPECT_EQ(prompt.shown().last().kind, PromptKind::Error);
+    EXPECT_EQ(prompt.texts().last(), TfrSendEmail::NotSent
+                                         + QStringLiteral("Ο διακομιστής email 127.0.0.1:%1 δεν δέχτηκε τον παραλήπτη "
+                                                          "pelatis@example.test.\r\nΑπάντηση του διακομιστή: 550 5.1.1 "
+                                                          "<pelatis@example.test>: Recipient address rejected")
+                                               .arg(strict.port()));
+    EXPECT_NE(window->result(), QDialog::Accepted);
 }
 
 QV_INSTANTIATE_ENGINES(MailWindowTest);

@@ -200,6 +200,63 @@ TEST_P(MailerTest, FailuresAreToldInGreekWithTheServersReplyAndLibcurlsWordsLogg
     }
 }
 
+// A server that refuses the sender or every recipient is heard: the text
+// names who was refused and gives the reply that refused, not the server's
+// answer to the QUIT that follows ("221 Bye"), and the log holds it too.
+TEST_P(MailerTest, ARefusedSenderOrRecipientIsNamedWithTheReplyThatRefusedIt)
+{
+    const QString label = QStringLiteral("\r\nΑπάντηση του διακομιστή: ");
+    const QString other = QStringLiteral("logistirio@example.test");
+    const struct {
+        const char* how;
+        QStringList senders;    // refused by the server
+        QStringList recipients; // refused by the server
+        QString to;             // typed in the dialog (none: the customer)
+        QString expected;       // %1 the server
+    } cases[] = {
+        {"the sender", {Sender}, {}, {},
+         QStringLiteral("Ο διακομιστής email %1 δεν δέχτηκε τον αποστολέα grafeio@example.test.") + label
+             + QStringLiteral("550 5.7.1 <grafeio@example.test>: Sender address rejected")},
+        {"the only recipient", {}, {Customer}, {},
+         QStringLiteral("Ο διακομιστής email %1 δεν δέχτηκε τον παραλήπτη pelatis@example.test.") + label
+             + QStringLiteral("550 5.1.1 <pelatis@example.test>: Recipient address rejected")},
+        {"every recipient", {}, {Customer, other}, Customer + QStringLiteral(";") + other,
+         QStringLiteral("Ο διακομιστής email %1 δεν δέχτηκε τους παραλήπτες pelatis@example.test, logistirio@example.test.")
+             + label + QStringLiteral("550 5.1.1 <pelatis@example.test>: Recipient address rejected") + label
+             + QStringLiteral("550 5.1.1 <logistirio@example.test>: Recipient address rejected")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        FakeSmtpServer smtp;
+        for (const QString& a : c.senders)
+            smtp.refuseSender(a);
+        for (const QString& a : c.recipients)
+            smtp.refuseRecipient(a);
+        configure(3, smtp.port());
+        const QString expected = c.expected.arg(QStringLiteral("127.0.0.1:%1").arg(smtp.port()));
+        TMailer mailer(db());
+        EXPECT_FALSE(mailer.SendDocumentMail(kInvId, c.to, pdf, false, {}, {}));
+        EXPECT_EQ(mailer.lastError(), expected);
+        EXPECT_FALSE(mailer.lastError().contains(QStringLiteral("221"))) << mailer.lastError().toStdString();
+        EXPECT_EQ(mailer.refusedRecipients(), c.recipients);
+        EXPECT_TRUE(smtp.messages().isEmpty());
+        EXPECT_TRUE(log().contains(QStringLiteral("Email: ") + expected + QStringLiteral("\r\n"))) << log().toStdString();
+    }
+
+    // A recipient refused beside one taken: the message goes, and the
+    // refused one is told with its own reply.
+    FakeSmtpServer smtp;
+    smtp.refuseRecipient(other);
+    configure(3, smtp.port());
+    TMailer mailer(db());
+    ASSERT_TRUE(mailer.SendDocumentMail(kInvId, Customer + QStringLiteral("; ") + other, pdf, false, {}, {}));
+    EXPECT_EQ(mailer.refusedRecipients(), QStringList{other});
+    EXPECT_EQ(mailer.refusals(), QStringList{QStringLiteral("550 5.1.1 <logistirio@example.test>: Recipient address rejected")});
+    EXPECT_TRUE(mailer.lastError().isEmpty());
+    ASSERT_EQ(smtp.messages().size(), 1);
+    EXPECT_EQ(smtp.messages()[0].recipients, QStringList{Customer});
+}
+
 TEST_P(MailerTest, TheAutomaticModeNeverFallsBackToPlainText)
 {
     FakeSmtpServer smtp({.security = FakeSmtpServer::Security::Plain});

@@ -146,6 +146,7 @@ struct FakeSmtpServer::Impl {
     SSL_CTX* ctx = nullptr;
 
     mutable QMutex mutex;
+    QSet<QString> refusedSenders;
     QSet<QString> refusedRecipients;
     QByteArray messageReply = "250 2.0.0 Ok: queued";
     QList<Message> messages;
@@ -263,8 +264,19 @@ struct FakeSmtpServer::Impl {
                     c.reply("530 5.7.0 Authentication required");
                     continue;
                 }
+                const QString from = QString::fromUtf8(addressIn(argument.mid(argument.indexOf(':') + 1)));
+                bool refused;
+                {
+                    QMutexLocker lock(&mutex);
+                    refused = refusedSenders.contains(from.toLower());
+                }
+                if (refused) {
+                    inMail = false;
+                    c.reply("550 5.7.1 <" + from.toUtf8() + ">: Sender address rejected");
+                    continue;
+                }
                 current = Message();
-                current.from = QString::fromUtf8(addressIn(argument.mid(argument.indexOf(':') + 1)));
+                current.from = from;
                 current.overTls = c.tls();
                 current.authUser = authUser;
                 inMail = true;
@@ -356,6 +368,12 @@ FakeSmtpServer::~FakeSmtpServer()
 }
 
 int FakeSmtpServer::port() const { return d->port; }
+
+void FakeSmtpServer::refuseSender(const QString& address)
+{
+    QMutexLocker lock(&d->mutex);
+    d->refusedSenders.insert(address.toLower());
+}
 
 void FakeSmtpServer::refuseRecipient(const QString& address)
 {

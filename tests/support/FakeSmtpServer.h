@@ -16,7 +16,7 @@ namespace qv::test {
 // stopped when the object goes. It speaks enough ESMTP for the program:
 // EHLO, STARTTLS, AUTH PLAIN and LOGIN, MAIL, RCPT, DATA, RSET, NOOP, QUIT,
 // with a certificate of the test CA, which it installs as the clients' extra
-// CA. Recipients and logins can be refused, and the message itself.
+// CA. Senders, recipients and logins can be refused, and the message itself.
 //
 //     test::FakeSmtpServer smtp({.security = FakeSmtpServer::Security::StartTls});
 //     smtp.refuseRecipient("nobody@example.test");
@@ -54,7 +54,9 @@ public:
 
     int port() const;
 
-    // RCPT TO of this address gets "550 5.1.1".
+    // MAIL FROM of this address gets "550 5.7.1 <address>: Sender address rejected".
+    void refuseSender(const QString& address);
+    // RCPT TO of this address gets "550 5.1.1 <address>: Recipient address rejected".
     void refuseRecipient(const QString& address);
     // The message after DATA gets this reply (e.g. "554 5.7.1 Rejected") instead of 250.
     void refuseMessage(const QByteArray& reply);
