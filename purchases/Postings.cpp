@@ -57,6 +57,7 @@ void TNewCreditDM::open(int takingsId)
         if (const QList<TTakingType>& types = Types(); !types.isEmpty())
             m_row.TKTypeID = types.first().TKTypeID;
         m_loaded = m_row;
+        m_loadedAmount.reset();
         prevBalance = newBalance = 0;
         return;
     }
@@ -67,9 +68,11 @@ void TNewCreditDM::open(int takingsId)
         throw Error(NothingToPrint);
     m_row = m_loaded = *stored;
     m_source = posting->source;
-    Amount = m_kind == AccountKind::Customer ? m_row.TkngsCredit : m_row.TkngsDebit;
+    Amount = m_loadedAmount = m_kind == AccountKind::Customer ? m_row.TkngsCredit : m_row.TkngsDebit;
     computeBalances();
 }
+
+bool TNewCreditDM::changed() const { return !TakingColumns().sameStored(m_loaded, m_row) || Amount != m_loadedAmount; }
 
 QList<LookupItem> TNewCreditDM::Customers()
 {
@@ -145,7 +148,9 @@ void TNewCreditDM::post()
 {
     if (m_row.CustID <= 0)
         throw FieldError(QStringLiteral("CustID"), NoCustomer);
-    if (!Amount)
+    // A new entry of 0,00 moves nothing and the lists leave such a row out:
+    // it is no receipt, and draws no number.
+    if (!Amount || (isNew() && RoundAmount(*Amount) == 0))
         throw FieldError(QStringLiteral("Amount"), NoAmount);
     TTaking r = movement();
     if (r.Remarks.isNull())
@@ -174,7 +179,7 @@ void TNewCreditDM::post()
         tx.commit();
     }
     m_row = m_loaded = r;
-    Amount = m_kind == AccountKind::Customer ? r.TkngsCredit : r.TkngsDebit;
+    Amount = m_loadedAmount = m_kind == AccountKind::Customer ? r.TkngsCredit : r.TkngsDebit;
     BroadcastFormMessage(Msg::WM_REFRESH_TAKINGS);
     computeBalances();
 }

@@ -63,6 +63,8 @@ public:
     // The amount of the window's kind (a collection's credit, a payment's
     // debit); none until one is typed.
     std::optional<double> Amount;
+    // Whether the entry differs from what was opened or last saved.
+    bool changed() const;
 
     // "Name (address)" of every counterparty, ordered by name.
     QList<LookupItem> Customers();
@@ -78,7 +80,8 @@ public:
     // a collection negative, a new entry takes the next receipt number (a
     // saved one keeps the number its receipt carries), the other kind's
     // amount is 0, the reason is never left without a value. Raises
-    // FieldError ("CustID", "Amount") with the texts below; a row another
+    // FieldError ("CustID", "Amount", also for an amount of 0,00) with the
+    // texts below before any number is drawn; a row another
     // writer made (a document's, a card payment's) is refused, as it stands
     // in the database when the save locks it.
     void post();
@@ -123,6 +126,7 @@ private:
     AccountKind m_kind;
     TTaking m_row;
     TTaking m_loaded;
+    std::optional<double> m_loadedAmount;
     LedgerRowSource m_source = LedgerRowSource::HandEntry;
     std::optional<QList<TTakingType>> m_types;
 };

@@ -318,11 +318,10 @@ void TfrNewCredit::readIntoRow()
 
 bool TfrNewCredit::modified()
 {
-    const TTaking before = m_dm.row();
-    const std::optional<double> amount = m_dm.Amount;
+    // Against the entry as it was opened: a new entry's balances read what
+    // is typed into the row as it is typed.
     readIntoRow();
-    const bool changed = !TakingColumns().sameStored(before, m_dm.row()) || amount != m_dm.Amount;
-    return changed;
+    return m_dm.changed();
 }
 
 void TfrNewCredit::followEntry()
@@ -365,8 +364,9 @@ bool TfrNewCredit::aPostRecord()
 void TfrNewCredit::aCancel()
 {
     // Asked only when something was typed: a receipt opened to be printed
-    // again closes as it was.
-    if (!m_dm.readOnly() && modified() && ConfirmSave()) {
+    // again closes as it was. A close already asked (the dialog's close ends
+    // here through reject).
+    if (!m_closing && !m_dm.readOnly() && modified() && ConfirmSave()) {
         aPostRecord();
         return;
     }
@@ -429,14 +429,17 @@ bool TfrNewCredit::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::Wheel && (watched == m_customer || watched == m_type))
         return !static_cast<QWidget*>(watched)->hasFocus(); // the wheel moves only a focused drop-down
-    if (watched == m_amount && event->type() == QEvent::KeyPress) {
+    // The amount's check looks at the characters typed into it; a saved
+    // entry's amount is read-only, so its keys never meet it.
+    if (watched == m_amount && event->type() == QEvent::KeyPress && !m_amount->isReadOnly()) {
         auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        if (text.isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
-            || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Delete || key->key() == Qt::Key_Left
-            || key->key() == Qt::Key_Right)
+        // Esc (which closes), Enter, Tab, the editing keys and shortcuts such
+        // as Ctrl+A type nothing; a paste would put any text in, so it is
+        // checked as a character that is no digit.
+        const bool paste = key->matches(QKeySequence::Paste);
+        if (!paste && !TypesACharacter(*key))
             return false;
-        const QChar c = text.at(0);
+        const QChar c = paste ? QChar() : key->text().at(0);
         const QString decimal = QLocale().decimalPoint();
         if (c.isDigit() && c.unicode() < 128)
             return false;

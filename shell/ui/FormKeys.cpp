@@ -14,6 +14,19 @@ bool IsPlainEnter(const QKeyEvent* e)
     return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
 }
 
+bool TypesACharacter(const QKeyEvent& e)
+{
+    if (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = e.text();
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (!c.isPrint())
+            return false;
+    return true;
+}
+
 bool KeepsItsEnter(const QWidget* widget)
 {
     if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))

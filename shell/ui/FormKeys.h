@@ -14,6 +14,11 @@ bool FocusNextInForm(QWidget* form, QWidget* from);
 // Enter pressed without Shift, Ctrl or Alt.
 bool IsPlainEnter(const QKeyEvent* event);
 
+// A key that types a character into a text box: printable text without Ctrl,
+// Alt or Meta. Esc, Enter, Tab, Backspace, the arrows and shortcuts such as
+// Ctrl+A are none: a check of what is typed lets them pass.
+bool TypesACharacter(const QKeyEvent& event);
+
 // A multi-line text box the user types into: its Enter starts a new line
 // (Tab, or Ctrl+Tab, moves on from it).
 bool KeepsItsEnter(const QWidget* widget);

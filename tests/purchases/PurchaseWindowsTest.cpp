@@ -34,6 +34,7 @@
 #include "tests/purchases/DownloadTestSupport.h"
 #include "tests/purchases/RefusedReversal.h"
 #include "shell/security/SecretBox.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/FakeGsis.h"
 #include "tests/support/FakeMyDataDownload.h"
 #include "tests/support/FakeSmtpServer.h"
@@ -60,6 +61,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QRegularExpression>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <tuple>
@@ -494,6 +496,123 @@ TEST_P(PurchaseWindows, ASavedCollectionKeepsItsNumber)
     fresh.Amount = 12;
     fresh.post();
     EXPECT_EQ(fresh.row().TakingsNum, last + 1);
+}
+
+// A collection of nothing is no receipt: the lists leave out a row of no
+// amount, so an entry of 0,00 is refused before it draws a number, and the
+// receipts the lists show follow each other.
+TEST_P(PurchaseWindows, ACollectionOfNothingIsRefusedBeforeItDrawsANumber)
+{
+    const auto counter = [this] {
+        return db().scalar(QStringLiteral("SELECT SEQVAL FROM SQNS WHERE SEQID = ?"), {TNewCreditDM::NumberCounter}).toInt();
+    };
+    const auto rows = [this] { return db().scalar(QStringLiteral("SELECT COUNT(*) AS N FROM TAKINGS")).toInt(); };
+    TfrCreditList collections(db(), AccountKind::Customer, receipt());
+    collections.show();
+    const auto enter = [&](const QString& amount) {
+        collections.newRecord();
+        auto* w = windows->lastEditor<TfrNewCredit>();
+        w->show();
+        w->customerBox()->setCurrentIndex(w->customerBox()->findData(customer));
+        typeInto(w->amountEdit(), amount);
+        return w;
+    };
+    const auto save = [&](const QString& amount) {
+        TfrNewCredit* w = enter(amount);
+        prompt.answer(PromptButton::No); // "Να γίνει εκτύπωση;"
+        EXPECT_TRUE(w->aPostRecord()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    };
+
+    save(QStringLiteral("10"));
+    const int first = counter();
+    const QString point = QLocale().decimalPoint();
+    for (const QString& nothing : {QStringLiteral("0"), QStringLiteral("0") + point + QStringLiteral("00"), QStringLiteral("-0"),
+                                   QStringLiteral("0") + point + QStringLiteral("004")}) {
+        SCOPED_TRACE(nothing.toStdString());
+        TfrNewCredit* w = enter(nothing);
+        prompt.clear();
+        EXPECT_FALSE(w->aPostRecord());
+        EXPECT_EQ(prompt.texts(), QStringList{TNewCreditDM::NoAmount});
+        EXPECT_EQ(w->focusWidget(), static_cast<QWidget*>(w->amountEdit()));
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(counter(), first) << "no number drawn";
+        EXPECT_EQ(rows(), 1);
+        prompt.answer(PromptButton::No); // "Καταχώριση αλλαγών ;"
+        w->close();
+        EXPECT_FALSE(w->isVisible());
+    }
+    // A supplier payment of nothing likewise.
+    TNewCreditDM payment(db(), AccountKind::Supplier);
+    payment.open(-1);
+    payment.setCustomer(customer);
+    payment.Amount = 0;
+    EXPECT_EQ(qv::test::errorOf([&] { payment.post(); }), TNewCreditDM::NoAmount);
+    EXPECT_EQ(counter(), first);
+
+    save(QStringLiteral("20"));
+    ASSERT_EQ(collections.list().rowCount(), 2);
+    QList<int> numbers;
+    for (int r = 0; r < collections.list().rowCount(); ++r)
+        numbers << collections.list().value(r, QStringLiteral("TakingsNum")).toInt();
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (QList<int>{first, first + 1}));
+}
+
+// A saved collection opens with its amount read-only: its keys (Esc,
+// Ctrl+A) never meet the amount's check, and Esc closes the window. In a new
+// entry Ctrl+A selects the amount and Esc closes too; typed letters are
+// still refused.
+TEST_P(PurchaseWindows, TheAmountsCheckTakesTypedCharactersOnlyAndEscCloses)
+{
+    postEntry(AccountKind::Customer, customer, 40);
+    TfrCreditList collections(db(), AccountKind::Customer, receipt());
+    collections.show();
+    ASSERT_EQ(collections.list().rowCount(), 1);
+    collections.selectRow(0);
+    collections.editCurrent();
+    TfrNewCredit* saved = windows->lastEditor<TfrNewCredit>();
+    ASSERT_NE(saved, nullptr);
+    saved->show();
+    QApplication::setActiveWindow(saved);
+    ASSERT_TRUE(saved->amountEdit()->isReadOnly());
+    saved->amountEdit()->setFocus();
+    prompt.clear();
+    QTest::keyClick(saved->amountEdit(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(saved->amountEdit()->selectedText(), saved->amountEdit()->text());
+    QTest::keyClick(saved->amountEdit(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(prompt.texts(), QStringList());
+    EXPECT_FALSE(saved->isVisible()) << "Esc closes";
+
+    // A new entry closed untouched asks nothing.
+    collections.newRecord();
+    TfrNewCredit* untouched = windows->lastEditor<TfrNewCredit>();
+    untouched->show();
+    QApplication::setActiveWindow(untouched);
+    QTest::keyClick(untouched->amountEdit(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(prompt.texts(), QStringList());
+    EXPECT_FALSE(untouched->isVisible()) << "Esc closes";
+
+    collections.newRecord();
+    TfrNewCredit* fresh = windows->lastEditor<TfrNewCredit>();
+    fresh->show();
+    QApplication::setActiveWindow(fresh);
+    typeInto(fresh->amountEdit(), QStringLiteral("12"));
+    prompt.clear();
+    QTest::keyClick(fresh->amountEdit(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(fresh->amountEdit()->selectedText(), QStringLiteral("12"));
+    EXPECT_EQ(prompt.texts(), QStringList());
+    typeInto(fresh->amountEdit(), QStringLiteral("x"));
+    EXPECT_EQ(prompt.texts(), QStringList{TfrNewCredit::OnlyNumbers});
+    EXPECT_EQ(fresh->amountEdit()->text(), QStringLiteral("12"));
+    prompt.clear();
+    prompt.answer(PromptButton::No); // "Καταχώριση αλλαγών ;"
+    QTest::keyClick(fresh->amountEdit(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(prompt.texts(), QStringList{StandardQuestions::ConfirmSave}) << "what was typed is asked about";
+    EXPECT_FALSE(fresh->isVisible()) << "Esc closes";
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) AS N FROM TAKINGS")).toInt(), 1);
 }
 
 TEST_P(PurchaseWindows, ASupplierPaymentAndItsList)
