@@ -3,6 +3,7 @@
 #include "documents/DocumentRecords.h"
 #include "masterdata/ui/MasterListModel.h"
 #include "shell/ui/ExternalLinks.h"
+#include "shell/ui/FilledBox.h"
 #include "shell/ui/HeaderLayout.h"
 
 #include <QAction>
@@ -166,10 +167,10 @@ TMyDataTab::TMyDataTab(QWidget* parent) : QWidget(parent)
 
 void TMyDataTab::load(const TInvHeader& h, const QString& caption)
 {
-    m_mark->setText(h.MyData_invoiceMark);
-    m_cancelMark->setText(h.MyData_cancelledByMark);
-    m_uid->setText(h.MyData_invoiceUid);
-    m_authCode->setText(h.MyData_authenticationCode);
+    FillBox(m_mark, h.MyData_invoiceMark);
+    FillBox(m_cancelMark, h.MyData_cancelledByMark);
+    FillBox(m_uid, h.MyData_invoiceUid);
+    FillBox(m_authCode, h.MyData_authenticationCode);
     if (h.MyData_qrCodeUrl.isEmpty())
         m_link->setText(NotSent);
     else

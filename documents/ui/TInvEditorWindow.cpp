@@ -11,6 +11,7 @@
 #include "shell/db/StoredValues.h"
 #include "shell/ui/ComboTyping.h"
 #include "shell/ui/DateEdit.h"
+#include "shell/ui/FilledBox.h"
 #include "shell/ui/FormKeys.h"
 #include "shell/ui/GridModel.h"
 
@@ -258,7 +259,7 @@ QTableView* TInvEditorWindow::buildLinesGrid(QWidget* parent)
 
 void TInvEditorWindow::headerText(QLineEdit* edit, QString TInvHeader::*member)
 {
-    m_loaders << [this, edit, member] { edit->setText(document().doc().header().*member); };
+    m_loaders << [this, edit, member] { FillBox(edit, document().doc().header().*member); };
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, member] {
         if (m_loading || edit->isReadOnly() || edit->text() == document().doc().header().*member)
             return;

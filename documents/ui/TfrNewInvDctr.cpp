@@ -11,6 +11,7 @@
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
+#include "shell/ui/FilledBox.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -107,7 +108,7 @@ QWidget* TfrNewInvDctr::buildGeneralTab()
         if (!typed.isEmpty() && m_name->text() != m_data.doc().header().CustName)
             aGetCustName();
     });
-    m_loaders << [this] { m_name->setText(m_data.doc().header().CustName); };
+    m_loaders << [this] { FillBox(m_name, m_data.doc().header().CustName); };
     // The patient's contact details, shown only.
     const auto shown = [&](QFormLayout* form, const QString& caption) {
         QLineEdit* box = new QLineEdit(page);
@@ -250,10 +251,10 @@ void TfrNewInvDctr::updateState()
 
 void TfrNewInvDctr::showPatient(const TCustomerFields& patient)
 {
-    m_address->setText(patient.CustAddress);
-    m_city->setText(patient.CustCity);
-    m_phone->setText(patient.CustPhone);
-    m_mobile->setText(patient.CustMobile);
+    FillBox(m_address, patient.CustAddress);
+    FillBox(m_city, patient.CustCity);
+    FillBox(m_phone, patient.CustPhone);
+    FillBox(m_mobile, patient.CustMobile);
 }
 
 void TfrNewInvDctr::vatAnalysisVisible(bool on) { m_tabs->setTabVisible(m_tabs->indexOf(m_vatAnal), on); }

@@ -9,6 +9,7 @@
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
 #include "shell/ui/DateEdit.h"
+#include "shell/ui/FilledBox.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -141,9 +142,9 @@ QWidget* TfrNewInv::buildGeneralTab()
     }
     m_loaders << [this] {
         const TInvHeader& h = m_data.doc().header();
-        m_vat->setText(h.VatNum);
-        m_name->setText(h.CustName);
-        m_custCode->setText(h.CustCode);
+        FillBox(m_vat, h.VatNum);
+        FillBox(m_name, h.CustName);
+        FillBox(m_custCode, h.CustCode);
     };
 
     addPaymentAndVatStatus(cform, customer, QStringLiteral("Τρόπος πληρωμής:"), QStringLiteral("Καθεστώς ΦΠΑ:"), [this] {

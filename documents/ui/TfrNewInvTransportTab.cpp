@@ -6,6 +6,7 @@
 #include "shell/core/Errors.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/ui/DateEdit.h"
+#include "shell/ui/FilledBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,7 +41,7 @@ QWidget* TfrNewInv::buildTransportTab()
         for (const auto& [label, field] : fields) {
             auto* edit = new QLineEdit(box);
             form->addRow(QString::fromUtf8(label), edit);
-            m_loaders << [this, edit, member, field = field] { edit->setText(m_data.doc().header().*member.*field); };
+            m_loaders << [this, edit, member, field = field] { FillBox(edit, m_data.doc().header().*member.*field); };
             connect(edit, &QLineEdit::editingFinished, this, [this, edit, member, field = field] {
                 if (m_loading || edit->text() == m_data.doc().header().*member.*field)
                     return;

@@ -7,6 +7,7 @@
 #include "masterdata/ui/MasterListModel.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "printing/ReportOutput.h"
+#include "shell/ui/FilledBox.h"
 #include "shell/ui/ReceiptToolBar.h"
 #include "purchases/PostingLists.h"
 #include "purchases/print/ReceiptPrint.h"
@@ -159,8 +160,8 @@ void TfrCreditCustSearch::search(bool byVat)
 
 void TfrCreditCustSearch::picked(TfrPickCounterparty& picker, bool)
 {
-    m_name->setText(picker.pickedName());
-    m_vat->setText(picker.pickedVat());
+    FillBox(m_name, picker.pickedName());
+    FillBox(m_vat, picker.pickedVat());
     xSCreditCustID = picker.pickedId();
 }
 
@@ -207,6 +208,7 @@ TfrNewCredit::TfrNewCredit(Database& db, AccountKind kind, int takingsId, TRecei
         m_customer->addItem(c.text, c.key);
     m_customer->setMinimumWidth(550);
     m_customer->setEditable(false);
+    KeepWholeTextInTip(m_customer); // a long name with its address may not fit
     m_search->setText(QStringLiteral("…"));
     m_search->setObjectName(QStringLiteral("aSearchCustm"));
     connect(m_search, &QToolButton::clicked, this, [this] { aSearchCustm(); });
@@ -474,7 +476,7 @@ LedgerRange TfrCreditSearch::period() const { return m_period->range(); }
 
 void TfrCreditSearch::picked(TfrPickCounterparty& picker, bool byVat)
 {
-    (byVat ? m_vat : m_name)->setText(byVat ? picker.pickedVat() : picker.pickedName());
+    FillBox(byVat ? m_vat : m_name, byVat ? picker.pickedVat() : picker.pickedName());
     xSCreditCustID = picker.pickedId();
 }
 

@@ -1,5 +1,7 @@
 #include "shell/ui/DropDownFitting.h"
 
+#include "shell/ui/FilledBox.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -56,16 +58,6 @@ void ShowStartUnlessTyping(QComboBox* box)
 {
     if (QLineEdit* edit = box->lineEdit(); edit && !edit->hasFocus())
         edit->setCursorPosition(0);
-}
-
-// Focused by Tab or a shortcut, a box's text is selected whole with the
-// cursor at its end, which scrolls its beginning out of sight: the same
-// selection, with the cursor at the beginning.
-void SelectFromStart(QLineEdit* edit)
-{
-    const qsizetype length = edit->text().size();
-    if (edit->hasFocus() && length > 0 && edit->selectedText() == edit->text() && edit->cursorPosition() == length)
-        edit->setSelection(int(length), -int(length));
 }
 
 // A box that gives way to a few letters asks for its chosen entry's width:

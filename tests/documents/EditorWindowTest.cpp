@@ -168,6 +168,68 @@ TEST_P(EditorWindow, ADocumentSavedButNotIssuedSaysSo)
     EXPECT_EQ(mydata->received().size(), 1);
 }
 
+// Where a text box shows its text from: the place of its cursor once drawn,
+// at the left of the box when the text is read from its start.
+int DrawnCursorX(QLineEdit* box)
+{
+    box->grab();
+    return box->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+}
+
+// A long customer name reads from its start in "Επωνυμία", filled by the
+// look-up and when the saved document opens again, and its tooltip holds it
+// whole above the search hint; a name that fits keeps the hint alone.
+TEST_P(EditorWindow, ALongNameReadsFromItsStartAndWholeInItsTooltip)
+{
+    const QString longName = QStringLiteral("ΚΑΤΑΣΚΕΥΕΣ ΚΑΙ ΕΜΠΟΡΙΑ ΕΙΔΩΝ ΣΠΙΤΙΟΥ ΚΑΙ ΚΗΠΟΥ ΑΝΩΝΥΜΗ ΕΤΑΙΡΕΙΑ "
+                                            "ΜΕ ΕΝΑ ΟΝΟΜΑ ΠΟΥ ΔΕΝ ΧΩΡΑΕΙ ΕΥΚΟΛΑ");
+    const QString hint = QStringLiteral("Πιέστε * και Enter για αναζήτηση με Επωνυμία");
+    addCustomer(longName, QStringLiteral("800000051"));
+    const auto readsWhole = [&](TfrNewInv& w, const char* when) {
+        SCOPED_TRACE(when);
+        QApplication::processEvents();
+        QLineEdit* name = w.nameEdit();
+        ASSERT_EQ(name->text(), longName);
+        ASSERT_LT(name->width(), name->fontMetrics().horizontalAdvance(longName)) << "the name is cut";
+        EXPECT_LT(DrawnCursorX(name), name->width() / 4) << "the box shows the name's start";
+        EXPECT_EQ(name->toolTip(), longName + QLatin1Char('\n') + hint);
+    };
+
+    // On a laptop's screen.
+    const auto openOnLaptop = [&](TNewInvRequest request) -> TfrNewInv& {
+        TfrNewInv& w = open(request);
+        w.resize(test::LaptopWindowInside);
+        QApplication::processEvents();
+        return w;
+    };
+    TfrNewInv& w = openOnLaptop({});
+    enterInvoice(w, kInvoice, QStringLiteral("800000051"), QStringLiteral("εμπορευμα 24*"), QStringLiteral("2"));
+    readsWhole(w, "found by its VAT number");
+    // Enter in the VAT number moved on to the name, which Tab's focus selects whole.
+    w.vatEdit()->setFocus(Qt::TabFocusReason);
+    w.nameEdit()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(w.nameEdit()->selectedText(), longName);
+    readsWhole(w, "focused by Tab");
+    EXPECT_EQ(w.vatEdit()->toolTip(), QStringLiteral("Πιέστε * και Enter για αναζήτηση με ΑΦΜ")) << "the VAT number fits";
+    prompt.answer(PromptButton::Yes);
+    prompt.answer(PromptButton::No);
+    w.postAction()->trigger();
+    const int invId = w.Data().doc().header().InvID;
+    ASSERT_GT(invId, 0);
+
+    TfrNewInv& again = openOnLaptop({tInvCmd::cmeditInvo, invId});
+    readsWhole(again, "opened again");
+    test::SaveLaptopScreenshot(&again, QStringLiteral("document-editor-long-name"));
+
+    // A name that fits: the hint alone.
+    TfrNewInv& fits = openOnLaptop({});
+    enterInvoice(fits, kInvoice, QStringLiteral("090000045"), QStringLiteral("εμπορευμα 24*"), QStringLiteral("1"));
+    EXPECT_EQ(fits.nameEdit()->text(), QStringLiteral("Ηλεκτρικά Είδη Μαρουσίου Μονοπρόσωπη Ι.Κ.Ε."));
+    EXPECT_GE(fits.nameEdit()->width(), fits.nameEdit()->fontMetrics().horizontalAdvance(fits.nameEdit()->text()));
+    EXPECT_EQ(fits.nameEdit()->toolTip(), hint);
+}
+
 // The series box finds a series by a few typed letters; the date is typed.
 TEST_P(EditorWindow, TheSeriesIsFoundByTypingPartOfItsNameAndTheDateIsTyped)
 {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class QLineEdit;
+class QWidget;
+
+namespace qv {
+
+// The program fills a text box (a document's customer read again, a picked
+// counterparty): the box shows the text from its start, where Qt's setText
+// leaves the cursor, and so the view, at its end. A box that already holds
+// the text is left as it stands, the cursor of a user typing in it too. The
+// box's tooltip then follows its text (KeepWholeTextInTip), and focused by
+// Tab (which selects the whole text) it still shows its start.
+void FillBox(QLineEdit* box, const QString& text);
+
+// Focused by Tab or a shortcut, a box's text is selected whole with the
+// cursor at its end, which scrolls its beginning out of sight: the same
+// selection, with the cursor at the beginning.
+void SelectFromStart(QLineEdit* box);
+
+// A text box or a drop-down too narrow for its text keeps the whole text in
+// its tooltip, above the hint the box had (a search hint); where the text
+// fits, the tooltip is the hint alone. Followed as the text and the box's
+// width change, for the box's life; asking again changes nothing.
+void KeepWholeTextInTip(QWidget* box);
+
+// Whether the box shows only a part of its text.
+bool IsTextCut(const QWidget* box);
+
+} // namespace qv
