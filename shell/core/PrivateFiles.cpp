@@ -28,7 +28,12 @@ bool makeHome()
     if (!QDir().mkpath(parent))
         return false;
     // Made with its final rights, so there is no moment in which others may enter.
-    return QDir().mkdir(home, OwnerOnlyFolder) || QFileInfo(home).isDir();
+    if (!QDir().mkdir(home, OwnerOnlyFolder) && !QFileInfo(home).isDir())
+        return false;
+    // The PDFs' folder, where a new company's mail settings look for them:
+    // its first test mail finds it before any document was printed.
+    QDir().mkdir(QDir(home).filePath(QStringLiteral("Pdf")), OwnerOnlyFolder);
+    return true;
 }
 
 bool insideHome(const QString& path)

@@ -12,7 +12,8 @@ namespace qv {
 // written into the home.
 
 // Creates a folder with its missing parents: in the home (the home itself
-// included) each level it makes is 0700, as MakePrivateFolder makes them;
+// included, made with its Pdf folder) each level it makes is 0700, as
+// MakePrivateFolder makes them;
 // elsewhere (a backup folder the user chose) they get the usual rights.
 // False when the folder cannot be made.
 bool MakeFolder(const QString& path);

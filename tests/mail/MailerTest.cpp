@@ -1,10 +1,15 @@
 #include "tests/mail/MailFixture.h"
 
+#include "shell/core/AppHome.h"
 #include "shell/core/Errors.h"
 
 #include "tests/support/ErrorOf.h"
+#include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <QRegularExpression>
 
@@ -304,6 +309,28 @@ TEST_P(MailerTest, ATestMailNeedsTheFolderButNoPdfAndGoesToTheSender)
     const TSendMailParams p = *TSendMailParamsRepository(db()).read();
     EXPECT_EQ(errorOf([&] { TMailer(db()).SendDocumentMail(0, {}, {}, true, {}, {}); }),
               QStringLiteral("Δεν βρέθηκε ο φάκελλος με τα pdf.\r\n") + p.PdfFolder);
+}
+
+// On a new home the program makes, the mail settings' default PDF folder is
+// there: the first test mail goes before any document was printed.
+TEST_P(MailerTest, ANewHomesFirstTestMailFindsItsPdfFolder)
+{
+    QTemporaryDir base;
+    const QString fresh = QDir(base.path()).filePath(QStringLiteral("new-home"));
+    AppHome::setOverride(fresh);
+    struct RestoreHome {
+        QString path;
+        ~RestoreHome() { AppHome::setOverride(path); }
+    } restore{home.path()};
+    WriteDailyLog(QStringLiteral("έναρξη"), LogCategory::General); // the program's first write makes its home
+    ASSERT_TRUE(QFileInfo(fresh).isDir());
+
+    FakeSmtpServer smtp;
+    const TSendMailParams params = configure(3, smtp.port());
+    EXPECT_EQ(ResolvedPdfFolder(params), QDir(fresh).filePath(QStringLiteral("Pdf")) + QLatin1Char('/'));
+    EXPECT_TRUE(TMailer(db()).SendDocumentMail(0, {}, {}, true, {}, {}));
+    EXPECT_EQ(smtp.messages().size(), 1);
+    EXPECT_EQ(test::FoldersNotPrivate(fresh), "");
 }
 
 TEST_P(MailerTest, MissingSettingsAndFilesAreRefusedBeforeAnythingIsSent)
