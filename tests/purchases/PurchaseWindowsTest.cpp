@@ -141,6 +141,27 @@ protected:
         }
     }
     TReceiptSettings receipt() const { return {QStringLiteral("CustmPayment"), QString()}; }
+    // "Αναζήτηση Πελάτη" of an entry, shown, searching a name the one counterparty
+    // found holds; seen is told of the dialog once it was picked.
+    void searchCustomer(TfrNewCredit& w, const QString& name,
+                        const std::function<void(TfrCreditCustSearch&)>& seen = {})
+    {
+        SetModalDialogRunner([&](QDialog& d) {
+            if (auto* search = qobject_cast<TfrCreditCustSearch*>(&d)) {
+                search->show();
+                search->nameEdit()->setText(name);
+                search->searchByName();
+                if (seen)
+                    seen(*search);
+                return search->xSCreditCustID > 0 ? int(QDialog::Accepted) : int(QDialog::Rejected);
+            }
+            auto* picker = qobject_cast<TfrPickCounterparty*>(&d);
+            EXPECT_EQ(picker->rowCount(), 1);
+            picker->pick(0);
+            return int(QDialog::Accepted);
+        });
+        w.aSearchCustm();
+    }
     // The company's myDATA user and key (the fake download's) and registry login.
     void giveLogins()
     {
@@ -224,18 +245,7 @@ TEST_P(PurchaseWindows, ACollectionIsEnteredPrintedAndMailed)
     EXPECT_EQ(prompt.texts(), QStringList{TNewCreditDM::NoCustomer});
 
     // The customer through the search dialog.
-    SetModalDialogRunner([&](QDialog& d) {
-        if (auto* search = qobject_cast<TfrCreditCustSearch*>(&d)) {
-            search->nameEdit()->setText(QStringLiteral("αλφα"));
-            search->searchByName();
-            return search->xSCreditCustID > 0 ? int(QDialog::Accepted) : int(QDialog::Rejected);
-        }
-        auto* picker = qobject_cast<TfrPickCounterparty*>(&d);
-        EXPECT_EQ(picker->rowCount(), 1);
-        picker->pick(0);
-        return int(QDialog::Accepted);
-    });
-    w.aSearchCustm();
+    searchCustomer(w, QStringLiteral("αλφα"));
     EXPECT_EQ(w.customerBox()->currentData().toInt(), customer);
     EXPECT_EQ(w.prevBalanceLabel()->text(), QLocale().toString(300.0, 'f', 2));
     typeInto(w.reasonEdit(), QStringLiteral("Εξόφληση"));
@@ -568,39 +578,42 @@ TEST_P(PurchaseWindows, TheAmountsCheckTakesTypedCharactersOnlyAndEscCloses)
     TfrCreditList collections(db(), AccountKind::Customer, receipt());
     collections.show();
     ASSERT_EQ(collections.list().rowCount(), 1);
-    collections.selectRow(0);
-    collections.editCurrent();
-    TfrNewCredit* saved = windows->lastEditor<TfrNewCredit>();
-    ASSERT_NE(saved, nullptr);
-    saved->show();
-    QApplication::setActiveWindow(saved);
+    const auto opened = [&](bool saved) {
+        if (saved) {
+            collections.selectRow(0);
+            collections.editCurrent();
+        } else {
+            collections.newRecord();
+        }
+        TfrNewCredit* w = windows->lastEditor<TfrNewCredit>();
+        w->show();
+        QApplication::setActiveWindow(w);
+        w->amountEdit()->setFocus();
+        return w;
+    };
+    const auto press = [](TfrNewCredit* w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(w->amountEdit(), key, modifiers);
+        QApplication::processEvents();
+    };
+
+    TfrNewCredit* saved = opened(true);
     ASSERT_TRUE(saved->amountEdit()->isReadOnly());
-    saved->amountEdit()->setFocus();
     prompt.clear();
-    QTest::keyClick(saved->amountEdit(), Qt::Key_A, Qt::ControlModifier);
+    press(saved, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(saved->amountEdit()->selectedText(), saved->amountEdit()->text());
-    QTest::keyClick(saved->amountEdit(), Qt::Key_Escape);
-    QApplication::processEvents();
+    press(saved, Qt::Key_Escape);
     EXPECT_EQ(prompt.texts(), QStringList());
     EXPECT_FALSE(saved->isVisible()) << "Esc closes";
 
     // A new entry closed untouched asks nothing.
-    collections.newRecord();
-    TfrNewCredit* untouched = windows->lastEditor<TfrNewCredit>();
-    untouched->show();
-    QApplication::setActiveWindow(untouched);
-    QTest::keyClick(untouched->amountEdit(), Qt::Key_Escape);
-    QApplication::processEvents();
+    TfrNewCredit* untouched = opened(false);
+    press(untouched, Qt::Key_Escape);
     EXPECT_EQ(prompt.texts(), QStringList());
     EXPECT_FALSE(untouched->isVisible()) << "Esc closes";
 
-    collections.newRecord();
-    TfrNewCredit* fresh = windows->lastEditor<TfrNewCredit>();
-    fresh->show();
-    QApplication::setActiveWindow(fresh);
+    TfrNewCredit* fresh = opened(false);
     typeInto(fresh->amountEdit(), QStringLiteral("12"));
-    prompt.clear();
-    QTest::keyClick(fresh->amountEdit(), Qt::Key_A, Qt::ControlModifier);
+    press(fresh, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(fresh->amountEdit()->selectedText(), QStringLiteral("12"));
     EXPECT_EQ(prompt.texts(), QStringList());
     typeInto(fresh->amountEdit(), QStringLiteral("x"));
@@ -608,8 +621,7 @@ TEST_P(PurchaseWindows, TheAmountsCheckTakesTypedCharactersOnlyAndEscCloses)
     EXPECT_EQ(fresh->amountEdit()->text(), QStringLiteral("12"));
     prompt.clear();
     prompt.answer(PromptButton::No); // "Καταχώριση αλλαγών ;"
-    QTest::keyClick(fresh->amountEdit(), Qt::Key_Escape);
-    QApplication::processEvents();
+    press(fresh, Qt::Key_Escape);
     EXPECT_EQ(prompt.texts(), QStringList{StandardQuestions::ConfirmSave}) << "what was typed is asked about";
     EXPECT_FALSE(fresh->isVisible()) << "Esc closes";
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) AS N FROM TAKINGS")).toInt(), 1);
@@ -632,26 +644,15 @@ TEST_P(PurchaseWindows, APickedLongNameReadsFromItsStartAndWholeInItsTooltip)
     QString nameTip;
     int nameCursorX = -1;
     int nameWidth = 0;
-    SetModalDialogRunner([&](QDialog& d) {
-        if (auto* search = qobject_cast<TfrCreditCustSearch*>(&d)) {
-            search->show();
-            search->nameEdit()->setText(QStringLiteral("ΔΕΝ ΧΩΡΑΕΙ"));
-            search->searchByName();
-            QLineEdit* name = search->nameEdit();
-            name->grab();
-            nameCursorX = name->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
-            nameWidth = name->width();
-            nameTip = name->toolTip();
-            EXPECT_EQ(name->text(), shown);
-            EXPECT_LT(nameWidth, name->fontMetrics().horizontalAdvance(shown)) << "the name is cut";
-            return search->xSCreditCustID > 0 ? int(QDialog::Accepted) : int(QDialog::Rejected);
-        }
-        auto* picker = qobject_cast<TfrPickCounterparty*>(&d);
-        EXPECT_EQ(picker->rowCount(), 1);
-        picker->pick(0);
-        return int(QDialog::Accepted);
+    searchCustomer(w, QStringLiteral("ΔΕΝ ΧΩΡΑΕΙ"), [&](TfrCreditCustSearch& search) {
+        QLineEdit* name = search.nameEdit();
+        name->grab();
+        nameCursorX = name->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+        nameWidth = name->width();
+        nameTip = name->toolTip();
+        EXPECT_EQ(name->text(), shown);
+        EXPECT_LT(nameWidth, name->fontMetrics().horizontalAdvance(shown)) << "the name is cut";
     });
-    w.aSearchCustm();
     EXPECT_LT(nameCursorX, nameWidth / 4) << "the picked name shows from its start";
     EXPECT_EQ(nameTip, shown);
     EXPECT_EQ(w.customerBox()->currentData().toInt(), longOne);
