@@ -400,13 +400,16 @@ bool TfrNewPOSPayment::eventFilter(QObject* watched, QEvent* event)
         }
         return true;
     }
+    // The amount's check looks at the characters typed into it: Esc (which
+    // closes), Ctrl+A and the other keys that type nothing pass it; a paste
+    // would put any text in, so it is refused as a character that is no digit.
     if (watched == m_amount && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        const bool editing = text.isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Return
-                             || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Tab
-                             || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Delete;
-        return !editing && !amountKeyAllowed(text);
+        if (key->matches(QKeySequence::Paste)) {
+            UserPrompt::current().warn(OnlyNumbers);
+            return true;
+        }
+        return TypesACharacter(*key) && !amountKeyAllowed(key->text());
     }
     return QDialog::eventFilter(watched, event);
 }

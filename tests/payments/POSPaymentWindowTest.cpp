@@ -287,6 +287,29 @@ TEST_P(POSPaymentWindow, ADeclinedPaymentIsCancelledAndTheUnpaidRowGoesWithTheWi
     EXPECT_EQ(told.count(QVariantList{Msg::WM_REFRESH_POSPAYMENTS}), 1);
 }
 
+// The amount takes digits and the decimal separator only; keys that type
+// nothing (Ctrl+A, Esc) pass the check, so Esc closes the window.
+TEST_P(POSPaymentWindow, TheAmountsCheckTakesTypedCharactersOnlyAndEscCloses)
+{
+    enter(kPrepayments, QStringLiteral("12"));
+    TfrNewPOSPayment& w = *window;
+    QApplication::setActiveWindow(&w);
+    prompt.clear();
+    QTest::keyClick(w.amountEdit(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(w.amountEdit()->selectedText(), QStringLiteral("12"));
+    EXPECT_EQ(prompt.texts(), QStringList());
+    QTest::keyClick(w.amountEdit(), Qt::Key_End);
+    TypeText(w.amountEdit(), QStringLiteral("x"));
+    QTest::keyClick(w.amountEdit(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(prompt.texts(), (QStringList{TfrNewPOSPayment::OnlyNumbers, TfrNewPOSPayment::OnlyNumbers}));
+    EXPECT_EQ(w.amountEdit()->text(), QStringLiteral("12"));
+    prompt.clear();
+    QTest::keyClick(w.amountEdit(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(prompt.texts(), QStringList());
+    EXPECT_FALSE(w.isVisible()) << "Esc closes";
+}
+
 // A collection settles documents: without a pick it is refused before it is
 // posted; the picker's choice fills the grid and its sum. A refund with a
 // Viva terminal is refused before anything goes to the provider, and an IRIS
