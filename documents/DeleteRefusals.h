@@ -18,9 +18,9 @@ public:
 
     // Raises qv::Error when something stands on the document: it is
     // cancelled or a cancellation names it (Cancelled when one is issued,
-    // CancellationSaved naming the one only saved); it is a delivery note an
-    // invoice made from it names (NoteInvoiced naming the issued invoice,
-    // NoteInvoiceSaved naming one only saved). Documents of other kinds made
+    // CancellationSaved naming the one only saved); it is a delivery note a
+    // document was made from (TTransformations: NoteInvoiced naming the
+    // issued one, NoteInvoiceSaved one only saved). Documents of other kinds made
     // into another are deleted as before: an offer or an order moves nothing.
     void RefuseWhenStoodOn(const TLockedDocument& doc);
     // The editor's delete takes a document never issued; one issued since

@@ -3,6 +3,7 @@
 #include "documents/LedgerRowOwners.h"
 #include "documents/LockedDocument.h"
 #include "documents/TDocumentOpening.h"
+#include "documents/Transformations.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
 #include "shell/core/LogCategories.h"
@@ -299,28 +300,6 @@ bool TDocumentIssuer::CheckDateAfterLastNumber(int seriesId, const QDateTime& da
 
 namespace {
 
-// The notes named on the document's lines, and the documents of the
-// customer whose MARK the document correlates.
-const QString TransformedNotesSql = QStringLiteral(
-    "SELECT DISTINCT l.InvIDS AS NoteID FROM INVLINES l INNER JOIN INVOICES i ON i.InvID = l.InvID "
-    "WHERE l.InvID = ? AND i.CustID = ? AND i.InvNum IS NOT NULL AND i.TransferMode = 1 AND l.InvIDS IS NOT NULL "
-    "UNION "
-    "SELECT d.InvID FROM INVOICES d WHERE d.CustID = ? AND d.MyData_invoiceMark IN "
-    "(SELECT CAST(c.MARK AS VARCHAR(30)) FROM InvCorrelatedInvoices c WHERE c.InvID = ?)");
-
-} // namespace
-
-QList<int> TDocumentIssuer::TransformedNotes(int invId, int custId)
-{
-    QList<int> found;
-    for (const DbRow& r : AllRows(m_db.exec(TransformedNotesSql, {invId, custId, custId, invId})))
-        if (!r.isNull("NoteID"))
-            found << r.integer("NoteID");
-    return found;
-}
-
-namespace {
-
 // Sets the notes' mark from one value to the other, each note in a
 // transaction of its own; a failure is logged and raised.
 void setFullyTransfer(Database& db, const QList<int>& notes, int custId, int from, int to, const QString& logCategory)
@@ -343,9 +322,9 @@ void setFullyTransfer(Database& db, const QList<int>& notes, int custId, int fro
 
 void TDocumentIssuer::UpdateFullyTransfDa(int invId, int custId)
 {
-    QList<int> notes = TransformedNotes(invId, custId);
+    QList<int> notes = TTransformations(m_db).SourcesOf(invId);
     if (notes.isEmpty()) {
-        logQuietly(TransformedNotesSql + QStringLiteral(" INVID: %1, CustID: %2").arg(invId).arg(custId),
+        logQuietly(TTransformations::SourcesSql() + QStringLiteral(" INVID: %1, CustID: %2").arg(invId).arg(custId),
                    LogCategory::UpdateFullyTransfer);
         throw Error(NotesNotFound);
     }

@@ -104,16 +104,13 @@ public:
     bool CheckDateAfterLastNumber(int seriesId, const QDateTime& date);
 
     // Marks the delivery notes that a transformed document was built from as
-    // fully transformed, inside the caller's transaction (the document's
+    // fully transformed (TTransformations), inside the caller's transaction (the document's
     // issue), so that they are taken exactly when it is issued. Raises
     // NotesNotFound (logged) when it finds none, NoteTransformedAlready when
     // another document took one of them meanwhile and the opening's
     // TransformCancelled when one was cancelled meanwhile, each decided under
     // the note's row lock.
     void UpdateFullyTransfDa(int invId, int custId);
-    // The delivery notes of the customer that the document was built from:
-    // those its lines name (when it is issued) and those whose MARK it correlates.
-    QList<int> TransformedNotes(int invId, int custId);
     // Gives the notes back (fully transformed 1 to 0), each in a transaction
     // of its own, after the document they were made into was deleted. Raises
     // NotesNotRestored for an empty list (logged).

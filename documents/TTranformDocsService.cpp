@@ -1,8 +1,10 @@
 #include "documents/TTranformDocsService.h"
 
-#include "shell/db/StoredValues.h"
+#include "documents/Transformations.h"
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
+#include "shell/db/SqlFilter.h"
+#include "shell/db/StoredValues.h"
 
 #include <QSqlQuery>
 #include <memory>
@@ -48,26 +50,24 @@ QList<TTransformTarget> TransformTargets(Database& db, int seriesId, const QStri
     return targets;
 }
 
-QList<TTransferredFrom> TransferredFrom(Database& db, int invId, int custId)
+QList<TTransferredFrom> TransferredFrom(Database& db, int invId)
 {
     QList<TTransferredFrom> rows;
+    SqlFilter sources;
+    sources.addIn(QStringLiteral("i.InvID"), TTransformations(db).SourcesOf(invId));
+    if (sources.isEmpty())
+        return rows;
     QSqlQuery q = db.exec(
         QStringLiteral(
             "SELECT i.InvID, i.SeriesID, i.InvNum, i.InvDate, i.InvStTime, i.CustID, c.CustName, s.PrintName, "
             "%1 AS InvCode, i.InvDispatchDate "
             "FROM INVOICES i INNER JOIN CUSTOMERS c ON c.CustID = i.CustID "
             "INNER JOIN SERIES s ON s.SeriesID = i.SeriesID "
-            "WHERE i.InvID IN ("
-            "SELECT l.InvIDS FROM INVLINES l INNER JOIN INVOICES t ON t.InvID = l.InvID "
-            "WHERE l.InvID = ? AND t.CustID = ? AND t.InvNum IS NOT NULL AND t.TransferMode = 1 "
-            "AND l.InvIDS IS NOT NULL "
-            "UNION "
-            "SELECT d.InvID FROM INVOICES d WHERE d.CustID = ? AND d.MyData_invoiceMark IN "
-            "(SELECT CAST(m.MARK AS VARCHAR(30)) FROM InvCorrelatedInvoices m WHERE m.InvID = ?)) "
-            "ORDER BY i.InvDate, i.InvID")
+            "WHERE %2 ORDER BY i.InvDate, i.InvID")
             .arg(db.dialect().concat({QStringLiteral("s.SeriesCode"), QStringLiteral("'-'"),
-                                      QStringLiteral("CAST(i.InvNum AS VARCHAR(12))")})),
-        {invId, custId, custId, invId});
+                                      QStringLiteral("CAST(i.InvNum AS VARCHAR(12))")}),
+                 sources.where()),
+        sources.values());
     for (const DbRow& d : AllRows(std::move(q))) {
         TTransferredFrom r;
         r.InvID = d.integer("InvID");

@@ -65,9 +65,7 @@ struct TTransferredFrom {
     QDateTime InvDispatchDate;
 };
 
-// The documents of the customer that the document was built from: those its
-// lines name (when it is a numbered transformation) and those whose MARK it
-// correlates, each once.
-QList<TTransferredFrom> TransferredFrom(Database& db, int invId, int custId);
+// The documents the document was built from (TTransformations), each once.
+QList<TTransferredFrom> TransferredFrom(Database& db, int invId);
 
 } // namespace qv

@@ -3,6 +3,7 @@
 #include "documents/DeleteRefusals.h"
 #include "documents/LockedDocument.h"
 #include "documents/TDocumentIssuer.h"
+#include "documents/Transformations.h"
 #include "shell/app/ProviderHandOff.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/DataChangedBus.h"
@@ -85,15 +86,20 @@ void TInvoicesDM::CheckAcmdnTax(const TListedDocument& doc)
 
 int TInvoicesDM::TransformedTo(const TListedDocument& doc)
 {
-    // A document without MARK is found through its lines alone.
-    bool isNumber = false;
-    const qint64 mark = doc.MyData_invoiceMark.toLongLong(&isNumber);
-    const QVariant found = m_db.scalar(
-        QStringLiteral("SELECT MIN(InvID) FROM (SELECT DISTINCT d.InvID FROM INVLINES d JOIN INVOICES h "
-                       "ON h.InvID = d.InvID WHERE d.InvIDS = ? UNION SELECT InvID FROM InvCorrelatedInvoices "
-                       "WHERE MARK = ?) made"),
-        {doc.InvID, isNumber ? QVariant(mark) : QVariant(QMetaType(QMetaType::LongLong))});
-    return found.isNull() ? 0 : found.toInt();
+    // The document made from it, as its delete and its cancellation see it;
+    // else the cancellation that names it.
+    const QList<TTransformations::TMade> made = TTransformations(m_db).MadeFrom(doc.InvID);
+    if (!made.isEmpty())
+        return made.front().InvID;
+    const std::optional<TCancellationDocument> cancellation = TCancellations(m_db).Of(doc.InvID);
+    return cancellation ? cancellation->InvID : 0;
+}
+
+QList<int> TInvoicesDM::CameFrom(const TListedDocument& doc)
+{
+    if (doc.TransferMode == 1)
+        return TTransformations(m_db).SourcesOf(doc.InvID);
+    return doc.InvIDS ? QList<int>{*doc.InvIDS} : QList<int>{};
 }
 
 std::pair<QString, QString> TInvoicesDM::stagedMarks(int invId)
@@ -206,7 +212,7 @@ TInvoicesDM::TDeletion TInvoicesDM::deleteLocked(int invId, const QDate& today)
         deleteLedgerRows(doc);
     if (doc.TransferMode == 1) {
         deletion.givesNotesBack = true;
-        deletion.notes = TDocumentIssuer(m_db).TransformedNotes(doc.InvID, doc.CustID);
+        deletion.notes = TTransformations(m_db).SourcesOf(doc.InvID);
     }
     deleteUnsentStaging(doc.InvID);
     deleteRow(doc.InvID);

@@ -35,8 +35,13 @@ public:
     bool CheckTransform(const TListedDocument& doc);
     // "Εισαγωγή Φόρου Διαμονής": raises when not issued or made already.
     void CheckAcmdnTax(const TListedDocument& doc);
-    // "Μετασχηματίστηκε σε": the document made from it, 0 when none.
+    // "Μετασχηματίστηκε σε": the document made from it (TTransformations:
+    // an issued one first), else its cancellation; 0 when none.
     int TransformedTo(const TListedDocument& doc);
+    // "Προήλθε από": what a transformed document was made from
+    // (TTransformations), what any other names as its source (InvIDS: the
+    // document a cancellation cancels); empty when none.
+    QList<int> CameFrom(const TListedDocument& doc);
 
     // "Διαγραφή", after the user confirmed it: true when the document was
     // deleted. An issued document goes only while it is the last number of

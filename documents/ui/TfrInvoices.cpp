@@ -253,12 +253,15 @@ void TfrInvoices::aTrasnfTo()
 void TfrInvoices::aCanceledFrom()
 {
     onCurrent([this](const TListedDocument& doc) {
-        if (doc.InvIDS) {
-            openEditor({tInvCmd::cmeditInvo, *doc.InvIDS});
+        // A document made from one (it names it) opens it; one made from
+        // several notes lists them.
+        const QList<int> sources = m_data.CameFrom(doc);
+        if (doc.InvIDS && sources.size() == 1) {
+            openEditor({tInvCmd::cmeditInvo, sources.front()});
         } else if (doc.TransferMode == 1) {
-            TfrTransferredFrom sources(m_context.db, doc.InvID, doc.CustID,
-                                       [this](QWidget*, int invId) { openEditor({tInvCmd::cmeditInvo, invId}); }, this);
-            RunModal(sources);
+            TfrTransferredFrom list(m_context.db, doc.InvID,
+                                    [this](QWidget*, int invId) { openEditor({tInvCmd::cmeditInvo, invId}); }, this);
+            RunModal(list);
         }
     });
 }

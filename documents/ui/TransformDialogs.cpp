@@ -48,9 +48,8 @@ void TfrPrepareTrfInvo::btnExecuteClick()
     accept();
 }
 
-TfrTransferredFrom::TfrTransferredFrom(Database& db, int invId, int custId, DocumentOpener openDocument,
-                                       QWidget* parent)
-    : QDialog(parent), m_rows(TransferredFrom(db, invId, custId)), m_openDocument(std::move(openDocument))
+TfrTransferredFrom::TfrTransferredFrom(Database& db, int invId, DocumentOpener openDocument, QWidget* parent)
+    : QDialog(parent), m_rows(TransferredFrom(db, invId)), m_openDocument(std::move(openDocument))
 {
     setObjectName(QStringLiteral("frTransferredFrom"));
     setWindowTitle(QStringLiteral("Προήλθε από"));

@@ -38,7 +38,7 @@ class TfrTransferredFrom : public QDialog {
     Q_OBJECT
 public:
     using DocumentOpener = std::function<void(QWidget* parent, int invId)>;
-    TfrTransferredFrom(Database& db, int invId, int custId, DocumentOpener openDocument, QWidget* parent = nullptr);
+    TfrTransferredFrom(Database& db, int invId, DocumentOpener openDocument, QWidget* parent = nullptr);
     QTableWidget* grid() const { return m_grid; }
     void aGetInvoice(); // "Προβολή"
     // Keeps the grid's column layout on this workstation as the dialog closes.

@@ -351,10 +351,22 @@ TEST_P(DocumentsList, CommandChecksAndTheirTexts)
     EXPECT_EQ(errorOf([&] { actions.CheckAcmdnTax(document(receipt)); }),
               TInvoicesDM::AcmdnExists + document(fee).InvCode);
 
-    // "Μετασχηματίστηκε σε": through the lines, and a document without MARK finds nothing else.
+    // "Μετασχηματίστηκε σε": the document made from it, else its cancellation,
+    // else nothing; a document of another customer that names it on its lines
+    // was not made from it.
     EXPECT_EQ(actions.TransformedTo(document(manual)), 0);
     db().exec(QStringLiteral("UPDATE INVLINES SET InvIDS = ? WHERE InvID = ?"), {note, fee});
-    EXPECT_EQ(actions.TransformedTo(document(note)), fee);
+    EXPECT_EQ(actions.TransformedTo(document(note)), 0);
+    dm = module();
+    dm->pTransformToInvo(note, kInvoice, tInvCmd::cmtransToInvo);
+    save();
+    const int made = dm->doc().header().InvID;
+    EXPECT_EQ(actions.TransformedTo(document(note)), made);
+    EXPECT_EQ(actions.CameFrom(document(made)), QList<int>{note});
+    EXPECT_EQ(actions.TransformedTo(document(invoice)), 0);
+    const int cancellation = cancellationOf(invoice, false);
+    EXPECT_EQ(actions.TransformedTo(document(invoice)), cancellation);
+    EXPECT_EQ(actions.CameFrom(document(cancellation)), QList<int>{invoice});
 }
 
 // The missing ledger rows: written once, then found there.

@@ -693,7 +693,7 @@ TEST_P(EditorWindow, TheDocumentsADocumentCameFromAreListedOnceAndOpenInTheEdito
               {built, built});
 
     QList<int> opened;
-    TfrTransferredFrom dialog(db(), built, customer, [&](QWidget*, int invId) { opened << invId; });
+    TfrTransferredFrom dialog(db(), built, [&](QWidget*, int invId) { opened << invId; });
     ASSERT_EQ(dialog.grid()->rowCount(), 2);
     EXPECT_EQ(dialog.grid()->item(0, 3)->text(), QStringLiteral("Ηλεκτρικά Είδη Μαρουσίου Μονοπρόσωπη Ι.Κ.Ε."));
     EXPECT_EQ(dialog.grid()->item(0, 0)->text(), QStringLiteral("10/05/2024"));
@@ -710,14 +710,14 @@ TEST_P(EditorWindow, TheDocumentsADocumentCameFromAreListedOnceAndOpenInTheEdito
     dialog.close();
     ASSERT_TRUE(QFile::exists(HeaderLayoutFile(TfrTransferredFrom::LayoutName)));
     EXPECT_FALSE(IsOpenToOthers(HeaderLayoutFile(TfrTransferredFrom::LayoutName)));
-    TfrTransferredFrom again(db(), built, customer, {});
+    TfrTransferredFrom again(db(), built, {});
     again.show();
     EXPECT_EQ(again.grid()->horizontalHeader()->sectionSize(1), 233);
     EXPECT_EQ(again.grid()->horizontalHeader()->visualIndex(3), 0);
     EXPECT_EQ(again.grid()->horizontalHeader()->visualIndex(0), 1);
     again.close();
 
-    TfrTransferredFrom empty(db(), note, customer, {});
+    TfrTransferredFrom empty(db(), note, {});
     EXPECT_EQ(empty.grid()->rowCount(), 0);
     EXPECT_EQ(prompt.texts(), QStringList{TfrTransferredFrom::NoRows});
 }
