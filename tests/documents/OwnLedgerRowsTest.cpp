@@ -4,16 +4,20 @@
 // before the rows carried their document are given it by the upgrade, or by
 // the document's save and delete; a document saved again keeps its place in
 // its day. Both engines.
+#include "documents/LedgerRowOwners.h"
 #include "documents/list/InvoicesDM.h"
 #include "purchases/Postings.h"
 #include "shell/app/AccountBalance.h"
 #include "shell/app/SchemaUpgrade.h"
 #include "shell/core/StandardQuestions.h"
+#include "shell/db/Transaction.h"
 #include "tests/documents/ListAndEditorFixture.h"
 
 #include <QAction>
+#include <QMap>
 #include <QTest>
 #include <limits>
+#include <random>
 
 namespace qv::test {
 namespace {
@@ -245,6 +249,133 @@ TEST_P(OwnLedgerRows, TheSaveAndTheDeleteTakeTheirOwnRowsWrittenWithoutTheKey)
         EXPECT_EQ(placeOwners(c.number), QStringList{secondRow});
         EXPECT_DOUBLE_EQ(AccountBalance(db(), customer, 0), RoundValue(before - 24.80, -2));
     }
+}
+
+// The rule that gives a row without its key a document is one rule: the
+// upgrade's statements and the save's and delete's code tell every row the
+// same document, or leave it to none, over random places (one to three
+// documents of pads of one remark, of another, or moving no value; on credit
+// or paid in cash) whose rows an older version of this program left: keys cleared, a row
+// copied, a remark or an amount changed, a document without its payment
+// method. Rows the remark and the amount leave to several documents alike
+// the upgrade leaves, and the code gives one to each still without that side.
+TEST_P(OwnLedgerRows, TheUpgradeAndTheCodeTellEveryRowTheSameDocument)
+{
+    useOldPads();
+    constexpr int kNoValuePad = 7602;
+    db().exec(QStringLiteral("INSERT INTO SERIES (SeriesID, SeriesCode, SeriesName, SeriesType, PrintName, SeriesSr, "
+                             "IsActive, SrQtyMv, SrValMv, SrSaleMv, UsePrice, MyData_invoiceTypeID, MyData_sendDoc, "
+                             "IsManual) VALUES (?, 'ΔΧΕ', 'Χειρόγραφο Δελτίο', 1, 'Τιμολόγιο', 'Χ', 1, 1, 0, "
+                             "110, 1, NULL, 0, 1)"),
+              {kNoValuePad});
+    const int pads[] = {kInvoice, kPad, kOldPad, kNoValuePad};
+    std::mt19937 random(20240510);
+    const auto chance = [&](int percent) { return int(random() % 100) < percent; };
+    const auto anyOf = [&](const auto& list) { return list[random() % std::size(list)]; };
+
+    struct Place {
+        int custId = 0;
+        QList<int> documents;
+        int moveValue = 0; // the documents of series that move value
+    };
+    QList<Place> places;
+    for (int number = 100; number < 140; ++number) {
+        Place place;
+        place.custId = chance(50) ? customer : kRetailCustomer; // on credit, or paid in cash
+        const int documents = 1 + int(random() % 3);
+        QList<int> used;
+        for (int d = 0; d < documents; ++d) {
+            int pad = anyOf(pads);
+            while (used.contains(pad))
+                pad = anyOf(pads);
+            used << pad;
+            startNew(pad, place.custId, place.custId == customer ? vatOf(customer) : QStringLiteral("000000000"));
+            addLine(QStringLiteral("000004"), chance(50) ? 2 : 3);
+            dm->doc().headerForEdit().InvNum = number;
+            dm->setManualLedgerOnSave(pad != kNoValuePad);
+            save();
+            place.documents << dm->doc().header().InvID;
+            place.moveValue += pad != kNoValuePad ? 1 : 0;
+        }
+        // What an older version of this program left at the place.
+        QList<int> rows;
+        for (const DbRow& r : AllRows(db().exec(QStringLiteral("SELECT TakingsId FROM TAKINGS WHERE TakingsNum = ? "
+                                                               "AND CustID = ? ORDER BY TakingsId"),
+                                                {number, place.custId})))
+            rows << r.integer("TakingsId");
+        for (int row : rows)
+            if (chance(85))
+                db().exec(QStringLiteral("UPDATE TAKINGS SET InvID = NULL WHERE TakingsId = ?"), {row});
+        if (!rows.isEmpty() && chance(30))
+            db().exec(QStringLiteral("INSERT INTO TAKINGS (CustID, TakingsDate, TakingsNum, TkngsDebit, TkngsCredit, "
+                                     "Remarks, IsInvoice, TypeKind) SELECT CustID, TakingsDate, TakingsNum, TkngsDebit, "
+                                     "TkngsCredit, Remarks, IsInvoice, TypeKind FROM TAKINGS WHERE TakingsId = ?"),
+                      {anyOf(rows)});
+        if (!rows.isEmpty() && chance(20))
+            db().exec(QStringLiteral("UPDATE TAKINGS SET Remarks = ? WHERE TakingsId = ?"),
+                      {QStringLiteral("Τιμολόγιο Παλαιό Χ %1").arg(number), anyOf(rows)});
+        if (!rows.isEmpty() && chance(20))
+            db().exec(QStringLiteral("UPDATE TAKINGS SET TkngsDebit = TkngsDebit + 1 WHERE TakingsId = ? AND TkngsDebit <> 0"),
+                      {anyOf(rows)});
+        if (chance(20))
+            db().exec(QStringLiteral("UPDATE INVOICES SET PaymentID = NULL WHERE InvID = ?"), {anyOf(place.documents)});
+        places << place;
+    }
+
+    // Every row's document as stored now, and after each of the two.
+    const auto owners = [&] {
+        QMap<int, QVariant> byRow;
+        for (const DbRow& r : AllRows(db().exec(QStringLiteral("SELECT TakingsId, InvID FROM TAKINGS"))))
+            byRow[r.integer("TakingsId")] = r.value("InvID");
+        return byRow;
+    };
+    const QMap<int, QVariant> left = owners();
+    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = 66"));
+    ASSERT_TRUE(TSchemaUpgrade(db()).applyCommands(ShippedDbUpdates(engine())));
+    const QMap<int, QVariant> upgraded = owners();
+    for (auto row = left.begin(); row != left.end(); ++row)
+        db().exec(QStringLiteral("UPDATE TAKINGS SET InvID = ? WHERE TakingsId = ?"), {row.value(), row.key()});
+
+    int toldAmongSeveral = 0, alike = 0, none = 0;
+    for (const Place& place : places) {
+        Transaction tx(db());
+        TLedgerRowOwners rule(db());
+        const QList<TLedgerRowOwners::TKeylessRow> keyless = rule.KeylessRowsAt(place.documents.front());
+        rule.GiveKeylessRowsTheirDocuments(place.documents.front());
+        tx.commit();
+        const QMap<int, QVariant> given = owners();
+        for (const TLedgerRowOwners::TKeylessRow& k : keyless) {
+            const int row = k.row.takingsId;
+            SCOPED_TRACE(QStringLiteral("row %1 of %2").arg(row).arg(k.row.remark).toStdString());
+            // The upgrade gives a row the document the code tells, and no other.
+            const QVariant byUpgrade = upgraded.value(row);
+            EXPECT_EQ(byUpgrade.isNull() ? QStringLiteral("-") : byUpgrade.toString(),
+                      k.told ? QString::number(*k.told) : QStringLiteral("-"))
+                << "upgrade";
+            if (k.told) {
+                toldAmongSeveral += place.moveValue > 1 ? 1 : 0;
+                EXPECT_EQ(given.value(row).toInt(), *k.told);
+            } else if (!k.alike.isEmpty()) {
+                ++alike;
+                // One of the documents alike, and then its only row of that side.
+                if (!given.value(row).isNull()) {
+                    const int owner = given.value(row).toInt();
+                    EXPECT_TRUE(k.alike.contains(owner));
+                    int sameSide = 0;
+                    for (const StoredLedgerRow& own : LedgerRowsOf(db(), owner))
+                        sameSide += own.isCredit() == k.row.isCredit() ? 1 : 0;
+                    EXPECT_EQ(sameSide, 1);
+                }
+            } else {
+                ++none;
+                EXPECT_TRUE(given.value(row).isNull());
+            }
+        }
+    }
+    // The places reached every outcome.
+    EXPECT_GT(toldAmongSeveral, 0);
+    EXPECT_GT(alike, 0);
+    EXPECT_GT(none, 0);
 }
 
 // A hand-numbered invoice corrected after the day's collection keeps its
