@@ -62,6 +62,8 @@ public:
     QString booleanType() const override { return QStringLiteral("INTEGER"); }
     QString collation() const override { return QStringLiteral("COLLATE GREEK_CI_AS"); }
     QString forUpdate() const override { return {}; }
+    QString forUpdateOf(const QString&) const override { return {}; }
+    QString forKeyShare() const override { return {}; }
     QString joinEach(const QString& table, const QString& alias, const QString& condition) const override
     {
         return QStringLiteral(" CROSS JOIN %1 %2 ON %3").arg(table, alias, condition);
@@ -160,6 +162,8 @@ public:
     QString booleanType() const override { return QStringLiteral("SMALLINT"); }
     QString collation() const override { return QStringLiteral("COLLATE greek_ci_as"); }
     QString forUpdate() const override { return QStringLiteral(" FOR UPDATE"); }
+    QString forUpdateOf(const QString& alias) const override { return QStringLiteral(" FOR UPDATE OF ") + alias; }
+    QString forKeyShare() const override { return QStringLiteral(" FOR KEY SHARE"); }
     QString joinEach(const QString& table, const QString& alias, const QString& condition) const override
     {
         return QStringLiteral(" CROSS JOIN LATERAL (SELECT * FROM %1 %2 WHERE %3 OFFSET 0) %2").arg(table, alias, condition);

@@ -40,6 +40,14 @@ public:
     // Pieces of statements.
     virtual QString limit(int rows) const;              // " LIMIT n"
     virtual QString forUpdate() const = 0;              // row lock for a SELECT, or empty
+    // The row lock of one table of a joined SELECT (its alias): the rows read
+    // from the others are not locked. Empty where the transaction locks all.
+    virtual QString forUpdateOf(const QString& alias) const = 0;
+    // A lock that keeps the rows a SELECT reads from being deleted (or their
+    // key changed) until the transaction ends, letting every other reader and
+    // writer of them in: what a row that others' rows name is held with
+    // while they are written. Empty where the transaction locks all.
+    virtual QString forKeyShare() const = 0;
     virtual QString currentTimestamp() const = 0;
     virtual QString currentDate() const = 0;
     virtual QString concat(const QStringList& parts) const; // a || b, nulls as ''

@@ -226,6 +226,54 @@ TEST_P(DatabaseTest, WorkAfterTheOutermostTransactionSeesItsOutcome)
                                  QStringLiteral("committed:1:0")}));
 }
 
+// The row locks of a read: forUpdateOf holds the rows of the one table it
+// names, not those joined to them; forKeyShare lets other sessions lock a row
+// to change its values, not to delete it. Another session finds which (NOWAIT
+// answers at once). On SQLite the transaction holds the whole database: the
+// pieces are empty and the reads run.
+TEST_P(DatabaseTest, ALockHoldsTheRowsOfTheTableItNamesAndAKeyShareKeepsThemFromDeletes)
+{
+    db().execRaw(QStringLiteral("CREATE TABLE KINDS (Id INTEGER NOT NULL PRIMARY KEY, Name %1)").arg(db().dialect().textType(20)));
+    db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (1, 'όνομα')"));
+    db().exec(QStringLiteral("INSERT INTO KINDS (Id, Name) VALUES (1, 'είδος')"));
+    const Dialect& dialect = db().dialect();
+    std::unique_ptr<Database> other = testDb().openAnother();
+    // Whether the other session would wait for the row.
+    const auto held = [&](const QString& table, const char* lock) {
+        try {
+            other->exec(QStringLiteral("SELECT Id FROM %1 WHERE Id = 1 %2 NOWAIT").arg(table, QLatin1String(lock)));
+            return false;
+        } catch (const DbError&) {
+            return true;
+        }
+    };
+    {
+        Transaction tx(db());
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT n.Name FROM NAMES n JOIN KINDS k ON k.Id = n.Id WHERE n.Id = 1")
+                              + dialect.forUpdateOf(QStringLiteral("n")))
+                      .toString(),
+                  QStringLiteral("όνομα"));
+        if (engine() == Engine::PostgreSQL) {
+            EXPECT_TRUE(held(QStringLiteral("NAMES"), "FOR UPDATE"));
+            EXPECT_FALSE(held(QStringLiteral("KINDS"), "FOR UPDATE"));
+        } else {
+            EXPECT_TRUE(dialect.forUpdateOf(QStringLiteral("n")).isEmpty());
+        }
+    }
+    {
+        Transaction tx(db());
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT Name FROM KINDS WHERE Id = 1") + dialect.forKeyShare()).toString(),
+                  QStringLiteral("είδος"));
+        if (engine() == Engine::PostgreSQL) {
+            EXPECT_FALSE(held(QStringLiteral("KINDS"), "FOR NO KEY UPDATE")); // what an UPDATE of its values takes
+            EXPECT_TRUE(held(QStringLiteral("KINDS"), "FOR UPDATE"));         // what a DELETE takes
+        } else {
+            EXPECT_TRUE(dialect.forKeyShare().isEmpty());
+        }
+    }
+    other->closeThreadConnection();
+}
+
 TEST_P(DatabaseTest, EachThreadUsesItsOwnConnection)
 {
     db().exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (1, 'main')"));
