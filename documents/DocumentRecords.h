@@ -115,6 +115,9 @@ struct TInvHeader {
     double DocTotAmount = 0;
     bool OutOfStartLoc = false;
     bool OutOfDlvLoc = false;
+    // Advanced by every save and issue (TDocumentWriteChecks); empty for a
+    // row written before versions were kept, which is its first.
+    std::optional<int> InvVersion;
 };
 
 // One INVLINES row with the material code and unit symbol looked up for it.

@@ -2,6 +2,7 @@
 
 #include "documents/Cancellations.h"
 #include "documents/DeleteRefusals.h"
+#include "documents/DocumentWriteChecks.h"
 #include "documents/IDocumentLookups.h"
 #include "documents/LedgerRowOwners.h"
 #include "documents/LockedDocument.h"
@@ -92,8 +93,15 @@ void TDmNewInv::applyInvoicesUpdates()
     written.header.DocNetAmount = totals.net;
     written.header.DocVatAmount = totals.vat;
     written.header.DocTotAmount = totals.total;
+    // Every save advances the version the document was read with; the stored
+    // one is compared with it in the transaction, under the row's lock.
+    written.header.InvVersion = m_stored.header ? VersionOf(*m_stored.header) + 1 : 1;
     m_repo.ReserveKeys(written); // before the transaction (inside one it does nothing)
     inTransaction([&] {
+        // Before anything is written: the issue that holds this save checked
+        // already, in the same transaction.
+        if (!FIsPrinting)
+            TDocumentWriteChecks(m_db).BeforeSave(m_stored.header, written.header);
         m_repo.DrawKeys(written);
         if (FStampOnSave)
             written.header.ExternalSystemId = ExternalSystemIdOf(written.header.InvID);
@@ -195,12 +203,8 @@ bool TDmNewInv::printInvoice(const IssueCheck& beforeNumber)
     const std::optional<TSeriesInfo>& series = m_doc.series();
     if (series && series->SrSaleMv == SaleKind::Cancellation)
         m_doc.setReadOnly(false);
-    // A document never written has no number stored.
     const bool newToDatabase = !m_stored.header;
-    if (!newToDatabase && m_repo.StoredInvNum(m_doc.header().InvID) > 0) {
-        FInvoicePrinted = true;
-        return false;
-    }
+    FInvoicePrinted = false;
     GuardScope printing(FIsPrinting);
 
     // The number, what is pending of the document (all of it for a new one,
@@ -217,6 +221,19 @@ bool TDmNewInv::printInvoice(const IssueCheck& beforeNumber)
     m_repo.ReserveKeys(m_doc.currentDocument());
     try {
         Transaction tx(m_db);
+        // Decided on the document as stored now, under its row lock, before
+        // a number is drawn or anything written: one issued elsewhere
+        // meanwhile is issued once (pInvoicePrinted, pInvCode its code); one
+        // saved elsewhere since it was read, or whose customer is gone, is
+        // refused. Another workstation's issue under way ends first. (A
+        // document gone is the record refused, as the save names it.)
+        std::optional<TLockedDocument> now;
+        inTransaction([&] { now = TDocumentWriteChecks(m_db).BeforeIssue(m_stored.header, m_doc.header()); });
+        if (now && now->issued()) {
+            FInvoicePrinted = true;
+            FInvCode = now->InvCode;
+            return false;
+        }
         // What the ledger reads comes first and the number as late as it can:
         // the series' counter stays locked from its draw to the commit.
         const auto ledgerSeries = [&](const TInvHeader& h) {

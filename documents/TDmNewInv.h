@@ -59,7 +59,10 @@ public:
 
     // ---- saving -------------------------------------------------------------
     // Posts what is being edited and checks the document; with bApply also
-    // writes the whole document in one transaction.
+    // writes the whole document in one transaction. The write decides first,
+    // under the document's row lock, that the stored document is the version
+    // read and open to saves (else TChangedElsewhere, nothing written) and
+    // that its customer exists (TDocumentWriteChecks).
     void doPost(bool bApply);
     // Only the transactional write.
     void applyInvoicesUpdates();
@@ -94,7 +97,11 @@ public:
     // Gives the document its number and ledger rows, writing what is pending
     // of it in the same transaction, with the mark on the document a
     // cancellation cancels and on the notes a transformed document was made
-    // from; false when it had one already (pInvoicePrinted) or none was drawn.
+    // from; false when it had one already (pInvoicePrinted, and pInvCode the
+    // code it was issued with) or none was drawn. Decided under the
+    // document's row lock in the issue's transaction: a document saved
+    // elsewhere since it was read raises TChangedElsewhere, one whose
+    // customer is gone TDocumentWriteChecks::CustomerGone.
     bool printInvoice(const IssueCheck& beforeNumber = {});
     // Saves a new document and issues it in one transaction (one commit): its
     // keys drawn as one block, the header written once with its number, the

@@ -1,6 +1,8 @@
 // Opening a document for each of the editor's commands.
 #include "documents/TDocumentOpening.h"
+
 #include "documents/Cancellations.h"
+#include "documents/DocumentWriteChecks.h"
 #include "documents/TDocumentCalculator.h"
 #include "documents/TDmNewInvSupport.h"
 #include "documents/TInvoiceRepository.h"
@@ -177,8 +179,9 @@ void TDocumentOpening::pEditInvo(int invId, tInvCmd cmd)
     m_doc.GetCustPriceCatg(m_doc.header().CustID.value_or(0));
 
     const bool saleMvCancel = m_doc.series() && m_doc.series()->SrSaleMv == SaleKind::Cancellation;
-    const bool manualWithoutMark = m_doc.series() && m_doc.series()->IsManual && !m_lookups.MarkExists(invId);
-    if (!manualWithoutMark && (m_doc.header().InvNum.value_or(0) > 0 || saleMvCancel))
+    const bool manual = m_doc.series() && m_doc.series()->IsManual;
+    const bool marked = manual && m_lookups.MarkExists(invId);
+    if (ClosedToSaves(m_doc.header().InvNum.value_or(0), manual, marked) || (saleMvCancel && (!manual || marked)))
         m_doc.setReadOnly(true);
 
     m_doc.getVatAnal();

@@ -62,6 +62,7 @@ const ColumnMap<TInvHeader>& invoices()
         .column("FullyTransfer", &H::FullyTransfer).column("TransferMode", &H::TransferMode)
         .column("CarrierID", &H::CarrierID).column("ReverseDeliveryNotePurpose", &H::ReverseDeliveryNotePurpose)
         .column("OutOfStartLoc", &H::OutOfStartLoc).column("OutOfDlvLoc", &H::OutOfDlvLoc)
+        .column("InvVersion", &H::InvVersion)
         .amount("DocNetAmount", &H::DocNetAmount).amount("DocVatAmount", &H::DocVatAmount)
         .amount("DocTotAmount", &H::DocTotAmount)
         .readOnly("CustName", &H::CustName).readOnly("VatNum", &H::VatNum).readOnly("CustCode", &H::CustCode);
@@ -251,11 +252,6 @@ QList<TSourceLine> TInvoiceRepository::CombinedLines(const QList<int>& invIds, b
     return out;
 }
 
-int TInvoiceRepository::StoredInvNum(int invId)
-{
-    return m_db.scalar(QStringLiteral("SELECT COALESCE(InvNum, 0) FROM INVOICES WHERE InvID = ?"), {invId}).toInt();
-}
-
 QString TInvoiceRepository::MaterialCode(int mtrlId)
 {
     return dbv::toText(m_db.scalar(QStringLiteral("SELECT MtrlCode FROM MTRLS WHERE MtrlID = ?"), {mtrlId}));
@@ -431,7 +427,7 @@ void TInvoiceRepository::Save(const TInvDocument& doc, const TStoredDocument& st
 
 void TInvoiceRepository::saveHeader(const TInvHeader& h, const std::optional<TInvHeader>& stored)
 {
-    const QString dataset = QStringLiteral("Invoices");
+    const QString& dataset = TInvoiceRepository::Headers;
     if (!stored) {
         run(m_db, TInvoiceRepository::Insertion, dataset, invoices().insert(h));
         return;
@@ -517,7 +513,7 @@ void TInvoiceRepository::saveMarks(const TInvDocument& doc, const TStoredDocumen
 
 void TInvoiceRepository::Delete(int invId)
 {
-    const QString dataset = QStringLiteral("Invoices");
+    const QString& dataset = TInvoiceRepository::Headers;
     run(m_db, TInvoiceRepository::Deletion, QStringLiteral("InvCorrelated"),
         {QStringLiteral("DELETE FROM InvCorrelatedInvoices WHERE InvID = ?"), {invId}});
     if (run(m_db, TInvoiceRepository::Deletion, dataset, {QStringLiteral("DELETE FROM INVOICES WHERE InvID = ?"), {invId}}) < 1)

@@ -98,8 +98,6 @@ public:
     // Deletes the document with its lines, charge rows and marks.
     void Delete(int invId);
 
-    // InvNum as stored, 0 when empty or when there is no such document.
-    int StoredInvNum(int invId);
     QString MaterialCode(int mtrlId);
     // MyData_sendDoc of a document's series through V_INVOICES.
     std::optional<int> MyDataSendDocOf(int invId);
@@ -132,6 +130,8 @@ public:
     static inline const QString Modification = QStringLiteral("Μεταβολή");
     static inline const QString Deletion = QStringLiteral("Διαγραφή");
     static inline const QString RowGone = QStringLiteral("Η εγγραφή δεν βρέθηκε ή την άλλαξε άλλος χρήστης.");
+    // The dataset a refused header is named by.
+    static inline const QString Headers = QStringLiteral("Invoices");
 
 private:
     void saveHeader(const TInvHeader& h, const std::optional<TInvHeader>& stored);

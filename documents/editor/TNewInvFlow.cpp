@@ -1,5 +1,6 @@
 #include "documents/editor/TNewInvFlow.h"
 
+#include "documents/DocumentWriteChecks.h"
 #include "documents/TDmNewInv.h"
 #include "documents/TDmNewInvSupport.h"
 #include "mydata/MyDataInsert.h"
@@ -129,11 +130,32 @@ bool TNewInvFlow::write()
     if (doc.ChangeCount() > 0) {
         if (!m_saveConfirmed && !ConfirmSave())
             return false;
-        m_data.doPost(true);
+        guarded([this] { m_data.doPost(true); });
     }
     doc.getVatAnal();
     doc.getInvTotals();
     return true;
+}
+
+void TNewInvFlow::guarded(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const TChangedElsewhere& e) {
+        // What this editor holds is not what is stored: nothing of it was
+        // written, and it is not written over what another workstation saved.
+        if (UserPrompt::current().confirm(e.message() + ReopenChanged))
+            reopen();
+        DocumentsChanged();
+        throw Abort();
+    }
+}
+
+void TNewInvFlow::reopen()
+{
+    m_data.pEditInvo(m_data.doc().header().InvID, tInvCmd::cmeditInvo);
+    m_saveConfirmed = false;
+    m_view.documentReopened();
 }
 
 void TNewInvFlow::aPostNewInv()
@@ -249,7 +271,7 @@ void TNewInvFlow::payByTerminal()
             h.ExternalSystemId = paid.uniqueRequestId;
             h.POSTempUid = paid.tempUid;
             doc.postHeader();
-            m_data.doPost(true);
+            guarded([this] { m_data.doPost(true); });
         }
     } catch (...) {
         // A payment that stopped half way leaves the document unpaid: it
@@ -308,9 +330,13 @@ bool TNewInvFlow::issue(bool setCaption, bool broadcastFailure)
     }
     // A document that its sending would refuse gets no number.
     const auto sendable = [this](int invId) { transmission().CheckBeforeIssue(invId); };
-    if (!m_data.printInvoice(sendable)) {
+    bool issued = false;
+    guarded([&] { issued = m_data.printInvoice(sendable); });
+    if (!issued) {
         if (m_data.pInvoicePrinted()) {
-            UserPrompt::current().inform(AlreadyPrinted);
+            // Another workstation issued it meanwhile: shown as it issued it.
+            UserPrompt::current().inform(IssuedElsewhere.arg(m_data.pInvCode()));
+            reopen();
             DocumentsChanged();
         }
         return false;
@@ -503,7 +529,7 @@ void TNewInvFlow::aSearchPOSPayments()
     // Saved as it stands (number 0), so that the prepayments have a document to belong to.
     m_data.doPost(false);
     m_data.AddZeroInvNumAndDate();
-    m_data.doPost(true);
+    guarded([this] { m_data.doPost(true); });
     doc.getVatAnal();
     doc.getInvTotals();
     m_view.showDocumentCode(documentCode());

@@ -79,6 +79,9 @@ public:
     virtual void reloadCorrelated() {}
     // A workstation that issues documents in a row: the next one is ready.
     virtual void startNextDocument() {}
+    // The document was read again as stored (changed or issued elsewhere):
+    // the window shows it as it does a document opened for editing.
+    virtual void documentReopened() {}
 };
 
 // What the editor's road does differently in an edition of the program.
@@ -178,8 +181,16 @@ public:
         "Το παραστατικό έχει τρ.πληρωμής ΠΙΣΤΩΤΙΚΗ ΚΑΡΤΑ ή IRIS\r\nαλλά δεν έχει ολοκληρωθεί η πληρωμή\r\nκαι δεν μπορεί να εκτυπωθεί!");
     static inline const QString LaterDocument = QStringLiteral(
         "Έχει καταχωρηθεί παραστατικό σε μεταγενέστερη ημερομηνία\r\nμε μικρότερο αριθμό σειράς.");
-    static inline const QString AlreadyPrinted =
-        QStringLiteral("Το παραστατικό έχει ήδη εκτυπωθεί!\r\nΠρέπει να κλείσετε τη φόρμα για να το δείτε.");
+    // The issue found the document issued from elsewhere since it was read
+    // (%1 its code); the editor shows it as issued.
+    static inline const QString IssuedElsewhere = QStringLiteral(
+        "Το παραστατικό εκδόθηκε στο μεταξύ από άλλο σταθμό εργασίας ως %1.\r\n"
+        "Δεν εκδόθηκε ξανά: εμφανίζεται όπως εκδόθηκε.");
+    // Asked after the refusal of a save or issue of a document changed
+    // elsewhere since it was read (TChangedElsewhere's text).
+    static inline const QString ReopenChanged = QStringLiteral(
+        "\r\n\r\nΝα ανοίξει ξανά το παραστατικό όπως είναι αποθηκευμένο;\r\n"
+        "Όσα αλλάξατε εδώ δεν θα καταχωρηθούν.");
     static inline const QString SignedDocument = QStringLiteral(
         "Το παραστατικό είναι θεωρημένο και πρέπει να εκτυπωθεί\r\nμέσω φορολογικού μηχανισμού ή ταμειακής.");
     // A build without card payments or without the cash register.
@@ -212,6 +223,13 @@ private:
     bool zeroValueAllowed();
     // Writes what is pending, after asking; false when the user said no.
     bool write();
+    // Runs a save or an issue of the document. One refused because the
+    // document was changed or issued elsewhere since it was read
+    // (TChangedElsewhere) says so, offers to open it again as stored, and
+    // ends the command (Abort).
+    void guarded(const std::function<void()>& work);
+    // Reads the document again as stored and shows it.
+    void reopen();
     void saveManual();
     void saveAutomatic();
     bool posPaymentDue();

@@ -273,6 +273,8 @@ void TfrNewInv::showVatAnalysis() { m_tabs->setTabVisible(m_tabs->indexOf(m_vatA
 void TfrNewInv::setCaption(const QString& caption) { setWindowTitle(caption); }
 
 
+void TfrNewInv::documentReopened() { setUpAfterOpening(tInvCmd::cmeditInvo, m_data.doc().header().InvID); }
+
 void TfrNewInv::documentRefreshed()
 {
     load();

@@ -114,6 +114,7 @@ private:
     void setCaption(const QString& caption) override;
     void reloadCorrelated() override;
     void startNextDocument() override;
+    void documentReopened() override;
 
     enum class CustomerField { Vat, Name, Code };
 

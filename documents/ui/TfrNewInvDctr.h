@@ -53,6 +53,8 @@ private:
     // TNewInvFlowView
     void showVatAnalysis() override {}
     void setCaption(const QString& caption) override;
+    // Opened again for editing, with the patient as stored.
+    void documentReopened() override { open({tInvCmd::cmeditInvo, m_data.doc().header().InvID}); }
 
     QWidget* buildHeader();
     QWidget* buildGeneralTab();

@@ -20,6 +20,8 @@ public:
     explicit Workstation(std::unique_ptr<Database> database);
     ~Workstation();
     TDmNewInv& dm() { return *module; }
+    // Its shared data module, for an editor window of its own.
+    TDmMain& dmMain() { return *main; }
     std::unique_ptr<Database> db;
 
 private:
