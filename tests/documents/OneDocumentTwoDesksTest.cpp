@@ -17,6 +17,8 @@
 
 #include <QAction>
 #include <QRegularExpression>
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace qv::test {
@@ -84,6 +86,28 @@ protected:
         return prompt.texts();
     }
 
+    // This workstation's command answered "Ναι" while the other workstation
+    // works: its work done when the question shows, committed, or (underWay)
+    // held open until this workstation's command waits on what it locked.
+    void yesWhileTheOtherWorks(Workstation& other, bool underWay, const std::function<void(TDmNewInv&)>& work,
+                               QAction* command)
+    {
+        std::optional<HeldWork> held;
+        prompt.clear();
+        prompt.whileAsked([&] {
+            if (underWay)
+                held.emplace(other, testDb().openAnother(), work);
+            else
+                work(other.dm());
+        });
+        prompt.answer(PromptButton::Yes);
+        command->trigger();
+        if (held) {
+            EXPECT_TRUE(held->release()) << "this workstation did not wait for the other's work";
+            EXPECT_EQ(held->error(), QStringLiteral("(no error)"));
+        }
+    }
+
     int seriesNum() { return value(QStringLiteral("SELECT SeriesNum FROM SERIES WHERE SeriesID = ?"), {kInvoice}).toInt(); }
     int lineCount(int invId) { return count(QStringLiteral("INVLINES"), QStringLiteral("InvID = ?"), {invId}); }
     // The document's total as its stored lines give it (the view's) and as its header stores it.
@@ -135,21 +159,8 @@ TEST_P(OneDocumentTwoDesks, ADocumentIsIssuedOnce)
         TfrNewInv& editor = open({tInvCmd::cmeditInvo, doc});
         Workstation other(testDb().openAnother());
         other.dm().pEditInvo(doc, tInvCmd::cmeditInvo);
-        const auto issueThere = [](TDmNewInv& module) { EXPECT_TRUE(module.printInvoice()); };
-        std::optional<HeldWork> held;
-        prompt.clear();
-        prompt.whileAsked([&] {
-            if (underWay)
-                held.emplace(other, testDb().openAnother(), issueThere);
-            else
-                issueThere(other.dm());
-        });
-        prompt.answer(PromptButton::Yes);
-        editor.printAction()->trigger();
-        if (held) {
-            EXPECT_TRUE(held->release()) << "the issue did not wait for the other workstation's";
-            EXPECT_EQ(held->error(), QStringLiteral("(no error)"));
-        }
+        yesWhileTheOtherWorks(other, underWay, [](TDmNewInv& module) { EXPECT_TRUE(module.printInvoice()); },
+                              editor.printAction());
 
         EXPECT_EQ(seriesNum(), counter + 1);
         EXPECT_EQ(stored(doc, "InvNum").toInt(), counter + 1);
@@ -269,23 +280,10 @@ TEST_P(OneDocumentTwoDesks, ADocumentIsNeverStoredWithoutItsCustomer)
         ASSERT_EQ(editor.Data().doc().header().CustID, newCustomer);
 
         Workstation other(testDb().openAnother());
-        const auto deleteThere = [&](TDmNewInv&) {
-            TCustomerService(*other.db).DeleteCustomerWithValidation(newCustomer, name);
-        };
-        std::optional<HeldWork> held;
-        prompt.clear();
-        prompt.whileAsked([&] {
-            if (underWay)
-                held.emplace(other, testDb().openAnother(), deleteThere);
-            else
-                deleteThere(other.dm());
-        });
-        prompt.answer(PromptButton::Yes);
-        editor.postAction()->trigger();
-        if (held) {
-            EXPECT_TRUE(held->release()) << "the save did not wait for the customer's delete";
-            EXPECT_EQ(held->error(), QStringLiteral("(no error)"));
-        }
+        yesWhileTheOtherWorks(
+            other, underWay,
+            [&](TDmNewInv&) { TCustomerService(*other.db).DeleteCustomerWithValidation(newCustomer, name); },
+            editor.postAction());
 
         EXPECT_EQ(prompt.texts(),
                   (QStringList{StandardQuestions::ConfirmSave, TDocumentWriteChecks::CustomerGone.arg(name)}));
@@ -315,9 +313,14 @@ TEST_P(OneDocumentTwoDesks, ADocumentIsNeverStoredWithoutItsCustomer)
 TEST_P(OneDocumentTwoDesks, TheUpgradeReadsADocumentSavedBeforeItAsItsFirstVersion)
 {
     const int doc = savedInvoice();
+    const QList<TDbUpdateCommand> shipped = ShippedDbUpdates(engine());
+    const auto adding = std::find_if(shipped.begin(), shipped.end(), [](const TDbUpdateCommand& c) {
+        return c.SQLCmd.contains(QStringLiteral("ADD COLUMN InvVersion"));
+    });
+    ASSERT_NE(adding, shipped.end());
     db().execRaw(QStringLiteral("ALTER TABLE INVOICES DROP COLUMN InvVersion"));
-    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = 68"));
-    ASSERT_TRUE(TSchemaUpgrade(db()).applyCommands(ShippedDbUpdates(engine())));
+    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {adding->DBVersion - 1});
+    ASSERT_TRUE(TSchemaUpgrade(db()).applyCommands(shipped));
     ASSERT_TRUE(value(QStringLiteral("SELECT InvVersion FROM INVOICES WHERE InvID = ?"), {doc}).isNull());
 
     TfrNewInv& first = open({tInvCmd::cmeditInvo, doc});
