@@ -37,7 +37,8 @@ void TMyDataSubmitDM::aCancel_myDATA()
             return;
         }
     }
-    // Each cancellation fails alone: its failure is shown and the next one goes.
+    // Each cancellation fails alone: its failure is shown and the next one
+    // goes. A wait for the database that the user stopped ends the run.
     m_archive = std::make_unique<SubmissionArchiveRun>();
     m_claims = std::make_unique<TDocumentClaims>(m_db, m_httpTimeoutMs);
     for (const TMyDataListingRow& row : pending) {
@@ -45,10 +46,14 @@ void TMyDataSubmitDM::aCancel_myDATA()
             if (!FmyDataSubKey.isOpen())
                 FmyDataSubKey.open(m_storedSubKey);
             cancelDocument(row);
+        } catch (const LockWaitStopped&) {
+            m_stopped = true;
         } catch (...) {
             submit::showRunError(std::current_exception());
         }
         FInvMARK.clear();
+        if (m_stopped)
+            break;
     }
     FmyDataSubKey.close();
     try {

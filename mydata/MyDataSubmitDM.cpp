@@ -11,6 +11,7 @@
 #include "shell/core/LogCategories.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
+#include "shell/db/LockWaits.h"
 #include "shell/db/Transaction.h"
 #include "shell/net/HttpClient.h"
 #include "shell/net/ServiceEndpoints.h"
@@ -74,6 +75,7 @@ void TMyDataSubmitDM::startRun()
         Open();
     FSubmittedDocs = 0;
     FFailedDocs = 0;
+    m_stopped = false;
     m_refusedBeforeSend.clear();
     FRespFileName.clear();
 }
@@ -108,6 +110,8 @@ void TMyDataSubmitDM::showSummary(RunKind kind)
                                  : QStringLiteral(" ακυρώσεων παραστατικών στο MyData."));
     if (m_claims && m_claims->takenElsewhere() > 0)
         sentences << SentElsewhere.arg(m_claims->takenElsewhere());
+    if (m_stopped)
+        sentences << LockWaitStopped::Text;
     if (sentences.isEmpty())
         return;
     QString text = sentences.join(QStringLiteral("\r\n"));

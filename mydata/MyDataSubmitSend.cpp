@@ -61,6 +61,18 @@ void TMyDataSubmitDM::aSendTo_myDATA()
         m_archive.reset();
         showSummary(RunKind::Send);
         m_claims.reset();
+    } catch (const LockWaitStopped&) {
+        // The user stopped a wait for the database: the run ends and says
+        // what it did before.
+        FmyDataSubKey.close();
+        m_archive.reset();
+        m_stopped = true;
+        try {
+            showSummary(RunKind::Send);
+        } catch (...) {
+            submit::showRunError(std::current_exception());
+        }
+        m_claims.reset();
     } catch (...) {
         FmyDataSubKey.close();
         m_archive.reset(); // synced as far as it goes

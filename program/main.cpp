@@ -15,6 +15,7 @@
 #include "reports/ui/ReportWindowsModule.h"
 #include "settings/ui/SettingsModule.h"
 #include "shell/core/WaitMessage.h"
+#include "shell/db/WindowLockWait.h"
 #include "shell/ui/ProgramRestart.h"
 #include "shell/ui/ProgramStart.h"
 #include "shell/ui/QtUserPrompt.h"
@@ -36,6 +37,9 @@ int main(int argc, char** argv)
     qv::UserPrompt::install(&prompt);
     qv::QtWaitIndicator waitIndicator;
     qv::WaitIndicator::install(&waitIndicator);
+    // A database another program holds is waited for on the panel, which
+    // offers a stop, while the windows paint.
+    qv::ScopedWindowLockWait lockWaits;
     // Reports go to the system's printers and Qt's preview window.
     qv::QtReportOutput reportOutput;
     qv::ReportOutput::install(&reportOutput);

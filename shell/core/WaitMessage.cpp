@@ -33,6 +33,19 @@ void ShowWaitMessage(const QString& message)
         w->show(message);
 }
 
+bool ShowStoppableWaitMessage(const QString& message, std::function<void()> stop)
+{
+    remember(message);
+    auto* w = g_indicator.load();
+    return w && w->showStoppable(message, std::move(stop));
+}
+
+QString ShownWaitMessage()
+{
+    QMutexLocker lock(&g_shownMutex);
+    return g_shown;
+}
+
 void HideWaitMessage()
 {
     remember(QString());

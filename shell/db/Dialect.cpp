@@ -137,11 +137,18 @@ public:
     }
     bool lockedByAnother(const DbError& error) const override
     {
-        // SQLITE_BUSY and SQLITE_LOCKED, plain or extended.
+        // SQLITE_BUSY, plain or extended (a snapshot another writer moved on
+        // from is taken afresh when the unit runs again). SQLITE_LOCKED is a
+        // clash inside this connection, which no wait ends.
         bool numeric = false;
         const int code = error.nativeCode().toInt(&numeric) & 0xff;
-        return numeric && (code == 5 || code == 6);
+        return numeric && code == 5;
     }
+    QString lockWaitAtMost(int ms) const override
+    {
+        return QStringLiteral("PRAGMA busy_timeout = %1").arg(qMax(ms, 1));
+    }
+    QString lockWaitAsOpened() const override { return lockWaitAtMost(SqliteBusyTimeoutMs); }
 };
 
 class PostgresDialect final : public Dialect {
@@ -267,9 +274,16 @@ public:
     }
     bool lockedByAnother(const DbError& error) const override
     {
-        // lock_not_available: only a statement told not to wait meets it.
+        // lock_not_available: only a statement told not to wait (or not
+        // longer than its lock time-out) meets it.
         return error.nativeCode() == QLatin1String("55P03");
     }
+    QString lockWaitAtMost(int ms) const override
+    {
+        // 0 would be no limit at all.
+        return QStringLiteral("SET lock_timeout = %1").arg(qMax(ms, 1));
+    }
+    QString lockWaitAsOpened() const override { return QStringLiteral("RESET lock_timeout"); }
 };
 
 } // namespace

@@ -11,6 +11,9 @@ class DbError;
 
 enum class Engine { SQLite, PostgreSQL };
 
+// How long a SQLite connection waits by itself for another's write lock.
+constexpr int SqliteBusyTimeoutMs = 5000;
+
 QString engineName(Engine engine);            // "sqlite" / "postgresql"
 Engine engineFromName(const QString& name);   // unknown or empty: SQLite
 
@@ -119,8 +122,17 @@ public:
     virtual QString indexExistsQuery() const = 0;  // two placeholders: index, table
 
     // Whether a statement failed because another connection held the lock it
-    // needed for longer than the engine waits by itself (SQLite's busy time-out).
+    // needed for longer than the engine was told to wait (SQLite's busy
+    // time-out, PostgreSQL's lock time-out): a failure that waiting can end.
+    // SQLite's "table is locked" (a clash on the same connection) is not.
     virtual bool lockedByAnother(const DbError& error) const = 0;
+    // The statement that makes this connection wait at most ms (at least 1)
+    // for a lock another holds before it fails as lockedByAnother answers,
+    // and the one that gives the connection back the wait it was opened with
+    // (SQLite: SqliteBusyTimeoutMs; PostgreSQL: none, it waits as long as it
+    // takes).
+    virtual QString lockWaitAtMost(int ms) const = 0;
+    virtual QString lockWaitAsOpened() const = 0;
 
     // The current timestamp (as currentTimestamp() writes it) less a number
     // of minutes given as an integer expression: the server's clock decides

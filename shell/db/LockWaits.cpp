@@ -1,35 +1,99 @@
 #include "shell/db/LockWaits.h"
 
 #include "shell/core/Clock.h"
-#include "shell/core/Errors.h"
 #include "shell/db/Database.h"
 #include "shell/db/Transaction.h"
+
+#include <QElapsedTimer>
+#include <atomic>
+#include <exception>
 
 namespace qv {
 
 namespace {
 
-constexpr qint64 PauseMs = 1000;
+constexpr qint64 DefaultBoundMs = 10 * 60 * 1000;
+std::atomic<qint64> g_boundMs{DefaultBoundMs};
+thread_local LockWaitView* t_view = nullptr;
+
+// Background work: tries as long as a second each, pauses through the Clock
+// (which tests drive), shows nothing.
+class BackgroundLockWait final : public LockWaitView {
+public:
+    class Pauses final : public Wait {
+    public:
+        bool pause(qint64 ms) override { return Clock::current().pauseMs(ms, nullptr); }
+    };
+    std::unique_ptr<Wait> begin() override { return std::make_unique<Pauses>(); }
+    int tryMs() const override { return 1000; }
+    int pauseMs() const override { return 1000; }
+};
+
+BackgroundLockWait& background()
+{
+    static BackgroundLockWait view;
+    return view;
+}
+
+// The engine waits at most ms for a lock while the scope lasts, then as the
+// connection was opened.
+class EngineLockWait {
+public:
+    EngineLockWait(Database& db, qint64 ms) : m_db(db)
+    {
+        m_db.execRaw(m_db.dialect().lockWaitAtMost(int(qBound(qint64(1), ms, qint64(1) << 30))));
+    }
+    ~EngineLockWait()
+    {
+        try {
+            m_db.execRaw(m_db.dialect().lockWaitAsOpened());
+        } catch (...) {
+            // A connection that cannot take this has failed for its next statement too.
+        }
+    }
+    EngineLockWait(const EngineLockWait&) = delete;
+    EngineLockWait& operator=(const EngineLockWait&) = delete;
+
+private:
+    Database& m_db;
+};
 
 } // namespace
 
-void RunWhenUnlocked(Database& db, const std::function<void()>& unit, qint64 maxWaitMs)
+LockWaitView* LockWaitView::forThisThread() { return t_view; }
+void LockWaitView::installForThisThread(LockWaitView* view) { t_view = view; }
+
+qint64 LockWaitBoundMs() { return g_boundMs.load(); }
+
+ScopedLockWaitBound::ScopedLockWaitBound(qint64 ms) : m_before(g_boundMs.exchange(ms)) {}
+ScopedLockWaitBound::~ScopedLockWaitBound() { g_boundMs.store(m_before); }
+
+void RunWhenUnlocked(Database& db, const std::function<void()>& unit)
 {
     if (Transaction::active(db)) {
         unit();
         return;
     }
-    qint64 waited = 0;
+    LockWaitView& view = t_view ? *t_view : background();
+    const bool once = std::uncaught_exceptions() > 0;
+    const qint64 bound = LockWaitBoundMs();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::unique_ptr<LockWaitView::Wait> wait;
     for (;;) {
         try {
+            const qint64 left = bound - elapsed.elapsed();
+            const EngineLockWait limit(db, qMin(qint64(view.tryMs()), left));
             unit();
             return;
         } catch (const DbError& e) {
-            if (!db.dialect().lockedByAnother(e) || waited >= maxWaitMs)
+            if (once || !db.dialect().lockedByAnother(e) || elapsed.elapsed() >= bound)
                 throw;
         }
-        Clock::current().pauseMs(PauseMs, nullptr);
-        waited += PauseMs;
+        if (!wait)
+            wait = view.begin();
+        if (!wait->pause(qBound(qint64(0), bound - elapsed.elapsed(), qint64(view.pauseMs()))))
+            throw LockWaitStopped();
     }
 }
 

@@ -1,19 +1,76 @@
 #pragma once
 
+#include "shell/core/Errors.h"
+
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 
 namespace qv {
 
 class Database;
 
-// Runs a unit of work that opens and commits its own transaction. When the
-// database answers that another connection holds it locked for longer than
-// the engine waits by itself (SQLite's busy time-out of a few seconds: another
-// program's long transaction), the unit waits for it and runs again, pausing
-// through the Clock between tries, instead of failing; only after maxWaitMs of
-// pauses does the failure stand. Inside a caller's transaction it runs once:
-// the lock is then the caller's to wait for.
-void RunWhenUnlocked(Database& db, const std::function<void()>& unit, qint64 maxWaitMs = 10 * 60 * 1000);
+// How a wait for a database that another program holds shows on the thread
+// that waits. The program installs WindowLockWait for its user-interface
+// thread: the wait panel says so, offers a stop, and the windows paint
+// meanwhile. Any other thread (background work) pauses through the Clock.
+class LockWaitView {
+public:
+    // One wait, from the first try that met the lock until it ends.
+    class Wait {
+    public:
+        virtual ~Wait() = default;
+        // Pauses ms; false when the user stopped the wait.
+        virtual bool pause(qint64 ms) = 0;
+    };
+
+    virtual ~LockWaitView() = default;
+    virtual std::unique_ptr<Wait> begin() = 0;
+    // How long each try waits in the engine, and each pause between tries.
+    virtual int tryMs() const = 0;
+    virtual int pauseMs() const = 0;
+
+    // The view installed for the calling thread, or nullptr.
+    static LockWaitView* forThisThread();
+    // Installs a view for the calling thread; nullptr removes it.
+    static void installForThisThread(LockWaitView* view);
+};
+
+// The user stopped a wait for the database: the unit did not run, and
+// nothing of it is written.
+class LockWaitStopped : public Error {
+public:
+    LockWaitStopped() : Error(Text) {}
+    static inline const QString Text =
+        QStringLiteral("Η εργασία σταμάτησε ενώ η βάση δεδομένων ήταν απασχολημένη από άλλο πρόγραμμα: "
+                       "ό,τι δεν είχε γίνει έμεινε ως ήταν.");
+};
+
+// The longest a unit waits, in real time from its first try: ten minutes
+// unless a ScopedLockWaitBound says otherwise (tests).
+qint64 LockWaitBoundMs();
+class ScopedLockWaitBound {
+public:
+    explicit ScopedLockWaitBound(qint64 ms);
+    ~ScopedLockWaitBound();
+    ScopedLockWaitBound(const ScopedLockWaitBound&) = delete;
+    ScopedLockWaitBound& operator=(const ScopedLockWaitBound&) = delete;
+
+private:
+    qint64 m_before;
+};
+
+// Runs a unit of work that opens and commits its own transaction (or is one
+// statement). When the database answers that another connection holds the
+// lock it needs (Dialect::lockedByAnother: SQLite busy, PostgreSQL's lock
+// time-out), the unit runs again after a pause, each try waiting in the
+// engine no longer than the thread's view allows, until it runs or
+// LockWaitBoundMs of real time have passed; then the lock's failure stands.
+// Any other failure passes at once. The thread's view shows the wait; a
+// stop raises LockWaitStopped. Inside a caller's transaction it runs once
+// (the lock is then the caller's to wait for), and so does a unit run while
+// an error unwinds (a claim let go on the way out): a wait that was stopped
+// or ran out is not begun again.
+void RunWhenUnlocked(Database& db, const std::function<void()>& unit);
 
 } // namespace qv

@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace qv {
 
@@ -39,9 +42,20 @@ TWaitForm::TWaitForm()
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);
 
-    auto* inner = new QVBoxLayout(m_panel);
+    m_stopButton = new QPushButton(QStringLiteral("Διακοπή"), m_panel);
+    m_stopButton->setObjectName(QStringLiteral("btnStop"));
+    m_stopButton->hide();
+    connect(m_stopButton, &QPushButton::clicked, this, [this] {
+        // Once: the work stops at its next pause.
+        if (std::function<void()> stop = std::exchange(m_stop, nullptr))
+            stop();
+        m_stopButton->setEnabled(false);
+    });
+
+    auto* inner = new QHBoxLayout(m_panel);
     inner->setContentsMargins(4, 4, 4, 4);
-    inner->addWidget(m_label);
+    inner->addWidget(m_label, 1);
+    inner->addWidget(m_stopButton, 0, Qt::AlignVCenter);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_panel);
@@ -70,10 +84,43 @@ void TWaitForm::showMessage(const QString& message)
 {
     if (!g_form)
         g_form = new TWaitForm();
-    g_form->m_messages.append(message);
-    g_form->m_text = WaitPanelText(message);
-    g_form->m_label->setText(QString(g_form->m_text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    g_form->setText(message);
+    g_form->offerStop(nullptr);
     g_form->showUnlessAside();
+}
+
+void TWaitForm::showStoppable(const QString& message, std::function<void()> stop)
+{
+    if (!g_form)
+        g_form = new TWaitForm();
+    g_form->setText(message);
+    g_form->offerStop(std::move(stop));
+    g_form->showUnlessAside();
+}
+
+void TWaitForm::setText(const QString& message)
+{
+    m_messages.append(message);
+    m_text = WaitPanelText(message);
+    m_label->setText(QString(m_text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void TWaitForm::offerStop(std::function<void()> stop)
+{
+    const bool offered = bool(stop);
+    m_stop = std::move(stop);
+    m_stopButton->setVisible(offered);
+    m_stopButton->setEnabled(offered);
+    const Qt::WindowModality modality = offered ? Qt::ApplicationModal : Qt::NonModal;
+    if (windowModality() == modality)
+        return;
+    // A window takes its modality when it is shown.
+    const bool shown = isVisible();
+    if (shown)
+        hide();
+    setWindowModality(modality);
+    if (shown)
+        showUnlessAside();
 }
 
 void TWaitForm::showUnlessAside()
@@ -138,6 +185,11 @@ void TWaitForm::WaitPanelClick()
     });
 }
 
-void TWaitForm::mousePressEvent(QMouseEvent*) { WaitPanelClick(); }
+void TWaitForm::mousePressEvent(QMouseEvent*)
+{
+    // While a stop is offered the panel stays where the user's input goes.
+    if (!m_stopButton->isVisibleTo(this))
+        WaitPanelClick();
+}
 
 } // namespace qv

@@ -6,9 +6,11 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QFrame;
+class QPushButton;
 
 namespace qv {
 
@@ -19,6 +21,10 @@ namespace qv {
 // message box, a question, a file or print dialog) it steps aside, and comes
 // back when the last of them closes, if it is still wanted by then, so that a
 // box's text and buttons are read and clicked whatever task asked for it.
+//
+// A message may come with a stop (showStoppable): the panel then shows
+// "Διακοπή" and takes the user's input for itself (application-modal) until
+// the next message, so the windows beneath paint but are not worked on.
 class TWaitForm : public QWidget {
     Q_OBJECT
 public:
@@ -31,12 +37,15 @@ public:
     static void setAnchor(QWidget* anchor);
 
     static void showMessage(const QString& message);
+    static void showStoppable(const QString& message, std::function<void()> stop);
     static void hideMessage();
 
     QString text() const { return m_text; }
     const QStringList& messages() const { return m_messages; }
     // Whether it steps aside for a modal window open over it.
     bool steppedAside() const { return !m_modals.isEmpty(); }
+    // "Διακοπή", shown with a message that can be stopped.
+    QPushButton* stopButton() const { return m_stopButton; }
 
     // A click lets the user glance beneath the panel for a second.
     void WaitPanelClick();
@@ -53,9 +62,14 @@ private:
     void showUnlessAside();
     void stepAsideFor(QWidget* modal);
     void modalGone(QObject* modal);
+    void setText(const QString& message);
+    // Offers the stop (or, with none, takes it away) with the input it needs.
+    void offerStop(std::function<void()> stop);
 
     QFrame* m_panel;
     QLabel* m_label;
+    QPushButton* m_stopButton;
+    std::function<void()> m_stop;
     QString m_text;
     QStringList m_messages;
     QList<QPointer<QWidget>> m_modals; // the modal windows open over it
@@ -65,6 +79,11 @@ private:
 class QtWaitIndicator : public WaitIndicator {
 public:
     void show(const QString& message) override { TWaitForm::showMessage(message); }
+    bool showStoppable(const QString& message, std::function<void()> stop) override
+    {
+        TWaitForm::showStoppable(message, std::move(stop));
+        return true;
+    }
     void hide() override { TWaitForm::hideMessage(); }
 };
 

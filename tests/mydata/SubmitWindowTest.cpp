@@ -3,10 +3,13 @@
 #include "mydata/ui/TfrMyDataSubmit.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/Errors.h"
+#include "shell/db/LockWaits.h"
+#include "shell/db/WindowLockWait.h"
 #include "shell/ui/QtUserPrompt.h"
 #include "shell/ui/TWaitForm.h"
 #include "shell/ui/WindowRegistry.h"
 #include "tests/mydata/SubmitFixture.h"
+#include "tests/support/HeldDatabase.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -18,6 +21,7 @@
 #include <QFrame>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -289,6 +293,98 @@ TEST_P(SubmitWindowTest, TheRunsBoxesAreReadAboveTheWaitPanelAndTheWindowPaintsW
     EXPECT_EQ(panelWhileHeld, WaitPanelText(QStringLiteral("Τελικός Υπολογισμός!")));
     EXPECT_EQ(TWaitForm::current(), nullptr);
     EXPECT_EQ(mydata->accepted().size(), 1);
+}
+
+// Another program holds the database (SQLite) or the staging headers' rows
+// (PostgreSQL) while the window's send or cancellation run goes: the panel
+// says that the database is busy with another program and offers
+// "Διακοπή", and the window goes on answering. Stopped, the run ends and says
+// so, and every document is as it was: not sent (nor cancelled), not claimed,
+// no attempt recorded, nothing posted. The send run again, the holder letting
+// go meanwhile: it sends them all.
+TEST_P(SubmitWindowTest, ARunMeetingTheDatabaseHeldByAnotherProgramWaitsOnThePanelAndCanBeStopped)
+{
+    const QList<int> toSend{101, 102};
+    for (int invId : toSend)
+        stageInvoice(invId);
+    const QList<int> toCancel{103, 104};
+    for (int invId : toCancel) {
+        stageInvoice(invId);
+        markForCancellation(invId, QStringLiteral("4000000000") + QString::number(invId));
+    }
+    QtUserPrompt boxes;
+    ScopedUserPrompt scope(boxes);
+    QtWaitIndicator panel;
+    WaitIndicator::install(&panel);
+    ScopedWindowLockWait windowThread;
+    TfrMyDataSubmit& w = open();
+    w.show();
+
+    struct Case {
+        const char* name;
+        bool cancellations;
+        bool stop;
+    };
+    for (const Case& c : {Case{"send, stopped", false, true}, Case{"cancel, stopped", true, true},
+                          Case{"send, let go", false, false}}) {
+        SCOPED_TRACE(c.name);
+        if (w.resultPanelShown())
+            w.SearchDocuments(); // back to the filter
+        w.SearchDocuments();
+        ASSERT_EQ(w.Data().RecordCount(), 4);
+        test::HeldDatabase held(testDb().openAnother(),
+                                QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHUpdDate = MyData_DHUpdDate"));
+        QStringList boxesSeen;
+        QString panelWhileHeld;
+        QTimer user;
+        user.setInterval(5);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            TWaitForm* waitPanel = TWaitForm::current();
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+                boxesSeen << box->text();
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            } else if (panelWhileHeld.isEmpty() && waitPanel && waitPanel->isVisible()
+                       && waitPanel->stopButton()->isVisible()) {
+                // The window's own loop runs while the run waits.
+                panelWhileHeld = waitPanel->text();
+                if (c.stop)
+                    QTest::mouseClick(waitPanel->stopButton(), Qt::LeftButton);
+                else
+                    held.release();
+            }
+        });
+        user.start();
+        if (c.cancellations)
+            w.tlbCancelClick();
+        else
+            w.tlbSendClick();
+        user.stop();
+        EXPECT_FALSE(held.guardRanOut());
+        held.releaseAndWait();
+
+        EXPECT_EQ(panelWhileHeld, WaitPanelText(WindowLockWait::BusyText));
+        EXPECT_EQ(TWaitForm::current(), nullptr);
+        if (c.stop) {
+            EXPECT_EQ(boxesSeen, QStringList{LockWaitStopped::Text});
+            EXPECT_TRUE(mydata->received().isEmpty());
+            EXPECT_EQ(mydata->cancellations(), 0);
+            for (int invId : toSend + toCancel) {
+                SCOPED_TRACE(invId);
+                const QVariantMap h = header(invId);
+                EXPECT_EQ(state(invId), toCancel.contains(invId) ? 3 : 1);
+                EXPECT_TRUE(h.value("mydata_dhclaimedby").isNull());
+                EXPECT_TRUE(h.value("mydata_dhsendattemptdate").isNull());
+                EXPECT_TRUE(h.value("mydata_dhcancelattemptdate").isNull());
+                EXPECT_TRUE(h.value("mydata_dhresponseerrors").isNull());
+            }
+        } else {
+            EXPECT_EQ(boxesSeen, QStringList{QStringLiteral("Διαβιβάστηκαν 2 συνόψεις παραστατικών στο MyData.")});
+            EXPECT_EQ(mydata->accepted().size(), 2);
+            for (int invId : toSend)
+                EXPECT_EQ(state(invId), 0) << invId;
+        }
+    }
+    WaitIndicator::install(wait.get());
 }
 
 TEST(MyDataWindows, TheSubmissionWindowIsRegisteredForTheMainWindow)

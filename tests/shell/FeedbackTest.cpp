@@ -4,12 +4,14 @@
 #include "shell/ui/TToast.h"
 #include "shell/ui/TWaitForm.h"
 #include "tests/support/RecordingUserPrompt.h"
+#include "tests/support/Screenshot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
@@ -162,6 +164,48 @@ TEST_F(WaitPanelTest, AMessageShownUnderABoxWaitsForItAndAPanelClosedMeanwhileSt
         ASSERT_EQ(watcher.seen().size(), 1);
     }
     EXPECT_EQ(TWaitForm::current(), nullptr);
+}
+
+// A message that can be stopped: "Διακοπή" beside it, the user's input for
+// the panel alone (application-modal) while it is up, a press stops once and
+// greys the button; the next message takes the stop and the input back. A
+// glance beneath (a click on the panel) would let input through: not then.
+TEST_F(WaitPanelTest, AMessageThatCanBeStoppedOffersDiakopiAndTakesTheInputUntilTheNextMessage)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    TWaitForm::setAnchor(&window);
+    ShowWaitMessage(QStringLiteral("Τελικός Υπολογισμός!"));
+    int stops = 0;
+    EXPECT_TRUE(ShowStoppableWaitMessage(
+        QStringLiteral("Η βάση δεδομένων είναι απασχολημένη από άλλο πρόγραμμα.\r\n"
+                       "Με «Διακοπή» η εργασία σταματά και ό,τι δεν έγινε μένει ως ήταν."),
+        [&stops] { ++stops; }));
+    TWaitForm* panel = TWaitForm::current();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->size(), QSize(547, 82));
+    ASSERT_TRUE(panel->stopButton()->isVisible());
+    EXPECT_EQ(panel->stopButton()->text(), QStringLiteral("Διακοπή"));
+    EXPECT_TRUE(panel->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), panel);
+    test::SaveScreenshot(panel, QStringLiteral("wait-panel-database-busy"));
+
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(panel->isVisible());
+    QTest::mouseClick(panel->stopButton(), Qt::LeftButton);
+    QTest::mouseClick(panel->stopButton(), Qt::LeftButton);
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(panel->stopButton()->isEnabled());
+
+    ShowWaitMessage(QStringLiteral("Τελικός Υπολογισμός!"));
+    EXPECT_EQ(TWaitForm::current(), panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->stopButton()->isVisible());
+    EXPECT_FALSE(panel->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    TWaitForm::setAnchor(nullptr);
 }
 
 class ToastTest : public ::testing::Test {

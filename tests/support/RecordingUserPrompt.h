@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 namespace qv::test {
 
@@ -113,14 +114,34 @@ public:
     {
         m_shown << message;
         m_visible = true;
+        m_stop = nullptr;
     }
-    void hide() override { m_visible = false; }
+    // Keeps the stop for pressStop().
+    bool showStoppable(const QString& message, std::function<void()> stop) override
+    {
+        show(message);
+        m_stop = std::move(stop);
+        return true;
+    }
+    void hide() override
+    {
+        m_visible = false;
+        m_stop = nullptr;
+    }
     const QStringList& shown() const { return m_shown; }
     bool visible() const { return m_visible; }
+    // Whether the message shown now offers a stop, and the user's press of it.
+    bool stopOffered() const { return bool(m_stop); }
+    void pressStop()
+    {
+        if (std::function<void()> stop = std::exchange(m_stop, nullptr))
+            stop();
+    }
 
 private:
     QStringList m_shown;
     bool m_visible = false;
+    std::function<void()> m_stop;
 };
 
 } // namespace qv::test

@@ -1,0 +1,218 @@
+#include "shell/core/WaitMessage.h"
+#include "shell/db/LockWaits.h"
+#include "shell/db/Transaction.h"
+#include "shell/db/WindowLockWait.h"
+#include "tests/support/HeldDatabase.h"
+#include "tests/support/RecordingUserPrompt.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <optional>
+#include <thread>
+
+using namespace qv;
+
+namespace {
+
+// A unit of work that moves a counter on by one in a transaction of its own,
+// while another program holds the database (SQLite) or the counter's row
+// (PostgreSQL); the real clock.
+class LockWaitsTest : public test::EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        db().execRaw(QStringLiteral("CREATE TABLE COUNTERS (Id INTEGER NOT NULL PRIMARY KEY, N INTEGER NOT NULL)"));
+        db().exec(QStringLiteral("INSERT INTO COUNTERS (Id, N) VALUES (?, ?)"), {1, 0});
+    }
+
+    std::unique_ptr<test::HeldDatabase> hold()
+    {
+        return std::make_unique<test::HeldDatabase>(testDb().openAnother(),
+                                                    QStringLiteral("UPDATE COUNTERS SET N = N WHERE Id = 1"));
+    }
+    std::function<void()> countOnce()
+    {
+        return [this] {
+            ++tries;
+            Transaction tx(db());
+            db().exec(QStringLiteral("UPDATE COUNTERS SET N = N + 1 WHERE Id = 1"));
+            tx.commit();
+        };
+    }
+    int counter() { return db().scalar(QStringLiteral("SELECT N FROM COUNTERS WHERE Id = 1")).toInt(); }
+
+    // What a run raised: nothing, a database error (and whether waiting
+    // could end it), or something else.
+    struct Raised {
+        bool nothing = false;
+        bool lockedByAnother = false;
+        QString text;
+    };
+    Raised raisedBy(const std::function<void()>& run)
+    {
+        Raised raised;
+        try {
+            run();
+            raised.nothing = true;
+        } catch (const DbError& e) {
+            raised.lockedByAnother = db().dialect().lockedByAnother(e);
+            raised.text = e.message();
+        } catch (const std::exception& e) {
+            raised.text = QString::fromUtf8(e.what());
+        }
+        return raised;
+    }
+
+    std::atomic<int> tries{0};
+};
+
+// On a window's thread the wait says on the panel that the database is busy
+// and offers a stop; the thread's events go on meanwhile (a timer that fires
+// only then lets the holder go), the unit runs once the database is free, and
+// the panel shows again what it showed before.
+TEST_P(LockWaitsTest, AWindowsUnitWaitsOnThePanelWhileTheWindowsAnswerAndRunsOnceFree)
+{
+    test::RecordingWaitIndicator panel;
+    ScopedWindowLockWait windowThread;
+    ShowWaitMessage(QStringLiteral("Τελικός Υπολογισμός!"));
+    const auto held = hold();
+    struct {
+        bool answered = false;
+        QString shown;
+        bool stopOffered = false;
+        int triesBefore = 0;
+    } seen;
+    QTimer::singleShot(0, [&] {
+        seen.answered = true;
+        seen.shown = panel.shown().last();
+        seen.stopOffered = panel.stopOffered();
+        seen.triesBefore = tries;
+        held->release();
+    });
+
+    const Raised raised = raisedBy([&] { RunWhenUnlocked(db(), countOnce()); });
+    EXPECT_TRUE(raised.nothing) << raised.text.toStdString();
+    EXPECT_TRUE(seen.answered);
+    EXPECT_EQ(seen.shown, WindowLockWait::BusyText);
+    EXPECT_TRUE(seen.stopOffered);
+    EXPECT_GE(seen.triesBefore, 1);
+    EXPECT_FALSE(held->guardRanOut());
+    EXPECT_EQ(counter(), 1);
+    EXPECT_EQ(panel.shown().last(), QStringLiteral("Τελικός Υπολογισμός!"));
+    EXPECT_TRUE(panel.visible());
+    EXPECT_FALSE(panel.stopOffered());
+    HideWaitMessage();
+}
+
+// The user stops the wait: the unit is not run, nothing of it is written, and
+// the panel closes (it showed nothing before).
+TEST_P(LockWaitsTest, TheUserStopsTheWaitAndNothingIsWritten)
+{
+    test::RecordingWaitIndicator panel;
+    ScopedWindowLockWait windowThread;
+    const auto held = hold();
+    QTimer::singleShot(0, [&] { panel.pressStop(); });
+
+    EXPECT_THROW(RunWhenUnlocked(db(), countOnce()), LockWaitStopped);
+    EXPECT_FALSE(panel.visible());
+    EXPECT_FALSE(held->guardRanOut());
+    held->releaseAndWait();
+    EXPECT_EQ(counter(), 0);
+}
+
+// Held all along, the wait ends at its bound of real time, on a window's
+// thread and on a thread of background work alike, with the lock's failure.
+TEST_P(LockWaitsTest, AWaitEndsAtItsBoundOfRealTime)
+{
+    constexpr qint64 BoundMs = 300;
+    const ScopedLockWaitBound bound(BoundMs);
+    for (const bool windowThread : {true, false}) {
+        SCOPED_TRACE(windowThread ? "window" : "background");
+        tries = 0;
+        test::RecordingWaitIndicator panel;
+        std::optional<ScopedWindowLockWait> window;
+        if (windowThread)
+            window.emplace();
+        const auto held = hold();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        Raised raised;
+        if (windowThread) {
+            raised = raisedBy([&] { RunWhenUnlocked(db(), countOnce()); });
+        } else {
+            std::thread([&] {
+                raised = raisedBy([&] { RunWhenUnlocked(db(), countOnce()); });
+                db().closeThreadConnection();
+            }).join();
+        }
+        const qint64 took = elapsed.elapsed();
+        EXPECT_TRUE(raised.lockedByAnother) << raised.text.toStdString();
+        EXPECT_GE(took, BoundMs);
+        EXPECT_LT(took, 1000);
+        EXPECT_GE(tries, windowThread ? 2 : 1); // a background try waits longer in the engine
+        EXPECT_FALSE(held->guardRanOut());
+        EXPECT_EQ(panel.shown(), windowThread ? QStringList{WindowLockWait::BusyText} : QStringList());
+        held->releaseAndWait();
+        EXPECT_EQ(counter(), 0);
+    }
+}
+
+// A failure that no wait ends passes at once: the unit runs once, with no
+// pause and nothing shown. On SQLite "table is locked" (the connection's own
+// reader in the way of a DROP) is such a failure.
+TEST_P(LockWaitsTest, AFailureThatNoWaitEndsPassesAtOnce)
+{
+    struct Case {
+        const char* name;
+        bool sqliteOnly;
+        std::function<void(Database&)> unit;
+    };
+    const Case cases[] = {
+        {"a key taken", false,
+         [](Database& db) { db.exec(QStringLiteral("INSERT INTO COUNTERS (Id, N) VALUES (?, ?)"), {1, 5}); }},
+        {"a table this connection is reading", true,
+         [](Database& db) {
+             QSqlQuery reading = db.exec(QStringLiteral("SELECT Id FROM COUNTERS"));
+             reading.next();
+             db.execRaw(QStringLiteral("DROP TABLE COUNTERS"));
+         }},
+    };
+    // Should it wait, the wait ends soon and the test says so.
+    const ScopedLockWaitBound bound(1000);
+    test::FakeClock clock(QDateTime(QDate(2024, 3, 10), QTime(12, 0)));
+    test::RecordingWaitIndicator panel;
+    for (const Case& c : cases) {
+        if (c.sqliteOnly && engine() != Engine::SQLite)
+            continue;
+        SCOPED_TRACE(c.name);
+        for (const bool windowThread : {true, false}) {
+            SCOPED_TRACE(windowThread ? "window" : "background");
+            std::optional<ScopedWindowLockWait> window;
+            if (windowThread)
+                window.emplace();
+            int runs = 0;
+            const Raised raised = raisedBy([&] {
+                RunWhenUnlocked(db(), [&] {
+                    ++runs;
+                    c.unit(db());
+                });
+            });
+            EXPECT_FALSE(raised.nothing);
+            EXPECT_FALSE(raised.lockedByAnother) << raised.text.toStdString();
+            EXPECT_EQ(runs, 1);
+        }
+    }
+    EXPECT_EQ(clock.pauses(), QList<qint64>());
+    EXPECT_EQ(panel.shown(), QStringList());
+    EXPECT_EQ(counter(), 0);
+}
+
+QV_INSTANTIATE_ENGINES(LockWaitsTest);
+
+} // namespace
