@@ -10,7 +10,10 @@
 #include "shell/core/Errors.h"
 #include "shell/core/LogCategories.h"
 #include "shell/core/UserPrompt.h"
+#include "shell/core/WaitMessage.h"
 #include "shell/db/SqlFilter.h"
+
+#include <optional>
 
 namespace qv {
 
@@ -119,9 +122,14 @@ void TDocumentTransmission::sendToMyData(const Document& doc, const SqlFilter& s
     module.setSelection(filter);
     if (caller.reportNothingToSend)
         module.setOnNoRecordToSumbit([](TMyDataSubmitDM&) { UserPrompt::current().inform(NoRecordsToSubmit); });
+    module.setRunOutside(m_runOutside);
     module.Open();
     WriteDailyLog(m_rec.CompanyVatNum + caller.logTag + QString::number(caller.logsTheTarget ? doc.targetId() : doc.invId),
                   LogCategory::MyDataSubmissions);
+    // The panel steps aside for the runs' boxes and comes back after them.
+    std::optional<WaitMessageScope> wait;
+    if (module.RecordCount() > 0)
+        wait.emplace(SendingWait);
     module.aSendTo_myDATA();
     module.aCancel_myDATA();
 }

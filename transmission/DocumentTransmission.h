@@ -4,6 +4,7 @@
 #include "mydata/IssuedDocuments.h"
 #include "shell/app/MyDataRec.h"
 #include "shell/app/ProviderHandOff.h"
+#include "shell/core/Async.h"
 #include "shell/db/SqlFilter.h"
 
 #include <QDate>
@@ -40,6 +41,11 @@ public:
     TDocumentTransmission(Database& db, TDmMain& dm, ProviderHandOff* provider = nullptr,
                           InvoiceBuilder builder = StagingInvoiceBuilder());
 
+    // How the posts to myDATA go out: plainly (no runner), or as a window
+    // runs them, painting meanwhile (TMyDataSubmitDM::setRunOutside). Either
+    // way the wait panel says SendingWait while the document goes.
+    void setRunOutside(OutsideCallRunner runner) { m_runOutside = std::move(runner); }
+
     // Transmits the issued document: does nothing for a series that does not
     // send (a cancellation goes when the cancelled document's series sends)
     // or for a goods-movement type on a series that is not a goods-movement
@@ -68,6 +74,7 @@ public:
     // number and ProviderNotActive for an inactive provider.
     void ResubmitInvoice(int invId);
 
+    static inline const QString SendingWait = QStringLiteral("Γίνεται αποστολή στο myDATA");
     static inline const QString NotIssuedRefused =
         QStringLiteral("Το παραστατικό δεν εκδόθηκε: το myDATA θα το απέρριπτε.\r\n");
     static inline const QString BeforeMyDataStart =
@@ -94,6 +101,7 @@ private:
     ProviderHandOff* m_provider;
     InvoiceBuilder m_builder;
     TMyDataRec m_rec;
+    OutsideCallRunner m_runOutside;
 };
 
 } // namespace qv

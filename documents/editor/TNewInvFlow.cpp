@@ -568,7 +568,9 @@ double TNewInvFlow::prepaidAmount() const
 
 TDocumentTransmission TNewInvFlow::transmission() const
 {
-    return TDocumentTransmission(m_route.db, m_route.dm, m_route.provider);
+    TDocumentTransmission transmission(m_route.db, m_route.dm, m_route.provider);
+    transmission.setRunOutside(m_route.runOutside);
+    return transmission;
 }
 
 void TNewInvFlow::SubmitInvoice() { transmission().SubmitInvoice(m_data.doc().header().InvID); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/IInvoicePrinter.h"
+#include "shell/core/Async.h"
 
 #include <QDateTime>
 #include <QList>
@@ -54,11 +55,13 @@ struct TNewInvFlowServices {
 
 // Where the flow's transmission goes: the company database, the shared data
 // module (the company's routing and the provider session) and the providers'
-// hand-off (none in a build without providers).
+// hand-off (none in a build without providers); and how its posts to myDATA
+// go out (the editor window's runner, so that it paints while myDATA answers).
 struct TTransmissionRoute {
     Database& db;
     TDmMain& dm;
     ProviderHandOff* provider = nullptr;
+    OutsideCallRunner runOutside = {};
 };
 
 // What the editor window shows as the flow moves on. Every member does

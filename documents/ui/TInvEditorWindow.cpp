@@ -70,9 +70,10 @@ void TInvEditorWindow::startFlow(TDmNewInv& data, TEditorRules rules)
             std::unique_ptr<TfrSendEmail> mail = TfrSendEmail::forDocument(m_context.db, invId, pdf, this);
             RunModal(*mail);
         };
-    m_flow = std::make_unique<TNewInvFlow>(data, m_printModule,
-                                           TTransmissionRoute{m_context.db, m_context.dm, m_context.provider}, *this,
-                                           std::move(services), rules);
+    // The window paints under the wait panel while myDATA answers.
+    m_flow = std::make_unique<TNewInvFlow>(
+        data, m_printModule, TTransmissionRoute{m_context.db, m_context.dm, m_context.provider, WhileWindowsPaint()},
+        *this, std::move(services), rules);
 }
 
 void TInvEditorWindow::buildToolBar(QLayout* layout)

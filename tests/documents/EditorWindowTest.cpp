@@ -5,7 +5,10 @@
 #include "documents/ui/TransformDialogs.h"
 #include "documents/list/DocumentsList.h"
 #include "tests/support/ErrorOf.h"
+#include "shell/ui/QtUserPrompt.h"
+#include "shell/ui/TWaitForm.h"
 #include "shell/ui/WindowRegistry.h"
+#include "transmission/DocumentTransmission.h"
 
 #include "documents/ui/TInvLinesModel.h"
 #include "masterdata/ui/ModalDialogs.h"
@@ -28,6 +31,8 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QLineEdit>
@@ -42,6 +47,18 @@ namespace {
 // The editor over the flow fixture's company; its small dialogs are driven
 // by the test through the modal runner.
 class EditorWindow : public EditorWindowDbTest {};
+
+// Counts the paints a window gets.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* window) { window->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
 
 TEST_P(EditorWindow, AUserEntersSavesIssuesTransmitsAndWritesAnInvoiceToPdf)
 {
@@ -125,6 +142,82 @@ TEST_P(EditorWindow, AUserEntersSavesIssuesTransmitsAndWritesAnInvoiceToPdf)
     EXPECT_TRUE(w.dateEdit()->isReadOnly() || !w.dateEdit()->isEnabled());
     EXPECT_EQ(dialogs, (QStringList{"qv::TfrSearchInvCust", "qv::TfrSearchInvMtrl", "qv::TfrSearchInvMtrl",
                                     "qv::TfrExpences"}));
+}
+
+// Issued from the editor to a myDATA slow to answer (its reply held until the
+// test lets it go): the wait panel says the document is going to myDATA, the
+// answered questions are gone from the screen and the window keeps answering
+// its events while myDATA holds its reply; the box after the send is read and
+// clicked with the panel out of its way; the panel is gone at the end.
+TEST_P(EditorWindow, TheSendShowsTheWaitPanelAndTheWindowPaintsWhileMyDataAnswers)
+{
+    QtUserPrompt boxes;
+    ScopedUserPrompt scope(boxes);
+    QtWaitIndicator panel;
+    WaitIndicator::install(&panel);
+    auto gate = std::make_shared<FakeGate>();
+    mydata->holdNextReply(gate);
+    TfrNewInv& w = open();
+    enterInvoice(w, kInvoice, QStringLiteral("090000045"), QStringLiteral("εμπορευμα 24*"), QStringLiteral("2"));
+
+    struct Seen {
+        QString text;
+        bool panelShown;
+    };
+    QList<Seen> boxesSeen;
+    struct {
+        bool answered = false;
+        QString panelText;
+        bool boxOnScreen = true;
+        int paintsAsked = -1; // the window's paints when the test asked for one
+        bool painted = false;
+    } whileHeld;
+    PaintCounter paints(&w);
+    QTimer user;
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        TWaitForm* waitPanel = TWaitForm::current();
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            boxesSeen.append({box->text(), waitPanel && waitPanel->isVisible()});
+            QAbstractButton* yes = box->button(QMessageBox::Yes);
+            QTest::mouseClick(yes ? yes : box->button(QMessageBox::Ok), Qt::LeftButton);
+        } else if (gate->held() == 1 && !whileHeld.answered) {
+            // The window's own loop runs while myDATA holds its reply, and
+            // the window paints what it is asked to.
+            if (whileHeld.paintsAsked < 0) {
+                whileHeld.paintsAsked = paints.count;
+                w.update();
+                return;
+            }
+            if (paints.count == whileHeld.paintsAsked)
+                return;
+            whileHeld.answered = true;
+            whileHeld.painted = true;
+            whileHeld.panelText = waitPanel && waitPanel->isVisible() ? waitPanel->text() : QString();
+            whileHeld.boxOnScreen = QApplication::activeModalWidget() != nullptr;
+            gate->open();
+        }
+    });
+    user.start();
+    w.postAction()->trigger();
+    user.stop();
+    WaitIndicator::install(nullptr);
+
+    EXPECT_TRUE(whileHeld.answered);
+    EXPECT_TRUE(whileHeld.painted);
+    EXPECT_EQ(whileHeld.panelText, WaitPanelText(TDocumentTransmission::SendingWait));
+    EXPECT_FALSE(whileHeld.boxOnScreen);
+    ASSERT_EQ(boxesSeen.size(), 3);
+    EXPECT_EQ(boxesSeen[0].text, StandardQuestions::ConfirmSave);
+    EXPECT_EQ(boxesSeen[1].text, StandardQuestions::ConfirmPrint);
+    EXPECT_TRUE(boxesSeen[2].text.startsWith(QStringLiteral("Διαβιβάστηκαν 1 συνόψεις"))) << boxesSeen[2].text.toStdString();
+    for (const Seen& seen : boxesSeen)
+        EXPECT_FALSE(seen.panelShown) << seen.text.toStdString();
+    EXPECT_EQ(TWaitForm::current(), nullptr);
+    const int invId = w.Data().doc().header().InvID;
+    EXPECT_EQ(stored(invId, "InvNum"), QStringLiteral("1"));
+    EXPECT_FALSE(stored(invId, "MyData_invoiceMark").isEmpty());
+    EXPECT_EQ(w.markBox()->text(), stored(invId, "MyData_invoiceMark"));
 }
 
 // "Όχι" to the print question leaves the document saved, without number and

@@ -63,7 +63,8 @@ TEST_P(ParoxosHandOffTest, TheProviderTakesOnlyItsGroupAndNoManualSeries)
     submit(301);
     EXPECT_TRUE(provider->sends().isEmpty());
     EXPECT_EQ(state(301), 1);
-    EXPECT_TRUE(wait.shown().isEmpty());
+    // It took the road to myDATA, whose own panel it showed, not the provider's.
+    EXPECT_EQ(wait.shown(), QStringList{TDocumentTransmission::SendingWait});
 
     submitType(0);
     db().exec(QStringLiteral("UPDATE SERIES SET IsManual = 1 WHERE SeriesID = ?"), {InvoiceSeries});
