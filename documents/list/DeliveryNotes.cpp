@@ -276,8 +276,7 @@ TDeliverySeriesUpdate TSetSeriesDeliveryNote::UpdateSeries(const QDate& today)
         tx.commit();
     }
     // The start counts from now on, not from the program's next start.
-    m_dm.ForgetMyDataRec();
-    done.start = m_dm.GetMyDataRec().MyDataStartDateDiak.date();
+    done.start = m_dm.FreshMyDataRec().MyDataStartDateDiak.date();
     if (!PendingSeries().isEmpty() || startMissing(m_db))
         throw Error(Failed);
     return done;

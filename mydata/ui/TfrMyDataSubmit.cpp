@@ -201,7 +201,9 @@ void TfrMyDataSubmit::SearchDocuments()
     if (filterPanelShown()) {
         tlbSearch->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
         plmyDATAFilter->hide();
-        lMyDataRec = m_dm.GetMyDataRec();
+        // As the company stands now: another workstation may have changed
+        // what the search depends on (the goods-movement start) meanwhile.
+        lMyDataRec = m_dm.FreshMyDataRec();
 
         TMyDataSubmitCriteria criteria;
         criteria.markFrom = eMarkIDFrom->text();
@@ -217,7 +219,7 @@ void TfrMyDataSubmit::SearchDocuments()
         // staging fails is listed below with its reason (a document without
         // a MARK or a state, so not when the search asks for either).
         const TUnstagedStaging staging = StageUnstagedDocuments(m_db, m_dm, criteria.dateFrom, criteria.dateTo);
-        m_data->setSelection(BuildMyDataSubmitFilter(criteria, lMyDataRec, m_data->pMyData_StartDate()));
+        m_data->setSelection(BuildMyDataSubmitFilter(criteria, lMyDataRec, lMyDataRec.MyDataStartDate));
         m_data->Open();
         const bool stateless = criteria.markFrom.trimmed().isEmpty() && !criteria.sInfo;
         m_model->setUnstaged(stateless ? ReadUnstagedDocuments(m_db, staging.failed, criteria.invoiceTypeIds)

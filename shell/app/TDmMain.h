@@ -52,6 +52,14 @@ public:
     TMyDataRec GetMyDataRec();
     // The next GetMyDataRec() reads the company again (after a restore).
     void ForgetMyDataRec() { FMyDataRec = TMyDataRec(); }
+    // Reads the company again and keeps it: what another workstation changed
+    // (the goods-movement start, the myDATA start, the provider) counts from
+    // now on here too. A search reads it so.
+    TMyDataRec FreshMyDataRec()
+    {
+        ForgetMyDataRec();
+        return GetMyDataRec();
+    }
     const TMyDataRec& MyDataRec() { GetMyDataRec(); return FMyDataRec; }
     EpsilonSession* EpsilonConnection() const { return FEpsilonConnection.get(); }
     // cSr.dat CLOUD: 1 for a hosted company database.

@@ -20,6 +20,7 @@
 #include "shell/security/SecretBox.h"
 #include "shell/ui/DropDownFitting.h"
 #include "tests/documents/CompanyDocumentsFixture.h"
+#include "tests/documents/SecondWorkstation.h"
 #include "tests/printing/PrintTestKit.h"
 #include "tests/support/FakeMyData.h"
 #include "tests/support/GridTexts.h"
@@ -717,6 +718,59 @@ TEST_P(FirstDay, ADeliveryNoteIsIssuedSentAndTurnedIntoAnInvoice)
     EXPECT_TRUE(onlyTestEnvironment());
     EXPECT_EQ(notSent(), 0);
     (void)customer;
+}
+
+// Two workstations on one company: desk A started before desk B ran
+// "Ενημέρωση Στοιχείων Διακίνησης". Desk A's "Αποστολή στο MyData" searches
+// the company as it stands then, not as desk A read it at its start: the
+// delivery note issued before the update, of a series that now sends, is
+// listed by the window's next search and by a window opened anew, and goes to
+// myDATA as a delivery note, without desk A starting again.
+TEST_P(FirstDay, TheNextSearchSeesTheGoodsMovementStartAnotherDeskSet)
+{
+    enterMyDataLogin();
+    addCustomer();
+    main->GetMyDataRec(); // desk A's start reads the company's settings once
+    chooseTheFirstCustomerFound();
+    const int note = issuedDeliveryNote(QStringLiteral("2"));
+    ASSERT_TRUE(stored(note, "MyData_invoiceMark").isEmpty());
+    window.reset();
+    const auto listed = [](TfrMyDataSubmit& w) {
+        QList<int> ids;
+        for (const TMyDataListingRow& row : w.Data().rows())
+            ids << row.MyData_DHInvID;
+        return ids;
+    };
+
+    // Desk A's window, open before the update: its series does not send yet.
+    TfrMyDataSubmit open(nullptr, false, db(), *main);
+    open.SearchDocuments(); // "Σήμερα"
+    EXPECT_EQ(listed(open), QList<int>());
+    open.SearchDocuments(); // back to the filter
+
+    // Desk B: "Εργαλεία" → "Σειρές" → "Ενημέρωση Στοιχείων Διακίνησης".
+    {
+        test::Workstation deskB(testDb().openAnother());
+        TfrSetSeriesDeliveryNote tool(*deskB.db, deskB.dmMain());
+        prompt.clear();
+        tool.updateButton()->click();
+        ASSERT_FALSE(prompt.texts().isEmpty());
+        EXPECT_TRUE(prompt.texts().first().startsWith(TSetSeriesDeliveryNote::Done)) << prompt.texts().first().toStdString();
+    }
+
+    prompt.clear();
+    open.SearchDocuments();
+    EXPECT_EQ(listed(open), QList<int>{note});
+    TfrMyDataSubmit reopened(nullptr, false, db(), *main);
+    reopened.SearchDocuments();
+    EXPECT_EQ(listed(reopened), QList<int>{note});
+    reopened.tlbSendClick();
+    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("Διαβιβάστηκαν 1 συνόψεις παραστατικών στο MyData.")});
+    const QString mark = stored(note, "MyData_invoiceMark");
+    ASSERT_FALSE(mark.isEmpty());
+    EXPECT_TRUE(mydata->acceptedWithMark(mark.toLongLong()).has_value());
+    EXPECT_EQ(lastSentType(), QStringLiteral("9.3"));
+    EXPECT_EQ(notSent(), 0);
 }
 
 // A note issued while its series was sent to myDATA without a myDATA type

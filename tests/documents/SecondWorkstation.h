@@ -20,7 +20,8 @@ public:
     explicit Workstation(std::unique_ptr<Database> database);
     ~Workstation();
     TDmNewInv& dm() { return *module; }
-    // Its shared data module, for an editor window of its own.
+    // Its shared data module: for an editor window of its own, the company's
+    // settings as it read them.
     TDmMain& dmMain() { return *main; }
     std::unique_ptr<Database> db;
 
