@@ -22,6 +22,7 @@
 #include "tests/masterdata/CustomerSaves.h"
 #include "tests/support/GridTexts.h"
 #include "tests/support/LaptopScreenshot.h"
+#include "tests/support/ModalWindows.h"
 #include "tests/support/Typing.h"
 
 #include <QAction>
@@ -31,8 +32,6 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QLabel>
-#include <QMessageBox>
-#include <QTimer>
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QLineEdit>
@@ -160,50 +159,35 @@ TEST_P(EditorWindow, TheSendShowsTheWaitPanelAndTheWindowPaintsWhileMyDataAnswer
     TfrNewInv& w = open();
     enterInvoice(w, kInvoice, QStringLiteral("090000045"), QStringLiteral("εμπορευμα 24*"), QStringLiteral("2"));
 
-    struct Seen {
-        QString text;
-        bool panelShown;
-    };
-    QList<Seen> boxesSeen;
     struct {
-        bool answered = false;
-        QString panelText;
-        bool boxOnScreen = true;
         int paintsAsked = -1; // the window's paints when the test asked for one
         bool painted = false;
+        QString panelText;
+        bool boxOnScreen = true;
     } whileHeld;
     PaintCounter paints(&w);
-    QTimer user;
-    user.setInterval(5);
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        TWaitForm* waitPanel = TWaitForm::current();
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
-            boxesSeen.append({box->text(), waitPanel && waitPanel->isVisible()});
-            QAbstractButton* yes = box->button(QMessageBox::Yes);
-            QTest::mouseClick(yes ? yes : box->button(QMessageBox::Ok), Qt::LeftButton);
-        } else if (gate->held() == 1 && !whileHeld.answered) {
-            // The window's own loop runs while myDATA holds its reply, and
-            // the window paints what it is asked to.
-            if (whileHeld.paintsAsked < 0) {
-                whileHeld.paintsAsked = paints.count;
-                w.update();
-                return;
-            }
-            if (paints.count == whileHeld.paintsAsked)
-                return;
-            whileHeld.answered = true;
-            whileHeld.painted = true;
-            whileHeld.panelText = waitPanel && waitPanel->isVisible() ? waitPanel->text() : QString();
-            whileHeld.boxOnScreen = QApplication::activeModalWidget() != nullptr;
-            gate->open();
+    BoxesAnswered user([&] {
+        if (gate->held() != 1 || whileHeld.painted)
+            return;
+        // The window's own loop runs while myDATA holds its reply, and the
+        // window paints what it is asked to.
+        if (whileHeld.paintsAsked < 0) {
+            whileHeld.paintsAsked = paints.count;
+            w.update();
+            return;
         }
+        if (paints.count == whileHeld.paintsAsked)
+            return;
+        const TWaitForm* waitPanel = TWaitForm::current();
+        whileHeld.painted = true;
+        whileHeld.panelText = waitPanel && waitPanel->isVisible() ? waitPanel->text() : QString();
+        whileHeld.boxOnScreen = QApplication::activeModalWidget() != nullptr;
+        gate->open();
     });
-    user.start();
     w.postAction()->trigger();
-    user.stop();
+    const QList<BoxesAnswered::Box> boxesSeen = user.boxes();
     WaitIndicator::install(nullptr);
 
-    EXPECT_TRUE(whileHeld.answered);
     EXPECT_TRUE(whileHeld.painted);
     EXPECT_EQ(whileHeld.panelText, WaitPanelText(TDocumentTransmission::SendingWait));
     EXPECT_FALSE(whileHeld.boxOnScreen);
@@ -211,7 +195,7 @@ TEST_P(EditorWindow, TheSendShowsTheWaitPanelAndTheWindowPaintsWhileMyDataAnswer
     EXPECT_EQ(boxesSeen[0].text, StandardQuestions::ConfirmSave);
     EXPECT_EQ(boxesSeen[1].text, StandardQuestions::ConfirmPrint);
     EXPECT_TRUE(boxesSeen[2].text.startsWith(QStringLiteral("Διαβιβάστηκαν 1 συνόψεις"))) << boxesSeen[2].text.toStdString();
-    for (const Seen& seen : boxesSeen)
+    for (const BoxesAnswered::Box& seen : boxesSeen)
         EXPECT_FALSE(seen.panelShown) << seen.text.toStdString();
     EXPECT_EQ(TWaitForm::current(), nullptr);
     const int invId = w.Data().doc().header().InvID;

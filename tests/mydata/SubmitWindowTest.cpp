@@ -10,6 +10,7 @@
 #include "shell/ui/WindowRegistry.h"
 #include "tests/mydata/SubmitFixture.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/ModalWindows.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -258,36 +259,25 @@ TEST_P(SubmitWindowTest, TheRunsBoxesAreReadAboveTheWaitPanelAndTheWindowPaintsW
     QtWaitIndicator panel;
     WaitIndicator::install(&panel);
 
-    struct Seen {
-        QString text;
-        bool panelShown;
-    };
-    QList<Seen> boxesSeen;
     bool paintedWhileHeld = false;
     QString panelWhileHeld;
-    QTimer user;
-    user.setInterval(5);
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        TWaitForm* waitPanel = TWaitForm::current();
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
-            boxesSeen.append({box->text(), waitPanel && waitPanel->isVisible()});
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        } else if (gate->held() == 1 && !paintedWhileHeld) {
+    test::BoxesAnswered user([&] {
+        if (gate->held() == 1 && !paintedWhileHeld) {
             // The window's own loop runs while the reply is held.
+            const TWaitForm* waitPanel = TWaitForm::current();
             paintedWhileHeld = true;
             panelWhileHeld = waitPanel && waitPanel->isVisible() ? waitPanel->text() : QString();
             gate->open();
         }
     });
-    user.start();
     w.tlbSendClick();
-    user.stop();
+    const QList<test::BoxesAnswered::Box> boxesSeen = user.boxes();
     WaitIndicator::install(wait.get());
 
     ASSERT_EQ(boxesSeen.size(), 2);
     EXPECT_FALSE(boxesSeen[0].text.startsWith(QStringLiteral("Διαβιβάστηκαν"))) << boxesSeen[0].text.toStdString();
     EXPECT_TRUE(boxesSeen[1].text.startsWith(QStringLiteral("Διαβιβάστηκαν 1 συνόψεις"))) << boxesSeen[1].text.toStdString();
-    for (const Seen& seen : boxesSeen)
+    for (const test::BoxesAnswered::Box& seen : boxesSeen)
         EXPECT_FALSE(seen.panelShown) << seen.text.toStdString();
     EXPECT_TRUE(paintedWhileHeld);
     EXPECT_EQ(panelWhileHeld, WaitPanelText(QStringLiteral("Τελικός Υπολογισμός!")));
@@ -334,17 +324,10 @@ TEST_P(SubmitWindowTest, ARunMeetingTheDatabaseHeldByAnotherProgramWaitsOnThePan
         ASSERT_EQ(w.Data().RecordCount(), 4);
         test::HeldDatabase held(testDb().openAnother(),
                                 QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHUpdDate = MyData_DHUpdDate"));
-        QStringList boxesSeen;
         QString panelWhileHeld;
-        QTimer user;
-        user.setInterval(5);
-        QObject::connect(&user, &QTimer::timeout, [&] {
-            TWaitForm* waitPanel = TWaitForm::current();
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
-                boxesSeen << box->text();
-                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-            } else if (panelWhileHeld.isEmpty() && waitPanel && waitPanel->isVisible()
-                       && waitPanel->stopButton()->isVisible()) {
+        test::BoxesAnswered user([&] {
+            const TWaitForm* waitPanel = TWaitForm::current();
+            if (panelWhileHeld.isEmpty() && waitPanel && waitPanel->isVisible() && waitPanel->stopButton()->isVisible()) {
                 // The window's own loop runs while the run waits.
                 panelWhileHeld = waitPanel->text();
                 if (c.stop)
@@ -353,12 +336,11 @@ TEST_P(SubmitWindowTest, ARunMeetingTheDatabaseHeldByAnotherProgramWaitsOnThePan
                     held.release();
             }
         });
-        user.start();
         if (c.cancellations)
             w.tlbCancelClick();
         else
             w.tlbSendClick();
-        user.stop();
+        const QStringList boxesSeen = user.texts();
         EXPECT_FALSE(held.guardRanOut());
         held.releaseAndWait();
 
