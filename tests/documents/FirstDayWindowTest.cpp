@@ -241,6 +241,28 @@ protected:
         return {codes, prompt.texts()};
     }
     int notSent() { return ReadDocumentCounters(db(), 2024, main->GetMyDataRec().MyDataStartDateDiak).notSent; }
+    // The documents "Αποστολή στο MyData" lists.
+    static QList<int> listedIds(const TfrMyDataSubmit& w)
+    {
+        QList<int> ids;
+        for (const TMyDataListingRow& row : w.Data().rows())
+            ids << row.MyData_DHInvID;
+        return ids;
+    }
+    // "Διαβίβαση συνόψεων" of the window's listing, the one delivery note
+    // listed: it goes to myDATA as a delivery note and takes its MARK.
+    void sendTheNote(TfrMyDataSubmit& w, int note)
+    {
+        prompt.clear();
+        w.tlbSendClick();
+        EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("Διαβιβάστηκαν 1 συνόψεις παραστατικών στο MyData.")});
+        const QString mark = stored(note, "MyData_invoiceMark");
+        ASSERT_FALSE(mark.isEmpty());
+        EXPECT_TRUE(mydata->acceptedWithMark(mark.toLongLong()).has_value());
+        EXPECT_EQ(lastSentType(), QStringLiteral("9.3"));
+        EXPECT_EQ(mydata->invalidDocuments(), 0);
+        EXPECT_EQ(notSent(), 0);
+    }
     // The myDATA type of the last document sent, as it was sent.
     QString lastSentType() const
     {
@@ -735,17 +757,11 @@ TEST_P(FirstDay, TheNextSearchSeesTheGoodsMovementStartAnotherDeskSet)
     const int note = issuedDeliveryNote(QStringLiteral("2"));
     ASSERT_TRUE(stored(note, "MyData_invoiceMark").isEmpty());
     window.reset();
-    const auto listed = [](TfrMyDataSubmit& w) {
-        QList<int> ids;
-        for (const TMyDataListingRow& row : w.Data().rows())
-            ids << row.MyData_DHInvID;
-        return ids;
-    };
 
     // Desk A's window, open before the update: its series does not send yet.
     TfrMyDataSubmit open(nullptr, false, db(), *main);
     open.SearchDocuments(); // "Σήμερα"
-    EXPECT_EQ(listed(open), QList<int>());
+    EXPECT_EQ(listedIds(open), QList<int>());
     open.SearchDocuments(); // back to the filter
 
     // Desk B: "Εργαλεία" → "Σειρές" → "Ενημέρωση Στοιχείων Διακίνησης".
@@ -758,19 +774,12 @@ TEST_P(FirstDay, TheNextSearchSeesTheGoodsMovementStartAnotherDeskSet)
         EXPECT_TRUE(prompt.texts().first().startsWith(TSetSeriesDeliveryNote::Done)) << prompt.texts().first().toStdString();
     }
 
-    prompt.clear();
     open.SearchDocuments();
-    EXPECT_EQ(listed(open), QList<int>{note});
+    EXPECT_EQ(listedIds(open), QList<int>{note});
     TfrMyDataSubmit reopened(nullptr, false, db(), *main);
     reopened.SearchDocuments();
-    EXPECT_EQ(listed(reopened), QList<int>{note});
-    reopened.tlbSendClick();
-    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("Διαβιβάστηκαν 1 συνόψεις παραστατικών στο MyData.")});
-    const QString mark = stored(note, "MyData_invoiceMark");
-    ASSERT_FALSE(mark.isEmpty());
-    EXPECT_TRUE(mydata->acceptedWithMark(mark.toLongLong()).has_value());
-    EXPECT_EQ(lastSentType(), QStringLiteral("9.3"));
-    EXPECT_EQ(notSent(), 0);
+    EXPECT_EQ(listedIds(reopened), QList<int>{note});
+    sendTheNote(reopened, note);
 }
 
 // A note issued while its series was sent to myDATA without a myDATA type
@@ -806,19 +815,8 @@ TEST_P(FirstDay, ANoteStuckByItsSeriesIsSentOnceTheSeriesIsMended)
 
     TfrMyDataSubmit submit(nullptr, false, db(), *main);
     submit.SearchDocuments(); // "Σήμερα"
-    QList<int> offered;
-    for (const TMyDataListingRow& row : submit.Data().rows())
-        offered << row.MyData_DHInvID;
-    ASSERT_EQ(offered, QList<int>{note});
-    prompt.clear();
-    submit.tlbSendClick();
-    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("Διαβιβάστηκαν 1 συνόψεις παραστατικών στο MyData.")});
-    const QString mark = stored(note, "MyData_invoiceMark");
-    ASSERT_FALSE(mark.isEmpty());
-    EXPECT_TRUE(mydata->acceptedWithMark(mark.toLongLong()).has_value());
-    EXPECT_EQ(lastSentType(), QStringLiteral("9.3"));
-    EXPECT_EQ(mydata->invalidDocuments(), 0);
-    EXPECT_EQ(notSent(), 0);
+    ASSERT_EQ(listedIds(submit), QList<int>{note});
+    sendTheNote(submit, note);
 
     auto notes = notesWindow();
     EXPECT_EQ(searchNotes(*notes).first, QStringList{QStringLiteral("ΔΑΠ-1")});
