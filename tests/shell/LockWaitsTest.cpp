@@ -163,6 +163,35 @@ TEST_P(LockWaitsTest, AWaitEndsAtItsBoundOfRealTime)
     }
 }
 
+// A unit run while an error unwinds (a claim let go on the way out of a run
+// the user stopped, or whose wait ran out) tries once: it neither begins
+// another wait nor shows one, and its own failure is left to the caller.
+TEST_P(LockWaitsTest, AUnitRunWhileAnErrorUnwindsTriesOnce)
+{
+    // Should it wait, the wait ends soon and the test says so.
+    const ScopedLockWaitBound bound(1000);
+    test::RecordingWaitIndicator panel;
+    ScopedWindowLockWait windowThread;
+    const auto held = hold();
+    struct LetGoOnTheWayOut {
+        std::function<void()> letGo;
+        ~LetGoOnTheWayOut() { letGo(); }
+    };
+    Raised raised;
+    EXPECT_THROW(
+        {
+            const LetGoOnTheWayOut onTheWayOut{[&] { raised = raisedBy([&] { RunWhenUnlocked(db(), countOnce()); }); }};
+            throw LockWaitStopped();
+        },
+        LockWaitStopped);
+    EXPECT_TRUE(raised.lockedByAnother) << raised.text.toStdString();
+    EXPECT_EQ(tries, 1);
+    EXPECT_EQ(panel.shown(), QStringList());
+    EXPECT_FALSE(held->guardRanOut());
+    held->releaseAndWait();
+    EXPECT_EQ(counter(), 0);
+}
+
 // A failure that no wait ends passes at once: the unit runs once, with no
 // pause and nothing shown. On SQLite "table is locked" (the connection's own
 // reader in the way of a DROP) is such a failure.
