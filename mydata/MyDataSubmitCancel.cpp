@@ -12,6 +12,7 @@
 
 #include <QUrl>
 #include <cstring>
+#include <optional>
 
 namespace qv {
 
@@ -41,6 +42,7 @@ void TMyDataSubmitDM::aCancel_myDATA()
     // goes. A wait for the database that the user stopped ends the run.
     m_archive = std::make_unique<SubmissionArchiveRun>();
     m_claims = std::make_unique<TDocumentClaims>(m_db, m_httpTimeoutMs);
+    std::optional<LockWaitRun> writes(std::in_place, m_db);
     for (const TMyDataListingRow& row : pending) {
         try {
             if (!FmyDataSubKey.isOpen())
@@ -55,6 +57,7 @@ void TMyDataSubmitDM::aCancel_myDATA()
         if (m_stopped)
             break;
     }
+    writes.reset();
     FmyDataSubKey.close();
     try {
         std::unique_ptr<SubmissionArchiveRun> run = std::move(m_archive);

@@ -54,8 +54,11 @@ void TMyDataSubmitDM::aSendTo_myDATA()
         // The archive copies are synced once, after the last reply is stored.
         m_archive = std::make_unique<SubmissionArchiveRun>();
         m_claims = std::make_unique<TDocumentClaims>(m_db, m_httpTimeoutMs);
-        for (const TMyDataListingRow& row : pending)
-            sendDocument(row);
+        {
+            const LockWaitRun writes(m_db);
+            for (const TMyDataListingRow& row : pending)
+                sendDocument(row);
+        }
         FmyDataSubKey.close();
         m_archive->sync();
         m_archive.reset();

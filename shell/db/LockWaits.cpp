@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <atomic>
 #include <exception>
+#include <optional>
 
 namespace qv {
 
@@ -15,6 +16,14 @@ namespace {
 constexpr qint64 DefaultBoundMs = 10 * 60 * 1000;
 std::atomic<qint64> g_boundMs{DefaultBoundMs};
 thread_local LockWaitView* t_view = nullptr;
+
+// The run of units open on this thread: its connection and the engine's wait
+// it set (0: none open).
+struct OpenRun {
+    const Database* db = nullptr;
+    int ms = 0;
+};
+thread_local OpenRun t_run;
 
 // Background work: tries as long as a second each, pauses through the Clock
 // (which tests drive), shows nothing.
@@ -35,18 +44,21 @@ BackgroundLockWait& background()
     return view;
 }
 
-// The engine waits at most ms for a lock while the scope lasts, then as the
-// connection was opened.
+LockWaitView& viewForThisThread() { return t_view ? *t_view : background(); }
+
+// The engine waits at most ms for a lock while the scope lasts, then as
+// before: as the run open on the connection has it (after), or as the
+// connection was opened (after 0).
 class EngineLockWait {
 public:
-    EngineLockWait(Database& db, qint64 ms) : m_db(db)
+    EngineLockWait(Database& db, qint64 ms, int after) : m_db(db), m_after(after)
     {
         m_db.execRaw(m_db.dialect().lockWaitAtMost(int(qBound(qint64(1), ms, qint64(1) << 30))));
     }
     ~EngineLockWait()
     {
         try {
-            m_db.execRaw(m_db.dialect().lockWaitAsOpened());
+            m_db.execRaw(m_after > 0 ? m_db.dialect().lockWaitAtMost(m_after) : m_db.dialect().lockWaitAsOpened());
         } catch (...) {
             // A connection that cannot take this has failed for its next statement too.
         }
@@ -56,9 +68,32 @@ public:
 
 private:
     Database& m_db;
+    int m_after;
 };
 
 } // namespace
+
+LockWaitRun::LockWaitRun(Database& db)
+{
+    if (t_run.db || Transaction::active(db))
+        return;
+    const int ms = viewForThisThread().tryMs();
+    db.execRaw(db.dialect().lockWaitAtMost(ms));
+    m_db = &db;
+    t_run = {&db, ms};
+}
+
+LockWaitRun::~LockWaitRun()
+{
+    if (!m_db)
+        return;
+    t_run = {};
+    try {
+        m_db->execRaw(m_db->dialect().lockWaitAsOpened());
+    } catch (...) {
+        // As for a unit's try: the connection has failed.
+    }
+}
 
 LockWaitView* LockWaitView::forThisThread() { return t_view; }
 void LockWaitView::installForThisThread(LockWaitView* view) { t_view = view; }
@@ -74,16 +109,20 @@ void RunWhenUnlocked(Database& db, const std::function<void()>& unit)
         unit();
         return;
     }
-    LockWaitView& view = t_view ? *t_view : background();
+    LockWaitView& view = viewForThisThread();
     const bool once = std::uncaught_exceptions() > 0;
     const qint64 bound = LockWaitBoundMs();
+    // A run open on the connection has limited the engine's wait already.
+    const int run = t_run.db == &db ? t_run.ms : 0;
     QElapsedTimer elapsed;
     elapsed.start();
     std::unique_ptr<LockWaitView::Wait> wait;
     for (;;) {
         try {
-            const qint64 left = bound - elapsed.elapsed();
-            const EngineLockWait limit(db, qMin(qint64(view.tryMs()), left));
+            const qint64 tryMs = qMin(qint64(view.tryMs()), bound - elapsed.elapsed());
+            std::optional<EngineLockWait> limit;
+            if (run == 0 || tryMs < run)
+                limit.emplace(db, tryMs, run);
             unit();
             return;
         } catch (const DbError& e) {

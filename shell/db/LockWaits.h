@@ -60,6 +60,22 @@ private:
     qint64 m_before;
 };
 
+// A run of units one after another on this thread's connection of db (a send
+// run's claims and stores): the engine's own wait is limited once for the
+// scope instead of around each unit, which on PostgreSQL costs two statements
+// a unit. Every statement of the scope then waits no longer than a try: a run
+// writes through units alone. Nothing inside a transaction or an outer run.
+class LockWaitRun {
+public:
+    explicit LockWaitRun(Database& db);
+    ~LockWaitRun();
+    LockWaitRun(const LockWaitRun&) = delete;
+    LockWaitRun& operator=(const LockWaitRun&) = delete;
+
+private:
+    Database* m_db = nullptr; // the connection it limited, if any
+};
+
 // Runs a unit of work that opens and commits its own transaction (or is one
 // statement). When the database answers that another connection holds the
 // lock it needs (Dialect::lockedByAnother: SQLite busy, PostgreSQL's lock

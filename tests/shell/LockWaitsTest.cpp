@@ -192,6 +192,46 @@ TEST_P(LockWaitsTest, AUnitRunWhileAnErrorUnwindsTriesOnce)
     EXPECT_EQ(counter(), 0);
 }
 
+// A unit alone limits the engine's wait around itself (two statements); a
+// run of units (a send run's claims and stores) limits it once for all of
+// them, gives the connection its own wait back at its end, and its units
+// still wait for a held database.
+TEST_P(LockWaitsTest, ARunOfUnitsLimitsTheEnginesWaitOnceForAll)
+{
+    test::FakeClock clock(QDateTime(QDate(2024, 3, 10), QTime(12, 0)));
+    const Dialect& dialect = db().dialect();
+    const auto limits = [&] {
+        QStringList seen;
+        for (const QString& sql : db().countedStatements())
+            if (sql == dialect.lockWaitAtMost(1000) || sql == dialect.lockWaitAsOpened())
+                seen << sql;
+        return seen;
+    };
+    db().countStatements(true);
+    for (int i = 0; i < 3; ++i)
+        RunWhenUnlocked(db(), countOnce());
+    EXPECT_EQ(limits().size(), 6);
+    db().countStatements(false);
+
+    db().countStatements(true);
+    {
+        const LockWaitRun run(db());
+        for (int i = 0; i < 3; ++i)
+            RunWhenUnlocked(db(), countOnce());
+        const auto held = hold();
+        std::thread letGo([&] {
+            EXPECT_TRUE(clock.waitForPauses(1));
+            held->release();
+        });
+        RunWhenUnlocked(db(), countOnce());
+        letGo.join();
+        EXPECT_FALSE(held->guardRanOut());
+    }
+    EXPECT_EQ(limits(), (QStringList{dialect.lockWaitAtMost(1000), dialect.lockWaitAsOpened()}));
+    db().countStatements(false);
+    EXPECT_EQ(counter(), 7);
+}
+
 // A failure that no wait ends passes at once: the unit runs once, with no
 // pause and nothing shown. On SQLite "table is locked" (the connection's own
 // reader in the way of a DROP) is such a failure.
