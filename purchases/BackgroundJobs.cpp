@@ -7,6 +7,7 @@
 #include "shell/core/DailyLog.h"
 #include "shell/core/IniFiles.h"
 #include "shell/core/LogCategories.h"
+#include "shell/core/Processes.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
 
@@ -58,15 +59,10 @@ void TBackgroundJobs::Start()
         return;
     if (!CheckPurchasesIntegrity())
         return;
-    m_heldElsewhere.clear();
     StartMyDataSync();
     StartBridge();
     StartExpenseSync();
     m_heartbeat.start();
-    // The log alone would leave the user waiting for purchases that another
-    // workstation downloads.
-    if (const QString notice = HeldElsewhereNotice(m_heldElsewhere); !notice.isEmpty())
-        toast(JobsTitle, notice, Info, HeldElsewhereMs);
 }
 
 void TBackgroundJobs::Stop()
@@ -138,24 +134,21 @@ bool TBackgroundJobs::acquire(int lockId, int staleMinutes, const QString& job, 
         dailyLog(job + QStringLiteral(" skipped: the job's lock could not be taken: ") + attempt.error, category);
         return false;
     }
-    dailyLog(job + QStringLiteral(" skipped: already running on another instance"), category);
-    m_heldElsewhere.append({lockId, attempt.heldBy});
+    // Another workstation running the jobs is a shop's usual state: the log
+    // says where they run, and the user is not told at every start.
+    dailyLog(job + QStringLiteral(" skipped: already running on another instance (%1)").arg(HeldWhere(attempt.heldBy)),
+             category);
     return false;
 }
 
-QString TBackgroundJobs::HeldElsewhereNotice(const QList<THeldJob>& held)
+QString TBackgroundJobs::HeldWhere(const QString& holder)
 {
-    if (held.isEmpty())
-        return {};
-    QStringList jobs;
-    for (const THeldJob& job : held) {
-        const QString name = job.lockId == ProcessLockId::Sync      ? QStringLiteral("η λήψη των παραστατικών αγορών")
-                             : job.lockId == ProcessLockId::Expense ? QStringLiteral("η λήψη των εξόδων")
-                                                                    : QStringLiteral("η καταχώρηση των αγορών");
-        const QString host = job.holder.section(QLatin1Char('@'), 1);
-        jobs << (host.isEmpty() ? name : name + QStringLiteral(" (σταθμός «%1»)").arg(host));
-    }
-    return QStringLiteral("Εκτελούνται σε άλλο σταθμό εργασίας και όχι σε αυτόν: %1.").arg(jobs.join(QStringLiteral(", ")));
+    if (holder == ThisProcessOnThisComputer())
+        return QStringLiteral("this process, %1").arg(holder);
+    if (ProcessOfThisComputer(holder))
+        return QStringLiteral("another process of this computer, %1").arg(holder);
+    const QString host = HostOfProcess(holder);
+    return host.isEmpty() ? QStringLiteral("holder %1").arg(holder) : QStringLiteral("workstation %1, %2").arg(host, holder);
 }
 
 bool TBackgroundJobs::startAllowed()

@@ -83,16 +83,10 @@ public:
     // The notice of the suppliers stored under their VAT number; empty when none.
     static QString ProvisionalNotice(const TBridgeTally& tally);
 
-    // A job that did not start here because another workstation holds its lock.
-    struct THeldJob {
-        int lockId = 0;
-        QString holder; // "<process id>@<host name>"
-    };
-    // The one notice of a start whose jobs run elsewhere, naming them and the
-    // workstations that run them; empty when none.
-    static QString HeldElsewhereNotice(const QList<THeldJob>& held);
-    static inline const QString JobsTitle = QStringLiteral("Συγχρονισμός myDATA");
-    static constexpr int HeldElsewhereMs = 10000;
+    // Where a job's lock is held, as the daily log says it: another process
+    // of this computer (never "another workstation"), or the workstation by
+    // its host name; the holder's full name beside it.
+    static QString HeldWhere(const QString& holder);
 
     explicit TBackgroundJobs(TBackgroundJobsEnv env, QObject* parent = nullptr);
     ~TBackgroundJobs() override;
@@ -131,7 +125,6 @@ public:
     bool bridgeRunning() const { return m_bridgeRunning; }
     QTimer* bridgeTimer() const { return m_bridgeTimer; }
     const TConfig* syncConfig() const { return m_config.get(); }
-    const QList<THeldJob>& heldElsewhere() const { return m_heldElsewhere; }
     // Waits for a bridge run under way and runs what it queued.
     void waitForBridgeRun();
 
@@ -154,7 +147,6 @@ private:
     std::unique_ptr<QThread> m_bridgeThread;
     bool m_bridgeRunning = false;
     QTimer m_heartbeat;
-    QList<THeldJob> m_heldElsewhere; // of this start
 };
 
 } // namespace qv::purchases

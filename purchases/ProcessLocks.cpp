@@ -18,7 +18,7 @@ TLockAttempt TProcessLocks::TryAcquire(int id, int staleMinutes)
         QSqlQuery q = m_db.exec(QStringLiteral("UPDATE mdx_ProcessLock SET IsRunning = 1, LockedAt = %1, LockedBy = ? "
                                                "WHERE Id = ? AND (IsRunning = 0 OR LockedAt IS NULL OR LockedAt < %2)")
                                     .arg(d.currentTimestamp(), d.minutesAgo(QStringLiteral("?"))),
-                                {Holder(), id, staleMinutes});
+                                {m_holder, id, staleMinutes});
         if (q.numRowsAffected() == 1) {
             attempt.taken = true;
             return attempt;
@@ -32,7 +32,7 @@ TLockAttempt TProcessLocks::TryAcquire(int id, int staleMinutes)
         QSqlQuery takeOver = m_db.exec(QStringLiteral("UPDATE mdx_ProcessLock SET LockedAt = %1, LockedBy = ? "
                                                       "WHERE Id = ? AND IsRunning = 1 AND LockedBy = ?")
                                            .arg(d.currentTimestamp()),
-                                       {Holder(), id, attempt.heldBy});
+                                       {m_holder, id, attempt.heldBy});
         if (takeOver.numRowsAffected() == 1) {
             attempt.taken = true;
             attempt.takenOver = attempt.heldBy;

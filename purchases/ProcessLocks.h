@@ -20,19 +20,21 @@ inline constexpr int Expense = 3; // download of expense documents, 25 minutes
 struct TLockAttempt {
     bool taken = false;
     QString error;     // the database refused the try: not taken
-    QString heldBy;    // not taken: the holder of the row ("<process id>@<host name>")
+    QString heldBy;    // not taken: the holder of the row (as ProcessHolder names it)
     QString takenOver; // taken from a holder of this machine whose process no longer runs
 };
 
 // Taking, refreshing and releasing a job's row. A row is stale once its last
 // refresh is older than the stale limit, by the database server's clock. A
 // row whose holder is a process of this machine that no longer runs (the
-// program was killed, the power cut) is taken over at once: it waits for
-// nobody, and waiting for the stale limit would leave the jobs off for up to
-// half an hour after such a start.
+// program was killed, the power cut, a killed one not yet reaped) is taken
+// over at once: it waits for nobody, and waiting for the stale limit would
+// leave the jobs off for up to half an hour after such a start.
 class TProcessLocks {
 public:
-    explicit TProcessLocks(Database& db) : m_db(db) {}
+    // holder: who takes the rows (this process; another for a test that
+    // stands for another workstation).
+    explicit TProcessLocks(Database& db, QString holder = Holder()) : m_db(db), m_holder(std::move(holder)) {}
 
     // Taken only when this call took the row: free, stale, or left by an
     // ended process of this machine. A database error means not taken, so
@@ -45,15 +47,17 @@ public:
     // Moves the row's time on while its job runs; errors are ignored.
     void Touch(int id);
 
-    // Who holds a row: "<process id>@<host name>".
+    // This process as the rows name their holder (ProcessHolder).
     static QString Holder();
     // The holder names a process of this machine, not this one, that no
-    // longer runs. A holder of another machine, or a text that names no
-    // process, is never taken for ended.
+    // longer runs (ProcessOfThisComputerEnded). A holder of another machine,
+    // of the same host name too, or a text that names no process, is never
+    // taken for ended.
     static bool HolderEnded(const QString& holder);
 
 private:
     Database& m_db;
+    QString m_holder;
 };
 
 } // namespace qv::purchases

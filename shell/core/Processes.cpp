@@ -1,5 +1,7 @@
 #include "shell/core/Processes.h"
 
+#include "shell/core/ComputerIdentity.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -110,21 +112,64 @@ std::optional<ProcessIdentity> StartDetached(const QString& program, const QStri
     return ProcessIdentity::of(pid);
 }
 
-QString ThisProcessOnThisComputer()
+QString ProcessHolder::toText() const
 {
-    return QStringLiteral("%1@%2").arg(QCoreApplication::applicationPid()).arg(QSysInfo::machineHostName());
+    return QStringLiteral("%1.%2.%3.%4@%5").arg(computer, boot).arg(process.pid).arg(process.startTicks).arg(host);
+}
+
+std::optional<ProcessHolder> ProcessHolder::fromText(const QString& text)
+{
+    const qsizetype at = text.indexOf(QLatin1Char('@'));
+    if (at < 0)
+        return std::nullopt;
+    const QStringList parts = text.left(at).split(QLatin1Char('.'));
+    if (parts.size() != 4 || parts[0].isEmpty() || parts[1].isEmpty())
+        return std::nullopt;
+    bool okPid = false, okTicks = false;
+    ProcessHolder holder{parts[0], parts[1], {parts[2].toLongLong(&okPid), parts[3].toULongLong(&okTicks)}, text.mid(at + 1)};
+    if (!okPid || !okTicks || holder.process.pid <= 0)
+        return std::nullopt;
+    return holder;
+}
+
+ProcessHolder ProcessHolder::ofThisComputer(const ProcessIdentity& process)
+{
+    // Only a name's own characters: '@' and '#' divide a holder's text.
+    QString host = QSysInfo::machineHostName().left(HostLength);
+    host.replace(QLatin1Char('@'), QLatin1Char('-')).replace(QLatin1Char('#'), QLatin1Char('-'));
+    return {ThisComputerId(), ThisBootId(), process, host};
+}
+
+ProcessHolder ProcessHolder::thisProcess()
+{
+    static const ProcessIdentity self = ProcessIdentity::of(QCoreApplication::applicationPid())
+                                            .value_or(ProcessIdentity{QCoreApplication::applicationPid(), 0});
+    return ofThisComputer(self);
+}
+
+QString ThisProcessOnThisComputer() { return ProcessHolder::thisProcess().toText(); }
+
+bool ProcessOfThisComputer(const QString& name)
+{
+    const std::optional<ProcessHolder> holder = ProcessHolder::fromText(name);
+    return holder && holder->computer == ThisComputerId();
 }
 
 bool ProcessOfThisComputerEnded(const QString& name)
 {
+    const std::optional<ProcessHolder> holder = ProcessHolder::fromText(name);
+    if (!holder || holder->computer != ThisComputerId())
+        return false;
+    // A process does not outlive the system's start it ran in.
+    if (holder->boot != ThisBootId())
+        return true;
+    return !IsRunning(holder->process);
+}
+
+QString HostOfProcess(const QString& name)
+{
     const qsizetype at = name.indexOf(QLatin1Char('@'));
-    if (at <= 0 || name.mid(at + 1) != QSysInfo::machineHostName())
-        return false;
-    bool isNumber = false;
-    const qint64 pid = name.left(at).toLongLong(&isNumber);
-    if (!isNumber || pid <= 0 || pid == QCoreApplication::applicationPid())
-        return false;
-    return !ProcessIdentity::of(pid).has_value();
+    return at < 0 ? QString() : name.mid(at + 1);
 }
 
 bool IsRunning(const ProcessIdentity& process)

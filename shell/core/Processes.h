@@ -41,13 +41,40 @@ ProcessResult RunAndWait(const QString& program, const QStringList& arguments, i
 std::optional<ProcessIdentity> StartDetached(const QString& program, const QStringList& arguments,
                                              const QString& errorLogFile = {});
 
-// This process, named for a row that other programs and workstations read:
-// "<process id>@<host name>".
+// A process as the rows that several workstations share name it (who holds
+// a claim or a background job's lock): the computer's identity
+// (ThisComputerId, not its host name), the system's start it runs in, the
+// process id and its start time, and the host name, which is for people to
+// read only: "<computer>.<boot>.<pid>.<start ticks>@<host>".
+struct ProcessHolder {
+    QString computer;
+    QString boot;
+    ProcessIdentity process;
+    QString host;
+
+    static constexpr qsizetype HostLength = 32; // the rest of a longer name is left out
+    QString toText() const;
+    // Nothing for a text of another form: one an older version wrote
+    // ("<pid>@<host>") names no computer, so nothing is known of its process.
+    static std::optional<ProcessHolder> fromText(const QString& text);
+    static ProcessHolder thisProcess();
+    // Another process of this computer, in this start of the system.
+    static ProcessHolder ofThisComputer(const ProcessIdentity& process);
+};
+
+// This process as ProcessHolder names it.
 QString ThisProcessOnThisComputer();
-// The name (as ThisProcessOnThisComputer writes it) is of a process of this
-// computer, not this one, that no longer runs. A process of another computer,
-// or a text that names no process, is never taken for ended.
+// The name (as ProcessHolder writes it) is of a process of this computer
+// that no longer runs: the system has started again since, or the process
+// id is gone, now belongs to a process started at another time, or to a
+// process that has ended and waits to be reaped. A process of another
+// computer (one of the same host name included), this process, and a text of
+// another form are never taken for ended.
 bool ProcessOfThisComputerEnded(const QString& name);
+// The name is of a process of this computer (ended or not).
+bool ProcessOfThisComputer(const QString& name);
+// The host name in a holder's name (of either form), for people to read.
+QString HostOfProcess(const QString& name);
 
 // The process still runs (and is not a zombie) under the same identity.
 bool IsRunning(const ProcessIdentity& process);

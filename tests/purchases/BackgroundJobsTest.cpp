@@ -19,6 +19,9 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/UnreapedChild.h"
+#include "shell/core/ComputerIdentity.h"
+#include "shell/core/Processes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -254,9 +257,9 @@ TEST_P(Jobs, AJobHeldElsewhereIsSkippedAndAFailedStartFreesItsLock)
 
 // The program ended without closing (killed, a power cut) while it held the
 // jobs' locks: the next start on this machine takes them over at once instead
-// of skipping every job until they go stale. A holder still running (here
-// this very process) keeps its lock, and the start says in a notice which
-// jobs run elsewhere.
+// of skipping every job until they go stale. The download's holder was killed
+// and reaped; the expense download's was killed a moment ago and its parent
+// has not reaped it yet (a zombie), which has ended all the same.
 TEST_P(Jobs, AStartAfterAHolderKilledOnThisMachineTakesItsLocksOver)
 {
     const ConnectionSettings& s = testDb().settings();
@@ -265,17 +268,21 @@ TEST_P(Jobs, AStartAfterAHolderKilledOnThisMachineTakesItsLocksOver)
             ? QStringList{QStringLiteral("sqlite"), s.sqliteFile}
             : QStringList{QStringLiteral("postgresql"),
                           QStringLiteral("host=%1 port=%2 user=%3 dbname=%4").arg(s.host).arg(s.port).arg(s.user, s.database)};
-    QStringList killedHolders;
-    for (const int lockId : {ProcessLockId::Sync, ProcessLockId::Expense}) {
-        QProcess child;
-        child.start(QStringLiteral(QV_LOCK_HOLDER_CHILD), QStringList{QString::number(lockId)} + where);
-        ASSERT_TRUE(child.waitForFinished(60000)); // a guard against a hang only
-        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
-        ASSERT_EQ(child.readAllStandardOutput().trimmed(), QByteArray("taken"));
-        killedHolders << lockRow(lockId).text("LockedBy");
-        ASSERT_NE(killedHolders.last(), TProcessLocks::Holder());
-        EXPECT_EQ(lockRow(lockId).integer("IsRunning"), 1);
-    }
+    QProcess reaped;
+    reaped.start(QStringLiteral(QV_LOCK_HOLDER_CHILD), QStringList{QString::number(ProcessLockId::Sync)} + where);
+    ASSERT_TRUE(reaped.waitForFinished(60000)); // a guard against a hang only
+    ASSERT_EQ(reaped.exitStatus(), QProcess::CrashExit);
+    ASSERT_EQ(reaped.readAllStandardOutput().trimmed(), QByteArray("taken"));
+    qv::test::UnreapedChild zombie(QStringLiteral(QV_LOCK_HOLDER_CHILD),
+                                   QStringList{QString::number(ProcessLockId::Expense)} + where);
+    ASSERT_TRUE(zombie.ended());
+    ASSERT_EQ(zombie.output().trimmed(), QByteArray("taken"));
+    ASSERT_TRUE(zombie.isZombie());
+    const QStringList killedHolders{lockRow(ProcessLockId::Sync).text("LockedBy"),
+                                    lockRow(ProcessLockId::Expense).text("LockedBy")};
+    for (const QString& holder : killedHolders)
+        ASSERT_NE(holder, TProcessLocks::Holder());
+    EXPECT_EQ(killedHolders[1], ProcessHolder::ofThisComputer(zombie.identity()).toText());
     {
         TBackgroundJobs jobs(env());
         jobs.Start();
@@ -283,54 +290,104 @@ TEST_P(Jobs, AStartAfterAHolderKilledOnThisMachineTakesItsLocksOver)
         EXPECT_TRUE(jobs.expenseRunning());
         EXPECT_EQ(lockRow(ProcessLockId::Sync).text("LockedBy"), TProcessLocks::Holder());
         EXPECT_EQ(lockRow(ProcessLockId::Expense).text("LockedBy"), TProcessLocks::Holder());
-        EXPECT_TRUE(jobs.heldElsewhere().isEmpty());
         jobs.Stop();
     }
     EXPECT_TRUE(dailyLog(LogCategory::MyDataSync)
                     .contains(QStringLiteral("myDATA sync lock taken over from %1, whose process no longer runs")
                                   .arg(killedHolders[0])));
-    EXPECT_FALSE(toasts.join(QLatin1Char('\n')).contains(TBackgroundJobs::JobsTitle));
+    EXPECT_TRUE(dailyLog(LogCategory::MyDataExpense)
+                    .contains(QStringLiteral("myDATA expense sync lock taken over from %1, whose process no longer runs")
+                                  .arg(killedHolders[1])));
+}
 
-    // A holder that still runs keeps its lock; the start names the job and the workstation.
-    ASSERT_TRUE(TProcessLocks(db()).Acquire(ProcessLockId::Sync, 30));
-    toasts.clear();
+// Another workstation runs the jobs: the usual state of a shop with several
+// desks. The start writes in the daily log which job it skipped and where it
+// runs, and tells the user nothing. A holder of this computer (another
+// program of this computer that still runs) is named so, never as another
+// workstation, and one of another computer of the same host name is a
+// workstation: neither is taken over.
+TEST_P(Jobs, AJobRunningElsewhereIsWrittenInTheDailyLogAndNotAnnounced)
+{
+    QProcess running;
+    running.start(FindProgram(QStringLiteral("sleep")), {QStringLiteral("60")});
+    ASSERT_TRUE(running.waitForStarted(60000));
+    const std::optional<ProcessIdentity> runningHere = ProcessIdentity::of(running.processId());
+    ASSERT_TRUE(runningHere);
+    ProcessHolder sameNameElsewhere = ProcessHolder::thisProcess();
+    sameNameElsewhere.computer = QStringLiteral("0123456789abcdef");
+    ASSERT_NE(sameNameElsewhere.computer, ThisComputerId());
+    const QString elsewhere = sameNameElsewhere.toText();
+    const QString hereToo = ProcessHolder::ofThisComputer(*runningHere).toText();
+    ASSERT_TRUE(TProcessLocks(db(), elsewhere).Acquire(ProcessLockId::Sync, 30));
+    ASSERT_TRUE(TProcessLocks(db(), hereToo).Acquire(ProcessLockId::Expense, 30));
     {
         TBackgroundJobs jobs(env());
         jobs.Start();
         EXPECT_FALSE(jobs.syncRunning());
+        EXPECT_FALSE(jobs.expenseRunning());
         jobs.Stop();
     }
-    EXPECT_EQ(lockRow(ProcessLockId::Sync).text("LockedBy"), TProcessLocks::Holder());
-    EXPECT_TRUE(toasts.contains(QStringLiteral("%1|%2|0|%3")
-                                    .arg(TBackgroundJobs::JobsTitle,
-                                         QStringLiteral("Εκτελούνται σε άλλο σταθμό εργασίας και όχι σε αυτόν: η λήψη των "
-                                                        "παραστατικών αγορών (σταθμός «%1»).")
-                                             .arg(QSysInfo::machineHostName()))
-                                    .arg(TBackgroundJobs::HeldElsewhereMs)))
-        << toasts.join(QLatin1Char('\n')).toStdString();
+    running.kill();
+    running.waitForFinished(60000);
+    EXPECT_EQ(lockRow(ProcessLockId::Sync).text("LockedBy"), elsewhere);
+    EXPECT_EQ(lockRow(ProcessLockId::Expense).text("LockedBy"), hereToo);
+    EXPECT_TRUE(dailyLog(LogCategory::MyDataSync)
+                    .contains(QStringLiteral("myDATA sync skipped: already running on another instance (workstation %1, %2)")
+                                  .arg(QSysInfo::machineHostName().left(ProcessHolder::HostLength), elsewhere)))
+        << dailyLog(LogCategory::MyDataSync).toStdString();
+    const QString expense = dailyLog(LogCategory::MyDataExpense);
+    EXPECT_TRUE(expense.contains(
+        QStringLiteral("myDATA expense sync skipped: already running on another instance (another process of this computer, %1)")
+            .arg(hereToo)))
+        << expense.toStdString();
+    EXPECT_FALSE(expense.contains(QStringLiteral("workstation")));
+    EXPECT_TRUE(toasts.isEmpty()) << toasts.join(QLatin1Char('\n')).toStdString();
 }
 
-// Who an ended holder is: only a process of this machine, not this one, that
-// no longer runs.
+// Who an ended holder is: only a process of this machine, not this one,
+// that no longer runs: its id gone or given to a process started at another
+// time, the system started again since, or ended and waiting to be reaped.
+// A holder of another machine, of the same host name too, and a text of the
+// form an older version wrote are never taken for ended.
 TEST(ProcessLockHolders, OnlyAnEndedProcessOfThisMachineIsTakenForEnded)
 {
+    QProcess running;
+    running.start(FindProgram(QStringLiteral("sleep")), {QStringLiteral("60")});
+    ASSERT_TRUE(running.waitForStarted(60000));
+    const ProcessIdentity live = ProcessIdentity::of(running.processId()).value();
+    qv::test::UnreapedChild zombie(FindProgram(QStringLiteral("true")), {});
+    ASSERT_TRUE(zombie.ended());
+    ASSERT_TRUE(zombie.isZombie());
+
+    const auto here = [](ProcessIdentity p) { return ProcessHolder::ofThisComputer(p); };
+    const auto text = [](ProcessHolder h) { return h.toText(); };
+    ProcessHolder elsewhere = here(ProcessIdentity{999999999, 1});
+    elsewhere.computer = QStringLiteral("0123456789abcdef");
+    ProcessHolder lastBoot = here(live);
+    lastBoot.boot = ThisBootId() == QStringLiteral("00000000") ? QStringLiteral("ffffffff") : QStringLiteral("00000000");
     const QString host = QSysInfo::machineHostName();
     const struct {
+        const char* name;
         QString holder;
         bool ended;
     } cases[] = {
-        {TProcessLocks::Holder(), false},                                            // this process
-        {QStringLiteral("1@") + host, false},                                         // init runs
-        {QStringLiteral("%1@%2").arg(QCoreApplication::applicationPid()).arg(host + QStringLiteral("-other")), false},
-        {QStringLiteral("999999999@") + host, true},                                  // above any process id
-        {QStringLiteral("999999999@other-") + host, false},                           // another machine's
-        {QStringLiteral("abc@") + host, false},                                       // no process named
-        {QStringLiteral("@") + host, false},
-        {QString(), false},
-        {QStringLiteral("12345"), false},
+        {"this process", TProcessLocks::Holder(), false},
+        {"a process that runs", text(here(live)), false},
+        {"its id given to a later process", text(here(ProcessIdentity{live.pid, live.startTicks + 1})), true},
+        {"no process of that id", text(here(ProcessIdentity{999999999, 1})), true},
+        {"ended, not reaped", text(here(zombie.identity())), true},
+        {"of the system's last start", text(lastBoot), true},
+        {"another machine of the same name", text(elsewhere), false},
+        {"an older version's, no such process", QStringLiteral("999999999@") + host, false},
+        {"an older version's, this process", QStringLiteral("%1@%2").arg(QCoreApplication::applicationPid()).arg(host), false},
+        {"no process named", QStringLiteral("abc@") + host, false},
+        {"empty", QString(), false},
+        {"no host", QStringLiteral("12345"), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TProcessLocks::HolderEnded(c.holder), c.ended) << c.holder.toStdString();
+        EXPECT_EQ(TProcessLocks::HolderEnded(c.holder), c.ended) << c.name << ": " << c.holder.toStdString();
+    running.kill();
+    running.waitForFinished(60000);
 }
 
 // A company without its myDATA user and key (a new one) starts no job and

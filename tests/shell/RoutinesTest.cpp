@@ -1,4 +1,6 @@
+#include "shell/core/ComputerIdentity.h"
 #include "shell/core/DataChangedBus.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/core/Rounding.h"
 #include "shell/core/SafeFileName.h"
 #include "shell/core/StandardQuestions.h"
@@ -8,7 +10,10 @@
 #include "shell/core/TypedDate.h"
 #include "tests/support/RecordingUserPrompt.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
 #include <iomanip>
@@ -180,6 +185,46 @@ TEST(SystemInfo, MachineIdFoldsToEightUpperHexDigits)
     EXPECT_EQ(FoldMachineId(QStringLiteral("abcdef01000000000000000000000000")), QStringLiteral("ABCDEF01"));
     EXPECT_EQ(GetVolumeSerialText().size(), 8);
     EXPECT_EQ(GetFileVersionText().count(QLatin1Char('.')), 3);
+}
+
+// A computer is known by the system's machine id; where the system has none
+// (or an image left it empty, zero or uninitialised) by an id the program
+// makes once in its home, readable by the user only, and reads again after.
+// Two computers without one (two homes) get two ids, and the shared rows get
+// a hash, never the system's id itself.
+TEST(ComputerIdentity, TheSystemsMachineIdElseOneKeptInTheHome)
+{
+    QTemporaryDir dir;
+    const auto file = [&](const QString& name, const QByteArray& content) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return dir.filePath(name);
+    };
+    const QString system = file(QStringLiteral("machine-id"), "3d1219c7c4c5404aaa1f6d2a48adfda4\n");
+    const QString empty = file(QStringLiteral("empty"), "");
+    const QString zeros = file(QStringLiteral("zeros"), QByteArray(32, '0') + '\n');
+    const QString uninitialized = file(QStringLiteral("uninitialized"), "uninitialized\n");
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    const QString home1 = dir.filePath(QStringLiteral("home1/computer-id"));
+    const QString home2 = dir.filePath(QStringLiteral("home2/computer-id"));
+
+    const QString fromSystem = ComputerIdFrom({missing, empty, system}, home1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{16}$")).match(fromSystem).hasMatch()) << fromSystem.toStdString();
+    EXPECT_FALSE(QStringLiteral("3d1219c7c4c5404aaa1f6d2a48adfda4").contains(fromSystem));
+    EXPECT_FALSE(QFile::exists(home1)) << "nothing kept while the system has an id";
+
+    const QString kept = ComputerIdFrom({missing, empty, zeros, uninitialized}, home1);
+    ASSERT_TRUE(QFile::exists(home1));
+    EXPECT_FALSE(IsOpenToOthers(home1));
+    EXPECT_NE(kept, fromSystem);
+    EXPECT_EQ(ComputerIdFrom({missing}, home1), kept) << "read again, not made anew";
+    EXPECT_NE(ComputerIdFrom({missing}, home2), kept) << "another computer's home";
+    EXPECT_EQ(ComputerIdFrom({system}, home2), fromSystem);
+
+    EXPECT_EQ(ThisComputerId().size(), 16);
+    EXPECT_EQ(ThisComputerId(), ThisComputerId());
+    EXPECT_EQ(ThisBootId().size(), 8);
 }
 
 TEST(StandardQuestions, AskTheProgramsTextsAndReadTheAnswers)
