@@ -1,40 +1,100 @@
 #pragma once
 
+#include "shell/core/Processes.h"
+
+#include <QSet>
 #include <QString>
+#include <QVariantList>
 #include <QtGlobal>
+#include <functional>
 
 namespace qv {
 
 class Database;
+class DbRow;
 
 // Keeps two runs that post documents to myDATA or to a provider (two windows,
 // a window and the editor's road, two workstations) from posting the same
 // document at the same time. A run takes each document's staging header for
-// itself before it reads, builds and posts it, and lets it go once the answer
-// is stored; a run that finds a document taken by another leaves it to that
-// one. A claim names its holder (this run, in this process, on this computer)
-// and the time it lapses, so a run that died holding one never leaves its
-// document unsendable: on the same computer the claim of a process that no
-// longer runs lapses at once, from another computer at its time. Each claim
-// and release is committed at once, and one that meets the database locked by
-// another waits for it (RunWhenUnlocked). Times are the Clock's.
+// itself before it posts it, and lets it go once the answer is stored; a run
+// that finds a document taken by another leaves it to that one. A claim names
+// its holder (this run, in this process, on this computer: ProcessHolder) and
+// the time it lapses, so a run that died holding one never leaves its
+// document unsendable: the claim of a process of this computer that no longer
+// runs is taken over at once, any other lapses at its time. That time is the
+// database server's (in UTC), never a workstation's clock.
+//
+// A claim costs no write of its own where the run writes the header anyway:
+// the send run folds it into the record of its attempt made before the post
+// (writeClaiming) and its release into the statement that stores the answer
+// (releasing). take() and release() are the claim as statements of their own,
+// for runs that have no such write.
 class TDocumentClaims {
 public:
-    // lapseMs: the longest one document's work may hold its claim.
-    TDocumentClaims(Database& db, qint64 lapseMs);
+    // lapseMs: the longest one document's work may hold its claim. process:
+    // who runs the run, as ProcessHolder names it (another for a test that
+    // stands for another workstation).
+    TDocumentClaims(Database& db, qint64 lapseMs, const QString& process = ThisProcessOnThisComputer());
+    // Lets go of the claims this run still holds (a run that ended on a failure).
+    ~TDocumentClaims();
     TDocumentClaims(const TDocumentClaims&) = delete;
     TDocumentClaims& operator=(const TDocumentClaims&) = delete;
 
     enum class Outcome {
-        Taken,         // this run's now
+        Taken,          // this run's now
         TakenElsewhere, // another run holds it
-        Gone           // no such staging header (staged again meanwhile)
+        Gone            // no such staging header (staged again meanwhile)
     };
     Outcome take(int dhid);
     // Lets go of a claim of this run; another's stays as it is.
     void release(int dhid);
 
-    // Who this run is: "<process id>@<host name>#<run>".
+    // A claim folded into a write on the header: `set` goes among the write's
+    // assignments (its placeholders' values: setValues), `where` among its
+    // conditions (whereValues).
+    struct Fold {
+        QString set;
+        QVariantList setValues;
+        QString where;
+        QVariantList whereValues;
+        // ", <set>" and " AND <where>"; empty for an empty piece (no claim).
+        QString moreSet() const { return set.isEmpty() ? QString() : QStringLiteral(", ") + set; }
+        QString moreWhere() const { return where.isEmpty() ? QString() : QStringLiteral(" AND ") + where; }
+    };
+    // Takes the header when it is free, this run's, or its claim lapsed.
+    Fold claiming() const;
+    // Lets go of this run's claim; another's stays. No condition.
+    Fold releasing() const;
+    // Runs a write of the header (answering the rows it changed) with
+    // claiming() folded in. When it changes nothing, because another run took
+    // the header meanwhile or let it go, takes it with take() and writes once
+    // more. True when the write was made under this run's claim.
+    bool writeClaiming(int dhid, const std::function<int(const Fold&)>& write);
+    // A write with releasing() folded in was made on the header.
+    void released(int dhid) { m_held.remove(dhid); }
+
+    // The columns a run reads of a header (as `alias`) to see whether another
+    // run holds it: ClaimedBy and ClaimLapsed (1 when lapsed).
+    static QString claimColumns(const Database& db, const QString& alias);
+    // From a row with those columns: another run that still runs holds the
+    // header now; the document is counted as left to it.
+    bool leftToAnother(const DbRow& header);
+
+    // Raises BeingSent when a run holds a staging header of the document now
+    // (it may be posting it): whatever deletes or rebuilds a staging calls
+    // this inside its transaction before it writes, and the headers' rows stay
+    // locked to that transaction's end, so no run claims them meanwhile. The
+    // claim of `ownRun` (a run's own holder), a lapsed one, and one whose
+    // process ended do not refuse.
+    static void RefuseWhileBeingSent(Database& db, int invId, const QString& ownRun = {});
+    static inline const QString BeingSent =
+        QStringLiteral("Το παραστατικό %1 διαβιβάζεται αυτή τη στιγμή %2 και δεν μπορεί να επανυπολογιστεί. "
+                       "Δοκιμάστε ξανά όταν ολοκληρωθεί η διαβίβαση.");
+    static inline const QString ByThisComputer = QStringLiteral("από άλλη αποστολή σε αυτόν τον υπολογιστή");
+    static inline const QString ByWorkstation = QStringLiteral("από τον σταθμό εργασίας «%1»");
+    static inline const QString ByAnotherRun = QStringLiteral("από άλλη αποστολή");
+
+    // Who this run is: "<process (ProcessHolder)>#<run>".
     const QString& holder() const { return m_holder; }
     // The documents this run found taken by another.
     int takenElsewhere() const { return m_takenElsewhere; }
@@ -44,13 +104,18 @@ public:
     static constexpr qint64 MarginMs = 10 * 60 * 1000;
 
 private:
+    // Another run holds the claim: not this one's, not lapsed, and its
+    // process not one of this computer that ended.
+    bool heldByAnother(const QString& holder, bool lapsed) const;
     // Takes the claim of a holder that ended on this computer; false when
     // the holder still runs, is elsewhere, or another took it first.
     bool takeFromEnded(int dhid, const QString& holder);
+    void releaseHeld();
 
     Database& m_db;
-    qint64 m_lapseMs;
+    qint64 m_lapseSeconds;
     QString m_holder;
+    QSet<int> m_held; // claimed and not yet let go
     int m_takenElsewhere = 0;
 };
 

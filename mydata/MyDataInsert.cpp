@@ -1,5 +1,6 @@
 #include "mydata/MyDataInsert.h"
 
+#include "mydata/DocumentClaims.h"
 #include "mydata/Staging.h"
 #include "mydata/StagingReads.h"
 #include "shell/app/DocumentKinds.h"
@@ -42,8 +43,12 @@ void ResetMyDataCancelMark(Database& db, int invId)
             {invId, invId});
 }
 
-void DeleteUnsentMyDataDoc(Database& db, int invId)
+void DeleteUnsentMyDataDoc(Database& db, int invId, const QString& ownRun)
 {
+    // A staging a run is posting now is not rebuilt under it: its answer
+    // would find the staging gone, and the new one would be posted again.
+    Transaction tx(db);
+    TDocumentClaims::RefuseWhileBeingSent(db, invId, ownRun);
     const QString oldMark =
         db.scalar(QStringLiteral("SELECT MyData_DHMark FROM MyData_DocHeader WHERE MyData_DHInvID = ? ORDER BY MyData_DHID")
                       + db.dialect().limit(1),
@@ -58,6 +63,7 @@ void DeleteUnsentMyDataDoc(Database& db, int invId)
     db.exec(QStringLiteral("UPDATE INVOICES SET MyData_DHcorrelatedInvoices = NULL WHERE AcmdnTaxPrevInvID = ? "
                            "AND MyData_DHcorrelatedInvoices = ? AND MyData_invoiceTypeID = 19"),
             {invId, oldMark});
+    tx.commit();
 }
 
 void SyncInvVatExemption(Database& db, int invId)

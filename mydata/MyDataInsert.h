@@ -47,8 +47,11 @@ void ResetMyDataCancelMark(Database& db, int invId);
 
 // Deletes the document's staging (with its rows) unless it holds a cancellation
 // MARK or a cancellation state other than 0 and 1, and takes the document's old
-// MARK off the accommodation-tax document that copied it. Database errors pass.
-void DeleteUnsentMyDataDoc(Database& db, int invId);
+// MARK off the accommodation-tax document that copied it, in one transaction
+// (a savepoint inside the caller's). Refused (TDocumentClaims::BeingSent)
+// while a run other than ownRun (a run's holder) holds the staging: it may be
+// posting it now. Database errors pass.
+void DeleteUnsentMyDataDoc(Database& db, int invId, const QString& ownRun = {});
 
 // Copies the customer's VAT exemption reason to a document without one, or
 // clears the document's when the customer has none. Database errors pass.

@@ -71,21 +71,31 @@ void TMyDataSubmitDM::aCancel_myDATA()
 
 void TMyDataSubmitDM::cancelDocument(const TMyDataListingRow& row)
 {
-    // Left to another run that is cancelling it now; read afresh once taken.
-    const TDocumentClaim claim(*m_claims, row.MyData_DHID);
-    if (!claim.taken() || currentState(row) != 3)
+    // Read afresh: cancelled meanwhile, or left to another run cancelling it now.
+    const DbRow now = headerNow(row);
+    if (!now.found() || now.integer("sInfo") != 3 || m_claims->leftToAnother(now))
         return;
     FInvMARK = row.MyData_DHMark;
     log(QStringLiteral(" CancelSubmissionSTART: "), row);
-    // Committed before the post: a cancellation whose reply is never stored
-    // may have been made, and the answer to the next post names its MARK.
-    RunWhenUnlocked(m_db, [&] {
-        Transaction tx(m_db);
-        m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHCancelAttemptDate = ? "
-                                 "WHERE MyData_DHID = ? AND MyData_DHInvID = ?"),
-                  {Clock::current().now(), row.MyData_DHID, row.MyData_DHInvID});
-        tx.commit();
+    // Committed before the post, with this run's claim: a cancellation whose
+    // reply is never stored may have been made, and the answer to the next
+    // post names its MARK. Written only while the cancellation is still to send.
+    const bool claimed = m_claims->writeClaiming(row.MyData_DHID, [&](const TDocumentClaims::Fold& claim) {
+        int changed = 0;
+        RunWhenUnlocked(m_db, [&] {
+            changed = m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHCancelAttemptDate = ?%1 "
+                                               "WHERE MyData_DHID = ? AND MyData_DHInvID = ? AND MyData_DHIsCancel = 1 "
+                                               "AND RTRIM(COALESCE(MyData_DHMark, '')) <> '' "
+                                               "AND RTRIM(COALESCE(MyData_DHCanceledMark, '')) = ''%2")
+                                    .arg(claim.moreSet(), claim.moreWhere()),
+                                QVariantList{Clock::current().now()} + claim.setValues
+                                    + QVariantList{row.MyData_DHID, row.MyData_DHInvID} + claim.whereValues)
+                          .numRowsAffected();
+        });
+        return changed;
     });
+    if (!claimed)
+        return;
 
     HttpResponse reply;
     try {
@@ -145,13 +155,16 @@ void TMyDataSubmitDM::ProcessCancelResponse(const TMyDataListingRow& row, const 
         storeCancellation(row, QString::number(*made), AMark);
     } else {
         // Answered: no cancellation of this post is pending any more.
+        const TDocumentClaims::Fold release = releasing();
         RunWhenUnlocked(m_db, [&] {
             m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHresponseErrors = ?, MyData_DHUpdDate = ?, "
-                                     "MyData_DHCancelAttemptDate = NULL "
-                                     "WHERE MyData_DHID = ? AND MyData_DHInvID = ? AND MyData_DHMark = ?"),
-                      {submit::cutToColumn(submit::errorsText(first, false)), Clock::current().now(), row.MyData_DHID,
-                       row.MyData_DHInvID, AMark});
+                                     "MyData_DHCancelAttemptDate = NULL%1 "
+                                     "WHERE MyData_DHID = ? AND MyData_DHInvID = ? AND MyData_DHMark = ?")
+                          .arg(release.moreSet()),
+                      QVariantList{submit::cutToColumn(submit::errorsText(first, false)), Clock::current().now()}
+                          + release.setValues + QVariantList{row.MyData_DHID, row.MyData_DHInvID, AMark});
         });
+        released(row);
         ++FFailedDocs;
     }
     log(QStringLiteral(" CancelSubmissionEND: "), row);
@@ -160,17 +173,21 @@ void TMyDataSubmitDM::ProcessCancelResponse(const TMyDataListingRow& row, const 
 void TMyDataSubmitDM::storeCancellation(const TMyDataListingRow& row, const QString& cancellationMark,
                                         const QString& AMark)
 {
+    const TDocumentClaims::Fold release = releasing();
     RunWhenUnlocked(m_db, [&] {
         Transaction tx(m_db);
         m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHCanceledMark = ?, MyData_DHresponseErrors = NULL, "
-                                 "MyData_DHUpdDate = ?, MyData_DHCancelAttemptDate = NULL WHERE MyData_DHID = ? "
-                                 "AND MyData_DHInvID = ? AND MyData_DHMark = ? AND MyData_DHIsCancel = 1"),
-                  {cancellationMark, Clock::current().now(), row.MyData_DHID, row.MyData_DHInvID, AMark});
+                                 "MyData_DHUpdDate = ?, MyData_DHCancelAttemptDate = NULL%1 WHERE MyData_DHID = ? "
+                                 "AND MyData_DHInvID = ? AND MyData_DHMark = ? AND MyData_DHIsCancel = 1")
+                      .arg(release.moreSet()),
+                  QVariantList{cancellationMark, Clock::current().now()} + release.setValues
+                      + QVariantList{row.MyData_DHID, row.MyData_DHInvID, AMark});
         m_db.exec(QStringLiteral("UPDATE INVOICES SET MyData_cancelledByMark = ? "
                                  "WHERE InvID = ? AND MyData_invoiceMark = ? AND IsCancel = 1"),
                   {cancellationMark, row.MyData_DHInvID, AMark});
         tx.commit();
     });
+    released(row);
     ++FSubmittedDocs;
 }
 

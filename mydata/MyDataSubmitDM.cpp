@@ -22,14 +22,15 @@ namespace qv {
 
 namespace submit {
 
-void showRunError(const std::exception_ptr& error)
+void showRunError(const std::exception_ptr& error, const QString& after)
 {
+    const QString more = after.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + after;
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        UserPrompt::current().error(ErrorWithKind(e));
+        UserPrompt::current().error(ErrorWithKind(e) + more);
     } catch (...) {
-        UserPrompt::current().error(QStringLiteral("Exception\r\nΆγνωστο σφάλμα"));
+        UserPrompt::current().error(QStringLiteral("Exception\r\nΆγνωστο σφάλμα") + more);
     }
 }
 
@@ -125,7 +126,7 @@ void TMyDataSubmitDM::showSummary(RunKind kind)
     UserPrompt::current().inform(text);
 }
 
-void TMyDataSubmitDM::endAfterFailure(const std::exception_ptr& error)
+void TMyDataSubmitDM::endAfterFailure(const std::exception_ptr& error, int leftToOthers)
 {
     // What was stored before the failure shows at once: a listing that still
     // offered an accepted document would send it again on the next click.
@@ -136,15 +137,11 @@ void TMyDataSubmitDM::endAfterFailure(const std::exception_ptr& error)
     } catch (...) {
         // The failure itself is what the user must see.
     }
-    submit::showRunError(error);
+    // The documents left to another run before the failure are still its to send.
+    submit::showRunError(error, leftToOthers > 0 ? SentElsewhere.arg(leftToOthers) : QString());
 }
 
 // ---- helpers ---------------------------------------------------------------------------------------
-
-int TMyDataSubmitDM::currentState(const TMyDataListingRow& row) const
-{
-    return m_db.scalar(QStringLiteral("SELECT fnCheckmyDataInfo(?)"), {row.MyData_DHID}).toInt();
-}
 
 QString TMyDataSubmitDM::serviceUrl(const QString& call) const
 {

@@ -184,8 +184,13 @@ private:
     std::optional<TMyDataListingRow> restagedWithType(const TMyDataListingRow& row);
     void aSubmitData(const TMyDataListingRow& row, const QByteArray& body);
     void processSendReply(const TMyDataListingRow& row, const HttpResponse& reply);
-    bool hasUnconfirmedAttempt(const TMyDataListingRow& row) const;
-    void recordAttempt(const TMyDataListingRow& row, const QString& uid);
+    // The listed document's header as it is now: its state (sInfo), an
+    // earlier post's record (MyData_DHSendAttemptDate) and who holds it
+    // (TDocumentClaims::claimColumns); not found when it is gone.
+    DbRow headerNow(const TMyDataListingRow& row) const;
+    // Records the post about to go and takes the document for this run, in
+    // one write; false when another run holds it or it was sent meanwhile.
+    bool recordAttempt(const TMyDataListingRow& row, const QString& uid);
     QString attemptUid(const TMyDataListingRow& row) const;
     struct Acceptance {
         QString uid, mark, qrUrl, authenticationCode;
@@ -195,6 +200,10 @@ private:
     // The MARK the document's staging header holds now (another run may
     // have stored it while this one waited for its answer); empty when none.
     QString markStoredMeanwhile(const TMyDataListingRow& row) const;
+    // The release of this run's claim, for a write that stores an answer
+    // (nothing outside a run), and the note that it was written.
+    TDocumentClaims::Fold releasing() const;
+    void released(const TMyDataListingRow& row);
     // Counts a failure that changed `stored` rows: none beside a MARK that
     // another run stored meanwhile is the document sent.
     void countFailure(const TMyDataListingRow& row, int stored);
@@ -202,10 +211,15 @@ private:
     void cancelDocument(const TMyDataListingRow& row);
     void storeCancellation(const TMyDataListingRow& row, const QString& cancellationMark, const QString& AMark);
     void SetTransmissionFailure(const TMyDataListingRow& row);
+    // The same mark written with this run's claim of the document; false
+    // when another run holds it or it was sent meanwhile.
+    bool claimMarkingTransmissionFailure(const TMyDataListingRow& row);
+    int writeTransmissionFailure(const TMyDataListingRow& row, const TDocumentClaims::Fold& claim);
     void storeRefusal(const TMyDataListingRow& row, const QString& errorsText, AttemptAnswered answered);
     void showSummary(RunKind kind);
-    void endAfterFailure(const std::exception_ptr& error);
-    int currentState(const TMyDataListingRow& row) const;
+    // A failed run: the listing read again and the failure shown, with the
+    // count of the documents it left to another run.
+    void endAfterFailure(const std::exception_ptr& error, int leftToOthers);
     QString serviceUrl(const QString& call) const;
     HttpResponse post(const QString& url, const QByteArray& body) const;
     void log(const QString& tag, const TMyDataListingRow& row) const;

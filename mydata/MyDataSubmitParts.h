@@ -20,8 +20,9 @@ inline const QString DefaultListingIndex = QStringLiteral("cdsSendToMyDATAIndex1
 
 inline const QByteArray ArchiveDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
 
-// How the runs report what ended them: the kind of failure, a line break and its text.
-void showRunError(const std::exception_ptr& error);
+// How the runs report what ended them: the kind of failure, a line break and
+// its text; `after`, when given, follows in a paragraph of its own.
+void showRunError(const std::exception_ptr& error, const QString& after = {});
 
 // The words an HTTP client uses for a status it treats as an error.
 QString statusText(const HttpResponse& reply);

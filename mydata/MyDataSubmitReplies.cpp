@@ -99,17 +99,21 @@ void TMyDataSubmitDM::storeAcceptance(const TMyDataListingRow& row, const Accept
     const QVariant authenticationCode = textOrNull(a.authenticationCode);
     const QVariant qrUrl = textOrNull(a.qrUrl);
     const QDateTime now = Clock::current().now();
+    const TDocumentClaims::Fold release = releasing();
     // All or nothing: a document with a MARK on the header but not on the
-    // document (or the other way round) would be sent twice.
+    // document (or the other way round) would be sent twice. The run's claim
+    // goes with the answer.
     RunWhenUnlocked(m_db, [&] {
         Transaction tx(m_db);
         m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHUID = ?, MyData_DHMark = ?, "
                                  "MyData_DHresponseErrors = NULL, MyData_DHUpdDate = ?, MyData_DHqrCodeUrl = ?, "
                                  "MyData_invXmlResponse = ?, "
                                  "MyData_DHauthenticationCode = COALESCE(?, MyData_DHauthenticationCode), "
-                                 "MyData_DHSendAttemptDate = NULL, MyData_DHSendAttemptUid = NULL "
-                                 "WHERE MyData_DHID = ? AND MyData_DHInvID = ?"),
-                  {a.uid, a.mark, now, qrUrl, replyXml, authenticationCode, row.MyData_DHID, row.MyData_DHInvID});
+                                 "MyData_DHSendAttemptDate = NULL, MyData_DHSendAttemptUid = NULL%1 "
+                                 "WHERE MyData_DHID = ? AND MyData_DHInvID = ?")
+                      .arg(release.moreSet()),
+                  QVariantList{a.uid, a.mark, now, qrUrl, replyXml, authenticationCode} + release.setValues
+                      + QVariantList{row.MyData_DHID, row.MyData_DHInvID});
         m_db.exec(QStringLiteral("UPDATE MyData_DocClass SET MyData_DCclassificationMark = ? WHERE MyData_DHID = ?"),
                   {a.mark, row.MyData_DHID});
         m_db.exec(QStringLiteral("UPDATE INVOICES SET MyData_invoiceUid = ?, MyData_invoiceMark = ?, MyData_qrCodeUrl = ?, "
@@ -118,6 +122,7 @@ void TMyDataSubmitDM::storeAcceptance(const TMyDataListingRow& row, const Accept
                   {a.uid, a.mark, qrUrl, authenticationCode, row.MyData_DHInvID});
         tx.commit();
     });
+    released(row);
     ++FSubmittedDocs;
 }
 
@@ -126,15 +131,20 @@ void TMyDataSubmitDM::storeNotConfirmed(const TMyDataListingRow& row, const QStr
     // myDATA may hold the document: it goes again later with its
     // transmission-failure mark, and the reason is shown in the listing.
     const QDateTime now = Clock::current().now();
+    const TDocumentClaims::Fold release = releasing();
     int changed = 0;
     RunWhenUnlocked(m_db, [&] {
         changed = m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHtransmissionFailure = 3, "
-                                           "MyData_DHtransFailureDate = ?, MyData_DHresponseErrors = ?, MyData_DHUpdDate = ? "
-                                           "WHERE MyData_DHID = ? AND MyData_DHInvID = ? AND COALESCE(MyData_DHMark, '') = ''"),
-                            {now, submit::cutToColumn(ErrorsHeading + NotConfirmed + reason + QStringLiteral("\r\n")), now,
-                             row.MyData_DHID, row.MyData_DHInvID})
+                                           "MyData_DHtransFailureDate = ?, MyData_DHresponseErrors = ?, MyData_DHUpdDate = ?%1 "
+                                           "WHERE MyData_DHID = ? AND MyData_DHInvID = ? AND COALESCE(MyData_DHMark, '') = ''")
+                                .arg(release.moreSet()),
+                            QVariantList{now, submit::cutToColumn(ErrorsHeading + NotConfirmed + reason + QStringLiteral("\r\n")),
+                                         now}
+                                + release.setValues + QVariantList{row.MyData_DHID, row.MyData_DHInvID})
                       .numRowsAffected();
     });
+    if (changed > 0)
+        released(row);
     countFailure(row, changed);
 }
 
@@ -143,16 +153,21 @@ void TMyDataSubmitDM::storeRefusal(const TMyDataListingRow& row, const QString& 
     // The column holds 4000 characters; a longer list is cut, not refused. A
     // refusal in reply to the post answers it: myDATA did not keep that post
     // (an earlier one not confirmed has left its transmission-failure mark).
+    const TDocumentClaims::Fold release = releasing();
     int changed = 0;
     RunWhenUnlocked(m_db, [&] {
-        changed = m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHresponseErrors = ?, MyData_DHUpdDate = ?%1 "
+        changed = m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHresponseErrors = ?, MyData_DHUpdDate = ?%1%2 "
                                            "WHERE MyData_DHID = ? AND MyData_DHInvID = ? AND COALESCE(MyData_DHMark, '') = ''")
                                 .arg(answered == AttemptAnswered::Yes
                                          ? QStringLiteral(", MyData_DHSendAttemptDate = NULL, MyData_DHSendAttemptUid = NULL")
-                                         : QString()),
-                            {submit::cutToColumn(errorsText), Clock::current().now(), row.MyData_DHID, row.MyData_DHInvID})
+                                         : QString(),
+                                     release.moreSet()),
+                            QVariantList{submit::cutToColumn(errorsText), Clock::current().now()} + release.setValues
+                                + QVariantList{row.MyData_DHID, row.MyData_DHInvID})
                       .numRowsAffected();
     });
+    if (changed > 0)
+        released(row);
     countFailure(row, changed);
 }
 
@@ -161,6 +176,14 @@ QString TMyDataSubmitDM::markStoredMeanwhile(const TMyDataListingRow& row) const
     return m_db.scalar(QStringLiteral("SELECT MyData_DHMark FROM MyData_DocHeader WHERE MyData_DHID = ?"), {row.MyData_DHID})
         .toString()
         .trimmed();
+}
+
+TDocumentClaims::Fold TMyDataSubmitDM::releasing() const { return m_claims ? m_claims->releasing() : TDocumentClaims::Fold{}; }
+
+void TMyDataSubmitDM::released(const TMyDataListingRow& row)
+{
+    if (m_claims)
+        m_claims->released(row.MyData_DHID);
 }
 
 void TMyDataSubmitDM::countFailure(const TMyDataListingRow& row, int stored)

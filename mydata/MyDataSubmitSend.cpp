@@ -79,39 +79,38 @@ void TMyDataSubmitDM::aSendTo_myDATA()
     } catch (...) {
         FmyDataSubKey.close();
         m_archive.reset(); // synced as far as it goes
+        const int leftToOthers = m_claims ? m_claims->takenElsewhere() : 0;
         m_claims.reset();
-        endAfterFailure(std::current_exception());
+        endAfterFailure(std::current_exception(), leftToOthers);
     }
 }
 
 void TMyDataSubmitDM::sendDocument(const TMyDataListingRow& listed)
 {
-    // Another run (a window, the editor's road, another workstation) may be
-    // posting this document now: it is left to that run.
-    const TDocumentClaim claim(*m_claims, listed.MyData_DHID);
-    if (!claim.taken())
-        return;
-    // The listing may be older than the document's state: another run may
-    // have sent it meanwhile, and it must not go twice.
-    const int state = currentState(listed);
-    if (state != 1 && state != 2)
+    // The listing may be older than the document: another run may have sent
+    // it meanwhile, and it must not go twice; one (a window, the editor's
+    // road, another workstation) that is posting it now is left to it.
+    const DbRow now = headerNow(listed);
+    if (!now.found() || now.integer("sInfo") != 1 || m_claims->leftToAnother(now))
         return;
     // Staged without a myDATA type, it could never be built: it goes as its
-    // series stands now (a series mended since), never posted before, under
-    // a claim of its new staging.
+    // series stands now (a series mended since), never posted before. The
+    // staging it replaces is held by this run meanwhile.
     std::optional<TMyDataListingRow> restaged;
-    std::optional<TDocumentClaim> restagedClaim;
-    if (!listed.MyData_DHinvoiceTypeID && listed.MyData_DHMark.isEmpty())
+    std::optional<TDocumentClaim> replaced;
+    if (!listed.MyData_DHinvoiceTypeID && listed.MyData_DHMark.isEmpty()) {
+        if (!replaced.emplace(*m_claims, listed.MyData_DHID).taken())
+            return;
         restaged = restagedWithType(listed);
-    if (restaged && !restagedClaim.emplace(*m_claims, restaged->MyData_DHID).taken())
-        return;
+    }
     const TMyDataListingRow& row = restaged ? *restaged : listed;
 
     // An earlier post that was never confirmed may have reached myDATA: the
     // document goes again with its transmission-failure mark, and a reply
-    // that it was received already gives its MARK.
-    if (hasUnconfirmedAttempt(row))
-        SetTransmissionFailure(row);
+    // that it was received already gives its MARK. The mark is written under
+    // this run's claim, so never on a document another run is posting.
+    if (!restaged && !now.isNull("MyData_DHSendAttemptDate") && !claimMarkingTransmissionFailure(row))
+        return;
 
     log(QStringLiteral(" StartXML: "), row);
     QElapsedTimer building;
@@ -143,7 +142,9 @@ void TMyDataSubmitDM::sendDocument(const TMyDataListingRow& listed)
     const QByteArray body = mydata::FormatXMLData(request.xml());
     FSendInvFileName = archive(FSendInvFileName, submit::ArchiveDeclaration + body, ArchiveRenumber::AfterTime);
     log(QStringLiteral(" EndXML: "), row);
-    recordAttempt(row, mydata::InvoiceUid(request.item(0)));
+    // Left to another run that took it meanwhile, or sent meanwhile.
+    if (!recordAttempt(row, mydata::InvoiceUid(request.item(0))))
+        return;
     m_timings.buildNs += building.nsecsElapsed();
     aSubmitData(row, body);
 }
@@ -153,7 +154,7 @@ std::optional<TMyDataListingRow> TMyDataSubmitDM::restagedWithType(const TMyData
     std::optional<TMyDataListingRow> again;
     RunWhenUnlocked(m_db, [&] {
         Transaction tx(m_db);
-        DeleteUnsentMyDataDoc(m_db, row.MyData_DHInvID);
+        DeleteUnsentMyDataDoc(m_db, row.MyData_DHInvID, m_claims->holder());
         InsertInvToMyData(m_db, row.MyData_DHInvID, false);
         again = ReadMyDataListingRow(m_db, row.MyData_DHInvID);
         if (again && again->MyData_DHinvoiceTypeID)
@@ -167,25 +168,32 @@ std::optional<TMyDataListingRow> TMyDataSubmitDM::restagedWithType(const TMyData
     return again;
 }
 
-bool TMyDataSubmitDM::hasUnconfirmedAttempt(const TMyDataListingRow& row) const
+DbRow TMyDataSubmitDM::headerNow(const TMyDataListingRow& row) const
 {
-    return !m_db
-                .scalar(QStringLiteral("SELECT MyData_DHSendAttemptDate FROM MyData_DocHeader WHERE MyData_DHID = ? "
-                                       "AND COALESCE(MyData_DHMark, '') = ''"),
-                        {row.MyData_DHID})
-                .isNull();
+    return FirstRow(m_db.exec(QStringLiteral("SELECT fnCheckmyDataInfo(h.MyData_DHID) AS sInfo, h.MyData_DHSendAttemptDate, "
+                                             "%1 FROM MyData_DocHeader h WHERE h.MyData_DHID = ?")
+                                  .arg(TDocumentClaims::claimColumns(m_db, QStringLiteral("h"))),
+                              {row.MyData_DHID}));
 }
 
-void TMyDataSubmitDM::recordAttempt(const TMyDataListingRow& row, const QString& uid)
+bool TMyDataSubmitDM::recordAttempt(const TMyDataListingRow& row, const QString& uid)
 {
-    // Committed before the post: if the program ends before the reply is
-    // stored, the next run knows that myDATA may hold the document.
-    RunWhenUnlocked(m_db, [&] {
-        Transaction tx(m_db);
-        m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHSendAttemptDate = ?, MyData_DHSendAttemptUid = ? "
-                                 "WHERE MyData_DHID = ? AND MyData_DHInvID = ?"),
-                  {Clock::current().now(), uid, row.MyData_DHID, row.MyData_DHInvID});
-        tx.commit();
+    // Committed before the post, with this run's claim of the document: if
+    // the program ends before the reply is stored, the next run knows that
+    // myDATA may hold it. Written only while the document is still to send.
+    return m_claims->writeClaiming(row.MyData_DHID, [&](const TDocumentClaims::Fold& claim) {
+        int changed = 0;
+        RunWhenUnlocked(m_db, [&] {
+            changed = m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHSendAttemptDate = ?, "
+                                               "MyData_DHSendAttemptUid = ?%1 WHERE MyData_DHID = ? AND MyData_DHInvID = ? "
+                                               "AND COALESCE(MyData_DHIsCancel, 0) <> 1 "
+                                               "AND RTRIM(COALESCE(MyData_DHMark, '')) = ''%2")
+                                    .arg(claim.moreSet(), claim.moreWhere()),
+                                QVariantList{Clock::current().now(), uid} + claim.setValues
+                                    + QVariantList{row.MyData_DHID, row.MyData_DHInvID} + claim.whereValues)
+                          .numRowsAffected();
+        });
+        return changed;
     });
 }
 
@@ -258,16 +266,30 @@ void TMyDataSubmitDM::processSendReply(const TMyDataListingRow& row, const HttpR
     ProcessResponse(row, *response, QString::fromUtf8(reply.body));
 }
 
-void TMyDataSubmitDM::SetTransmissionFailure(const TMyDataListingRow& row)
+void TMyDataSubmitDM::SetTransmissionFailure(const TMyDataListingRow& row) { writeTransmissionFailure(row, {}); }
+
+bool TMyDataSubmitDM::claimMarkingTransmissionFailure(const TMyDataListingRow& row)
+{
+    return m_claims->writeClaiming(row.MyData_DHID, [&](const TDocumentClaims::Fold& claim) {
+        return writeTransmissionFailure(row, claim);
+    });
+}
+
+int TMyDataSubmitDM::writeTransmissionFailure(const TMyDataListingRow& row, const TDocumentClaims::Fold& claim)
 {
     // Never on a document another run has confirmed meanwhile.
     const QDateTime now = Clock::current().now();
+    int changed = 0;
     RunWhenUnlocked(m_db, [&] {
-        m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHtransmissionFailure = 3, MyData_DHtransFailureDate = ?, "
-                                 "MyData_DHUpdDate = ? WHERE MyData_DHID = ? AND MyData_DHInvID = ? "
-                                 "AND COALESCE(MyData_DHMark, '') = ''"),
-                  {now, now, row.MyData_DHID, row.MyData_DHInvID});
+        changed = m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHtransmissionFailure = 3, "
+                                           "MyData_DHtransFailureDate = ?, MyData_DHUpdDate = ?%1 WHERE MyData_DHID = ? "
+                                           "AND MyData_DHInvID = ? AND COALESCE(MyData_DHMark, '') = ''%2")
+                                .arg(claim.moreSet(), claim.moreWhere()),
+                            QVariantList{now, now} + claim.setValues + QVariantList{row.MyData_DHID, row.MyData_DHInvID}
+                                + claim.whereValues)
+                      .numRowsAffected();
     });
+    return changed;
 }
 
 } // namespace qv

@@ -59,7 +59,10 @@ std::optional<TProviderDocumentRow> TProviderModule::current(const TProviderDocu
     return ReadProviderDocument(m_db, m_selection, listed.InvID);
 }
 
-void TProviderModule::showFailure(const std::exception& e) { UserPrompt::current().error(ErrorWithKind(e)); }
+void TProviderModule::showFailure(const std::exception& e, const QString& after)
+{
+    UserPrompt::current().error(ErrorWithKind(e) + (after.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + after));
+}
 
 void TProviderModule::logListingStatement()
 {
@@ -90,6 +93,9 @@ void TProviderModule::runOver(const std::function<bool(const TProviderDocumentRo
     if (m_rows.empty())
         return;
 
+    // Outside the try: after a failure the run still says how many it left
+    // to another run.
+    std::optional<TDocumentClaims> claims;
     try {
         if (listed)
             listed();
@@ -104,22 +110,23 @@ void TProviderModule::runOver(const std::function<bool(const TProviderDocumentRo
             // undone with a caller's transaction.
             if (Transaction::active(m_db))
                 throw Error(InsideTransaction);
-            TDocumentClaims claims(m_db, longestDocumentWorkMs());
+            claims.emplace(m_db, longestDocumentWorkMs());
             for (const TProviderDocumentRow& row : pending) {
                 // A document without staging has nothing to claim (nor to send).
                 std::optional<TDocumentClaim> claim;
-                if (row.MyData_DHID > 0 && !claim.emplace(claims, row.MyData_DHID).taken())
+                if (row.MyData_DHID > 0 && !claim.emplace(*claims, row.MyData_DHID).taken())
                     continue;
                 if (!work(row))
                     break;
             }
-            if (claims.takenElsewhere() > 0)
-                UserPrompt::current().inform(SentElsewhere.arg(claims.takenElsewhere()));
+            if (claims->takenElsewhere() > 0)
+                UserPrompt::current().inform(SentElsewhere.arg(claims->takenElsewhere()));
         }
     } catch (const std::exception& e) {
         if (!logLabel.isEmpty())
             WriteDailyLog(logLabel + QStringLiteral(": ") + ErrorWithKind(e), LogCategory::General);
-        showFailure(e);
+        const int leftToOthers = claims ? claims->takenElsewhere() : 0;
+        showFailure(e, leftToOthers > 0 ? SentElsewhere.arg(leftToOthers) : QString());
     }
     // What was stored shows at once, also after a failure.
     try {

@@ -90,8 +90,9 @@ protected:
                  const std::function<void()>& listed = {});
     // Writes the statement the listing is read with to the "sql_error" daily log.
     void logListingStatement();
-    // Shows a failure as the transmissions show it: its kind and its message.
-    static void showFailure(const std::exception& e);
+    // Shows a failure as the transmissions show it: its kind and its message
+    // (and `after`, when given, in a paragraph of its own).
+    static void showFailure(const std::exception& e, const QString& after = {});
     // The longest one document's work in a run may take (its requests and
     // waits), for the claims of its documents.
     virtual qint64 longestDocumentWorkMs() const = 0;

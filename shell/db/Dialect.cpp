@@ -135,6 +135,10 @@ public:
     {
         return QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime', '-' || (%1) || ' minutes')").arg(minutes);
     }
+    QString utcTimestampIn(const QString& seconds) const override
+    {
+        return QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f', 'now', (%1) || ' seconds')").arg(seconds);
+    }
     bool lockedByAnother(const DbError& error) const override
     {
         // SQLITE_BUSY, plain or extended (a snapshot another writer moved on
@@ -271,6 +275,13 @@ public:
     QString minutesAgo(const QString& minutes) const override
     {
         return QStringLiteral("(LOCALTIMESTAMP(3) - make_interval(mins => CAST(%1 AS INTEGER)))").arg(minutes);
+    }
+    QString utcTimestampIn(const QString& seconds) const override
+    {
+        // CURRENT_TIMESTAMP is the server's; AT TIME ZONE makes it the same
+        // wall time whatever time zone the session was given.
+        return QStringLiteral("((CURRENT_TIMESTAMP AT TIME ZONE 'UTC') + make_interval(secs => CAST(%1 AS INTEGER)))")
+            .arg(seconds);
     }
     bool lockedByAnother(const DbError& error) const override
     {

@@ -138,6 +138,12 @@ public:
     // of minutes given as an integer expression: the server's clock decides
     // how old a stored time is.
     virtual QString minutesAgo(const QString& minutes) const = 0;
+    // The database server's time in UTC plus a whole number of seconds given
+    // as an integer expression (0: now, negative: before), for a date-time
+    // column. What several workstations compare (a claim's end) is written
+    // and read by this one clock, whatever each one's own clock and time zone
+    // (SQLite has no server: there it is the computer's clock, still in UTC).
+    virtual QString utcTimestampIn(const QString& seconds) const = 0;
 };
 
 // Splices an identifier (table or column name) into SQL only when it is a

@@ -1,6 +1,11 @@
 #include "mydata/DocumentClaims.h"
+#include "shell/core/ComputerIdentity.h"
+#include "shell/core/Processes.h"
 #include "shell/db/Transaction.h"
 #include "tests/mydata/SubmitFixture.h"
+#include "tests/support/UnreapedChild.h"
+
+#include <QProcess>
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -21,9 +26,11 @@ protected:
         int sent = -1;
         int failed = -1;
     };
-    void start(Run& run, const QList<int>& invIds = {})
+    // aheadMs: how far the run's workstation's clock is ahead of the others'.
+    void start(Run& run, const QList<int>& invIds = {}, qint64 aheadMs = 0)
     {
-        run.thread = std::thread([this, &run, invIds] {
+        run.thread = std::thread([this, &run, invIds, aheadMs] {
+            test::FakeClock::setThisThreadAheadMs(aheadMs);
             auto dm = module(invIds);
             dm->setPAutoSubmit(true);
             dm->aSendTo_myDATA();
@@ -51,6 +58,33 @@ protected:
     }
 
     static QString sentText(int n) { return QStringLiteral("Διαβιβάστηκαν %1 συνόψεις παραστατικών στο MyData.").arg(n); }
+
+    // The database server's clock passes the end of every claim held now (a
+    // test cannot wait the ten minutes and more a claim lasts).
+    void serverClockPassesTheClaims()
+    {
+        db().exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHClaimedUntil = %1 WHERE MyData_DHClaimedBy IS NOT NULL")
+                      .arg(db().dialect().utcTimestampIn(QStringLiteral("-1"))));
+    }
+    // The document's claim ends within seconds of now by the server's clock.
+    bool claimEndsWithin(int invId, qint64 seconds)
+    {
+        return db().scalar(QStringLiteral("SELECT CASE WHEN MyData_DHClaimedUntil <= %1 THEN 1 ELSE 0 END "
+                                          "FROM MyData_DocHeader WHERE MyData_DHInvID = ?")
+                               .arg(db().dialect().utcTimestampIn(QStringLiteral("?"))),
+                           {seconds, invId})
+                   .toInt()
+               == 1;
+    }
+    // How many times myDATA was asked to keep the document.
+    int posts(int invId)
+    {
+        const QString number = QStringLiteral("<aa>%1</aa>").arg(invId);
+        int n = 0;
+        for (const FakeMyData::Received& r : mydata->received())
+            n += QString::fromUtf8(r.body).contains(number) ? 1 : 0;
+        return n;
+    }
 };
 
 // The first run posts 101 and waits for its answer; the second leaves 101 to
@@ -104,7 +138,7 @@ TEST_P(SubmitClaimsTest, ADuplicateAnswerForADocumentTheOtherRunConfirmedIsReadA
     Run first, second;
     start(first);
     ASSERT_TRUE(firstAnswer->waitForHeld());
-    clock->advanceMs(test::ClientGuardMs + TDocumentClaims::MarginMs + 1000);
+    serverClockPassesTheClaims();
     start(second);
     ASSERT_TRUE(secondAnswer->waitForHeld(1));
     firstAnswer->open();
@@ -151,6 +185,124 @@ TEST_P(SubmitClaimsTest, ARunMeetingTheDatabaseLockedByAnotherWaitsForIt)
     EXPECT_EQ(run.failed, 0);
     EXPECT_EQ(prompt->texts(), QStringList{sentText(3)});
     expectSentOnceWithoutErrors(documents);
+}
+
+// Two workstations whose clocks differ by hours send the same documents at
+// once: a claim lapses by the database server's clock alone. A workstation
+// whose clock is ahead does not take the other's claims for lapsed, one
+// whose clock is behind does not have its own taken from it, and one whose
+// clock is a day ahead holds its documents no longer than the claim lasts.
+TEST_P(SubmitClaimsTest, TwoWorkstationsWhoseClocksDifferByHoursSendEachDocumentOnce)
+{
+    constexpr qint64 Hour = 60 * 60 * 1000;
+    const struct {
+        const char* name;
+        qint64 firstAhead, secondAhead;
+    } cases[] = {
+        {"the second five hours ahead", 0, 5 * Hour},
+        {"the first five hours behind", -5 * Hour, 0},
+        {"the first a day ahead", 24 * Hour, 0},
+    };
+    const qint64 lastsSeconds = (test::ClientGuardMs + TDocumentClaims::MarginMs) / 1000 + 60;
+    int invId = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<int> documents;
+        for (int i = 0; i < 3; ++i) {
+            stageInvoice(++invId);
+            documents << invId;
+        }
+        auto held = std::make_shared<test::FakeGate>();
+        mydata->holdNextReply(held);
+        Run first, second;
+        start(first, documents, c.firstAhead);
+        ASSERT_TRUE(held->waitForHeld());
+        EXPECT_TRUE(claimEndsWithin(documents[0], lastsSeconds)) << "by the server's clock";
+        start(second, documents, c.secondAhead);
+        second.thread.join();
+        EXPECT_EQ(second.sent, 2);
+        held->open();
+        first.thread.join();
+        EXPECT_EQ(first.sent, 1);
+        for (int d : documents)
+            EXPECT_EQ(posts(d), 1) << d;
+        expectSentOnceWithoutErrors(documents);
+        mydata = std::make_unique<FakeMyData>(UserId, SubscriptionKey);
+        mydata->serve();
+    }
+}
+
+// A claim is taken over at once only from a process of this computer that
+// has ended: its id now another process's, ended and not yet reaped, or of
+// the system's last start. One of a process that runs, and one of another
+// computer that has the same host name, are left to their holders.
+TEST_P(SubmitClaimsTest, AClaimIsTakenOverAtOnceOnlyFromAnEndedProcessOfThisComputer)
+{
+    QProcess running;
+    running.start(FindProgram(QStringLiteral("sleep")), {QStringLiteral("60")});
+    ASSERT_TRUE(running.waitForStarted(60000));
+    const ProcessIdentity live = ProcessIdentity::of(running.processId()).value();
+    test::UnreapedChild zombie(FindProgram(QStringLiteral("true")), {});
+    ASSERT_TRUE(zombie.isZombie());
+
+    ProcessHolder sameNameElsewhere = ProcessHolder::ofThisComputer(ProcessIdentity{999999999, 1});
+    sameNameElsewhere.computer = QStringLiteral("0123456789abcdef");
+    ProcessHolder lastStart = ProcessHolder::ofThisComputer(live);
+    lastStart.boot = ThisBootId() == QStringLiteral("00000000") ? QStringLiteral("ffffffff") : QStringLiteral("00000000");
+    const struct {
+        int invId;
+        ProcessHolder holder;
+        bool takenOver;
+    } cases[] = {
+        {101, sameNameElsewhere, false},
+        {102, ProcessHolder::ofThisComputer(live), false},
+        {103, ProcessHolder::ofThisComputer(ProcessIdentity{live.pid, live.startTicks + 1}), true},
+        {104, ProcessHolder::ofThisComputer(zombie.identity()), true},
+        {105, lastStart, true},
+    };
+    std::vector<std::unique_ptr<TDocumentClaims>> holders;
+    for (const auto& c : cases) {
+        const int dhid = stageInvoice(c.invId);
+        holders.push_back(std::make_unique<TDocumentClaims>(db(), test::ClientGuardMs, c.holder.toText()));
+        ASSERT_EQ(holders.back()->take(dhid), TDocumentClaims::Outcome::Taken) << c.invId;
+    }
+    auto dm = module();
+    dm->setPAutoSubmit(true);
+    dm->aSendTo_myDATA();
+    EXPECT_EQ(prompt->texts(), QStringList{sentText(3) + QStringLiteral("\r\n") + TMyDataSubmitDM::SentElsewhere.arg(2)});
+    for (const auto& c : cases) {
+        EXPECT_EQ(posts(c.invId), c.takenOver ? 1 : 0) << c.invId;
+        EXPECT_EQ(state(c.invId), c.takenOver ? 0 : 1) << c.invId;
+    }
+    running.kill();
+    running.waitForFinished(60000);
+}
+
+// A run that fails still says how many documents it left to another run
+// that was sending them.
+TEST_P(SubmitClaimsTest, AFailedRunStillSaysWhatItLeftToAnotherRun)
+{
+    for (int invId : {101, 102, 103})
+        stageInvoice(invId);
+    auto held = std::make_shared<test::FakeGate>();
+    mydata->holdNextReply(held);
+    mydata->next(FakeMyData::Answer::Accept);     // the first run's post of 101
+    mydata->next(FakeMyData::Answer::BadRequest); // the second run's of 102
+    Run first;
+    start(first, {101});
+    ASSERT_TRUE(held->waitForHeld());
+    auto second = module({101, 102, 103});
+    second->setPAutoSubmit(true);
+    second->aSendTo_myDATA();
+    ASSERT_FALSE(prompt->texts().isEmpty());
+    const QString failure = prompt->texts().last();
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Exception\r\n") + TMyDataSubmitDM::Status400)) << failure.toStdString();
+    EXPECT_TRUE(failure.endsWith(QStringLiteral("\r\n\r\n") + TMyDataSubmitDM::SentElsewhere.arg(1))) << failure.toStdString();
+    held->open();
+    first.thread.join();
+    EXPECT_EQ(first.sent, 1);
+    EXPECT_EQ(state(103), 1) << "not reached";
+    EXPECT_TRUE(header(102).value("mydata_dhclaimedby").isNull()) << "let go at the run's end";
 }
 
 QV_INSTANTIATE_ENGINES(SubmitClaimsTest);

@@ -1,6 +1,8 @@
 #include "providers/OrvelikInvoiceBuilder.h"
 #include "providers/ProviderJson.h"
 #include "providers/QebJSONDM.h"
+#include "mydata/DocumentClaims.h"
+#include "shell/core/Processes.h"
 #include "tests/providers/ProviderFixture.h"
 #include "tests/providers/ProviderTestFiles.h"
 #include "tests/support/ErrorOf.h"
@@ -417,6 +419,41 @@ TEST_P(ParoxosClientTest, TwoRunsAtOnceSendEachDocumentOnce)
         EXPECT_TRUE(headerText(invId, "MyData_DHresponseErrors").isEmpty());
         EXPECT_TRUE(header(invId).value(QStringLiteral("mydata_dhclaimedby")).isNull());
     }
+}
+
+// The other run lets go of its claim right after this run found the document
+// taken and before it read who holds it (the other's answer stored at that
+// moment): this run takes it on a second try and sends it, and does not say
+// that another run was sending it. The moment is made by a trigger that, at
+// the end of the statement that found the claim taken, lets go of it as the
+// other run would: a statement-level trigger, which SQLite does not have, so
+// this runs on PostgreSQL.
+TEST_P(ParoxosClientTest, AClaimLetGoRightAfterItWasFoundTakenIsTakenOnASecondTry)
+{
+    if (engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite has no statement-level triggers";
+    addDomesticInvoice(301);
+    stage(301);
+    ProcessHolder otherWorkstation = ProcessHolder::ofThisComputer(ProcessIdentity{999999999, 1});
+    otherWorkstation.computer = QStringLiteral("0123456789abcdef");
+    TDocumentClaims other(db(), test::ClientGuardMs, otherWorkstation.toText());
+    ASSERT_EQ(other.take(header(301).value(QStringLiteral("mydata_dhid")).toInt()), TDocumentClaims::Outcome::Taken);
+    db().execRaw(QStringLiteral("CREATE TABLE claim_let_go (once INTEGER)"));
+    db().execRaw(QStringLiteral("INSERT INTO claim_let_go VALUES (1)"));
+    db().execRaw(QStringLiteral(
+        "CREATE FUNCTION let_go_once() RETURNS trigger AS $$ BEGIN "
+        "IF pg_trigger_depth() = 1 AND EXISTS (SELECT 1 FROM claim_let_go) THEN DELETE FROM claim_let_go; "
+        "UPDATE MyData_DocHeader SET MyData_DHClaimedBy = NULL, MyData_DHClaimedUntil = NULL "
+        "WHERE MyData_DHClaimedBy = '%1'; END IF; RETURN NULL; END $$ LANGUAGE plpgsql")
+                     .arg(other.holder()));
+    db().execRaw(QStringLiteral("CREATE TRIGGER let_go AFTER UPDATE ON MyData_DocHeader FOR EACH STATEMENT "
+                                "EXECUTE FUNCTION let_go_once()"));
+
+    send({301});
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM claim_let_go")).toInt(), 0) << "the claim was let go";
+    EXPECT_TRUE(prompt->texts().isEmpty()) << prompt->texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(provider->sends().size(), 1);
+    EXPECT_EQ(state(301), 0);
 }
 
 // A document that cannot be built is not posted: it stays to be sent once

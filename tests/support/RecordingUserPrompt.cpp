@@ -29,11 +29,17 @@ QStringList RecordingUserPrompt::texts() const
 
 namespace qv::test {
 
+namespace {
+thread_local qint64 t_threadAheadMs = 0;
+} // namespace
+
 QDateTime FakeClock::now() const
 {
     std::lock_guard lock(m_mutex);
-    return m_now;
+    return m_now.addMSecs(t_threadAheadMs);
 }
+
+void FakeClock::setThisThreadAheadMs(qint64 ms) { t_threadAheadMs = ms; }
 
 quint32 FakeClock::randomBounded(quint32 highest)
 {

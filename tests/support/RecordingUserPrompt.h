@@ -88,6 +88,9 @@ public:
 
     void set(const QDateTime& t);
     void advanceMs(qint64 ms);
+    // The calling thread's clock reads ms ahead of the others' (behind when
+    // negative): a workstation whose clock is off, beside one that is right.
+    static void setThisThreadAheadMs(qint64 ms);
     void setRandom(quint32 r);
     qint64 slept() const;
 

@@ -1,6 +1,8 @@
 #include "transmission/DocumentTransmission.h"
 
+#include "mydata/DocumentClaims.h"
 #include "mydata/MyDataInsert.h"
+#include "mydata/MyDataRecalc.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/Errors.h"
 #include "shell/security/SecretBox.h"
@@ -9,6 +11,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace qv;
 using test::SubmitTest;
@@ -340,6 +343,41 @@ TEST_P(DocumentTransmissionTest, TheListsRecalculationRefusesAnInactiveProviderA
 
     set(101, "InvNum", 0);
     EXPECT_EQ(test::errorOf([&] { resubmit(101); }), MyDataStaging::NotPrinted);
+}
+
+// A send run is posting a document (its answer held at the fake myDATA)
+// when the user asks to recalculate it, from the documents list or from the
+// recalculation window: the staging it is posting is not deleted and rebuilt
+// under it, the recalculation is refused with a message saying that the
+// document is being sent, and the document is posted once.
+TEST_P(DocumentTransmissionTest, ADocumentASendRunIsPostingIsNotRecalculatedUnderIt)
+{
+    autoSubmit(false);
+    issue(101);
+    submit(101);
+    const int staged = headerId(101);
+    autoSubmit(true);
+    auto held = std::make_shared<test::FakeGate>();
+    mydata->holdNextReply(held);
+    std::thread run([&] {
+        auto dm = module({101});
+        dm->setPAutoSubmit(true);
+        dm->aSendTo_myDATA();
+        db().closeThreadConnection();
+    });
+    ASSERT_TRUE(held->waitForHeld());
+
+    const QString beingSent = TDocumentClaims::BeingSent.arg(QStringLiteral("ΤΙΠ-101"), TDocumentClaims::ByThisComputer);
+    EXPECT_EQ(test::errorOf([&] { resubmit(101); }), beingSent) << "the documents list's";
+    TDmMain dm(db(), 0, 0, QStringLiteral("demo"));
+    EXPECT_EQ(test::errorOf([&] { RecalcMyDataInvoices(db(), dm, {101}); }), beingSent) << "the window's";
+    EXPECT_EQ(headerId(101), staged) << "the staging being posted stays";
+
+    held->open();
+    run.join();
+    EXPECT_EQ(sentToMyData(), QList<int>{101});
+    EXPECT_EQ(state(101), 0);
+    EXPECT_EQ(mydata->accepted().size(), 1);
 }
 
 QV_INSTANTIATE_ENGINES(DocumentTransmissionTest);
