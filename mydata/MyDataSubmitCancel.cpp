@@ -81,18 +81,10 @@ void TMyDataSubmitDM::cancelDocument(const TMyDataListingRow& row)
     // reply is never stored may have been made, and the answer to the next
     // post names its MARK. Written only while the cancellation is still to send.
     const bool claimed = m_claims->writeClaiming(row.MyData_DHID, [&](const TDocumentClaims::Fold& claim) {
-        int changed = 0;
-        RunWhenUnlocked(m_db, [&] {
-            changed = m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHCancelAttemptDate = ?%1 "
-                                               "WHERE MyData_DHID = ? AND MyData_DHInvID = ? AND MyData_DHIsCancel = 1 "
-                                               "AND RTRIM(COALESCE(MyData_DHMark, '')) <> '' "
-                                               "AND RTRIM(COALESCE(MyData_DHCanceledMark, '')) = ''%2")
-                                    .arg(claim.moreSet(), claim.moreWhere()),
-                                QVariantList{Clock::current().now()} + claim.setValues
-                                    + QVariantList{row.MyData_DHID, row.MyData_DHInvID} + claim.whereValues)
-                          .numRowsAffected();
-        });
-        return changed;
+        return writeHeader(row, QStringLiteral("MyData_DHCancelAttemptDate = ?"), {Clock::current().now()},
+                           QStringLiteral("MyData_DHIsCancel = 1 AND RTRIM(COALESCE(MyData_DHMark, '')) <> '' "
+                                          "AND RTRIM(COALESCE(MyData_DHCanceledMark, '')) = ''"),
+                           claim);
     });
     if (!claimed)
         return;

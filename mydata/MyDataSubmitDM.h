@@ -215,6 +215,11 @@ private:
     // when another run holds it or it was sent meanwhile.
     bool claimMarkingTransmissionFailure(const TMyDataListingRow& row);
     int writeTransmissionFailure(const TMyDataListingRow& row, const TDocumentClaims::Fold& claim);
+    // One write of the row's header: "SET assignments" (their values) where
+    // condition holds, with a claim or its release folded in; answers the
+    // rows it changed.
+    int writeHeader(const TMyDataListingRow& row, const QString& assignments, const QVariantList& values,
+                    const QString& condition, const TDocumentClaims::Fold& claim);
     void storeRefusal(const TMyDataListingRow& row, const QString& errorsText, AttemptAnswered answered);
     void showSummary(RunKind kind);
     // A failed run: the listing read again and the failure shown, with the

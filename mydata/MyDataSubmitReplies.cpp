@@ -131,18 +131,11 @@ void TMyDataSubmitDM::storeNotConfirmed(const TMyDataListingRow& row, const QStr
     // myDATA may hold the document: it goes again later with its
     // transmission-failure mark, and the reason is shown in the listing.
     const QDateTime now = Clock::current().now();
-    const TDocumentClaims::Fold release = releasing();
-    int changed = 0;
-    RunWhenUnlocked(m_db, [&] {
-        changed = m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHtransmissionFailure = 3, "
-                                           "MyData_DHtransFailureDate = ?, MyData_DHresponseErrors = ?, MyData_DHUpdDate = ?%1 "
-                                           "WHERE MyData_DHID = ? AND MyData_DHInvID = ? AND COALESCE(MyData_DHMark, '') = ''")
-                                .arg(release.moreSet()),
-                            QVariantList{now, submit::cutToColumn(ErrorsHeading + NotConfirmed + reason + QStringLiteral("\r\n")),
-                                         now}
-                                + release.setValues + QVariantList{row.MyData_DHID, row.MyData_DHInvID})
-                      .numRowsAffected();
-    });
+    const int changed = writeHeader(
+        row, QStringLiteral("MyData_DHtransmissionFailure = 3, MyData_DHtransFailureDate = ?, MyData_DHresponseErrors = ?, "
+                            "MyData_DHUpdDate = ?"),
+        {now, submit::cutToColumn(ErrorsHeading + NotConfirmed + reason + QStringLiteral("\r\n")), now},
+        QStringLiteral("COALESCE(MyData_DHMark, '') = ''"), releasing());
     if (changed > 0)
         released(row);
     countFailure(row, changed);
@@ -153,19 +146,13 @@ void TMyDataSubmitDM::storeRefusal(const TMyDataListingRow& row, const QString& 
     // The column holds 4000 characters; a longer list is cut, not refused. A
     // refusal in reply to the post answers it: myDATA did not keep that post
     // (an earlier one not confirmed has left its transmission-failure mark).
-    const TDocumentClaims::Fold release = releasing();
-    int changed = 0;
-    RunWhenUnlocked(m_db, [&] {
-        changed = m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHresponseErrors = ?, MyData_DHUpdDate = ?%1%2 "
-                                           "WHERE MyData_DHID = ? AND MyData_DHInvID = ? AND COALESCE(MyData_DHMark, '') = ''")
-                                .arg(answered == AttemptAnswered::Yes
-                                         ? QStringLiteral(", MyData_DHSendAttemptDate = NULL, MyData_DHSendAttemptUid = NULL")
-                                         : QString(),
-                                     release.moreSet()),
-                            QVariantList{submit::cutToColumn(errorsText), Clock::current().now()} + release.setValues
-                                + QVariantList{row.MyData_DHID, row.MyData_DHInvID})
-                      .numRowsAffected();
-    });
+    const int changed = writeHeader(
+        row,
+        QStringLiteral("MyData_DHresponseErrors = ?, MyData_DHUpdDate = ?")
+            + (answered == AttemptAnswered::Yes ? QStringLiteral(", MyData_DHSendAttemptDate = NULL, MyData_DHSendAttemptUid = NULL")
+                                                : QString()),
+        {submit::cutToColumn(errorsText), Clock::current().now()}, QStringLiteral("COALESCE(MyData_DHMark, '') = ''"),
+        releasing());
     if (changed > 0)
         released(row);
     countFailure(row, changed);

@@ -182,19 +182,25 @@ bool TMyDataSubmitDM::recordAttempt(const TMyDataListingRow& row, const QString&
     // the program ends before the reply is stored, the next run knows that
     // myDATA may hold it. Written only while the document is still to send.
     return m_claims->writeClaiming(row.MyData_DHID, [&](const TDocumentClaims::Fold& claim) {
-        int changed = 0;
-        RunWhenUnlocked(m_db, [&] {
-            changed = m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHSendAttemptDate = ?, "
-                                               "MyData_DHSendAttemptUid = ?%1 WHERE MyData_DHID = ? AND MyData_DHInvID = ? "
-                                               "AND COALESCE(MyData_DHIsCancel, 0) <> 1 "
-                                               "AND RTRIM(COALESCE(MyData_DHMark, '')) = ''%2")
-                                    .arg(claim.moreSet(), claim.moreWhere()),
-                                QVariantList{Clock::current().now(), uid} + claim.setValues
-                                    + QVariantList{row.MyData_DHID, row.MyData_DHInvID} + claim.whereValues)
-                          .numRowsAffected();
-        });
-        return changed;
+        return writeHeader(row, QStringLiteral("MyData_DHSendAttemptDate = ?, MyData_DHSendAttemptUid = ?"),
+                           {Clock::current().now(), uid},
+                           QStringLiteral("COALESCE(MyData_DHIsCancel, 0) <> 1 AND RTRIM(COALESCE(MyData_DHMark, '')) = ''"),
+                           claim);
     });
+}
+
+int TMyDataSubmitDM::writeHeader(const TMyDataListingRow& row, const QString& assignments, const QVariantList& values,
+                                 const QString& condition, const TDocumentClaims::Fold& claim)
+{
+    int changed = 0;
+    RunWhenUnlocked(m_db, [&] {
+        changed = m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET %1%2 WHERE MyData_DHID = ? AND MyData_DHInvID = ? "
+                                           "AND %3%4")
+                                .arg(assignments, claim.moreSet(), condition, claim.moreWhere()),
+                            values + claim.setValues + QVariantList{row.MyData_DHID, row.MyData_DHInvID} + claim.whereValues)
+                      .numRowsAffected();
+    });
+    return changed;
 }
 
 QString TMyDataSubmitDM::attemptUid(const TMyDataListingRow& row) const
@@ -279,17 +285,9 @@ int TMyDataSubmitDM::writeTransmissionFailure(const TMyDataListingRow& row, cons
 {
     // Never on a document another run has confirmed meanwhile.
     const QDateTime now = Clock::current().now();
-    int changed = 0;
-    RunWhenUnlocked(m_db, [&] {
-        changed = m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHtransmissionFailure = 3, "
-                                           "MyData_DHtransFailureDate = ?, MyData_DHUpdDate = ?%1 WHERE MyData_DHID = ? "
-                                           "AND MyData_DHInvID = ? AND COALESCE(MyData_DHMark, '') = ''%2")
-                                .arg(claim.moreSet(), claim.moreWhere()),
-                            QVariantList{now, now} + claim.setValues + QVariantList{row.MyData_DHID, row.MyData_DHInvID}
-                                + claim.whereValues)
-                      .numRowsAffected();
-    });
-    return changed;
+    return writeHeader(row,
+                       QStringLiteral("MyData_DHtransmissionFailure = 3, MyData_DHtransFailureDate = ?, MyData_DHUpdDate = ?"),
+                       {now, now}, QStringLiteral("COALESCE(MyData_DHMark, '') = ''"), claim);
 }
 
 } // namespace qv
