@@ -38,8 +38,6 @@ TDocumentClaims::TDocumentClaims(Database& db, qint64 lapseMs, const QString& pr
 {
 }
 
-TDocumentClaims::~TDocumentClaims() { releaseHeld(); }
-
 TDocumentClaims::Fold TDocumentClaims::claiming() const
 {
     const Dialect& d = m_db.dialect();

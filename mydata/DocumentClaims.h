@@ -35,8 +35,6 @@ public:
     // who runs the run, as ProcessHolder names it (another for a test that
     // stands for another workstation).
     TDocumentClaims(Database& db, qint64 lapseMs, const QString& process = ThisProcessOnThisComputer());
-    // Lets go of the claims this run still holds (a run that ended on a failure).
-    ~TDocumentClaims();
     TDocumentClaims(const TDocumentClaims&) = delete;
     TDocumentClaims& operator=(const TDocumentClaims&) = delete;
 
@@ -72,6 +70,9 @@ public:
     bool writeClaiming(int dhid, const std::function<int(const Fold&)>& write);
     // A write with releasing() folded in was made on the header.
     void released(int dhid) { m_held.remove(dhid); }
+    // Lets go of every claim this run still holds; what cannot be let go
+    // lapses by itself.
+    void releaseHeld();
 
     // The columns a run reads of a header (as `alias`) to see whether another
     // run holds it: ClaimedBy and ClaimLapsed (1 when lapsed).
@@ -110,13 +111,28 @@ private:
     // Takes the claim of a holder that ended on this computer; false when
     // the holder still runs, is elsewhere, or another took it first.
     bool takeFromEnded(int dhid, const QString& holder);
-    void releaseHeld();
 
     Database& m_db;
     qint64 m_lapseSeconds;
     QString m_holder;
     QSet<int> m_held; // claimed and not yet let go
     int m_takenElsewhere = 0;
+};
+
+// One document's work of a run that folds its claims into its writes: when
+// the scope ends, what the run still holds is let go. In the usual course
+// the store of the answer has let go already and nothing is written; after a
+// failure the claim goes while the failure unwinds, so RunWhenUnlocked tries
+// once and never begins a wait (the user may have stopped one).
+class TClaimsLetGo {
+public:
+    explicit TClaimsLetGo(TDocumentClaims& claims) : m_claims(claims) {}
+    ~TClaimsLetGo() { m_claims.releaseHeld(); }
+    TClaimsLetGo(const TClaimsLetGo&) = delete;
+    TClaimsLetGo& operator=(const TClaimsLetGo&) = delete;
+
+private:
+    TDocumentClaims& m_claims;
 };
 
 // One document held by a run for the length of a scope: taken when made (see

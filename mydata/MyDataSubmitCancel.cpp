@@ -71,6 +71,7 @@ void TMyDataSubmitDM::aCancel_myDATA()
 
 void TMyDataSubmitDM::cancelDocument(const TMyDataListingRow& row)
 {
+    const TClaimsLetGo letGo(*m_claims);
     // Read afresh: cancelled meanwhile, or left to another run cancelling it now.
     const DbRow now = headerNow(row);
     if (!now.found() || now.integer("sInfo") != 3 || m_claims->leftToAnother(now))

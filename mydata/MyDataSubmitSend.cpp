@@ -87,6 +87,7 @@ void TMyDataSubmitDM::aSendTo_myDATA()
 
 void TMyDataSubmitDM::sendDocument(const TMyDataListingRow& listed)
 {
+    const TClaimsLetGo letGo(*m_claims);
     // The listing may be older than the document: another run may have sent
     // it meanwhile, and it must not go twice; one (a window, the editor's
     // road, another workstation) that is posting it now is left to it.
