@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 
 namespace qv {
 
@@ -22,6 +23,12 @@ Clock& Clock::current()
 void Clock::install(Clock* clock) { g_installedClock.store(clock); }
 
 QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+
+qint64 SystemClock::steadyMs() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 quint32 SystemClock::randomBounded(quint32 highest)
 {

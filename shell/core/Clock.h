@@ -13,6 +13,9 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
+    // Milliseconds from an unspecified start on a clock that only moves
+    // forward: what a bounded wait measures, unmoved when the date is set.
+    virtual qint64 steadyMs() const = 0;
     virtual quint32 randomBounded(quint32 highest) = 0; // 0..highest inclusive
     virtual void sleepMs(int ms) = 0;
     // A pause that a stop ends at once; true when the whole pause passed.
@@ -27,6 +30,7 @@ public:
 class SystemClock : public Clock {
 public:
     QDateTime now() const override;
+    qint64 steadyMs() const override;
     quint32 randomBounded(quint32 highest) override;
     void sleepMs(int ms) override;
 };

@@ -2,6 +2,7 @@
 
 #include "shell/core/AppHome.h"
 #include "shell/core/PrivateFiles.h"
+#include "shell/core/SystemInfo.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -68,8 +69,7 @@ QString ComputerIdFrom(const QStringList& systemFiles, const QString& homeFile)
 QString ThisComputerId()
 {
     static const QString id = [] {
-        const QString found = ComputerIdFrom({QStringLiteral("/etc/machine-id"), QStringLiteral("/var/lib/dbus/machine-id")},
-                                             AppHome::filePath(QStringLiteral("computer-id")));
+        const QString found = ComputerIdFrom(SystemMachineIdFiles(), AppHome::filePath(QStringLiteral("computer-id")));
         // Without any id (a home that cannot be written) the computer is
         // taken for one that no other shares, this run only: its claims of
         // an earlier run then lapse by their time instead of at once.

@@ -26,10 +26,16 @@ QString FoldMachineId(const QString& machineId)
     return QStringLiteral("%1").arg(folded, 8, 16, QLatin1Char('0')).toUpper();
 }
 
+const QStringList& SystemMachineIdFiles()
+{
+    static const QStringList files = {QStringLiteral("/etc/machine-id"), QStringLiteral("/var/lib/dbus/machine-id")};
+    return files;
+}
+
 QString GetVolumeSerialText()
 {
-    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-        QFile f(QString::fromLatin1(path));
+    for (const QString& path : SystemMachineIdFiles()) {
+        QFile f(path);
         if (f.open(QIODevice::ReadOnly))
             return FoldMachineId(QString::fromLatin1(f.readAll()));
     }

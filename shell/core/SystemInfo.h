@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace qv {
+
+// The files where the system keeps its machine id, in the order they are read.
+const QStringList& SystemMachineIdFiles();
 
 // The workstation's identity: /etc/machine-id folded to 8 upper-case
 // hexadecimal digits (the four 32-bit words combined by exclusive-or).

@@ -4,7 +4,6 @@
 #include "shell/db/Database.h"
 #include "shell/db/Transaction.h"
 
-#include <QElapsedTimer>
 #include <atomic>
 #include <exception>
 #include <optional>
@@ -114,24 +113,25 @@ void RunWhenUnlocked(Database& db, const std::function<void()>& unit)
     const qint64 bound = LockWaitBoundMs();
     // A run open on the connection has limited the engine's wait already.
     const int run = t_run.db == &db ? t_run.ms : 0;
-    QElapsedTimer elapsed;
-    elapsed.start();
+    const Clock& clock = Clock::current();
+    const qint64 started = clock.steadyMs();
+    const auto elapsed = [&] { return clock.steadyMs() - started; };
     std::unique_ptr<LockWaitView::Wait> wait;
     for (;;) {
         try {
-            const qint64 tryMs = qMin(qint64(view.tryMs()), bound - elapsed.elapsed());
+            const qint64 tryMs = qMin(qint64(view.tryMs()), bound - elapsed());
             std::optional<EngineLockWait> limit;
             if (run == 0 || tryMs < run)
                 limit.emplace(db, tryMs, run);
             unit();
             return;
         } catch (const DbError& e) {
-            if (once || !db.dialect().lockedByAnother(e) || elapsed.elapsed() >= bound)
+            if (once || !db.dialect().lockedByAnother(e) || elapsed() >= bound)
                 throw;
         }
         if (!wait)
             wait = view.begin();
-        if (!wait->pause(qBound(qint64(0), bound - elapsed.elapsed(), qint64(view.pauseMs()))))
+        if (!wait->pause(qBound(qint64(0), bound - elapsed(), qint64(view.pauseMs()))))
             throw LockWaitStopped();
     }
 }

@@ -46,8 +46,9 @@ public:
                        "ό,τι δεν είχε γίνει έμεινε ως ήταν.");
 };
 
-// The longest a unit waits, in real time from its first try: ten minutes
-// unless a ScopedLockWaitBound says otherwise (tests).
+// The longest a unit waits, in real time (the Clock's steadyMs) from its first
+// try, the tries' own time included: ten minutes unless a ScopedLockWaitBound
+// says otherwise (tests).
 qint64 LockWaitBoundMs();
 class ScopedLockWaitBound {
 public:

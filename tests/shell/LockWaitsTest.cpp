@@ -6,7 +6,6 @@
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 
-#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -19,7 +18,7 @@ namespace {
 
 // A unit of work that moves a counter on by one in a transaction of its own,
 // while another program holds the database (SQLite) or the counter's row
-// (PostgreSQL); the real clock.
+// (PostgreSQL); the real clock unless a test installs its own.
 class LockWaitsTest : public test::EngineTest {
 protected:
     void SetUp() override
@@ -126,12 +125,24 @@ TEST_P(LockWaitsTest, TheUserStopsTheWaitAndNothingIsWritten)
     EXPECT_EQ(counter(), 0);
 }
 
-// Held all along, the wait ends at its bound of real time, on a window's
-// thread and on a thread of background work alike, with the lock's failure.
-TEST_P(LockWaitsTest, AWaitEndsAtItsBoundOfRealTime)
+// Held all along, the wait ends at its bound, on a window's thread and on a
+// thread of background work alike, with the lock's failure. The time each try
+// spends counts against the bound, not only the pauses between tries: a try
+// that meets the lock has waited for it in the engine, here 200 ms of the
+// clock a try. So the wait ends with the first try that finishes past the
+// bound, and a window's thread, whose pauses are short, has tried more than
+// once by then.
+TEST_P(LockWaitsTest, AWaitEndsAtItsBoundWithTheTimeItsTriesTook)
 {
-    constexpr qint64 BoundMs = 300;
+    constexpr qint64 BoundMs = 500;
+    constexpr qint64 TryTakesMs = 200;
     const ScopedLockWaitBound bound(BoundMs);
+    test::FakeClock clock(QDateTime(QDate(2024, 3, 10), QTime(12, 0)));
+    const std::function<void()> count = countOnce();
+    const auto tryTakingTime = [&] {
+        clock.advanceMs(TryTakesMs);
+        count();
+    };
     for (const bool windowThread : {true, false}) {
         SCOPED_TRACE(windowThread ? "window" : "background");
         tries = 0;
@@ -140,22 +151,21 @@ TEST_P(LockWaitsTest, AWaitEndsAtItsBoundOfRealTime)
         if (windowThread)
             window.emplace();
         const auto held = hold();
-        QElapsedTimer elapsed;
-        elapsed.start();
+        const qint64 started = clock.steadyMs();
         Raised raised;
         if (windowThread) {
-            raised = raisedBy([&] { RunWhenUnlocked(db(), countOnce()); });
+            raised = raisedBy([&] { RunWhenUnlocked(db(), tryTakingTime); });
         } else {
             std::thread([&] {
-                raised = raisedBy([&] { RunWhenUnlocked(db(), countOnce()); });
+                raised = raisedBy([&] { RunWhenUnlocked(db(), tryTakingTime); });
                 db().closeThreadConnection();
             }).join();
         }
-        const qint64 took = elapsed.elapsed();
+        const qint64 took = clock.steadyMs() - started;
         EXPECT_TRUE(raised.lockedByAnother) << raised.text.toStdString();
         EXPECT_GE(took, BoundMs);
-        EXPECT_LT(took, 1000);
-        EXPECT_GE(tries, windowThread ? 2 : 1); // a background try waits longer in the engine
+        EXPECT_LE(took - TryTakesMs, BoundMs); // its last try began within the bound
+        EXPECT_GE(tries, windowThread ? 3 : 2);
         EXPECT_FALSE(held->guardRanOut());
         EXPECT_EQ(panel.shown(), windowThread ? QStringList{WindowLockWait::BusyText} : QStringList());
         held->releaseAndWait();

@@ -39,6 +39,12 @@ QDateTime FakeClock::now() const
     return m_now.addMSecs(t_threadAheadMs);
 }
 
+qint64 FakeClock::steadyMs() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_steadyMs;
+}
+
 void FakeClock::setThisThreadAheadMs(qint64 ms) { t_threadAheadMs = ms; }
 
 quint32 FakeClock::randomBounded(quint32 highest)
@@ -53,6 +59,7 @@ void FakeClock::sleepMs(int ms)
     {
         std::lock_guard lock(m_mutex);
         m_now = m_now.addMSecs(ms);
+        m_steadyMs += ms;
         m_slept += ms;
         onSleep = m_onSleep;
     }
@@ -87,6 +94,7 @@ bool FakeClock::pauseMs(qint64 ms, StopSignal* stop)
     }
     std::lock_guard lock(m_mutex);
     m_now = m_now.addMSecs(ms);
+    m_steadyMs += ms;
     m_slept += ms;
     return true;
 }
@@ -131,6 +139,7 @@ void FakeClock::advanceMs(qint64 ms)
 {
     std::lock_guard lock(m_mutex);
     m_now = m_now.addMSecs(ms);
+    m_steadyMs += ms;
 }
 
 void FakeClock::setRandom(quint32 r)

@@ -63,6 +63,8 @@ public:
 
     explicit FakeClock(QDateTime start) : m_now(std::move(start)), m_scope(*this) {}
     QDateTime now() const override;
+    // Moves with sleeps, pauses and advanceMs, not with set().
+    qint64 steadyMs() const override;
     quint32 randomBounded(quint32 highest) override;
     void sleepMs(int ms) override;
     // Runs after every sleep, as if another program worked meanwhile (the
@@ -98,6 +100,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_pauseBegan;
     QDateTime m_now;
+    qint64 m_steadyMs = 0;
     quint32 m_random = 0;
     qint64 m_slept = 0;
     QList<qint64> m_pauses;
