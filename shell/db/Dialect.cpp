@@ -153,6 +153,7 @@ public:
         return QStringLiteral("PRAGMA busy_timeout = %1").arg(qMax(ms, 1));
     }
     QString lockWaitAsOpened() const override { return lockWaitAtMost(SqliteBusyTimeoutMs); }
+    QString lockWaitInTransaction(int) const override { return {}; }
 };
 
 class PostgresDialect final : public Dialect {
@@ -295,6 +296,11 @@ public:
         return QStringLiteral("SET lock_timeout = %1").arg(qMax(ms, 1));
     }
     QString lockWaitAsOpened() const override { return QStringLiteral("RESET lock_timeout"); }
+    QString lockWaitInTransaction(int ms) const override
+    {
+        return ms > 0 ? QStringLiteral("SET LOCAL lock_timeout = %1").arg(ms)
+                      : QStringLiteral("SET LOCAL lock_timeout TO DEFAULT");
+    }
 };
 
 } // namespace

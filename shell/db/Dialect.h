@@ -133,6 +133,10 @@ public:
     // takes).
     virtual QString lockWaitAtMost(int ms) const = 0;
     virtual QString lockWaitAsOpened() const = 0;
+    // The same for one transaction only, sent with its BEGIN (ms 0: as the
+    // connection was opened). Empty where the engine takes the wait otherwise
+    // (SQLite: through its handle, Database::limitLockWait).
+    virtual QString lockWaitInTransaction(int ms) const = 0;
 
     // The current timestamp (as currentTimestamp() writes it) less a number
     // of minutes given as an integer expression: the server's clock decides
