@@ -132,6 +132,10 @@ QString Database::withLockWait(ThreadConnection& c, const QString& sql)
 {
     if (c.lockWaitWanted == c.lockWaitSession || c.inTransaction || engine() != Engine::PostgreSQL)
         return sql;
+    // The end of a transaction whose COMMIT went with its last statement
+    // (the connection counts it ended already): nothing may run before it.
+    if (sql.startsWith(QLatin1String("ROLLBACK")) || sql.startsWith(QLatin1String("COMMIT")))
+        return sql;
     if (sql == dialect().beginTransaction())
         return sql + QStringLiteral("; ") + dialect().lockWaitInTransaction(c.lockWaitWanted);
     const QString set =
