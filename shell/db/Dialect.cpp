@@ -131,10 +131,6 @@ public:
         return QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND lower(name) = lower(?) "
                               "AND lower(tbl_name) = lower(?)");
     }
-    QString minutesAgo(const QString& minutes) const override
-    {
-        return QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime', '-' || (%1) || ' minutes')").arg(minutes);
-    }
     QString utcTimestampIn(const QString& seconds) const override
     {
         return QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f', 'now', (%1) || ' seconds')").arg(seconds);
@@ -272,10 +268,6 @@ public:
     {
         return QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() "
                               "AND lower(indexname) = lower(?) AND lower(tablename) = lower(?)");
-    }
-    QString minutesAgo(const QString& minutes) const override
-    {
-        return QStringLiteral("(LOCALTIMESTAMP(3) - make_interval(mins => CAST(%1 AS INTEGER)))").arg(minutes);
     }
     QString utcTimestampIn(const QString& seconds) const override
     {
