@@ -9,6 +9,7 @@
 #include "shell/ui/WindowRegistry.h"
 #include "tests/documents/FlowFixture.h"
 #include "tests/support/GridTexts.h"
+#include "tests/support/Screenshot.h"
 
 #include <QAction>
 #include <QApplication>
@@ -121,6 +122,12 @@ TEST_P(KeptListSize, TheDocumentsListKeepsTheSizeItWasLeftAt)
             ASSERT_NE(sub, nullptr);
             sizes << sub->size();
             closeList(sub);
+        }
+        if (!c.leftAt.isEmpty()) {
+            frame = start();
+            openList(*frame);
+            SaveScreenshot(frame.get(), QStringLiteral("documents-list-kept-size"));
+            closeList(frame->mdiArea()->subWindowList().last());
         }
         QStringList seen;
         for (const QSize& size : sizes)
