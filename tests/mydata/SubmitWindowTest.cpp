@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -145,7 +146,9 @@ TEST_P(SubmitWindowTest, SearchShowsTheDocumentsOfThePeriodWithTheirStateAndMess
     EXPECT_EQ(cell(0, "invoiceTypeName").toString().left(4), QStringLiteral("1.1 "));
     EXPECT_FALSE(cell(0, "CustName", Qt::BackgroundRole).isValid());
     EXPECT_EQ(cell(1, "CustName", Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::red));
-    EXPECT_EQ(cell(1, "NETVALUE", Qt::ToolTipRole).toString(), QStringLiteral("Λάθη Αποστολής myDATA:\r\n102 - Λάθος ΑΦΜ\r\n"));
+    // The whole text, in a tip that wraps.
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(cell(1, "NETVALUE", Qt::ToolTipRole).toString()).toPlainText(),
+              QStringLiteral("Λάθη Αποστολής myDATA:\n102 - Λάθος ΑΦΜ"));
     EXPECT_EQ(w.gridModel().headerData(0, Qt::Horizontal).toString(), QStringLiteral("Επόμενη ενέργεια"));
 
     // "Yesterday" with only the retail type ticked finds nothing; back to the filter first.
