@@ -72,11 +72,11 @@ QString WrappingTip(const QString& text)
     const QString whole = text.trimmed();
     if (whole.isEmpty())
         return {};
-    // Rich text wraps; the text is escaped, so nothing in it is read as markup.
+    // Rich text wraps; the text is escaped, so nothing in it is read as
+    // markup, and its spaces and line breaks are kept as they are.
     QString lines = whole.toHtmlEscaped();
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    lines.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    return QStringLiteral("<qt>") + lines + QStringLiteral("</qt>");
+    return QStringLiteral("<qt><p style=\"white-space:pre-wrap\">") + lines + QStringLiteral("</p></qt>");
 }
 
 } // namespace qv

@@ -9,26 +9,8 @@
 namespace qv::test {
 namespace {
 
-class NothingMadeFromIt : public ListAndEditorDbTest {
+class NothingMadeFromIt : public NotesIntoInvoicesDbTest {
 protected:
-    void SetUp() override
-    {
-        ListAndEditorDbTest::SetUp();
-        if (IsSkipped())
-            return;
-        // Notes of the series before it was marked for goods movement (no
-        // myDATA type): the list makes one into an invoice on its own.
-        setSeries(kDeliveryNote, QStringLiteral("MyData_invoiceTypeID = NULL"));
-    }
-
-    // The list's "Μετασχηματισμός" of a note into an invoice, saved.
-    int invoiceFrom(int noteId)
-    {
-        dm = module();
-        dm->pTransformToInvo(noteId, kInvoice, tInvCmd::cmtransToInvo);
-        save();
-        return dm->doc().header().InvID;
-    }
     QString codeOf(int invId) { return ReadListedDocument(db(), invId)->InvCode; }
 
     // A command of the grid's menu on the document, as the user runs it: what

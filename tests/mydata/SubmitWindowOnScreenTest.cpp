@@ -2,50 +2,34 @@
 // wait panel stays on the window as it is moved or resized while myDATA
 // takes its time, and a refusal's reasons read whole, in their column and
 // in the tip of every cell of the row. Both engines.
-#include "mydata/ui/MyDataSubmitModel.h"
-#include "mydata/ui/TfrMyDataSubmit.h"
-#include "shell/app/TDmMain.h"
 #include "shell/ui/QtUserPrompt.h"
 #include "shell/ui/TWaitForm.h"
-#include "tests/mydata/SubmitFixture.h"
+#include "tests/mydata/SubmitWindowFixture.h"
 #include "tests/support/LaptopScreenshot.h"
 #include "tests/support/ModalWindows.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QStyle>
 #include <QTableView>
 #include <QTextDocumentFragment>
 #include <gtest/gtest.h>
 
 using namespace qv;
-using test::SubmitTest;
 
 namespace {
 
-class SubmitWindowOnScreen : public SubmitTest {
+class SubmitWindowOnScreen : public qv::test::SubmitWindowTest {
 protected:
-    void SetUp() override
+    // As the main window's menu shows it: modal.
+    TfrMyDataSubmit& openModal()
     {
-        SubmitTest::SetUp();
-        if (IsSkipped())
-            return;
-        dmMain = std::make_unique<TDmMain>(db(), 0, 0, QStringLiteral("demo"));
-        window = std::make_unique<TfrMyDataSubmit>(nullptr, false, db(), *dmMain, goldenBuilder());
-        window->Data().setHttpTimeoutMs(test::ClientGuardMs);
-        // As the main window's menu shows it: modal.
-        window->setWindowModality(Qt::ApplicationModal);
-    }
-    void TearDown() override
-    {
-        window.reset();
-        dmMain.reset();
-        SubmitTest::TearDown();
+        TfrMyDataSubmit& w = open();
+        w.setWindowModality(Qt::ApplicationModal);
+        return w;
     }
     QTableView* grid() const { return window->findChild<QTableView*>(QStringLiteral("dbgSendToMyDATA")); }
-
-    std::unique_ptr<TDmMain> dmMain;
-    std::unique_ptr<TfrMyDataSubmit> window;
 };
 
 // Where the panel stands against the window it waits on.
@@ -69,7 +53,7 @@ TEST_P(SubmitWindowOnScreen, TheWaitPanelStaysOnTheWindowMovedOrResizedDuringASe
     auto gate = std::make_shared<test::FakeGate>();
     mydata->setOnSendInvoices([gate](int) { gate->pass([] { return false; }); });
 
-    TfrMyDataSubmit& w = *window;
+    TfrMyDataSubmit& w = openModal();
     w.setGeometry(60, 40, TfrMyDataSubmit::ClientWidth, TfrMyDataSubmit::ClientHeight);
     w.show();
     w.SearchDocuments();
@@ -94,7 +78,7 @@ TEST_P(SubmitWindowOnScreen, TheWaitPanelStaysOnTheWindowMovedOrResizedDuringASe
         gate->open();
     });
     w.tlbSendClick();
-    WaitIndicator::install(nullptr);
+    WaitIndicator::install(wait.get());
     TWaitForm::setAnchor(nullptr);
 
     ASSERT_EQ(seen.size(), 3);
@@ -117,7 +101,7 @@ TEST_P(SubmitWindowOnScreen, ARefusalsReasonReadsWholeInItsColumnAndItsTip)
     stageInvoice(101);
     stageInvoice(102);
     mydata->setDefault(FakeMyData::Answer::RejectAtLength);
-    TfrMyDataSubmit& w = *window;
+    TfrMyDataSubmit& w = openModal();
     w.resize(TfrMyDataSubmit::ClientWidth, TfrMyDataSubmit::ClientHeight);
     w.show();
     w.SearchDocuments();
@@ -147,6 +131,9 @@ TEST_P(SubmitWindowOnScreen, ARefusalsReasonReadsWholeInItsColumnAndItsTip)
         for (int column : {0, 6, reasons}) {
             const QString tip = g->model()->index(row, column).data(Qt::ToolTipRole).toString();
             EXPECT_TRUE(Qt::mightBeRichText(tip)) << tip.toStdString();
+            QLabel shownAsTip(tip); // a tip of rich text wraps its words
+            shownAsTip.setWordWrap(true);
+            EXPECT_LT(shownAsTip.sizeHint().width(), shownAsTip.fontMetrics().horizontalAdvance(FakeMyData::LongRefusal));
             EXPECT_EQ(QTextDocumentFragment::fromHtml(tip).toPlainText(),
                       QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed());
         }
