@@ -100,7 +100,11 @@ QList<int> TInvoicesDM::CameFrom(const TListedDocument& doc)
 {
     if (doc.TransferMode == 1)
         return TTransformations(m_db).SourcesOf(doc.InvID);
-    return doc.InvIDS ? QList<int>{*doc.InvIDS} : QList<int>{};
+    // The document it names may have been deleted since (an offer made into
+    // an invoice goes): only one that is there is opened.
+    if (!doc.InvIDS || !FirstRow(m_db.exec(QStringLiteral("SELECT InvID FROM INVOICES WHERE InvID = ?"), {*doc.InvIDS})).found())
+        return {};
+    return {*doc.InvIDS};
 }
 
 std::pair<QString, QString> TInvoicesDM::stagedMarks(int invId)

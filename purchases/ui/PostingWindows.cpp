@@ -8,6 +8,7 @@
 #include "masterdata/ui/ModalDialogs.h"
 #include "printing/ReportOutput.h"
 #include "shell/ui/FilledBox.h"
+#include "shell/ui/HeaderLayout.h"
 #include "shell/ui/ReceiptToolBar.h"
 #include "purchases/PostingLists.h"
 #include "purchases/print/ReceiptPrint.h"
@@ -92,7 +93,11 @@ TfrPickCounterparty::TfrPickCounterparty(Database& db, const QString& text, bool
         m_grid->setItem(i, 1, new QTableWidgetItem(rows[size_t(i)].text("Address")));
         m_grid->setItem(i, 2, new QTableWidgetItem(rows[size_t(i)].text("VatNum")));
     }
-    m_grid->horizontalHeader()->setStretchLastSection(true);
+    // The name takes the room; the address and the VAT number what they need
+    // (the VAT number, last, took all the width left, the name cut to two
+    // lines of a hundred pixels).
+    GiveRoomLeftTo(m_grid, 0);
+    FitColumnsToContent(m_grid);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("Επιλογή"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("Άκυρο"), QDialogButtonBox::RejectRole);
