@@ -10,6 +10,7 @@
 #include "shell/ui/ProgramStart.h"
 #include "shell/ui/WindowRegistry.h"
 #include "tests/support/FakeUpdateServer.h"
+#include "tests/support/ProgramVersions.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -127,7 +129,7 @@ TEST(ProgramStart, ClientWorkstationWithAMissingDatabaseEndsInOrder)
 
 // A workstation whose program is older than the company's schema (a newer
 // program upgraded it) says so and ends before the main window opens; the
-// same company at this program's schema opens as before.
+// newer program opens the same company as before.
 TEST(ProgramStart, AProgramOlderThanTheDatabaseEndsAndSaysToUpdateIt)
 {
     StartingWorkstation ws;
@@ -135,19 +137,20 @@ TEST(ProgramStart, AProgramOlderThanTheDatabaseEndsAndSaysToUpdateIt)
     {
         TProgram first(ws.registry, {}, {});
         ASSERT_TRUE(first.start());
-        first.database().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {ProgramSchemaVersion() + 1});
+        test::UpgradeAsANewerProgram(first.database());
         first.mainWindow()->close();
     }
     ws.prompt.clear();
+    const QByteArray newerProgram = test::NewerUpgradeFile();
     {
         TProgram older(ws.registry, {}, {});
         EXPECT_FALSE(older.start());
         EXPECT_EQ(ws.prompt.texts(), QStringList{TSchemaUpgrade::NewerDatabase});
         EXPECT_EQ(older.mainWindow(), nullptr);
         EXPECT_EQ(older.update(), nullptr) << "no update server: nothing is asked";
-        older.database().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {ProgramSchemaVersion()});
     }
     ws.prompt.clear();
+    ScopedShippedUpgrades newer(newerProgram);
     TProgram same(ws.registry, {}, {});
     EXPECT_TRUE(same.start());
     EXPECT_TRUE(ws.prompt.texts().isEmpty()) << ws.prompt.texts().join(QLatin1Char('|')).toStdString();
@@ -340,7 +343,7 @@ TEST(ProgramStart, AProgramOlderThanTheDatabaseTakesTheUpdateBeforeItEnds)
             TProgram newer(ws.registry, {}, {QStringLiteral("quorvantela")});
             ASSERT_TRUE(newer.start());
             newer.mainWindow()->Timer1().stop();
-            newer.database().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {ProgramSchemaVersion() + 1});
+            test::UpgradeAsANewerProgram(newer.database());
             newer.mainWindow()->close();
         }
         ws.prompt.clear();
