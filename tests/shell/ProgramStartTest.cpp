@@ -384,3 +384,89 @@ TEST(ProgramStart, AProgramOlderThanTheDatabaseTakesTheUpdateBeforeItEnds)
         EXPECT_FALSE(ws.wait.visible());
     }
 }
+
+// The update of a refused start asks the update server off the window's
+// thread, with the wait panel up and its "Διακοπή", as no window is there
+// yet: a stop during the version check or during the download ends the start
+// with the refusal alone, and an updater that cannot be started ends the wait
+// for it as well. The server holds its replies until the test has looked.
+TEST(ProgramStart, TheRefusedStartsUpdateCanBeStoppedAndAlwaysEnds)
+{
+    enum class Case { StoppedAsking, StoppedDownloading, UpdaterFailing };
+    for (const Case c : {Case::StoppedAsking, Case::StoppedDownloading, Case::UpdaterFailing}) {
+        SCOPED_TRACE(int(c));
+        UpdatingWorkstation ws;
+        QDir().mkpath(ws.home.file(QStringLiteral("program")));
+        SetProgramFolderOverride(ws.home.file(QStringLiteral("program")));
+        struct RestoreFolder {
+            ~RestoreFolder() { SetProgramFolderOverride({}); }
+        } restore;
+        const QByteArray updater = c == Case::UpdaterFailing ? QByteArray("#!/nonexistent/qv-interpreter\n") : test::UpdaterScript;
+        const QByteArray package = ws.server.sign(test::MakeZip({{QStringLiteral("Quorvantela_Updater"), updater, true}}));
+        ws.server.publishRaw(package);
+        {
+            TProgram newer(ws.registry, {}, {QStringLiteral("quorvantela")});
+            ASSERT_TRUE(newer.start());
+            newer.mainWindow()->Timer1().stop();
+            test::UpgradeAsANewerProgram(newer.database());
+            newer.mainWindow()->close();
+        }
+        ws.prompt.clear();
+        ws.server.setOutdated(true);
+        auto gate = std::make_shared<test::FakeGate>();
+        if (c == Case::StoppedAsking)
+            ws.server.peer().on(QStringLiteral("GET"), QStringLiteral("/version_check.php"),
+                                test::FakeReply::text(200, "Outdated").heldBy(gate));
+        if (c == Case::StoppedDownloading)
+            ws.server.peer().on(QStringLiteral("GET"), test::FakeUpdateServer::packagePath(false),
+                                test::FakeReply::text(200, package, "application/zip").heldBy(gate));
+        // The user looks at the panel while the server holds its reply, and stops.
+        QString shownWhileHeld;
+        QTimer user;
+        user.setInterval(10);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (gate->held() == 1 && ws.wait.stopOffered()) {
+                shownWhileHeld = ws.wait.shown().last();
+                ws.wait.pressStop();
+                user.stop();
+            }
+        });
+        user.start();
+
+        TProgram older(ws.registry, {}, {QStringLiteral("quorvantela")});
+        EXPECT_FALSE(older.start());
+        user.stop();
+        gate->open();
+        EXPECT_EQ(older.mainWindow(), nullptr);
+        ASSERT_NE(older.update(), nullptr);
+        EXPECT_FALSE(older.update()->ProcessRunning());
+        EXPECT_TRUE(ws.wait.shown().contains(TProgramUpdate::AskingServer));
+        const QString updaterFolder = TProgramUpdate::UpdaterFolder();
+        switch (c) {
+        case Case::StoppedAsking:
+            EXPECT_EQ(shownWhileHeld, TProgramUpdate::AskingServer);
+            EXPECT_EQ(ws.prompt.texts(), QStringList{TSchemaUpgrade::NewerDatabase});
+            EXPECT_EQ(ws.server.peer().count("GET", test::FakeUpdateServer::packagePath(false)), 0);
+            EXPECT_FALSE(older.update()->IsUpdating());
+            break;
+        case Case::StoppedDownloading:
+            EXPECT_EQ(shownWhileHeld, TProgramUpdate::SpeedText.arg(0));
+            EXPECT_EQ(ws.prompt.texts(), (QStringList{TSchemaUpgrade::NewerDatabase, TProgramUpdate::NewVersionNotice}));
+            EXPECT_EQ(ws.wait.shown().last(), TProgramUpdate::DownloadCancelled);
+            EXPECT_FALSE(ws.wait.stopOffered());
+            EXPECT_FALSE(older.update()->IsUpdating());
+            EXPECT_FALSE(QFile::exists(QDir(updaterFolder).filePath(UpdateServer::PackageName)));
+            break;
+        case Case::UpdaterFailing:
+            EXPECT_TRUE(shownWhileHeld.isEmpty());
+            EXPECT_EQ(ws.prompt.texts(), (QStringList{TSchemaUpgrade::NewerDatabase, TProgramUpdate::NewVersionNotice}));
+            EXPECT_EQ(ws.wait.shown().last(), TProgramUpdate::DownloadDone);
+            EXPECT_FALSE(ws.wait.stopOffered()) << "the download ended: nothing to stop";
+            EXPECT_TRUE(older.update()->IsUpdating());
+            EXPECT_FALSE(QFile::exists(QDir(updaterFolder).filePath(QStringLiteral("ran.txt"))));
+            break;
+        }
+        older.shutdown();
+        EXPECT_FALSE(ws.wait.visible());
+    }
+}
