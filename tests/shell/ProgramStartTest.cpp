@@ -307,6 +307,26 @@ bool waitForFile(const QString& path)
     return QTest::qWaitFor([&] { return QFile::exists(path); }, 60000);
 }
 
+// An updating workstation with a program folder of its own, whose company the
+// next version's server workstation upgrades: this program's start is refused.
+struct RefusedWorkstation : UpdatingWorkstation {
+    RefusedWorkstation()
+    {
+        QDir().mkpath(home.file(QStringLiteral("program")));
+        SetProgramFolderOverride(home.file(QStringLiteral("program")));
+    }
+    ~RefusedWorkstation() { SetProgramFolderOverride({}); }
+    void upgradeAsANewerProgram()
+    {
+        TProgram newer(registry, {}, {QStringLiteral("quorvantela")});
+        ASSERT_TRUE(newer.start());
+        newer.mainWindow()->Timer1().stop();
+        test::UpgradeAsANewerProgram(newer.database());
+        newer.mainWindow()->close();
+        prompt.clear();
+    }
+};
+
 } // namespace
 
 // A workstation refused as older than its database never reaches the main
@@ -328,25 +348,15 @@ TEST(ProgramStart, AProgramOlderThanTheDatabaseTakesTheUpdateBeforeItEnds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        UpdatingWorkstation ws;
-        QDir().mkpath(ws.home.file(QStringLiteral("program")));
-        SetProgramFolderOverride(ws.home.file(QStringLiteral("program")));
-        struct RestoreFolder {
-            ~RestoreFolder() { SetProgramFolderOverride({}); }
-        } restore;
+        RefusedWorkstation ws;
         const QByteArray archive = test::MakeZip({{QStringLiteral("Quorvantela_Updater"), test::UpdaterScript, true}});
         if (c.foreignSignature)
             ws.server.publishRaw(SignedPackage::sign(archive, SignedPackage::generateKeyPair().secretKey));
         else
             ws.server.publishRaw(ws.server.sign(archive));
-        {
-            TProgram newer(ws.registry, {}, {QStringLiteral("quorvantela")});
-            ASSERT_TRUE(newer.start());
-            newer.mainWindow()->Timer1().stop();
-            test::UpgradeAsANewerProgram(newer.database());
-            newer.mainWindow()->close();
-        }
-        ws.prompt.clear();
+        ws.upgradeAsANewerProgram();
+        if (HasFatalFailure())
+            return;
         ws.server.setOutdated(c.outdated);
         const QString updater = TProgramUpdate::UpdaterFolder();
 
@@ -395,23 +405,13 @@ TEST(ProgramStart, TheRefusedStartsUpdateCanBeStoppedAndAlwaysEnds)
     enum class Case { StoppedAsking, StoppedDownloading, UpdaterFailing };
     for (const Case c : {Case::StoppedAsking, Case::StoppedDownloading, Case::UpdaterFailing}) {
         SCOPED_TRACE(int(c));
-        UpdatingWorkstation ws;
-        QDir().mkpath(ws.home.file(QStringLiteral("program")));
-        SetProgramFolderOverride(ws.home.file(QStringLiteral("program")));
-        struct RestoreFolder {
-            ~RestoreFolder() { SetProgramFolderOverride({}); }
-        } restore;
+        RefusedWorkstation ws;
         const QByteArray updater = c == Case::UpdaterFailing ? QByteArray("#!/nonexistent/qv-interpreter\n") : test::UpdaterScript;
         const QByteArray package = ws.server.sign(test::MakeZip({{QStringLiteral("Quorvantela_Updater"), updater, true}}));
         ws.server.publishRaw(package);
-        {
-            TProgram newer(ws.registry, {}, {QStringLiteral("quorvantela")});
-            ASSERT_TRUE(newer.start());
-            newer.mainWindow()->Timer1().stop();
-            test::UpgradeAsANewerProgram(newer.database());
-            newer.mainWindow()->close();
-        }
-        ws.prompt.clear();
+        ws.upgradeAsANewerProgram();
+        if (HasFatalFailure())
+            return;
         ws.server.setOutdated(true);
         auto gate = std::make_shared<test::FakeGate>();
         if (c == Case::StoppedAsking)
