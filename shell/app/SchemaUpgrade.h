@@ -37,7 +37,8 @@ QList<TDbUpdateCommand> ShippedDbUpdates(Engine engine);
 int ProgramSchemaVersion();
 
 // Tests play another version of the program: while one lives, the program's
-// commands are those of this upgrade file's text instead of the shipped ones.
+// commands are those of this upgrade file's text instead of the shipped ones
+// (an empty text plays the shipped ones).
 class ScopedShippedUpgrades {
 public:
     explicit ScopedShippedUpgrades(QByteArray file);
