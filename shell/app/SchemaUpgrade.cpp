@@ -8,7 +8,6 @@
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
 #include "shell/db/DatabaseSchema.h"
-#include "shell/db/Transaction.h"
 
 #include <QFile>
 #include <QMutex>
@@ -81,12 +80,11 @@ bool runCommands(Database& db, CommandOrigin origin, const QList<TDbUpdateComman
             continue;
         const bool lastOfItsNumber = i + 1 == commands.size() || commands[i + 1].DBVersion != command.DBVersion;
         try {
-            Transaction tx(db);
-            DatabaseSchema::runScript(db, command.SQLCmd);
-            if (lastOfItsNumber)
-                record.record(origin, command.DBVersion);
-            record.keepVersion();
-            tx.commit();
+            DatabaseSchema::runScript(db, command.SQLCmd, {}, [&] {
+                if (lastOfItsNumber)
+                    record.record(origin, command.DBVersion);
+                record.keepVersion();
+            });
         } catch (const std::exception& e) {
             UserPrompt::current().error(errorText(e));
             return false;
