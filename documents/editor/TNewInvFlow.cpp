@@ -9,6 +9,7 @@
 #include "shell/core/Errors.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/UserPrompt.h"
+#include "shell/db/LockWaits.h"
 #include "transmission/DocumentTransmission.h"
 
 namespace qv {
@@ -140,7 +141,9 @@ bool TNewInvFlow::write()
 void TNewInvFlow::guarded(const std::function<void()>& work)
 {
     try {
-        work();
+        // A database another holds is waited for on the panel, stoppably:
+        // each try is one transaction, undone whole when it meets the lock.
+        RunWhenUnlocked(m_route.db, work);
     } catch (const TChangedElsewhere& e) {
         // What this editor holds is not what is stored: nothing of it was
         // written, and it is not written over what another workstation saved.
@@ -381,7 +384,7 @@ void TNewInvFlow::print(bool rePrint, bool preview)
     }
     m_printer.EndPrintInvoice();
     if (!preview && m_printer.pPrinted() && isIssued() && !m_data.pPaperPrinted()) {
-        m_data.MarkPrinted();
+        RunWhenUnlocked(m_route.db, [this] { m_data.MarkPrinted(); });
         // The lists count the issued documents whose paper never came out.
         DocumentsChanged();
     }
@@ -544,7 +547,7 @@ void TNewInvFlow::aSearchPOSPayments()
     if (!marks || marks->isEmpty())
         return;
     for (qint64 mark : *marks)
-        m_data.AddPOSCorrelatedToDB(h.InvID, mark);
+        RunWhenUnlocked(m_route.db, [&] { m_data.AddPOSCorrelatedToDB(h.InvID, mark); });
     // The amount due changed: the document is to be saved again before it is issued.
     doc.headerForEdit();
     doc.postHeader();
@@ -584,7 +587,7 @@ bool TNewInvFlow::aDelete()
         return false;
     if (!ConfirmDelete())
         return false;
-    m_data.pDeleteInvo();
+    RunWhenUnlocked(m_route.db, [this] { m_data.pDeleteInvo(); });
     DocumentsChanged();
     return true;
 }

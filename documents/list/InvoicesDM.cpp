@@ -12,6 +12,7 @@
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
+#include "shell/db/LockWaits.h"
 #include "shell/db/Transaction.h"
 
 namespace qv {
@@ -135,9 +136,13 @@ template <class Work>
 void TInvoicesDM::inDeleteTransaction(Work work)
 {
     try {
-        Transaction tx(m_db);
-        work();
-        tx.commit();
+        // A database another holds is waited for on the panel, stoppably:
+        // the delete is one transaction, tried again whole.
+        RunWhenUnlocked(m_db, [&] {
+            Transaction tx(m_db);
+            work();
+            tx.commit();
+        });
     } catch (const DbError& e) {
         throw Error(DeleteFailed.arg(errorClassName(e), errorText(e)));
     }

@@ -17,6 +17,7 @@
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
+#include "shell/db/LockWaits.h"
 #include "shell/ui/DateEdit.h"
 #include "shell/ui/FormKeys.h"
 
@@ -345,7 +346,9 @@ bool TfrNewCredit::aPostRecord()
 {
     readIntoRow();
     try {
-        m_dm.post();
+        // A database another holds is waited for on the panel, stoppably: the
+        // save is one transaction, tried again whole.
+        RunWhenUnlocked(m_db, [this] { m_dm.post(); });
     } catch (const FieldError& e) {
         (e.field() == QLatin1String("CustID") ? static_cast<QWidget*>(m_customer) : m_amount)->setFocus();
         showError(e);
@@ -590,7 +593,8 @@ void TfrCreditList::deleteCurrent()
     if (row < 0 || row >= list().rowCount() || !ConfirmDelete())
         return;
     try {
-        DeletePosting(m_db, list().value(row, QStringLiteral("TakingsId")).toInt());
+        const int takingsId = list().value(row, QStringLiteral("TakingsId")).toInt();
+        RunWhenUnlocked(m_db, [&] { DeletePosting(m_db, takingsId); });
         applyFilter(m_current);
         showTotal();
     } catch (const std::exception& e) {

@@ -344,10 +344,10 @@ TEST_P(SubmitWindowTest, ARunMeetingTheDatabaseHeldByAnotherProgramWaitsOnThePan
         EXPECT_FALSE(held.guardRanOut());
         held.releaseAndWait();
 
-        EXPECT_EQ(panelWhileHeld, WaitPanelText(WindowLockWait::BusyText));
+        EXPECT_EQ(panelWhileHeld, WaitPanelText(WindowLockWait::BusyText(engine())));
         EXPECT_EQ(TWaitForm::current(), nullptr);
         if (c.stop) {
-            EXPECT_EQ(boxesSeen, QStringList{LockWaitStopped::Text});
+            EXPECT_EQ(boxesSeen, QStringList{LockWaitStopped::TextFor(engine())});
             EXPECT_TRUE(mydata->received().isEmpty());
             EXPECT_EQ(mydata->cancellations(), 0);
             for (int invId : toSend + toCancel) {
