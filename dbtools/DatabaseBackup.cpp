@@ -22,8 +22,7 @@ void checkStaged(DatabaseArchive& archive, const ConnectionSettings& settings)
         throw Error(TDatabaseBackup::NotACompany);
     if (TSchemaUpgrade(staged).newerThanProgram())
         throw Error(TDatabaseBackup::NewerBackup);
-    const QList<TDbUpdateCommand> commands = ReadDbUpdateFile(InstallDbUpdateFile(), staged.engine());
-    if (!TSchemaUpgrade(staged).applyCommands(commands))
+    if (!TSchemaUpgrade(staged).upgrade())
         throw Error(TDatabaseBackup::UpgradeFailed);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/app/ProgramUpdate.h"
 
 #include "shell/core/AppHome.h"
+#include "shell/core/Async.h"
 #include "shell/core/Clock.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
@@ -88,7 +89,14 @@ bool InstalledUpdateAwaitsRestart()
 
 WaitPanelUpdateHost::~WaitPanelUpdateHost() { HideWaitMessage(); }
 
-void WaitPanelUpdateHost::setDownloadStatus(const QString& text) { ShowWaitMessage(text); }
+void WaitPanelUpdateHost::setDownloadStatus(const QString& text)
+{
+    // Once the download ended there is nothing to stop.
+    if (m_stop && text != TProgramUpdate::DownloadDone && text != TProgramUpdate::DownloadCancelled)
+        ShowStoppableWaitMessage(text, m_stop);
+    else
+        ShowWaitMessage(text);
+}
 
 TProgramUpdate::TProgramUpdate(UpdateHost& host, Database& db, UpdateWorkstation workstation,
                                const QStringList& arguments, ServiceControl& services, QObject* parent)
@@ -111,6 +119,18 @@ QString TProgramUpdate::UpdaterFolder() { return AppHome::filePath(QStringLitera
 QString TProgramUpdate::packageFile() const { return QDir(m_dirName).filePath(UpdateServer::PackageName); }
 
 UpdateServer TProgramUpdate::server() const { return UpdateServer(UpdateServerSettings::load(), FIsTestUpdate); }
+
+template <class T>
+std::optional<T> TProgramUpdate::ask(std::function<T(const UpdateServer&, const std::atomic<bool>&)> call)
+{
+    if (!m_beforeTheEnd) {
+        const std::atomic<bool> never{false};
+        return call(server(), never);
+    }
+    return Async::WaitStoppable<T>(AskingServer, [peer = server(), call = std::move(call)](const std::atomic<bool>& stopped) {
+        return call(peer, stopped);
+    });
+}
 
 void TProgramUpdate::setProcessRunning(bool running)
 {
@@ -153,6 +173,7 @@ void TProgramUpdate::Timer1Timer()
 
 void TProgramUpdate::RunBeforeTheEnd()
 {
+    m_beforeTheEnd = true;
     CheckForUpdate();
     if (!m_processRunning)
         return;
@@ -171,14 +192,16 @@ void TProgramUpdate::CheckForUpdate()
     // updates otherwise) asks nobody.
     if (workstationValue(CurrentVersionKey) != version || !ServerIsSet())
         return;
-    bool outdated = false;
+    std::optional<bool> outdated;
     try {
-        outdated = server().IsOutdated(version);
+        outdated = ask<bool>([version](const UpdateServer& peer, const std::atomic<bool>& stopped) {
+            return peer.IsOutdated(version, &stopped);
+        });
     } catch (const std::exception& e) {
         reportFailure(e, QStringLiteral("έλεγχος έκδοσης"));
         return;
     }
-    if (!outdated)
+    if (!outdated.value_or(false))
         return;
     // Closing the notice or letting it close itself both go on to the download.
     UserPrompt::current().ask(NewVersionNotice, PromptKind::Information, {PromptButton::Ok}, 4000);
@@ -190,17 +213,23 @@ void TProgramUpdate::StartUpdateDownload()
     if (m_processRunning)
         return;
     setProcessRunning(true);
-    qint64 length = 0;
+    std::optional<qint64> length;
     std::optional<UpdateServer> peer;
     try {
         peer.emplace(server());
-        length = peer->PackageLength();
+        length = ask<qint64>([](const UpdateServer& server, const std::atomic<bool>& stopped) {
+            return server.PackageLength(&stopped);
+        });
     } catch (const std::exception& e) {
         setProcessRunning(false);
         reportFailure(e, QStringLiteral("λήψη"));
         return;
     }
-    if (length <= 0) {
+    if (!length) {
+        setProcessRunning(false);
+        return;
+    }
+    if (*length <= 0) {
         UserPrompt::current().inform(PackageProblem);
         setProcessRunning(false);
         return;
@@ -284,8 +313,13 @@ void TProgramUpdate::DoEndDownload(const DownloadOutcome& outcome)
             logUpdate(QStringLiteral("λήψη: ") + outcome.message);
     }
     setProcessRunning(false);
-    if (ready)
-        RunUpdater();
+    try {
+        if (ready)
+            RunUpdater();
+    } catch (const std::exception& e) {
+        // The wait for the download's end ends whatever became of the updater.
+        logUpdate(QStringLiteral("εκκίνηση του %1: %2").arg(UpdaterProgram, errorText(e)));
+    }
     Q_EMIT downloadEnded();
 }
 

@@ -9,7 +9,9 @@
 #include <QStringList>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace qv {
 
@@ -30,14 +32,19 @@ public:
 };
 
 // The host of a start that never shows the main window: the download's
-// progress stands in the wait panel, which goes when the host does.
+// progress stands in the wait panel, which goes when the host does. While the
+// download runs the panel offers "Διακοπή", which calls stop.
 class WaitPanelUpdateHost : public UpdateHost {
 public:
+    explicit WaitPanelUpdateHost(std::function<void()> stop = {}) : m_stop(std::move(stop)) {}
     ~WaitPanelUpdateHost() override;
     void setDownloadStatus(const QString& text) override;
     void setProcessRunning(bool) override {}
     void setUpdating(bool) override {}
     void closeMainWindow() override {}
+
+private:
+    std::function<void()> m_stop;
 };
 
 // Who reports an installed update: the workstation row and the company.
@@ -80,9 +87,14 @@ public:
     void Timer1Timer();
     // The update of a start refused as older than its database, which never
     // reaches the main window and its timer: the same check, notice,
-    // download, package check and updater, now; returns once a download
-    // that began has ended.
+    // download, package check and updater, now. No window is there yet, so
+    // the update server is asked off this thread behind the wait panel,
+    // which offers "Διακοπή" (a stop ends the update there). Returns once a
+    // download that began has ended, whatever became of the updater.
     void RunBeforeTheEnd();
+    // Ends a running download (the wait panel's "Διακοπή"): it ends as
+    // cancelled, through DoEndDownload.
+    void StopDownload() { m_cancel = true; }
     // cSr.dat (or a test) names an update server; without one nothing is asked.
     static bool ServerIsSet();
 
@@ -115,6 +127,7 @@ public:
     static inline const QString CompanionProgram = QStringLiteral("NidexInvToQuorvService");
     static constexpr int ReportRetryMs = 30 * 60 * 1000;
 
+    static inline const QString AskingServer = QStringLiteral("Έλεγχος για νέα έκδοση της εφαρμογής");
     static inline const QString NewVersionNotice = QStringLiteral(
         "Υπάρχει μια νέα έκδοση της εφαρμογής.\r\n\r\nΜόλις ολοκληρωθεί η λήψη, η κορβαντέλα θα κλείσει για να γίνει"
         "\r\n\r\nη εγκατάσταση της αναβάθμισης.");
@@ -142,6 +155,11 @@ private:
     };
 
     UpdateServer server() const;
+    // Asks the update server: on this thread, or, before the end of a
+    // refused start, off it behind the stoppable wait panel; nothing when the
+    // user stopped. Raises what the call raises.
+    template <class T>
+    std::optional<T> ask(std::function<T(const UpdateServer&, const std::atomic<bool>&)> call);
     QString packageFile() const;
     void setProcessRunning(bool running);
     // A transport failure: an untrusted server is shown, the rest logged.
@@ -158,6 +176,7 @@ private:
     bool FIsTestUpdate = false;
     bool FIsUpdating = false;
     bool m_processRunning = false;
+    bool m_beforeTheEnd = false; // RunBeforeTheEnd: no window, the panel asks
     QString m_dirName;
     QFile FDownloadStream;
     QElapsedTimer FGlobalStart;

@@ -1,18 +1,22 @@
 #include "shell/app/SchemaUpgrade.h"
 
-#include "shell/core/AppHome.h"
+#include "shell/app/AdministratorsUpgrades.h"
+#include "shell/app/SchemaRecord.h"
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
-#include "shell/core/PrivateFiles.h"
 #include "shell/core/SystemInfo.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
 #include "shell/db/DatabaseSchema.h"
 
 #include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <algorithm>
+#include <optional>
 #include <pugixml.hpp>
+#include <utility>
 
 namespace qv {
 
@@ -22,6 +26,9 @@ namespace {
 const QList<int> LastVersionWithoutUpgrades{1, 3, 0, 500};
 constexpr int LastDotlessVersionWithoutUpgrades = 130500;
 const QString ShippedFile = QStringLiteral(":/schema/dbupd.xml");
+
+QMutex g_shippedMutex;
+QByteArray g_shippedOverride;
 
 QString trimmedText(const pugi::xml_node& node) { return QString::fromUtf8(node.text().get()).trimmed(); }
 
@@ -38,46 +45,6 @@ int highestCommand(const QList<TDbUpdateCommand>& commands)
     return highest;
 }
 
-QList<TDbUpdateCommand> parse(const QByteArray& bytes, Engine engine)
-{
-    pugi::xml_document doc;
-    const pugi::xml_parse_result parsed = doc.load_buffer(bytes.constData(), size_t(bytes.size()));
-    if (!parsed)
-        throw Error(QStringLiteral("Το αρχείο αναβάθμισης δεν είναι έγκυρο: %1").arg(QString::fromUtf8(parsed.description())));
-
-    QList<TDbUpdateCommand> commands;
-    const pugi::xml_node root = doc.document_element();
-    for (pugi::xml_node command : root.children()) {
-        if (command.type() != pugi::node_element || !sameName(command, "command"))
-            continue;
-        pugi::xml_node version;
-        pugi::xml_node plainSql;
-        pugi::xml_node engineSql;
-        for (pugi::xml_node child : command.children()) {
-            if (sameName(child, "dbversion")) {
-                version = child;
-            } else if (sameName(child, "sql")) {
-                const QString forEngine = QString::fromUtf8(child.attribute("engine").value());
-                if (forEngine.isEmpty())
-                    plainSql = child;
-                else if (engineFromName(forEngine) == engine)
-                    engineSql = child;
-            }
-        }
-        const pugi::xml_node sql = engineSql ? engineSql : plainSql;
-        if (!version || !sql)
-            throw Error(QStringLiteral("Λείπει ο αριθμός ή το SQL μιας εντολής του αρχείου αναβάθμισης."));
-        bool ok = false;
-        const int number = trimmedText(version).toInt(&ok);
-        if (!ok)
-            throw Error(QStringLiteral("Ο αριθμός '%1' του αρχείου αναβάθμισης δεν είναι ακέραιος.").arg(trimmedText(version)));
-        commands.append({number, trimmedText(sql)});
-    }
-    std::stable_sort(commands.begin(), commands.end(),
-                     [](const TDbUpdateCommand& a, const TDbUpdateCommand& b) { return a.DBVersion < b.DBVersion; });
-    return commands;
-}
-
 QByteArray readAll(const QString& path)
 {
     QFile file(path);
@@ -86,44 +53,125 @@ QByteArray readAll(const QString& path)
     return file.readAll();
 }
 
+// The numbers of the commands up to a number.
+QList<int> numbersUpTo(const QList<TDbUpdateCommand>& commands, int last)
+{
+    QList<int> numbers;
+    for (const TDbUpdateCommand& c : commands) {
+        if (c.DBVersion <= last && (numbers.isEmpty() || numbers.last() != c.DBVersion))
+            numbers << c.DBVersion;
+    }
+    return numbers;
+}
+
+// Runs the commands of one origin that are due, in order, each in one
+// transaction with its record; false when one failed (shown, the rest not
+// run). A command is due when the record lacks its number or, for the
+// program's, when its number is above the version the database had. Several
+// commands of one number all run, and the number is recorded with the last.
+bool runCommands(Database& db, CommandOrigin origin, const QList<TDbUpdateCommand>& commands,
+                 std::optional<int> above)
+{
+    SchemaRecord record(db);
+    const QSet<int> applied = record.applied(origin);
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        const TDbUpdateCommand& command = commands[i];
+        if (applied.contains(command.DBVersion) && !(above && command.DBVersion > *above))
+            continue;
+        const bool lastOfItsNumber = i + 1 == commands.size() || commands[i + 1].DBVersion != command.DBVersion;
+        try {
+            DatabaseSchema::runScript(db, command.SQLCmd, {}, [&] {
+                if (lastOfItsNumber)
+                    record.record(origin, command.DBVersion);
+                record.keepVersion();
+            });
+        } catch (const std::exception& e) {
+            UserPrompt::current().error(errorText(e));
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
-QList<TDbUpdateCommand> ReadDbUpdateFile(const QString& path, Engine engine) { return parse(readAll(path), engine); }
+TDbUpdateCommand DbUpdateCommandOf(const pugi::xml_node& command, Engine engine)
+{
+    pugi::xml_node version;
+    pugi::xml_node plainSql;
+    pugi::xml_node engineSql;
+    for (pugi::xml_node child : command.children()) {
+        if (sameName(child, "dbversion")) {
+            version = child;
+        } else if (sameName(child, "sql")) {
+            const QString forEngine = QString::fromUtf8(child.attribute("engine").value());
+            if (forEngine.isEmpty())
+                plainSql = child;
+            else if (engineFromName(forEngine) == engine)
+                engineSql = child;
+        }
+    }
+    const pugi::xml_node sql = engineSql ? engineSql : plainSql;
+    if (!version || !sql)
+        throw Error(QStringLiteral("Λείπει ο αριθμός ή το SQL μιας εντολής του αρχείου αναβάθμισης."));
+    bool ok = false;
+    const int number = trimmedText(version).toInt(&ok);
+    if (!ok)
+        throw Error(QStringLiteral("Ο αριθμός '%1' του αρχείου αναβάθμισης δεν είναι ακέραιος.").arg(trimmedText(version)));
+    return {number, trimmedText(sql)};
+}
 
-QList<TDbUpdateCommand> ShippedDbUpdates(Engine engine) { return parse(readAll(ShippedFile), engine); }
+QList<TDbUpdateCommand> ParseDbUpdates(const QByteArray& bytes, Engine engine)
+{
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_buffer(bytes.constData(), size_t(bytes.size()));
+    if (!parsed)
+        throw Error(QStringLiteral("Το αρχείο αναβάθμισης δεν είναι έγκυρο: %1").arg(QString::fromUtf8(parsed.description())));
+
+    QList<TDbUpdateCommand> commands;
+    for (pugi::xml_node command : doc.document_element().children()) {
+        if (command.type() == pugi::node_element && sameName(command, "command"))
+            commands.append(DbUpdateCommandOf(command, engine));
+    }
+    std::stable_sort(commands.begin(), commands.end(),
+                     [](const TDbUpdateCommand& a, const TDbUpdateCommand& b) { return a.DBVersion < b.DBVersion; });
+    return commands;
+}
+
+QList<TDbUpdateCommand> ReadDbUpdateFile(const QString& path, Engine engine) { return ParseDbUpdates(readAll(path), engine); }
+
+QList<TDbUpdateCommand> ShippedDbUpdates(Engine engine)
+{
+    {
+        QMutexLocker lock(&g_shippedMutex);
+        if (!g_shippedOverride.isEmpty())
+            return ParseDbUpdates(g_shippedOverride, engine);
+    }
+    return ParseDbUpdates(readAll(ShippedFile), engine);
+}
 
 int ProgramSchemaVersion()
 {
+    {
+        QMutexLocker lock(&g_shippedMutex);
+        if (!g_shippedOverride.isEmpty())
+            return highestCommand(ParseDbUpdates(g_shippedOverride, Engine::SQLite));
+    }
     // Both engines' commands carry the same numbers.
     static const int version = highestCommand(ShippedDbUpdates(Engine::SQLite));
     return version;
 }
 
-QString InstallDbUpdateFile()
+ScopedShippedUpgrades::ScopedShippedUpgrades(QByteArray file)
 {
-    const QString target = AppHome::filePath(QStringLiteral("dbupd.xml"));
-    const QByteArray shipped = readAll(ShippedFile);
-    // A copy that cannot be read is reported, not replaced: it may hold the
-    // administrator's own commands.
-    if (QFile::exists(target)
-        && highestCommand(ReadDbUpdateFile(target, Engine::SQLite)) >= highestCommand(parse(shipped, Engine::SQLite)))
-        return target;
-    WritePrivateFile(target, shipped);
-    return target;
+    QMutexLocker lock(&g_shippedMutex);
+    m_before = std::exchange(g_shippedOverride, std::move(file));
 }
 
-int KnownSchemaVersion(Engine engine)
+ScopedShippedUpgrades::~ScopedShippedUpgrades()
 {
-    const QString home = AppHome::filePath(QStringLiteral("dbupd.xml"));
-    int inHome = 0;
-    if (QFile::exists(home)) {
-        try {
-            inHome = highestCommand(ReadDbUpdateFile(home, engine));
-        } catch (const std::exception&) {
-            // The upgrade itself reports a file it cannot read.
-        }
-    }
-    return std::max(ProgramSchemaVersion(), inHome);
+    QMutexLocker lock(&g_shippedMutex);
+    g_shippedOverride = m_before;
 }
 
 QList<int> InstalledVersion()
@@ -166,7 +214,8 @@ int TSchemaUpgrade::currentVersion()
 
 bool TSchemaUpgrade::newerThanProgram()
 {
-    return m_db.tableExists(QStringLiteral("DBVersion")) && currentVersion() > KnownSchemaVersion(m_db.engine());
+    SchemaRecord record(m_db);
+    return record.exists() && record.highest(CommandOrigin::Program) > ProgramSchemaVersion();
 }
 
 void TSchemaUpgrade::ApplyDbUpdates(int clientRole)
@@ -177,30 +226,51 @@ void TSchemaUpgrade::ApplyDbUpdates(int clientRole)
         return;
     if (!m_db.tableExists(QStringLiteral("DBVersion")))
         throw Error(OlderDatabase);
+    upgrade();
+}
 
-    const QString file = InstallDbUpdateFile();
-    if (!QFile::exists(file))
-        throw Error(NoUpgradeFile);
-    const QList<TDbUpdateCommand> commands = ReadDbUpdateFile(file, m_db.engine());
-    if (commands.isEmpty())
+bool TSchemaUpgrade::upgrade()
+{
+    const QList<TDbUpdateCommand> shipped = ShippedDbUpdates(m_db.engine());
+    if (shipped.isEmpty())
         throw Error(NoCommands);
-    applyCommands(commands);
+    if (std::optional<OldHomeUpgradeFile> old = OldHomeUpgradeFile::find()) {
+        // The administrator's commands are in their file before anything
+        // records them, and the old file goes only once both are done: a
+        // start that ends on the way takes it over again, finding what it
+        // already copied.
+        const QList<MovedCommand> moved = old->moveAdministratorsCommands();
+        SchemaRecord record(m_db);
+        if (!record.exists()) {
+            // What ran under the old rule: the program's commands as far as
+            // DBVersion can be trusted, the administrator's up to DBVersion.
+            const int version = currentVersion();
+            QList<int> administrators;
+            for (const MovedCommand& m : moved) {
+                if (m.before <= version)
+                    administrators << m.now;
+            }
+            record.create(numbersUpTo(shipped, std::min(version, old->programsUpTo())), administrators);
+        }
+        old->setAside();
+        if (!moved.isEmpty())
+            UserPrompt::current().inform(OldHomeUpgradeFile::Moved.arg(AdministratorsUpgradeFile()));
+    }
+    return applyCommands(shipped) && applyAdministratorsCommands();
 }
 
 bool TSchemaUpgrade::applyCommands(const QList<TDbUpdateCommand>& commands)
 {
+    SchemaRecord record(m_db);
     const int version = currentVersion();
-    for (const TDbUpdateCommand& command : commands) {
-        if (command.DBVersion <= version)
-            continue;
-        try {
-            DatabaseSchema::runScript(m_db, command.SQLCmd);
-        } catch (const std::exception& e) {
-            UserPrompt::current().error(errorText(e));
-            return false;
-        }
-    }
-    return true;
+    if (!record.exists())
+        record.create(numbersUpTo(commands, version), {});
+    return runCommands(m_db, CommandOrigin::Program, commands, version);
+}
+
+bool TSchemaUpgrade::applyAdministratorsCommands()
+{
+    return runCommands(m_db, CommandOrigin::Administrator, AdministratorsUpgrades(m_db.engine()), std::nullopt);
 }
 
 } // namespace qv

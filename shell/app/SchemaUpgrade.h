@@ -2,8 +2,13 @@
 
 #include "shell/db/Dialect.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+
+namespace pugi {
+class xml_node;
+}
 
 namespace qv {
 
@@ -21,44 +26,65 @@ struct TDbUpdateCommand {
 // order among equal numbers). Raises qv::Error when the file cannot be read or
 // a command lacks its number or script.
 QList<TDbUpdateCommand> ReadDbUpdateFile(const QString& path, Engine engine);
+QList<TDbUpdateCommand> ParseDbUpdates(const QByteArray& file, Engine engine);
+// One <command> element as the engine runs it; raises as above.
+TDbUpdateCommand DbUpdateCommandOf(const pugi::xml_node& command, Engine engine);
 
-// The commands this version of the program carries.
+// The commands this version of the program carries (compiled in, never read
+// from the home: an update replaces them with the new version's).
 QList<TDbUpdateCommand> ShippedDbUpdates(Engine engine);
 // The number of the last of them: the newest schema this program ships.
 int ProgramSchemaVersion();
 
-// The upgrade file of the home folder, refreshed from the one this version of
-// the program carries when it is missing or knows fewer commands (a file that
-// knows more may hold the administrator's own commands). Written for the user
-// alone.
-QString InstallDbUpdateFile();
+// Tests play another version of the program: while one lives, the program's
+// commands are those of this upgrade file's text instead of the shipped ones
+// (an empty text plays the shipped ones).
+class ScopedShippedUpgrades {
+public:
+    explicit ScopedShippedUpgrades(QByteArray file);
+    ~ScopedShippedUpgrades();
+    ScopedShippedUpgrades(const ScopedShippedUpgrades&) = delete;
+    ScopedShippedUpgrades& operator=(const ScopedShippedUpgrades&) = delete;
 
-// The newest schema this program knows: the last command it ships or of the
-// home folder's upgrade file, which the server workstation applies with them.
-// A home file that is missing or cannot be read adds nothing.
-int KnownSchemaVersion(Engine engine);
+private:
+    QByteArray m_before;
+};
 
-// Brings the schema up to date with the upgrade file: only on the server
-// workstation (clientRole 0) and only past version 1.3.0.500 of the program
-// (RgRw.dat CurrentVersion, VersionRunsUpgrades). Every command above
-// DBVersion.VersionId runs in its own transaction, in ascending order; the
-// first one that fails is shown and stops the upgrade, so no later command
-// moves the version past it.
+// Brings the schema up to date: only on the server workstation (clientRole 0)
+// and only past version 1.3.0.500 of the program (RgRw.dat CurrentVersion,
+// VersionRunsUpgrades). First the program's own commands, then the
+// administrator's (AdministratorsUpgradeFile), each command in its own
+// transaction with its entry in the record of applied commands
+// (SchemaRecord), in ascending order of number; the first one that fails is
+// shown and stops the upgrade, so nothing after it builds on what it left
+// undone. A program's command runs when its number is above
+// DBVersion.VersionId or the record lacks it, so nothing the administrator
+// did (a command of theirs that moved DBVersion, a home file kept in place of
+// the program's) can hide or skip one; an administrator's command runs when
+// the record lacks it.
 // Raises qv::Error for the conditions that keep the upgrade from starting.
 class TSchemaUpgrade {
 public:
     explicit TSchemaUpgrade(Database& db) : m_db(db) {}
 
     void ApplyDbUpdates(int clientRole);
+    // The whole upgrade, without the workstation's gates (a restored backup
+    // is brought to this program's schema so): the record made on a database
+    // that has none, the home's dbupd.xml of a program from before taken over
+    // (OldHomeUpgradeFile), then the commands. False when a command failed
+    // (shown).
+    bool upgrade();
     int currentVersion();
-    // True when a newer program upgraded the database: its version is past
-    // every command this program knows (KnownSchemaVersion), so this program
-    // does not know what the schema asks of the rows it writes. A command of
-    // the home's upgrade file, which this program applied itself, never
-    // makes it refuse the database.
+    // True when a newer program upgraded the database: the record holds a
+    // command of the program past every one this program ships, so this
+    // program does not know what the schema asks of the rows it writes. An
+    // administrator's command never makes a program refuse the database, nor
+    // lets an older one in. A database without the record was upgraded by
+    // programs from before it, all older than this one.
     bool newerThanProgram();
-    // Runs the commands above the database's version in order; false when one
-    // failed (shown, and the rest not run).
+    // Runs the program's commands above the database's version or missing
+    // from the record, in order; false when one failed (shown, and the rest
+    // not run). Makes the record first on a database that has none.
     bool applyCommands(const QList<TDbUpdateCommand>& commands);
 
     static inline const QString OlderDatabase = QStringLiteral("Η βάση δεδομένων είναι σε παλαιότερη έκδοση.");
@@ -71,6 +97,8 @@ public:
                        "Το πρόγραμμα θα τερματιστεί.");
 
 private:
+    bool applyAdministratorsCommands();
+
     Database& m_db;
 };
 

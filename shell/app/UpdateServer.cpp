@@ -13,6 +13,14 @@ namespace {
 
 QString encoded(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
 
+// The request ends once stopped turns true (libcurl asks at least once a
+// second, also while it waits for the reply).
+void endWhenStopped(HttpRequest& request, const std::atomic<bool>* stopped)
+{
+    if (stopped)
+        request.progress = [stopped](qint64, qint64) { return !stopped->load(); };
+}
+
 } // namespace
 
 UpdateServerSettings UpdateServerSettings::load()
@@ -48,11 +56,13 @@ void UpdateServer::authenticate(HttpRequest& request) const
         request.basicAuth = HttpBasicAuth{m_settings.user, m_settings.password};
 }
 
-bool UpdateServer::IsOutdated(const QString& fileVersion) const
+bool UpdateServer::IsOutdated(const QString& fileVersion, const std::atomic<bool>* stopped) const
 {
-    const HttpResponse reply = m_client.get(
-        url(QStringLiteral("/version_check.php?fileversion=%1&ncode=%2")
-                .arg(encoded(fileVersion), m_testMode ? QStringLiteral("quorvantelatest") : QStringLiteral("quorvantela"))));
+    HttpRequest check;
+    check.url = url(QStringLiteral("/version_check.php?fileversion=%1&ncode=%2")
+                        .arg(encoded(fileVersion), m_testMode ? QStringLiteral("quorvantelatest") : QStringLiteral("quorvantela")));
+    endWhenStopped(check, stopped);
+    const HttpResponse reply = m_client.send(check);
     return reply.isSuccess() && reply.text().contains(QStringLiteral("Outdated"), Qt::CaseInsensitive);
 }
 
@@ -61,12 +71,13 @@ QString UpdateServer::PackageUrl() const
     return url((m_testMode ? QStringLiteral("/qebupdatertest/") : QStringLiteral("/qebupdater/")) + PackageName);
 }
 
-qint64 UpdateServer::PackageLength() const
+qint64 UpdateServer::PackageLength(const std::atomic<bool>* stopped) const
 {
     HttpRequest head;
     head.method = "HEAD";
     head.url = PackageUrl();
     authenticate(head);
+    endWhenStopped(head, stopped);
     const HttpResponse reply = m_client.send(head);
     if (!reply.isSuccess())
         return 0;

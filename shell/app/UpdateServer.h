@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 
 namespace qv {
 
@@ -40,10 +41,11 @@ public:
     static inline const QString PackageName = QStringLiteral("Quorvantela-update.zip");
 
     // The version check: true when the server calls fileVersion outdated.
-    bool IsOutdated(const QString& fileVersion) const;
+    // A call whose stopped turns true ends (HttpTransportError, Cancelled).
+    bool IsOutdated(const QString& fileVersion, const std::atomic<bool>* stopped = nullptr) const;
     QString PackageUrl() const;
     // The package's announced length (a HEAD request); 0 when unknown.
-    qint64 PackageLength() const;
+    qint64 PackageLength(const std::atomic<bool>* stopped = nullptr) const;
     // Fetches the package, handing the body to the request's sink; the reply
     // carries the status. The request's sink and progress are the caller's.
     HttpResponse DownloadPackage(HttpRequest request) const;

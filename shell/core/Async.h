@@ -8,8 +8,10 @@
 #include <QFutureWatcher>
 #include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qv {
@@ -110,6 +112,49 @@ public:
         if (failure)
             std::rethrow_exception(failure);
         return *watcher.future().result();
+    }
+
+    // The same with "Διακοπή" on the panel: answers the call's result, or
+    // nothing as soon as the user stops it. The call is told through stopped,
+    // which it watches to end early (an HTTP request's progress); it then
+    // ends on the pool by itself, so it must own all it uses. Its error is
+    // raised here. The panel shows again what it showed before.
+    template <class T>
+    static std::optional<T> WaitStoppable(const QString& text, std::function<T(const std::atomic<bool>& stopped)> task)
+    {
+        struct Call {
+            std::atomic<bool> stopped{false};
+            std::optional<T> result;
+            std::exception_ptr failure;
+        };
+        const auto call = std::make_shared<Call>();
+        const QString before = ShownWaitMessage();
+        QFutureWatcher<void> watcher;
+        QEventLoop loop;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        const bool stoppable = ShowStoppableWaitMessage(text, [call, &loop] {
+            call->stopped = true;
+            loop.quit();
+        });
+        watcher.setFuture(QtConcurrent::run([call, task = std::move(task)] {
+            try {
+                call->result = task(call->stopped);
+            } catch (...) {
+                call->failure = std::current_exception();
+            }
+        }));
+        // The panel's stop takes the user's input; without it input waits.
+        if (!watcher.isFinished())
+            loop.exec(stoppable ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        if (before.isEmpty())
+            HideWaitMessage();
+        else
+            ShowWaitMessage(before);
+        if (call->stopped)
+            return std::nullopt;
+        if (call->failure)
+            std::rethrow_exception(call->failure);
+        return std::move(call->result);
     }
 };
 

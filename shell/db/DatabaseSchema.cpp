@@ -148,7 +148,8 @@ bool addsExistingColumn(Database& db, const QString& statement)
 
 } // namespace
 
-void DatabaseSchema::runScript(Database& db, const QString& script, const QStringList& setup)
+void DatabaseSchema::runScript(Database& db, const QString& script, const QStringList& setup,
+                               const std::function<void()>& alsoInItsTransaction)
 {
     const QStringList pieces = splitStatements(script);
     const Dialect& d = db.dialect();
@@ -167,6 +168,8 @@ void DatabaseSchema::runScript(Database& db, const QString& script, const QStrin
             }
         }
     }
+    if (alsoInItsTransaction)
+        alsoInItsTransaction();
     tx.commit();
 }
 

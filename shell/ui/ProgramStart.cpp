@@ -138,7 +138,7 @@ void TProgram::updateBeforeTheEnd()
     if (!TProgramUpdate::ServerIsSet())
         return;
     m_serviceControl = std::make_unique<SystemdUserServices>();
-    m_updateHost = std::make_unique<WaitPanelUpdateHost>();
+    m_updateHost = std::make_unique<WaitPanelUpdateHost>([this] { m_update->StopDownload(); });
     m_update = std::make_unique<TProgramUpdate>(*m_updateHost, m_uniMainModule->database(), UpdateWorkstation{},
                                                 m_arguments, *m_serviceControl);
     try {

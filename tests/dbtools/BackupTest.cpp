@@ -9,6 +9,7 @@
 #include "tests/dbtools/DbToolsFixture.h"
 
 #include "tests/support/ErrorOf.h"
+#include "tests/support/ProgramVersions.h"
 
 #include <gtest/gtest.h>
 
@@ -125,14 +126,8 @@ TEST_P(BackupTest, ARestoredOlderBackupIsBroughtToThisVersionsSchema)
     const QString file = backupNow();
     const int version = db().scalar(QStringLiteral("SELECT VersionId FROM DBVersion")).toInt();
     // This installation knows one more upgrade command than the backup had seen.
-    QFile shipped(QStringLiteral(":/schema/dbupd.xml"));
-    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
-    QString xml = QString::fromUtf8(shipped.readAll());
-    xml.replace(QStringLiteral("</commands>"),
-                QStringLiteral("<command><dbversion>%1</dbversion><sql><![CDATA[\nCREATE TABLE RESTORE_MARK (x INTEGER)\n"
-                               "GO\nUPDATE DBVersion SET VersionId = %1\n]]></sql></command>\n</commands>")
-                    .arg(version + 1));
-    home.write(QStringLiteral("dbupd.xml"), xml);
+    ScopedShippedUpgrades later(test::LaterUpgradeFile(
+        {test::UpgradeCommand(version + 1, QStringLiteral("CREATE TABLE RESTORE_MARK (x INTEGER)"))}));
 
     TDatabaseBackup(db()).restore(file);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT VersionId FROM DBVersion")).toInt(), version + 1);
@@ -143,14 +138,15 @@ TEST_P(BackupTest, ARestoredOlderBackupIsBroughtToThisVersionsSchema)
 // this program would run on a schema it does not know. The company stays.
 TEST_P(BackupTest, ABackupANewerProgramUpgradedIsRefusedAndTheCompanyStays)
 {
+    const QString ours = backupNow();
     addCustomer(901, QStringLiteral("Υπάρχων"));
-    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {ProgramSchemaVersion() + 1});
-    const QString file = backupNow();
-    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {ProgramSchemaVersion()});
-    db().exec(QStringLiteral("DELETE FROM CUSTOMERS WHERE CustID = 901"));
+    test::UpgradeAsANewerProgram(db());
+    const QString newer = backupNow(QStringLiteral("newer.bak"));
+    TDatabaseBackup(db()).restore(ours);
     const QStringList before = customers();
+    ASSERT_FALSE(before.contains(QStringLiteral("Υπάρχων")));
 
-    EXPECT_EQ(errorOf([&] { TDatabaseBackup(db()).restore(file); }), TDatabaseBackup::NewerBackup);
+    EXPECT_EQ(errorOf([&] { TDatabaseBackup(db()).restore(newer); }), TDatabaseBackup::NewerBackup);
     EXPECT_EQ(customers(), before);
     EXPECT_EQ(TSchemaUpgrade(db()).currentVersion(), ProgramSchemaVersion());
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();

@@ -144,7 +144,7 @@ void saveTheCompanyOnce(NewHome& h, TProgram& program)
 // On a new home the first save of the company ends the program and starts
 // it again at once: the new run is started with the same arguments, its
 // standard error kept in log/restart.log, which the home had no folder for;
-// what the program wrote in its home (the upgrade file, the logs) is the
+// what the program wrote in its home (the company's file, the logs) is the
 // user's alone.
 TEST(FirstCompanySave, OnANewHomeTheProgramStartsAgain)
 {
@@ -156,7 +156,7 @@ TEST(FirstCompanySave, OnANewHomeTheProgramStartsAgain)
     if (HasFatalFailure())
         return;
     ASSERT_FALSE(QFileInfo::exists(h.file(QStringLiteral("log")))) << "a new home has no log folder yet";
-    ASSERT_TRUE(QFileInfo::exists(h.file(QStringLiteral("dbupd.xml"))));
+    ASSERT_TRUE(QFileInfo::exists(h.file(QStringLiteral("data/demo.sqlite"))));
     EXPECT_EQ(test::FilesNotPrivate(h.home), "");
 
     SetProgramToRestartOverride(h.restartedProgram());

@@ -6,11 +6,11 @@
 #include "shell/core/SystemInfo.h"
 #include "shell/db/DatabaseSchema.h"
 #include "shell/security/SecretBox.h"
+#include "tests/support/ProgramVersions.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
 
-#include <QFile>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -263,29 +263,32 @@ TEST_P(DmMainTest, SeriesQuestionsAndNumbers)
     EXPECT_FALSE(dm.VCompName.isEmpty());
 }
 
-// A database a newer program upgraded (its version past the last upgrade
-// command this program carries) is refused at the start, on the server and on
-// a client, before anything is written; one of this program's schema or an
-// older one starts as before, the server upgrading it.
+// A database a newer program upgraded (a command past the last one this
+// program carries) is refused at the start, on the server and on a client,
+// before anything is written; one of this program's schema or an older one
+// starts as before, the server upgrading it.
 TEST_P(DmMainTest, ADatabaseANewerProgramUpgradedIsRefusedAtTheStart)
 {
     const int own = ProgramSchemaVersion();
     ASSERT_EQ(TSchemaUpgrade(db()).currentVersion(), own);
     db().exec(QStringLiteral("UPDATE APPLPARAMS SET ClntSer = 'AAAAAAAA'"));
     const struct Case {
-        int version;
+        bool newer;      // the next version's server workstation upgraded it
+        int version;     // else its version
         int role;
         bool starts;
         int versionAfter;
     } cases[] = {
-        {own + 1, 0, false, own + 1}, {own + 1, 1, false, own + 1}, {own + 40, 1, false, own + 40},
-        {own, 0, true, own},          {own, 1, true, own},          {own - 1, 0, true, own},
-        {own - 1, 1, true, own - 1},
+        {false, own, 0, true, own},          {false, own, 1, true, own},   {false, own - 1, 0, true, own},
+        {false, own - 1, 1, true, own - 1},  {true, 0, 0, false, own + 1}, {true, 0, 1, false, own + 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("version %1, role %2").arg(c.version).arg(c.role).toStdString());
+        SCOPED_TRACE(QStringLiteral("newer %1, version %2, role %3").arg(c.newer).arg(c.version).arg(c.role).toStdString());
         db().exec(QStringLiteral("DELETE FROM APPLPARAMS WHERE IsClnt = 1"));
-        db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {c.version});
+        if (c.newer && TSchemaUpgrade(db()).currentVersion() <= own)
+            test::UpgradeAsANewerProgram(db());
+        if (!c.newer)
+            db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {c.version});
         home.write(QStringLiteral("RgRw.dat"),
                    QStringLiteral("[MainModule]\nTClnt=%1\nCurrentVersion=2.0.0.100\n").arg(c.role));
         prompt.clear();
@@ -296,62 +299,6 @@ TEST_P(DmMainTest, ADatabaseANewerProgramUpgradedIsRefusedAtTheStart)
         // A refused client is not given its workstation row.
         EXPECT_EQ(applparamsRows(QStringLiteral("IsClnt = 1")), c.starts && c.role == 1 ? 1 : 0);
     }
-}
-
-// The administrator's own command, added to the home's upgrade file above the
-// shipped ones, runs at one start, and no later start of this program is
-// refused for it, on the server or on a client that has the same file; a
-// database raised by a command this program has never seen still is.
-TEST_P(DmMainTest, TheAdministratorsOwnCommandDoesNotLockTheCompanyOut)
-{
-    const int own = ProgramSchemaVersion();
-    const int admins = own + 500;
-    QFile shipped(QStringLiteral(":/schema/dbupd.xml"));
-    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
-    QString file = QString::fromUtf8(shipped.readAll());
-    const qsizetype end = file.lastIndexOf(QStringLiteral("</commands>"));
-    ASSERT_GT(end, 0);
-    file.insert(end, QStringLiteral("<command><dbversion>%1</dbversion><sql>\n"
-                                    "CREATE TABLE SHOPNOTES (NoteId INTEGER NOT NULL)\nGO\n"
-                                    "UPDATE DBVersion SET VersionId = %1\n</sql></command>\n")
-                         .arg(admins));
-    home.write(QStringLiteral("dbupd.xml"), file);
-
-    const auto start = [&](int role) {
-        home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=%1\nCurrentVersion=2.0.0.100\n").arg(role));
-        prompt.clear();
-        TDmMain dm(db(), 0, 0, QStringLiteral("demo"));
-        return dm.DataModuleCreate();
-    };
-    ASSERT_TRUE(start(0));
-    EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(TSchemaUpgrade(db()).currentVersion(), admins);
-    EXPECT_TRUE(db().tableExists(QStringLiteral("SHOPNOTES")));
-    // The home's file is kept as the administrator wrote it.
-    EXPECT_TRUE(home.read(QStringLiteral("dbupd.xml")).contains(QStringLiteral("SHOPNOTES")));
-
-    for (int role : {0, 0, 1}) {
-        SCOPED_TRACE(QStringLiteral("role %1").arg(role).toStdString());
-        EXPECT_TRUE(start(role));
-        EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
-    }
-    EXPECT_EQ(applparamsRows(QStringLiteral("IsClnt = 1")), 1);
-
-    // A command beyond every one this program knows: a newer program's.
-    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {admins + 1});
-    for (int role : {0, 1}) {
-        SCOPED_TRACE(QStringLiteral("role %1").arg(role).toStdString());
-        EXPECT_FALSE(start(role));
-        EXPECT_EQ(prompt.texts(), QStringList{TSchemaUpgrade::NewerDatabase});
-    }
-    EXPECT_EQ(TSchemaUpgrade(db()).currentVersion(), admins + 1);
-
-    // A workstation whose home never held the administrator's command has
-    // never seen it either.
-    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {admins});
-    QFile::remove(home.file(QStringLiteral("dbupd.xml")));
-    EXPECT_FALSE(start(1));
-    EXPECT_EQ(prompt.texts(), QStringList{TSchemaUpgrade::NewerDatabase});
 }
 
 QV_INSTANTIATE_ENGINES(DmMainTest);

@@ -10,6 +10,7 @@
 #include "shell/ui/ProgramStart.h"
 #include "shell/ui/WindowRegistry.h"
 #include "tests/support/FakeUpdateServer.h"
+#include "tests/support/ProgramVersions.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -127,7 +129,7 @@ TEST(ProgramStart, ClientWorkstationWithAMissingDatabaseEndsInOrder)
 
 // A workstation whose program is older than the company's schema (a newer
 // program upgraded it) says so and ends before the main window opens; the
-// same company at this program's schema opens as before.
+// newer program opens the same company as before.
 TEST(ProgramStart, AProgramOlderThanTheDatabaseEndsAndSaysToUpdateIt)
 {
     StartingWorkstation ws;
@@ -135,19 +137,20 @@ TEST(ProgramStart, AProgramOlderThanTheDatabaseEndsAndSaysToUpdateIt)
     {
         TProgram first(ws.registry, {}, {});
         ASSERT_TRUE(first.start());
-        first.database().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {ProgramSchemaVersion() + 1});
+        test::UpgradeAsANewerProgram(first.database());
         first.mainWindow()->close();
     }
     ws.prompt.clear();
+    const QByteArray newerProgram = test::NewerUpgradeFile();
     {
         TProgram older(ws.registry, {}, {});
         EXPECT_FALSE(older.start());
         EXPECT_EQ(ws.prompt.texts(), QStringList{TSchemaUpgrade::NewerDatabase});
         EXPECT_EQ(older.mainWindow(), nullptr);
         EXPECT_EQ(older.update(), nullptr) << "no update server: nothing is asked";
-        older.database().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {ProgramSchemaVersion()});
     }
     ws.prompt.clear();
+    ScopedShippedUpgrades newer(newerProgram);
     TProgram same(ws.registry, {}, {});
     EXPECT_TRUE(same.start());
     EXPECT_TRUE(ws.prompt.texts().isEmpty()) << ws.prompt.texts().join(QLatin1Char('|')).toStdString();
@@ -304,6 +307,26 @@ bool waitForFile(const QString& path)
     return QTest::qWaitFor([&] { return QFile::exists(path); }, 60000);
 }
 
+// An updating workstation with a program folder of its own, whose company the
+// next version's server workstation upgrades: this program's start is refused.
+struct RefusedWorkstation : UpdatingWorkstation {
+    RefusedWorkstation()
+    {
+        QDir().mkpath(home.file(QStringLiteral("program")));
+        SetProgramFolderOverride(home.file(QStringLiteral("program")));
+    }
+    ~RefusedWorkstation() { SetProgramFolderOverride({}); }
+    void upgradeAsANewerProgram()
+    {
+        TProgram newer(registry, {}, {QStringLiteral("quorvantela")});
+        ASSERT_TRUE(newer.start());
+        newer.mainWindow()->Timer1().stop();
+        test::UpgradeAsANewerProgram(newer.database());
+        newer.mainWindow()->close();
+        prompt.clear();
+    }
+};
+
 } // namespace
 
 // A workstation refused as older than its database never reaches the main
@@ -325,25 +348,15 @@ TEST(ProgramStart, AProgramOlderThanTheDatabaseTakesTheUpdateBeforeItEnds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        UpdatingWorkstation ws;
-        QDir().mkpath(ws.home.file(QStringLiteral("program")));
-        SetProgramFolderOverride(ws.home.file(QStringLiteral("program")));
-        struct RestoreFolder {
-            ~RestoreFolder() { SetProgramFolderOverride({}); }
-        } restore;
+        RefusedWorkstation ws;
         const QByteArray archive = test::MakeZip({{QStringLiteral("Quorvantela_Updater"), test::UpdaterScript, true}});
         if (c.foreignSignature)
             ws.server.publishRaw(SignedPackage::sign(archive, SignedPackage::generateKeyPair().secretKey));
         else
             ws.server.publishRaw(ws.server.sign(archive));
-        {
-            TProgram newer(ws.registry, {}, {QStringLiteral("quorvantela")});
-            ASSERT_TRUE(newer.start());
-            newer.mainWindow()->Timer1().stop();
-            newer.database().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {ProgramSchemaVersion() + 1});
-            newer.mainWindow()->close();
-        }
-        ws.prompt.clear();
+        ws.upgradeAsANewerProgram();
+        if (HasFatalFailure())
+            return;
         ws.server.setOutdated(c.outdated);
         const QString updater = TProgramUpdate::UpdaterFolder();
 
@@ -376,6 +389,82 @@ TEST(ProgramStart, AProgramOlderThanTheDatabaseTakesTheUpdateBeforeItEnds)
         } else {
             EXPECT_FALSE(QFile::exists(QDir(updater).filePath(UpdateServer::PackageName)));
             EXPECT_FALSE(QFile::exists(QDir(updater).filePath(TProgramUpdate::UpdaterProgram)));
+        }
+        older.shutdown();
+        EXPECT_FALSE(ws.wait.visible());
+    }
+}
+
+// The update of a refused start asks the update server off the window's
+// thread, with the wait panel up and its "Διακοπή", as no window is there
+// yet: a stop during the version check or during the download ends the start
+// with the refusal alone, and an updater that cannot be started ends the wait
+// for it as well. The server holds its replies until the test has looked.
+TEST(ProgramStart, TheRefusedStartsUpdateCanBeStoppedAndAlwaysEnds)
+{
+    enum class Case { StoppedAsking, StoppedDownloading, UpdaterFailing };
+    for (const Case c : {Case::StoppedAsking, Case::StoppedDownloading, Case::UpdaterFailing}) {
+        SCOPED_TRACE(int(c));
+        RefusedWorkstation ws;
+        const QByteArray updater = c == Case::UpdaterFailing ? QByteArray("#!/nonexistent/qv-interpreter\n") : test::UpdaterScript;
+        const QByteArray package = ws.server.sign(test::MakeZip({{QStringLiteral("Quorvantela_Updater"), updater, true}}));
+        ws.server.publishRaw(package);
+        ws.upgradeAsANewerProgram();
+        if (HasFatalFailure())
+            return;
+        ws.server.setOutdated(true);
+        auto gate = std::make_shared<test::FakeGate>();
+        if (c == Case::StoppedAsking)
+            ws.server.peer().on(QStringLiteral("GET"), QStringLiteral("/version_check.php"),
+                                test::FakeReply::text(200, "Outdated").heldBy(gate));
+        if (c == Case::StoppedDownloading)
+            ws.server.peer().on(QStringLiteral("GET"), test::FakeUpdateServer::packagePath(false),
+                                test::FakeReply::text(200, package, "application/zip").heldBy(gate));
+        // The user looks at the panel while the server holds its reply, and stops.
+        QString shownWhileHeld;
+        QTimer user;
+        user.setInterval(10);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (gate->held() == 1 && ws.wait.stopOffered()) {
+                shownWhileHeld = ws.wait.shown().last();
+                ws.wait.pressStop();
+                user.stop();
+            }
+        });
+        user.start();
+
+        TProgram older(ws.registry, {}, {QStringLiteral("quorvantela")});
+        EXPECT_FALSE(older.start());
+        user.stop();
+        gate->open();
+        EXPECT_EQ(older.mainWindow(), nullptr);
+        ASSERT_NE(older.update(), nullptr);
+        EXPECT_FALSE(older.update()->ProcessRunning());
+        EXPECT_TRUE(ws.wait.shown().contains(TProgramUpdate::AskingServer));
+        const QString updaterFolder = TProgramUpdate::UpdaterFolder();
+        switch (c) {
+        case Case::StoppedAsking:
+            EXPECT_EQ(shownWhileHeld, TProgramUpdate::AskingServer);
+            EXPECT_EQ(ws.prompt.texts(), QStringList{TSchemaUpgrade::NewerDatabase});
+            EXPECT_EQ(ws.server.peer().count("GET", test::FakeUpdateServer::packagePath(false)), 0);
+            EXPECT_FALSE(older.update()->IsUpdating());
+            break;
+        case Case::StoppedDownloading:
+            EXPECT_EQ(shownWhileHeld, TProgramUpdate::SpeedText.arg(0));
+            EXPECT_EQ(ws.prompt.texts(), (QStringList{TSchemaUpgrade::NewerDatabase, TProgramUpdate::NewVersionNotice}));
+            EXPECT_EQ(ws.wait.shown().last(), TProgramUpdate::DownloadCancelled);
+            EXPECT_FALSE(ws.wait.stopOffered());
+            EXPECT_FALSE(older.update()->IsUpdating());
+            EXPECT_FALSE(QFile::exists(QDir(updaterFolder).filePath(UpdateServer::PackageName)));
+            break;
+        case Case::UpdaterFailing:
+            EXPECT_TRUE(shownWhileHeld.isEmpty());
+            EXPECT_EQ(ws.prompt.texts(), (QStringList{TSchemaUpgrade::NewerDatabase, TProgramUpdate::NewVersionNotice}));
+            EXPECT_EQ(ws.wait.shown().last(), TProgramUpdate::DownloadDone);
+            EXPECT_FALSE(ws.wait.stopOffered()) << "the download ended: nothing to stop";
+            EXPECT_TRUE(older.update()->IsUpdating());
+            EXPECT_FALSE(QFile::exists(QDir(updaterFolder).filePath(QStringLiteral("ran.txt"))));
+            break;
         }
         older.shutdown();
         EXPECT_FALSE(ws.wait.visible());

@@ -2,10 +2,13 @@
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
 #include "shell/db/DatabaseSchema.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/support/ProgramVersions.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <algorithm>
 
@@ -18,18 +21,14 @@ QString command(int number, const QString& sql)
     return QStringLiteral("<command><dbversion>%1</dbversion><sql>%2</sql></command>").arg(number).arg(sql);
 }
 
-// The home file is replaced by the shipped one when that knows more commands,
-// so the numbers of these cases lie above any shipped command.
+// The database's version at the start of these cases, above which the
+// program's commands run.
 constexpr int Local = 1000;
-
-QString file(const QStringList& commands)
-{
-    return QStringLiteral("<?xml version=\"1.0\"?>\n<commands>\n<!-- note -->\n") + commands.join(QLatin1Char('\n'))
-           + QStringLiteral("\n</commands>\n");
-}
 
 } // namespace
 
+// The program's commands are played through ScopedShippedUpgrades, the
+// administrator's are their file in the home.
 class SchemaUpgradeTest : public test::EngineTest {
 protected:
     void SetUp() override
@@ -55,6 +54,10 @@ protected:
     {
         return QStringLiteral("INSERT INTO RAN (Step) VALUES (%1)\nGO\nUPDATE DBVersion SET VersionId = %1").arg(n);
     }
+    void administrators(const QStringList& commands)
+    {
+        home.write(QStringLiteral("dbupd-local.xml"), QString::fromUtf8(test::UpgradeFile(commands)));
+    }
 
     test::TestHome home;
     test::RecordingUserPrompt prompt;
@@ -62,8 +65,8 @@ protected:
 
 TEST_P(SchemaUpgradeTest, CommandsAboveTheVersionRunInAscendingOrder)
 {
-    home.write(QStringLiteral("dbupd.xml"), file({command(Local + 7, step(Local + 7)), command(Local + 3, step(Local + 3)),
-                                                  command(Local + 6, step(Local + 6))}));
+    ScopedShippedUpgrades shipped(test::UpgradeFile(
+        {command(Local + 7, step(Local + 7)), command(Local + 3, step(Local + 3)), command(Local + 6, step(Local + 6))}));
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
     EXPECT_EQ(ran(), (QList<int>{Local + 6, Local + 7}));
     EXPECT_EQ(version(), Local + 7);
@@ -72,11 +75,12 @@ TEST_P(SchemaUpgradeTest, CommandsAboveTheVersionRunInAscendingOrder)
 
 TEST_P(SchemaUpgradeTest, AFailingCommandIsShownRolledBackAndStopsTheUpgrade)
 {
-    home.write(QStringLiteral("dbupd.xml"),
-               file({command(Local + 6, QStringLiteral("INSERT INTO RAN (Step) VALUES (6)\nGO\nINSERT INTO NOWHERE VALUES (1)")),
-                     command(Local + 7, step(Local + 7))}));
+    ScopedShippedUpgrades shipped(test::UpgradeFile(
+        {command(Local + 6, QStringLiteral("INSERT INTO RAN (Step) VALUES (6)\nGO\nINSERT INTO NOWHERE VALUES (1)")),
+         command(Local + 7, step(Local + 7))}));
+    administrators({command(1, step(1))});
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
-    EXPECT_TRUE(ran().isEmpty());
+    EXPECT_TRUE(ran().isEmpty()) << "neither the program's next command nor the administrator's";
     EXPECT_EQ(version(), Local + 5); // command 7 never moved the version past the failed one
     ASSERT_EQ(prompt.shown().size(), 1);
     EXPECT_TRUE(prompt.shown()[0].text.contains(QStringLiteral("\r\nΛάθος κατά την εκτέλεση του SQL: INSERT INTO NOWHERE")));
@@ -84,8 +88,10 @@ TEST_P(SchemaUpgradeTest, AFailingCommandIsShownRolledBackAndStopsTheUpgrade)
 
 TEST_P(SchemaUpgradeTest, GatesAndRefusals)
 {
-    // A client workstation never reads the file.
+    // A client workstation never reads a file.
+    ScopedShippedUpgrades unreadable(QByteArray("not xml at all"));
     home.write(QStringLiteral("dbupd.xml"), QStringLiteral("not xml at all"));
+    home.write(QStringLiteral("dbupd-local.xml"), QStringLiteral("not xml at all"));
     EXPECT_NO_THROW(TSchemaUpgrade(db()).ApplyDbUpdates(1));
 
     // Version 1.3.0.500 and below does not upgrade.
@@ -94,20 +100,25 @@ TEST_P(SchemaUpgradeTest, GatesAndRefusals)
     home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nCurrentVersion=abc\n"));
     EXPECT_THROW(TSchemaUpgrade(db()).ApplyDbUpdates(0), Error);
 
+    // Commands missing their script are refused; a file without commands
+    // has nothing to upgrade with.
     home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nCurrentVersion=1.3.0.501\n"));
-    home.write(QStringLiteral("dbupd.xml"), file({}));
-    // An empty file of our own is replaced by the shipped one; a file whose
-    // commands are all missing their script is refused.
-    home.write(QStringLiteral("dbupd.xml"), file({QStringLiteral("<command><dbversion>%1</dbversion></command>").arg(Local + 9)}));
-    EXPECT_THROW(TSchemaUpgrade(db()).ApplyDbUpdates(0), Error);
+    QFile::remove(home.file(QStringLiteral("dbupd.xml")));
+    QFile::remove(home.file(QStringLiteral("dbupd-local.xml")));
+    {
+        ScopedShippedUpgrades scriptless(
+            test::UpgradeFile({QStringLiteral("<command><dbversion>%1</dbversion></command>").arg(Local + 9)}));
+        EXPECT_THROW(TSchemaUpgrade(db()).ApplyDbUpdates(0), Error);
+    }
+    {
+        ScopedShippedUpgrades none(test::UpgradeFile({}));
+        EXPECT_EQ(test::errorOf([&] { TSchemaUpgrade(db()).ApplyDbUpdates(0); }), TSchemaUpgrade::NoCommands);
+    }
 
     db().execRaw(QStringLiteral("DROP TABLE DBVersion"));
-    try {
-        TSchemaUpgrade(db()).ApplyDbUpdates(0);
-        FAIL();
-    } catch (const Error& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Η βάση δεδομένων είναι σε παλαιότερη έκδοση."));
-    }
+    EXPECT_EQ(test::errorOf([&] { TSchemaUpgrade(db()).ApplyDbUpdates(0); }),
+              QStringLiteral("Η βάση δεδομένων είναι σε παλαιότερη έκδοση."));
+    EXPECT_TRUE(ran().isEmpty());
 }
 
 // The installed version decides part by part whether the upgrade runs: a
@@ -122,7 +133,7 @@ TEST_P(SchemaUpgradeTest, TheInstalledVersionIsComparedPartByPart)
         {"2.0.1.5", true},    {"1.3.1.5", true},   {"1.3.10.1", true},   {"10.0", true},
         {"1.3", false},       {"1.3.0.500.1", true}, {"130500", false},  {"130501", true},
     };
-    home.write(QStringLiteral("dbupd.xml"), file({command(Local + 6, step(Local + 6))}));
+    ScopedShippedUpgrades shipped(test::UpgradeFile({command(Local + 6, step(Local + 6))}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         db().execRaw(QStringLiteral("DELETE FROM RAN"));
@@ -143,7 +154,7 @@ TEST_P(SchemaUpgradeTest, TheInstalledVersionIsComparedPartByPart)
 TEST_P(SchemaUpgradeTest, MissingInstalledVersionIsThisProgramsAndIsWritten)
 {
     home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\n"));
-    home.write(QStringLiteral("dbupd.xml"), file({command(Local + 8, step(Local + 8))}));
+    ScopedShippedUpgrades shipped(test::UpgradeFile({command(Local + 8, step(Local + 8))}));
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
     EXPECT_EQ(ran(), QList<int>{Local + 8});
     EXPECT_FALSE(ReadIniString(QStringLiteral("MainModule"), QStringLiteral("CurrentVersion"), SettingsFile::Workstation, {})
@@ -153,12 +164,54 @@ TEST_P(SchemaUpgradeTest, MissingInstalledVersionIsThisProgramsAndIsWritten)
 TEST_P(SchemaUpgradeTest, EngineSpecificScriptWins)
 {
     const QString engineName = engine() == Engine::PostgreSQL ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
-    home.write(QStringLiteral("dbupd.xml"),
-               file({QStringLiteral("<command><dbversion>%4</dbversion><sql>%1</sql><sql engine=\"%2\">%3</sql></command>")
-                         .arg(step(Local + 60), engineName, step(Local + 6))
-                         .arg(Local + 6)}));
+    const QString both = QStringLiteral("<command><dbversion>%4</dbversion><sql>%1</sql><sql engine=\"%2\">%3</sql></command>");
+    ScopedShippedUpgrades shipped(test::UpgradeFile({both.arg(step(Local + 60), engineName, step(Local + 6)).arg(Local + 6)}));
+    administrators({both.arg(step(20), engineName, step(2)).arg(2)});
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(ran(), (QList<int>{Local + 6, 2}));
+}
+
+// The administrator's commands are numbered on their own: each runs once, after
+// the program's, in ascending order (several of one number all), whatever
+// DBVersion says, and leaves DBVersion where the program's commands put it,
+// also when it moves it.
+TEST_P(SchemaUpgradeTest, TheAdministratorsCommandsRunOnceEachAfterTheProgramsInTheirOwnOrder)
+{
+    ScopedShippedUpgrades shipped(test::UpgradeFile({command(Local + 6, step(Local + 6))}));
+    administrators({command(3, step(3)), command(1, step(1)), command(1, step(11)), command(Local + 90, step(Local + 90))});
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(ran(), (QList<int>{Local + 6, 1, 11, 3, Local + 90}));
+    EXPECT_EQ(version(), Local + 6);
+    EXPECT_FALSE(TSchemaUpgrade(db()).newerThanProgram()) << "their command numbered past the program's is theirs";
+
+    // A command added later runs at the next start, alone.
+    administrators({command(3, step(3)), command(1, step(1)), command(1, step(11)), command(Local + 90, step(Local + 90)),
+                    command(2, step(2))});
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(ran(), (QList<int>{Local + 6, 1, 11, 3, Local + 90, 2}));
+    EXPECT_EQ(version(), Local + 6);
+    EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// A failing command of the administrator's stops theirs, not the program's,
+// which ran before; a file of theirs that cannot be read is told after the
+// program's commands ran. Once mended, the next start goes on from there.
+TEST_P(SchemaUpgradeTest, TheAdministratorsFailuresStopTheirsOnly)
+{
+    ScopedShippedUpgrades shipped(test::UpgradeFile({command(Local + 6, step(Local + 6))}));
+    home.write(QStringLiteral("dbupd-local.xml"), QStringLiteral("<commands><command>"));
+    EXPECT_THROW(TSchemaUpgrade(db()).ApplyDbUpdates(0), Error);
+    EXPECT_EQ(ran(), QList<int>{Local + 6});
+
+    administrators({command(1, QStringLiteral("INSERT INTO NOWHERE VALUES (1)")), command(2, step(2))});
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
     EXPECT_EQ(ran(), QList<int>{Local + 6});
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_TRUE(prompt.shown()[0].text.contains(QStringLiteral("INSERT INTO NOWHERE")));
+
+    administrators({command(1, step(1)), command(2, step(2))});
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(ran(), (QList<int>{Local + 6, 1, 2}));
 }
 
 QV_INSTANTIATE_ENGINES(SchemaUpgradeTest);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace qv {
+class Database;
+}
+
+namespace qv::test {
+
+// A command of an upgrade file (<command> element): its number and its
+// script, which ends by moving DBVersion on to its number, as the program's
+// commands do.
+QString UpgradeCommand(int number, const QString& sql);
+// An upgrade file of these commands.
+QByteArray UpgradeFile(const QStringList& commands);
+// The upgrade file of a later version of this program: what this one ships
+// with these commands added at its end (ScopedShippedUpgrades plays it).
+QByteArray LaterUpgradeFile(const QStringList& commands);
+
+// The upgrade file of the next version of this program, which ships one
+// command past this one's, numbered ProgramSchemaVersion() + 1 (asked while
+// no other version is played).
+QByteArray NewerUpgradeFile();
+// Brings the database to the schema of that version, as its server
+// workstation does.
+void UpgradeAsANewerProgram(Database& db);
+
+} // namespace qv::test
