@@ -57,11 +57,11 @@ protected:
 };
 
 // A hand-numbered invoice saved and staged, not yet sent (sending is left to
-// the submission window). A send run posts it, its answer held at the fake
-// myDATA, while this editor changes the quantity and saves: the save is
-// refused before it writes, with a text that names the save, and the document
-// stays as the run is sending it. Once the run ends, myDATA and the stored
-// document agree; the document, now with its MARK, is closed to changes.
+// the submission window); saved again, its staging is built again. A send
+// run posts it, its answer held at the fake myDATA, while this editor changes
+// the quantity and saves: the save is refused before it writes, with a text
+// that names the save, and the document stays as the run is sending it. Once
+// the run ends, myDATA and the stored document agree.
 TEST_P(WriteChecks, AHandNumberedSaveWaitsForTheRunSendingItsStaging)
 {
     setSeries(kInvoice, QStringLiteral("IsManual = 1"));
@@ -72,8 +72,21 @@ TEST_P(WriteChecks, AHandNumberedSaveWaitsForTheRunSendingItsStaging)
     addLine(QStringLiteral("000004"), 2); // 24,80
     prompt.answer(PromptButton::Yes);
     flow().aPostNewInv();
+    const int first = stagingHeader();
+    ASSERT_GT(first, 0);
+
+    // Saved again while no run sends it: its staging goes with the save and
+    // is built again for the document as saved.
+    setQuantity(3); // 37,20
+    prompt.clear();
+    prompt.answer(PromptButton::Yes);
+    flow().aPostNewInv();
     const int staged = stagingHeader();
-    ASSERT_GT(staged, 0);
+    EXPECT_NE(staged, first);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT MyData_DHtotalGrossValue FROM MyData_DocHeader WHERE MyData_DHID = ?"),
+                           {staged})
+                         .toDouble(),
+                     37.20);
     ASSERT_TRUE(mydata->received().isEmpty());
 
     auto held = std::make_shared<FakeGate>();
@@ -95,15 +108,15 @@ TEST_P(WriteChecks, AHandNumberedSaveWaitsForTheRunSendingItsStaging)
     prompt.answer(PromptButton::Yes);
     EXPECT_EQ(errorOf([&] { flow().aPostNewInv(); }),
               TDocumentClaims::BeingSentNotSaved.arg(QStringLiteral("ΤΙΠ-55"), TDocumentClaims::ByThisComputer));
-    EXPECT_DOUBLE_EQ(storedQty(), 2);
+    EXPECT_DOUBLE_EQ(storedQty(), 3);
     EXPECT_EQ(stagingHeader(), staged) << "the staging being posted stays";
     EXPECT_TRUE(dm->doc().Modified()) << "what was typed stays on the screen";
 
     held->open();
     run.join();
     ASSERT_EQ(mydata->received().size(), 1);
-    EXPECT_DOUBLE_EQ(sentTotal(), 24.80);
-    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT DocTotAmount FROM INVOICES WHERE InvID = ?"), {invId()}).toDouble(), 24.80);
+    EXPECT_DOUBLE_EQ(sentTotal(), 37.20);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT DocTotAmount FROM INVOICES WHERE InvID = ?"), {invId()}).toDouble(), 37.20);
     EXPECT_FALSE(stored(invId(), "MyData_invoiceMark").isEmpty());
 }
 
