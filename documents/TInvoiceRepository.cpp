@@ -105,6 +105,9 @@ qint64 run(Database& db, const QString& kind, const QString& dataset, const SqlS
     } catch (const TReconcileError&) {
         throw;
     } catch (const DbError& e) {
+        // Another connection holding the row refuses nothing: the save waits for it and runs again.
+        if (db.dialect().lockedByAnother(e))
+            throw;
         throw TReconcileError(kind, dataset, e.message());
     }
 }

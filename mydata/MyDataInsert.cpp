@@ -10,6 +10,7 @@
 #include "shell/core/LogCategories.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
+#include "shell/db/LockWaits.h"
 #include "shell/db/StoredValues.h"
 #include "shell/db/Transaction.h"
 
@@ -37,53 +38,60 @@ void ResetMyDataCancelMark(Database& db, int invId)
 {
     // Under the check every staging write makes: a run posting the
     // cancellation now stores its answer over a mark cleared under it.
-    Transaction tx(db);
-    TDocumentClaims::RefuseWhileBeingSent(db, invId);
-    db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHCanceledMark = NULL WHERE MyData_DHInvID = ? AND EXISTS "
-                           "(SELECT * FROM MyData_DocHeader h WHERE h.MyData_DHInvID = ? AND h.MyData_DHCanceledMark IS NOT NULL "
-                           "AND h.MyData_DHIsCancel = 1)"),
-            {invId, invId});
-    tx.commit();
+    RunWhenUnlocked(db, [&] {
+        Transaction tx(db);
+        TDocumentClaims::RefuseWhileBeingSent(db, invId);
+        db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHCanceledMark = NULL WHERE MyData_DHInvID = ? "
+                               "AND EXISTS (SELECT * FROM MyData_DocHeader h WHERE h.MyData_DHInvID = ? "
+                               "AND h.MyData_DHCanceledMark IS NOT NULL AND h.MyData_DHIsCancel = 1)"),
+                {invId, invId});
+        tx.commit();
+    });
 }
 
 void DeleteUnsentMyDataDoc(Database& db, int invId, const QString& ownRun, const QString& refusal)
 {
     // A staging a run is posting now is not rebuilt under it: its answer
     // would find the staging gone, and the new one would be posted again.
-    Transaction tx(db);
-    TDocumentClaims::RefuseWhileBeingSent(db, invId, ownRun, refusal);
-    const QString oldMark =
-        db.scalar(QStringLiteral("SELECT MyData_DHMark FROM MyData_DocHeader WHERE MyData_DHInvID = ? ORDER BY MyData_DHID")
-                      + db.dialect().limit(1),
-                  {invId})
-            .toString();
-    // Lines, classifications and charge lines go with the header.
-    db.exec(QStringLiteral("DELETE FROM MyData_DocHeader WHERE MyData_DHInvID = ? AND EXISTS "
-                           "(SELECT * FROM MyData_DocHeader h WHERE h.MyData_DHInvID = ? AND h.MyData_DHCanceledMark IS NULL "
-                           "AND h.MyData_DHIsCancel IN (0, 1))"),
-            {invId, invId});
-    // The accommodation-tax document of this one no longer refers to its old MARK.
-    db.exec(QStringLiteral("UPDATE INVOICES SET MyData_DHcorrelatedInvoices = NULL WHERE AcmdnTaxPrevInvID = ? "
-                           "AND MyData_DHcorrelatedInvoices = ? AND MyData_invoiceTypeID = 19"),
-            {invId, oldMark});
-    tx.commit();
+    RunWhenUnlocked(db, [&] {
+        Transaction tx(db);
+        TDocumentClaims::RefuseWhileBeingSent(db, invId, ownRun, refusal);
+        const QString oldMark = db.scalar(QStringLiteral("SELECT MyData_DHMark FROM MyData_DocHeader "
+                                                         "WHERE MyData_DHInvID = ? ORDER BY MyData_DHID")
+                                              + db.dialect().limit(1),
+                                          {invId})
+                                    .toString();
+        // Lines, classifications and charge lines go with the header.
+        db.exec(QStringLiteral("DELETE FROM MyData_DocHeader WHERE MyData_DHInvID = ? AND EXISTS "
+                               "(SELECT * FROM MyData_DocHeader h WHERE h.MyData_DHInvID = ? "
+                               "AND h.MyData_DHCanceledMark IS NULL AND h.MyData_DHIsCancel IN (0, 1))"),
+                {invId, invId});
+        // The accommodation-tax document of this one no longer refers to its old MARK.
+        db.exec(QStringLiteral("UPDATE INVOICES SET MyData_DHcorrelatedInvoices = NULL WHERE AcmdnTaxPrevInvID = ? "
+                               "AND MyData_DHcorrelatedInvoices = ? AND MyData_invoiceTypeID = 19"),
+                {invId, oldMark});
+        tx.commit();
+    });
 }
 
 void SyncInvVatExemption(Database& db, int invId)
 {
-    const QVariant current =
-        db.scalar(QStringLiteral("SELECT MyData_vatExemptionCategory FROM INVOICES WHERE InvID = ?"), {invId});
-    if (current.isNull())
-        db.exec(QStringLiteral("UPDATE INVOICES SET MyData_vatExemptionCategory = (SELECT cs.MyData_vatExemptionCategory "
-                               "FROM CUSTOMERS cs WHERE cs.CustID = INVOICES.CustID) "
-                               "WHERE InvID = ? AND MyData_vatExemptionCategory IS NULL AND EXISTS (SELECT 1 FROM CUSTOMERS cs "
-                               "WHERE cs.CustID = INVOICES.CustID AND cs.MyData_vatExemptionCategory IS NOT NULL)"),
-                {invId});
-    else
-        db.exec(QStringLiteral("UPDATE INVOICES SET MyData_vatExemptionCategory = NULL "
-                               "WHERE InvID = ? AND MyData_vatExemptionCategory IS NOT NULL AND EXISTS (SELECT 1 FROM CUSTOMERS cs "
-                               "WHERE cs.CustID = INVOICES.CustID AND cs.MyData_vatExemptionCategory IS NULL)"),
-                {invId});
+    // One statement decides: the read only chooses which.
+    RunWhenUnlocked(db, [&] {
+        const QVariant current =
+            db.scalar(QStringLiteral("SELECT MyData_vatExemptionCategory FROM INVOICES WHERE InvID = ?"), {invId});
+        if (current.isNull())
+            db.exec(QStringLiteral("UPDATE INVOICES SET MyData_vatExemptionCategory = (SELECT cs.MyData_vatExemptionCategory "
+                                   "FROM CUSTOMERS cs WHERE cs.CustID = INVOICES.CustID) "
+                                   "WHERE InvID = ? AND MyData_vatExemptionCategory IS NULL AND EXISTS (SELECT 1 FROM CUSTOMERS cs "
+                                   "WHERE cs.CustID = INVOICES.CustID AND cs.MyData_vatExemptionCategory IS NOT NULL)"),
+                    {invId});
+        else
+            db.exec(QStringLiteral("UPDATE INVOICES SET MyData_vatExemptionCategory = NULL "
+                                   "WHERE InvID = ? AND MyData_vatExemptionCategory IS NOT NULL AND EXISTS (SELECT 1 FROM CUSTOMERS cs "
+                                   "WHERE cs.CustID = INVOICES.CustID AND cs.MyData_vatExemptionCategory IS NULL)"),
+                    {invId});
+    });
 }
 
 QString StagingAnalysisSql(const Dialect& dialect) { return staging::analysisSql(dialect); }
@@ -113,7 +121,9 @@ QString InsertInvToMyData(Database& db, int invId, bool showMessages)
     QString message;
     PromptKind kind = PromptKind::Error;
     try {
-        if (!StageInvToMyData(db, invId)) {
+        bool staged = false;
+        RunWhenUnlocked(db, [&] { staged = StageInvToMyData(db, invId); });
+        if (!staged) {
             message = MyDataStaging::CancelledNotStaged;
             kind = PromptKind::Warning;
         }

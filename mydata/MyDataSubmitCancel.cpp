@@ -39,7 +39,7 @@ void TMyDataSubmitDM::aCancel_myDATA()
         }
     }
     // Each cancellation fails alone: its failure is shown and the next one
-    // goes. A wait for the database that the user stopped ends the run.
+    // goes. A wait for the database that the user stopped, or that ran out, ends the run.
     m_archive = std::make_unique<SubmissionArchiveRun>();
     m_claims = std::make_unique<TDocumentClaims>(m_db, m_httpTimeoutMs);
     std::optional<LockWaitRun> writes(std::in_place, m_db);
@@ -48,13 +48,13 @@ void TMyDataSubmitDM::aCancel_myDATA()
             if (!FmyDataSubKey.isOpen())
                 FmyDataSubKey.open(m_storedSubKey);
             cancelDocument(row);
-        } catch (const LockWaitStopped&) {
-            m_stopped = true;
+        } catch (const LockWaitEnded& e) {
+            m_waitEnded = e.message();
         } catch (...) {
             submit::showRunError(std::current_exception());
         }
         FInvMARK.clear();
-        if (m_stopped)
+        if (!m_waitEnded.isEmpty())
             break;
     }
     writes.reset();

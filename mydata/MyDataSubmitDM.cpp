@@ -76,7 +76,7 @@ void TMyDataSubmitDM::startRun()
         Open();
     FSubmittedDocs = 0;
     FFailedDocs = 0;
-    m_stopped = false;
+    m_waitEnded.clear();
     m_refusedBeforeSend.clear();
     FRespFileName.clear();
 }
@@ -111,8 +111,8 @@ void TMyDataSubmitDM::showSummary(RunKind kind)
                                  : QStringLiteral(" ακυρώσεων παραστατικών στο MyData."));
     if (m_claims && m_claims->takenElsewhere() > 0)
         sentences << SentElsewhere.arg(m_claims->takenElsewhere());
-    if (m_stopped)
-        sentences << LockWaitStopped::Text;
+    if (!m_waitEnded.isEmpty())
+        sentences << m_waitEnded;
     if (sentences.isEmpty())
         return;
     QString text = sentences.join(QStringLiteral("\r\n"));

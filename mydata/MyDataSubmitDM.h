@@ -257,7 +257,7 @@ private:
     RunTimings m_timings;
     int FSubmittedDocs = 0;
     int FFailedDocs = 0;
-    bool m_stopped = false; // the user stopped a wait for the database
+    QString m_waitEnded; // why a wait for the database ended the run (stopped, or held too long)
     // Why the documents the check refused before posting were not sent, one
     // sentence each (every one names its document), for the run's summary.
     QStringList m_refusedBeforeSend;

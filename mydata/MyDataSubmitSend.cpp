@@ -64,12 +64,12 @@ void TMyDataSubmitDM::aSendTo_myDATA()
         m_archive.reset();
         showSummary(RunKind::Send);
         m_claims.reset();
-    } catch (const LockWaitStopped&) {
-        // The user stopped a wait for the database: the run ends and says
-        // what it did before.
+    } catch (const LockWaitEnded& e) {
+        // The user stopped a wait for the database, or it stayed held past
+        // the wait's bound: the run ends and says what it did before.
         FmyDataSubKey.close();
         m_archive.reset();
-        m_stopped = true;
+        m_waitEnded = e.message();
         try {
             showSummary(RunKind::Send);
         } catch (...) {

@@ -1,7 +1,7 @@
 #include "payments/DocumentCardPayment.h"
 
 #include "documents/TDmNewInv.h"
-#include "payments/PosDriverRegistry.h"
+#include "payments/PosDriverFamilies.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"

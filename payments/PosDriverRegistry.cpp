@@ -1,10 +1,5 @@
 #include "payments/PosDriverRegistry.h"
 
-#include "payments/TCooperativeBanks.h"
-#include "payments/TEDPS.h"
-#include "payments/TEDPSMiddleware.h"
-#include "payments/TMellonGroup.h"
-#include "payments/TViva.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
 #include "shell/net/ServiceEndpoints.h"
@@ -87,23 +82,6 @@ std::unique_ptr<TCustomPOS> PosDriverRegistry::createForProvider(const TPosDrive
     if (mapping == m_providers.constEnd() || !m_makers.contains(mapping->className))
         return nullptr;
     return create(mapping->className, args, mapping->leftEmpty);
-}
-
-const PosDriverRegistry& StandardPosDrivers()
-{
-    static const PosDriverRegistry registry = [] {
-        PosDriverRegistry r;
-        r.registerClass(QStringLiteral("TCRMPOS"), [](const TPosDriverArgs&) { return std::make_unique<TCRMPOS>(); });
-        r.registerClass(QStringLiteral("TTaxPOS"), [](const TPosDriverArgs&) { return std::make_unique<TTaxPOS>(); });
-        r.registerClass<TVirtualPos>(QStringLiteral("TVirtualPos"));
-        RegisterVivaDriver(r);
-        RegisterMellonGroupDrivers(r);
-        RegisterEdpsDriver(r);
-        RegisterCooperativeBankDrivers(r);
-        RegisterEdpsMiddlewareDriver(r);
-        return r;
-    }();
-    return registry;
 }
 
 namespace {

@@ -32,8 +32,10 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(PosArguments)
 
 // The driver classes by name, in the order they were registered, and which
 // class serves each provider number (POSProviders.POSProviderId). A family of
-// drivers registers itself with one function (RegisterMellonGroupDrivers...),
-// so a new family plugs in without a change here.
+// drivers registers itself with a function of its own, which the build's
+// list of families calls (StandardPosDrivers, payments/PosDriverFamilies.h):
+// the registry names none of them, so a new family plugs in without a change
+// here.
 class PosDriverRegistry {
 public:
     void registerClass(const QString& className, PosDriverMaker maker);
@@ -70,9 +72,6 @@ private:
     QHash<QString, PosDriverMaker> m_makers;
     QHash<int, Mapping> m_providers;
 };
-
-// Every driver family of this build, registered in one registry.
-const PosDriverRegistry& StandardPosDrivers();
 
 // A provider's part of a driver's arguments, whether the provider is active
 // or not: its addresses (redirected through ServiceEndpoints), its login with

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "masterdata/MasterEdit.h"
-#include "payments/PosDriverRegistry.h"
+#include "payments/PosDriverFamilies.h"
 #include "payments/PosTokenCache.h"
 #include "shell/app/MyDataRec.h"
 

@@ -17,8 +17,8 @@ TLockAttempt TProcessLocks::TryAcquire(int id, int staleMinutes)
     try {
         QSqlQuery q = m_db.exec(QStringLiteral("UPDATE mdx_ProcessLock SET IsRunning = 1, LockedAt = %1, LockedBy = ? "
                                                "WHERE Id = ? AND (IsRunning = 0 OR LockedAt IS NULL OR LockedAt < %2)")
-                                    .arg(d.currentTimestamp(), d.minutesAgo(QStringLiteral("?"))),
-                                {m_holder, id, staleMinutes});
+                                    .arg(d.utcTimestampIn(QStringLiteral("0")), d.utcTimestampIn(QStringLiteral("?"))),
+                                {m_holder, id, -60 * staleMinutes});
         if (q.numRowsAffected() == 1) {
             attempt.taken = true;
             return attempt;
@@ -31,7 +31,7 @@ TLockAttempt TProcessLocks::TryAcquire(int id, int staleMinutes)
         // machine after the crash, one takes the row.
         QSqlQuery takeOver = m_db.exec(QStringLiteral("UPDATE mdx_ProcessLock SET LockedAt = %1, LockedBy = ? "
                                                       "WHERE Id = ? AND IsRunning = 1 AND LockedBy = ?")
-                                           .arg(d.currentTimestamp()),
+                                           .arg(d.utcTimestampIn(QStringLiteral("0"))),
                                        {m_holder, id, attempt.heldBy});
         if (takeOver.numRowsAffected() == 1) {
             attempt.taken = true;
@@ -66,7 +66,7 @@ void TProcessLocks::Touch(int id)
 {
     try {
         m_db.exec(QStringLiteral("UPDATE mdx_ProcessLock SET LockedAt = %1 WHERE Id = ? AND IsRunning = 1")
-                      .arg(m_db.dialect().currentTimestamp()),
+                      .arg(m_db.dialect().utcTimestampIn(QStringLiteral("0"))),
                   {id});
     } catch (const std::exception&) {
     }

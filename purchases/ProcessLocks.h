@@ -25,7 +25,9 @@ struct TLockAttempt {
 };
 
 // Taking, refreshing and releasing a job's row. A row is stale once its last
-// refresh is older than the stale limit, by the database server's clock. A
+// refresh is older than the stale limit, by the database server's clock in
+// UTC, as the claims of documents being sent are: written and compared so,
+// whatever time zone each workstation or each of its sessions has. A
 // row whose holder is a process of this machine that no longer runs (the
 // program was killed, the power cut, a killed one not yet reaped) is taken
 // over at once: it waits for nobody, and waiting for the stale limit would

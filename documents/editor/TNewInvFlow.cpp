@@ -10,6 +10,7 @@
 #include "shell/core/Errors.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/UserPrompt.h"
+#include "shell/db/LockWaits.h"
 #include "transmission/DocumentTransmission.h"
 
 namespace qv {
@@ -153,7 +154,9 @@ bool TNewInvFlow::write()
 void TNewInvFlow::guarded(const std::function<void()>& work)
 {
     try {
-        work();
+        // A database another holds is waited for on the panel, stoppably:
+        // each try is one transaction, undone whole when it meets the lock.
+        RunWhenUnlocked(m_route.db, work);
     } catch (const TChangedElsewhere& e) {
         // What this editor holds is not what is stored: nothing of it was
         // written, and it is not written over what another workstation saved.
@@ -416,7 +419,7 @@ void TNewInvFlow::print(bool rePrint, bool preview)
     }
     m_printer.EndPrintInvoice();
     if (!preview && m_printer.pPrinted() && isIssued() && !m_data.pPaperPrinted()) {
-        m_data.MarkPrinted();
+        RunWhenUnlocked(m_route.db, [this] { m_data.MarkPrinted(); });
         // The lists count the issued documents whose paper never came out.
         DocumentsChanged();
     }
@@ -580,10 +583,9 @@ void TNewInvFlow::aSearchPOSPayments()
         return;
     // Under the document's lock and over the version just saved: another
     // workstation may have issued or changed it while the search was open.
-    guarded([&] {
-        for (qint64 mark : *marks)
-            m_data.AddPOSCorrelatedToDB(h.InvID, mark);
-    });
+    // Each link is a try of its own while the database is held.
+    for (qint64 mark : *marks)
+        guarded([&] { m_data.AddPOSCorrelatedToDB(h.InvID, mark); });
     // The amount due changed: the document is to be saved again before it is issued.
     doc.headerForEdit();
     doc.postHeader();

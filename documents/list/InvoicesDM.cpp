@@ -12,6 +12,7 @@
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
+#include "shell/db/LockWaits.h"
 #include "shell/db/Transaction.h"
 
 namespace qv {
@@ -99,7 +100,11 @@ QList<int> TInvoicesDM::CameFrom(const TListedDocument& doc)
 {
     if (doc.TransferMode == 1)
         return TTransformations(m_db).SourcesOf(doc.InvID);
-    return doc.InvIDS ? QList<int>{*doc.InvIDS} : QList<int>{};
+    // The document it names may have been deleted since (an offer made into
+    // an invoice goes): only one that is there is opened.
+    if (!doc.InvIDS || !FirstRow(m_db.exec(QStringLiteral("SELECT InvID FROM INVOICES WHERE InvID = ?"), {*doc.InvIDS})).found())
+        return {};
+    return {*doc.InvIDS};
 }
 
 std::pair<QString, QString> TInvoicesDM::stagedMarks(int invId)
@@ -135,9 +140,13 @@ template <class Work>
 void TInvoicesDM::inDeleteTransaction(Work work)
 {
     try {
-        Transaction tx(m_db);
-        work();
-        tx.commit();
+        // A database another holds is waited for on the panel, stoppably:
+        // the delete is one transaction, tried again whole.
+        RunWhenUnlocked(m_db, [&] {
+            Transaction tx(m_db);
+            work();
+            tx.commit();
+        });
     } catch (const DbError& e) {
         throw Error(DeleteFailed.arg(errorClassName(e), errorText(e)));
     }

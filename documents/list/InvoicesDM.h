@@ -40,7 +40,7 @@ public:
     int TransformedTo(const TListedDocument& doc);
     // "Προήλθε από": what a transformed document was made from
     // (TTransformations), what any other names as its source (InvIDS: the
-    // document a cancellation cancels); empty when none.
+    // document a cancellation cancels) while it is there; empty when none.
     QList<int> CameFrom(const TListedDocument& doc);
 
     // "Διαγραφή", after the user confirmed it: true when the document was

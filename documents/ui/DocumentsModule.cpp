@@ -6,24 +6,18 @@
 #include "documents/ui/TfrInvoicesDctr.h"
 #include "documents/ui/TfrNewInvDctr.h"
 #include "masterdata/ui/ModalDialogs.h"
-#include "payments/DocumentCardPayment.h"
-#include "payments/ui/PaymentDialogs.h"
-#include "payments/ui/PosCorrelationPickers.h"
 #include "shell/ui/WindowRegistry.h"
 
 namespace qv {
 
 TNewInvContext DocumentEditorContext(SharedModules& shared, std::shared_ptr<TDbDocumentLookups> lookups)
 {
-    // The providers' hand-off and the register's clients when subsystems
-    // offer them, the card payment at a terminal, the cash register and the
-    // material window of the workstation's edition.
+    // The providers' hand-off, the register's clients and the card payments
+    // when subsystems offer them, the cash register and the material window
+    // of the workstation's edition.
     TNewInvFlowServices services;
     services.cashRegister = DatecsCashRegisterStep(shared.database());
-    services.cardPayment = DocumentCardPaymentStep(shared.database(), shared.dmMain(),
-                                                   TerminalDialogChooser(shared.database(), nullptr), BusyCursor());
-    services.choosePdfAfterCardPayment = [] { return ChoosePdfAfterCardPayment(nullptr); };
-    services.pickPrepayments = InvPrepaymentsPicker(shared.database(), nullptr);
+    shared.addEditorServices(services);
     const int programType = shared.dmMain().Param(QStringLiteral("ProgramType")).toInt();
     return TNewInvContext{shared.database(),
                           shared.dmMain(),

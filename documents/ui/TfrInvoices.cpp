@@ -247,21 +247,31 @@ void TfrInvoices::aTransInv()
 
 void TfrInvoices::aTrasnfTo()
 {
-    onCurrent([this](const TListedDocument& doc) { openEditor({tInvCmd::cmeditInvo, m_data.TransformedTo(doc)}); });
+    onCurrent([this](const TListedDocument& doc) {
+        // Nothing made from it: an editor opened on no document would show
+        // an empty one after the box.
+        if (const int made = m_data.TransformedTo(doc))
+            openEditor({tInvCmd::cmeditInvo, made});
+        else
+            UserPrompt::current().inform(NothingMadeFrom.arg(doc.InvCode));
+    });
 }
 
 void TfrInvoices::aCanceledFrom()
 {
     onCurrent([this](const TListedDocument& doc) {
         // A document made from one (it names it) opens it; one made from
-        // several notes lists them.
+        // several notes lists them; one whose source is gone, or that came
+        // from none, says so.
         const QList<int> sources = m_data.CameFrom(doc);
-        if (doc.InvIDS && sources.size() == 1) {
-            openEditor({tInvCmd::cmeditInvo, sources.front()});
-        } else if (doc.TransferMode == 1) {
+        if (sources.isEmpty()) {
+            UserPrompt::current().inform(NoSource.arg(doc.InvCode));
+        } else if (doc.TransferMode == 1 && !(doc.InvIDS && sources.size() == 1)) {
             TfrTransferredFrom list(m_context.db, doc.InvID,
                                     [this](QWidget*, int invId) { openEditor({tInvCmd::cmeditInvo, invId}); }, this);
             RunModal(list);
+        } else {
+            openEditor({tInvCmd::cmeditInvo, sources.front()});
         }
     });
 }

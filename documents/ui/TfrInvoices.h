@@ -87,6 +87,12 @@ public:
     using SearchRunner = std::function<bool(TfrSearchInvoices&)>;
     static void setSearchRunner(SearchRunner runner);
 
+    // "Μετασχηματίστηκε σε" on a document nothing was made from, and "Προήλθε
+    // από" on one whose source is not there: said, and no editor opens.
+    static inline const QString NothingMadeFrom =
+        QStringLiteral("Από το παραστατικό %1 δεν έχει δημιουργηθεί άλλο παραστατικό.");
+    static inline const QString NoSource = QStringLiteral("Δεν υπάρχει παραστατικό από το οποίο προήλθε το %1.");
+
     QLabel* notSentLabel() const { return m_notSent; }
     QLabel* notPrintedLabel() const { return m_notPrinted; }
     TGridFooter* footer() const { return m_footer; }

@@ -1,6 +1,7 @@
 #include "mydata/ui/MyDataSubmitModel.h"
 
 #include "mydata/MyDataSubmitDM.h"
+#include "shell/ui/LongTexts.h"
 
 #include <QBrush>
 #include <QColor>
@@ -41,6 +42,8 @@ void MyDataSubmitModel::setUnstaged(QList<TUnstagedDocument> documents)
     endResetModel();
 }
 
+int MyDataSubmitModel::ReasonsColumn() { return int(Columns().size()) - 1; }
+
 int MyDataSubmitModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(Columns().size()); }
 
 QString MyDataSubmitModel::fieldOf(int column) const
@@ -54,12 +57,25 @@ void MyDataSubmitModel::setBoldColumn(int column)
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
+QString MyDataSubmitModel::reasonsOf(int row) const
+{
+    if (row >= m_data->RecordCount())
+        return m_unstaged.at(row - m_data->RecordCount()).reason;
+    return m_data->rows()[size_t(row)].MyData_DHresponseErrors;
+}
+
 QVariant MyDataSubmitModel::data(const QModelIndex& index, int role) const
 {
     if (!m_data || !index.isValid() || index.row() >= rowCount())
         return {};
     const Column& column = Columns()[index.column()];
     const QString field = QLatin1String(column.field);
+    // The reasons read whole: every cell's tip wraps them, and their own
+    // column shows them a line each (the grid wraps it, WrapColumnTexts).
+    if (role == Qt::ToolTipRole)
+        return WrappingTip(reasonsOf(index.row()));
+    if (role == Qt::DisplayRole && index.column() == ReasonsColumn())
+        return reasonsOf(index.row()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
     if (index.row() >= m_data->RecordCount())
         return m_unstaged.data(index.row() - m_data->RecordCount(), field, column.amount, role);
     const TMyDataListingRow& row = m_data->rows()[size_t(index.row())];
@@ -84,8 +100,6 @@ QVariant MyDataSubmitModel::data(const QModelIndex& index, int role) const
         if (row.hasErrors())
             return QBrush(QColor(Qt::red));
         return {};
-    case Qt::ToolTipRole:
-        return row.MyData_DHresponseErrors;
     default:
         return {};
     }

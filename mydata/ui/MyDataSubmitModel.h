@@ -11,8 +11,9 @@ class TMyDataSubmitDM;
 
 // The grid's view of the submission listing: the columns of the window in
 // their order, state as text, dates and amounts formatted, rows with
-// transmission errors red, the errors text as every cell's hint; below the
-// listing, the documents the search could not stage (TUnstagedRows).
+// transmission errors red, the errors text whole as every cell's hint (a tip
+// that wraps); below the listing, the documents the search could not stage
+// (TUnstagedRows).
 class MyDataSubmitModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -21,6 +22,8 @@ public:
         bool amount;
     };
     static const QList<Column>& Columns();
+    // The column of the reasons myDATA or the staging gave (MyData_DHresponseErrors), the last.
+    static int ReasonsColumn();
 
     explicit MyDataSubmitModel(TMyDataSubmitDM* data, QObject* parent = nullptr);
 
@@ -38,6 +41,9 @@ public:
     int boldColumn() const { return m_boldColumn; }
 
 private:
+    // A row's reasons as stored, empty when none.
+    QString reasonsOf(int row) const;
+
     QPointer<TMyDataSubmitDM> m_data;
     int m_boldColumn = -1;
     TUnstagedRows m_unstaged;

@@ -18,6 +18,7 @@
 #include "shell/ui/FormKeys.h"
 #include "shell/ui/GridModel.h"
 #include "shell/ui/HeaderLayout.h"
+#include "shell/ui/LongTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -158,8 +159,11 @@ void TfrMyDataSubmit::build()
     dbgSendToMyDATA->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgSendToMyDATA->setSortingEnabled(false);
     dbgSendToMyDATA->horizontalHeader()->setSectionsClickable(true);
-    // Titles, amounts and the reasons read whole, fitted to every search's rows.
+    // Titles and amounts read whole, fitted to every search's rows; a
+    // refusal's reasons, several lines and often longer than the column may
+    // grow, wrap in it, their row as tall as they need.
     FitColumnsToContent(dbgSendToMyDATA);
+    WrapColumnTexts(dbgSendToMyDATA, MyDataSubmitModel::ReasonsColumn());
     connect(dbgSendToMyDATA->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TfrMyDataSubmit::dbgSendToMyDATATitleClick);
     gridLayout->addWidget(dbgSendToMyDATA);

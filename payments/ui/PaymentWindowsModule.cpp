@@ -1,5 +1,8 @@
 #include "payments/ui/PaymentWindowsModule.h"
 
+#include "documents/editor/TNewInvFlow.h"
+#include "payments/DocumentCardPayment.h"
+#include "payments/ui/PaymentDialogs.h"
 #include "payments/ui/PosCorrelationPickers.h"
 #include "payments/ui/PosMasterWindows.h"
 #include "payments/ui/TfrNewPOSPayment.h"
@@ -7,6 +10,16 @@
 #include "shell/ui/WindowRegistry.h"
 
 namespace qv {
+
+void PaymentWindowsModule::installServices(ProgramServices& services)
+{
+    services.editorServices = [](TNewInvFlowServices& flow, SharedModules& shared) {
+        Database& db = shared.database();
+        flow.cardPayment = DocumentCardPaymentStep(db, shared.dmMain(), TerminalDialogChooser(db, nullptr), BusyCursor());
+        flow.choosePdfAfterCardPayment = [] { return ChoosePdfAfterCardPayment(nullptr); };
+        flow.pickPrepayments = InvPrepaymentsPicker(db, nullptr);
+    };
+}
 
 void PaymentWindowsModule::registerWindows(WindowRegistry& registry, SharedModules& shared)
 {

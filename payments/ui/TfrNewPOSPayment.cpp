@@ -2,7 +2,7 @@
 
 #include "mail/ui/TfrSendEmail.h"
 #include "masterdata/ui/ModalDialogs.h"
-#include "payments/PosDriverRegistry.h"
+#include "payments/PosDriverFamilies.h"
 #include "payments/print/POSReceiptPrint.h"
 #include "payments/ui/PaymentDialogs.h"
 #include "printing/ReportOutput.h"

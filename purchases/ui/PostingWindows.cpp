@@ -8,6 +8,7 @@
 #include "masterdata/ui/ModalDialogs.h"
 #include "printing/ReportOutput.h"
 #include "shell/ui/FilledBox.h"
+#include "shell/ui/HeaderLayout.h"
 #include "shell/ui/ReceiptToolBar.h"
 #include "purchases/PostingLists.h"
 #include "purchases/print/ReceiptPrint.h"
@@ -17,6 +18,7 @@
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
+#include "shell/db/LockWaits.h"
 #include "shell/ui/DateEdit.h"
 #include "shell/ui/FormKeys.h"
 
@@ -91,7 +93,11 @@ TfrPickCounterparty::TfrPickCounterparty(Database& db, const QString& text, bool
         m_grid->setItem(i, 1, new QTableWidgetItem(rows[size_t(i)].text("Address")));
         m_grid->setItem(i, 2, new QTableWidgetItem(rows[size_t(i)].text("VatNum")));
     }
-    m_grid->horizontalHeader()->setStretchLastSection(true);
+    // The name takes the room; the address and the VAT number what they need
+    // (the VAT number, last, took all the width left, the name cut to two
+    // lines of a hundred pixels).
+    GiveRoomLeftTo(m_grid, 0);
+    FitColumnsToContent(m_grid);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("Επιλογή"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("Άκυρο"), QDialogButtonBox::RejectRole);
@@ -345,7 +351,9 @@ bool TfrNewCredit::aPostRecord()
 {
     readIntoRow();
     try {
-        m_dm.post();
+        // A database another holds is waited for on the panel, stoppably: the
+        // save is one transaction, tried again whole.
+        RunWhenUnlocked(m_db, [this] { m_dm.post(); });
     } catch (const FieldError& e) {
         (e.field() == QLatin1String("CustID") ? static_cast<QWidget*>(m_customer) : m_amount)->setFocus();
         showError(e);
@@ -590,7 +598,8 @@ void TfrCreditList::deleteCurrent()
     if (row < 0 || row >= list().rowCount() || !ConfirmDelete())
         return;
     try {
-        DeletePosting(m_db, list().value(row, QStringLiteral("TakingsId")).toInt());
+        const int takingsId = list().value(row, QStringLiteral("TakingsId")).toInt();
+        RunWhenUnlocked(m_db, [&] { DeletePosting(m_db, takingsId); });
         applyFilter(m_current);
         showTotal();
     } catch (const std::exception& e) {

@@ -10,6 +10,7 @@ namespace qv {
 class Database;
 class SharedModules;
 class TDmMain;
+struct TNewInvFlowServices;
 class TRegisterClients;
 class WindowRegistry;
 
@@ -40,6 +41,11 @@ struct ProgramServices {
     // The digital client register's clients of the run (the register's
     // module keeps them), for the windows that correlate documents.
     TRegisterClients* registerClients = nullptr;
+    // What a subsystem built on the documents adds to every document
+    // editor's flow (the card payments' windows: the payment at a terminal,
+    // the print choice after it, the picker of card prepayments), given the
+    // program's shared modules once it started.
+    std::function<void(TNewInvFlowServices& flow, SharedModules& shared)> editorServices;
 };
 
 // What the program opened at start, for the windows of every subsystem:
@@ -54,6 +60,9 @@ public:
     virtual ProviderHandOff* providerHandOff() { return nullptr; }
     // The register's clients of the run; none when no subsystem offers them.
     virtual TRegisterClients* registerClients() { return nullptr; }
+    // Adds to an editor's flow what the services offer for it; nothing when
+    // no subsystem of this build offers anything.
+    virtual void addEditorServices(TNewInvFlowServices& flow) {}
 };
 
 // The one object through which a subsystem joins the program: what it offers

@@ -3,6 +3,7 @@
 #include "shell/core/AppHome.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -19,21 +20,16 @@ constexpr QFileDevice::Permissions OwnerReadWrite = QFileDevice::ReadOwner | QFi
 constexpr QFileDevice::Permissions OwnerOnlyFolder =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
-bool makeHome()
+// A home that was there before the program (the user made it and set
+// QUORVANTELA_HOME, a script made it: 0755) is closed to others as the
+// program's own folders are, when it is the user's.
+void closeToOthers(const QString& home)
 {
-    const QString home = AppHome::path();
-    if (QFileInfo(home).isDir())
-        return true;
-    const QString parent = QFileInfo(home).absolutePath();
-    if (!QDir().mkpath(parent))
-        return false;
-    // Made with its final rights, so there is no moment in which others may enter.
-    if (!QDir().mkdir(home, OwnerOnlyFolder) && !QFileInfo(home).isDir())
-        return false;
-    // The PDFs' folder, where a new company's mail settings look for them:
-    // its first test mail finds it before any document was printed.
-    QDir().mkdir(QDir(home).filePath(QStringLiteral("Pdf")), OwnerOnlyFolder);
-    return true;
+    const QByteArray path = QFile::encodeName(home);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 || (st.st_mode & 077) == 0 || st.st_uid != ::geteuid())
+        return;
+    ::chmod(path.constData(), 0700);
 }
 
 bool insideHome(const QString& path)
@@ -44,6 +40,26 @@ bool insideHome(const QString& path)
 }
 
 } // namespace
+
+bool PrepareHome()
+{
+    const QString home = AppHome::path();
+    if (!QFileInfo(home).isDir()) {
+        const QString parent = QFileInfo(home).absolutePath();
+        if (!QDir().mkpath(parent))
+            return false;
+        // Made with its final rights, so there is no moment in which others may enter.
+        if (!QDir().mkdir(home, OwnerOnlyFolder) && !QFileInfo(home).isDir())
+            return false;
+    }
+    closeToOthers(home);
+    // The PDFs' folder, where a new company's mail settings look for them:
+    // its first test mail finds it before any document was printed.
+    const QString pdf = QDir(home).filePath(QStringLiteral("Pdf"));
+    if (!QFileInfo(pdf).isDir())
+        QDir().mkdir(pdf, OwnerOnlyFolder);
+    return true;
+}
 
 bool MakeFolder(const QString& path)
 {
@@ -60,7 +76,7 @@ bool MakePrivateFolder(const QString& path)
     const QString target = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (QFileInfo(target).isDir())
         return true;
-    if (insideHome(target) && !makeHome())
+    if (insideHome(target) && !PrepareHome())
         return false;
     // The missing levels from the top down, each made with its final rights.
     QStringList missing;

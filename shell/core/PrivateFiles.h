@@ -11,8 +11,17 @@ namespace qv {
 // keys) 0600. Use these instead of QDir::mkpath and QFile for anything
 // written into the home.
 
+// Makes the home when missing (0700) and keeps it the user's alone: a home
+// that is there already (the user made it and set QUORVANTELA_HOME,
+// tools/run made it) is closed to others when it is the user's. Makes the
+// folders the program counts on before anything is written into them when
+// they are missing, however the home was made: Pdf, where a new company's
+// mail settings look for the PDFs. The start runs it, and every folder the
+// program makes in the home. False when the home cannot be made.
+bool PrepareHome();
+
 // Creates a folder with its missing parents: in the home (the home itself
-// included, made with its Pdf folder) each level it makes is 0700, as
+// included, prepared as PrepareHome does) each level it makes is 0700, as
 // MakePrivateFolder makes them;
 // elsewhere (a backup folder the user chose) they get the usual rights.
 // False when the folder cannot be made.

@@ -9,6 +9,8 @@
 #include <QSqlError>
 #include <atomic>
 
+#include <sqlite3.h>
+
 namespace qv {
 
 namespace {
@@ -277,6 +279,17 @@ sqlite3* Database::sqliteHandle()
     }
     return c.sqliteHandle;
 }
+
+void Database::limitLockWait(int ms)
+{
+    ThreadConnection& c = threadConnection();
+    c.lockWaitWanted = qMax(ms, 0);
+    // SQLite's wait is the handle's busy handler: set without a statement.
+    if (engine() == Engine::SQLite)
+        sqlite3_busy_timeout(sqliteHandle(), c.lockWaitWanted > 0 ? c.lockWaitWanted : SqliteBusyTimeoutMs);
+}
+
+int Database::lockWaitLimit() { return threadConnection().lockWaitWanted; }
 
 void Database::closeThreadConnection()
 {

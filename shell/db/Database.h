@@ -72,6 +72,18 @@ public:
     QVariant scalar(const QString& sql, const QVariantList& values = {});
     // Runs a statement without placeholders as it stands (DDL, PRAGMA).
     void execRaw(const QString& sql);
+
+    // The longest the engine waits for a lock another connection holds, in
+    // what this thread's connection runs from now on: ms, or as the
+    // connection was opened with 0 (RunWhenUnlocked's tries, a LockWaitRun).
+    // It costs no statement of its own where one can carry it: SQLite takes
+    // it through its handle; on PostgreSQL a transaction's BEGIN carries it
+    // for the transaction (SET LOCAL, one round trip), and only a statement
+    // run alone sets the session's (SET, and RESET before the next statement
+    // alone that wants the wait as opened).
+    void limitLockWait(int ms);
+    // The limit set (0: none).
+    int lockWaitLimit();
     // Runs a batch of statements without placeholders, separated by ";", as
     // one command, and answers the rows the last one changed (the support
     // tool's scripts). Raises qv::DbError at the first that fails.
@@ -132,6 +144,10 @@ private:
     // SQLite: whether the schema changed since the connection last asked (the first time: yes).
     bool schemaMovedOn(ThreadConnection& c);
     void forgetStatements(ThreadConnection& c);
+    // PostgreSQL: the text that runs sql with the lock wait the connection
+    // wants (limitLockWait): a BEGIN with it for its transaction; before a
+    // statement alone, the session's set first. Inside a transaction, as it is.
+    QString withLockWait(ThreadConnection& c, const QString& sql);
 
     ConnectionSettings m_settings;
     std::unique_ptr<Dialect> m_dialect;

@@ -1,6 +1,7 @@
 #include "shell/db/Database.h"
 
 #include "shell/core/Errors.h"
+#include "shell/db/PgStatement.h"
 #include "shell/db/SqliteExtensions.h"
 #include "shell/db/ThreadConnection.h"
 #include "shell/db/Transaction.h"
@@ -127,11 +128,30 @@ bool Database::schemaMovedOn(ThreadConnection& c)
     return moved;
 }
 
+QString Database::withLockWait(ThreadConnection& c, const QString& sql)
+{
+    if (c.lockWaitWanted == c.lockWaitSession || c.inTransaction || engine() != Engine::PostgreSQL)
+        return sql;
+    // The end of a transaction whose COMMIT went with its last statement
+    // (the connection counts it ended already): nothing may run before it.
+    if (sql.startsWith(QLatin1String("ROLLBACK")) || sql.startsWith(QLatin1String("COMMIT")))
+        return sql;
+    if (sql == dialect().beginTransaction())
+        return sql + QStringLiteral("; ") + dialect().lockWaitInTransaction(c.lockWaitWanted);
+    const QString set =
+        c.lockWaitWanted > 0 ? dialect().lockWaitAtMost(c.lockWaitWanted) : dialect().lockWaitAsOpened();
+    counted(set);
+    runRaw(c.db, set);
+    c.lockWaitSession = c.lockWaitWanted;
+    return sql;
+}
+
 QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
 {
-    counted(sql);
     ThreadConnection& c = threadConnection();
     c.finishAbandoned();
+    withLockWait(c, sql);
+    counted(sql);
     if (values.isEmpty()) {
         QSqlQuery q(c.db);
         q.setForwardOnly(true);
@@ -170,10 +190,15 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
 
 void Database::beforeOwnStatement(const QString& sql, bool preparedAfresh)
 {
+    ThreadConnection& c = threadConnection();
+    c.finishAbandoned();
+    if (sql.size() == 6 && sql == QLatin1String("COMMIT")) // sent with a transaction's last statement
+        c.inTransaction = false;
+    else
+        withLockWait(c, sql);
     counted(sql);
     if (preparedAfresh && m_counting.load(std::memory_order_relaxed))
         ++m_prepared;
-    threadConnection().finishAbandoned();
 }
 
 Database::OwnStatement& Database::ownStatement(const QString& sql)
@@ -212,22 +237,35 @@ QVariant Database::scalar(const QString& sql, const QVariantList& values)
 
 void Database::execRaw(const QString& sql)
 {
-    counted(sql);
     ThreadConnection& c = threadConnection();
     c.finishAbandoned();
+    const QString text = withLockWait(c, sql);
+    counted(text);
     for (const char* word : {"BEGIN", "COMMIT", "ROLLBACK"})
         if (sql.startsWith(QLatin1String(word)))
             c.schemaSeenInTransaction = false;
-    runRaw(c.db, sql);
+    // Whether a transaction is open on the connection (Transaction counts
+    // its guards, which end before their COMMIT runs).
+    const bool ends = sql.startsWith(QLatin1String("COMMIT"))
+                      || (sql.startsWith(QLatin1String("ROLLBACK")) && !sql.startsWith(QLatin1String("ROLLBACK TO")));
+    if (ends)
+        c.inTransaction = false;
+    if (text.size() != sql.size())
+        PgRunText(*this, text); // a BEGIN with its lock wait, in one round trip
+    else
+        runRaw(c.db, sql);
+    if (sql.startsWith(QLatin1String("BEGIN")))
+        c.inTransaction = true;
     if (changesSchema(sql))
         detail::schemaChanged();
 }
 
 int Database::execBatch(const QString& sql)
 {
-    counted(sql);
     ThreadConnection& c = threadConnection();
     c.finishAbandoned();
+    withLockWait(c, sql);
+    counted(sql);
     // A batch may change the schema anywhere in it.
     detail::schemaChanged();
     if (engine() == Engine::SQLite)

@@ -131,10 +131,6 @@ public:
         return QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND lower(name) = lower(?) "
                               "AND lower(tbl_name) = lower(?)");
     }
-    QString minutesAgo(const QString& minutes) const override
-    {
-        return QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime', '-' || (%1) || ' minutes')").arg(minutes);
-    }
     QString utcTimestampIn(const QString& seconds) const override
     {
         return QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f', 'now', (%1) || ' seconds')").arg(seconds);
@@ -153,6 +149,7 @@ public:
         return QStringLiteral("PRAGMA busy_timeout = %1").arg(qMax(ms, 1));
     }
     QString lockWaitAsOpened() const override { return lockWaitAtMost(SqliteBusyTimeoutMs); }
+    QString lockWaitInTransaction(int) const override { return {}; }
 };
 
 class PostgresDialect final : public Dialect {
@@ -272,10 +269,6 @@ public:
         return QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() "
                               "AND lower(indexname) = lower(?) AND lower(tablename) = lower(?)");
     }
-    QString minutesAgo(const QString& minutes) const override
-    {
-        return QStringLiteral("(LOCALTIMESTAMP(3) - make_interval(mins => CAST(%1 AS INTEGER)))").arg(minutes);
-    }
     QString utcTimestampIn(const QString& seconds) const override
     {
         // CURRENT_TIMESTAMP is the server's; AT TIME ZONE makes it the same
@@ -295,6 +288,11 @@ public:
         return QStringLiteral("SET lock_timeout = %1").arg(qMax(ms, 1));
     }
     QString lockWaitAsOpened() const override { return QStringLiteral("RESET lock_timeout"); }
+    QString lockWaitInTransaction(int ms) const override
+    {
+        return ms > 0 ? QStringLiteral("SET LOCAL lock_timeout = %1").arg(ms)
+                      : QStringLiteral("SET LOCAL lock_timeout TO DEFAULT");
+    }
 };
 
 } // namespace

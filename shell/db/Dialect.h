@@ -133,16 +133,18 @@ public:
     // takes).
     virtual QString lockWaitAtMost(int ms) const = 0;
     virtual QString lockWaitAsOpened() const = 0;
+    // The same for one transaction only, sent with its BEGIN (ms 0: as the
+    // connection was opened). Empty where the engine takes the wait otherwise
+    // (SQLite: through its handle, Database::limitLockWait).
+    virtual QString lockWaitInTransaction(int ms) const = 0;
 
-    // The current timestamp (as currentTimestamp() writes it) less a number
-    // of minutes given as an integer expression: the server's clock decides
-    // how old a stored time is.
-    virtual QString minutesAgo(const QString& minutes) const = 0;
     // The database server's time in UTC plus a whole number of seconds given
     // as an integer expression (0: now, negative: before), for a date-time
-    // column. What several workstations compare (a claim's end) is written
-    // and read by this one clock, whatever each one's own clock and time zone
-    // (SQLite has no server: there it is the computer's clock, still in UTC).
+    // column. What several workstations compare (a claim's end, a background
+    // job's lock) is written and read by this one clock, whatever each one's
+    // own clock and time zone, or its session's (SQLite has no server: there
+    // it is the computer's clock, still in UTC). How old such a time is, is
+    // asked the same way: now less the age, a negative number of seconds.
     virtual QString utcTimestampIn(const QString& seconds) const = 0;
 };
 

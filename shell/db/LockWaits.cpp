@@ -16,14 +16,6 @@ constexpr qint64 DefaultBoundMs = 10 * 60 * 1000;
 std::atomic<qint64> g_boundMs{DefaultBoundMs};
 thread_local LockWaitView* t_view = nullptr;
 
-// The run of units open on this thread: its connection and the engine's wait
-// it set (0: none open).
-struct OpenRun {
-    const Database* db = nullptr;
-    int ms = 0;
-};
-thread_local OpenRun t_run;
-
 // Background work: tries as long as a second each, pauses through the Clock
 // (which tests drive), shows nothing.
 class BackgroundLockWait final : public LockWaitView {
@@ -32,7 +24,7 @@ public:
     public:
         bool pause(qint64 ms) override { return Clock::current().pauseMs(ms, nullptr); }
     };
-    std::unique_ptr<Wait> begin() override { return std::make_unique<Pauses>(); }
+    std::unique_ptr<Wait> begin(Engine) override { return std::make_unique<Pauses>(); }
     int tryMs() const override { return 1000; }
     int pauseMs() const override { return 1000; }
 };
@@ -46,18 +38,14 @@ BackgroundLockWait& background()
 LockWaitView& viewForThisThread() { return t_view ? *t_view : background(); }
 
 // The engine waits at most ms for a lock while the scope lasts, then as
-// before: as the run open on the connection has it (after), or as the
-// connection was opened (after 0).
+// before (after: a run's limit, or 0, as the connection was opened).
 class EngineLockWait {
 public:
-    EngineLockWait(Database& db, qint64 ms, int after) : m_db(db), m_after(after)
-    {
-        m_db.execRaw(m_db.dialect().lockWaitAtMost(int(qBound(qint64(1), ms, qint64(1) << 30))));
-    }
+    EngineLockWait(Database& db, int ms, int after) : m_db(db), m_after(after) { m_db.limitLockWait(ms); }
     ~EngineLockWait()
     {
         try {
-            m_db.execRaw(m_after > 0 ? m_db.dialect().lockWaitAtMost(m_after) : m_db.dialect().lockWaitAsOpened());
+            m_db.limitLockWait(m_after);
         } catch (...) {
             // A connection that cannot take this has failed for its next statement too.
         }
@@ -72,23 +60,26 @@ private:
 
 } // namespace
 
+QString LockHolderText(Engine engine)
+{
+    return engine == Engine::PostgreSQL ? QStringLiteral("άλλο σταθμό εργασίας ή άλλο πρόγραμμα")
+                                        : QStringLiteral("άλλο πρόγραμμα ή εργασία στο παρασκήνιο");
+}
+
 LockWaitRun::LockWaitRun(Database& db)
 {
-    if (t_run.db || Transaction::active(db))
+    if (Transaction::active(db) || db.lockWaitLimit() > 0)
         return;
-    const int ms = viewForThisThread().tryMs();
-    db.execRaw(db.dialect().lockWaitAtMost(ms));
+    db.limitLockWait(viewForThisThread().tryMs());
     m_db = &db;
-    t_run = {&db, ms};
 }
 
 LockWaitRun::~LockWaitRun()
 {
     if (!m_db)
         return;
-    t_run = {};
     try {
-        m_db->execRaw(m_db->dialect().lockWaitAsOpened());
+        m_db->limitLockWait(0);
     } catch (...) {
         // As for a unit's try: the connection has failed.
     }
@@ -111,28 +102,28 @@ void RunWhenUnlocked(Database& db, const std::function<void()>& unit)
     LockWaitView& view = viewForThisThread();
     const bool once = std::uncaught_exceptions() > 0;
     const qint64 bound = LockWaitBoundMs();
-    // A run open on the connection has limited the engine's wait already.
-    const int run = t_run.db == &db ? t_run.ms : 0;
+    // A run (or a unit) open on the connection has limited the engine's wait already.
+    const int outer = db.lockWaitLimit();
     const Clock& clock = Clock::current();
     const qint64 started = clock.steadyMs();
     const auto elapsed = [&] { return clock.steadyMs() - started; };
     std::unique_ptr<LockWaitView::Wait> wait;
     for (;;) {
         try {
-            const qint64 tryMs = qMin(qint64(view.tryMs()), bound - elapsed());
-            std::optional<EngineLockWait> limit;
-            if (run == 0 || tryMs < run)
-                limit.emplace(db, tryMs, run);
+            const qint64 tryMs = qBound(qint64(1), qMin(qint64(view.tryMs()), bound - elapsed()), qint64(1) << 30);
+            const EngineLockWait limit(db, outer == 0 || tryMs < outer ? int(tryMs) : outer, outer);
             unit();
             return;
         } catch (const DbError& e) {
-            if (once || !db.dialect().lockedByAnother(e) || elapsed() >= bound)
+            if (once || !db.dialect().lockedByAnother(e))
                 throw;
+            if (elapsed() >= bound)
+                throw LockWaitRanOut(db.engine());
         }
         if (!wait)
-            wait = view.begin();
+            wait = view.begin(db.engine());
         if (!wait->pause(qBound(qint64(0), bound - elapsed(), qint64(view.pauseMs()))))
-            throw LockWaitStopped();
+            throw LockWaitStopped(db.engine());
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/core/Errors.h"
+#include "shell/db/Dialect.h"
 
 #include <QtGlobal>
 #include <functional>
@@ -9,6 +10,12 @@
 namespace qv {
 
 class Database;
+
+// Who may hold the database a wait is for, as the user is told: with SQLite
+// (one workstation) another program or a job of this one in the background;
+// with PostgreSQL another workstation too. Which one is not known: a lock's
+// holder is not asked after.
+QString LockHolderText(Engine engine);
 
 // How a wait for a database that another program holds shows on the thread
 // that waits. The program installs WindowLockWait for its user-interface
@@ -25,7 +32,8 @@ public:
     };
 
     virtual ~LockWaitView() = default;
-    virtual std::unique_ptr<Wait> begin() = 0;
+    // A wait for a database of the engine.
+    virtual std::unique_ptr<Wait> begin(Engine engine) = 0;
     // How long each try waits in the engine, and each pause between tries.
     virtual int tryMs() const = 0;
     virtual int pauseMs() const = 0;
@@ -36,14 +44,35 @@ public:
     static void installForThisThread(LockWaitView* view);
 };
 
-// The user stopped a wait for the database: the unit did not run, and
-// nothing of it is written.
-class LockWaitStopped : public Error {
+// A wait for the database ended without the unit having run: nothing of it
+// is written. Its text says so in Greek, whoever shows it.
+class LockWaitEnded : public Error {
 public:
-    LockWaitStopped() : Error(Text) {}
-    static inline const QString Text =
-        QStringLiteral("Η εργασία σταμάτησε ενώ η βάση δεδομένων ήταν απασχολημένη από άλλο πρόγραμμα: "
-                       "ό,τι δεν είχε γίνει έμεινε ως ήταν.");
+    using Error::Error;
+};
+
+// The user stopped the wait.
+class LockWaitStopped : public LockWaitEnded {
+public:
+    explicit LockWaitStopped(Engine engine) : LockWaitEnded(TextFor(engine)) {}
+    static QString TextFor(Engine engine)
+    {
+        return QStringLiteral("Η εργασία σταμάτησε ενώ η βάση δεδομένων ήταν απασχολημένη από %1: "
+                              "ό,τι δεν είχε γίνει έμεινε ως ήταν.")
+            .arg(LockHolderText(engine));
+    }
+};
+
+// The database stayed held until the wait's bound (LockWaitBoundMs).
+class LockWaitRanOut : public LockWaitEnded {
+public:
+    explicit LockWaitRanOut(Engine engine) : LockWaitEnded(TextFor(engine)) {}
+    static QString TextFor(Engine engine)
+    {
+        return QStringLiteral("Η εργασία σταμάτησε: η βάση δεδομένων έμεινε απασχολημένη από %1 για πολλή ώρα. "
+                              "Ό,τι δεν είχε γίνει έμεινε ως ήταν.\r\nΔοκιμάστε ξανά αργότερα.")
+            .arg(LockHolderText(engine));
+    }
 };
 
 // The longest a unit waits, in real time (the Clock's steadyMs) from its first
@@ -62,10 +91,11 @@ private:
 };
 
 // A run of units one after another on this thread's connection of db (a send
-// run's claims and stores): the engine's own wait is limited once for the
-// scope instead of around each unit, which on PostgreSQL costs two statements
-// a unit. Every statement of the scope then waits no longer than a try: a run
-// writes through units alone. Nothing inside a transaction or an outer run.
+// run's claims and stores): the engine's wait is limited once for the scope
+// instead of around each unit, so that a unit's statements run alone (a
+// claim's) set nothing each. Every statement of the scope then waits no
+// longer than a try: a run writes through units alone. Nothing inside a
+// transaction or an outer run.
 class LockWaitRun {
 public:
     explicit LockWaitRun(Database& db);
@@ -81,13 +111,18 @@ private:
 // statement). When the database answers that another connection holds the
 // lock it needs (Dialect::lockedByAnother: SQLite busy, PostgreSQL's lock
 // time-out), the unit runs again after a pause, each try waiting in the
-// engine no longer than the thread's view allows, until it runs or
-// LockWaitBoundMs of real time have passed; then the lock's failure stands.
-// Any other failure passes at once. The thread's view shows the wait; a
-// stop raises LockWaitStopped. Inside a caller's transaction it runs once
-// (the lock is then the caller's to wait for), and so does a unit run while
-// an error unwinds (a claim let go on the way out): a wait that was stopped
-// or ran out is not begun again.
+// engine no longer than the thread's view allows (Database::limitLockWait:
+// a unit that is one transaction costs no statement more), until it runs or
+// LockWaitBoundMs of real time have passed; then LockWaitRanOut. Any other
+// failure passes at once. The thread's view shows the wait; a stop raises
+// LockWaitStopped. Inside a caller's transaction it runs once (the lock is
+// then the caller's to wait for, and its failure reaches it as it is), and
+// so does a unit run while an error unwinds (a claim let go on the way out):
+// a wait that was stopped or ran out is not begun again.
+//
+// A unit runs again from its start: nothing of a failed try may stay, so
+// what it changes in memory it computes inside itself, or puts back when it
+// fails.
 void RunWhenUnlocked(Database& db, const std::function<void()>& unit);
 
 } // namespace qv

@@ -302,6 +302,11 @@ int drawSeriesNumber(Database& db, int seriesId, int year, std::optional<Transac
                                   .arg(counter.integer("SeriesNum") + 1));
     } catch (const Error& e) {
         own.reset(); // rolled back before the error row is written
+        // Another connection holding the counter is no failure of the
+        // numbering: the caller's unit waits and draws again (RunWhenUnlocked),
+        // and a row for every try would fill the log while it waits.
+        if (const auto* dbError = dynamic_cast<const DbError*>(&e); dbError && db.dialect().lockedByAnother(*dbError))
+            throw;
         const bool refusal = dynamic_cast<const DuplicateNumber*>(&e) != nullptr;
         if (writingRows && rows->failed)
             rows->failed(e);

@@ -97,6 +97,12 @@ struct Database::ThreadConnection {
     // and whether it was looked at inside the transaction now open.
     qint64 schemaVersion = -1;
     bool schemaSeenInTransaction = false;
+    // The lock wait asked for (Database::limitLockWait; 0: as opened) and,
+    // on PostgreSQL, the one the session was last set to.
+    int lockWaitWanted = 0;
+    int lockWaitSession = 0;
+    // A transaction is open on it (its BEGIN ran, its COMMIT or ROLLBACK not yet).
+    bool inTransaction = false;
 
     void finishAbandoned()
     {

@@ -18,10 +18,10 @@ struct StopState {
 
 class PanelWait final : public LockWaitView::Wait {
 public:
-    PanelWait() : m_before(ShownWaitMessage()), m_state(std::make_shared<StopState>())
+    explicit PanelWait(Engine engine) : m_before(ShownWaitMessage()), m_state(std::make_shared<StopState>())
     {
         const std::weak_ptr<StopState> state = m_state;
-        m_stopOffered = ShowStoppableWaitMessage(WindowLockWait::BusyText, [state] {
+        m_stopOffered = ShowStoppableWaitMessage(WindowLockWait::BusyText(engine), [state] {
             if (const auto s = state.lock()) {
                 s->stopped = true;
                 if (s->loop)
@@ -62,6 +62,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<LockWaitView::Wait> WindowLockWait::begin() { return std::make_unique<PanelWait>(); }
+std::unique_ptr<LockWaitView::Wait> WindowLockWait::begin(Engine engine)
+{
+    return std::make_unique<PanelWait>(engine);
+}
 
 } // namespace qv

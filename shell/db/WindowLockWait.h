@@ -16,11 +16,15 @@ class WindowLockWait final : public LockWaitView {
 public:
     static constexpr int TryMs = 50;
     static constexpr int PauseMs = 250;
-    static inline const QString BusyText =
-        QStringLiteral("Η βάση δεδομένων είναι απασχολημένη από άλλο πρόγραμμα.\r\n"
-                       "Με «Διακοπή» η εργασία σταματά και ό,τι δεν έγινε μένει ως ήταν.");
+    // What the panel says while a database of the engine is held.
+    static QString BusyText(Engine engine)
+    {
+        return QStringLiteral("Η βάση δεδομένων είναι απασχολημένη από %1.\r\n"
+                              "Με «Διακοπή» η εργασία σταματά και ό,τι δεν έγινε μένει ως ήταν.")
+            .arg(LockHolderText(engine));
+    }
 
-    std::unique_ptr<Wait> begin() override;
+    std::unique_ptr<Wait> begin(Engine engine) override;
     int tryMs() const override { return TryMs; }
     int pauseMs() const override { return PauseMs; }
 };

@@ -59,6 +59,18 @@ void raiseToFloors(QTableView* grid)
 // The widest a column is made by the program: two thirds of the room.
 int widestFor(const QTableView* grid) { return std::max(grid->viewport()->width() * 2 / 3, 120); }
 
+// The column that takes the room left (GiveRoomLeftTo), -1 for none.
+const char* const RoomColumnProperty = "qvRoomColumn";
+
+int roomColumnOf(const QTableView* grid)
+{
+    const QVariant column = grid->property(RoomColumnProperty);
+    return column.isValid() ? column.toInt() : -1;
+}
+
+// The width a column can give up and still show its title and values whole.
+int roomToSpare(const QTableView* grid, int column);
+
 void fitColumns(QTableView* grid)
 {
     QHeaderView* header = grid->horizontalHeader();
@@ -87,11 +99,30 @@ void fitColumns(QTableView* grid)
         if (widestColumn < 0 || header->sectionSize(c) > header->sectionSize(widestColumn))
             widestColumn = c;
     }
-    // The width left over goes to the widest column (a name, a description),
-    // so that the last one does not take it all.
-    if (widestColumn >= 0 && room > used && header->logicalIndex(header->count() - 1) != widestColumn)
-        header->resizeSection(widestColumn, header->sectionSize(widestColumn) + room - used);
+    // The width left over goes to the column named for it, else to the
+    // widest one (a name, a description), so that the last one does not take
+    // it all.
+    int taker = roomColumnOf(grid);
+    if (taker < 0 || taker >= header->count() || header->isSectionHidden(taker))
+        taker = widestColumn;
+    if (taker >= 0 && room > used && header->logicalIndex(header->count() - 1) != taker)
+        header->resizeSection(taker, header->sectionSize(taker) + room - used);
     header->setStretchLastSection(stretchLast);
+}
+
+// The grid's room changed (its window resized): the column named for it
+// takes the difference, down to what its own title and values need.
+void fitRoomColumn(QTableView* grid)
+{
+    const int taker = roomColumnOf(grid);
+    QHeaderView* header = grid->horizontalHeader();
+    if (taker < 0 || taker >= header->count() || header->isSectionHidden(taker))
+        return;
+    const int change = grid->viewport()->width() - header->length();
+    if (change == 0)
+        return;
+    const int width = std::max(header->sectionSize(taker) + change, header->sectionSize(taker) - roomToSpare(grid, taker));
+    header->resizeSection(taker, width);
 }
 
 // Values aligned right: numbers and amounts, as the list models align them.
@@ -176,6 +207,7 @@ public:
     {
         setObjectName(FitterName);
         grid->installEventFilter(this);
+        grid->viewport()->installEventFilter(this);
         QHeaderView* header = grid->horizontalHeader();
         header->viewport()->installEventFilter(this);
         const auto arranging = [this] {
@@ -206,6 +238,11 @@ public:
             m_shown = true;
             // After the window's layout has given the grid its width.
             later(true);
+        } else if (watched == m_grid->viewport()) {
+            // A column that takes the room left takes what the grid gains or
+            // loses (its window resized, a scroll bar come or gone).
+            if (event->type() == QEvent::Resize && m_shown && m_programFits && !m_arranged && roomColumnOf(m_grid) >= 0)
+                QTimer::singleShot(0, this, [this] { fitRoomColumn(m_grid); });
         } else if (watched != m_grid) {
             switch (event->type()) {
             case QEvent::MouseButtonPress:
@@ -273,6 +310,12 @@ void KeepColumnWidthAtLeast(QTableView* grid, int column, int width)
     QHeaderView* header = grid->horizontalHeader();
     if (width > 0 && column < header->count() && header->sectionSize(column) < width)
         header->resizeSection(column, width);
+}
+
+void GiveRoomLeftTo(QTableView* grid, int column)
+{
+    grid->setProperty(RoomColumnProperty, column);
+    grid->horizontalHeader()->setStretchLastSection(false);
 }
 
 void FitColumnsToContent(QTableView* grid)

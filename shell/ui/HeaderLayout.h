@@ -26,6 +26,14 @@ void SaveHeaderLayout(const QHeaderView* header, const QString& name);
 // KeepAmountsWhole says.
 void FitColumnsToContent(QTableView* grid);
 
+// The column (a name) that takes the width the other columns leave when the
+// program fits them, in place of the widest one, and the width the grid
+// gains or loses as its window is resized, while the program fits them: the
+// other columns keep what their values need (a VAT number, a date, an
+// amount). Ask it before FitColumnsToContent; a grid that has it stretches
+// no last column.
+void GiveRoomLeftTo(QTableView* grid, int column);
+
 // Over a layout the user arranged or kept: whenever rows are read or scrolled
 // into sight, a column of amounts (values aligned right) that its values
 // outgrow is widened to them, the width taken from the room a wider column

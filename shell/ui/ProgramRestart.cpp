@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -24,16 +25,23 @@ QString programToRestart()
     return g_programOverride.isEmpty() ? QCoreApplication::applicationFilePath() : g_programOverride;
 }
 
-// The command as a user types it in a terminal.
-QString commandLine(const QStringList& arguments)
+// A word as a shell reads it back whole: quoted unless it is plain.
+QString shellWord(QString word)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./=:,+-]+$"));
-    QStringList words;
-    for (QString word : QStringList{programToRestart()} + arguments) {
-        if (!plain.match(word).hasMatch())
-            word = QLatin1Char('\'') + word.replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
-        words << word;
-    }
+    if (plain.match(word).hasMatch())
+        return word;
+    return QLatin1Char('\'') + word.replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+}
+
+// The command as a user types it in a terminal: the home this run used
+// named, so that it opens the same company whatever the terminal's own
+// environment says.
+QString commandLine(const QStringList& arguments)
+{
+    QStringList words{QStringLiteral("QUORVANTELA_HOME=") + shellWord(QFileInfo(AppHome::path()).absoluteFilePath())};
+    for (const QString& word : QStringList{programToRestart()} + arguments)
+        words << shellWord(word);
     return words.join(QLatin1Char(' '));
 }
 

@@ -6,6 +6,7 @@
 #include "shell/app/TUniMainModule.h"
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/core/ServiceControl.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/core/WaitMessage.h"
@@ -44,6 +45,10 @@ TProgram::~TProgram() { shutdown(); }
 bool TProgram::start()
 {
     ApplyVisualStyle(StartVisualStyle);
+    // However the home was made, it is the user's alone and has the folders
+    // the program counts on; one that cannot be made is said by the
+    // connection module, which finds no settings in it.
+    PrepareHome();
 
     m_uniMainModule = std::make_unique<TUniMainModule>();
     try {

@@ -44,6 +44,11 @@ public:
     TDmMain& dmMain() override;
     ProviderHandOff* providerHandOff() override { return m_providerHandOff.get(); }
     TRegisterClients* registerClients() override { return m_services.registerClients; }
+    void addEditorServices(TNewInvFlowServices& flow) override
+    {
+        if (m_services.editorServices)
+            m_services.editorServices(flow, *this);
+    }
     // Ends a running update download, then destroys the main window, the
     // shared data module and the connection module.
     void shutdown();

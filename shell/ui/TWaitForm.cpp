@@ -23,6 +23,8 @@ TWaitForm::TWaitForm()
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
 {
     setObjectName(QStringLiteral("TWaitForm"));
+    // On the window the user was working in: found before the panel shows.
+    m_window = windowWorkedIn();
     setFixedSize(PanelWidth, PanelHeight);
 
     m_panel = new QFrame(this);
@@ -69,11 +71,30 @@ TWaitForm* TWaitForm::current() { return g_form; }
 
 void TWaitForm::setAnchor(QWidget* anchor) { g_anchor = anchor; }
 
+QWidget* TWaitForm::windowWorkedIn() const
+{
+    // A modal window (the editor, a submission window) before the main
+    // window under it; a box shown over the panel makes it step aside, and
+    // is no window to stand on.
+    for (QWidget* candidate : {QApplication::activeModalWidget(), QApplication::activeWindow()}) {
+        if (candidate && candidate != this && candidate->isVisible() && !m_modals.contains(candidate))
+            return candidate->window();
+    }
+    return nullptr;
+}
+
+QWidget* TWaitForm::standsOn() const
+{
+    if (m_window && m_window->isVisible())
+        return m_window;
+    return g_anchor && g_anchor->isVisible() ? g_anchor.data() : nullptr;
+}
+
 void TWaitForm::centre()
 {
     QRect area;
-    if (g_anchor && g_anchor->isVisible())
-        area = g_anchor->frameGeometry();
+    if (const QWidget* window = standsOn())
+        area = window->frameGeometry();
     else if (QScreen* screen = QGuiApplication::primaryScreen())
         area = screen->availableGeometry();
     if (area.isValid())
@@ -136,8 +157,14 @@ void TWaitForm::showUnlessAside()
 
 bool TWaitForm::eventFilter(QObject* watched, QEvent* event)
 {
-    // Cheap for the many events that are neither.
+    // Cheap for the many events that are none of these.
     const QEvent::Type type = event->type();
+    if (type == QEvent::Move || type == QEvent::Resize) {
+        // It follows the window it stands on, wherever the user takes it.
+        if (isVisible() && watched == standsOn())
+            centre();
+        return false;
+    }
     if (type != QEvent::Show && type != QEvent::Hide)
         return false;
     if (watched == this || !watched->isWidgetType())

@@ -33,8 +33,13 @@ public:
 
     // The panel on screen, or nullptr.
     static TWaitForm* current();
-    // The window it is centred on (the main window).
+    // The window it is centred on when no other window is being worked in
+    // (the main window).
     static void setAnchor(QWidget* anchor);
+    // The window the panel stands on: the one the user was working in when
+    // it came up (the editor, a submission window), else the anchor. It
+    // stays centred on it as that window is moved or resized.
+    QWidget* standsOn() const;
 
     static void showMessage(const QString& message);
     static void showStoppable(const QString& message, std::function<void()> stop);
@@ -58,6 +63,8 @@ private:
     TWaitForm();
     ~TWaitForm() override;
     void centre();
+    // The window being worked in as the panel comes up, not the panel itself.
+    QWidget* windowWorkedIn() const;
     // Shown unless a modal window is open over it.
     void showUnlessAside();
     void stepAsideFor(QWidget* modal);
@@ -73,6 +80,7 @@ private:
     QString m_text;
     QStringList m_messages;
     QList<QPointer<QWidget>> m_modals; // the modal windows open over it
+    QPointer<QWidget> m_window;        // the window it stands on, set as it comes up
 };
 
 // Installs the panel as the program's wait indicator.

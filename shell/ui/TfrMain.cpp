@@ -485,7 +485,11 @@ TChildBaseForm* TfrMain::ShowChild(const QString& className, int tag, bool creat
     const int cascadeIndex = int(workWindows().size());
     QMdiSubWindow* sub = m_mdi->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    placeNewWindow(sub, cascadeIndex);
+    // The size it was left at, else the one it asks for; its place cascades.
+    const QString placement = WorkWindowPlacement(className, tag);
+    const QSize kept = KeptWindowSize(placement);
+    placeNewWindow(sub, cascadeIndex, kept.isEmpty() ? sub->sizeHint() : kept);
+    KeepSizeOnClose(sub, form, placement);
     // A work window that closes itself takes its frame with it. Queued: when
     // the frame itself is being destroyed (and deletes the window), the check
     // runs after that and finds the frame gone.
@@ -501,12 +505,17 @@ TChildBaseForm* TfrMain::ShowChild(const QString& className, int tag, bool creat
     return form;
 }
 
-// A new work window takes the size it asks for (a list: a screen of rows) as
-// far as the frame has room, each one a title bar lower and further right than
-// the one before, starting again at the top left when the next would not fit.
-void TfrMain::placeNewWindow(QMdiSubWindow* sub, int cascadeIndex)
+QString TfrMain::WorkWindowPlacement(const QString& className, int tag)
 {
-    const QSize wanted = sub->sizeHint();
+    return className + (tag >= 0 ? QStringLiteral("_%1").arg(tag) : QString()) + QStringLiteral("_placement");
+}
+
+// A new work window takes the size wanted (the one it was left at, or the one
+// it asks for: a list, a screen of rows) as far as the frame has room, each
+// one a title bar lower and further right than the one before, starting again
+// at the top left when the next would not fit.
+void TfrMain::placeNewWindow(QMdiSubWindow* sub, int cascadeIndex, const QSize& wanted)
+{
     const QSize area = m_mdi->viewport()->size();
     if (!m_mdi->isVisible() || area.width() < 200 || area.height() < 150) {
         sub->resize(wanted);

@@ -58,6 +58,9 @@ public:
     // is not registered.
     TChildBaseForm* ShowChild(const QString& className, int tag = -1, bool createNew = true,
                               const QVariant& argument = {});
+    // The name a work window's size is kept under: by its class and, for the
+    // windows opened per service type or kind, its tag.
+    static QString WorkWindowPlacement(const QString& className, int tag);
     // The client-register window of a service type, at most one per type.
     void ShowVehiclesForm(int serviceType);
 
@@ -115,7 +118,7 @@ private:
     void initialiseSeries();
     void issueFiscalReport(FiscalReport report);
     bool closeWorkWindows();
-    void placeNewWindow(QMdiSubWindow* sub, int cascadeIndex);
+    void placeNewWindow(QMdiSubWindow* sub, int cascadeIndex, const QSize& wanted);
     void fillWindowMenu();
     void tile(Qt::Orientation orientation);
 

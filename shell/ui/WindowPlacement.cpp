@@ -6,7 +6,9 @@
 #include "shell/core/SafeFileName.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 #include <QWidget>
@@ -109,5 +111,35 @@ void SaveWindowPlacement(const QWidget* window, const QString& name)
         text += QStringLiteral(" 1");
     WritePrivateFile(WindowPlacementFile(name), text.toLatin1());
 }
+
+QSize KeptWindowSize(const QString& name) { return ReadKeptPlace(WindowPlacementFile(name)).rect.size(); }
+
+namespace {
+
+// Writes the frame's size when the window it holds is asked to close: a
+// close refused afterwards (changes the user keeps) leaves a size that is
+// still the window's.
+class SizeKeeper : public QObject {
+public:
+    SizeKeeper(QWidget* frame, QWidget* window, QString name) : QObject(window), m_frame(frame), m_name(std::move(name))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && m_frame && !m_frame->isMaximized() && !m_frame->isMinimized())
+            SaveWindowPlacement(m_frame, m_name);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_frame;
+    QString m_name;
+};
+
+} // namespace
+
+void KeepSizeOnClose(QWidget* frame, QWidget* window, const QString& name) { new SizeKeeper(frame, window, name); }
 
 } // namespace qv

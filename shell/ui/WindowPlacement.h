@@ -30,4 +30,14 @@ bool PlaceWindow(QWidget* window, const QString& name);
 // A placement that cannot be kept is no reason to keep a window open: nothing raises.
 void SaveWindowPlacement(const QWidget* window, const QString& name);
 
+// A work window's size in the main window, kept under a name as its
+// placement is: the size kept, or an empty size when none was. The size is
+// the window's own, never one worked out again from what it shows (a list's
+// columns with a scroll bar's width, which grew it at every opening).
+QSize KeptWindowSize(const QString& name);
+// Keeps the frame's size under the name whenever the window it holds is
+// asked to close (by its frame, by itself, or with the main window), unless
+// the frame is maximised or minimised: that is not the size it goes back to.
+void KeepSizeOnClose(QWidget* frame, QWidget* window, const QString& name);
+
 } // namespace qv

@@ -705,9 +705,12 @@ TEST_P(EditorWindow, TheMainWindowsEntryOpensTheEditorOnANewDocument)
         TDmMain& dm;
         TRegisterClients& clients;
     } shared(db(), *main, registerClients);
-    // The editors of the program print on the cash register and correlate with the register.
+    // The editors of the program print on the cash register and correlate
+    // with the register; the card payments are what their own module adds.
     const TNewInvContext context = DocumentEditorContext(shared);
     EXPECT_TRUE(context.services.cashRegister);
+    EXPECT_FALSE(context.services.cardPayment) << "a build without the card payments' module";
+    EXPECT_FALSE(context.services.pickPrepayments);
     EXPECT_EQ(context.registerClients, &registerClients);
     WindowRegistry registry;
     DocumentsModule module;

@@ -25,6 +25,7 @@
 #include "tests/support/LaptopScreenshot.h"
 #include "transmission/DocumentTransmission.h"
 
+#include <QTextDocumentFragment>
 #include <QAction>
 #include <QApplication>
 #include <QBrush>
@@ -258,7 +259,9 @@ TEST_P(IssuedWithoutStaging, ADocumentWhoseStagingFailsIsListedOnceWithItsReason
             EXPECT_EQ(cell("MyData_DHissueDate").toString(), QStringLiteral("10/05/2024"));
             EXPECT_TRUE(cell("MyData_DHresponseErrors").toString().contains(QStringLiteral("staging refused")))
                 << cell("MyData_DHresponseErrors").toString().toStdString();
-            EXPECT_EQ(cell("CustName", Qt::ToolTipRole), cell("MyData_DHresponseErrors"));
+            // Every cell's tip: the reason whole, in a tip that wraps.
+            EXPECT_EQ(QTextDocumentFragment::fromHtml(cell("CustName", Qt::ToolTipRole).toString()).toPlainText(),
+                      cell("MyData_DHresponseErrors").toString());
             EXPECT_EQ(cell("CustName", Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::red));
             EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
             if (search == 0) {

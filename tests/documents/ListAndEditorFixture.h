@@ -75,4 +75,26 @@ protected:
     int editorsOpened = 0;
 };
 
+// The same with delivery notes of the series before it was marked for goods
+// movement (no myDATA type), which the list makes into an invoice one at a time.
+class NotesIntoInvoicesDbTest : public ListAndEditorDbTest {
+protected:
+    void SetUp() override
+    {
+        ListAndEditorDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        setSeries(kDeliveryNote, QStringLiteral("MyData_invoiceTypeID = NULL"));
+    }
+
+    // The list's "Μετασχηματισμός" of a note into an invoice, saved.
+    int invoiceFrom(int noteId)
+    {
+        dm = module();
+        dm->pTransformToInvo(noteId, kInvoice, tInvCmd::cmtransToInvo);
+        save();
+        return dm->doc().header().InvID;
+    }
+};
+
 } // namespace qv::test

@@ -15,28 +15,10 @@
 namespace qv::test {
 namespace {
 
-class WhichInvoiceTookTheNote : public ListAndEditorDbTest {
+class WhichInvoiceTookTheNote : public NotesIntoInvoicesDbTest {
 protected:
-    void SetUp() override
-    {
-        ListAndEditorDbTest::SetUp();
-        if (IsSkipped())
-            return;
-        // Notes of the series before it was marked for goods movement (no
-        // myDATA type): the list makes one into an invoice on its own.
-        setSeries(kDeliveryNote, QStringLiteral("MyData_invoiceTypeID = NULL"));
-    }
-
     // An issued delivery note to the customer, never staged.
     int note(int custId) { return issued(kDeliveryNote, custId, {{QStringLiteral("000004"), 2}}); }
-    // The list's "Μετασχηματισμός" of the note into an invoice, saved.
-    int invoiceFrom(int noteId)
-    {
-        dm = module();
-        dm->pTransformToInvo(noteId, kInvoice, tInvCmd::cmtransToInvo);
-        save();
-        return dm->doc().header().InvID;
-    }
     TListedDocument listed(int invId) { return *ReadListedDocument(db(), invId); }
     int fullyTransfer(int invId)
     {

@@ -8,7 +8,7 @@
 #include "shell/ui/QtUserPrompt.h"
 #include "shell/ui/TWaitForm.h"
 #include "shell/ui/WindowRegistry.h"
-#include "tests/mydata/SubmitFixture.h"
+#include "tests/mydata/SubmitWindowFixture.h"
 #include "tests/support/HeldDatabase.h"
 #include "tests/support/ModalWindows.h"
 
@@ -24,61 +24,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace qv;
-using test::SubmitTest;
 
-class SubmitWindowTest : public SubmitTest {
-protected:
-    void SetUp() override
-    {
-        SubmitTest::SetUp();
-        if (IsSkipped())
-            return;
-        dmMain = std::make_unique<TDmMain>(db(), 0, 0, QStringLiteral("demo"));
-        wait = std::make_unique<test::RecordingWaitIndicator>();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        wait.reset();
-        dmMain.reset();
-        SubmitTest::TearDown();
-    }
-
-    TfrMyDataSubmit& open()
-    {
-        window = std::make_unique<TfrMyDataSubmit>(nullptr, false, db(), *dmMain, goldenBuilder());
-        window->Data().setHttpTimeoutMs(test::ClientGuardMs);
-        return *window;
-    }
-    template <class T>
-    T* child(const char* name)
-    {
-        return window->findChild<T*>(QLatin1String(name));
-    }
-    QList<int> listedIds()
-    {
-        QList<int> ids;
-        for (const TMyDataListingRow& row : window->Data().rows())
-            ids << row.MyData_DHInvID;
-        return ids;
-    }
-    QVariant cell(int row, const char* field, int role = Qt::DisplayRole)
-    {
-        MyDataSubmitModel& m = window->gridModel();
-        for (int c = 0; c < m.columnCount(); ++c)
-            if (m.fieldOf(c) == QLatin1String(field))
-                return m.data(m.index(row, c), role);
-        return {};
-    }
-
-    std::unique_ptr<TDmMain> dmMain;
-    std::unique_ptr<test::RecordingWaitIndicator> wait;
-    std::unique_ptr<TfrMyDataSubmit> window;
-};
+using test::SubmitWindowTest;
 
 TEST_P(SubmitWindowTest, StartsOnTheFilterAndItsPeriodChoicesSetTheDates)
 {
@@ -145,7 +97,9 @@ TEST_P(SubmitWindowTest, SearchShowsTheDocumentsOfThePeriodWithTheirStateAndMess
     EXPECT_EQ(cell(0, "invoiceTypeName").toString().left(4), QStringLiteral("1.1 "));
     EXPECT_FALSE(cell(0, "CustName", Qt::BackgroundRole).isValid());
     EXPECT_EQ(cell(1, "CustName", Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::red));
-    EXPECT_EQ(cell(1, "NETVALUE", Qt::ToolTipRole).toString(), QStringLiteral("Λάθη Αποστολής myDATA:\r\n102 - Λάθος ΑΦΜ\r\n"));
+    // The whole text, in a tip that wraps.
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(cell(1, "NETVALUE", Qt::ToolTipRole).toString()).toPlainText(),
+              QStringLiteral("Λάθη Αποστολής myDATA:\n102 - Λάθος ΑΦΜ"));
     EXPECT_EQ(w.gridModel().headerData(0, Qt::Horizontal).toString(), QStringLiteral("Επόμενη ενέργεια"));
 
     // "Yesterday" with only the retail type ticked finds nothing; back to the filter first.
@@ -344,10 +298,10 @@ TEST_P(SubmitWindowTest, ARunMeetingTheDatabaseHeldByAnotherProgramWaitsOnThePan
         EXPECT_FALSE(held.guardRanOut());
         held.releaseAndWait();
 
-        EXPECT_EQ(panelWhileHeld, WaitPanelText(WindowLockWait::BusyText));
+        EXPECT_EQ(panelWhileHeld, WaitPanelText(WindowLockWait::BusyText(engine())));
         EXPECT_EQ(TWaitForm::current(), nullptr);
         if (c.stop) {
-            EXPECT_EQ(boxesSeen, QStringList{LockWaitStopped::Text});
+            EXPECT_EQ(boxesSeen, QStringList{LockWaitStopped::TextFor(engine())});
             EXPECT_TRUE(mydata->received().isEmpty());
             EXPECT_EQ(mydata->cancellations(), 0);
             for (int invId : toSend + toCancel) {

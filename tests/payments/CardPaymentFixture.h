@@ -1,8 +1,10 @@
 #pragma once
 
+#include "documents/ui/DocumentsModule.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "payments/PosSecrets.h"
 #include "payments/ui/PaymentDialogs.h"
+#include "payments/ui/PaymentWindowsModule.h"
 #include "tests/documents/FlowFixture.h"
 #include "tests/support/FakeProvider.h"
 #include "tests/support/FakeViva.h"
@@ -21,6 +23,32 @@ namespace qv::test {
 inline constexpr int kCollections = 1;
 inline constexpr int kRefunds = 2;
 inline constexpr int kPrepayments = 3;
+
+// What an editor opened in the program works with, for the test company:
+// its flow as the card payments' module fills it for every editor of the
+// program (the services program/main.cpp installs), and the provider's
+// hand-off.
+inline TNewInvContext ProgramEditorContext(Database& db, TDmMain& dm, ProviderHandOff* handOff)
+{
+    class Program : public SharedModules {
+    public:
+        Program(Database& db, TDmMain& dm, ProviderHandOff* handOff) : m_db(db), m_dm(dm), m_handOff(handOff)
+        {
+            PaymentWindowsModule().installServices(m_services);
+        }
+        Database& database() override { return m_db; }
+        TDmMain& dmMain() override { return m_dm; }
+        ProviderHandOff* providerHandOff() override { return m_handOff; }
+        void addEditorServices(TNewInvFlowServices& flow) override { m_services.editorServices(flow, *this); }
+
+    private:
+        Database& m_db;
+        TDmMain& m_dm;
+        ProviderHandOff* m_handOff;
+        ProgramServices m_services;
+    } program(db, dm, handOff);
+    return DocumentEditorContext(program);
+}
 
 // A company that transmits through a fake e-invoicing provider 1 (which
 // signs card payments and takes their receipts), with one active provider-4

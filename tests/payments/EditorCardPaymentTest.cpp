@@ -1,7 +1,6 @@
 #include "documents/ui/TfrNewInv.h"
 
 #include "documents/ui/TInvLinesModel.h"
-#include "payments/DocumentCardPayment.h"
 #include "providers/ParoxosHandOff.h"
 #include "shell/core/StandardQuestions.h"
 #include "tests/payments/CardPaymentFixture.h"
@@ -39,12 +38,8 @@ protected:
     // program and the provider's hand-off.
     TfrNewInv& open()
     {
-        TNewInvFlowServices services;
-        services.cardPayment = DocumentCardPaymentStep(db(), *main, TerminalDialogChooser(db(), nullptr));
-        services.choosePdfAfterCardPayment = [] { return ChoosePdfAfterCardPayment(nullptr); };
         handOff = std::make_unique<TParoxosHandOff>(db());
-        window = std::make_unique<TfrNewInv>(TNewInvContext{db(), *main, handOff.get(), std::move(services)},
-                                             TNewInvRequest{});
+        window = std::make_unique<TfrNewInv>(ProgramEditorContext(db(), *main, handOff.get()), TNewInvRequest{});
         window->show();
         QApplication::processEvents();
         return *window;

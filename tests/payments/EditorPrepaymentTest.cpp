@@ -4,7 +4,6 @@
 #include "masterdata/ui/GridFooter.h"
 #include "mydata/InvoicesDocBuilder.h"
 #include "mydata/MyDataListingRow.h"
-#include "payments/DocumentCardPayment.h"
 #include "payments/ui/PosCorrelationPickers.h"
 #include "payments/ui/TfrNewPOSPayment.h"
 #include "providers/EpsilonInvoiceBuilder.h"
@@ -67,13 +66,9 @@ protected:
     // The editor as the program opens it: card payments, prepayments and the provider's hand-off.
     TfrNewInv& openEditor(TNewInvRequest request = {})
     {
-        TNewInvFlowServices services;
-        services.cardPayment = DocumentCardPaymentStep(db(), *main, TerminalDialogChooser(db(), nullptr));
-        services.choosePdfAfterCardPayment = [] { return ChoosePdfAfterCardPayment(nullptr); };
-        services.pickPrepayments = InvPrepaymentsPicker(db(), nullptr);
         handOff = std::make_unique<TParoxosHandOff>(db());
         editor.reset();
-        editor = std::make_unique<TfrNewInv>(TNewInvContext{db(), *main, handOff.get(), std::move(services), {}, nullptr, nullptr}, request);
+        editor = std::make_unique<TfrNewInv>(ProgramEditorContext(db(), *main, handOff.get()), request);
         editor->show();
         QApplication::processEvents();
         return *editor;

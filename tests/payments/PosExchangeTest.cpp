@@ -1,4 +1,4 @@
-#include "payments/PosDriverRegistry.h"
+#include "payments/PosDriverFamilies.h"
 #include "payments/PosSecrets.h"
 #include "payments/TMellonGroup.h"
 #include "shell/net/ServiceEndpoints.h"

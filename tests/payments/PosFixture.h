@@ -1,6 +1,6 @@
 #pragma once
 
-#include "payments/PosDriverRegistry.h"
+#include "payments/PosDriverFamilies.h"
 #include "payments/TNewPOSPaymentDM.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"

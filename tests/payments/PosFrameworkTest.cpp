@@ -1,5 +1,5 @@
 #include "payments/PosAmount.h"
-#include "payments/PosDriverRegistry.h"
+#include "payments/PosDriverFamilies.h"
 #include "payments/TEDPSMiddleware.h"
 #include "payments/TMellonGroup.h"
 #include "shell/core/DailyLog.h"

@@ -99,13 +99,13 @@ TEST_P(Jobs, LocksAreTakenOnceGoStaleAndFailClosed)
     EXPECT_FALSE(locks.Acquire(1, 30)) << "held";
     EXPECT_EQ(lockRow(1).text("LockedBy"), TProcessLocks::Holder());
 
-    const QString ago = db().dialect().minutesAgo(QStringLiteral("?"));
-    db().exec(QStringLiteral("UPDATE mdx_ProcessLock SET LockedAt = %1 WHERE Id = 1").arg(ago), {29});
+    const QString ago = db().dialect().utcTimestampIn(QStringLiteral("?"));
+    db().exec(QStringLiteral("UPDATE mdx_ProcessLock SET LockedAt = %1 WHERE Id = 1").arg(ago), {-29 * 60});
     EXPECT_FALSE(locks.Acquire(1, 30)) << "29 minutes old";
-    db().exec(QStringLiteral("UPDATE mdx_ProcessLock SET LockedAt = %1 WHERE Id = 1").arg(ago), {31});
+    db().exec(QStringLiteral("UPDATE mdx_ProcessLock SET LockedAt = %1 WHERE Id = 1").arg(ago), {-31 * 60});
     locks.Touch(1);
     EXPECT_FALSE(locks.Acquire(1, 30)) << "a heartbeat keeps it";
-    db().exec(QStringLiteral("UPDATE mdx_ProcessLock SET LockedAt = %1 WHERE Id = 1").arg(ago), {31});
+    db().exec(QStringLiteral("UPDATE mdx_ProcessLock SET LockedAt = %1 WHERE Id = 1").arg(ago), {-31 * 60});
     EXPECT_TRUE(locks.Acquire(1, 30)) << "31 minutes old: taken over";
 
     locks.Release(1);

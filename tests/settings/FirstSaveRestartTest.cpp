@@ -1,3 +1,5 @@
+#include "mail/ui/MailModule.h"
+#include "mail/ui/TfrSMParams.h"
 #include "settings/Company.h"
 #include "settings/ui/SettingsModule.h"
 #include "settings/ui/TfrCompany.h"
@@ -7,11 +9,17 @@
 #include "shell/ui/ProgramStart.h"
 #include "shell/ui/TChildBaseForm.h"
 #include "shell/ui/WindowRegistry.h"
+#include "tests/support/FakeSmtpServer.h"
+#include "tests/support/ModalWindows.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Typing.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -25,33 +33,62 @@ using namespace qv;
 namespace {
 
 // A new home: the demo company of a stand-alone workstation, whose settings
-// files the user wrote for themself.
+// files the user wrote for themself. The test kit's folder, or a folder the
+// user made in it (mkdir: open to others) and named in QUORVANTELA_HOME.
 struct NewHome {
-    test::TestHome home;
+    test::TestHome base;
+    QString home;
     test::RecordingUserPrompt prompt;
     test::RecordingWaitIndicator wait;
     test::FakeClock clock{QDateTime(QDate(2026, 12, 14), QTime(9, 0))};
     WindowRegistry registry;
     QTemporaryDir elsewhere;
 
-    NewHome()
+    explicit NewHome(const QString& userMadeFolder = {}) : home(base.path())
     {
-        home.write(QStringLiteral("cSr.dat"), QStringLiteral("[DbConnect]\nENGINE=sqlite\nDATABASE=demo\nCLOUD=0\n[ProgramScheme]\nProgramType=0\n"));
-        home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\nCurrentVersion=2.0.0.100\n"));
-        for (const char* name : {"cSr.dat", "RgRw.dat"})
-            QFile::setPermissions(home.file(QLatin1String(name)), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (!userMadeFolder.isEmpty()) {
+            home = base.file(userMadeFolder);
+            QDir().mkdir(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                   | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                   | QFileDevice::ExeOther);
+            AppHome::setOverride({});
+            qputenv("QUORVANTELA_HOME", QFile::encodeName(home));
+        }
+        write(QStringLiteral("cSr.dat"), QStringLiteral("[DbConnect]\nENGINE=sqlite\nDATABASE=demo\nCLOUD=0\n[ProgramScheme]\nProgramType=0\n"));
+        write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\nCurrentVersion=2.0.0.100\n"));
     }
-    ~NewHome() { SetProgramToRestartOverride({}); }
-
-    // A small program in place of this one: it writes down its arguments in a
-    // file that appears whole, and says something on its standard error.
-    QString restartedProgram()
+    ~NewHome()
     {
-        const QString path = QDir(elsewhere.path()).filePath(QStringLiteral("quorvantela"));
+        SetProgramToRestartOverride({});
+        qunsetenv("QUORVANTELA_HOME");
+    }
+
+    QString file(const QString& name) const { return QDir(home).filePath(name); }
+    QString read(const QString& name) const
+    {
+        QFile f(file(name));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    void write(const QString& name, const QString& text) const
+    {
+        QFile f(file(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(text.toUtf8());
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    // A small program in place of this one, at `path` (in a folder of its
+    // own when none given): it writes down the home it was given and its
+    // arguments in a file that appears whole, and says something on its
+    // standard error.
+    QString restartedProgram(QString path = {})
+    {
+        if (path.isEmpty())
+            path = QDir(elsewhere.path()).filePath(QStringLiteral("quorvantela"));
         QFile script(path);
         script.open(QIODevice::WriteOnly);
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1/ran.tmp' && mv '%1/ran.tmp' '%1/ran.txt'\n"
-                                    "echo 'started again' >&2\n")
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$QUORVANTELA_HOME\" \"$@\" > '%1/ran.tmp' && "
+                                    "mv '%1/ran.tmp' '%1/ran.txt'\necho 'started again' >&2\n")
                          .arg(elsewhere.path())
                          .toUtf8());
         script.close();
@@ -59,6 +96,14 @@ struct NewHome {
         return path;
     }
     QString ran() const { return QDir(elsewhere.path()).filePath(QStringLiteral("ran.txt")); }
+    // What the program started again wrote down, once it did.
+    QByteArray ranWith() const
+    {
+        if (!QTest::qWaitFor([&] { return QFile::exists(ran()); }, 60000))
+            return "(not started)";
+        QFile f(ran());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 };
 
 int modeOf(const QString& path)
@@ -71,7 +116,8 @@ int modeOf(const QString& path)
 // main window; the program then ends and starts again.
 void saveTheCompanyOnce(NewHome& h, TProgram& program)
 {
-    ASSERT_TRUE(program.start()) << h.prompt.texts().join(QLatin1Char('|')).toStdString();
+    if (!program.mainWindow())
+        ASSERT_TRUE(program.start()) << h.prompt.texts().join(QLatin1Char('|')).toStdString();
     TChildBaseForm* work = program.mainWindow()->ShowChild(QStringLiteral("TfrCompany"));
     ASSERT_NE(work, nullptr);
     auto* company = work->findChild<TfrCompany*>();
@@ -109,46 +155,94 @@ TEST(FirstCompanySave, OnANewHomeTheProgramStartsAgain)
     saveTheCompanyOnce(h, program);
     if (HasFatalFailure())
         return;
-    ASSERT_FALSE(QFileInfo::exists(h.home.file(QStringLiteral("log")))) << "a new home has no log folder yet";
-    ASSERT_TRUE(QFileInfo::exists(h.home.file(QStringLiteral("dbupd.xml"))));
-    EXPECT_EQ(test::FilesNotPrivate(h.home.path()), "");
+    ASSERT_FALSE(QFileInfo::exists(h.file(QStringLiteral("log")))) << "a new home has no log folder yet";
+    ASSERT_TRUE(QFileInfo::exists(h.file(QStringLiteral("dbupd.xml"))));
+    EXPECT_EQ(test::FilesNotPrivate(h.home), "");
 
     SetProgramToRestartOverride(h.restartedProgram());
     h.prompt.clear();
     RestartWhenRequested({QStringLiteral("/testupdate")});
     EXPECT_TRUE(h.prompt.texts().isEmpty()) << h.prompt.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(ProgramRestartRequested()) << "the program starts again once";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(h.ran()); }, 60000)) << "the new run was not started";
-    QFile ran(h.ran());
-    ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
-    EXPECT_EQ(ran.readAll(), "/testupdate\n");
+    EXPECT_EQ(h.ranWith(), "\n/testupdate\n") << "the same arguments (no QUORVANTELA_HOME: the test kit names the home)";
 
-    const QString log = h.home.file(QStringLiteral("log/restart.log"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return h.home.read(QStringLiteral("log/restart.log")) == "started again\n"; }, 60000))
-        << h.home.read(QStringLiteral("log/restart.log")).toStdString();
+    const QString log = h.file(QStringLiteral("log/restart.log"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h.read(QStringLiteral("log/restart.log")) == "started again\n"; }, 60000))
+        << h.read(QStringLiteral("log/restart.log")).toStdString();
     EXPECT_EQ(modeOf(log), 0600);
-    EXPECT_EQ(test::FoldersNotPrivate(h.home.path()), "");
-    EXPECT_EQ(test::FilesNotPrivate(h.home.path()), "");
+    EXPECT_EQ(test::FoldersNotPrivate(h.home), "");
+    EXPECT_EQ(test::FilesNotPrivate(h.home), "");
 }
 
-// A new run that cannot be started is said in a box, with the command that
-// starts it by hand, instead of a silent end.
-TEST(FirstCompanySave, ARunThatCannotStartIsToldWithHowToStartItByHand)
+// A home the user made and named in QUORVANTELA_HOME before the first start
+// (nothing in it but the settings files they wrote; open to others, as mkdir
+// makes it) is made whole at the start: closed to others, with the PDFs'
+// folder where a new company's mail settings look, so their first test mail
+// goes. A new run that cannot be started after the company's first save is
+// said in a box, instead of a silent end, with the command that starts it by
+// hand: it names that home, quoted for the shell the user pastes it into, so
+// it opens the same company.
+TEST(FirstCompanySave, AHomeTheUserMadeIsMadeWholeAndTheCommandToStartByHandNamesIt)
 {
-    NewHome h;
+    NewHome h(QStringLiteral("Η εταιρεία μου's home"));
+    test::FakeSmtpServer smtp;
     SettingsModule settings;
-    TProgram program(h.registry, {}, {QStringLiteral("quorvantela")});
+    MailModule mail;
+    TProgram program(h.registry, {}, {QStringLiteral("quorvantela"), QStringLiteral("/testupdate")});
     settings.registerWindows(h.registry, program);
+    mail.registerWindows(h.registry, program);
+    ASSERT_TRUE(program.start()) << h.prompt.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(test::FoldersNotPrivate(h.home), "");
+    EXPECT_TRUE(QFileInfo(h.file(QStringLiteral("Pdf"))).isDir());
+
+    test::WhenModalShows<TfrSMParams> mailSettings([&](TfrSMParams& window) {
+        const auto type = [&](const char* field, const QString& text) {
+            auto* edit = window.findChild<QLineEdit*>(QLatin1String(field));
+            edit->setFocus();
+            test::TypeText(edit, text);
+        };
+        type("edSenderName", QStringLiteral("Γραφείο"));
+        type("edSenderMail", QStringLiteral("grafeio@example.test"));
+        type("edSMTPServer", QStringLiteral("127.0.0.1"));
+        window.findChild<QComboBox*>(QStringLiteral("cbUseTLS"))->setCurrentIndex(3); // STARTTLS
+        auto* port = window.findChild<QSpinBox*>(QStringLiteral("edSMTPPort"));
+        port->setFocus();
+        QTest::keyClick(port, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(port, QString::number(smtp.port()));
+        type("edSMTPUsername", QStringLiteral("mailer@example.test"));
+        type("edSMTPPassword", QStringLiteral("s3cret-Ω"));
+        EXPECT_EQ(window.findChild<QLineEdit*>(QStringLiteral("edPdfFolder"))->text(), h.file(QStringLiteral("Pdf/")));
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("btnTest")), Qt::LeftButton);
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
+    });
+    h.prompt.clear();
+    EXPECT_TRUE(h.registry.runDialog(QStringLiteral("TfrSMParams"), program.mainWindow()));
+    EXPECT_TRUE(mailSettings.answered());
+    EXPECT_EQ(h.prompt.texts().join(QLatin1Char('|')).toStdString(), TfrSMParams::TestSent.toStdString());
+    EXPECT_EQ(smtp.messages().size(), 1);
+
     saveTheCompanyOnce(h, program);
     if (HasFatalFailure())
         return;
-
     const QString missing = QDir(h.elsewhere.path()).filePath(QStringLiteral("no such program"));
     SetProgramToRestartOverride(missing);
     h.prompt.clear();
-    RestartWhenRequested({});
+    RestartWhenRequested({QStringLiteral("/testupdate")});
     ASSERT_EQ(h.prompt.shown().size(), 1);
-    EXPECT_EQ(h.prompt.shown()[0].text, RestartFailed.arg(QLatin1Char('\'') + missing + QLatin1Char('\'')));
+    const QString command = QStringLiteral("QUORVANTELA_HOME='%1/Η εταιρεία μου'\\''s home' '%2' /testupdate")
+                                .arg(h.base.path(), missing);
+    EXPECT_EQ(h.prompt.shown()[0].text.toStdString(), RestartFailed.arg(command).toStdString());
     EXPECT_EQ(h.prompt.shown()[0].kind, PromptKind::Error);
     EXPECT_FALSE(ProgramRestartRequested());
+
+    // Pasted into a terminal that knows no home, it starts the program on this one.
+    h.restartedProgram(missing);
+    QProcessEnvironment terminal = QProcessEnvironment::systemEnvironment();
+    terminal.remove(QStringLiteral("QUORVANTELA_HOME"));
+    QProcess shell;
+    shell.setProcessEnvironment(terminal);
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_EQ(h.ranWith().toStdString(), (h.home + QStringLiteral("\n/testupdate\n")).toStdString());
+    EXPECT_EQ(test::FoldersNotPrivate(h.home), "");
 }

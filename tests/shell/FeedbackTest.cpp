@@ -208,6 +208,46 @@ TEST_F(WaitPanelTest, AMessageThatCanBeStoppedOffersDiakopiAndTakesTheInputUntil
     TWaitForm::setAnchor(nullptr);
 }
 
+// The panel stands on the window the user works in (a modal one over the
+// main window: the editor, a submission window) and goes with it as it is
+// moved or resized; with that window gone, on the main window; with no
+// window worked in, on the main window too.
+TEST_F(WaitPanelTest, StandsOnTheWindowWorkedInAndGoesWithIt)
+{
+    QWidget main;
+    main.setGeometry(0, 0, 500, 400);
+    main.show();
+    TWaitForm::setAnchor(&main);
+    const auto centredOn = [](const QWidget& window) {
+        QApplication::processEvents();
+        const TWaitForm* panel = TWaitForm::current();
+        return panel && panel->isVisible()
+               && (panel->geometry().center() - window.frameGeometry().center()).manhattanLength() <= 2;
+    };
+
+    QDialog editor;
+    editor.setWindowModality(Qt::ApplicationModal);
+    editor.setGeometry(600, 300, 900, 600);
+    editor.show();
+    ShowWaitMessage(QStringLiteral("Γίνεται αποστολή στο myDATA"));
+    EXPECT_EQ(TWaitForm::current()->standsOn(), &editor);
+    EXPECT_TRUE(centredOn(editor));
+    editor.move(80, 120);
+    EXPECT_TRUE(centredOn(editor));
+    editor.resize(700, 500);
+    EXPECT_TRUE(centredOn(editor));
+    ShowWaitMessage(QStringLiteral("Λήψη απάντησης")); // the next step, on the same window
+    EXPECT_TRUE(centredOn(editor));
+
+    editor.hide();
+    ShowWaitMessage(QStringLiteral("Τελικός Υπολογισμός!"));
+    EXPECT_TRUE(centredOn(main));
+    HideWaitMessage();
+    ShowWaitMessage(QStringLiteral("Σύνδεση"));
+    EXPECT_TRUE(centredOn(main));
+    TWaitForm::setAnchor(nullptr);
+}
+
 class ToastTest : public ::testing::Test {
 protected:
     void TearDown() override { TToast::clear(); }

@@ -7,6 +7,7 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QSqlQuery>
+#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <optional>
@@ -51,6 +52,7 @@ protected:
     struct Raised {
         bool nothing = false;
         bool lockedByAnother = false;
+        bool ranOut = false;
         QString text;
     };
     Raised raisedBy(const std::function<void()>& run)
@@ -61,6 +63,9 @@ protected:
             raised.nothing = true;
         } catch (const DbError& e) {
             raised.lockedByAnother = db().dialect().lockedByAnother(e);
+            raised.text = e.message();
+        } catch (const LockWaitRanOut& e) {
+            raised.ranOut = true;
             raised.text = e.message();
         } catch (const std::exception& e) {
             raised.text = QString::fromUtf8(e.what());
@@ -98,7 +103,7 @@ TEST_P(LockWaitsTest, AWindowsUnitWaitsOnThePanelWhileTheWindowsAnswerAndRunsOnc
     const Raised raised = raisedBy([&] { RunWhenUnlocked(db(), countOnce()); });
     EXPECT_TRUE(raised.nothing) << raised.text.toStdString();
     EXPECT_TRUE(seen.answered);
-    EXPECT_EQ(seen.shown, WindowLockWait::BusyText);
+    EXPECT_EQ(seen.shown, WindowLockWait::BusyText(engine()));
     EXPECT_TRUE(seen.stopOffered);
     EXPECT_GE(seen.triesBefore, 1);
     EXPECT_FALSE(held->guardRanOut());
@@ -126,7 +131,8 @@ TEST_P(LockWaitsTest, TheUserStopsTheWaitAndNothingIsWritten)
 }
 
 // Held all along, the wait ends at its bound, on a window's thread and on a
-// thread of background work alike, with the lock's failure. The time each try
+// thread of background work alike, saying so in Greek (LockWaitRanOut), not
+// with the engine's English words. The time each try
 // spends counts against the bound, not only the pauses between tries: a try
 // that meets the lock has waited for it in the engine, here 200 ms of the
 // clock a try. So the wait ends with the first try that finishes past the
@@ -162,12 +168,13 @@ TEST_P(LockWaitsTest, AWaitEndsAtItsBoundWithTheTimeItsTriesTook)
             }).join();
         }
         const qint64 took = clock.steadyMs() - started;
-        EXPECT_TRUE(raised.lockedByAnother) << raised.text.toStdString();
+        EXPECT_TRUE(raised.ranOut) << raised.text.toStdString();
+        EXPECT_EQ(raised.text, LockWaitRanOut::TextFor(engine()));
         EXPECT_GE(took, BoundMs);
         EXPECT_LE(took - TryTakesMs, BoundMs); // its last try began within the bound
         EXPECT_GE(tries, windowThread ? 3 : 2);
         EXPECT_FALSE(held->guardRanOut());
-        EXPECT_EQ(panel.shown(), windowThread ? QStringList{WindowLockWait::BusyText} : QStringList());
+        EXPECT_EQ(panel.shown(), windowThread ? QStringList{WindowLockWait::BusyText(engine())} : QStringList());
         held->releaseAndWait();
         EXPECT_EQ(counter(), 0);
     }
@@ -191,7 +198,7 @@ TEST_P(LockWaitsTest, AUnitRunWhileAnErrorUnwindsTriesOnce)
     EXPECT_THROW(
         {
             const LetGoOnTheWayOut onTheWayOut{[&] { raised = raisedBy([&] { RunWhenUnlocked(db(), countOnce()); }); }};
-            throw LockWaitStopped();
+            throw LockWaitStopped(engine());
         },
         LockWaitStopped);
     EXPECT_TRUE(raised.lockedByAnother) << raised.text.toStdString();
@@ -202,44 +209,73 @@ TEST_P(LockWaitsTest, AUnitRunWhileAnErrorUnwindsTriesOnce)
     EXPECT_EQ(counter(), 0);
 }
 
-// A unit alone limits the engine's wait around itself (two statements); a
-// run of units (a send run's claims and stores) limits it once for all of
-// them, gives the connection its own wait back at its end, and its units
-// still wait for a held database.
-TEST_P(LockWaitsTest, ARunOfUnitsLimitsTheEnginesWaitOnceForAll)
+// A unit that is one transaction costs no statement more than the
+// transaction alone: SQLite takes the wait through its handle, PostgreSQL's
+// BEGIN carries it for the transaction. A unit that is one statement alone
+// sets the session's wait on PostgreSQL, once for units one after another,
+// and gives it back before the next statement alone outside a unit. A run of
+// units (a send run's claims) sets it once for them all, and its units still
+// wait for a held database.
+TEST_P(LockWaitsTest, AUnitCostsNoStatementWhereOneCanCarryItsWait)
 {
     test::FakeClock clock(QDateTime(QDate(2024, 3, 10), QTime(12, 0)));
     const Dialect& dialect = db().dialect();
-    const auto limits = [&] {
-        QStringList seen;
-        for (const QString& sql : db().countedStatements())
-            if (sql == dialect.lockWaitAtMost(1000) || sql == dialect.lockWaitAsOpened())
-                seen << sql;
+    const bool pg = engine() == Engine::PostgreSQL;
+    const auto counted = [&](const std::function<void()>& work) {
+        db().countStatements(true);
+        work();
+        const QStringList seen = db().countedStatements();
+        db().countStatements(false);
         return seen;
     };
-    db().countStatements(true);
-    for (int i = 0; i < 3; ++i)
-        RunWhenUnlocked(db(), countOnce());
-    EXPECT_EQ(limits().size(), 6);
-    db().countStatements(false);
+    const std::function<void()> transaction = countOnce();
+    const auto alone = [this] { db().exec(QStringLiteral("UPDATE COUNTERS SET N = N + 1 WHERE Id = 1")); };
+    const QString update = QStringLiteral("UPDATE COUNTERS SET N = N + 1 WHERE Id = 1");
+    const QString limit = dialect.lockWaitAtMost(1000); // a background thread's try
+    const QString asOpened = dialect.lockWaitAsOpened();
 
-    db().countStatements(true);
-    {
-        const LockWaitRun run(db());
+    const QStringList bare = counted([&] {
         for (int i = 0; i < 3; ++i)
-            RunWhenUnlocked(db(), countOnce());
-        const auto held = hold();
-        std::thread letGo([&] {
-            EXPECT_TRUE(clock.waitForPauses(1));
-            held->release();
-        });
-        RunWhenUnlocked(db(), countOnce());
-        letGo.join();
-        EXPECT_FALSE(held->guardRanOut());
-    }
-    EXPECT_EQ(limits(), (QStringList{dialect.lockWaitAtMost(1000), dialect.lockWaitAsOpened()}));
-    db().countStatements(false);
-    EXPECT_EQ(counter(), 7);
+            transaction();
+    });
+    QStringList carried = bare;
+    if (pg)
+        carried.replaceInStrings(QRegularExpression(QStringLiteral("^BEGIN$")),
+                                 dialect.beginTransaction() + QStringLiteral("; ") + dialect.lockWaitInTransaction(1000));
+    EXPECT_EQ(counted([&] {
+                  for (int i = 0; i < 3; ++i)
+                      RunWhenUnlocked(db(), transaction);
+              }),
+              carried);
+
+    EXPECT_EQ(counted([&] {
+                  for (int i = 0; i < 3; ++i)
+                      RunWhenUnlocked(db(), alone);
+                  alone();
+              }),
+              pg ? (QStringList{limit, update, update, update, asOpened, update})
+                 : (QStringList{update, update, update, update}));
+
+    const QStringList run = counted([&] {
+        {
+            const LockWaitRun writes(db());
+            for (int i = 0; i < 3; ++i)
+                RunWhenUnlocked(db(), alone);
+            const auto held = hold();
+            std::thread letGo([&] {
+                EXPECT_TRUE(clock.waitForPauses(1));
+                held->release();
+            });
+            RunWhenUnlocked(db(), alone);
+            letGo.join();
+            EXPECT_FALSE(held->guardRanOut());
+        }
+        alone();
+    });
+    EXPECT_EQ(run.filter(limit).size(), pg ? 1 : 0);
+    EXPECT_EQ(run.filter(asOpened).size(), pg ? 1 : 0);
+    EXPECT_EQ(run.last(), update);
+    EXPECT_EQ(counter(), 6 + 4 + 5);
 }
 
 // A failure that no wait ends passes at once: the unit runs once, with no

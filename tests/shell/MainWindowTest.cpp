@@ -706,6 +706,48 @@ TEST_F(MainWindowTest, WorkWindowsCascadeAndTakeTheRoomTheyAskForWithinTheFrame)
     }
 }
 
+// A work window comes back at the size it was left at, kept by its class and
+// service type: closed by its frame or with the main window, never at the
+// size of a frame left maximised (it goes back to the one before).
+TEST_F(MainWindowTest, AWorkWindowComesBackAtTheSizeItWasLeftAt)
+{
+    registerFake(QStringLiteral("TfrInvoices"));
+    const auto start = [this] {
+        window->applySettings(companySettings());
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(1366, 728);
+        window->show();
+        QApplication::processEvents();
+    };
+    const auto openFrame = [this](int tag = -1) {
+        window->ShowChild(QStringLiteral("TfrInvoices"), tag);
+        QApplication::processEvents();
+        return window->mdiArea()->activeSubWindow();
+    };
+    start();
+    QMdiSubWindow* first = openFrame();
+    const QSize asked = first->size();
+    first->resize(700, 380);
+    first->close();
+    flushDeletes();
+
+    QMdiSubWindow* again = openFrame();
+    EXPECT_EQ(again->size(), QSize(700, 380));
+    again->showMaximized();
+    QApplication::processEvents();
+    again->close();
+    flushDeletes();
+    EXPECT_EQ(openFrame()->size(), QSize(700, 380));
+    // Another service type has a size of its own.
+    EXPECT_EQ(openFrame(1)->size(), asked);
+
+    window->mdiArea()->subWindowList(QMdiArea::CreationOrder).first()->resize(640, 360);
+    ASSERT_TRUE(window->close());
+    window = std::make_unique<TfrMain>(registry);
+    start();
+    EXPECT_EQ(openFrame()->size(), QSize(640, 360));
+}
+
 TEST(MailSenderNotifier, TheQuitReachesAListenerAndNobodyListeningIsNoError)
 {
     const QString name = QStringLiteral("qv-test-mail-sender-%1").arg(QCoreApplication::applicationPid());

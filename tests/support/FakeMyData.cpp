@@ -294,6 +294,12 @@ FakeReply FakeMyData::answerInvoices(const FakeRequest& request, std::shared_ptr
                                       {QStringLiteral("Invalid 'quoted' <value> & more"), 203}});
         return answerWith(refused);
     }
+    case Answer::RejectAtLength: {
+        QByteArray refused;
+        for (int i = 1; i <= uids.size(); ++i)
+            refused += errorResponse(i, QStringLiteral("ValidationError"), {{LongRefusal, 203}});
+        return answerWith(refused);
+    }
     case Answer::TechnicalError:
         return answerWith(
             errorResponse(1, QStringLiteral("TechnicalError"), {{QStringLiteral("Service temporarily unavailable"), 0}}));

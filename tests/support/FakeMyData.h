@@ -33,6 +33,7 @@ public:
     enum class Answer {
         Accept,          // 200, every invoice Success with UID, MARK, QR URL, authentication code
         Reject,          // 200, every invoice ValidationError with two errors
+        RejectAtLength,  // 200, every invoice ValidationError with one error, a long sentence (LongRefusal)
         TechnicalError,  // 200, every invoice TechnicalError
         BadRequest,      // 400
         Unauthorized,    // 401
@@ -65,6 +66,12 @@ public:
     // default answer (Accept unless changed) is given.
     void next(Answer answer);
     void setDefault(Answer answer);
+    // The message of RejectAtLength's error (code 203): longer than a grid's column may grow.
+    static inline const QString LongRefusal = QStringLiteral(
+        "Το άθροισμα των καθαρών αξιών των γραμμών του παραστατικού δεν ισούται με τη συνολική καθαρή αξία της "
+        "περίληψης (totalNetValue), ούτε το άθροισμα των ποσών ΦΠΑ των γραμμών με το συνολικό ποσό ΦΠΑ της "
+        "περίληψης (totalVatAmount): διορθώστε τις γραμμές ή τα σύνολα και διαβιβάστε το παραστατικό ξανά.");
+
     // Accept, Reject, or one of the answers without a ResponseDoc.
     void setCancelAnswer(Answer answer);
     void setFirstMark(qint64 mark) { m_nextMark = mark; }
