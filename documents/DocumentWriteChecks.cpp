@@ -9,55 +9,96 @@ namespace qv {
 
 TChangedElsewhere::TChangedElsewhere() : Error(TInvoiceRepository::RowGone) {}
 
+TDeletedElsewhere::TDeletedElsewhere() : Error(Text) {}
+
 int VersionOf(const TInvHeader& header) { return header.InvVersion.value_or(1); }
 
 bool ClosedToSaves(int invNum, bool manual, bool marked) { return invNum > 0 && (!manual || marked); }
 
-void TDocumentWriteChecks::BeforeSave(const std::optional<TInvHeader>& opened, const TInvHeader& written)
+std::optional<TSeriesSettings> ChangedSettings(const std::optional<TSeriesSettings>& now,
+                                               const std::optional<TSeriesSettings>& took)
 {
-    if (opened) {
-        const TLockedDocument stored = lockStored(*opened);
-        if (stored.Version != VersionOf(*opened) || ClosedToSaves(stored.InvNum, stored.manual, stored.marked))
-            throw TChangedElsewhere();
-    }
-    holdCustomer(written);
+    // A series gone keeps what the document took: its write refuses it as before.
+    if (!now || !took || *now == *took)
+        return std::nullopt;
+    return now;
 }
 
-std::optional<TLockedDocument> TDocumentWriteChecks::BeforeIssue(const std::optional<TInvHeader>& opened,
-                                                                const TInvHeader& written)
+std::optional<TSeriesSettings> TDocumentWriteChecks::BeforeSave(const std::optional<TInvHeader>& opened,
+                                                                const TInvHeader& written,
+                                                                const std::optional<TSeriesSettings>& took)
 {
-    std::optional<TLockedDocument> stored;
-    if (opened) {
-        stored = lockStored(*opened);
-        // Issued elsewhere: the caller says so, whatever else changed.
-        if (stored->issued())
-            return stored;
-        if (stored->Version != VersionOf(*opened))
-            throw TChangedElsewhere();
-    }
-    holdCustomer(written);
-    return stored;
+    if (!opened)
+        return std::nullopt;
+    const TLockedDocument stored = lockStored(*opened, written);
+    if (stored.Version != VersionOf(*opened) || ClosedToSaves(stored.InvNum, stored.manual, stored.marked))
+        throw TChangedElsewhere();
+    return ChangedSettings(stored.seriesNow, took);
 }
 
-TLockedDocument TDocumentWriteChecks::lockStored(const TInvHeader& opened)
+TDocumentWriteChecks::TIssueCheck TDocumentWriteChecks::BeforeIssue(const std::optional<TInvHeader>& opened,
+                                                                    const TInvHeader& written,
+                                                                    const std::optional<TSeriesSettings>& took)
 {
-    std::optional<TLockedDocument> stored = LockDocument(m_db, opened.InvID);
-    if (!stored)
-        throw TReconcileError(TInvoiceRepository::Modification, TInvoiceRepository::Headers, TInvoiceRepository::RowGone);
-    return *stored;
+    TIssueCheck check;
+    if (!opened)
+        return check;
+    check.stored = lockStored(*opened, written);
+    // Issued elsewhere: the caller says so, whatever else changed.
+    if (check.stored->issued())
+        return check;
+    if (check.stored->Version != VersionOf(*opened))
+        throw TChangedElsewhere();
+    check.seriesNow = ChangedSettings(check.stored->seriesNow, took);
+    return check;
 }
 
-void TDocumentWriteChecks::holdCustomer(const TInvHeader& written)
+TLockedDocument TDocumentWriteChecks::lockStored(const TInvHeader& opened, const TInvHeader& written)
 {
     // A customer's delete locks its row and counts its documents, the unissued
     // ones too: it waits for this transaction and finds the document, or this
     // one waits for it and finds the customer gone.
-    if (!written.CustID)
-        return;
-    if (!FirstRow(m_db.exec(QStringLiteral("SELECT CustID FROM CUSTOMERS WHERE CustID = ?") + m_db.dialect().forKeyShare(),
-                            {*written.CustID}))
-             .found())
+    std::optional<TLockedDocument> stored = LockDocument(m_db, opened.InvID, TWriteHolds{written.CustID, written.SeriesID});
+    if (!stored)
+        throw TDeletedElsewhere();
+    if (!stored->customerHeld)
         throw Error(CustomerGone.arg(written.CustName));
+    return *stored;
+}
+
+TWriteCondition TDocumentWriteChecks::NewHeaderCondition(const TInvHeader& written,
+                                                         const std::optional<TSeriesSettings>& took) const
+{
+    TWriteCondition c;
+    QStringList parts;
+    if (written.CustID) {
+        parts << QStringLiteral("EXISTS (SELECT 1 FROM CUSTOMERS c WHERE c.CustID = ?%1)").arg(m_db.dialect().forKeyShare());
+        c.values << *written.CustID;
+    }
+    if (took && written.SeriesID) {
+        parts << QStringLiteral("EXISTS (SELECT 1 FROM SERIES w WHERE w.SeriesID = ? "
+                                "AND w.MyData_invoiceTypeID IS NOT DISTINCT FROM ? "
+                                "AND w.MyData_vatExemptionCategory IS NOT DISTINCT FROM ? "
+                                "AND COALESCE(w.isDeliveryNote, 0) = ?)");
+        c.values << *written.SeriesID << dbv::num(took->MyData_invoiceTypeID)
+                 << dbv::num(took->MyData_vatExemptionCategory) << (took->isDeliveryNote ? 1 : 0);
+    }
+    c.sql = parts.join(QStringLiteral(" AND "));
+    return c;
+}
+
+std::optional<TSeriesSettings> TDocumentWriteChecks::WhyNewHeaderRefused(const TInvHeader& written)
+{
+    // Only when the insert wrote nothing: two reads on that road alone.
+    if (written.CustID
+        && !FirstRow(m_db.exec(QStringLiteral("SELECT CustID FROM CUSTOMERS WHERE CustID = ?"), {*written.CustID})).found())
+        throw Error(CustomerGone.arg(written.CustName));
+    const DbRow r = FirstRow(m_db.exec(QStringLiteral("SELECT %1 FROM SERIES w WHERE w.SeriesID = ?")
+                                           .arg(SeriesSettingsColumns(QStringLiteral("w"))),
+                                       {dbv::num(written.SeriesID)}));
+    if (!r.found())
+        return std::nullopt;
+    return SeriesSettingsOf(r);
 }
 
 } // namespace qv

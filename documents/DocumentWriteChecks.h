@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/LockedDocument.h"
+#include "documents/TInvoiceRepository.h"
 #include "shell/core/Errors.h"
 
 #include <optional>
@@ -18,6 +19,17 @@ public:
     TChangedElsewhere();
 };
 
+// A save, an issue or a delete of a document another workstation deleted
+// since the editor read it. Nothing of the write stays; the editor has
+// nothing left to show.
+class TDeletedElsewhere : public Error {
+public:
+    TDeletedElsewhere();
+    static inline const QString Text = QStringLiteral(
+        "Το παραστατικό δεν υπάρχει πια: το διέγραψε άλλος χρήστης αφού το ανοίξατε.\r\n"
+        "Όσα αλλάξατε εδώ δεν καταχωρήθηκαν.");
+};
+
 // The version a header was read or written with; a row written before
 // versions were kept is at its first.
 int VersionOf(const TInvHeader& header);
@@ -29,8 +41,12 @@ bool ClosedToSaves(int invNum, bool manual, bool marked);
 
 // What a save or an issue of a document decides again inside its own
 // transaction, before it writes anything, on what is stored now: the document
-// under its row lock (LockDocument) and its customer under a lock that keeps
-// it from being deleted until the transaction ends. A workstation's save or
+// under its row lock (LockDocument) with, in the same statement, its customer
+// under a lock that keeps it from being deleted until the transaction ends
+// and the settings of its series as they stand. A new document has no row to
+// lock: its header is written only while its customer is there (held the
+// same way) and its series stands as the document took it
+// (NewHeaderCondition), so neither costs a statement. A workstation's save or
 // issue that meets another's waits for it to end and reads what it committed;
 // one whose document was changed or issued since it was read writes nothing.
 // The version read there is the one the write advances: no further statement.
@@ -38,18 +54,35 @@ class TDocumentWriteChecks {
 public:
     explicit TDocumentWriteChecks(Database& db) : m_db(db) {}
 
-    // The save of a document as written (its customer) over the one the
-    // editor opened (none: a new document). Raises TChangedElsewhere when the
-    // stored one is at another version or closed to saves; CustomerGone when
-    // the customer was deleted. A document deleted meanwhile is the record
-    // refused (TReconcileError), as a save has always found it.
-    void BeforeSave(const std::optional<TInvHeader>& opened, const TInvHeader& written);
-    // The issue of the document the editor opened (none: a new one, which
-    // only its customer is checked for): the stored document under its lock,
-    // for the caller to stop at when it is issued already. Raises
-    // TChangedElsewhere when it was saved elsewhere since it was opened;
-    // CustomerGone when the customer was deleted; TReconcileError when it is gone.
-    std::optional<TLockedDocument> BeforeIssue(const std::optional<TInvHeader>& opened, const TInvHeader& written);
+    // The save of a document as written (its customer and series) over the
+    // one the editor opened (none: a new document, which its header's write
+    // checks). Raises TChangedElsewhere when the stored one is at another
+    // version or closed to saves; TDeletedElsewhere when it is gone;
+    // CustomerGone when the customer was deleted. Answers the series'
+    // settings as they stand when they differ from `took`, those the
+    // document was given.
+    std::optional<TSeriesSettings> BeforeSave(const std::optional<TInvHeader>& opened, const TInvHeader& written,
+                                              const std::optional<TSeriesSettings>& took);
+    // What the issue of a document decides on.
+    struct TIssueCheck {
+        std::optional<TLockedDocument> stored; // none: a new document
+        std::optional<TSeriesSettings> seriesNow; // differing from those taken
+    };
+    // The issue of the document the editor opened (none: a new one, which its
+    // header's write checks): the stored document under its lock, for the
+    // caller to stop at when it is issued already. Raises TChangedElsewhere
+    // when it was saved elsewhere since it was opened; CustomerGone when the
+    // customer was deleted; TDeletedElsewhere when it is gone.
+    TIssueCheck BeforeIssue(const std::optional<TInvHeader>& opened, const TInvHeader& written,
+                            const std::optional<TSeriesSettings>& took);
+
+    // The condition a new document's header is inserted under: its customer
+    // there, held against deletes, and its series' settings those it took.
+    TWriteCondition NewHeaderCondition(const TInvHeader& written, const std::optional<TSeriesSettings>& took) const;
+    // After the header's insert wrote nothing: raises CustomerGone when the
+    // customer is gone, else answers the series' settings as they stand
+    // (none: the series is gone).
+    std::optional<TSeriesSettings> WhyNewHeaderRefused(const TInvHeader& written);
 
     // %1 the customer's name as the editor shows it.
     static inline const QString CustomerGone = QStringLiteral(
@@ -57,12 +90,16 @@ public:
         "Το παραστατικό δεν καταχωρήθηκε. Επιλέξτε πελάτη και καταχωρήστε το ξανά.");
 
 private:
-    // The stored document under its row lock; TReconcileError when it is gone.
-    TLockedDocument lockStored(const TInvHeader& opened);
-    // The customer under its lock; CustomerGone when it is not stored.
-    void holdCustomer(const TInvHeader& written);
+    // The stored document under its row lock, its customer and series read
+    // beside it; TDeletedElsewhere when it is gone, CustomerGone when the
+    // customer is.
+    TLockedDocument lockStored(const TInvHeader& opened, const TInvHeader& written);
 
     Database& m_db;
 };
+
+// Whether the series' settings as they stand differ from those a document took.
+std::optional<TSeriesSettings> ChangedSettings(const std::optional<TSeriesSettings>& now,
+                                               const std::optional<TSeriesSettings>& took);
 
 } // namespace qv

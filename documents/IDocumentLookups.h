@@ -138,6 +138,8 @@ public:
     }
     // The series, or nothing when there is no such series.
     virtual std::optional<TSeriesInfo> Series(int seriesId) = 0;
+    // The series changed since it was read: the next Series() reads it again.
+    virtual void ForgetSeries(int /*seriesId*/) {}
     // The material whose code is the text (active or not), or else the active
     // material whose barcode is the text; nothing when neither exists.
     virtual std::optional<TMaterialInfo> FindMaterial(const QString& codeOrBarcode) = 0;

@@ -221,6 +221,17 @@ std::optional<TSeriesInfo> TDbDocumentLookups::Series(int seriesId)
     return found;
 }
 
+void TDbDocumentLookups::ForgetSeries(int seriesId) { m_series.remove(seriesId); }
+
+QList<TSeriesInfo> TDbDocumentLookups::ReadSeries(const QString& condition)
+{
+    const QList<TSeriesInfo> found = seriesColumns().readAll(
+        m_db.exec(QStringLiteral("SELECT %1 FROM SERIES WHERE %2 ORDER BY SeriesCode").arg(seriesColumns().columnList(), condition)));
+    for (const TSeriesInfo& series : found)
+        m_series.insert(series.SeriesID, series);
+    return found;
+}
+
 std::optional<TMaterialInfo> TDbDocumentLookups::FindMaterial(const QString& codeOrBarcode)
 {
     const auto cached = m_materials.constFind(codeOrBarcode);

@@ -35,6 +35,11 @@ public:
     QList<TVatRate> CurrentVatRates() override;
     double VatPercentOn(int vatId, const QDateTime& date, bool low) override;
     std::optional<TSeriesInfo> Series(int seriesId) override;
+    void ForgetSeries(int seriesId) override;
+    // The series the condition finds, by code, with their settings as they
+    // stand: an editor that opens lists its series so, and the documents it
+    // opens take those settings (another workstation may have changed them).
+    QList<TSeriesInfo> ReadSeries(const QString& condition);
     std::optional<TMaterialInfo> FindMaterial(const QString& codeOrBarcode) override;
     std::optional<TChargeInfo> Charge(int expId) override;
     QList<TVatAnalRow> StoredVatAnalysis(int invId) override;

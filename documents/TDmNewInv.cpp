@@ -98,10 +98,18 @@ void TDmNewInv::applyInvoicesUpdates()
     written.header.InvVersion = m_stored.header ? VersionOf(*m_stored.header) + 1 : 1;
     m_repo.ReserveKeys(written); // before the transaction (inside one it does nothing)
     inTransaction([&] {
+        // Before anything is locked or written: what the caller asks of a
+        // stored document (a staging no run may be posting is locked before
+        // the document, as the runs lock them).
+        if (FSaveCheck && m_stored.header)
+            FSaveCheck(m_stored.header->InvID);
         // Before anything is written: the issue that holds this save checked
         // already, in the same transaction.
+        TDocumentWriteChecks checks(m_db);
         if (!FIsPrinting)
-            TDocumentWriteChecks(m_db).BeforeSave(m_stored.header, written.header);
+            if (const std::optional<TSeriesSettings> now = checks.BeforeSave(m_stored.header, written.header,
+                                                                              m_doc.seriesSettings()))
+                takeSeriesSettings(*now, &written.header);
         m_repo.DrawKeys(written);
         if (FStampOnSave)
             written.header.ExternalSystemId = ExternalSystemIdOf(written.header.InvID);
@@ -109,7 +117,7 @@ void TDmNewInv::applyInvoicesUpdates()
         // customer and date as stored, before the save changes them.
         if (FManualLedgerOnSave && m_stored.header)
             TLedgerRowOwners(m_db).GiveKeylessRowsTheirDocuments(written.header.InvID);
-        m_repo.Save(written, m_stored);
+        saveWritten(checks, written);
         if (FManualLedgerOnSave) {
             const TInvHeader& h = written.header;
             m_issuer.ProcessInvPaymentManual(h.InvID, h.InvNum.value_or(0), h.CustID.value_or(0), h.InvDate);
@@ -119,6 +127,44 @@ void TDmNewInv::applyInvoicesUpdates()
     m_stored = StoredOf(written);
     if (FManualLedgerOnSave)
         BroadcastFormMessage(Msg::WM_REFRESH_TAKINGS);
+}
+
+void TDmNewInv::saveWritten(TDocumentWriteChecks& checks, TInvDocument& written)
+{
+    if (m_stored.header) {
+        m_repo.Save(written, m_stored);
+        return;
+    }
+    // A new document's header goes in only while its customer is there and
+    // its series stands as the document took it, in the insert itself. When
+    // the series changed meanwhile, the document takes its settings as they
+    // stand and goes in under them; a customer or a series gone refuses the save.
+    for (;;) {
+        try {
+            m_repo.Save(written, m_stored, checks.NewHeaderCondition(written.header, m_doc.seriesSettings()));
+            return;
+        } catch (const TNewHeaderRefused&) {
+            const std::optional<TSeriesSettings> now = checks.WhyNewHeaderRefused(written.header);
+            if (!now)
+                throw Error(SeriesGone);
+            if (!ChangedSettings(now, m_doc.seriesSettings()))
+                throw TReconcileError(TInvoiceRepository::Insertion, TInvoiceRepository::Headers,
+                                      TInvoiceRepository::RowGone);
+            takeSeriesSettings(*now, &written.header);
+        }
+    }
+}
+
+void TDmNewInv::takeSeriesSettings(const TSeriesSettings& now, TInvHeader* written)
+{
+    m_doc.takeSeriesSettings(now);
+    if (written) {
+        written->MyData_invoiceTypeID = m_doc.header().MyData_invoiceTypeID;
+        written->MyData_vatExemptionCategory = m_doc.header().MyData_vatExemptionCategory;
+    }
+    // The next editors of this workstation read the series as it stands.
+    if (const std::optional<int> series = m_doc.header().SeriesID)
+        m_lookups.ForgetSeries(*series);
 }
 
 void TDmNewInv::AddZeroInvNumAndDate()
@@ -140,31 +186,69 @@ void TDmNewInv::pDeleteInvo()
     if (!m_stored.header)
         return;
     const int invId = m_stored.header->InvID;
+    const int opened = VersionOf(*m_stored.header);
     inTransaction([&] {
         // Decided on the document as stored now, under its row lock: another
-        // workstation may have issued, cancelled or invoiced it since this
-        // editor read it. One gone meanwhile is the delete's reconcile error.
-        if (const std::optional<TLockedDocument> now = LockDocument(m_db, invId)) {
-            TDeleteRefusals refusals(m_db);
-            refusals.RefuseWhenStoodOn(*now);
-            refusals.RefuseIssued(*now);
-        }
+        // workstation may have issued, cancelled, invoiced, changed or deleted
+        // it since this editor read it.
+        const std::optional<TLockedDocument> now = LockDocument(m_db, invId);
+        if (!now)
+            throw TDeletedElsewhere();
+        TDeleteRefusals refusals(m_db);
+        refusals.RefuseWhenStoodOn(*now);
+        refusals.RefuseIssued(*now);
+        // Saved elsewhere since it was opened: that work is not deleted unseen.
+        if (now->Version != opened)
+            throw TChangedElsewhere();
         m_repo.Delete(invId);
     });
     m_doc.resetDocument();
     m_stored = TStoredDocument{};
 }
 
-bool TDmNewInv::AddPOSCorrelatedToDB(int aInvID, qint64 aMark) { return m_repo.AddCorrelated(aInvID, aMark); }
+bool TDmNewInv::AddPOSCorrelatedToDB(int aInvID, qint64 aMark)
+{
+    bool added = false;
+    writeCorrelation(aInvID, [&] { added = m_repo.AddCorrelated(aInvID, aMark); });
+    return added;
+}
 
 void TDmNewInv::DeleteNotPostedPOSCorrelated(int aInvID, qint64 aMark)
 {
     try {
-        if (m_repo.UntouchedByTransmission(aInvID))
-            m_repo.DeleteCorrelated(aInvID, aMark);
+        writeCorrelation(aInvID, [&] {
+            if (m_repo.UntouchedByTransmission(aInvID))
+                m_repo.DeleteCorrelated(aInvID, aMark);
+        });
+    } catch (const TChangedElsewhere&) {
+        throw;
+    } catch (const TDeletedElsewhere&) {
+        throw;
     } catch (const std::exception&) {
         // Rolled back and not reported, as a failed clean-up changes nothing.
     }
+}
+
+void TDmNewInv::writeCorrelation(int invId, const std::function<void()>& work)
+{
+    const bool ours = m_stored.header && m_stored.header->InvID == invId;
+    const int version = ours ? VersionOf(*m_stored.header) + 1 : 0;
+    inTransaction([&] {
+        // As a save: under the document's row lock, over the version this
+        // editor read, while the document is open to saves. The version
+        // advances, so a workstation that read the document before the change
+        // does not write over it unseen.
+        const std::optional<TLockedDocument> now = LockDocument(m_db, invId);
+        if (!now)
+            throw TDeletedElsewhere();
+        if ((ours && now->Version != version - 1) || ClosedToSaves(now->InvNum, now->manual, now->marked))
+            throw TChangedElsewhere();
+        work();
+        if (ours)
+            m_db.exec(QStringLiteral("UPDATE INVOICES SET InvVersion = ? WHERE InvID = ?"), {version, invId});
+    });
+    if (ours)
+        m_stored.header->InvVersion = version;
 }
 
 QString TDmNewInv::ExternalSystemIdOf(int invId) const
@@ -227,13 +311,18 @@ bool TDmNewInv::printInvoice(const IssueCheck& beforeNumber)
         // saved elsewhere since it was read, or whose customer is gone, is
         // refused. Another workstation's issue under way ends first. (A
         // document gone is the record refused, as the save names it.)
-        std::optional<TLockedDocument> now;
-        inTransaction([&] { now = TDocumentWriteChecks(m_db).BeforeIssue(m_stored.header, m_doc.header()); });
-        if (now && now->issued()) {
+        TDocumentWriteChecks::TIssueCheck now;
+        inTransaction([&] {
+            now = TDocumentWriteChecks(m_db).BeforeIssue(m_stored.header, m_doc.header(), m_doc.seriesSettings());
+        });
+        if (now.stored && now.stored->issued()) {
             FInvoicePrinted = true;
-            FInvCode = now->InvCode;
+            FInvCode = now.stored->InvCode;
             return false;
         }
+        // The series' settings as they stand go with the header written below.
+        if (now.seriesNow)
+            takeSeriesSettings(*now.seriesNow);
         // What the ledger reads comes first and the number as late as it can:
         // the series' counter stays locked from its draw to the commit.
         const auto ledgerSeries = [&](const TInvHeader& h) {

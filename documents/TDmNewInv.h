@@ -16,6 +16,7 @@ namespace qv {
 
 class Database;
 class IDocumentLookups;
+class TDocumentWriteChecks;
 
 // The sales document as the editor works with it: the document in memory and
 // its computation (doc()), the commands that open it, and its save and issue
@@ -72,7 +73,15 @@ public:
     // and marks, in one transaction. Decided there on the document read under
     // its row lock: one issued since it was read, or one something stands on
     // (TDeleteRefusals, the documents list's own refusals), is refused.
+    // A document saved elsewhere since this editor read it is refused
+    // (TChangedElsewhere), one deleted elsewhere too (TDeletedElsewhere).
     void pDeleteInvo();
+    // The card prepayments a document uses up, linked and unlinked as a save
+    // writes: in a transaction of their own, under the document's row lock,
+    // over the version this editor read and while the document is open to
+    // saves (else TChangedElsewhere; gone: TDeletedElsewhere); the version
+    // advances. An unlink of a document touched by a transmission does
+    // nothing, and any other failure of it is not reported.
     bool AddPOSCorrelatedToDB(int aInvID, qint64 aMark);
     void DeleteNotPostedPOSCorrelated(int aInvID, qint64 aMark);
     // The document's external id: InvID, the time as yyyy.MM.dd.HH.mm.ss.zzz
@@ -86,6 +95,12 @@ public:
     // document as it was stored go, those of the document as saved come
     // (TDocumentIssuer::ProcessInvPaymentManual).
     void setManualLedgerOnSave(bool on) { FManualLedgerOnSave = on; }
+    // What a save asks of a stored document first in its transaction, before
+    // anything is locked or written (the editor's: that no send run is
+    // posting a hand-numbered document's staging, which goes with the save);
+    // raising refuses the save. Set for the saves of a scope, cleared with {}.
+    using SaveCheck = std::function<void(int invId)>;
+    void setSaveCheck(SaveCheck check) { FSaveCheck = std::move(check); }
     // The message of the last record the database refused.
     QString UE() const { return FUE; }
 
@@ -151,6 +166,9 @@ public:
     // The texts it raises or writes.
     static inline const QString Reconcile =
         QStringLiteral("Λάθος κατά την ενέργεια %1 στον πινακα %2.\r\nΜήνυμα λάθους: %3");
+    static inline const QString SeriesGone = QStringLiteral(
+        "Η σειρά του παραστατικού δεν υπάρχει πια: διαγράφηκε μετά το άνοιγμα του παραστατικού.\r\n"
+        "Το παραστατικό δεν καταχωρήθηκε. Επιλέξτε σειρά και καταχωρήστε το ξανά.");
 
 protected:
     IDocumentLookups& lookups() { return m_lookups; }
@@ -162,6 +180,14 @@ private:
     template <class Work>
     void inTransaction(Work work);
     QString ExternalSystemIdOf(int invId) const;
+    // Writes the document in the save's transaction; a new one only while its
+    // customer and series stand as it took them.
+    void saveWritten(TDocumentWriteChecks& checks, TInvDocument& written);
+    // The document takes its series' settings as they stand (and the header
+    // being written with it, when given).
+    void takeSeriesSettings(const TSeriesSettings& now, TInvHeader* written = nullptr);
+    // A prepayment's link or unlink (work) as a write of the document.
+    void writeCorrelation(int invId, const std::function<void()>& work);
     // The printed mark as last read or written, for the document of that id.
     std::optional<std::pair<int, bool>> m_paperPrinted;
 
@@ -182,6 +208,7 @@ private:
     bool FIsPrinting = false;
     bool FStampOnSave = false;
     bool FManualLedgerOnSave = false;
+    SaveCheck FSaveCheck;
 };
 
 } // namespace qv

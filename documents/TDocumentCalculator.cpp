@@ -225,6 +225,26 @@ int TDocumentCalculator::seriesInvoiceType() const
     return m_series ? m_series->MyData_invoiceTypeID.value_or(0) : 0;
 }
 
+std::optional<TSeriesSettings> TDocumentCalculator::seriesSettings() const
+{
+    if (!m_series)
+        return std::nullopt;
+    return TSeriesSettings{m_series->MyData_invoiceTypeID, m_series->MyData_vatExemptionCategory, m_series->isDeliveryNote};
+}
+
+void TDocumentCalculator::takeSeriesSettings(const TSeriesSettings& now)
+{
+    if (!m_series)
+        return;
+    if (!m_header.MyData_invoiceTypeID || m_header.MyData_invoiceTypeID == m_series->MyData_invoiceTypeID)
+        m_header.MyData_invoiceTypeID = now.MyData_invoiceTypeID;
+    if (m_header.MyData_vatExemptionCategory == m_series->MyData_vatExemptionCategory)
+        m_header.MyData_vatExemptionCategory = now.MyData_vatExemptionCategory;
+    m_series->MyData_invoiceTypeID = now.MyData_invoiceTypeID;
+    m_series->MyData_vatExemptionCategory = now.MyData_vatExemptionCategory;
+    m_series->isDeliveryNote = now.isDeliveryNote;
+}
+
 void TDocumentCalculator::setSeriesID(std::optional<int> seriesId)
 {
     editHeader();

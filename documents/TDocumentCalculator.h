@@ -2,6 +2,7 @@
 
 #include "documents/DocumentRecords.h"
 #include "documents/IDocumentLookups.h"
+#include "documents/LockedDocument.h"
 #include "documents/TDocumentEdition.h"
 
 #include <QList>
@@ -157,6 +158,13 @@ public:
     void setCustAcnID(int category) { FCustAcnID = category; }
 
     const std::optional<TSeriesInfo>& series() const { return m_series; }
+    // What the document took of its series (none: no series).
+    std::optional<TSeriesSettings> seriesSettings() const;
+    // The series' settings as they stand, read where the document is
+    // written: its myDATA type (also one never given) and exemption category
+    // follow them where they followed those taken, and the series shows
+    // them from now on. Its prices stay as they were worked out.
+    void takeSeriesSettings(const TSeriesSettings& now);
     int pSeriesType() const { return FSeriesType; }
     // Retail series that prices with VAT.
     bool vatInclusive() const;

@@ -276,28 +276,23 @@ int TInvoiceRepository::InvTypeOfCanceled(int invId)
 }
 
 // ---------------------------------------------------------------------------
-// Correlated marks written outside a save
+// Correlated marks written outside a save (in the caller's transaction)
 
 bool TInvoiceRepository::AddCorrelated(int invId, qint64 mark)
 {
-    Transaction tx(m_db);
     QSqlQuery q = m_db.exec(QStringLiteral("INSERT INTO InvCorrelatedInvoices (InvID, MARK) SELECT CAST(? AS INTEGER), CAST(? AS BIGINT) "
                                            "WHERE NOT EXISTS (SELECT 1 FROM InvCorrelatedInvoices "
                                            "WHERE InvID = ? AND MARK = ?)"),
                             {invId, mark, invId, mark});
-    const bool inserted = q.numRowsAffected() > 0;
-    tx.commit();
-    return inserted;
+    return q.numRowsAffected() > 0;
 }
 
 void TInvoiceRepository::DeleteCorrelated(int invId, qint64 mark)
 {
-    Transaction tx(m_db);
     if (mark > 0)
         m_db.exec(QStringLiteral("DELETE FROM InvCorrelatedInvoices WHERE InvID = ? AND MARK = ?"), {invId, mark});
     else
         m_db.exec(QStringLiteral("DELETE FROM InvCorrelatedInvoices WHERE InvID = ?"), {invId});
-    tx.commit();
 }
 
 bool TInvoiceRepository::UntouchedByTransmission(int invId)
@@ -420,19 +415,27 @@ void TInvoiceRepository::DrawKeys(TInvDocument& doc)
         m.InvID = doc.header.InvID;
 }
 
-void TInvoiceRepository::Save(const TInvDocument& doc, const TStoredDocument& stored)
+void TInvoiceRepository::Save(const TInvDocument& doc, const TStoredDocument& stored,
+                              const TWriteCondition& newHeaderWhile)
 {
-    saveHeader(doc.header, stored.header);
+    saveHeader(doc.header, stored.header, newHeaderWhile);
     saveLines(doc, stored);
     saveCharges(doc, stored);
     saveMarks(doc, stored);
 }
 
-void TInvoiceRepository::saveHeader(const TInvHeader& h, const std::optional<TInvHeader>& stored)
+void TInvoiceRepository::saveHeader(const TInvHeader& h, const std::optional<TInvHeader>& stored,
+                                    const TWriteCondition& newHeaderWhile)
 {
     const QString& dataset = TInvoiceRepository::Headers;
     if (!stored) {
-        run(m_db, TInvoiceRepository::Insertion, dataset, invoices().insert(h));
+        if (newHeaderWhile.sql.isEmpty()) {
+            run(m_db, TInvoiceRepository::Insertion, dataset, invoices().insert(h));
+        } else if (run(m_db, TInvoiceRepository::Insertion, dataset,
+                       invoices().insertWhere(h, newHeaderWhile.sql, newHeaderWhile.values))
+                   < 1) {
+            throw TNewHeaderRefused();
+        }
         return;
     }
     // Only the fields that changed are written, so what others wrote to the

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QVariantList>
 #include <optional>
 
 namespace qv {
@@ -63,6 +64,19 @@ private:
     QString m_dataset;
 };
 
+// A condition a statement is written under, with its values (none: none).
+struct TWriteCondition {
+    QString sql;
+    QVariantList values;
+};
+
+// The header of a new document was not inserted: the condition it was
+// written under did not hold. Nothing of the document was written.
+class TNewHeaderRefused : public Error {
+public:
+    TNewHeaderRefused() : Error(QStringLiteral("new header refused")) {}
+};
+
 // Reads and writes sales documents: the header (INVOICES), its lines
 // (INVLINES), charge rows (EXPENSESANAL) and correlated marks
 // (InvCorrelatedInvoices). Writing runs inside the caller's transaction.
@@ -93,8 +107,11 @@ public:
     // document that is not written is lost, never given again.
     void DrawKeys(TInvDocument& doc);
     // Writes the document over what is stored (the caller holds the
-    // transaction). Raises TReconcileError for the first record refused.
-    void Save(const TInvDocument& doc, const TStoredDocument& stored);
+    // transaction). Raises TReconcileError for the first record refused. A
+    // new document's header is inserted only while `newHeaderWhile` holds,
+    // in the same statement; when it does not, nothing is written and
+    // TNewHeaderRefused raised.
+    void Save(const TInvDocument& doc, const TStoredDocument& stored, const TWriteCondition& newHeaderWhile = {});
     // Deletes the document with its lines, charge rows and marks.
     void Delete(int invId);
 
@@ -105,7 +122,8 @@ public:
     // MyData_invoiceTypeID of the document as stored, 0 when empty.
     int InvTypeOfCanceled(int invId);
 
-    // Card prepayments and correlated marks.
+    // Card prepayments and correlated marks, in the caller's transaction:
+    // true when the mark was not linked yet; a mark of 0 or less unlinks all.
     bool AddCorrelated(int invId, qint64 mark);
     void DeleteCorrelated(int invId, qint64 mark);
     // The stored document has no trace of a transmission (no provider or
@@ -134,7 +152,7 @@ public:
     static inline const QString Headers = QStringLiteral("Invoices");
 
 private:
-    void saveHeader(const TInvHeader& h, const std::optional<TInvHeader>& stored);
+    void saveHeader(const TInvHeader& h, const std::optional<TInvHeader>& stored, const TWriteCondition& newHeaderWhile);
     void saveLines(const TInvDocument& doc, const TStoredDocument& stored);
     void saveCharges(const TInvDocument& doc, const TStoredDocument& stored);
     void saveMarks(const TInvDocument& doc, const TStoredDocument& stored);

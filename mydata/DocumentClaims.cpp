@@ -164,7 +164,7 @@ void TDocumentClaims::releaseHeld()
     m_held.clear();
 }
 
-void TDocumentClaims::RefuseWhileBeingSent(Database& db, int invId, const QString& ownRun)
+void TDocumentClaims::RefuseWhileBeingSent(Database& db, int invId, const QString& ownRun, const QString& refusal)
 {
     const std::vector<DbRow> headers = AllRows(db.exec(
         QStringLiteral("SELECT h.MyData_DHinvCode, %1 FROM MyData_DocHeader h WHERE h.MyData_DHInvID = ?%2")
@@ -179,7 +179,7 @@ void TDocumentClaims::RefuseWhileBeingSent(Database& db, int invId, const QStrin
         const QString by = ProcessOfThisComputer(process) ? ByThisComputer
                            : host.isEmpty()               ? ByAnotherRun
                                                           : ByWorkstation.arg(host);
-        throw Error(BeingSent.arg(header.text("MyData_DHinvCode"), by));
+        throw Error(refusal.arg(header.text("MyData_DHinvCode"), by));
     }
 }
 

@@ -81,16 +81,23 @@ public:
     // header now; the document is counted as left to it.
     bool leftToAnother(const DbRow& header);
 
-    // Raises BeingSent when a run holds a staging header of the document now
-    // (it may be posting it): whatever deletes or rebuilds a staging calls
-    // this inside its transaction before it writes, and the headers' rows stay
-    // locked to that transaction's end, so no run claims them meanwhile. The
-    // claim of `ownRun` (a run's own holder), a lapsed one, and one whose
-    // process ended do not refuse.
-    static void RefuseWhileBeingSent(Database& db, int invId, const QString& ownRun = {});
+    // Raises `refusal` (%1 the staged code, %2 who sends it) when a run holds
+    // a staging header of the document now (it may be posting it): whatever
+    // deletes, rebuilds or changes a staging calls this inside its
+    // transaction before it writes, and the headers' rows stay locked to that
+    // transaction's end, so no run claims them meanwhile. The claim of
+    // `ownRun` (a run's own holder), a lapsed one, and one whose process
+    // ended do not refuse.
+    static void RefuseWhileBeingSent(Database& db, int invId, const QString& ownRun = {},
+                                     const QString& refusal = BeingSent);
+    // The recalculation's refusal.
     static inline const QString BeingSent =
         QStringLiteral("Το παραστατικό %1 διαβιβάζεται αυτή τη στιγμή %2 και δεν μπορεί να επανυπολογιστεί. "
                        "Δοκιμάστε ξανά όταν ολοκληρωθεί η διαβίβαση.");
+    // The save's refusal (a document numbered by hand, staged as it was saved before).
+    static inline const QString BeingSentNotSaved =
+        QStringLiteral("Το παραστατικό %1 διαβιβάζεται αυτή τη στιγμή %2 και οι αλλαγές του δεν καταχωρήθηκαν. "
+                       "Δοκιμάστε ξανά την καταχώρηση όταν ολοκληρωθεί η διαβίβαση.");
     static inline const QString ByThisComputer = QStringLiteral("από άλλη αποστολή σε αυτόν τον υπολογιστή");
     static inline const QString ByWorkstation = QStringLiteral("από τον σταθμό εργασίας «%1»");
     static inline const QString ByAnotherRun = QStringLiteral("από άλλη αποστολή");

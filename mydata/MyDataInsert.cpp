@@ -36,21 +36,26 @@ bool IsDeliveryNoteInvoiceType(const QString& invoiceTypeCode) { return Delivery
 
 void ResetMyDataCancelMark(Database& db, int invId)
 {
-    if (!FirstRow(db.exec(QStringLiteral("SELECT MyData_DHMark FROM MyData_DocHeader WHERE MyData_DHInvID = ?"), {invId})).found())
-        return;
-    db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHCanceledMark = NULL WHERE MyData_DHInvID = ? AND EXISTS "
-                           "(SELECT * FROM MyData_DocHeader h WHERE h.MyData_DHInvID = ? AND h.MyData_DHCanceledMark IS NOT NULL "
-                           "AND h.MyData_DHIsCancel = 1)"),
-            {invId, invId});
+    // Under the check every staging write makes: a run posting the
+    // cancellation now stores its answer over a mark cleared under it.
+    RunWhenUnlocked(db, [&] {
+        Transaction tx(db);
+        TDocumentClaims::RefuseWhileBeingSent(db, invId);
+        db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHCanceledMark = NULL WHERE MyData_DHInvID = ? "
+                               "AND EXISTS (SELECT * FROM MyData_DocHeader h WHERE h.MyData_DHInvID = ? "
+                               "AND h.MyData_DHCanceledMark IS NOT NULL AND h.MyData_DHIsCancel = 1)"),
+                {invId, invId});
+        tx.commit();
+    });
 }
 
-void DeleteUnsentMyDataDoc(Database& db, int invId, const QString& ownRun)
+void DeleteUnsentMyDataDoc(Database& db, int invId, const QString& ownRun, const QString& refusal)
 {
     // A staging a run is posting now is not rebuilt under it: its answer
     // would find the staging gone, and the new one would be posted again.
     RunWhenUnlocked(db, [&] {
         Transaction tx(db);
-        TDocumentClaims::RefuseWhileBeingSent(db, invId, ownRun);
+        TDocumentClaims::RefuseWhileBeingSent(db, invId, ownRun, refusal);
         const QString oldMark = db.scalar(QStringLiteral("SELECT MyData_DHMark FROM MyData_DocHeader "
                                                          "WHERE MyData_DHInvID = ? ORDER BY MyData_DHID")
                                               + db.dialect().limit(1),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mydata/DocumentClaims.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -42,16 +44,21 @@ int GetMyDataCharsType(Database& db, int charsCategoryId, int invoiceTypeId, int
                        int mtrlAcnId);
 
 // The document's cancellation shows as still to be transmitted again: clears
-// the cancellation MARK of a cancelled header. Database errors pass through.
+// the cancellation MARK of a cancelled header, in one transaction (a savepoint
+// inside the caller's). Refused (TDocumentClaims::BeingSent) while a run
+// holds the staging: it may be posting that cancellation now. Database
+// errors pass through.
 void ResetMyDataCancelMark(Database& db, int invId);
 
 // Deletes the document's staging (with its rows) unless it holds a cancellation
 // MARK or a cancellation state other than 0 and 1, and takes the document's old
 // MARK off the accommodation-tax document that copied it, in one transaction
-// (a savepoint inside the caller's). Refused (TDocumentClaims::BeingSent)
-// while a run other than ownRun (a run's holder) holds the staging: it may be
-// posting it now. Database errors pass.
-void DeleteUnsentMyDataDoc(Database& db, int invId, const QString& ownRun = {});
+// (a savepoint inside the caller's). Refused (`refusal`, as
+// TDocumentClaims::RefuseWhileBeingSent words it) while a run other than
+// ownRun (a run's holder) holds the staging: it may be posting it now.
+// Database errors pass.
+void DeleteUnsentMyDataDoc(Database& db, int invId, const QString& ownRun = {},
+                           const QString& refusal = TDocumentClaims::BeingSent);
 
 // Copies the customer's VAT exemption reason to a document without one, or
 // clears the document's when the customer has none. Database errors pass.

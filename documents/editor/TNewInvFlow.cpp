@@ -3,6 +3,7 @@
 #include "documents/DocumentWriteChecks.h"
 #include "documents/TDmNewInv.h"
 #include "documents/TDmNewInvSupport.h"
+#include "mydata/DocumentClaims.h"
 #include "mydata/MyDataInsert.h"
 #include "shell/app/DocumentKinds.h"
 #include "shell/core/DataChangedBus.h"
@@ -58,6 +59,18 @@ public:
 private:
     TDmNewInv& m_data;
     Setter m_set;
+};
+
+// Sets the data module's check for the saves of a scope and clears it afterwards.
+class SaveCheckScope {
+public:
+    SaveCheckScope(TDmNewInv& data, TDmNewInv::SaveCheck check) : m_data(data) { m_data.setSaveCheck(std::move(check)); }
+    ~SaveCheckScope() { m_data.setSaveCheck({}); }
+    SaveCheckScope(const SaveCheckScope&) = delete;
+    SaveCheckScope& operator=(const SaveCheckScope&) = delete;
+
+private:
+    TDmNewInv& m_data;
 };
 
 } // namespace
@@ -151,6 +164,12 @@ void TNewInvFlow::guarded(const std::function<void()>& work)
             reopen();
         DocumentsChanged();
         throw Abort();
+    } catch (const TDeletedElsewhere& e) {
+        // Nothing is left to write over or to show.
+        if (UserPrompt::current().confirm(e.message() + CloseDeleted))
+            m_view.documentGone();
+        DocumentsChanged();
+        throw Abort();
     }
 }
 
@@ -180,10 +199,24 @@ void TNewInvFlow::aPostNewInv()
 void TNewInvFlow::saveManual()
 {
     m_data.doPost(false);
+    // Saved before and staged (sent, or waiting to be): the staging of the
+    // document as it was goes with the save, and is built again after it.
+    const bool staged = m_data.doc().header().InvID > 0 && m_data.pInvInMyData();
+    bool unstaged = false;
     {
         // Its ledger rows are replaced in the save's own transaction, those
         // written for the document as it was stored going.
         SaveSwitch ledger(m_data, &TDmNewInv::setManualLedgerOnSave, m_data.doc().series()->SrValMv != 0);
+        // First in the save's transaction, before anything is written: while
+        // a send run posts the staging, the save is refused, so the changed
+        // document is never stored while myDATA receives the one before it.
+        SaveCheckScope sending(m_data, [&](int invId) {
+            if (staged)
+                DeleteUnsentMyDataDoc(m_route.db, invId, {}, TDocumentClaims::BeingSentNotSaved);
+            else
+                TDocumentClaims::RefuseWhileBeingSent(m_route.db, invId, {}, TDocumentClaims::BeingSentNotSaved);
+            unstaged = staged;
+        });
         if (!write())
             return;
     }
@@ -191,8 +224,10 @@ void TNewInvFlow::saveManual()
     m_view.showDocumentCode(documentCode());
     const TInvHeader& h = m_data.doc().header();
     m_view.showVatAnalysis();
-    if (m_data.pInvInMyData()) {
-        DeleteUnsentMyDataDoc(m_route.db, h.InvID);
+    if (staged) {
+        // Nothing was pending to save: the staging is built again all the same.
+        if (!unstaged)
+            DeleteUnsentMyDataDoc(m_route.db, h.InvID, {}, TDocumentClaims::BeingSentNotSaved);
         SyncInvVatExemption(m_route.db, h.InvID);
     }
     SubmitInvoice();
@@ -546,8 +581,11 @@ void TNewInvFlow::aSearchPOSPayments()
         TPrepaymentSearch{h.CustID.value_or(0), rec.ParoxosId, rec.ParoxosStartDate, h.InvDate, doc.totals().total});
     if (!marks || marks->isEmpty())
         return;
+    // Under the document's lock and over the version just saved: another
+    // workstation may have issued or changed it while the search was open.
+    // Each link is a try of its own while the database is held.
     for (qint64 mark : *marks)
-        RunWhenUnlocked(m_route.db, [&] { m_data.AddPOSCorrelatedToDB(h.InvID, mark); });
+        guarded([&] { m_data.AddPOSCorrelatedToDB(h.InvID, mark); });
     // The amount due changed: the document is to be saved again before it is issued.
     doc.headerForEdit();
     doc.postHeader();
@@ -559,7 +597,7 @@ void TNewInvFlow::aDelPOSCorrelLine(qint64 mark)
     if (!permissions().headerEditable || mark <= 0)
         return;
     const TInvHeader& h = m_data.doc().header();
-    m_data.DeleteNotPostedPOSCorrelated(h.InvID, mark);
+    guarded([&] { m_data.DeleteNotPostedPOSCorrelated(h.InvID, mark); });
     m_view.reloadCorrelated();
 }
 
@@ -587,7 +625,7 @@ bool TNewInvFlow::aDelete()
         return false;
     if (!ConfirmDelete())
         return false;
-    RunWhenUnlocked(m_route.db, [this] { m_data.pDeleteInvo(); });
+    guarded([this] { m_data.pDeleteInvo(); });
     DocumentsChanged();
     return true;
 }

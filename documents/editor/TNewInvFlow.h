@@ -85,6 +85,9 @@ public:
     // The document was read again as stored (changed or issued elsewhere):
     // the window shows it as it does a document opened for editing.
     virtual void documentReopened() {}
+    // The document was deleted elsewhere and the user chose to close the
+    // editor: it closes without asking about what was typed.
+    virtual void documentGone() {}
 };
 
 // What the editor's road does differently in an edition of the program.
@@ -194,6 +197,9 @@ public:
     static inline const QString ReopenChanged = QStringLiteral(
         "\r\n\r\nΝα ανοίξει ξανά το παραστατικό όπως είναι αποθηκευμένο;\r\n"
         "Όσα αλλάξατε εδώ δεν θα καταχωρηθούν.");
+    // Asked after the refusal of a save, issue or delete of a document
+    // deleted elsewhere since it was read (TDeletedElsewhere's text).
+    static inline const QString CloseDeleted = QStringLiteral("\r\n\r\nΝα κλείσει η φόρμα του παραστατικού;");
     static inline const QString SignedDocument = QStringLiteral(
         "Το παραστατικό είναι θεωρημένο και πρέπει να εκτυπωθεί\r\nμέσω φορολογικού μηχανισμού ή ταμειακής.");
     // A build without card payments or without the cash register.
@@ -226,10 +232,11 @@ private:
     bool zeroValueAllowed();
     // Writes what is pending, after asking; false when the user said no.
     bool write();
-    // Runs a save or an issue of the document. One refused because the
-    // document was changed or issued elsewhere since it was read
-    // (TChangedElsewhere) says so, offers to open it again as stored, and
-    // ends the command (Abort).
+    // Runs a write of the document (save, issue, delete, a prepayment's
+    // link). One refused because the document was changed or issued
+    // elsewhere since it was read (TChangedElsewhere) says so, offers to open
+    // it again as stored, and ends the command (Abort); one deleted elsewhere
+    // (TDeletedElsewhere) says so and offers to close the editor.
     void guarded(const std::function<void()>& work);
     // Reads the document again as stored and shows it.
     void reopen();

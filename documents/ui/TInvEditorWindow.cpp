@@ -146,10 +146,13 @@ TInvEditorWindow::THeaderStrip TInvEditorWindow::startHeaderStrip(std::function<
     return strip;
 }
 
-void TInvEditorWindow::fillSeries(const QString& sql)
+void TInvEditorWindow::fillSeries(const QString& condition)
 {
-    for (const DbRow& r : AllRows(m_context.db.exec(sql)))
-        m_series->addItem(r.text("SeriesCode") + QStringLiteral(" - ") + r.text("SeriesName"), r.integer("SeriesID"));
+    // With their settings as they stand: the document this window opens
+    // takes them (another workstation may have changed them), at no read of
+    // its own.
+    for (const TSeriesInfo& series : m_lookups.ReadSeries(condition))
+        m_series->addItem(series.SeriesCode + QStringLiteral(" - ") + series.SeriesName, series.SeriesID);
 }
 
 void TInvEditorWindow::addDateBox(const THeaderStrip& strip, const QString& caption,
@@ -457,6 +460,12 @@ void TInvEditorWindow::aSendEmail() { run([this] { m_flow->aSendEmail(); }); }
 void TInvEditorWindow::aQueueEmail() { run([this] { m_flow->aQueueEmail(); }); }
 
 void TInvEditorWindow::aCancel() { close(); }
+
+void TInvEditorWindow::documentGone()
+{
+    m_closed = true;
+    QDialog::reject();
+}
 
 void TInvEditorWindow::reject() { close(); }
 

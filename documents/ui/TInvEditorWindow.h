@@ -145,8 +145,8 @@ protected:
     // saved, the code box; a series chosen goes to the document, then
     // afterSeries runs.
     THeaderStrip startHeaderStrip(std::function<void()> afterSeries = {});
-    // The series the box offers, from a statement of SeriesID, SeriesCode and SeriesName.
-    void fillSeries(const QString& sql);
+    // The series the box offers: those the condition on SERIES finds, by code.
+    void fillSeries(const QString& condition);
     // The date box: a day chosen becomes the document's date, its time kept;
     // onDay adds the edition's own consequences to the same change.
     void addDateBox(const THeaderStrip& strip, const QString& caption,
@@ -193,6 +193,8 @@ protected:
     void showDocumentCode(const QString& code) override;
     void showPrinted(bool printed) override;
     void documentRefreshed() override { load(); }
+    // Deleted elsewhere: the window closes, with nothing left to save.
+    void documentGone() override;
     void showIssueState();
 
     void closeEvent(QCloseEvent* event) override;

@@ -69,6 +69,8 @@ public:
     TDateEdit* stayStartEdit() const { return m_stayStart; }
     TDateEdit* stayEndEdit() const { return m_stayEnd; }
     QComboBox* carrierBox() const { return m_carrier; }
+    // "Διακίνηση Αγαθών": shown for a series that moves goods.
+    QLabel* goodsMark() const { return m_goods; }
     QPushButton* searchPrepaymentsButton() const { return m_searchPrepayments; }
     QTableWidget* prepaymentsGrid() const { return m_prepayments; }
     TGridFooter* prepaymentsFooter() const { return m_prepaymentsFooter; }

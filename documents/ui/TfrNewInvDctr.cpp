@@ -173,15 +173,9 @@ QWidget* TfrNewInvDctr::buildTotals()
 void TfrNewInvDctr::open(const TNewInvRequest& request)
 {
     const tInvCmd cmd = request.cmd;
-    const QString seriesList =
-        cmd == tInvCmd::cmcancelInvo
-            ? QStringLiteral("SELECT SeriesID, SeriesCode, SeriesName FROM SERIES WHERE IsActive = 1 AND SrSaleMv = %1 "
-                             "ORDER BY SeriesCode")
-                  .arg(SaleKind::Cancellation)
-            : QStringLiteral("SELECT SeriesID, SeriesCode, SeriesName FROM SERIES WHERE IsActive = 1 AND SrSaleMv <> %1 "
-                             "ORDER BY SeriesCode")
-                  .arg(SaleKind::Cancellation);
-    fillSeries(seriesList);
+    fillSeries(QStringLiteral("IsActive = 1 AND SrSaleMv %1 %2")
+                   .arg(cmd == tInvCmd::cmcancelInvo ? QStringLiteral("=") : QStringLiteral("<>"))
+                   .arg(SaleKind::Cancellation));
 
     bool opened = true;
     run([&] {

@@ -53,7 +53,7 @@ QWidget* TfrNewInv::buildHeader()
     // the myDATA type read whole: the document's series, number, date and
     // branch; under them its myDATA type, exemption and marks.
     THeaderStrip strip = startHeaderStrip([this] { seriesChanged(); });
-    fillSeries(QStringLiteral("SELECT SeriesID, SeriesCode, SeriesName FROM SERIES WHERE IsActive = 1 ORDER BY SeriesCode"));
+    fillSeries(QStringLiteral("IsActive = 1"));
 
     m_number = new QLineEdit(strip.widget);
     // As wide as the largest number a document can have, whatever the row's room.

@@ -176,6 +176,18 @@ public:
         return {m_insertOne, values(r)};
     }
 
+    // The INSERT of one row only while the condition holds (its values
+    // follow the row's): it answers no row written when it does not, in the
+    // same statement (INSERT ... SELECT ... WHERE).
+    SqlStatement insertWhere(const Record& r, const QString& condition, const QVariantList& conditionValues) const
+    {
+        QVariantList all = values(r);
+        all << conditionValues;
+        return {QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (") + m_writtenList
+                    + QStringLiteral(") SELECT ") + m_rowMarks + QStringLiteral(" WHERE ") + condition,
+                all};
+    }
+
     // One INSERT of several rows (VALUES (...), (...)); the text depends only on
     // the number of rows, so a writer that sends rows in a few fixed counts
     // keeps a few prepared statements.

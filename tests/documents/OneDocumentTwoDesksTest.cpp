@@ -306,6 +306,54 @@ TEST_P(OneDocumentTwoDesks, ADocumentIsNeverStoredWithoutItsCustomer)
     EXPECT_EQ(count(QStringLiteral("INVOICES"), QStringLiteral("CustID = ?"), {kept}), 1);
 }
 
+// Both workstations open the saved invoice and the other one saves a
+// change. This editor's "Διαγραφή" then deletes nothing: it says the document
+// was changed elsewhere and offers to open it again, which shows the other's
+// change. The other workstation then deletes the document: this editor's save
+// says so in Greek and offers to close the editor, and so does the issue in an
+// editor opened before the delete; answered "Ναι", the editor closes.
+TEST_P(OneDocumentTwoDesks, AnotherDesksChangeIsNotDeletedUnseenAndItsDeleteIsSaid)
+{
+    const int doc = savedInvoice();
+    TfrNewInv& editor = open({tInvCmd::cmeditInvo, doc});
+    Workstation desk(testDb().openAnother());
+    std::unique_ptr<TfrNewInv> other = openOn(desk, {tInvCmd::cmeditInvo, doc});
+    setQuantity(*other, 0, QStringLiteral("3"));
+    EXPECT_EQ(saveIn(*other, {PromptButton::No}),
+              (QStringList{StandardQuestions::ConfirmSave, StandardQuestions::ConfirmPrint}));
+
+    prompt.clear();
+    prompt.answer(PromptButton::Yes); // "Διαγραφή εγγραφής ;"
+    prompt.answer(PromptButton::Yes); // open it again
+    editor.deleteAction()->trigger();
+    EXPECT_EQ(prompt.texts(), (QStringList{StandardQuestions::ConfirmDelete, ChangedElsewhere}));
+    EXPECT_EQ(count(QStringLiteral("INVOICES"), QStringLiteral("InvID = ?"), {doc}), 1);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT Qty FROM INVLINES WHERE InvID = ?"), {doc}).toDouble(), 3);
+    EXPECT_TRUE(editor.isVisible());
+    ASSERT_EQ(editor.Data().doc().lines().size(), 1);
+    EXPECT_EQ(editor.Data().doc().lines().first().Qty, 3);
+
+    // An editor of this workstation, opened before the other's delete.
+    auto issuing = std::make_unique<TfrNewInv>(context(), TNewInvRequest{tInvCmd::cmeditInvo, doc});
+    issuing->show();
+    QApplication::processEvents();
+    prompt.clear();
+    prompt.answer(PromptButton::Yes);
+    other->deleteAction()->trigger();
+    ASSERT_EQ(count(QStringLiteral("INVOICES"), QStringLiteral("InvID = ?"), {doc}), 0);
+
+    const QString deleted = TDeletedElsewhere::Text + TNewInvFlow::CloseDeleted;
+    setQuantity(editor, 0, QStringLiteral("4"));
+    EXPECT_EQ(saveIn(editor, {PromptButton::No}), (QStringList{StandardQuestions::ConfirmSave, deleted}));
+    EXPECT_EQ(count(QStringLiteral("INVOICES"), QStringLiteral("InvID = ?"), {doc}), 0);
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(printIn(*issuing, {PromptButton::Yes, PromptButton::Yes}),
+              (QStringList{StandardQuestions::ConfirmPrint, deleted}));
+    EXPECT_EQ(count(QStringLiteral("INVOICES"), QStringLiteral("InvID = ?"), {doc}), 0);
+    EXPECT_EQ(seriesNum(), 0);
+    EXPECT_FALSE(issuing->isVisible());
+}
+
 // A database from before versions were kept: the upgrade adds the column,
 // and a document saved then is at its first version. Opened on both
 // workstations, the first save is taken (version 2); the other editor's,

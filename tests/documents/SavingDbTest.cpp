@@ -1,3 +1,4 @@
+#include "documents/DocumentWriteChecks.h"
 #include "shell/db/StoredValues.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/Errors.h"
@@ -306,11 +307,10 @@ TEST_P(Saving, SavingAgainWritesWhatChanged)
     EXPECT_EQ(value(QStringLiteral("SELECT MyData_invoiceMark FROM INVOICES WHERE InvID = 1")).toString(),
               QStringLiteral("400000000000001"));
 
+    // Deleted meanwhile: said so, without the programmer's words for a refused record.
     db().exec(QStringLiteral("DELETE FROM INVOICES WHERE InvID = 1"));
     dm->doc().headerForEdit().Remarks = QStringLiteral("Ξανά");
-    EXPECT_EQ(errorOf([&] { dm->doPost(true); }),
-              QStringLiteral("Λάθος κατά την ενέργεια Μεταβολή στον πινακα Invoices.\r\n"
-                             "Μήνυμα λάθους: Η εγγραφή δεν βρέθηκε ή την άλλαξε άλλος χρήστης."));
+    EXPECT_EQ(errorOf([&] { dm->doPost(true); }), TDeletedElsewhere::Text);
 }
 
 // A saved document opens as it was saved.

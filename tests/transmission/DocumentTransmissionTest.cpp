@@ -380,4 +380,41 @@ TEST_P(DocumentTransmissionTest, ADocumentASendRunIsPostingIsNotRecalculatedUnde
     EXPECT_EQ(mydata->accepted().size(), 1);
 }
 
+// A run is sending the cancellation of a document (its answer held at the
+// fake myDATA) when the documents list's recalculation of the cancellation
+// that travels through it is asked: its cancellation MARK is not cleared
+// under the run, the recalculation says the document is being sent, and the
+// cancellation goes once.
+TEST_P(DocumentTransmissionTest, ACancellationBeingSentIsNotSetBackUnderItsRun)
+{
+    autoSubmit(true);
+    issue(101);
+    submit(101);
+    ASSERT_EQ(state(101), 0);
+    issue(102, CancellationSeries);
+    set(102, "InvIDS", 101);
+    InsertInvToMyData(db(), 102, true);
+    ASSERT_EQ(state(101), 3);
+    // The cancellation is in myDATA's books; its answer waits for the gate.
+    auto held = std::make_shared<test::FakeGate>();
+    mydata->setOnCancelInvoice([held](int) { held->pass([] { return false; }); });
+    std::thread run([&] {
+        auto dm = module({101});
+        dm->setPAutoSubmit(true);
+        dm->aCancel_myDATA();
+        db().closeThreadConnection();
+    });
+    ASSERT_TRUE(held->waitForHeld());
+
+    EXPECT_EQ(test::errorOf([&] { resubmit(102); }),
+              TDocumentClaims::BeingSent.arg(QStringLiteral("ΤΙΠ-101"), TDocumentClaims::ByThisComputer));
+
+    held->open();
+    run.join();
+    mydata->setOnCancelInvoice({});
+    EXPECT_EQ(mydata->cancellations(), 1);
+    EXPECT_EQ(state(101), 4);
+    EXPECT_FALSE(header(101).value("mydata_dhcanceledmark").toString().isEmpty());
+}
+
 QV_INSTANTIATE_ENGINES(DocumentTransmissionTest);
