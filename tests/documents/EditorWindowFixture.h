@@ -130,4 +130,10 @@ protected:
     QList<int> seenMaterials;
 };
 
+// The editor over the flow fixture's company; its small dialogs are driven
+// by the test through the modal runner. Its cases are in EditorWindowTest.cpp
+// (which instantiates it), EditorCounterpartyTest.cpp and
+// EditorSeriesAndLinesTest.cpp.
+class EditorWindow : public EditorWindowDbTest {};
+
 } // namespace qv::test

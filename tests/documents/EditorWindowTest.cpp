@@ -1,51 +1,31 @@
 #include "documents/ui/TfrNewInv.h"
 
-#include "clientregister/RegisterClients.h"
+#include "documents/list/DocumentsList.h"
 #include "documents/ui/DocumentsModule.h"
 #include "documents/ui/TransformDialogs.h"
-#include "documents/list/DocumentsList.h"
-#include "tests/support/ErrorOf.h"
+#include "shell/core/PrivateFiles.h"
+#include "shell/core/StandardQuestions.h"
+#include "shell/ui/DateEdit.h"
+#include "shell/ui/HeaderLayout.h"
 #include "shell/ui/QtUserPrompt.h"
 #include "shell/ui/TWaitForm.h"
 #include "shell/ui/WindowRegistry.h"
-#include "transmission/DocumentTransmission.h"
-
-#include "documents/ui/TInvLinesModel.h"
-#include "masterdata/ui/ModalDialogs.h"
-#include "shell/core/StandardQuestions.h"
-#include "shell/core/PrivateFiles.h"
-#include "shell/ui/DateEdit.h"
-#include "shell/ui/DropDownFitting.h"
-#include "shell/ui/HeaderLayout.h"
 #include "tests/documents/EditorWindowFixture.h"
-#include "tests/support/Screenshot.h"
-#include "tests/masterdata/CustomerSaves.h"
-#include "tests/support/GridTexts.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/LaptopScreenshot.h"
 #include "tests/support/ModalWindows.h"
-#include "tests/support/Typing.h"
+#include "transmission/DocumentTransmission.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
-#include <QPushButton>
 #include <QLabel>
-#include <QAbstractItemView>
-#include <QCompleter>
-#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTableWidget>
-#include <QTest>
 
 namespace qv::test {
 namespace {
-
-// The editor over the flow fixture's company; its small dialogs are driven
-// by the test through the modal runner.
-class EditorWindow : public EditorWindowDbTest {};
 
 // Counts the paints a window gets.
 struct PaintCounter : QObject {
@@ -245,240 +225,6 @@ TEST_P(EditorWindow, ADocumentSavedButNotIssuedSaysSo)
     EXPECT_EQ(mydata->received().size(), 1);
 }
 
-// Where a text box shows its text from: the place of its cursor once drawn,
-// at the left of the box when the text is read from its start.
-int DrawnCursorX(QLineEdit* box)
-{
-    box->grab();
-    return box->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
-}
-
-// A long customer name reads from its start in "Επωνυμία", filled by the
-// look-up and when the saved document opens again, and its tooltip holds it
-// whole above the search hint; a name that fits keeps the hint alone.
-TEST_P(EditorWindow, ALongNameReadsFromItsStartAndWholeInItsTooltip)
-{
-    const QString longName = QStringLiteral("ΚΑΤΑΣΚΕΥΕΣ ΚΑΙ ΕΜΠΟΡΙΑ ΕΙΔΩΝ ΣΠΙΤΙΟΥ ΚΑΙ ΚΗΠΟΥ ΑΝΩΝΥΜΗ ΕΤΑΙΡΕΙΑ "
-                                            "ΜΕ ΕΝΑ ΟΝΟΜΑ ΠΟΥ ΔΕΝ ΧΩΡΑΕΙ ΕΥΚΟΛΑ");
-    const QString hint = QStringLiteral("Πιέστε * και Enter για αναζήτηση με Επωνυμία");
-    addCustomer(longName, QStringLiteral("800000051"));
-    const auto readsWhole = [&](TfrNewInv& w, const char* when) {
-        SCOPED_TRACE(when);
-        QApplication::processEvents();
-        QLineEdit* name = w.nameEdit();
-        ASSERT_EQ(name->text(), longName);
-        ASSERT_LT(name->width(), name->fontMetrics().horizontalAdvance(longName)) << "the name is cut";
-        EXPECT_LT(DrawnCursorX(name), name->width() / 4) << "the box shows the name's start";
-        EXPECT_EQ(name->toolTip(), longName + QLatin1Char('\n') + hint);
-    };
-
-    // On a laptop's screen.
-    const auto openOnLaptop = [&](TNewInvRequest request) -> TfrNewInv& {
-        TfrNewInv& w = open(request);
-        w.resize(test::LaptopWindowInside);
-        QApplication::processEvents();
-        return w;
-    };
-    TfrNewInv& w = openOnLaptop({});
-    enterInvoice(w, kInvoice, QStringLiteral("800000051"), QStringLiteral("εμπορευμα 24*"), QStringLiteral("2"));
-    readsWhole(w, "found by its VAT number");
-    // Enter in the VAT number moved on to the name, which Tab's focus selects whole.
-    w.vatEdit()->setFocus(Qt::TabFocusReason);
-    w.nameEdit()->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-    EXPECT_EQ(w.nameEdit()->selectedText(), longName);
-    readsWhole(w, "focused by Tab");
-    EXPECT_EQ(w.vatEdit()->toolTip(), QStringLiteral("Πιέστε * και Enter για αναζήτηση με ΑΦΜ")) << "the VAT number fits";
-    prompt.answer(PromptButton::Yes);
-    prompt.answer(PromptButton::No);
-    w.postAction()->trigger();
-    const int invId = w.Data().doc().header().InvID;
-    ASSERT_GT(invId, 0);
-
-    TfrNewInv& again = openOnLaptop({tInvCmd::cmeditInvo, invId});
-    readsWhole(again, "opened again");
-    test::SaveLaptopScreenshot(&again, QStringLiteral("document-editor-long-name"));
-
-    // A name that fits: the hint alone.
-    TfrNewInv& fits = openOnLaptop({});
-    enterInvoice(fits, kInvoice, QStringLiteral("090000045"), QStringLiteral("εμπορευμα 24*"), QStringLiteral("1"));
-    EXPECT_EQ(fits.nameEdit()->text(), QStringLiteral("Ηλεκτρικά Είδη Μαρουσίου Μονοπρόσωπη Ι.Κ.Ε."));
-    EXPECT_GE(fits.nameEdit()->width(), fits.nameEdit()->fontMetrics().horizontalAdvance(fits.nameEdit()->text()));
-    EXPECT_EQ(fits.nameEdit()->toolTip(), hint);
-}
-
-// The series box finds a series by a few typed letters; the date is typed.
-TEST_P(EditorWindow, TheSeriesIsFoundByTypingPartOfItsNameAndTheDateIsTyped)
-{
-    TfrNewInv& w = open();
-    QComboBox* series = w.seriesBox();
-    const int invoice = series->findData(kInvoice);
-    ASSERT_GE(invoice, 0);
-    const QString wanted = series->itemText(invoice);
-    // A few letters from inside the entry, in small letters.
-    const QString typed = wanted.mid(wanted.indexOf(QStringLiteral(" - ")) + 3, 5).toLower();
-    QApplication::setActiveWindow(&w);
-    series->setFocus();
-    series->lineEdit()->selectAll();
-    TypeText(series->lineEdit(), typed);
-    QApplication::processEvents();
-    QAbstractItemView* offered = series->completer()->popup();
-    ASSERT_TRUE(offered->isVisible());
-    QStringList entries;
-    for (int r = 0; r < offered->model()->rowCount(); ++r)
-        entries << offered->model()->index(r, 0).data().toString();
-    ASSERT_TRUE(entries.contains(wanted)) << entries.join(QLatin1Char('|')).toStdString();
-    for (const QString& e : entries)
-        EXPECT_TRUE(e.contains(typed, Qt::CaseInsensitive)) << e.toStdString();
-    offered->setCurrentIndex(offered->model()->index(int(entries.indexOf(wanted)), 0));
-    QTest::keyClick(offered, Qt::Key_Return);
-    QApplication::processEvents();
-    EXPECT_EQ(series->currentData().toInt(), kInvoice);
-    EXPECT_EQ(w.Data().doc().header().SeriesID, kInvoice);
-
-    // A text that is no series gives the chosen one back.
-    series->lineEdit()->selectAll();
-    TypeText(series->lineEdit(), QStringLiteral("ΧΧΧΧ"));
-    QTest::keyClick(series->lineEdit(), Qt::Key_Tab);
-    EXPECT_EQ(series->currentText(), wanted);
-
-    // The document's date is typed over.
-    const QDate day = w.Data().doc().header().InvDate.date().addDays(-1);
-    TDateEdit* date = w.dateEdit();
-    date->setFocus();
-    date->selectAll();
-    TypeText(date, day.toString(QStringLiteral("ddMMyyyy")));
-    QTest::keyClick(date, Qt::Key_Tab);
-    EXPECT_EQ(date->date(), day);
-    EXPECT_EQ(w.Data().doc().header().InvDate.date(), day);
-}
-
-// The totals follow the line being typed: each change of its material,
-// quantity or price shows at once, before the line is left.
-TEST_P(EditorWindow, TheTotalsFollowTheLineBeingTyped)
-{
-    const auto money = [](double v) { return QLocale().toString(v, 'f', 2); };
-    TfrNewInv& w = open();
-    pick(w.seriesBox(), kInvoice);
-    typeField(w.vatEdit(), QStringLiteral("090000045"));
-    const QString noLines = w.totalBox()->text();
-
-    // The material comes with quantity 1; a quantity of 0 is no line yet.
-    typeCell(0, TInvLinesModel::MtrlCode, QStringLiteral("000004"));
-    EXPECT_EQ(w.totalBox()->text(), money(12.40));
-    typeCell(0, TInvLinesModel::Qty, QStringLiteral("0"));
-    EXPECT_EQ(w.totalBox()->text(), noLines);
-    typeCell(0, TInvLinesModel::Qty, QStringLiteral("3"));
-    ASSERT_TRUE(w.Data().doc().lines().isEmpty()); // still being typed
-    EXPECT_EQ(w.netBox()->text(), money(30));
-    EXPECT_EQ(w.totalBox()->text(), money(37.20));
-    typeCell(0, TInvLinesModel::Price, QStringLiteral("12"));
-    EXPECT_EQ(w.totalBox()->text(), money(44.64));
-
-    // The next line adds its own as it is typed.
-    typeCell(1, TInvLinesModel::MtrlCode, QStringLiteral("000002"));
-    typeCell(1, TInvLinesModel::Qty, QStringLiteral("2"));
-    EXPECT_EQ(w.Data().doc().lines().size(), 1);
-    EXPECT_EQ(w.netBox()->text(), money(56)); // 36.00 at 24 %, 20.00 at 6 %
-    EXPECT_EQ(w.totalBox()->text(), money(65.84));
-
-    // Back on the first line, its new quantity shows at once.
-    typeCell(0, TInvLinesModel::Qty, QStringLiteral("1"));
-    EXPECT_EQ(w.totalBox()->text(), money(36.08)); // 12.00 + 2.88, 20.00 + 1.20
-
-    // Leaving the line, the posted document says the same.
-    leaveLine(0);
-    EXPECT_EQ(w.Data().doc().lines().size(), 2);
-    EXPECT_EQ(w.totalBox()->text(), money(36.08));
-    EXPECT_DOUBLE_EQ(w.Data().doc().totals().total, 36.08);
-}
-
-// A document that starts in the editor, or from another one, takes the base
-// prices in the lines typed into it whatever its customer's price zone; an
-// edited one keeps its customer's zone.
-TEST_P(EditorWindow, ANewOrTransformedDocumentTakesTheBasePrices)
-{
-    db().exec(QStringLiteral("UPDATE CUSTOMERS SET PriceCatg = 103 WHERE CustID = ?"), {customer});
-    db().exec(QStringLiteral("UPDATE MTRLS SET Price = 10, Price03 = 9, PriceRet = 12.40, PriceRet03 = 11 "
-                             "WHERE MtrlCode = '000004'"));
-    startNew(kInvoice, customer, QStringLiteral("090000045"));
-    addLine(QStringLiteral("000004"), 1);
-    ASSERT_DOUBLE_EQ(dm->doc().lines().first().Price, 9.0); // the customer's zone
-    save();
-    const int saved = dm->doc().header().InvID;
-    const int invoice = issued(kInvoice, customer, {{QStringLiteral("000004"), 1}});
-    const int note = issued(kDeliveryNote, customer, {{QStringLiteral("000004"), 1}});
-    db().exec(QStringLiteral("INSERT INTO SERIES_TRFTO (SeriesID, SeriesTrfTo, SeriesTrfToCode, SeriesTrfToName) "
-                             "VALUES (?, ?, 'ΤΙΠ', 'Τιμολόγιο Πώλησης')"),
-              {kDeliveryNote, kInvoice});
-
-    const struct {
-        const char* what;
-        TNewInvRequest request;
-        std::optional<double> typedPrice; // of a line typed into it, where lines can be typed
-    } cases[] = {
-        {"edited", {tInvCmd::cmeditInvo, saved}, 9.0},
-        {"transformed", {tInvCmd::cmtransToInvo, note, kInvoice}, 10.0},
-        {"cancelling", {tInvCmd::cmcancelInvo, invoice}, std::nullopt},
-        {"new, for the recommended customer", {tInvCmd::cmnewInvo}, 12.40},
-    };
-    for (const auto& c : cases) {
-        if (c.request.cmd == tInvCmd::cmnewInvo)
-            setParams(QStringLiteral("UseRcmndCustm = 1, RcmndCustmId = %1, SeriesID = %2").arg(customer).arg(kRetail));
-        TfrNewInv& w = open(c.request);
-        EXPECT_TRUE(prompt.texts().isEmpty()) << c.what << ": " << prompt.texts().join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(w.Data().doc().header().CustID.value_or(0), customer) << c.what;
-        EXPECT_EQ(w.Data().doc().pPriceCatg(), c.request.cmd == tInvCmd::cmeditInvo ? 103 : -1) << c.what;
-        if (!c.typedPrice)
-            continue;
-        const int row = w.linesGrid()->model()->rowCount() - 1;
-        typeCell(row, TInvLinesModel::MtrlCode, QStringLiteral("000004"));
-        EXPECT_EQ(w.Data().doc().currentLine().MtrlCode, QStringLiteral("000004")) << c.what;
-        EXPECT_DOUBLE_EQ(w.Data().doc().currentLine().Price, *c.typedPrice) << c.what;
-        prompt.clear();
-        prompt.answer(PromptButton::No); // closing: the changes are not kept
-        w.close();
-        prompt.clear();
-    }
-}
-
-// The series box shows the chosen series from its beginning, whole where the
-// window has room; its list opens as wide as its longest series.
-TEST_P(EditorWindow, TheSeriesBoxShowsTheChosenSeriesWhole)
-{
-    db().exec(QStringLiteral("UPDATE SERIES SET SeriesName = ? WHERE SeriesID = ?"),
-              {QStringLiteral("Τιμολόγιο Πώλησης - Δελτίο Αποστολής Εμπορευμάτων προς Τρίτους"), kServicesInvoice});
-    TfrNewInv& w = open();
-    QComboBox* series = w.seriesBox();
-    QLineEdit* text = series->lineEdit();
-    ASSERT_EQ(series->currentData().toInt(), kDefaultSeries);
-    EXPECT_EQ(series->currentText(), QStringLiteral("ΤΔΑ - Τιμολόγιο - Δ.Αποστολής"));
-
-    // The editor opens on it, its text selected to be typed over, shown from
-    // its beginning; on a laptop's screen the whole of it shows.
-    w.resize(1366, 728);
-    QApplication::processEvents();
-    ASSERT_TRUE(text->hasFocus());
-    EXPECT_EQ(text->selectedText(), series->currentText());
-    EXPECT_EQ(text->cursorPosition(), 0);
-    EXPECT_GE(text->width(), text->fontMetrics().horizontalAdvance(series->currentText()) + 4);
-
-    // The list holds every series whole.
-    QTest::mouseClick(series, Qt::LeftButton, {}, QPoint(series->width() - 6, series->height() / 2));
-    QAbstractItemView* list = series->view();
-    ASSERT_TRUE(list->window()->isVisible());
-    EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(series->modelColumn()));
-    series->hidePopup();
-
-    // Another series chosen from the list shows from its beginning, even
-    // where the window is too narrow for the whole of it.
-    w.resize(560, 600);
-    pick(series, kServicesInvoice);
-    QApplication::processEvents();
-    EXPECT_LT(text->width(), text->fontMetrics().horizontalAdvance(series->currentText()));
-    EXPECT_EQ(text->cursorPosition(), 0);
-}
-
 // Opening documents for editing follows the read-only rules.
 TEST_P(EditorWindow, IssuedAndTransmittedDocumentsOpenReadOnly)
 {
@@ -566,71 +312,6 @@ TEST_P(EditorWindow, ACancellationAndAManualDocumentWithItsMarkOpenReadOnly)
     EXPECT_FALSE(m.deleteAction()->isEnabled());
 }
 
-// On a series numbered by hand the number, the counterparty and the lines
-// are typed in any order, the number first included: the document is saved
-// with all of them. Once stored with its number its counterparty is fixed.
-TEST_P(EditorWindow, OnASeriesNumberedByHandTheBoxesAreFilledInAnyOrder)
-{
-    setSeries(kServicesInvoice, QStringLiteral("IsManual = 1"));
-    const QString name = QStringLiteral("Ηλεκτρικά Είδη Μαρουσίου Μονοπρόσωπη Ι.Κ.Ε.");
-    enum class Step { Number, VatNumber, Name, Line };
-    using S = Step;
-    const struct {
-        const char* order;
-        QList<Step> steps;
-    } cases[] = {
-        {"number, VAT number, line", {S::Number, S::VatNumber, S::Line}},
-        {"number, name, line", {S::Number, S::Name, S::Line}},
-        {"number, line, VAT number", {S::Number, S::Line, S::VatNumber}},
-        {"VAT number, number, line", {S::VatNumber, S::Number, S::Line}},
-        {"line, name, number", {S::Line, S::Name, S::Number}},
-    };
-    int number = 40;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.order);
-        ++number;
-        TfrNewInv& w = open();
-        pick(w.seriesBox(), kServicesInvoice);
-        for (const Step step : c.steps) {
-            switch (step) {
-            case S::Number:
-                typeField(w.numberEdit(), QString::number(number));
-                break;
-            case S::VatNumber:
-                typeField(w.vatEdit(), QStringLiteral("090000045"));
-                break;
-            case S::Name:
-                typeField(w.nameEdit(), name);
-                break;
-            case S::Line: {
-                const int last = w.linesGrid()->model()->rowCount() - 1;
-                typeCell(last, TInvLinesModel::MtrlCode, QStringLiteral("000005"));
-                typeCell(last, TInvLinesModel::Qty, QStringLiteral("2"));
-                leaveLine(last);
-                break;
-            }
-            }
-        }
-        EXPECT_EQ(w.nameEdit()->text(), name);
-        EXPECT_EQ(w.vatEdit()->text(), QStringLiteral("090000045"));
-        EXPECT_EQ(w.Data().doc().header().CustID, customer);
-        EXPECT_EQ(w.Data().doc().header().InvNum, number);
-
-        prompt.clear();
-        prompt.answer(PromptButton::Yes); // save
-        prompt.answer(PromptButton::No);  // no print now
-        w.postAction()->trigger();
-        const int invId = w.Data().doc().header().InvID;
-        ASSERT_GT(invId, 0) << prompt.texts().join(QStringLiteral(" | ")).toStdString();
-        EXPECT_EQ(stored(invId, "InvNum"), QString::number(number));
-        EXPECT_EQ(stored(invId, "CustID"), QString::number(customer));
-        EXPECT_EQ(count(QStringLiteral("INVLINES"), QStringLiteral("InvID = ?"), {invId}), 1);
-        // Stored with its number: the counterparty is fixed.
-        EXPECT_TRUE(w.vatEdit()->isReadOnly());
-        EXPECT_TRUE(w.nameEdit()->isReadOnly());
-    }
-}
-
 TEST_P(EditorWindow, ClosingWithChangesAsksAndCancelKeepsTheWindow)
 {
     TfrNewInv& w = open();
@@ -644,54 +325,6 @@ TEST_P(EditorWindow, ClosingWithChangesAsksAndCancelKeepsTheWindow)
     w.close();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(count(QStringLiteral("INVOICES")), 0);
-}
-
-TEST_P(EditorWindow, ACustomerNotFoundIsOfferedForAddingAndAStarInAnotherColumnDoesNothing)
-{
-    TfrNewInv& w = open();
-    pick(w.seriesBox(), kInvoice);
-    typeField(w.vatEdit(), QStringLiteral("999999999"));
-    EXPECT_EQ(dialogs, QStringList{"qv::TfrAddCust"});
-    EXPECT_TRUE(w.vatEdit()->text().isEmpty());
-
-    const int last = w.linesGrid()->model()->rowCount() - 1;
-    w.linesGrid()->setCurrentIndex(w.linesGrid()->model()->index(last, TInvLinesModel::MtrlCode));
-    TypeText(w.linesGrid(), QStringLiteral("*"));
-    QApplication::processEvents();
-    EXPECT_EQ(dialogs, QStringList{"qv::TfrAddCust"});
-}
-
-// Names from the registry come in capitals without accents: a part of one,
-// typed in small letters with its accents, opens the search with the names
-// that hold it, and the customer chosen there fills the document; only a
-// name nowhere to be found is offered for adding.
-TEST_P(EditorWindow, APartOfANameTypedWithAccentsFindsTheCustomerInCapitals)
-{
-    const int builder = addCustomer(QStringLiteral("ΔΟΜΙΚΑ ΥΛΙΚΑ ΠΑΠΑΔΟΠΟΥΛΟΣ Α.Ε."), QStringLiteral("094019245"));
-    TfrNewInv& w = open();
-    pick(w.seriesBox(), kInvoice);
-    typeField(w.nameEdit(), QStringLiteral("δομικά υλικά"));
-    EXPECT_EQ(dialogs, QStringList{"qv::TfrSearchInvCust"});
-    EXPECT_EQ(w.nameEdit()->text(), QStringLiteral("ΔΟΜΙΚΑ ΥΛΙΚΑ ΠΑΠΑΔΟΠΟΥΛΟΣ Α.Ε."));
-    EXPECT_EQ(w.vatEdit()->text(), QStringLiteral("094019245"));
-    EXPECT_EQ(w.Data().doc().header().CustID.value_or(0), builder);
-
-    // A final sigma typed finds the capital sigma inside a name.
-    typeField(w.nameEdit(), QStringLiteral("παπαδόπουλος"));
-    EXPECT_EQ(dialogs, (QStringList{"qv::TfrSearchInvCust", "qv::TfrSearchInvCust"}));
-    EXPECT_EQ(w.Data().doc().header().CustID.value_or(0), builder);
-
-    typeField(w.nameEdit(), QStringLiteral("κατασκευαστική"));
-    EXPECT_EQ(dialogs, (QStringList{"qv::TfrSearchInvCust", "qv::TfrSearchInvCust", "qv::TfrAddCust"}));
-
-    // A "*" of the user's says where the rest stands: "υλικά*" is a name
-    // that begins so, and none does.
-    typeField(w.nameEdit(), QStringLiteral("υλικά*"));
-    EXPECT_EQ(dialogs, (QStringList{"qv::TfrSearchInvCust", "qv::TfrSearchInvCust", "qv::TfrAddCust", "qv::TfrAddCust"}));
-    typeField(w.nameEdit(), QStringLiteral("*υλικά*"));
-    EXPECT_EQ(dialogs.size(), 5);
-    EXPECT_EQ(dialogs.last(), QStringLiteral("qv::TfrSearchInvCust"));
-    EXPECT_EQ(w.Data().doc().header().CustID.value_or(0), builder);
 }
 
 TEST_P(EditorWindow, TheMainWindowsEntryOpensTheEditorOnANewDocument)
@@ -843,61 +476,6 @@ TEST_P(EditorWindow, ADocumentIssuedForAVehiclesEntryAnswersItsMark)
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM INVOICES WHERE MyData_invoiceMark = ? AND InvNum = 1"), {*mark})
                   .toInt(),
               1);
-}
-
-// The counterparty search tells two customers named alike apart by their
-// names: each name reads whole, and the columns left empty (their phones)
-// leave it their room. Pictured as a user sees it over the editor.
-TEST_P(EditorWindow, TheCounterpartySearchReadsNamesAlikeWhole)
-{
-    const auto save = [this](const QString& name, const QString& vat) {
-        return SaveCustomer(db(), -1, [&](TCustomer& c) {
-            c.CustName = name;
-            c.VatNum = vat;
-            c.Address = QStringLiteral("26ης Οκτωβρίου 54");
-            c.Zip = QStringLiteral("54627");
-            c.City = QStringLiteral("Θεσσαλονίκη");
-            FillDomesticCustomer(c);
-        });
-    };
-    const QString partnership = QStringLiteral("ΔΟΜΙΚΑ ΥΛΙΚΑ ΠΑΠΑΔΟΠΟΥΛΟΣ ΚΩΝΣΤΑΝΤΙΝΟΣ ΚΑΙ ΣΙΑ Ο.Ε.");
-    const QString limited = QStringLiteral("ΔΟΜΙΚΑ ΥΛΙΚΑ ΠΑΠΑΔΟΠΟΥΛΟΣ ΚΩΝΣΤΑΝΤΙΝΟΣ ΚΑΙ ΣΙΑ Ε.Ε.");
-    const int chosen = save(partnership, QStringLiteral("094019245"));
-    save(limited, QStringLiteral("800123456"));
-
-    QStringList names;
-    SetModalDialogRunner([&](QDialog& dialog) {
-        auto* search = qobject_cast<TfrSearchInvCust*>(&dialog);
-        if (!search)
-            return int(QDialog::Rejected);
-        search->show();
-        QApplication::processEvents();
-        QTableView* grid = search->grid();
-        QHeaderView* header = grid->horizontalHeader();
-        constexpr int name = 0;
-        constexpr int phone = 4;
-        for (int row = 0; row < grid->model()->rowCount(); ++row) {
-            names << grid->model()->index(row, name).data().toString();
-            EXPECT_TRUE(CellReadsWhole(grid, row, name)) << names.last().toStdString();
-        }
-        for (int column = 1; column < header->count(); ++column)
-            if (!header->isSectionHidden(column)) {
-                EXPECT_TRUE(ColumnReadsWhole(grid, column)) << column;
-            }
-        // The empty phones take no more than their title.
-        EXPECT_EQ(grid->model()->index(0, phone).data().toString(), QString());
-        EXPECT_LE(header->sectionSize(phone), header->sectionSizeHint(phone) + 2);
-        SaveScreenshot(search, QStringLiteral("counterparty-search"));
-        grid->setCurrentIndex(grid->model()->index(1, 0)); // the partnership, by its name
-        return int(TfrSearchInvCust::Chosen);
-    });
-    TfrNewInv& w = open();
-    w.resize(LaptopWindowInside);
-    pick(w.seriesBox(), kInvoice);
-    typeField(w.nameEdit(), QStringLiteral("παπαδόπουλος"));
-    EXPECT_EQ(names, (QStringList{limited, partnership}));
-    EXPECT_EQ(w.Data().doc().header().CustID.value_or(0), chosen);
-    EXPECT_EQ(w.nameEdit()->text(), partnership);
 }
 
 QV_INSTANTIATE_ENGINES(EditorWindow);

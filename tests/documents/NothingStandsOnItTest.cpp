@@ -11,6 +11,7 @@
 #include "shell/core/StandardQuestions.h"
 #include "tests/documents/ListAndEditorFixture.h"
 #include "tests/documents/SecondWorkstation.h"
+#include "tests/support/ErrorOf.h"
 
 #include <QAction>
 #include <optional>
