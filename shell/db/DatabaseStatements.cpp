@@ -1,7 +1,6 @@
 #include "shell/db/Database.h"
 
 #include "shell/core/Errors.h"
-#include "shell/db/PgStatement.h"
 #include "shell/db/SqliteExtensions.h"
 #include "shell/db/ThreadConnection.h"
 #include "shell/db/Transaction.h"
@@ -250,10 +249,7 @@ void Database::execRaw(const QString& sql)
                       || (sql.startsWith(QLatin1String("ROLLBACK")) && !sql.startsWith(QLatin1String("ROLLBACK TO")));
     if (ends)
         c.inTransaction = false;
-    if (text.size() != sql.size())
-        PgRunText(*this, text); // a BEGIN with its lock wait, in one round trip
-    else
-        runRaw(c.db, sql);
+    runRaw(c.db, text); // a BEGIN with its lock wait goes as one text, in one round trip
     if (sql.startsWith(QLatin1String("BEGIN")))
         c.inTransaction = true;
     if (changesSchema(sql))

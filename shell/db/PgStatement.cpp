@@ -478,17 +478,4 @@ qint64 ExecWrite(Database& db, const QString& sql, const QVariantList& values)
     return statement.rowsAffected();
 }
 
-void PgRunText(Database& db, const QString& sql)
-{
-    PGconn* conn = PgStatement::connectionOf(db);
-    PGresult* r = PQexec(conn, sql.toUtf8().constData());
-    if (!succeeded(r)) {
-        const DbError error = failureOf(conn, r);
-        PQclear(r);
-        throw error;
-    }
-    PQclear(r);
-}
-
-
 } // namespace qv

@@ -98,8 +98,4 @@ private:
 // Raises the statement's failure, else the commit's.
 std::optional<QByteArray> PgFirstValueThenCommit(Database& db, const QString& sql, const QVariantList& values);
 
-// Runs a text of statements without values (a BEGIN with its settings) in
-// one round trip, libpq's simple query; raises the first failure.
-void PgRunText(Database& db, const QString& sql);
-
 } // namespace qv
