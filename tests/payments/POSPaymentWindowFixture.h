@@ -4,6 +4,8 @@
 #include "mail/ui/TfrSendEmail.h"
 #include "purchases/Postings.h"
 #include "tests/payments/CardPaymentFixture.h"
+#include "tests/providers/ProgramHandOff.h"
+#include "transmission/DocumentTransmission.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -19,8 +21,8 @@ namespace qv::test {
 // POSPaymentReceiptTest.cpp and POSPaymentCollectionsTest.cpp.
 class POSPaymentWindow : public CardPaymentDbTest {
 protected:
-    // The MARK of the invoice a collection settles (transmittedInvoiceOnCredit).
-    static constexpr qint64 kSettledMark = 400001000000777LL;
+    // The MARK myData gave the invoice a collection settles (transmittedInvoiceOnCredit).
+    qint64 settledMark = 0;
 
     void TearDown() override
     {
@@ -75,12 +77,18 @@ protected:
         db().exec(QStringLiteral("INSERT INTO PAYMENT (PaymentID, Name, MyData_paymentMethodType, isAutoPayment) "
                                  "VALUES (7005, 'Επί πιστώσει', 5, 0)"));
         startNew(kInvoice, customer, QStringLiteral("090000045"));
+        dm->doc().headerForEdit().PaymentID = 7005;
         addLine(QStringLiteral("000004"), 10);
         save();
         ASSERT_TRUE(dm->printInvoice());
-        db().exec(QStringLiteral("UPDATE INVOICES SET PaymentID = 7005, MyData_invoiceMark = ?, MyData_invoiceUid = 'UID-1', "
-                                 "MyData_authenticationCode = 'AUTH-1' WHERE InvID = ?"),
-                  {QString::number(kSettledMark), dm->doc().header().InvID});
+        // Sent as the editor sends it after the issue: to provider 1, whose answer gives the MARK.
+        const std::unique_ptr<ProviderHandOff> handOff = ProgramHandOff(db());
+        TDocumentTransmission(db(), *main, handOff.get()).SubmitInvoice(dm->doc().header().InvID);
+        const DbRow issued = FirstRow(db().exec(QStringLiteral("SELECT PaymentID, MyData_invoiceMark FROM INVOICES WHERE InvID = ?"),
+                                                {dm->doc().header().InvID}));
+        ASSERT_EQ(issued.value("PaymentID").toInt(), 7005);
+        ASSERT_FALSE(issued.isNull("MyData_invoiceMark")) << prompt.texts().join(QLatin1Char('|')).toStdString();
+        settledMark = issued.value("MyData_invoiceMark").toLongLong();
     }
 
     // A collection of the customer by each writer of the collections' rows: a

@@ -186,7 +186,7 @@ TEST_P(POSPaymentWindow, CollectionsNeedTheirDocumentsAndVivaRefundsAreRefused)
     TPOSCorrelatedPick asked;
     picker = [&](const TPOSCorrelatedPick& pick) {
         asked = pick;
-        return std::optional<QList<qint64>>(QList<qint64>{kSettledMark});
+        return std::optional<QList<qint64>>(QList<qint64>{settledMark});
     };
     // The refund series with the refund transaction type; then with a sale's, paid by IRIS.
     for (const auto& [transactionType, paymentType, refusal] :
@@ -202,7 +202,7 @@ TEST_P(POSPaymentWindow, CollectionsNeedTheirDocumentsAndVivaRefundsAreRefused)
         EXPECT_EQ(asked.invoiceType.value_or(0), 26);
         EXPECT_DOUBLE_EQ(asked.payAmount, 124);
         ASSERT_EQ(r.correlatedGrid()->rowCount(), 1);
-        EXPECT_EQ(r.correlatedGrid()->item(0, 4)->text(), QString::number(kSettledMark));
+        EXPECT_EQ(r.correlatedGrid()->item(0, 4)->text(), QString::number(settledMark));
         EXPECT_EQ(r.correlatedSum()->text(), QStringLiteral("Συν. ") + QLocale().toString(124.0, 'f', 2) + QStringLiteral(" €"));
         EXPECT_TRUE(r.postAction()->isEnabled());
         r.postAction()->trigger();
@@ -225,7 +225,7 @@ TEST_P(POSPaymentWindow, ANumberedCollectionKeepsTheDocumentsItWasRegisteredWith
     int picks = 0;
     picker = [&](const TPOSCorrelatedPick&) {
         ++picks;
-        return std::optional<QList<qint64>>(QList<qint64>{kSettledMark});
+        return std::optional<QList<qint64>>(QList<qint64>{settledMark});
     };
     enter(kCollections, QStringLiteral("124"));
     TfrNewPOSPayment& w = *window;
