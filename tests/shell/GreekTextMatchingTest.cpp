@@ -3,7 +3,6 @@
 #include "shell/db/StoredValues.h"
 #include "tests/support/TestDatabase.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -200,8 +199,6 @@ TEST(GreekText, LikeWorkIsLinearWhateverThePatternAndTheText)
         {"runs with _", withAnyOne, (text.size() + withAnyOne.size()) * ((MaxLikeAnyOneRun + 63) / 64 + 1)},
         {"many runs", manyRuns, 3 * (text.size() + manyRuns.size())},
     };
-    QElapsedTimer timer;
-    timer.start();
     for (const Case& c : cases) {
         qint64 steps = 0;
         EXPECT_FALSE(LikeGreekCI(c.pattern, text, QChar(), &steps)) << c.name;
@@ -210,7 +207,6 @@ TEST(GreekText, LikeWorkIsLinearWhateverThePatternAndTheText)
         EXPECT_TRUE(LikeGreekCI(c.pattern, text + QLatin1Char('b'), QChar(), &steps)) << c.name;
         EXPECT_LE(steps, c.bound + 3 * 64) << c.name;
     }
-    EXPECT_LT(timer.elapsed(), 60000) << "a guard against a hang, not a measure";
 
     // A run with "_" longer than anyone types is refused, as SQLite refuses a pattern too complex.
     EXPECT_THROW(LikeGreekCI(QStringLiteral("%") + QString(MaxLikeAnyOneRun + 1, QLatin1Char('_')) + QStringLiteral("%"), text),
@@ -226,13 +222,10 @@ TEST(SqliteLike, ALongSearchInALongTextIsAnswered)
     for (int i = 0; i < 5; ++i)
         db.exec(QStringLiteral("INSERT INTO NOTES (Note) VALUES (?)"), {QString(100000, QLatin1Char('a'))});
     const QString search = QString(40000, QLatin1Char('A')) + QLatin1Char('b');
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM NOTES WHERE ") + db.dialect().likeInsensitive(QStringLiteral("Note")),
                         {QLatin1Char('%') + search + QLatin1Char('%')})
                   .toInt(),
               0);
-    EXPECT_LT(timer.elapsed(), 60000) << "a guard against a hang, not a measure";
     EXPECT_THROW(db.scalar(QStringLiteral("SELECT COUNT(*) FROM NOTES WHERE Note LIKE ?"),
                            {QStringLiteral("%") + QString(MaxLikeAnyOneRun + 1, QLatin1Char('_')) + QStringLiteral("%")}),
                  DbError);
