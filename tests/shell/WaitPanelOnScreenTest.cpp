@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -160,8 +161,11 @@ TEST_F(WaitPanelOnScreen, OnAWindowNarrowerThanItTheSideBarBesideItStaysInSight)
     const QRect sideBarShown(sideBar->mapToGlobal(QPoint()), sideBar->size());
     QDialog small(&main);
     small.setWindowTitle(QStringLiteral("Μικρό παράθυρο"));
-    auto* caption = new QLabel(QStringLiteral("Ένα παράθυρο 380 × 220, στενότερο από το πλαίσιο αναμονής"), &small);
-    caption->move(12, 12);
+    auto* caption = new QLabel(QStringLiteral("Ένα παράθυρο 380 × 220, στενότερο από το πλαίσιο αναμονής"));
+    caption->setWordWrap(true);
+    auto* layout = new QVBoxLayout(&small);
+    layout->addWidget(caption);
+    layout->addStretch(1);
     small.setWindowModality(Qt::ApplicationModal);
     small.setGeometry(QRect(QPoint(sideBarShown.right() + 20, sideBarShown.top() + 60), QSize(380, 220)));
     small.show();

@@ -374,6 +374,11 @@ TEST(ProgramRestart, TheCommandToStartByHandIsCopiedWholeFromItsBox)
 
     QClipboard* clipboard = QApplication::clipboard();
     test::WhenModalShows<QDialog> box([&](QDialog& shown) {
+        // Answered whatever it shows, so that a failure ends the test at once.
+        struct Answered {
+            QDialog& box;
+            ~Answered() { box.accept(); }
+        } answered{shown};
         test::SaveScreenshot(&shown, QStringLiteral("restart-failed-box"));
         EXPECT_TRUE(laptop->availableGeometry().contains(shown.frameGeometry()));
         const auto fields = shown.findChildren<QLineEdit*>();
@@ -423,7 +428,6 @@ TEST(ProgramRestart, TheCommandToStartByHandIsCopiedWholeFromItsBox)
         QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
         EXPECT_EQ(clipboard->text(), message);
-        shown.accept();
     });
     RestartWhenRequested({QStringLiteral("/testupdate")});
     EXPECT_TRUE(box.answered());
