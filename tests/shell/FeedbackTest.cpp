@@ -4,6 +4,7 @@
 #include "shell/ui/TToast.h"
 #include "shell/ui/TWaitForm.h"
 #include "tests/support/LaptopScreenshot.h"
+#include "tests/shell/WaitPanelFixture.h"
 #include "tests/support/RecordingUserPrompt.h"
 
 #include <QAbstractButton>
@@ -21,16 +22,7 @@
 
 using namespace qv;
 
-class WaitPanelTest : public ::testing::Test {
-protected:
-    QtWaitIndicator indicator;
-    void SetUp() override { WaitIndicator::install(&indicator); }
-    void TearDown() override
-    {
-        HideWaitMessage();
-        WaitIndicator::install(nullptr);
-    }
-};
+using WaitPanelTest = test::WaitPanelTest;
 
 TEST_F(WaitPanelTest, ShowsTheMessageAndThePleaseWaitLine)
 {

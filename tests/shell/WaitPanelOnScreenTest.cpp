@@ -6,6 +6,7 @@
 #include "shell/ui/TWaitForm.h"
 #include "shell/ui/TfrMain.h"
 #include "shell/ui/WindowRegistry.h"
+#include "tests/shell/WaitPanelFixture.h"
 #include "tests/support/LaptopScreenshot.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestHome.h"
@@ -22,17 +23,7 @@ using namespace qv;
 
 namespace {
 
-class WaitPanelOnScreen : public ::testing::Test {
-protected:
-    QtWaitIndicator indicator;
-    void SetUp() override { WaitIndicator::install(&indicator); }
-    void TearDown() override
-    {
-        HideWaitMessage();
-        TWaitForm::setAnchor(nullptr);
-        WaitIndicator::install(nullptr);
-    }
-};
+class WaitPanelOnScreen : public test::WaitPanelTest {};
 
 // Where the user sees the window: its frame at that place and size.
 void PutFrame(QWidget& window, const QRect& frame)
