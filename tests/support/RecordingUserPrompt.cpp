@@ -17,6 +17,12 @@ PromptButton RecordingUserPrompt::ask(const QString& text, PromptKind kind, cons
     return buttons.isEmpty() ? PromptButton::Ok : buttons.first();
 }
 
+void RecordingUserPrompt::showLineToCopy(const QString& text, PromptKind kind, const QString& line)
+{
+    ask(text, kind, {PromptButton::Ok});
+    m_shown.last().line = line;
+}
+
 QStringList RecordingUserPrompt::texts() const
 {
     QStringList list;
