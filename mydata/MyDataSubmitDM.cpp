@@ -2,10 +2,10 @@
 
 #include "mydata/MyDataListingRow.h"
 #include "mydata/MyDataSubmitParts.h"
+#include "shell/core/Async.h"
 #include "shell/core/Clock.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/DataChangedBus.h"
-#include "shell/core/Async.h"
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
 #include "shell/core/LogCategories.h"
