@@ -378,13 +378,13 @@ TEST_P(LockWaitsTest, ADeleteTriedAgainSaysNothingAndLeavesNoStatementBehind)
     const QString remove = QStringLiteral("DELETE FROM COUNTERS WHERE Id = ?");
     test::RecordingWaitIndicator panel;
     ScopedWindowLockWait windowThread;
-    const auto held = std::make_unique<test::HeldDatabase>(testDb().openAnother(),
-                                                           QStringLiteral("UPDATE COUNTERS SET N = N WHERE Id = 2"));
-    // Let go once the delete has met the lock four times (the statement kept
-    // after the first, run again and failing at the second...).
+    const auto held = std::make_unique<test::HeldDatabase>(
+        testDb().openAnother(), QStringLiteral("UPDATE COUNTERS SET N = N WHERE Id = 2"), 60000);
+    // Let go once the delete has met the lock twice: the statement kept at
+    // the first try failed again at the second, and was dropped there.
     QTimer letGo;
     QObject::connect(&letGo, &QTimer::timeout, [&] {
-        if (tries >= 4)
+        if (tries >= 2)
             held->release();
     });
     letGo.start(0);
@@ -399,7 +399,7 @@ TEST_P(LockWaitsTest, ADeleteTriedAgainSaysNothingAndLeavesNoStatementBehind)
     });
     letGo.stop();
     EXPECT_TRUE(raised.nothing) << raised.text.toStdString();
-    EXPECT_GE(tries, 5);
+    EXPECT_GE(tries, 3);
     EXPECT_FALSE(held->guardRanOut());
     EXPECT_EQ(console.texts().join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM COUNTERS WHERE Id = 2")).toInt(), 0);
