@@ -1,4 +1,5 @@
 #include "shell/ui/FilledBox.h"
+#include "tests/support/LongNames.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -11,14 +12,6 @@
 using namespace qv;
 
 namespace {
-
-// Where a box's cursor is drawn: at the box's left while its text shows
-// from the start.
-int DrawnCursorX(QLineEdit& box)
-{
-    box.grab();
-    return box.inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
-}
 
 QString RandomText(QRandomGenerator& random)
 {
@@ -60,12 +53,12 @@ TEST(FilledBox, ShowsTheStartAndTheWholeTextInTheTipExactlyWhenCut)
             continue;
         SCOPED_TRACE(text.toStdString() + " in " + std::to_string(box->width()));
         FillBox(box.get(), text);
-        const int start = DrawnCursorX(*box);
+        const int start = test::DrawnCursorX(box.get());
         EXPECT_EQ(box->text(), text);
         EXPECT_EQ(box->cursorPosition(), 0);
         EXPECT_LT(start, 8) << "the start shows";
         box->end(false);
-        const int end = DrawnCursorX(*box);
+        const int end = test::DrawnCursorX(box.get());
         const bool scrolls = end < start + width - 2;
         EXPECT_EQ(scrolls, !wide) << start << " " << end << " " << width << " " << box->width();
         EXPECT_EQ(IsTextCut(box.get()), !wide);
