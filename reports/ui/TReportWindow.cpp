@@ -18,6 +18,7 @@
 #include "shell/ui/FileDialogs.h"
 #include "shell/ui/GridModel.h"
 #include "shell/ui/HeaderLayout.h"
+#include "shell/ui/FilledBox.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -692,7 +693,7 @@ void TReportWindow::searchCustomer()
         dialog.setSrchCustName(pattern);
         dialog.setSrchCustVat(pattern);
         if (dialog.run() == TfrSearchInvCust::Chosen) {
-            eSearchCustName->setText(dialog.xSrchCreditCustName());
+            FillBox(eSearchCustName, dialog.xSrchCreditCustName());
             m_custId = dialog.xSrchCustId();
             m_custVatNum = dialog.xSrchCustVat();
             return;

@@ -50,20 +50,32 @@ inline QString CellTip(QTableView* grid, int row, int column)
 }
 
 // With QV_SCREENSHOTS set, pictures a window with the tip of a grid's cell
-// shown over it, where the mouse resting on the cell shows it.
+// over it, under the cell's start where the mouse rests (kept inside the
+// picture: the test screen is smaller than the window).
 inline void SaveScreenshotWithCellTip(QWidget* window, QTableView* grid, int row, int column, const QString& name)
 {
-    if (qEnvironmentVariable("QV_SCREENSHOTS").isEmpty())
+    const QString folder = qEnvironmentVariable("QV_SCREENSHOTS");
+    if (folder.isEmpty())
         return;
     const QModelIndex index = grid->model()->index(row, column);
     grid->scrollTo(index);
-    const QPoint at = grid->visualRect(index).center();
+    const QRect cell = grid->visualRect(index);
+    const QPoint at(cell.left() + 8, cell.center().y());
     HideTipNow();
     QHelpEvent event(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
     QApplication::sendEvent(grid->viewport(), &event);
-    for (QWidget* tip : QApplication::topLevelWidgets())
-        if (tip->objectName() == QLatin1String("qtooltip_label") && tip->isVisible())
-            SaveScreenshotWithOver(window, tip, name);
+    for (QWidget* tip : QApplication::topLevelWidgets()) {
+        if (tip->objectName() != QLatin1String("qtooltip_label") || !tip->isVisible())
+            continue;
+        QPixmap picture = window->grab();
+        QPoint place = grid->viewport()->mapTo(window, at + QPoint(2, cell.height()));
+        place.setX(std::max(0, std::min(place.x(), picture.width() - tip->width())));
+        QPainter painter(&picture);
+        painter.drawPixmap(place, tip->grab());
+        painter.end();
+        QDir().mkpath(folder);
+        picture.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    }
     HideTipNow();
 }
 
