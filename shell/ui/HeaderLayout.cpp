@@ -73,15 +73,16 @@ bool RestoreHeaderLayout(QHeaderView* header, const QString& name)
     header->restoreState(QByteArray::fromBase64(lines.value(0)));
     if (QTableView* grid = gridOf(header)) {
         QList<int> byHand;
-        for (const QByteArray& line : lines.mid(1))
-            if (line.startsWith(ByHandLine))
-                for (const QByteArray& column : line.mid(ByHandLine.size()).split(','))
-                {
-                    bool number = false;
-                    const int logical = column.toInt(&number);
-                    if (number && logical >= 0)
-                        byHand << logical;
-                }
+        for (const QByteArray& line : lines.mid(1)) {
+            if (!line.startsWith(ByHandLine))
+                continue;
+            for (const QByteArray& column : line.mid(ByHandLine.size()).split(',')) {
+                bool number = false;
+                const int logical = column.toInt(&number);
+                if (number && logical >= 0)
+                    byHand << logical;
+            }
+        }
         setSizedByHand(grid, byHand);
     }
     return true;

@@ -119,16 +119,6 @@ protected:
         EXPECT_FALSE(tool.updateButton()->isVisibleTo(&tool));
         db().exec(QStringLiteral("INSERT INTO SERIES_TRFTO (SeriesID, SeriesTrfTo) VALUES (?, ?)"), {kDeliveryNote, kInvoice});
     }
-    // The documents list as the main window opens it on a laptop's screen.
-    std::unique_ptr<TfrInvoices> openList()
-    {
-        auto window = std::make_unique<TfrInvoices>(context());
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->resize(LaptopWindowInside);
-        window->show();
-        QApplication::processEvents();
-        return window;
-    }
     // The documents list as a user works in it on a laptop: opened from the
     // main window, which fills the screen, and maximised in it.
     TfrInvoices* openListInMainWindow()

@@ -11,21 +11,6 @@
 
 using namespace qv;
 
-namespace {
-
-QString RandomText(QRandomGenerator& random)
-{
-    static const QString letters =
-        QStringLiteral("ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩαβγδεζηθάέήίόύώϊΐ abcdefwxyzWMQ0123456789.,-&()'\"<>");
-    QString text;
-    const int length = int(random.bounded(1, 140));
-    for (int i = 0; i < length; ++i)
-        text += letters.at(int(random.bounded(letters.size())));
-    return text;
-}
-
-} // namespace
-
 // Whatever the program fills a box with and however wide the box is, the box
 // shows the text from its start, and its tooltip holds the whole text above
 // the box's hint exactly when the box cuts it: when its end, shown, scrolls
@@ -43,7 +28,7 @@ TEST(FilledBox, ShowsTheStartAndTheWholeTextInTheTipExactlyWhenCut)
         auto box = std::make_unique<QLineEdit>(&window);
         box->setToolTip(hint);
         box->show();
-        const QString text = RandomText(random);
+        const QString text = test::RandomText(random);
         const int width = box->fontMetrics().horizontalAdvance(text);
         // Well inside or well outside the box: a pixel of the border is no rule's.
         const bool wide = random.bounded(2) == 0;

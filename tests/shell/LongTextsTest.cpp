@@ -12,17 +12,6 @@ using namespace qv;
 
 namespace {
 
-QString RandomText(QRandomGenerator& random)
-{
-    static const QString letters =
-        QStringLiteral("ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩαβγδεζηθάέήίόύώϊΐ abcdefwxyzWMQ0123456789.,-&()'\"<>");
-    QString text;
-    const int length = int(random.bounded(1, 140));
-    for (int i = 0; i < length; ++i)
-        text += letters.at(int(random.bounded(letters.size())));
-    return text;
-}
-
 // A grid of one column of texts, as a list shows its names.
 struct OneColumnGrid {
     OneColumnGrid()
@@ -57,7 +46,7 @@ TEST(LongTexts, AGridsCellShowsTheWholeTextInItsTipExactlyWhenItCutsIt)
     int cut = 0;
     for (int i = 0; i < 200; ++i) {
         g.rows.removeRows(0, g.rows.rowCount());
-        const QString text = RandomText(random).trimmed();
+        const QString text = test::RandomText(random).trimmed();
         if (text.isEmpty())
             continue;
         g.add(new QStandardItem(text));

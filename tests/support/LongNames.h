@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QRandomGenerator>
 #include <QTableView>
 #include <QToolTip>
 #include <gtest/gtest.h>
@@ -17,6 +18,20 @@ namespace qv::test {
 // program gives a name room for on a laptop's screen.
 inline const QString EightyCharacterName =
     QStringLiteral("ΚΑΤΑΣΚΕΥΕΣ ΚΑΙ ΕΜΠΟΡΙΑ ΕΙΔΩΝ ΣΠΙΤΙΟΥ ΚΑΙ ΚΗΠΟΥ ΑΝΩΝΥΜΗ ΕΤΑΙΡΕΙΑ ΜΕ ΕΔΡΑ ΣΤΗ ΡΟΔΟ");
+
+// A text of 1 to 139 characters drawn at random from Greek and Latin letters
+// with and without accents, digits, spaces and the marks names and
+// addresses hold, markup's among them.
+inline QString RandomText(QRandomGenerator& random)
+{
+    static const QString letters =
+        QStringLiteral("ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩαβγδεζηθάέήίόύώϊΐ abcdefwxyzWMQ0123456789.,-&()'\"<>");
+    QString text;
+    const int length = int(random.bounded(1, 140));
+    for (int i = 0; i < length; ++i)
+        text += letters.at(int(random.bounded(letters.size())));
+    return text;
+}
 
 // Where a box's cursor is drawn: at the box's left while its text shows
 // from its start.
