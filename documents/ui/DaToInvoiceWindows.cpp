@@ -69,7 +69,6 @@ ListWindowConfig daToInvoiceConfig()
     c.messageId = Msg::WM_REFRESH_INVOICES;
     c.multiSelect = true;
     c.initialFilter = NoDeliveryNotes();
-    c.roomField = QStringLiteral("CustName"); // the VAT number and the branch stay in sight beside a long name
     return c;
 }
 

@@ -138,6 +138,8 @@ int roomColumnOf(const QTableView* grid)
 
 // The width a column can give up and still show its title and values whole.
 int roomToSpare(const QTableView* grid, int column);
+// The width a column's values take in the rows shown and measured.
+int valuesWidth(const QTableView* grid, int column);
 
 // The column shown at the right end, -1 for none.
 int lastShownColumn(const QHeaderView* header)
@@ -148,10 +150,19 @@ int lastShownColumn(const QHeaderView* header)
     return -1;
 }
 
-// The least the column that takes the room left is narrowed to: its title.
-int leastRoomColumnWidth(const QTableView* grid, int column)
+// The width the column that takes the room left is given when the others
+// leave it `left`: all of it, down to its title; where the others need more
+// than the room even then (a list with many columns shown, which scrolls
+// anyway), the width its own values need, as any column's, so the name stays
+// readable.
+int roomColumnWidth(const QTableView* grid, int column, int left)
 {
-    return std::max(grid->horizontalHeader()->sectionSizeHint(column), floorOf(grid, column));
+    const QHeaderView* header = grid->horizontalHeader();
+    const int title = std::max(header->sectionSizeHint(column), floorOf(grid, column));
+    if (left >= title)
+        return left;
+    return std::max(std::min(std::max(valuesWidth(grid, column), header->sectionSizeHint(column)), widestFor(grid)),
+                    floorOf(grid, column));
 }
 
 // The column named to take the room left, while it is shown and the program
@@ -196,11 +207,10 @@ void fitColumns(QTableView* grid)
     const int named = roomColumnSized(grid);
     if (named >= 0) {
         // The column named for it takes the room the others leave, whatever
-        // its values: more than they need, or less, down to its title (a long
-        // name then cut, whole in its tip), so the others (a VAT number, the
-        // amounts) stay in sight.
-        const int size = header->sectionSize(named);
-        header->resizeSection(named, std::max(size + room - used, std::min(size, leastRoomColumnWidth(grid, named))));
+        // its values: more than they need, or less (a long name then cut,
+        // whole in its tip), so the others (a VAT number, the amounts) stay
+        // in sight.
+        header->resizeSection(named, roomColumnWidth(grid, named, header->sectionSize(named) + room - used));
     } else if (widestColumn >= 0 && room > used && header->logicalIndex(header->count() - 1) != widestColumn) {
         // Else the widest one (a name, a description) takes the width left
         // over, so that the last one does not take it all.
@@ -210,7 +220,7 @@ void fitColumns(QTableView* grid)
 }
 
 // The grid's room changed (its window resized): the column named for it
-// takes the difference, down to its title.
+// takes the difference, as roomColumnWidth says.
 void fitRoomColumn(QTableView* grid)
 {
     const int taker = roomColumnSized(grid);
@@ -220,8 +230,7 @@ void fitRoomColumn(QTableView* grid)
     const int change = grid->viewport()->width() - header->length();
     if (change == 0)
         return;
-    const int size = header->sectionSize(taker);
-    header->resizeSection(taker, std::max(size + change, std::min(size, leastRoomColumnWidth(grid, taker))));
+    header->resizeSection(taker, roomColumnWidth(grid, taker, header->sectionSize(taker) + change));
 }
 
 // Values aligned right: numbers and amounts, as the list models align them.

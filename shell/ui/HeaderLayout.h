@@ -33,8 +33,10 @@ void FitColumnsToContent(QTableView* grid);
 // or less, down to its title (a long name cut, whole in its tip), and the
 // width the grid gains or loses as its window is resized, while the program
 // fits them: the other columns keep what their values need (a VAT number, a
-// date, an amount) in sight. Ask it before FitColumnsToContent; a grid that
-// has it stretches no last column.
+// date, an amount) in sight. Where they need more than the grid's room even
+// with it at its title (many columns shown: the grid scrolls anyway), it
+// keeps what its own values need, as any column. Ask it before
+// FitColumnsToContent; a grid that has it stretches no last column.
 void GiveRoomLeftTo(QTableView* grid, int column);
 
 // Over a layout the user arranged or kept: whenever rows are read or scrolled

@@ -631,8 +631,10 @@ TEST_P(DocumentsWindows, ALongNameReadsFromItsStartAndWholeInItsTipInEveryWindow
          }},
         {"Μετασχηματισμός Δελτίων Αποστολής σε Τιμολόγια",
          [&](const Look& look) {
+             // A work window beside the main window's side bar: the name, one
+             // customer's as the search asks for one, has no more room than its share.
              TfrDaToInvoice window(context());
-             window.resize(LaptopWindowInside);
+             window.resize(700, LaptopWindowInside.height());
              window.show();
              TfrDaToInvoice::setSearchRunner([](TfrSearchDaToInv& dialog) {
                  TypeText(dialog.customer(), QStringLiteral("800000051"));

@@ -209,6 +209,7 @@ TEST_P(PosPaymentsListTest, AUserWorksTheList)
     for (int row = 0; row < 4; ++row)
         EXPECT_EQ(w.model().index(row, 3).data(Qt::BackgroundRole).isValid(), row == 1) << row;
     EXPECT_EQ(w.footer()->text(4), QStringLiteral("118,40"));
+    QApplication::processEvents(); // the columns fitted once shown
     test::SaveScreenshot(&w, QStringLiteral("pos-payments-list"));
 
     // The search: the customer found by name, then a series.

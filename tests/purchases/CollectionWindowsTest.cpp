@@ -160,6 +160,7 @@ TEST_P(PurchaseWindows, ACollectionIsEnteredPrintedAndMailed)
         if (c != amount) {
             EXPECT_TRUE(collections.footer()->text(c).isEmpty()) << c;
         }
+    QApplication::processEvents(); // the columns fitted once shown
     qv::test::SaveScreenshot(&collections, QStringLiteral("postings-list"));
 
     // On the second collection of a customer, a new collection elsewhere brings

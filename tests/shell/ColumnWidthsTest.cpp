@@ -111,6 +111,13 @@ TEST_F(ColumnWidths, TheNameTakesTheRoomLeftAndTheOthersStayInSight)
         else
             EXPECT_TRUE(test::ReadsFromItsStartAndWholeInItsTip({&d.grid, 0, DocumentsGrid::Name}, test::EightyCharacterName));
     }
+    // Too narrow for the others even beside the name's title: the grid
+    // scrolls, and the name keeps a readable width (two thirds of the grid).
+    d.grid.resize(260, 300);
+    QApplication::processEvents();
+    ASSERT_GT(header->length() - header->sectionSize(DocumentsGrid::Name) + header->sectionSizeHint(DocumentsGrid::Name),
+              d.grid.viewport()->width());
+    EXPECT_GE(header->sectionSize(DocumentsGrid::Name), d.grid.viewport()->width() * 2 / 3);
 }
 
 // A column shown from the titles' menu, or over a layout the user arranged
