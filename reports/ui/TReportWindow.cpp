@@ -88,8 +88,10 @@ TReportWindow::TReportWindow(Database& db, ReportWindowConfig config, QList<Repo
     layout->addWidget(m_pages, 1);
     for (ReportDefinition& d : reports)
         addMode(std::move(d));
-    if (!m_config.layoutName.isEmpty() && RestoreHeaderLayout(grid()->horizontalHeader(), m_config.layoutName))
+    if (!m_config.layoutName.isEmpty() && RestoreHeaderLayout(grid()->horizontalHeader(), m_config.layoutName)) {
         mode().fitted = true;
+        KeepValuesWhole(grid()); // the kept widths, each widened to values that outgrow it but those set by hand
+    }
     if (m_config.runAtOpen)
         run();
 }
