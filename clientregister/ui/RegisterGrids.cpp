@@ -2,6 +2,7 @@
 
 #include "clientregister/RegisterEntry.h"
 #include "shell/ui/HeaderLayout.h"
+#include "shell/ui/LongTexts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -36,6 +37,7 @@ void SetUpRegisterGrid(QTableWidget* grid, const QStringList& titles, const QLis
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->setSortingEnabled(true);
     grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    KeepWholeTextInTip(grid);
     for (int i = 0; i < widths.size(); ++i)
         grid->setColumnWidth(i, widths[i]);
     if (!layoutName.isEmpty())

@@ -10,6 +10,7 @@
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
+#include "shell/ui/LongTexts.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
@@ -260,6 +261,7 @@ TfrExpAnal::TfrExpAnal(Database& db, TDocumentCalculator& doc, QWidget* parent) 
     m_grid->setModel(m_model);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    KeepWholeTextInTip(m_grid);
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* remove = new QAction(QStringLiteral("Διαγραφή Εγγραφής"), m_grid);
     m_grid->addAction(remove);

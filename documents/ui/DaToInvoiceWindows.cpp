@@ -14,6 +14,7 @@
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/ui/DateEdit.h"
+#include "shell/ui/FilledBox.h"
 #include "shell/ui/HeaderLayout.h"
 
 #include <QAction>
@@ -137,7 +138,7 @@ void TfrSearchDaToInv::btnSearchCustClick()
         return;
     }
     m_custId = search.xSrchCustId();
-    m_customer->setText(search.xSrchCreditCustName());
+    FillBox(m_customer, search.xSrchCreditCustName()); // from its start, whole in its tip
     m_branches->clear();
     for (const auto& [id, title] : ActiveCustomerBranches(m_db, m_custId))
         m_branches->addItem(title, id);

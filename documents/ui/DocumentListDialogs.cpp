@@ -9,6 +9,7 @@
 #include "shell/db/StoredValues.h"
 #include "shell/ui/DateEdit.h"
 #include "shell/ui/TAdminPassDlg.h"
+#include "shell/ui/FilledBox.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -140,8 +141,8 @@ TfrAddTransFailureToDB::TfrAddTransFailureToDB(Database& db, int invId, const QS
     code->setText(invCode);
     code->setReadOnly(true);
     auto* customer = line(this, "eCustName");
-    customer->setText(custName);
     customer->setReadOnly(true);
+    FillBox(customer, custName);
     m_add = new QPushButton(QStringLiteral("Εισαγωγή"), this);
     m_add->setObjectName(QStringLiteral("btnAddTransFailure"));
     connect(m_add, &QPushButton::clicked, this, [this] { RunReportingErrors([this] { btnAddTransFailureClick(); }); });

@@ -100,6 +100,7 @@ QTableWidget* ReadOnlyTable(QWidget* parent, const QStringList& titles)
     table->setAlternatingRowColors(true);
     table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->setVisible(false);
+    KeepWholeTextInTip(table);
     return table;
 }
 

@@ -243,6 +243,7 @@ QTableView* TInvEditorWindow::buildLinesGrid(QWidget* parent)
     m_lines->horizontalHeader()->model()->setHeaderData(TInvLinesModel::MtrlDesc, Qt::Horizontal,
                                                         QStringLiteral("Πιέστε ( * ) για να κάνετε αναζήτηση"),
                                                         Qt::ToolTipRole);
+    KeepWholeTextInTip(m_lines); // a long description whole, above the search hint
     m_lines->installEventFilter(this);
     m_lines->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_delLine = new QAction(QStringLiteral("Διαγραφή επιλεγμένης γραμμής"), m_lines);

@@ -59,6 +59,8 @@ TInvoicesListEdition TInvoicesListEdition::General()
     c.excelLayout.fields = e.rows.exportFields;
     c.xlsxNumberFormat = QStringLiteral("#,###,##0.00");
     c.initialFilter = DocumentsDateWindow(Today());
+    // A long name takes the room left: the VAT number and the amounts stay in sight.
+    c.roomField = QStringLiteral("CustName");
     return e;
 }
 

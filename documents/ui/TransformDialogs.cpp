@@ -3,6 +3,7 @@
 #include "shell/core/Errors.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/ui/HeaderLayout.h"
+#include "shell/ui/LongTexts.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -74,6 +75,7 @@ TfrTransferredFrom::TfrTransferredFrom(Database& db, int invId, DocumentOpener o
         m_grid->setCurrentCell(0, 0);
     if (!RestoreHeaderLayout(m_grid->horizontalHeader(), LayoutName))
         FitColumnsToContent(m_grid);
+    KeepWholeTextInTip(m_grid);
     layout->addWidget(m_grid, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

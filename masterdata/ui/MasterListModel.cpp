@@ -4,6 +4,7 @@
 #include "masterdata/MasterList.h"
 #include "shell/db/StoredValues.h"
 #include "shell/ui/ColumnChoice.h"
+#include "shell/ui/LongTexts.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -115,6 +116,7 @@ void SetUpListGrid(QTableView* grid, MasterListModel* model, bool numberedRows)
     if (numberedRows)
         SetRowNumbersTitle(grid, RowNumbersTitle);
     OfferColumnChoice(grid);
+    KeepWholeTextInTip(grid);
 }
 
 namespace {

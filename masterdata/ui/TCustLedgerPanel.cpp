@@ -3,6 +3,7 @@
 #include "masterdata/CustomerEdit.h"
 #include "shell/core/Clock.h"
 #include "shell/ui/DateEdit.h"
+#include "shell/ui/LongTexts.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -73,6 +74,7 @@ TCustLedgerPanel::TCustLedgerPanel(TCustNewDM& data, CounterpartyKind kind, QWid
     m_grid->setAlternatingRowColors(true);
     m_grid->verticalHeader()->setVisible(false);
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    KeepWholeTextInTip(m_grid); // a long reason reads whole in its tip
     layout->addWidget(m_grid, 1);
 
     auto* sums = new QHBoxLayout();

@@ -360,9 +360,12 @@ void TMasterListWindow::saveLayout() const
 
 void TMasterListWindow::restoreLayout()
 {
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (!m_config.roomField.isEmpty() && m_model->fieldOf(c) == m_config.roomField)
+            GiveRoomLeftTo(m_grid, c);
     m_layoutKept = RestoreHeaderLayout(m_grid->horizontalHeader(), layoutName());
     if (m_layoutKept) {
-        KeepAmountsWhole(m_grid);
+        KeepValuesWhole(m_grid);
         return;
     }
     // No kept layout: the columns fit their titles and the first page of rows,

@@ -63,6 +63,7 @@ struct ListWindowConfig {
     QString xlsxNumberFormat;    // of the decimal numbers in a workbook; empty: as stored
     ExportLayout csvLayout;
     SqlFilter initialFilter;     // the rows the window opens on; empty: all
+    QString roomField;           // the column (a name) that takes the room the others leave (GiveRoomLeftTo)
 };
 
 // The list window of a master (Tfr<X>s): its list in a grid that reads a

@@ -164,6 +164,7 @@ void TfrMyDataSubmit::build()
     // grow, wrap in it, their row as tall as they need.
     FitColumnsToContent(dbgSendToMyDATA);
     WrapColumnTexts(dbgSendToMyDATA, MyDataSubmitModel::ReasonsColumn());
+    KeepWholeTextInTip(dbgSendToMyDATA); // a long name, where the row has no reasons to tell
     connect(dbgSendToMyDATA->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TfrMyDataSubmit::dbgSendToMyDATATitleClick);
     gridLayout->addWidget(dbgSendToMyDATA);

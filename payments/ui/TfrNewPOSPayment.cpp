@@ -16,6 +16,7 @@
 #include "shell/ui/DateEdit.h"
 #include "shell/ui/FormKeys.h"
 #include "shell/ui/ReceiptToolBar.h"
+#include "shell/ui/LongTexts.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -127,6 +128,7 @@ QWidget* TfrNewPOSPayment::buildGeneral()
     for (const LookupItem& c : m_run.Data().Customers())
         m_customer->addItem(c.text, c.key.toInt());
     m_customer->setMinimumWidth(420);
+    KeepWholeTextInTip(m_customer); // a long name with its address may not fit
     m_search = new QToolButton(page);
     m_search->setText(QStringLiteral("…"));
     m_search->setObjectName(QStringLiteral("aSearchCustm"));

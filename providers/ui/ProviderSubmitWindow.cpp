@@ -19,6 +19,7 @@
 #include "shell/ui/DateEdit.h"
 #include "shell/ui/FormKeys.h"
 #include "shell/ui/GridModel.h"
+#include "shell/ui/LongTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -139,6 +140,7 @@ void TfrProviderSubmitBase::build(const TProviderSubmitForm& form)
             dbgSendToParoxos->resizeColumnToContents(c);
     }
     dbgSendToParoxos->horizontalHeader()->setStretchLastSection(true);
+    KeepWholeTextInTip(dbgSendToParoxos); // a long name, where the row has no errors to tell
     gridLayout->addWidget(dbgSendToParoxos);
     plParoxosGrid->hide();
     layout->addWidget(plParoxosGrid, 1);

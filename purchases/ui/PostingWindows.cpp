@@ -98,6 +98,7 @@ TfrPickCounterparty::TfrPickCounterparty(Database& db, const QString& text, bool
     // lines of a hundred pixels).
     GiveRoomLeftTo(m_grid, 0);
     FitColumnsToContent(m_grid);
+    KeepWholeTextInTip(m_grid);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("Επιλογή"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("Άκυρο"), QDialogButtonBox::RejectRole);
@@ -521,6 +522,7 @@ ListWindowConfig creditListConfig(AccountKind kind)
     c.messageId = Msg::WM_REFRESH_TAKINGS;
     c.emptyKey = ListKey{-1};
     c.refreshInPlace = supplier; // the payments keep their search and order
+    c.roomField = QStringLiteral("CustName"); // the amount stays in sight beside a long name
     return c;
 }
 

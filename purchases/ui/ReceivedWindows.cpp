@@ -11,6 +11,7 @@
 #include "shell/core/Async.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
+#include "shell/ui/FilledBox.h"
 #include "shell/ui/HeaderLayout.h"
 
 #include <QAction>
@@ -81,6 +82,7 @@ QTableWidget* newGrid(QWidget* parent)
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setAlternatingRowColors(true);
     grid->verticalHeader()->hide();
+    KeepWholeTextInTip(grid);
     return grid;
 }
 
@@ -161,6 +163,7 @@ TFrmMdataDetail::TFrmMdataDetail(Database& db, QWidget* parent)
     m_lines->setSortingEnabled(true);
     m_lines->sortByColumn(-1, Qt::AscendingOrder); // in line order until a title is clicked
     m_lines->verticalHeader()->hide();
+    KeepWholeTextInTip(m_lines);
     m_footer = new TGridFooter(m_lines, this);
     m_footer->setObjectName(QStringLiteral("dbgLinesFooter"));
     connect(m_linesHeader, &TFilterHeader::filterButtonClicked, this,
@@ -278,7 +281,7 @@ void TFrmMdataDetail::SetInvoiceMark(qint64 mark)
     for (const auto& [column, edit] : m_header) {
         const ListColumn* listed = spec.column(column);
         const QVariant value = header.found() ? header.value(column) : QVariant();
-        edit->setText(!header.found()                                         ? QString()
+        FillBox(edit, !header.found()                                         ? QString()
                       : listed && listed->kind == ListColumn::Kind::YesNo ? ListDisplayText(*listed, value)
                                                                            : shown(value));
     }

@@ -18,6 +18,7 @@
 #include "shell/ui/FileDialogs.h"
 #include "shell/ui/GridModel.h"
 #include "shell/ui/HeaderLayout.h"
+#include "shell/ui/FilledBox.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -87,8 +88,10 @@ TReportWindow::TReportWindow(Database& db, ReportWindowConfig config, QList<Repo
     layout->addWidget(m_pages, 1);
     for (ReportDefinition& d : reports)
         addMode(std::move(d));
-    if (!m_config.layoutName.isEmpty() && RestoreHeaderLayout(grid()->horizontalHeader(), m_config.layoutName))
+    if (!m_config.layoutName.isEmpty() && RestoreHeaderLayout(grid()->horizontalHeader(), m_config.layoutName)) {
         mode().fitted = true;
+        KeepValuesWhole(grid()); // the kept widths, each widened to values that outgrow it but those set by hand
+    }
     if (m_config.runAtOpen)
         run();
 }
@@ -692,7 +695,7 @@ void TReportWindow::searchCustomer()
         dialog.setSrchCustName(pattern);
         dialog.setSrchCustVat(pattern);
         if (dialog.run() == TfrSearchInvCust::Chosen) {
-            eSearchCustName->setText(dialog.xSrchCreditCustName());
+            FillBox(eSearchCustName, dialog.xSrchCreditCustName());
             m_custId = dialog.xSrchCustId();
             m_custVatNum = dialog.xSrchCustVat();
             return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ui/LongTexts.h"
+
 #include <QString>
 
 class QLineEdit;
@@ -19,14 +21,5 @@ void FillBox(QLineEdit* box, const QString& text);
 // cursor at its end, which scrolls its beginning out of sight: the same
 // selection, with the cursor at the beginning.
 void SelectFromStart(QLineEdit* box);
-
-// A text box or a drop-down too narrow for its text keeps the whole text in
-// its tooltip, above the hint the box had (a search hint); where the text
-// fits, the tooltip is the hint alone. Followed as the text and the box's
-// width change, for the box's life; asking again changes nothing.
-void KeepWholeTextInTip(QWidget* box);
-
-// Whether the box shows only a part of its text.
-bool IsTextCut(const QWidget* box);
 
 } // namespace qv

@@ -24,6 +24,7 @@
 #include "tests/documents/FlowFixture.h"
 #include "tests/support/GridTexts.h"
 #include "tests/support/LaptopScreenshot.h"
+#include "tests/support/LongNames.h"
 #include "tests/support/Typing.h"
 
 #include <QAction>
@@ -35,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QListWidget>
 #include <QMenu>
@@ -64,6 +66,10 @@ protected:
     }
     void TearDown() override
     {
+        if (frame)
+            frame->close();
+        frame.reset();
+        registry.reset();
         TfrInvoices::setSearchRunner(nullptr);
         TfrDaToInvoice::setSearchRunner(nullptr);
         TMasterListWindow::setModalRunner(nullptr);
@@ -96,8 +102,58 @@ protected:
     {
         db().exec(QStringLiteral("UPDATE INVOICES SET InvDate = ? WHERE InvID = ?"), {QDateTime(day, QTime(9, 0)), invId});
     }
+    // The goods-movement series, made by their tool once the company has the
+    // six it expects; the delivery notes made into invoices.
+    void goodsMovementSeries()
+    {
+        db().exec(QStringLiteral("INSERT INTO SERIES (SeriesID, SeriesCode, SeriesName, SeriesType, PrintName, IsActive, "
+                                 "SrValMv, SrQtyMv, SrSaleMv, UsePrice) VALUES (7209, 'ΔΑΛ', 'Δελτίο Λιανικής', 1, 'Δελτίο', 1, "
+                                 "0, 1, 210, 1), (7210, 'ΤΔΑ-D', 'Τιμολόγιο', 1, 'Τιμολόγιο', 1, 1, 1, 130, 1)"));
+        db().exec(QStringLiteral("UPDATE COMPANY SET MyData_StartDateDiak = NULL"));
+        TfrSetSeriesDeliveryNote tool(db(), *main);
+        ASSERT_TRUE(tool.updateButton()->isVisibleTo(&tool));
+        prompt.clear();
+        tool.updateButton()->click();
+        ASSERT_EQ(prompt.texts().size(), 1);
+        EXPECT_TRUE(prompt.texts()[0].startsWith(TSetSeriesDeliveryNote::Done)) << prompt.texts()[0].toStdString();
+        EXPECT_FALSE(tool.updateButton()->isVisibleTo(&tool));
+        db().exec(QStringLiteral("INSERT INTO SERIES_TRFTO (SeriesID, SeriesTrfTo) VALUES (?, ?)"), {kDeliveryNote, kInvoice});
+    }
+    // The documents list as a user works in it on a laptop: opened from the
+    // main window, which fills the screen, and maximised in it.
+    TfrInvoices* openListInMainWindow()
+    {
+        registry = std::make_unique<WindowRegistry>();
+        registry->registerWorkWindow(QStringLiteral("TfrInvoices"),
+                                     [this](const WorkWindowRequest&) { return new TfrInvoices(context()); });
+        frame = std::make_unique<TfrMain>(*registry);
+        TfrMainSettings settings;
+        settings.CompanyName = QStringLiteral("Ηλεκτρονικά Αθηνών Α.Ε.");
+        settings.DriverB = 0;
+        frame->applySettings(settings);
+        frame->setWindowState(Qt::WindowNoState);
+        frame->resize(LaptopWindowInside);
+        frame->show();
+        QApplication::processEvents();
+        frame->action(QStringLiteral("showInvoices"))->trigger();
+        QApplication::processEvents();
+        if (frame->workWindows().size() != 1 || !frame->mdiArea()->activeSubWindow())
+            return nullptr;
+        frame->mdiArea()->activeSubWindow()->showMaximized();
+        QApplication::processEvents();
+        return dynamic_cast<TfrInvoices*>(frame->workWindows().front());
+    }
+    static int columnOf(TMasterListWindow& w, const QString& field)
+    {
+        for (int c = 0; c < w.model().columnCount(); ++c)
+            if (w.model().fieldOf(c) == field)
+                return c;
+        return -1;
+    }
 
     QList<QPointer<QDialog>> editors; // children of the window that opened them
+    std::unique_ptr<WindowRegistry> registry;
+    std::unique_ptr<TfrMain> frame;
 };
 
 TEST_P(DocumentsWindows, AUserListsSearchesDeletesAndOpensDocuments)
@@ -203,12 +259,6 @@ TEST_P(DocumentsWindows, TheListShowsItsFirstNineColumnsAndTheTitlesMenuAnyColum
         window->show();
         QApplication::processEvents();
         return window;
-    };
-    const auto columnOf = [](TfrInvoices& w, const QString& field) {
-        for (int c = 0; c < w.model().columnCount(); ++c)
-            if (w.model().fieldOf(c) == field)
-                return c;
-        return -1;
     };
     constexpr int total = 8;
     ASSERT_EQ(DocumentsListDefaultColumns(), total + 1);
@@ -369,23 +419,9 @@ TEST_P(DocumentsWindows, TheMainWindowOpensTheListOnAScreenOfRowsInItsFrame)
 // editor: the notes are marked as transformed and leave the list.
 TEST_P(DocumentsWindows, DeliveryNotesBecomeOneInvoice)
 {
-    // The goods-movement series, once (the company has the six it expects).
-    db().exec(QStringLiteral("INSERT INTO SERIES (SeriesID, SeriesCode, SeriesName, SeriesType, PrintName, IsActive, "
-                             "SrValMv, SrQtyMv, SrSaleMv, UsePrice) VALUES (7209, 'ΔΑΛ', 'Δελτίο Λιανικής', 1, 'Δελτίο', 1, "
-                             "0, 1, 210, 1), (7210, 'ΤΔΑ-D', 'Τιμολόγιο', 1, 'Τιμολόγιο', 1, 1, 1, 130, 1)"));
-    db().exec(QStringLiteral("UPDATE COMPANY SET MyData_StartDateDiak = NULL"));
-    {
-        TfrSetSeriesDeliveryNote tool(db(), *main);
-        ASSERT_TRUE(tool.updateButton()->isVisibleTo(&tool));
-        prompt.clear();
-        tool.updateButton()->click();
-        ASSERT_EQ(prompt.texts().size(), 1);
-        EXPECT_TRUE(prompt.texts()[0].startsWith(TSetSeriesDeliveryNote::Done)) << prompt.texts()[0].toStdString();
-        EXPECT_FALSE(tool.updateButton()->isVisibleTo(&tool));
-    }
+    ASSERT_NO_FATAL_FAILURE(goodsMovementSeries());
     EXPECT_EQ(value(QStringLiteral("SELECT isDeliveryNote FROM SERIES WHERE SeriesID = ?"), {kDeliveryNote}).toInt(), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT MyData_invoiceTypeID FROM SERIES WHERE SeriesID = ?"), {kDeliveryNote}).toInt(), 28);
-    db().exec(QStringLiteral("INSERT INTO SERIES_TRFTO (SeriesID, SeriesTrfTo) VALUES (?, ?)"), {kDeliveryNote, kInvoice});
     const int noteA = issued(kDeliveryNote, customer, {{QStringLiteral("000004"), 2}});
     const int noteB = issued(kDeliveryNote, customer, {{QStringLiteral("000004"), 3}});
     const int untransmitted = issued(kDeliveryNote, customer, {{QStringLiteral("000004"), 1}});
@@ -555,6 +591,134 @@ TEST_P(DocumentsWindows, AListOpenedEmptyFitsItsColumnsToTheFirstDocuments)
 
     window->close();
     EXPECT_FALSE(QFile::exists(AppHome::filePath(QStringLiteral("cdsInvoices_dbgInvoices.dat"))));
+}
+
+// A customer's name of 80 characters reads from its start, and whole in its
+// tip, wherever the documents' windows show it on a laptop's screen: the
+// documents list, the delivery notes' window and its search's customer field,
+// the editor's customer search.
+TEST_P(DocumentsWindows, ALongNameReadsFromItsStartAndWholeInItsTipInEveryWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(goodsMovementSeries());
+    const int longOne = addCustomer(EightyCharacterName, QStringLiteral("800000051"));
+    const int invoice = issued(kInvoice, longOne, {{QStringLiteral("000004"), 1}});
+    transmit(issued(kDeliveryNote, longOne, {{QStringLiteral("000004"), 2}}), QStringLiteral("400001000000001"));
+    const QString picked = EightyCharacterName + QStringLiteral(" (Λεωφόρος Κηφισίας 44)");
+    // The customer search answers with its first row, as a user picks it.
+    SetModalDialogRunner([](QDialog& dialog) {
+        if (auto* search = qobject_cast<TfrSearchInvCust*>(&dialog)) {
+            search->grid()->setCurrentIndex(search->grid()->model()->index(0, 0));
+            return int(TfrSearchInvCust::Chosen);
+        }
+        return int(QDialog::Rejected);
+    });
+    // Each window, opened as the user opens it, looks at where it shows the name.
+    using Look = std::function<void(const ShownIn&, const QString&)>;
+    struct Case {
+        const char* window;
+        std::function<void(const Look&)> open;
+    };
+    const Case cases[] = {
+        {"Παραστατικά",
+         [&](const Look& look) {
+             TfrInvoices* list = openListInMainWindow();
+             ASSERT_NE(list, nullptr);
+             const int row = list->list().indexOf(ListKey{invoice}).value_or(-1);
+             look({list->grid(), row, columnOf(*list, QStringLiteral("CustName"))}, EightyCharacterName);
+             SaveScreenshotWithCellTip(frame.get(), list->grid(), row, columnOf(*list, QStringLiteral("CustName")),
+                                       QStringLiteral("documents-list-long-name"));
+             frame->close();
+         }},
+        {"Μετασχηματισμός Δελτίων Αποστολής σε Τιμολόγια",
+         [&](const Look& look) {
+             // A work window beside the main window's side bar: the name, one
+             // customer's as the search asks for one, has no more room than its share.
+             TfrDaToInvoice window(context());
+             window.resize(700, LaptopWindowInside.height());
+             window.show();
+             TfrDaToInvoice::setSearchRunner([](TfrSearchDaToInv& dialog) {
+                 TypeText(dialog.customer(), QStringLiteral("800000051"));
+                 dialog.btnSearchCustClick();
+                 dialog.dateFrom()->setDate(QDate(2024, 5, 1));
+                 dialog.accept();
+                 return dialog.result() == QDialog::Accepted;
+             });
+             window.searchAction()->trigger();
+             ASSERT_EQ(window.list().rowCount(), 1);
+             look({window.grid(), 0, columnOf(window, QStringLiteral("CustName"))}, EightyCharacterName);
+         }},
+        {"Αναζήτηση παραστατικού (δελτία αποστολής)",
+         [&](const Look& look) {
+             TfrSearchDaToInv search(db());
+             search.show();
+             TypeText(search.customer(), QStringLiteral("800000051"));
+             search.btnSearchCustClick();
+             look({search.customer()}, picked);
+             SaveScreenshot(&search, QStringLiteral("delivery-notes-search-long-name"));
+         }},
+        {"Αναζήτηση πελάτη του παραστατικού",
+         [&](const Look& look) {
+             SetModalDialogRunner([&](QDialog& dialog) {
+                 auto* search = qobject_cast<TfrSearchInvCust*>(&dialog);
+                 if (!search)
+                     return int(QDialog::Rejected);
+                 search->show();
+                 QApplication::processEvents();
+                 look({search->grid(), 0, 0}, EightyCharacterName);
+                 SaveScreenshotWithCellTip(search, search->grid(), 0, 0, QStringLiteral("counterparty-search-long-name"));
+                 return int(QDialog::Rejected);
+             });
+             TfrSearchInvCust search(db());
+             search.setSrchCustName(QStringLiteral("ΡΟΔΟ"));
+             search.run();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        bool looked = false;
+        c.open([&](const ShownIn& where, const QString& text) {
+            looked = true;
+            EXPECT_TRUE(ReadsFromItsStartAndWholeInItsTip(where, text));
+        });
+        EXPECT_TRUE(looked);
+    }
+}
+
+// In the documents list maximised in the main window on a laptop's screen,
+// and in a narrower window there, a long name takes the room the other
+// columns leave: the VAT number and the amounts stay in sight, whole, the
+// name cut (whole in its tip).
+TEST_P(DocumentsWindows, TheVatNumberAndTheAmountsStayInSightBesideALongName)
+{
+    const int longOne = addCustomer(EightyCharacterName, QStringLiteral("800000051"));
+    const int invoice = issued(kInvoice, longOne, {{QStringLiteral("000004"), 1000}});
+    issuedInvoice(customer);
+    TfrInvoices* list = openListInMainWindow();
+    ASSERT_NE(list, nullptr);
+    QTableView* grid = list->grid();
+    QHeaderView* header = grid->horizontalHeader();
+    const int name = columnOf(*list, QStringLiteral("CustName"));
+    const int row = list->list().indexOf(ListKey{invoice}).value_or(-1);
+    for (const bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised ? "maximised" : "in a window of 900 pixels");
+        if (!maximised) {
+            frame->mdiArea()->activeSubWindow()->showNormal();
+            frame->mdiArea()->activeSubWindow()->resize(900, 600);
+            QApplication::processEvents();
+        }
+        for (const QString& field : {QStringLiteral("VatNum"), DocumentsListField::NetAmount, DocumentsListField::VatAmount,
+                                     DocumentsListField::TotAmount}) {
+            const int c = columnOf(*list, field);
+            EXPECT_TRUE(ColumnReadsWhole(grid, c)) << field.toStdString();
+            EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), grid->viewport()->width())
+                << field.toStdString() << " is out of sight";
+        }
+        EXPECT_TRUE(ReadsFromItsStartAndWholeInItsTip({grid, row, name}, EightyCharacterName));
+        EXPECT_EQ(header->length(), grid->viewport()->width()) << "the name takes the room left";
+    }
+    frame->mdiArea()->activeSubWindow()->showMaximized();
+    QApplication::processEvents();
+    EXPECT_EQ(header->length(), grid->viewport()->width()) << "maximised again, the name takes the room gained";
 }
 
 QV_INSTANTIATE_ENGINES(DocumentsWindows);

@@ -4,6 +4,7 @@
 #include "tests/masterdata/CustomerSaves.h"
 #include "tests/support/GridTexts.h"
 #include "tests/support/LaptopScreenshot.h"
+#include "tests/support/LongNames.h"
 #include "tests/support/Screenshot.h"
 
 #include <QAction>
@@ -11,14 +12,6 @@
 
 namespace qv::test {
 namespace {
-
-// Where a text box shows its text from: the place of its cursor once drawn,
-// at the left of the box when the text is read from its start.
-int DrawnCursorX(QLineEdit* box)
-{
-    box->grab();
-    return box->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
-}
 
 // A long customer name reads from its start in "Επωνυμία", filled by the
 // look-up and when the saved document opens again, and its tooltip holds it

@@ -35,8 +35,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -147,6 +149,79 @@ TEST_P(FirstDay, AReceiptAndAnInvoiceAreIssuedSavedAsPdfAndTransmittedToTheTestE
         listedMarks << list.model().index(row, markColumn).data().toString();
     EXPECT_EQ(listedMarks, (QStringList{invoiceMark, receiptMark}));
     list.close();
+}
+
+// The MARK, shown from the titles' menu before the document had one, reads
+// whole once the document is sent and the list read again, as does the
+// myDATA state; so in the next window, over the layout kept. A width the
+// user gave the MARK by hand stays, there and in the layout kept.
+TEST_P(FirstDay, TheMarkShownFromTheTitlesMenuReadsWholeOnceTheDocumentIsSent)
+{
+    TfrNewInv& r = open();
+    pick(r.seriesBox(), kRetailReceipt);
+    addLine(QStringLiteral("000004"), QStringLiteral("1"), money(12.40));
+    saveWithoutPrinting(r);
+    r.pdfAction()->trigger(); // no myDATA login yet: issued, not sent
+    QApplication::processEvents();
+    const int receipt = r.Data().doc().header().InvID;
+    ASSERT_TRUE(stored(receipt, "MyData_invoiceMark").isEmpty());
+    window.reset();
+
+    const auto openList = [this] {
+        auto list = std::make_unique<TfrInvoices>(TInvoicesContext{db(), *main, nullptr, {}, [](QWidget*) { return QString(); }, {}});
+        list->setAttribute(Qt::WA_DeleteOnClose, false);
+        list->resize(LaptopWindowInside);
+        list->show();
+        QApplication::processEvents();
+        return list;
+    };
+    const auto columnOf = [](TfrInvoices& list, const QString& field) {
+        for (int c = 0; c < list.model().columnCount(); ++c)
+            if (list.model().fieldOf(c) == field)
+                return c;
+        return -1;
+    };
+    auto list = openList();
+    const int mark = columnOf(*list, QStringLiteral("MyData_invoiceMark"));
+    const int state = columnOf(*list, DocumentsListField::State);
+    QMenu* menu = OpenTitlesMenu(list->grid()->horizontalHeader(), 0);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(ClickMenuEntry(menu, QStringLiteral("Μ.Αρ.Κ.")));
+    ASSERT_FALSE(list->grid()->isColumnHidden(mark));
+
+    enterMyDataLogin();
+    {
+        TfrMyDataSubmit submit(nullptr, false, db(), *main);
+        submit.SearchDocuments();
+        submit.tlbSendClick();
+    }
+    const QString sent = stored(receipt, "MyData_invoiceMark");
+    ASSERT_FALSE(sent.isEmpty());
+    QTest::keyClick(list->grid(), Qt::Key_F5);
+    QApplication::processEvents();
+    ASSERT_EQ(list->model().index(0, mark).data().toString(), sent);
+    EXPECT_TRUE(ColumnReadsWhole(list->grid(), mark));
+    EXPECT_TRUE(ColumnReadsWhole(list->grid(), state));
+    SaveLaptopScreenshot(list.get(), QStringLiteral("documents-list-mark"));
+    list->close();
+
+    list = openList();
+    EXPECT_FALSE(list->grid()->isColumnHidden(mark));
+    EXPECT_TRUE(ColumnReadsWhole(list->grid(), mark)) << "over the layout kept";
+    EXPECT_TRUE(ColumnReadsWhole(list->grid(), state));
+
+    // The user narrows the MARK by hand: so it stays.
+    QHeaderView* header = list->grid()->horizontalHeader();
+    DragColumnEdge(header, mark, -40);
+    const int byHand = header->sectionSize(mark);
+    ASSERT_FALSE(ColumnReadsWhole(list->grid(), mark));
+    QTest::keyClick(list->grid(), Qt::Key_F5);
+    QApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(mark), byHand);
+    list->close();
+    list = openList();
+    EXPECT_EQ(list->grid()->horizontalHeader()->sectionSize(mark), byHand);
+    list->close();
 }
 
 // Before the user and key are given nothing is posted: the document is

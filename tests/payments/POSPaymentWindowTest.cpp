@@ -16,6 +16,7 @@
 #include "tests/payments/CardPaymentFixture.h"
 #include "tests/printing/PrintTestKit.h"
 #include "tests/support/ErrorOf.h"
+#include "tests/support/LongNames.h"
 #include "tests/support/Screenshot.h"
 
 #include <QAction>
@@ -356,6 +357,18 @@ TEST_P(POSPaymentWindow, NoWindowWithoutAnActiveProvider)
 }
 
 } // namespace
+
+// A customer's name of 80 characters, chosen in the window, reads from its
+// start in the drop-down, and whole in its tip.
+TEST_P(POSPaymentWindow, ALongNameReadsFromItsStartAndWholeInItsTip)
+{
+    SaveCustomer(db(), customer, [](TCustomer& c) { c.CustName = EightyCharacterName; });
+    TfrNewPOSPayment& w = open();
+    pick(w.customerBox(), customer);
+    const QString shown = w.customerBox()->currentText();
+    ASSERT_TRUE(shown.startsWith(EightyCharacterName));
+    EXPECT_TRUE(ReadsFromItsStartAndWholeInItsTip({w.customerBox()}, shown));
+}
 
 QV_INSTANTIATE_ENGINES(POSPaymentWindow);
 

@@ -7,13 +7,18 @@
 #include "shell/core/StandardQuestions.h"
 #include "tests/masterdata/MasterWindowsTestKit.h"
 #include "tests/payments/PosFixture.h"
+#include "tests/masterdata/CustomerSaves.h"
 #include "tests/support/ErrorOf.h"
+#include "tests/support/GridTexts.h"
+#include "tests/support/LaptopScreenshot.h"
+#include "tests/support/LongNames.h"
 #include "tests/support/Screenshot.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
 #include <QToolButton>
@@ -204,6 +209,7 @@ TEST_P(PosPaymentsListTest, AUserWorksTheList)
     for (int row = 0; row < 4; ++row)
         EXPECT_EQ(w.model().index(row, 3).data(Qt::BackgroundRole).isValid(), row == 1) << row;
     EXPECT_EQ(w.footer()->text(4), QStringLiteral("118,40"));
+    QApplication::processEvents(); // the columns fitted once shown
     test::SaveScreenshot(&w, QStringLiteral("pos-payments-list"));
 
     // The search: the customer found by name, then a series.
@@ -277,6 +283,30 @@ TEST_P(PosPaymentsListTest, NewAndEditOpenTheCardPaymentWindow)
     w.selectRow(2);
     w.editAction()->trigger();
     EXPECT_EQ(opened, (QList<int>{-1, yesterday}));
+}
+
+// A customer's name of 80 characters reads from its start in the list, and
+// whole in its tip; it takes the room the date, the series, the amount and the
+// MARK leave, which stay in sight.
+TEST_P(PosPaymentsListTest, ALongNameReadsFromItsStartAndTheAmountsStayInSight)
+{
+    test::SaveCustomer(db(), kWholesaleCustomer, [](TCustomer& c) { c.CustName = test::EightyCharacterName; });
+    const QString shown = test::EightyCharacterName + QStringLiteral(" (")
+                          + db().scalar(QStringLiteral("SELECT Address FROM CUSTOMERS WHERE CustID = ?"), {kWholesaleCustomer}).toString()
+                          + QLatin1Char(')');
+    TfrPOSPayments w(db());
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.resize(800, test::LaptopWindowInside.height()); // a work window beside the main window's side bar
+    w.show();
+    QApplication::processEvents();
+    const int row = w.list().indexOf(ListKey{monday}).value_or(-1);
+    EXPECT_TRUE(test::ReadsFromItsStartAndWholeInItsTip({w.grid(), row, 3}, shown));
+    QHeaderView* header = w.grid()->horizontalHeader();
+    for (const int column : {0, 1, 2, 4, 5}) {
+        EXPECT_TRUE(test::ColumnReadsWhole(w.grid(), column)) << column;
+        EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column), w.grid()->viewport()->width()) << column;
+    }
+    test::SaveScreenshotWithCellTip(&w, w.grid(), row, 3, QStringLiteral("pos-payments-list-long-name"));
 }
 
 QV_INSTANTIATE_ENGINES(PosPaymentsListTest);

@@ -160,6 +160,7 @@ TEST_P(PurchaseWindows, ACollectionIsEnteredPrintedAndMailed)
         if (c != amount) {
             EXPECT_TRUE(collections.footer()->text(c).isEmpty()) << c;
         }
+    QApplication::processEvents(); // the columns fitted once shown
     qv::test::SaveScreenshot(&collections, QStringLiteral("postings-list"));
 
     // On the second collection of a customer, a new collection elsewhere brings
@@ -434,38 +435,6 @@ TEST_P(PurchaseWindows, TheAmountsCheckTakesTypedCharactersOnlyAndEscCloses)
     EXPECT_EQ(prompt.texts(), QStringList{StandardQuestions::ConfirmSave}) << "what was typed is asked about";
     EXPECT_FALSE(fresh->isVisible()) << "Esc closes";
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) AS N FROM TAKINGS")).toInt(), 1);
-}
-
-// A counterparty picked in "Αναζήτηση Πελάτη" reads from its start in the
-// name box, and the whole of a long name is in the box's tooltip and in the
-// entry's customer drop-down's.
-TEST_P(PurchaseWindows, APickedLongNameReadsFromItsStartAndWholeInItsTooltip)
-{
-    const QString longName = QStringLiteral("ΚΑΤΑΣΚΕΥΕΣ ΚΑΙ ΕΜΠΟΡΙΑ ΕΙΔΩΝ ΣΠΙΤΙΟΥ ΚΑΙ ΚΗΠΟΥ ΑΝΩΝΥΜΗ ΕΤΑΙΡΕΙΑ "
-                                            "ΜΕ ΕΝΑ ΟΝΟΜΑ ΠΟΥ ΔΕΝ ΧΩΡΑΕΙ ΕΥΚΟΛΑ");
-    const QString shown = longName + QStringLiteral(" (ΕΡΜΟΥ 10)");
-    const int longOne = addCustomer(longName, QStringLiteral("800000051"), QString());
-    TfrNewCredit w(db(), AccountKind::Customer, -1, receipt());
-    w.show();
-    w.customerBox()->setCurrentIndex(w.customerBox()->findData(customer));
-    EXPECT_TRUE(w.customerBox()->toolTip().isEmpty()) << "a name that fits";
-
-    QString nameTip;
-    int nameCursorX = -1;
-    int nameWidth = 0;
-    searchCustomer(w, QStringLiteral("ΔΕΝ ΧΩΡΑΕΙ"), [&](TfrCreditCustSearch& search) {
-        QLineEdit* name = search.nameEdit();
-        name->grab();
-        nameCursorX = name->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
-        nameWidth = name->width();
-        nameTip = name->toolTip();
-        EXPECT_EQ(name->text(), shown);
-        EXPECT_LT(nameWidth, name->fontMetrics().horizontalAdvance(shown)) << "the name is cut";
-    });
-    EXPECT_LT(nameCursorX, nameWidth / 4) << "the picked name shows from its start";
-    EXPECT_EQ(nameTip, shown);
-    EXPECT_EQ(w.customerBox()->currentData().toInt(), longOne);
-    EXPECT_EQ(w.customerBox()->toolTip(), shown);
 }
 
 TEST_P(PurchaseWindows, ASupplierPaymentAndItsList)

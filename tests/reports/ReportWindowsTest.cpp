@@ -11,6 +11,7 @@
 #include "tests/masterdata/FilterMarks.h"
 #include "tests/printing/PrintTestKit.h"
 #include "tests/reports/ReportFixture.h"
+#include "tests/support/GridTexts.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/Typing.h"
 
@@ -260,15 +261,24 @@ TEST_P(ReportWindowsTest, PrintPdfAndExportsTakeTheShownResult)
     EXPECT_EQ(prompt.texts(), (QStringList{TReport::NothingToPrint, TReportWindow::NothingToExport}));
 }
 
+// The grid's layout is kept; a column kept narrower than the values a later
+// run reads (the customers' names) is widened to them.
 TEST_P(ReportWindowsTest, TheCustomerSalesGridKeepsItsLayout)
 {
     open(QStringLiteral("TfrSalesCustm"));
-    window->grid()->horizontalHeader()->resizeSection(0, 333);
+    window->grid()->horizontalHeader()->resizeSection(0, 40);
+    window->grid()->horizontalHeader()->resizeSection(1, 333);
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(window.isNull());
     TReportWindow& again = open(QStringLiteral("TfrSalesCustm"));
-    EXPECT_EQ(again.grid()->horizontalHeader()->sectionSize(0), 333);
+    EXPECT_EQ(again.grid()->horizontalHeader()->sectionSize(0), 40);
+    EXPECT_EQ(again.grid()->horizontalHeader()->sectionSize(1), 333);
+    again.dateChoice()->setCurrentIndex(2); // "Τρέχον μήνας"
+    trigger("aGetSales");
+    ASSERT_EQ(again.grid()->model()->rowCount(), 2);
+    EXPECT_TRUE(ColumnReadsWhole(again.grid(), 0));
+    EXPECT_EQ(again.grid()->horizontalHeader()->sectionSize(1), 333);
 }
 
 TEST_P(ReportWindowsTest, TheStatementShowsTheChosenCounterpartysLedger)

@@ -1,4 +1,5 @@
 #include "shell/ui/FilledBox.h"
+#include "tests/support/LongNames.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -9,29 +10,6 @@
 #include <gtest/gtest.h>
 
 using namespace qv;
-
-namespace {
-
-// Where a box's cursor is drawn: at the box's left while its text shows
-// from the start.
-int DrawnCursorX(QLineEdit& box)
-{
-    box.grab();
-    return box.inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
-}
-
-QString RandomText(QRandomGenerator& random)
-{
-    static const QString letters =
-        QStringLiteral("ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩαβγδεζηθάέήίόύώϊΐ abcdefwxyzWMQ0123456789.,-&()'\"<>");
-    QString text;
-    const int length = int(random.bounded(1, 140));
-    for (int i = 0; i < length; ++i)
-        text += letters.at(int(random.bounded(letters.size())));
-    return text;
-}
-
-} // namespace
 
 // Whatever the program fills a box with and however wide the box is, the box
 // shows the text from its start, and its tooltip holds the whole text above
@@ -50,7 +28,7 @@ TEST(FilledBox, ShowsTheStartAndTheWholeTextInTheTipExactlyWhenCut)
         auto box = std::make_unique<QLineEdit>(&window);
         box->setToolTip(hint);
         box->show();
-        const QString text = RandomText(random);
+        const QString text = test::RandomText(random);
         const int width = box->fontMetrics().horizontalAdvance(text);
         // Well inside or well outside the box: a pixel of the border is no rule's.
         const bool wide = random.bounded(2) == 0;
@@ -60,12 +38,12 @@ TEST(FilledBox, ShowsTheStartAndTheWholeTextInTheTipExactlyWhenCut)
             continue;
         SCOPED_TRACE(text.toStdString() + " in " + std::to_string(box->width()));
         FillBox(box.get(), text);
-        const int start = DrawnCursorX(*box);
+        const int start = test::DrawnCursorX(box.get());
         EXPECT_EQ(box->text(), text);
         EXPECT_EQ(box->cursorPosition(), 0);
         EXPECT_LT(start, 8) << "the start shows";
         box->end(false);
-        const int end = DrawnCursorX(*box);
+        const int end = test::DrawnCursorX(box.get());
         const bool scrolls = end < start + width - 2;
         EXPECT_EQ(scrolls, !wide) << start << " " << end << " " << width << " " << box->width();
         EXPECT_EQ(IsTextCut(box.get()), !wide);
