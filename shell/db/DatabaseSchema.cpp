@@ -148,15 +148,10 @@ bool addsExistingColumn(Database& db, const QString& statement)
 
 } // namespace
 
-void DatabaseSchema::runScript(Database& db, const QString& script, const QStringList& setup,
-                               const std::function<void()>& alsoInItsTransaction)
+void DatabaseSchema::runStatements(Database& db, const QString& script)
 {
-    const QStringList pieces = splitStatements(script);
     const Dialect& d = db.dialect();
-    Transaction tx(db);
-    for (const QString& statement : setup)
-        db.execRaw(statement);
-    for (const QString& piece : pieces) {
+    for (const QString& piece : splitStatements(script)) {
         for (const QString& statement : expand(piece, d)) {
             if (addsExistingColumn(db, statement))
                 continue;
@@ -168,8 +163,14 @@ void DatabaseSchema::runScript(Database& db, const QString& script, const QStrin
             }
         }
     }
-    if (alsoInItsTransaction)
-        alsoInItsTransaction();
+}
+
+void DatabaseSchema::runScript(Database& db, const QString& script, const QStringList& setup)
+{
+    Transaction tx(db);
+    for (const QString& statement : setup)
+        db.execRaw(statement);
+    runStatements(db, script);
     tx.commit();
 }
 
