@@ -4,12 +4,14 @@
 #include "shell/app/TDmMain.h"
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
+#include "shell/db/StoredValues.h"
 #include "tests/support/HeldDatabase.h"
 #include "tests/support/ProgramVersions.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/UpgradeHistory.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <optional>
 #include <thread>
@@ -175,6 +177,18 @@ TEST_P(UpgradeHistory, TheAdministratorsFileIsReadStrictlyAndItsFaultsNamed)
         EXPECT_FALSE(company.db().tableExists(QStringLiteral("ADMINS")));
     }
     expectEachCommandRanOnce(company.db(), false);
+
+    // Mended as the README shows, a statement with "<" in CDATA: it runs.
+    home.write(QStringLiteral("dbupd-local.xml"),
+               QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<commands>\n  <command>\n"
+                              "    <dbversion>7</dbversion>\n    <sql><![CDATA[\n%1\nGO\n"
+                              "INSERT INTO ADMINS (x) SELECT COUNT(*) FROM SHOPNOTES WHERE Note < 1000\n]]></sql>\n"
+                              "  </command>\n</commands>\n")
+                   .arg(table));
+    prompt.clear();
+    EXPECT_TRUE(start(company.db()));
+    EXPECT_EQ(shown(), QString()) << shown().toStdString();
+    EXPECT_EQ(company.db().scalar(QStringLiteral("SELECT x FROM ADMINS")).toInt(), 1);
 }
 
 // A take-over that stopped half-way (the power went after the commands were
@@ -231,6 +245,34 @@ TEST_P(UpgradeHistory, TheReleaseBeforeStaysOutOnEveryWorkstation)
         EXPECT_TRUE(start(company.db(), 0));
         EXPECT_FALSE(TSchemaUpgrade(company.db()).newerThanProgram());
     }
+}
+
+// The record says when each command ran by the server's clock in UTC, as
+// every time that workstations compare, whatever the zone of the session
+// that ran it (here Greece's).
+TEST_P(UpgradeHistory, TheRecordKeepsTheServersTimeInUtc)
+{
+    test::TestHome home;
+    makeOldCompany(db());
+    writeOldHomeFile(home, oldHomeFile());
+    const auto serverUtc = [&] {
+        return StoredDateTime(db().scalar(QStringLiteral("SELECT ") + db().dialect().utcTimestampIn(QStringLiteral("0"))));
+    };
+    const QDateTime before = serverUtc();
+    ASSERT_TRUE(start(db()));
+    const QDateTime after = serverUtc();
+    QSqlQuery q = db().exec(QStringLiteral("SELECT Origin, VersionId, AppliedAt FROM DBUpdatesApplied "
+                                           "WHERE AppliedAt IS NOT NULL AND Origin IN (0, 1)"));
+    int ran = 0;
+    while (q.next()) {
+        const QDateTime at = StoredDateTime(q.value(2));
+        EXPECT_TRUE(before <= at && at <= after)
+            << q.value(0).toInt() << "/" << q.value(1).toInt() << " at " << at.toString(Qt::ISODateWithMs).toStdString()
+            << ", the server's UTC from " << before.toString(Qt::ISODateWithMs).toStdString() << " to "
+            << after.toString(Qt::ISODateWithMs).toStdString();
+        ++ran;
+    }
+    EXPECT_EQ(ran, 1) << "upgrade 71 ran now, the rest before the record";
 }
 
 // Two server workstations start the update at once on a company the release
