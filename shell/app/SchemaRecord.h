@@ -56,11 +56,6 @@ public:
         std::optional<int> versionBefore;
         // The highest number an upgrade file of the programs before held.
         int olderProgramsKnew = 0;
-
-        const QHash<CommandKey, QVariant>& of(CommandOrigin origin) const
-        {
-            return origin == CommandOrigin::Program ? program : administrator;
-        }
     };
 
     bool exists();
@@ -72,9 +67,17 @@ public:
     // which the upgrades of other workstations wait for. Where the write
     // transaction holds the whole database (SQLite) it costs no statement.
     void lock();
+    // Inside a command's transaction, first: the command recorded as applied
+    // now; false when the record holds it already, run by another
+    // workstation meanwhile (on PostgreSQL the claim waits for that
+    // workstation's transaction to end, so it cannot run twice).
+    bool claim(CommandOrigin origin, const CommandKey& key);
     // Inside a transaction, first: the upgrade's lock and the command's
     // entry as it stands now (its AppliedAt), empty when the record lacks it.
     std::optional<QVariant> lockEntry(CommandOrigin origin, const CommandKey& key);
+    // Inside a command's transaction, after lockEntry: the command recorded
+    // again as applied now.
+    void record(CommandOrigin origin, const CommandKey& key);
 
     // Inside the upgrade's lock: the record made when there is none, with
     // DBVersion as it stands now as the version before it (past the last
@@ -86,9 +89,7 @@ public:
     // Inside the upgrade's lock: an upgrade file of the programs before held
     // this number.
     void olderProgramsKnew(int number);
-    // Inside a command's transaction: the command recorded as applied now.
-    void record(CommandOrigin origin, const CommandKey& key);
-    // Inside the upgrade's lock, last: DBVersion at the last of the program's
+    // Inside a transaction, last: DBVersion at the last of the program's
     // commands recorded, past every number the programs before knew.
     void keepVersion();
 
