@@ -555,12 +555,15 @@ TTotalTexts TDocumentCalculator::totalTextsAsTyped() const
         typed->m_quietTotals = true;
         try {
             typed->postLine();
-            shown = &*typed;
         } catch (const DbError&) {
             throw;
         } catch (const Error&) {
-            // Refused as it stands: the posted lines' totals.
+            // Refused as it stands: counted as it reads all the same. The
+            // posted lines' totals kept an edited line's value from before,
+            // which it no longer shows.
+            typed->placeEditedLine();
         }
+        shown = &*typed;
     }
     return {shown->FInvNetAmnt, shown->FInvVatAmnt, shown->FInvTaxAmnt, shown->FInvTotAmnt, shown->FInvTotalQty};
 }

@@ -240,9 +240,11 @@ public:
     QString pInvTaxAmnt() const { return FInvTaxAmnt; }
     QString pInvTotAmnt() const { return FInvTotAmnt; }
     QString pInvTotalQty() const { return FInvTotalQty; }
-    // The totals with the line being typed counted as it stands, as its post
-    // would make them, so that the editor shows them as the line changes; a
-    // line that cannot be posted yet (no material, no quantity) adds nothing.
+    // The totals of the lines as they read, the line being typed counted as
+    // its post would make it, so that the editor shows them as the line
+    // changes; a line its post refuses (a price or quantity of 0) counts as it
+    // reads, never as it was before, so the totals are always the sums of the
+    // lines shown. What every view of the editor's totals shows.
     TTotalTexts totalTextsAsTyped() const;
 
     // ---- switches of the rules ----------------------------------------------
@@ -344,6 +346,10 @@ private:
     TInvLine& editedLine();
     void requireLineEdit(const char* what) const;
     void revalueLines(bool runDiscountHandler);
+    // A line's post in its two steps: the rules that may change or refuse
+    // the line being edited, then the line taken into the document.
+    void checkEditedLine();
+    void placeEditedLine();
     void afterLinePosted(bool inserted);
     void beforeLineDeleted(int index);
     void afterLinesChanged();

@@ -327,6 +327,12 @@ void TDocumentCalculator::postLine()
 {
     if (m_lineState == TRecordState::Browse)
         return;
+    checkEditedLine();
+    placeEditedLine();
+}
+
+void TDocumentCalculator::checkEditedLine()
+{
     TInvLine& line = editedLine();
     calcLineFields(line);
 
@@ -347,7 +353,11 @@ void TDocumentCalculator::postLine()
                 throw Error(ZeroLine);
         }
     }
+}
 
+void TDocumentCalculator::placeEditedLine()
+{
+    const TInvLine& line = editedLine();
     const bool inserted = m_lineState == TRecordState::Insert;
     if (inserted) {
         m_lines.append(line);

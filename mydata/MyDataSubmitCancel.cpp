@@ -1,10 +1,10 @@
 #include "mydata/MyDataSubmitDM.h"
 
 #include "mydata/MyDataSubmitParts.h"
+#include "shell/core/Async.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Errors.h"
 #include "shell/core/SafeFileName.h"
-#include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
 #include "shell/db/LockWaits.h"
 #include "shell/db/Transaction.h"
@@ -34,7 +34,7 @@ void TMyDataSubmitDM::aCancel_myDATA()
         try {
             requireRunCanPost();
         } catch (...) {
-            submit::showRunError(std::current_exception());
+            ReportUnhandledException(std::current_exception());
             return;
         }
     }
@@ -51,7 +51,7 @@ void TMyDataSubmitDM::aCancel_myDATA()
         } catch (const LockWaitEnded& e) {
             m_waitEnded = e.message();
         } catch (...) {
-            submit::showRunError(std::current_exception());
+            ReportUnhandledException(std::current_exception());
         }
         FInvMARK.clear();
         if (!m_waitEnded.isEmpty())
@@ -64,7 +64,7 @@ void TMyDataSubmitDM::aCancel_myDATA()
         run->sync();
         showSummary(RunKind::Cancel);
     } catch (...) {
-        submit::showRunError(std::current_exception());
+        ReportUnhandledException(std::current_exception());
     }
     m_claims.reset();
 }
@@ -90,19 +90,13 @@ void TMyDataSubmitDM::cancelDocument(const TMyDataListingRow& row)
     if (!claimed)
         return;
 
-    HttpResponse reply;
-    try {
-        reply = post(serviceUrl(QStringLiteral("CancelInvoice?mark="))
-                         + QString::fromLatin1(QUrl::toPercentEncoding(FInvMARK)),
-                     QByteArray());
-    } catch (const HttpTransportError& e) {
-        UserPrompt::current().error(e.message());
-    }
-    if (reply.status >= 400)
-        UserPrompt::current().error(submit::statusText(reply));
+    // A post that got no reply, or a status in place of the reply, is this
+    // cancellation's failure: one box (the run's), and the next one goes.
+    const HttpResponse reply =
+        post(serviceUrl(QStringLiteral("CancelInvoice?mark=")) + QString::fromLatin1(QUrl::toPercentEncoding(FInvMARK)),
+             QByteArray());
     if (reply.status != 200)
-        throw Error(QStringLiteral("Server Response: ") + QString::number(reply.status) + QStringLiteral("\r\n")
-                    + reply.reason);
+        throw Error(statusFailure(reply, RunKind::Cancel));
 
     FRespFileName = QStringLiteral("Response_") + SafeFileName(row.MyData_DHinvCode) + QStringLiteral("_cancel.xml");
     mydata::TXMLDocument replyDoc;

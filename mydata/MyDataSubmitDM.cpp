@@ -2,10 +2,10 @@
 
 #include "mydata/MyDataListingRow.h"
 #include "mydata/MyDataSubmitParts.h"
+#include "shell/core/Async.h"
 #include "shell/core/Clock.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/DataChangedBus.h"
-#include "shell/core/ErrorKind.h"
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
 #include "shell/core/LogCategories.h"
@@ -21,18 +21,6 @@
 namespace qv {
 
 namespace submit {
-
-void showRunError(const std::exception_ptr& error, const QString& after)
-{
-    const QString more = after.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + after;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        UserPrompt::current().error(ErrorWithKind(e) + more);
-    } catch (...) {
-        UserPrompt::current().error(QStringLiteral("Exception\r\nΆγνωστο σφάλμα") + more);
-    }
-}
 
 QString statusText(const HttpResponse& reply)
 {
@@ -138,10 +126,27 @@ void TMyDataSubmitDM::endAfterFailure(const std::exception_ptr& error, int leftT
         // The failure itself is what the user must see.
     }
     // The documents left to another run before the failure are still its to send.
-    submit::showRunError(error, leftToOthers > 0 ? SentElsewhere.arg(leftToOthers) : QString());
+    ReportUnhandledException(error, leftToOthers > 0 ? SentElsewhere.arg(leftToOthers) : QString());
 }
 
 // ---- helpers ---------------------------------------------------------------------------------------
+
+QString TMyDataSubmitDM::statusFailure(const HttpResponse& reply, RunKind kind)
+{
+    QString text = OtherStatus;
+    if (reply.status == 400 && kind == RunKind::Send)
+        text = Status400; // the cancellation's 400 is no word on sending the documents by hand
+    else if (reply.status == 401)
+        text = Status401;
+    else if (reply.status == 429)
+        text = Status429;
+    else if (reply.status >= 500 && reply.status <= 505)
+        text = Status5xx;
+    // The status on a line of its own: some texts end with their line break.
+    if (!text.endsWith(QLatin1String("\r\n")))
+        text += QStringLiteral("\r\n");
+    return text + submit::statusText(reply);
+}
 
 QString TMyDataSubmitDM::serviceUrl(const QString& call) const
 {

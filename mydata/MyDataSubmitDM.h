@@ -143,6 +143,8 @@ public:
         QStringLiteral("Υπάρχει πρόβλημα στη σύνδεση με το σερβερ της ΑΑΔΕ.\r\nΔοκιμάστε ξανά αργότερα.");
     static inline const QString Status429 = QStringLiteral(
         "Η υπηρεσία myDATA της ΑΑΔΕ δέχεται προσωρινά πάρα πολλά αιτήματα.\r\nΔοκιμάστε ξανά αργότερα.");
+    // Any other status in place of a ResponseDoc (a cancellation's 400 too).
+    static inline const QString OtherStatus = QStringLiteral("Απάντηση του σερβερ της ΑΑΔΕ:\r\n");
     static inline const QString ErrorsHeading = QStringLiteral("Λάθη Αποστολής myDATA:\r\n");
     static inline const QString ZeroValueRefused = QStringLiteral(
         "Τιμολόγια με μηδενική αξία δεν μπορούν να διαβιβαστούν σε πάροχο ή στο MyData. - ");
@@ -222,6 +224,10 @@ private:
                     const QString& condition, const TDocumentClaims::Fold& claim);
     void storeRefusal(const TMyDataListingRow& row, const QString& errorsText, AttemptAnswered answered);
     void showSummary(RunKind kind);
+    // What the user reads of a status myDATA answered in place of a
+    // ResponseDoc: the Greek text of the status for the run's kind, then, on
+    // a line of its own, the peer's status ("500 Internal Server Error").
+    static QString statusFailure(const HttpResponse& reply, RunKind kind);
     // A failed run: the listing read again and the failure shown, with the
     // count of the documents it left to another run.
     void endAfterFailure(const std::exception_ptr& error, int leftToOthers);

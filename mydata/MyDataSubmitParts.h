@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <exception>
 
 namespace qv {
 struct HttpResponse;
@@ -20,11 +19,7 @@ inline const QString DefaultListingIndex = QStringLiteral("cdsSendToMyDATAIndex1
 
 inline const QByteArray ArchiveDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
 
-// How the runs report what ended them: the kind of failure, a line break and
-// its text; `after`, when given, follows in a paragraph of its own.
-void showRunError(const std::exception_ptr& error, const QString& after = {});
-
-// The words an HTTP client uses for a status it treats as an error.
+// The peer's own status line of a reply ("500 Internal Server Error").
 QString statusText(const HttpResponse& reply);
 
 // "code - message" lines of the first response's errors under the heading.

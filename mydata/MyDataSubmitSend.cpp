@@ -4,6 +4,7 @@
 #include "mydata/MyDataInsert.h"
 #include "mydata/MyDataSubmitParts.h"
 #include "mydata/SendingCheck.h"
+#include "shell/core/Async.h"
 #include "shell/core/Clock.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
@@ -73,7 +74,7 @@ void TMyDataSubmitDM::aSendTo_myDATA()
         try {
             showSummary(RunKind::Send);
         } catch (...) {
-            submit::showRunError(std::current_exception());
+            ReportUnhandledException(std::current_exception());
         }
         m_claims.reset();
     } catch (...) {
@@ -230,28 +231,26 @@ void TMyDataSubmitDM::aSubmitData(const TMyDataListingRow& row, const QByteArray
         return;
     }
 
-    if (reply.status != 200) {
-        SetTransmissionFailure(row);
-        UserPrompt::current().error(submit::statusText(reply));
-    }
     if (reply.status == 200) {
         QElapsedTimer storing;
         storing.start();
         processSendReply(row, reply);
         m_timings.storeNs += storing.nsecsElapsed();
-    } else if (reply.status == 400) {
-        throw Error(Status400 + reply.reason);
-    } else if (reply.status == 401) {
-        throw Error(Status401 + reply.reason);
-    } else if (reply.status == 429 || (reply.status >= 500 && reply.status <= 505)) {
-        SetTransmissionFailure(row);
-        throw Error(reply.status == 429 ? Status429 : Status5xx);
-    } else {
-        // No ResponseDoc came (an informational or redirecting status, a
-        // success without content): the document may or may not be in
-        // myDATA's books; it goes again with its transmission-failure mark.
-        storeNotConfirmed(row, submit::statusText(reply));
+        return;
     }
+    SetTransmissionFailure(row);
+    // One box says it, in Greek with myDATA's own status after it: a refused
+    // request or login and the service's failures end the run (the box is the
+    // run's end), any other status is this document's alone.
+    const QString failure = statusFailure(reply, RunKind::Send);
+    if (reply.status == 400 || reply.status == 401 || reply.status == 429
+        || (reply.status >= 500 && reply.status <= 505))
+        throw Error(failure);
+    // No ResponseDoc came (an informational or redirecting status, a success
+    // without content): the document may or may not be in myDATA's books; it
+    // goes again with its transmission-failure mark.
+    UserPrompt::current().error(failure);
+    storeNotConfirmed(row, submit::statusText(reply));
 }
 
 void TMyDataSubmitDM::processSendReply(const TMyDataListingRow& row, const HttpResponse& reply)

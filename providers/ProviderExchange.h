@@ -54,7 +54,7 @@ QByteArray MapProviderReply(const HttpResponse& reply, const QString& invCode, c
 
 // A provider that could not be reached at all (its name not resolved, no
 // route to it, the connection refused): nothing was sent. Its text is what
-// the program says then; the transport's reason goes to the daily log. Shown
+// the program says then; the transport's reason goes to the daily log. Logged
 // as the program's own refusal, not as a transport's.
 class ProviderUnreachable : public HttpTransportError {
 public:

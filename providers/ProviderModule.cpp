@@ -61,7 +61,7 @@ std::optional<TProviderDocumentRow> TProviderModule::current(const TProviderDocu
 
 void TProviderModule::showFailure(const std::exception& e, const QString& after)
 {
-    UserPrompt::current().error(ErrorWithKind(e) + (after.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + after));
+    UserPrompt::current().error(errorBoxText(e, after));
 }
 
 void TProviderModule::logListingStatement()

@@ -82,7 +82,7 @@ protected:
     // (TDocumentClaims): one that another run is sending is left to it, and
     // the run ends by saying how many were. A failure ends the run, is written
     // to the daily log as "<logLabel>: kind\r\nmessage" (when a label is given)
-    // and shown as kind and message. The listing is read again at the end,
+    // and shown by its message alone. The listing is read again at the end,
     // also after a failure. Each post is recorded before it goes out, so a
     // run refuses to start inside an open transaction.
     void runOver(const std::function<bool(const TProviderDocumentRow&)>& wanted,
@@ -90,8 +90,8 @@ protected:
                  const std::function<void()>& listed = {});
     // Writes the statement the listing is read with to the "sql_error" daily log.
     void logListingStatement();
-    // Shows a failure as the transmissions show it: its kind and its message
-    // (and `after`, when given, in a paragraph of its own).
+    // Shows a failure in the error box as every box shows one (errorBoxText):
+    // its message, and `after`, when given, in a paragraph of its own.
     static void showFailure(const std::exception& e, const QString& after = {});
     // The longest one document's work in a run may take (its requests and
     // waits), for the claims of its documents.

@@ -171,12 +171,15 @@ TfrNewSeries::TfrNewSeries(Database& db, OpenMode mode, const ListKey& key, Admi
     m_targets->horizontalHeader()->setStretchLastSection(true);
     m_targets->verticalHeader()->hide();
     m_targets->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* removeTarget = new QAction(QStringLiteral("Διαγραφή επιλεγμένης γραμμής"), m_targets);
-    removeTarget->setObjectName(QStringLiteral("aDeleteTrfTo"));
-    m_targets->addAction(removeTarget);
+    m_removeTarget = new QAction(QStringLiteral("Διαγραφή επιλεγμένης γραμμής"), m_targets);
+    m_removeTarget->setObjectName(QStringLiteral("aDeleteTrfTo"));
+    m_targets->addAction(m_removeTarget);
     transformLayout->addWidget(m_targets, 1);
     connect(add, &QPushButton::clicked, this, &TfrNewSeries::btnAddTrfClick);
-    connect(removeTarget, &QAction::triggered, this, &TfrNewSeries::deleteTargetRow);
+    connect(m_removeTarget, &QAction::triggered, this, &TfrNewSeries::deleteTargetRow);
+    // A row is deleted only when one is chosen.
+    connect(m_targets, &QTableWidget::currentCellChanged, this,
+            [this](int row) { m_removeTarget->setEnabled(row >= 0); });
 
     QWidget* advancedPage = addTab(QStringLiteral("Advanced"));
     auto* advancedLayout = new QVBoxLayout(advancedPage);
@@ -263,17 +266,22 @@ void TfrNewSeries::loadTargets()
         m_targets->setItem(i, 1, new QTableWidgetItem(targets[i].SeriesTrfToCode));
         m_targets->setItem(i, 2, new QTableWidgetItem(targets[i].SeriesTrfToName));
     }
+    m_removeTarget->setEnabled(m_targets->currentRow() >= 0);
 }
 
 void TfrNewSeries::btnAddTrfClick()
 {
-    RunReportingErrors([this] {
+    const bool added = RunReportingErrors([this] {
         const std::optional<int> target = m_candidates->currentIndex() < 0
                                               ? std::nullopt
                                               : std::optional<int>(m_candidates->currentData().toInt());
         m_data.AddTrfToSeries(target);
     });
     loadTargets();
+    // Written at once: the window may end with it ("Καταχώρηση" greyed over
+    // a stored target read as if the addition were not kept).
+    if (added)
+        detailStored();
 }
 
 void TfrNewSeries::deleteTargetRow()
@@ -281,8 +289,11 @@ void TfrNewSeries::deleteTargetRow()
     const int row = m_targets->currentRow();
     if (row < 0)
         return;
-    RunReportingErrors([&] { m_data.DeleteTrfToSeries(m_targets->item(row, 0)->text().toInt()); });
+    const bool deleted =
+        RunReportingErrors([&] { m_data.DeleteTrfToSeries(m_targets->item(row, 0)->text().toInt()); });
     loadTargets();
+    if (deleted)
+        detailStored();
 }
 
 // ---- the series mark prompt --------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "shell/ui/TAdminPassDlg.h"
 #include "shell/ui/TfrBaseSearchForm.h"
 
+class QAction;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -76,6 +77,7 @@ private:
     AdminCodeAsker m_ask;
     QComboBox* m_candidates = nullptr;
     QTableWidget* m_targets = nullptr;
+    QAction* m_removeTarget = nullptr;
     QWidget* m_advanced = nullptr;
     int m_shownTab = 0;
     bool m_switching = false;

@@ -141,10 +141,24 @@ void TMasterEditWindow::edited(const QString& field)
     updateCommands();
 }
 
+void TMasterEditWindow::detailStored()
+{
+    m_detailStored = true;
+    updateCommands();
+}
+
+// Whether "Καταχώρηση" has something to end with a record unchanged: a detail
+// stored at once, in a window that closes after its save.
+bool TMasterEditWindow::endsWithDetailStored() const
+{
+    return m_detailStored && m_config.closesAfterSave && m_editing && !m_editing->isReadOnly()
+           && m_editing->state() == EditState::Browse;
+}
+
 void TMasterEditWindow::updateCommands()
 {
     const bool editing = m_editing && m_editing->isEditing() && !m_editing->isReadOnly();
-    m_save->setEnabled(editing);
+    m_save->setEnabled(editing || endsWithDetailStored());
     m_cancel->setEnabled(editing || (m_config.cancelAsksWhenUnchanged && m_editing && !m_editing->isReadOnly()));
     m_delete->setEnabled(m_config.offersDelete && m_editing && m_editing->canDelete() && !m_editing->isReadOnly()
                          && (m_editing->state() == EditState::Browse || m_editing->state() == EditState::Edit));
@@ -403,6 +417,8 @@ void TMasterEditWindow::saveRecord()
 {
     if (m_editing && m_editing->isEditing() && !m_editing->isReadOnly())
         runSave();
+    else if (endsWithDetailStored())
+        accept(); // nothing of the record's to write: the detail is stored
 }
 
 void TMasterEditWindow::cancelRecord()

@@ -114,6 +114,12 @@ protected:
     // unsaved and the window open (a save with consequences the user must
     // agree to first).
     virtual bool mayStore() { return true; }
+    // A detail of the record (a row of a table of its own: the series'
+    // transformation targets) was written at once, not by the save: from now
+    // on "Καταχώρηση" is offered, and ends the window with everything stored
+    // (the fields too when they changed). "Άκυρο" still follows the fields
+    // alone: the detail stays, its own command takes it back.
+    void detailStored();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -129,6 +135,7 @@ private:
     void bind(QWidget* widget, const char* field, std::function<void()> load, std::function<void(bool)> readOnly);
     void edited(const QString& field);
     void updateCommands();
+    bool endsWithDetailStored() const;
     bool runSave();
     void reportRefusal();
 
@@ -145,6 +152,7 @@ private:
     QList<QComboBox*> m_clearable;
     bool m_loading = false;
     bool m_closing = false;
+    bool m_detailStored = false;
 };
 
 // The edit window of a master over its own edit data module, made from the

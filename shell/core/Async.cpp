@@ -5,7 +5,7 @@
 
 namespace qv {
 
-void ReportUnhandledException(std::exception_ptr error)
+void ReportUnhandledException(std::exception_ptr error, const QString& after)
 {
     if (!error)
         return;
@@ -14,9 +14,9 @@ void ReportUnhandledException(std::exception_ptr error)
     } catch (const Abort&) {
         // Silent by design.
     } catch (const std::exception& e) {
-        UserPrompt::current().error(errorText(e));
+        UserPrompt::current().error(errorBoxText(e, after));
     } catch (...) {
-        UserPrompt::current().error(QStringLiteral("Άγνωστο σφάλμα"));
+        UserPrompt::current().error(errorBoxText(QStringLiteral("Άγνωστο σφάλμα"), after));
     }
 }
 

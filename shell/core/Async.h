@@ -19,8 +19,9 @@ namespace qv {
 using AsyncErrorCallback = std::function<void(std::exception_ptr)>;
 
 // The program's default error handler: shows the exception in the standard
-// error box (through UserPrompt). Must run on the user-interface thread.
-void ReportUnhandledException(std::exception_ptr error);
+// error box (through UserPrompt) as errorBoxText says, with `after`. Must run
+// on the user-interface thread.
+void ReportUnhandledException(std::exception_ptr error, const QString& after = {});
 
 // Runs work on the user-interface thread and shows what it raises as the
 // handler above does; true when it ended without an exception.

@@ -62,6 +62,15 @@ inline QString errorText(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
+// What an error box shows of a failure: its message, never its kind (the
+// user reads Greek, not the name of a class), and `after`, when given, in a
+// paragraph of its own (what a run that ended on it did before).
+inline QString errorBoxText(const QString& message, const QString& after = {})
+{
+    return after.isEmpty() ? message : message + QStringLiteral("\r\n\r\n") + after;
+}
+inline QString errorBoxText(const std::exception& e, const QString& after = {}) { return errorBoxText(errorText(e), after); }
+
 // The message and, on a line of its own, the detail behind it: what a log keeps.
 inline QString errorLogText(const std::exception& e)
 {

@@ -18,6 +18,10 @@ public:
                 return cautious;
         return buttons.isEmpty() ? PromptButton::None : buttons.first();
     }
+    void showLineToCopy(const QString& text, PromptKind, const QString& line) override
+    {
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(text), qPrintable(line));
+    }
 };
 
 FallbackPrompt g_fallback;

@@ -36,6 +36,12 @@ public:
                == PromptButton::Yes;
     }
 
+    // A box that gives the user a line to copy whole, such as a command to
+    // type in a terminal: the text says what it is for, and the line stands
+    // under it, on one line of its own, selectable and copied with Ctrl+C.
+    // Its one button is OK.
+    virtual void showLineToCopy(const QString& text, PromptKind kind, const QString& line) = 0;
+
     static UserPrompt& current();
     // nullptr restores the fallback, which prints to stderr and answers the
     // most cautious button offered (Cancel, then No, then the first).

@@ -77,7 +77,7 @@ void RestartWhenRequested(const QStringList& arguments)
         return;
     g_restartRequested = false;
     if (!StartProgramAgain(arguments))
-        UserPrompt::current().error(RestartFailed.arg(commandLine(arguments)));
+        UserPrompt::current().showLineToCopy(RestartFailed, PromptKind::Error, commandLine(arguments));
 }
 
 void SetProgramToRestartOverride(const QString& program) { g_programOverride = program; }

@@ -26,15 +26,17 @@ bool ProgramRestartRequested();
 bool StartProgramAgain(const QStringList& arguments);
 
 // The end of a run: when a restart was requested, starts the program again;
-// when it cannot be started, a box says so and how to start it by hand.
+// when it cannot be started, a box says so and gives the command that starts
+// it by hand, to copy whole.
 void RestartWhenRequested(const QStringList& arguments);
 
 // The program a restart starts: this executable, or another for a test (a
 // small program of its own, started the same way); empty restores it.
 void SetProgramToRestartOverride(const QString& program);
 
+// Shown with the command under it, on a line of its own to copy.
 inline const QString RestartFailed =
     QStringLiteral("Η κορβαντέλα έκλεισε αλλά δεν μπόρεσε να ξεκινήσει ξανά.\r\n"
-                   "Ξεκινήστε την όπως πάντα, ή από ένα τερματικό με την εντολή:\r\n%1");
+                   "Ξεκινήστε την όπως πάντα, ή από ένα τερματικό με την εντολή:");
 
 } // namespace qv

@@ -1,5 +1,7 @@
 #include "shell/ui/QtUserPrompt.h"
 
+#include "shell/ui/LineToCopyBox.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -66,6 +68,12 @@ PromptButton QtUserPrompt::ask(const QString& text, PromptKind kind, const QList
         });
     }
     return fromQt(box.exec());
+}
+
+void QtUserPrompt::showLineToCopy(const QString& text, PromptKind kind, const QString& line)
+{
+    TLineToCopyBox box(iconOf(kind), text, line);
+    box.exec();
 }
 
 } // namespace qv

@@ -1,5 +1,7 @@
 #include "shell/ui/TWaitForm.h"
 
+#include "shell/ui/WaitPanelPlace.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
@@ -90,15 +92,20 @@ QWidget* TWaitForm::standsOn() const
     return g_anchor && g_anchor->isVisible() ? g_anchor.data() : nullptr;
 }
 
-void TWaitForm::centre()
+void TWaitForm::place()
 {
-    QRect area;
-    if (const QWidget* window = standsOn())
-        area = window->frameGeometry();
-    else if (QScreen* screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (area.isValid())
-        move(area.center() - QPoint(PanelWidth / 2, PanelHeight / 2));
+    const QWidget* window = standsOn();
+    const QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect workArea = screen->availableGeometry();
+    const QRect frame = window ? window->frameGeometry() : QRect();
+    // As tall as its text needs at that width: a narrower panel wraps more.
+    const int width = WaitPanelWidth(frame, workArea, PanelWidth, LeastWidth);
+    const QSize size(width, qMax(PanelHeight, heightForWidth(width)));
+    const QRect where = WaitPanelPlace(frame, workArea, size);
+    setFixedSize(where.size());
+    move(where.topLeft());
 }
 
 void TWaitForm::showMessage(const QString& message)
@@ -148,7 +155,7 @@ void TWaitForm::showUnlessAside()
 {
     if (steppedAside())
         return;
-    centre();
+    place();
     show();
     raise();
     // The caller goes on with a long task on this thread: paint now.
@@ -162,7 +169,7 @@ bool TWaitForm::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::Move || type == QEvent::Resize) {
         // It follows the window it stands on, wherever the user takes it.
         if (isVisible() && watched == standsOn())
-            centre();
+            place();
         return false;
     }
     if (type != QEvent::Show && type != QEvent::Hide)

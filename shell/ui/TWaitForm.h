@@ -28,8 +28,11 @@ namespace qv {
 class TWaitForm : public QWidget {
     Q_OBJECT
 public:
+    // Its size over a window that has room for it.
     static constexpr int PanelWidth = 547;
     static constexpr int PanelHeight = 82;
+    // Over a narrower window it is as wide as the window, down to this.
+    static constexpr int LeastWidth = 240;
 
     // The panel on screen, or nullptr.
     static TWaitForm* current();
@@ -38,7 +41,9 @@ public:
     static void setAnchor(QWidget* anchor);
     // The window the panel stands on: the one the user was working in when
     // it came up (the editor, a submission window), else the anchor. It
-    // stays centred on it as that window is moved or resized.
+    // stays centred on it as that window is moved or resized, inside it where
+    // it fits (no wider than a narrow window) and always inside its screen's
+    // work area (WaitPanelPlace).
     QWidget* standsOn() const;
 
     static void showMessage(const QString& message);
@@ -62,7 +67,8 @@ protected:
 private:
     TWaitForm();
     ~TWaitForm() override;
-    void centre();
+    // Sized and placed over the window it stands on.
+    void place();
     // The window being worked in as the panel comes up, not the panel itself.
     QWidget* windowWorkedIn() const;
     // Shown unless a modal window is open over it.

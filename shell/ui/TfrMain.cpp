@@ -37,8 +37,6 @@ const QString CustmMovesClass = QStringLiteral("TfrCustmMoves");
 const QString VehiclesClass = QStringLiteral("TAllVehiclesForm");
 const QString ParoxosSubmitClass = QStringLiteral("TfrParoxosSubmit");
 const QString ParoxosEpsilonSubmitClass = QStringLiteral("TfrParoxosEpsilonSubmit");
-// The main window's place, size and state, kept in the home between runs.
-const QString MainWindowPlacement = QStringLiteral("TfrMain_placement");
 
 QString T(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -397,9 +395,11 @@ void TfrMain::applySettings(const TfrMainSettings& settings)
     setUpClientRegisterGroup();
 
     // The place and state it last had, fitted into the work area; on a first
-    // start maximised (made smaller it fits the work area).
-    if (!PlaceWindow(this, MainWindowPlacement))
+    // start maximised (made smaller it fits the work area). Nothing shown
+    // before it has a frame to measure: fitted again with its own.
+    if (!PlaceWindow(this, PlacementName))
         setWindowState(windowState() | Qt::WindowMaximized);
+    KeepInWorkArea(this);
 
     if (m_hooks.startBackgroundJobs)
         m_hooks.startBackgroundJobs();
@@ -686,7 +686,7 @@ void TfrMain::closeEvent(QCloseEvent* event)
     if (m_mailSender)
         m_mailSender->postQuit();
     m_updating = false;
-    SaveWindowPlacement(this, MainWindowPlacement);
+    SaveWindowPlacement(this, PlacementName);
     event->accept();
 }
 

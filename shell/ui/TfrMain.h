@@ -58,6 +58,8 @@ public:
     // is not registered.
     TChildBaseForm* ShowChild(const QString& className, int tag = -1, bool createNew = true,
                               const QVariant& argument = {});
+    // The name its own place, size and state are kept under in the home between runs.
+    static inline const QString PlacementName = QStringLiteral("TfrMain_placement");
     // The name a work window's size is kept under: by its class and, for the
     // windows opened per service type or kind, its tag.
     static QString WorkWindowPlacement(const QString& className, int tag);

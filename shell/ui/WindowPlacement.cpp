@@ -83,12 +83,32 @@ QMargins FrameAround(const QWidget* window)
     return frame;
 }
 
+// The screen a kept place lies on (most of it), else the window's own: a
+// window left on a second screen comes back there.
+QScreen* ScreenOfPlace(const QWidget* window, const QRect& kept)
+{
+    QScreen* best = window->screen();
+    int most = 0;
+    if (kept.isValid()) {
+        for (QScreen* screen : QGuiApplication::screens()) {
+            const QRect shared = screen->geometry().intersected(kept);
+            if (shared.width() * shared.height() > most) {
+                most = shared.width() * shared.height();
+                best = screen;
+            }
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 bool PlaceWindow(QWidget* window, const QString& name)
 {
     const KeptPlace kept = ReadKeptPlace(WindowPlacementFile(name));
-    if (const QScreen* screen = window->screen()) {
+    if (QScreen* screen = ScreenOfPlace(window, kept.rect)) {
+        if (screen != window->screen())
+            window->setScreen(screen); // maximised there too
         const QRect place =
             PlacementInWorkArea(screen->availableGeometry(), kept.rect, window->size(), FrameAround(window));
         window->resize(place.size());

@@ -27,6 +27,14 @@ QRect PlacementInWorkArea(const QRect& workArea, const QRect& kept, const QSize&
 // window's own once it has been shown, else that of the window it opens over
 // (or of the active window): a window not yet shown has none to measure.
 bool PlaceWindow(QWidget* window, const QString& name);
+// A window placed before anything on the screen had a frame to measure (the
+// main window, the first of the program's windows) keeps within its screen's
+// work area, its frame included: once shown, its place is fitted again with
+// the frame it then has, unless it was moved or sized since it was placed;
+// and whenever it goes back from maximised (or full screen) to its own size,
+// a size that would run past the work area is fitted into it. Call it after
+// PlaceWindow.
+void KeepInWorkArea(QWidget* window);
 // A placement that cannot be kept is no reason to keep a window open: nothing raises.
 void SaveWindowPlacement(const QWidget* window, const QString& name);
 

@@ -98,13 +98,13 @@ TEST_P(EditorWindow, TheTotalsFollowTheLineBeingTyped)
     TfrNewInv& w = open();
     pick(w.seriesBox(), kInvoice);
     typeField(w.vatEdit(), QStringLiteral("090000045"));
-    const QString noLines = w.totalBox()->text();
 
-    // The material comes with quantity 1; a quantity of 0 is no line yet.
+    // The material comes with quantity 1; a quantity of 0, which the line's
+    // post refuses, counts as the line reads.
     typeCell(0, TInvLinesModel::MtrlCode, QStringLiteral("000004"));
     EXPECT_EQ(w.totalBox()->text(), money(12.40));
     typeCell(0, TInvLinesModel::Qty, QStringLiteral("0"));
-    EXPECT_EQ(w.totalBox()->text(), noLines);
+    EXPECT_EQ(w.totalBox()->text(), money(0));
     typeCell(0, TInvLinesModel::Qty, QStringLiteral("3"));
     ASSERT_TRUE(w.Data().doc().lines().isEmpty()); // still being typed
     EXPECT_EQ(w.netBox()->text(), money(30));
@@ -128,6 +128,81 @@ TEST_P(EditorWindow, TheTotalsFollowTheLineBeingTyped)
     EXPECT_EQ(w.Data().doc().lines().size(), 2);
     EXPECT_EQ(w.totalBox()->text(), money(36.08));
     EXPECT_DOUBLE_EQ(w.Data().doc().totals().total, 36.08);
+}
+
+// What the editor shows agrees with itself: the totals are the sums of the
+// lines as they read, also of a line whose new value is refused (a price of
+// 0 on an invoice, a quantity of 0), as it is typed and after the refusal's
+// warning; the line typed right again is posted and the totals follow it.
+TEST_P(EditorWindow, TheTotalsAgreeWithTheLinesAfterARefusedLineValue)
+{
+    const auto number = [](const QString& text) { return QLocale().toDouble(text); };
+    TfrNewInv& w = open();
+    w.resize(LaptopWindowInside);
+    QApplication::processEvents();
+    pick(w.seriesBox(), kInvoice);
+    typeField(w.vatEdit(), QStringLiteral("090000045"));
+    typeCell(0, TInvLinesModel::MtrlCode, QStringLiteral("000004")); // 10.00 at 24 %
+    typeCell(0, TInvLinesModel::Qty, QStringLiteral("-5"));
+    typeCell(1, TInvLinesModel::MtrlCode, QStringLiteral("000002")); // 10.00 at 6 %
+    typeCell(1, TInvLinesModel::Qty, QStringLiteral("2"));
+    leaveLine(1);
+    ASSERT_EQ(w.Data().doc().lines().size(), 2);
+    ASSERT_DOUBLE_EQ(w.Data().doc().totals().total, -62 + 21.20);
+
+    // Each line's net, VAT and value added up as the grid shows them, beside
+    // the totals the window shows.
+    const auto expectTotalsOfTheLinesShown = [&](const char* when) {
+        double net = 0, vat = 0, total = 0;
+        for (int row = 0; row < 2; ++row) {
+            net += number(cell(row, TInvLinesModel::Amount));
+            vat += number(cell(row, TInvLinesModel::LnVatAmount));
+            total += number(cell(row, TInvLinesModel::LnTotalAmount));
+        }
+        EXPECT_DOUBLE_EQ(number(w.netBox()->text()), net) << when;
+        EXPECT_DOUBLE_EQ(number(w.vatBox()->text()), vat) << when;
+        EXPECT_DOUBLE_EQ(number(w.totalBox()->text()), total) << when;
+    };
+
+    const struct {
+        const char* what;
+        int column;
+        QString refused, again;
+        QString warning;
+    } cases[] = {
+        {"a price of 0", TInvLinesModel::Price, QStringLiteral("0"), QStringLiteral("10"), TDocumentCalculator::ZeroLine},
+        {"a quantity of 0", TInvLinesModel::Qty, QStringLiteral("0"), QStringLiteral("-5"), TDocumentCalculator::NoQuantity},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompt.clear();
+        typeCell(0, c.column, c.refused);
+        EXPECT_EQ(cell(0, TInvLinesModel::LnTotalAmount), QLocale().toString(0.0, 'f', 2));
+        expectTotalsOfTheLinesShown("typed");
+        EXPECT_EQ(w.totalBox()->text(), QLocale().toString(21.20, 'f', 2));
+
+        // Leaving the line: the warning, and the line as it reads still counted.
+        w.linesGrid()->setCurrentIndex(w.linesGrid()->model()->index(1, 0));
+        QApplication::processEvents();
+        EXPECT_EQ(prompt.texts(), QStringList{c.warning});
+        EXPECT_EQ(cell(0, TInvLinesModel::LnTotalAmount), QLocale().toString(0.0, 'f', 2));
+        expectTotalsOfTheLinesShown("after the warning");
+        EXPECT_EQ(w.totalBox()->text(), QLocale().toString(21.20, 'f', 2));
+        if (c.column == TInvLinesModel::Price)
+            SaveLaptopScreenshot(&w, QStringLiteral("document-editor-refused-line"));
+
+        // Back on it (the warning again: it is still refused), typed right, it
+        // is posted as it reads.
+        w.linesGrid()->setCurrentIndex(w.linesGrid()->model()->index(0, c.column));
+        QApplication::processEvents();
+        prompt.clear();
+        typeCell(0, c.column, c.again);
+        leaveLine(0);
+        EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(w.Data().doc().lineState(), TRecordState::Browse);
+        expectTotalsOfTheLinesShown("posted again");
+        EXPECT_EQ(w.totalBox()->text(), QLocale().toString(-62 + 21.20, 'f', 2));
+    }
 }
 
 // A document that starts in the editor, or from another one, takes the base

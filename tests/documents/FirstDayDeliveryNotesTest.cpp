@@ -212,7 +212,7 @@ TEST_P(FirstDay, ANoteStuckByItsSeriesIsSentOnceTheSeriesIsMended)
 
     const int note = issuedDeliveryNote(QStringLiteral("2"));
     EXPECT_EQ(stored(note, "InvNum"), QStringLiteral("1"));
-    EXPECT_EQ(troubles(), QStringList{QStringLiteral("Exception\r\n") + TMyDataSubmitDM::MissingInvCode});
+    EXPECT_EQ(troubles(), QStringList{TMyDataSubmitDM::MissingInvCode});
     EXPECT_TRUE(stored(note, "MyData_invoiceMark").isEmpty());
     EXPECT_EQ(notSent(), 1);
     window.reset();

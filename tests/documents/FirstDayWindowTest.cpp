@@ -212,6 +212,42 @@ TEST_P(FirstDay, AnIssuedDocumentThatWasNotSentIsListedAndSentFromTheSubmissionW
     }
 }
 
+// myDATA answering a status in place of its reply while the editor sends the
+// document it issued (a refused request or login, a failure of its server)
+// is told in one box, in Greek, with the status it answered after it; the
+// document stays issued, not sent, for the submission window to send.
+TEST_P(FirstDay, AStatusInPlaceOfMyDatasReplyIsToldInOneGreekBoxWithTheStatus)
+{
+    enterMyDataLogin();
+    const struct {
+        const char* name;
+        FakeMyData::Answer answer;
+        QString shown;
+    } cases[] = {
+        {"400", FakeMyData::Answer::BadRequest, TMyDataSubmitDM::Status400 + QStringLiteral("400 Bad Request")},
+        {"401", FakeMyData::Answer::Unauthorized, TMyDataSubmitDM::Status401 + QStringLiteral("401 Unauthorized")},
+        {"500", FakeMyData::Answer::ServerError,
+         TMyDataSubmitDM::Status5xx + QStringLiteral("\r\n500 Internal Server Error")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrNewInv& r = open();
+        r.resize(LaptopWindowInside);
+        pick(r.seriesBox(), kRetailReceipt);
+        addLine(QStringLiteral("000004"), QStringLiteral("1"), money(12.40));
+        saveWithoutPrinting(r);
+        prompt.clear();
+        mydata->next(c.answer);
+        r.pdfAction()->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(troubles(), QStringList{c.shown});
+        const int invId = r.Data().doc().header().InvID;
+        EXPECT_GT(stored(invId, "InvNum").toInt(), 0) << "issued";
+        EXPECT_TRUE(stored(invId, "MyData_invoiceMark").isEmpty());
+        EXPECT_EQ(r.myDataTab()->link()->text(), TfrNewInv::NotSent);
+    }
+}
+
 // A series kept as fiscally signed on a workstation without its device is
 // refused before anything is saved, with where to change either.
 TEST_P(FirstDay, ASignedSeriesWithoutItsDeviceIsRefusedBeforeTheSave)

@@ -188,7 +188,7 @@ TEST_P(ProviderMessagesWindow, TheListsResendSaysTheProviderHasNothingToSend)
 TEST_P(ProviderMessagesWindow, AProviderThatCannotBeReachedSaysThereIsNoConnection)
 {
     const QString unreached = QStringLiteral("https://127.0.0.1:%1").arg(UnusedLocalPort());
-    const QString noConnection = QStringLiteral("Exception\r\n") + ProviderUnreachable::NoInternet;
+    const QString noConnection = ProviderUnreachable::NoInternet;
     for (int providerId : {1, 2}) {
         SCOPED_TRACE(providerId);
         int signedBefore = 0; // a document provider 2 signed while it could be reached

@@ -4,6 +4,9 @@
 #include "shell/security/AdminCode.h"
 #include "shell/ui/WindowRegistry.h"
 #include "tests/masterdata/MasterWindowsTestKit.h"
+#include "shell/core/StandardQuestions.h"
+#include "shell/db/StoredValues.h"
+#include "tests/support/LaptopScreenshot.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TestDatabase.h"
@@ -231,6 +234,94 @@ TEST_P(SeriesWindowsTest, NewSeriesWithTargetsAndPrintForms)
     EXPECT_FALSE(again.Data().record().SrPrintForm);
 }
 
+// The buttons say what can be done after every action of the transformation
+// tab: a target added or deleted is stored at once, so "Καταχώρηση" is offered
+// and ends the window with it (it stayed greyed, as if the addition had not
+// been kept); "Άκυρο" follows the fields alone, which it drops, the targets
+// staying; a row is deleted only when one is chosen.
+TEST_P(SeriesWindowsTest, TheButtonsFollowWhatCanBeDoneAfterEveryActionOfTheTransformationTab)
+{
+    struct Buttons {
+        bool save, cancel, deleteRow;
+        bool operator==(const Buttons&) const = default;
+    };
+    const auto targets = [&] {
+        QList<int> ids;
+        for (const DbRow& r : AllRows(db().exec(
+                 QStringLiteral("SELECT SeriesTrfTo FROM SERIES_TRFTO WHERE SeriesID = 7202 ORDER BY SeriesTrfTo"))))
+            ids << r.integer("SeriesTrfTo");
+        return ids;
+    };
+    const struct {
+        const char* name;
+        bool typeFirst;   // a field of the series changed before the tab's actions
+        bool endWithSave; // "Καταχώρηση" (Ctrl+S), else "Άκυρο" (Esc) answered "Όχι"
+    } cases[] = {
+        {"targets alone, ended with Καταχώρηση", false, true},
+        {"a field changed too, ended with Άκυρο", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().exec(QStringLiteral("DELETE FROM SERIES_TRFTO WHERE SeriesID = 7202"));
+        prompt.clear();
+        TfrNewSeries editor(db(), OpenMode::Edit, {7202}, asker());
+        editor.show();
+        QApplication::setActiveWindow(&editor);
+        // It opens whole on a laptop's screen.
+        EXPECT_LE(editor.frameGeometry().height(), test::LaptopWorkArea.height());
+        EXPECT_LE(editor.frameGeometry().width(), test::LaptopWorkArea.width());
+        auto* grid = editor.findChild<QTableWidget*>(QStringLiteral("dbgTrfTo"));
+        auto* candidates = editor.findChild<QComboBox*>(QStringLiteral("cbTrfSeries"));
+        auto* add = editor.findChild<QPushButton*>(QStringLiteral("btnAddTrf"));
+        QAction* deleteRow = grid->actions().first();
+        const auto buttons = [&] {
+            return Buttons{editor.saveAction()->isEnabled(), editor.cancelAction()->isEnabled(), deleteRow->isEnabled()};
+        };
+        const bool typed = c.typeFirst;
+        if (typed) {
+            QWidget* name = editor.fieldWidget(QStringLiteral("SeriesName"));
+            name->setFocus();
+            test::TypeText(name, QStringLiteral(" Β"));
+        }
+        EXPECT_EQ(buttons(), (Buttons{typed, typed, false})) << "opened";
+
+        editor.findChild<QTabWidget*>()->setCurrentIndex(5);
+        for (int target : {7203, 7201}) {
+            candidates->setCurrentIndex(candidates->findData(target));
+            add->click();
+        }
+        EXPECT_EQ(targets(), (QList<int>{7201, 7203}));
+        EXPECT_EQ(buttons(), (Buttons{true, typed, false})) << "two targets added";
+        if (!typed)
+            test::SaveScreenshot(&editor, QStringLiteral("series-edit-targets"));
+
+        add->click(); // 7201 again
+        EXPECT_EQ(prompt.texts(), QStringList{TNewSeriesDM::TargetTaken});
+        EXPECT_EQ(buttons(), (Buttons{true, typed, false})) << "refused as added already";
+
+        grid->setCurrentCell(1, 0);
+        EXPECT_EQ(buttons(), (Buttons{true, typed, true})) << "a row chosen";
+        deleteRow->trigger();
+        EXPECT_EQ(targets(), QList<int>{7201});
+        EXPECT_EQ(buttons().save, true) << "a row deleted";
+
+        prompt.clear();
+        if (c.endWithSave) {
+            QTest::keyClick(grid, Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(editor.result(), QDialog::Accepted);
+        } else {
+            prompt.answer(PromptButton::No);
+            QTest::keyClick(grid, Qt::Key_Escape);
+            EXPECT_EQ(prompt.texts(), QStringList{StandardQuestions::ConfirmSave});
+            EXPECT_EQ(editor.result(), QDialog::Rejected);
+        }
+        EXPECT_FALSE(editor.isVisible());
+        EXPECT_EQ(stored("SeriesName", 7202).toString(), QStringLiteral("Τιμολόγιο Πώλησης"));
+        EXPECT_EQ(targets(), QList<int>{7201}) << "the targets stay as stored";
+    }
+}
+
 // The main window's series initialisation asks the mark through the series prompt.
 TEST_P(SeriesWindowsTest, TheMarkPromptIsTheMainWindows)
 {
@@ -249,3 +340,4 @@ TEST_P(SeriesWindowsTest, TheMarkPromptIsTheMainWindows)
 }
 
 QV_INSTANTIATE_ENGINES(SeriesWindowsTest);
+

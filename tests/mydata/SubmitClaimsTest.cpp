@@ -296,7 +296,7 @@ TEST_P(SubmitClaimsTest, AFailedRunStillSaysWhatItLeftToAnotherRun)
     second->aSendTo_myDATA();
     ASSERT_FALSE(prompt->texts().isEmpty());
     const QString failure = prompt->texts().last();
-    EXPECT_TRUE(failure.startsWith(QStringLiteral("Exception\r\n") + TMyDataSubmitDM::Status400)) << failure.toStdString();
+    EXPECT_TRUE(failure.startsWith(TMyDataSubmitDM::Status400 + QStringLiteral("400 Bad Request"))) << failure.toStdString();
     EXPECT_TRUE(failure.endsWith(QStringLiteral("\r\n\r\n") + TMyDataSubmitDM::SentElsewhere.arg(1))) << failure.toStdString();
     held->open();
     first.thread.join();

@@ -142,17 +142,16 @@ struct StatusCase {
 
 // Statuses that end the run: the document that met them is marked as a
 // transmission failure, those after it are not sent and no summary is shown.
+// One box says so, in Greek with myDATA's status after it.
 TEST_P(SubmitRunTest, ErrorStatusesEndTheRunAndMarkTheDocumentAsNotTransmitted)
 {
     const StatusCase cases[] = {
-        {"400", FakeMyData::Answer::BadRequest,
-         {QStringLiteral("400 Bad Request"), QStringLiteral("Exception\r\n") + TMyDataSubmitDM::Status400 + QStringLiteral("Bad Request")}},
-        {"401", FakeMyData::Answer::Unauthorized,
-         {QStringLiteral("401 Unauthorized"), QStringLiteral("Exception\r\n") + TMyDataSubmitDM::Status401 + QStringLiteral("Unauthorized")}},
+        {"400", FakeMyData::Answer::BadRequest, {TMyDataSubmitDM::Status400 + QStringLiteral("400 Bad Request")}},
+        {"401", FakeMyData::Answer::Unauthorized, {TMyDataSubmitDM::Status401 + QStringLiteral("401 Unauthorized")}},
         {"429", FakeMyData::Answer::TooManyRequests,
-         {QStringLiteral("429 Too Many Requests"), QStringLiteral("Exception\r\n") + TMyDataSubmitDM::Status429}},
+         {TMyDataSubmitDM::Status429 + QStringLiteral("\r\n429 Too Many Requests")}},
         {"500", FakeMyData::Answer::ServerError,
-         {QStringLiteral("500 Internal Server Error"), QStringLiteral("Exception\r\n") + TMyDataSubmitDM::Status5xx}},
+         {TMyDataSubmitDM::Status5xx + QStringLiteral("\r\n500 Internal Server Error")}},
     };
     int invId = 100;
     for (const StatusCase& c : cases) {
@@ -218,14 +217,15 @@ TEST_P(SubmitRunTest, OtherStatusesAreShownAndCountedAsFailed)
         EXPECT_EQ(dm->FailedDocs(), 1);
         ASSERT_EQ(prompt->shown().size(), 2);
         EXPECT_EQ(prompt->shown()[0].kind, PromptKind::Error);
-        const QString shown = *c.text ? QString::fromLatin1(c.text) : prompt->texts()[0];
-        EXPECT_FALSE(shown.isEmpty());
+        const QString status = *c.text ? QString::fromLatin1(c.text) : prompt->texts()[0];
+        EXPECT_FALSE(status.isEmpty());
+        const QString shown = *c.text ? TMyDataSubmitDM::OtherStatus + status : status;
         EXPECT_EQ(prompt->texts(), (QStringList{shown, QStringLiteral("Διαβιβάστηκαν 1 συνόψεις παραστατικών στο MyData.\r\n"
                                                                       "Απέτυχε η διαβίβαση 1 συνόψεων παραστατικών στο MyData.")}));
         const QVariantMap h = header(odd);
         EXPECT_EQ(h.value("mydata_dhtransmissionfailure").toInt(), 3);
         EXPECT_EQ(h.value("mydata_dhresponseerrors").toString(),
-                  TMyDataSubmitDM::ErrorsHeading + TMyDataSubmitDM::NotConfirmed + shown + QStringLiteral("\r\n"));
+                  TMyDataSubmitDM::ErrorsHeading + TMyDataSubmitDM::NotConfirmed + status + QStringLiteral("\r\n"));
         EXPECT_EQ(state(odd), 1);
         EXPECT_EQ(state(next), 0);
     }
@@ -420,7 +420,7 @@ TEST_P(SubmitRunTest, TheKeyIsOpenOnlyInAProcessThatCannotBeDumpedAndNeverInside
         module()->aSendTo_myDATA();
     }
     EXPECT_FALSE(dumpableWhilePosting.has_value());
-    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Exception\r\n") + TMyDataSubmitDM::InsideTransaction});
+    EXPECT_EQ(prompt->texts(), QStringList{TMyDataSubmitDM::InsideTransaction});
     EXPECT_EQ(state(101), 1);
 
     module()->aSendTo_myDATA();
@@ -563,7 +563,7 @@ TEST_P(SubmitRunTest, ACancellationIsRecordedBeforeItsPostAndARepeatGivesItsMark
         Transaction tx(db());
         module()->aCancel_myDATA();
     }
-    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Exception\r\n") + TMyDataSubmitDM::InsideTransaction});
+    EXPECT_EQ(prompt->texts(), QStringList{TMyDataSubmitDM::InsideTransaction});
     EXPECT_EQ(mydata->cancellations(), 0);
 
     auto other = testDb().openAnother();
@@ -599,10 +599,8 @@ TEST_P(SubmitRunTest, AFailingCancellationIsShownAndTheNextOneGoes)
 
     mydata->setCancelAnswer(FakeMyData::Answer::Unauthorized);
     module()->aCancel_myDATA();
-    EXPECT_EQ(prompt->texts(), (QStringList{QStringLiteral("401 Unauthorized"),
-                                            QStringLiteral("Exception\r\nServer Response: 401\r\nUnauthorized"),
-                                            QStringLiteral("401 Unauthorized"),
-                                            QStringLiteral("Exception\r\nServer Response: 401\r\nUnauthorized")}));
+    const QString refused = TMyDataSubmitDM::Status401 + QStringLiteral("401 Unauthorized");
+    EXPECT_EQ(prompt->texts(), (QStringList{refused, refused}));
     EXPECT_EQ(mydata->cancellations(), 2);
     EXPECT_EQ(state(201), 3);
     // Cancellations never carry a transmission-failure mark.
@@ -684,13 +682,13 @@ TEST_P(SubmitRunTest, AFailureWhileBuildingEndsTheRunWithItsMessage)
     };
 
     module({101, 102}, failingAt(102))->aSendTo_myDATA();
-    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Exception\r\nΛείπει ο πελάτης.")});
+    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Λείπει ο πελάτης.")});
     EXPECT_EQ(state(101), 0);
     EXPECT_EQ(state(102), 1);
 
     prompt->clear();
     module({103})->aSendTo_myDATA();
-    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Exception\r\n") + TMyDataSubmitDM::MissingInvCode});
+    EXPECT_EQ(prompt->texts(), QStringList{TMyDataSubmitDM::MissingInvCode});
     EXPECT_EQ(mydata->received().size(), 1);
 }
 
@@ -720,7 +718,9 @@ TEST_P(SubmitRunTest, TheReplyIsArchivedBeforeItsStoresWhichCommitTogether)
     module()->aSendTo_myDATA();
 
     ASSERT_EQ(prompt->shown().size(), 1);
-    EXPECT_TRUE(prompt->texts()[0].startsWith(QStringLiteral("EDatabaseError\r\n"))) << prompt->texts()[0].toStdString();
+    // The database's own words, with no kind of failure before them.
+    EXPECT_FALSE(prompt->texts()[0].startsWith(QStringLiteral("EDatabaseError"))) << prompt->texts()[0].toStdString();
+    EXPECT_TRUE(prompt->texts()[0].contains(QStringLiteral("refused"))) << prompt->texts()[0].toStdString();
     EXPECT_TRUE(archiveFolder().exists(QStringLiteral("Response_ΤΙΠ-101_123000.xml")));
     EXPECT_TRUE(header(101).value("mydata_dhmark").isNull());
     EXPECT_EQ(count(QStringLiteral("MyData_DocClass"), QStringLiteral("MyData_DCclassificationMark IS NOT NULL")), 0);

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QStyle>
 #include <QTableView>
 #include <QTextDocumentFragment>
@@ -46,15 +47,19 @@ TEST_P(SubmitWindowOnScreen, TheWaitPanelStaysOnTheWindowMovedOrResizedDuringASe
     QtWaitIndicator panel;
     WaitIndicator::install(&panel);
     // The main window stands elsewhere: the panel is the submission window's.
+    // On a laptop's screen, where the window is taken with the panel on it.
+    QScreen* laptop = test::LaptopScreen();
+    ASSERT_NE(laptop, nullptr);
+    const QPoint screen = laptop->availableGeometry().topLeft();
     QWidget main;
-    main.setGeometry(0, 0, 400, 300);
+    main.setGeometry(QRect(screen, QSize(400, 300)));
     main.show();
     TWaitForm::setAnchor(&main);
     auto gate = std::make_shared<test::FakeGate>();
     mydata->setOnSendInvoices([gate](int) { gate->pass([] { return false; }); });
 
     TfrMyDataSubmit& w = openModal();
-    w.setGeometry(60, 40, TfrMyDataSubmit::ClientWidth, TfrMyDataSubmit::ClientHeight);
+    w.setGeometry(QRect(screen + QPoint(60, 40), QSize(TfrMyDataSubmit::ClientWidth, TfrMyDataSubmit::ClientHeight)));
     w.show();
     w.SearchDocuments();
     ASSERT_EQ(w.Data().RecordCount(), 1);
@@ -70,8 +75,9 @@ TEST_P(SubmitWindowOnScreen, TheWaitPanelStaysOnTheWindowMovedOrResizedDuringASe
             return;
         // The user takes the window elsewhere while myDATA holds its reply.
         look();
-        w.move(700, 380);
+        w.move(screen + QPoint(300, 220));
         look();
+        w.move(screen);
         w.resize(test::LaptopWorkArea); // made as large as a laptop's screen
         look();
         test::SaveScreenshotWithOver(&w, TWaitForm::current(), QStringLiteral("mydata-submission-wait-panel"));

@@ -10,7 +10,9 @@
 #include "shell/ui/WindowRegistry.h"
 #include "tests/mydata/SubmitWindowFixture.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/LaptopScreenshot.h"
 #include "tests/support/ModalWindows.h"
+#include "tests/support/Screenshot.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -321,6 +323,83 @@ TEST_P(SubmitWindowTest, ARunMeetingTheDatabaseHeldByAnotherProgramWaitsOnThePan
         }
     }
     WaitIndicator::install(wait.get());
+}
+
+// myDATA answering a status in place of its reply (a refused request or
+// login, a failure of its server) is told in one box, in Greek, with the
+// status it answered after it: no status alone in English, no second box
+// naming a kind of failure. So for the window's send and cancellation runs;
+// the next runs, answered, send and cancel what was left.
+TEST_P(SubmitWindowTest, AStatusInPlaceOfMyDatasReplyIsToldInOneGreekBoxWithTheStatus)
+{
+    const struct {
+        const char* name;
+        FakeMyData::Answer answer;
+        QString send, cancel;
+    } cases[] = {
+        {"400", FakeMyData::Answer::BadRequest, TMyDataSubmitDM::Status400 + QStringLiteral("400 Bad Request"),
+         TMyDataSubmitDM::OtherStatus + QStringLiteral("400 Bad Request")},
+        {"401", FakeMyData::Answer::Unauthorized, TMyDataSubmitDM::Status401 + QStringLiteral("401 Unauthorized"),
+         TMyDataSubmitDM::Status401 + QStringLiteral("401 Unauthorized")},
+        {"500", FakeMyData::Answer::ServerError,
+         TMyDataSubmitDM::Status5xx + QStringLiteral("\r\n500 Internal Server Error"),
+         TMyDataSubmitDM::Status5xx + QStringLiteral("\r\n500 Internal Server Error")},
+    };
+    TfrMyDataSubmit& w = open();
+    w.resize(test::LaptopWindowInside);
+    w.show();
+    const auto search = [&] {
+        if (w.resultPanelShown())
+            w.SearchDocuments(); // back to the filter
+        w.SearchDocuments();
+    };
+    int invId = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int sent = ++invId, cancelled = ++invId;
+        stageInvoice(sent);
+        stageInvoice(cancelled);
+        markForCancellation(cancelled, QStringLiteral("4000010000000%1").arg(cancelled));
+        search();
+        ASSERT_EQ(listedIds(), (QList<int>{sent, cancelled}));
+
+        prompt->clear();
+        mydata->next(c.answer);
+        w.tlbSendClick();
+        EXPECT_EQ(prompt->texts(), QStringList{c.send});
+        EXPECT_EQ(prompt->shown().first().kind, PromptKind::Error);
+        EXPECT_EQ(header(sent).value("mydata_dhtransmissionfailure").toInt(), 3);
+        EXPECT_EQ(state(sent), 1);
+
+        prompt->clear();
+        mydata->setCancelAnswer(c.answer);
+        w.tlbCancelClick();
+        EXPECT_EQ(prompt->texts(), QStringList{c.cancel});
+        EXPECT_EQ(state(cancelled), 3);
+
+        // Answered, the next runs send and cancel them.
+        mydata->setCancelAnswer(FakeMyData::Answer::Accept);
+        w.tlbSendClick();
+        w.tlbCancelClick();
+        EXPECT_EQ(state(sent), 0);
+        EXPECT_EQ(state(cancelled), 4);
+    }
+
+    // The box itself, as the user reads it over the window.
+    stageInvoice(++invId);
+    search();
+    mydata->next(FakeMyData::Answer::ServerError);
+    QtUserPrompt boxes;
+    ScopedUserPrompt scope(boxes);
+    QString read;
+    test::WhenModalShows<QMessageBox> user([&](QMessageBox& box) {
+        read = box.text();
+        test::SaveScreenshot(&box, QStringLiteral("mydata-server-error"));
+        box.accept();
+    });
+    w.tlbSendClick();
+    EXPECT_TRUE(user.answered());
+    EXPECT_EQ(read.remove(QLatin1Char('\r')), QString(cases[2].send).remove(QLatin1Char('\r')));
 }
 
 TEST(MyDataWindows, TheSubmissionWindowIsRegisteredForTheMainWindow)

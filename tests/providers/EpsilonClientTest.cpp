@@ -348,7 +348,7 @@ TEST_P(EpsilonClientTest, AProviderThatCannotBeReachedSaysThereIsNoConnection)
     provider->setSendAddress(QStringLiteral("https://127.0.0.1:%1").arg(unusedPort));
     session = std::make_unique<TEpsilonJWT>(EpsilonLoginSettings{provider->url(), QStringLiteral("key"),
                                                                  QStringLiteral("user@example.gr"), QStringLiteral("pass"), 5000});
-    const QString noConnection = QStringLiteral("Exception\r\n") + TQebJSONDMEpsilon::NoInternet;
+    const QString noConnection = TQebJSONDMEpsilon::NoInternet;
     struct Case {
         const char* name;
         int invId;
@@ -431,7 +431,7 @@ TEST_P(EpsilonClientTest, ADeeplyNestedAnswerIsNotReadAndTheDocumentStaysToBeSen
     const long before = test::PeakMemoryKb();
     module(301)->aSendTo_Paroxos();
     EXPECT_LT(test::PeakMemoryKb() - before, 32 * 1024) << "kilobytes more at the peak";
-    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Exception\r\n") + ProviderReplyReader::NotAnObject});
+    EXPECT_EQ(prompt->texts(), QStringList{ProviderReplyReader::NotAnObject});
     EXPECT_TRUE(header(301).value("mydata_dhmark").toString().isEmpty());
     EXPECT_EQ(state(301), 1);
 

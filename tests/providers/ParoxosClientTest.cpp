@@ -83,13 +83,13 @@ TEST_P(ParoxosClientTest, EachAnswerToASendIsStoredAsItCame)
         {"another provider error", FakeProvider1::Answer::ProviderError, 1, "Λάθη Αποστολής παρόχου:\r\n", 0, false,
          FakeProvider1::ErrorDescription},
         {"wrong login", FakeProvider1::Answer::Unauthorized, 1, "", 1, false,
-         QStringLiteral("Exception\r\n") + TQebJSONDM::Status401 + QStringLiteral("Unauthorized")},
+         TQebJSONDM::Status401 + QStringLiteral("Unauthorized")},
         {"server down", FakeProvider1::Answer::ServerError, 1, "", 1, false,
-         QStringLiteral("Exception\r\n") + TProviderStatuses::Status5xx},
+         TProviderStatuses::Status5xx},
         {"not found", FakeProvider1::Answer::NotFound, 1, "", 0, false,
-         QStringLiteral("Exception\r\n") + ProviderReplyReader::NotAnObject},
+         ProviderReplyReader::NotAnObject},
         {"no answer", FakeProvider1::Answer::NeverAnswers, 1, "Η διαβίβαση δεν επιβεβαιώθηκε", 1, false,
-         QStringLiteral("EHttpTransportError\r\n")},
+         QStringLiteral("Η επικοινωνία με τον διακομιστή")},
     };
     int invId = 400;
     for (const Case& c : cases) {
@@ -215,7 +215,7 @@ TEST_P(ParoxosClientTest, AWrongLoginEndsTheRun)
     send({301, 302});
 
     EXPECT_EQ(provider->sends().size(), 1);
-    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Exception\r\n") + TQebJSONDM::Status401 + QStringLiteral("Unauthorized")});
+    EXPECT_EQ(prompt->texts(), QStringList{TQebJSONDM::Status401 + QStringLiteral("Unauthorized")});
     EXPECT_EQ(header(301).value(QStringLiteral("mydata_dhtransmissionfailure")).toInt(), 1);
     EXPECT_EQ(header(302).value(QStringLiteral("mydata_dhtransmissionfailure")).toInt(), 0);
     EXPECT_EQ(state(302), 1);
@@ -266,7 +266,7 @@ TEST_P(ParoxosClientTest, AProviderThatCannotBeReachedSaysThereIsNoConnection)
     markForCancellation(302);
     const QString reached = provider->url();
     const QString unreached = QStringLiteral("https://127.0.0.1:%1").arg(test::UnusedLocalPort());
-    const QString noConnection = QStringLiteral("Exception\r\n") + ProviderUnreachable::NoInternet;
+    const QString noConnection = ProviderUnreachable::NoInternet;
 
     struct Case {
         const char* name;
@@ -466,7 +466,7 @@ TEST_P(ParoxosClientTest, ADocumentThatCannotBeBuiltIsNotPosted)
     stage(301);
     stage(302);
     send({301, 302});
-    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Exception\r\n") + TOrvelikInvoiceBuilder::NoPeppolCode + "ΤΕΜ"});
+    EXPECT_EQ(prompt->texts(), QStringList{TOrvelikInvoiceBuilder::NoPeppolCode + "ΤΕΜ"});
     ASSERT_EQ(provider->sends().size(), 1);
     EXPECT_EQ(Json::parse(provider->sends().first().body.toStdString())["invoice"][0]["invoiceHeader"]["aa"], "302");
     EXPECT_EQ(state(301), 1);
@@ -509,7 +509,7 @@ TEST_P(ParoxosClientTest, ADeeplyNestedAnswerIsNotReadAndTheDocumentStaysToBeSen
     const long before = test::PeakMemoryKb();
     send({301});
     EXPECT_LT(test::PeakMemoryKb() - before, 32 * 1024) << "kilobytes more at the peak";
-    EXPECT_EQ(prompt->texts(), QStringList{QStringLiteral("Exception\r\n") + ProviderReplyReader::NotAnObject});
+    EXPECT_EQ(prompt->texts(), QStringList{ProviderReplyReader::NotAnObject});
     EXPECT_TRUE(documentText(301, "MyData_invoiceMark").isEmpty());
     EXPECT_EQ(state(301), 1);
 

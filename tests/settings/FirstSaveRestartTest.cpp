@@ -231,7 +231,8 @@ TEST(FirstCompanySave, AHomeTheUserMadeIsMadeWholeAndTheCommandToStartByHandName
     ASSERT_EQ(h.prompt.shown().size(), 1);
     const QString command = QStringLiteral("QUORVANTELA_HOME='%1/Η εταιρεία μου'\\''s home' '%2' /testupdate")
                                 .arg(h.base.path(), missing);
-    EXPECT_EQ(h.prompt.shown()[0].text.toStdString(), RestartFailed.arg(command).toStdString());
+    EXPECT_EQ(h.prompt.shown()[0].text, RestartFailed);
+    EXPECT_EQ(h.prompt.shown()[0].line.toStdString(), command.toStdString());
     EXPECT_EQ(h.prompt.shown()[0].kind, PromptKind::Error);
     EXPECT_FALSE(ProgramRestartRequested());
 

@@ -3,8 +3,9 @@
 #include "shell/ui/QtUserPrompt.h"
 #include "shell/ui/TToast.h"
 #include "shell/ui/TWaitForm.h"
+#include "tests/support/LaptopScreenshot.h"
+#include "tests/shell/WaitPanelFixture.h"
 #include "tests/support/RecordingUserPrompt.h"
-#include "tests/support/Screenshot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,16 +22,7 @@
 
 using namespace qv;
 
-class WaitPanelTest : public ::testing::Test {
-protected:
-    QtWaitIndicator indicator;
-    void SetUp() override { WaitIndicator::install(&indicator); }
-    void TearDown() override
-    {
-        HideWaitMessage();
-        WaitIndicator::install(nullptr);
-    }
-};
+using WaitPanelTest = test::WaitPanelTest;
 
 TEST_F(WaitPanelTest, ShowsTheMessageAndThePleaseWaitLine)
 {
@@ -214,8 +206,12 @@ TEST_F(WaitPanelTest, AMessageThatCanBeStoppedOffersDiakopiAndTakesTheInputUntil
 // window worked in, on the main window too.
 TEST_F(WaitPanelTest, StandsOnTheWindowWorkedInAndGoesWithIt)
 {
+    // On a laptop's screen, every window wholly on it.
+    QScreen* laptop = test::LaptopScreen();
+    ASSERT_NE(laptop, nullptr);
+    const QPoint screen = laptop->availableGeometry().topLeft();
     QWidget main;
-    main.setGeometry(0, 0, 500, 400);
+    main.setGeometry(QRect(screen, QSize(500, 400)));
     main.show();
     TWaitForm::setAnchor(&main);
     const auto centredOn = [](const QWidget& window) {
@@ -227,12 +223,12 @@ TEST_F(WaitPanelTest, StandsOnTheWindowWorkedInAndGoesWithIt)
 
     QDialog editor;
     editor.setWindowModality(Qt::ApplicationModal);
-    editor.setGeometry(600, 300, 900, 600);
+    editor.setGeometry(QRect(screen + QPoint(400, 100), QSize(900, 600)));
     editor.show();
     ShowWaitMessage(QStringLiteral("Γίνεται αποστολή στο myDATA"));
     EXPECT_EQ(TWaitForm::current()->standsOn(), &editor);
     EXPECT_TRUE(centredOn(editor));
-    editor.move(80, 120);
+    editor.move(screen + QPoint(80, 120));
     EXPECT_TRUE(centredOn(editor));
     editor.resize(700, 500);
     EXPECT_TRUE(centredOn(editor));

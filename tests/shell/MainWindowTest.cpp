@@ -1,10 +1,13 @@
 #include "shell/core/MailSenderNotifier.h"
 #include "shell/core/MainWindowSettings.h"
+#include "shell/core/PrivateFiles.h"
 #include "shell/core/WorkstationRole.h"
 #include "shell/ui/TChildBaseForm.h"
 #include "shell/ui/TGroupBar.h"
 #include "shell/ui/TfrMain.h"
+#include "shell/ui/WindowPlacement.h"
 #include "shell/ui/WindowRegistry.h"
+#include "tests/support/LaptopScreenshot.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
@@ -21,6 +24,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QQueue>
+#include <QScreen>
+#include <QStatusBar>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -683,6 +688,60 @@ TEST_F(MainWindowTest, TheWindowOpensMaximisedFirstAndAtItsLastSizeAfterwards)
     window->setWindowState(Qt::WindowNoState);
     QApplication::processEvents();
     EXPECT_EQ(window->size(), QSize(640, 420));
+}
+
+// On a laptop's screen the main window comes back within the work area, its
+// frame (the title bar) included, whatever was kept of it: shown as it was
+// left, or made smaller from maximised, its status bar stands on the screen.
+// Maximised at the first start, it went back to 768 pixels inside its frame.
+TEST_F(MainWindowTest, OnALaptopItComesBackWithinTheWorkAreaWhateverSizeWasKept)
+{
+    QScreen* laptop = test::LaptopScreen();
+    ASSERT_NE(laptop, nullptr);
+    const QRect area = laptop->availableGeometry();
+    const auto kept = [&](int left, int top, int width, int height, bool maximised) {
+        return QStringLiteral("%1 %2 %3 %4%5")
+            .arg(area.left() + left)
+            .arg(area.top() + top)
+            .arg(width)
+            .arg(height)
+            .arg(maximised ? QStringLiteral(" 1") : QString());
+    };
+    const struct {
+        const char* what;
+        QString kept;
+    } cases[] = {
+        {"the first start", {}},
+        {"left maximised, the screen's whole size kept", kept(0, 0, 1366, 768, true)},
+        {"left at the screen's whole size", kept(0, 0, 1366, 768, false)},
+        {"left maximised on a larger screen", kept(0, 0, 1600, 900, true)},
+        {"left at a larger screen's size", kept(0, 0, 1600, 900, false)},
+        {"left partly past the screen's right and bottom edges", kept(700, 300, 1000, 600, false)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = WindowPlacementFile(TfrMain::PlacementName);
+        QFile::remove(file);
+        if (!c.kept.isEmpty())
+            WritePrivateFile(file, c.kept.toLatin1());
+        window = std::make_unique<TfrMain>(registry);
+        window->setScreen(laptop); // the program starts on the laptop's screen
+        window->applySettings(companySettings());
+        window->show();
+        QApplication::processEvents();
+        if (window->isMaximized()) {
+            EXPECT_EQ(window->frameGeometry(), area);
+            window->showNormal(); // the user makes it smaller
+            QApplication::processEvents();
+        }
+        ASSERT_FALSE(window->isMaximized());
+        EXPECT_EQ(window->screen(), laptop);
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(area.contains(frame))
+            << frame.x() - area.x() << "," << frame.y() - area.y() << " " << frame.width() << "x" << frame.height();
+        const QStatusBar* status = window->statusBar();
+        EXPECT_TRUE(area.contains(QRect(status->mapToGlobal(QPoint()), status->size())));
+    }
 }
 
 TEST_F(MainWindowTest, WorkWindowsCascadeAndTakeTheRoomTheyAskForWithinTheFrame)

@@ -1,16 +1,26 @@
 #include "shell/core/DataChangedBus.h"
 #include "shell/ui/ComboTyping.h"
 #include "shell/ui/DropDownFitting.h"
+#include "shell/core/AppHome.h"
 #include "shell/ui/ProgramRestart.h"
+#include "shell/ui/QtUserPrompt.h"
 #include "shell/ui/TChildBaseForm.h"
 #include "shell/ui/TfrBaseSearchForm.h"
+#include "tests/support/LaptopScreenshot.h"
+#include "tests/support/ModalWindows.h"
+#include "tests/support/TestHome.h"
 #include "tests/support/Typing.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QClipboard>
 #include <QCompleter>
+#include <QCursor>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
@@ -323,3 +333,103 @@ TEST(ProgramRestart, OnlyAMainWindowThatClosesEndsTheRunToStartAgain)
     EXPECT_FALSE(main.isVisible());
     EXPECT_TRUE(ProgramRestartRequested());
 }
+
+// The box of a restart that failed, on a laptop's screen: its text can be
+// selected and copied, and the command that starts the program by hand
+// stands on one line of its own, whole, selected as the box opens, so that
+// Ctrl+C copies it as the shell must read it; the mouse selects it whole too.
+// A message box's label wrapped it inside the program's path, and nothing in
+// it could be selected.
+TEST(ProgramRestart, TheCommandToStartByHandIsCopiedWholeFromItsBox)
+{
+    test::TestHome base;
+    QDir(base.path()).mkdir(QStringLiteral("Η εταιρεία μου's home"));
+    const QString home = base.file(QStringLiteral("Η εταιρεία μου's home"));
+    AppHome::setOverride(home);
+    QtUserPrompt boxes;
+    ScopedUserPrompt scope(boxes);
+    QScreen* laptop = test::LaptopScreen();
+    ASSERT_NE(laptop, nullptr);
+    // The user works on the laptop's screen: the box opens there.
+    struct Restored {
+        QPoint cursor = QCursor::pos();
+        ~Restored()
+        {
+            QCursor::setPos(cursor);
+            SetProgramToRestartOverride({});
+        }
+    } restored;
+    QCursor::setPos(laptop->availableGeometry().center());
+
+    QWidget main;
+    main.show();
+    RestartProgramFrom(&main);
+    QApplication::processEvents();
+    ASSERT_TRUE(ProgramRestartRequested());
+    const QString missing = base.file(QStringLiteral("program folder/no such program"));
+    SetProgramToRestartOverride(missing);
+    const QString command =
+        QStringLiteral("QUORVANTELA_HOME='%1/Η εταιρεία μου'\\''s home' '%2' /testupdate").arg(base.path(), missing);
+    const QString message = QString(RestartFailed).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+
+    QClipboard* clipboard = QApplication::clipboard();
+    test::WhenModalShows<QDialog> box([&](QDialog& shown) {
+        // Answered whatever it shows, so that a failure ends the test at once.
+        struct Answered {
+            QDialog& box;
+            ~Answered() { box.accept(); }
+        } answered{shown};
+        test::SaveScreenshot(&shown, QStringLiteral("restart-failed-box"));
+        EXPECT_TRUE(laptop->availableGeometry().contains(shown.frameGeometry()));
+        const auto fields = shown.findChildren<QLineEdit*>();
+        const auto labels = shown.findChildren<QLabel*>();
+        QLabel* text = nullptr;
+        for (QLabel* label : labels)
+            if (label->text() == message)
+                text = label;
+        ASSERT_EQ(fields.size(), 1) << "the command in a field of its own";
+        ASSERT_NE(text, nullptr) << "the text above it";
+        QLineEdit* field = fields.first();
+
+        // The command, whole and selected, Ctrl+C away.
+        EXPECT_EQ(field->text(), command);
+        EXPECT_TRUE(field->isReadOnly());
+        EXPECT_EQ(shown.focusWidget(), field);
+        EXPECT_EQ(field->selectedText(), command);
+        clipboard->clear();
+        QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(clipboard->text(), command);
+
+        // One line, none of it scrolled out of sight: from its first
+        // character to its last the cursor moves the line's whole width.
+        const auto cursorAt = [field] { return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(); };
+        field->home(false);
+        field->repaint(); // where the line is scrolled to is worked out as it paints
+        const int start = cursorAt();
+        field->end(false);
+        field->repaint();
+        EXPECT_NEAR(cursorAt() - start, field->fontMetrics().horizontalAdvance(command), 1);
+
+        // Selected with the mouse from its start to its end.
+        const int middle = field->height() / 2;
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() / 2, middle));
+        EXPECT_TRUE(field->selectedText().isEmpty());
+        QTest::mousePress(field, Qt::LeftButton, {}, QPoint(1, middle));
+        QTest::mouseMove(field, QPoint(field->width() - 2, middle));
+        QTest::mouseRelease(field, Qt::LeftButton, {}, QPoint(field->width() - 2, middle));
+        EXPECT_EQ(field->selectedText(), command);
+        clipboard->clear();
+        QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(clipboard->text(), command);
+
+        // The text above it, selected and copied too.
+        EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(clipboard->text(), message);
+    });
+    RestartWhenRequested({QStringLiteral("/testupdate")});
+    EXPECT_TRUE(box.answered());
+}
+

@@ -3,9 +3,30 @@
 #include "tests/support/Screenshot.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
 #include <QSize>
 
 namespace qv::test {
+
+// A laptop's screen of 1366 × 768 that the test main gives the offscreen
+// platform beside its own, far from it: a window put there (moved onto it, or
+// given it with setScreen before it shows) is fitted and maximised on a
+// laptop's screen. Its work area is the whole screen: the platform draws no
+// panel. The other tests' windows never reach it.
+inline constexpr char LaptopScreenName[] = "laptop";
+inline constexpr QRect LaptopScreenGeometry(4000, 4000, 1366, 768);
+
+// That screen, or nullptr on a platform without it (the tests run elsewhere
+// than offscreen).
+inline QScreen* LaptopScreen()
+{
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == QLatin1String(LaptopScreenName))
+            return screen;
+    return nullptr;
+}
 
 // A laptop's screen of 1366 × 768 less its panel: the work area a window is
 // fitted into.

@@ -23,6 +23,13 @@ PromptButton RecordingUserPrompt::ask(const QString& text, PromptKind kind, cons
     return buttons.isEmpty() ? PromptButton::Ok : buttons.first();
 }
 
+void RecordingUserPrompt::showLineToCopy(const QString& text, PromptKind kind, const QString& line)
+{
+    ask(text, kind, {PromptButton::Ok});
+    std::lock_guard lock(m_mutex);
+    m_shown.last().line = line;
+}
+
 QStringList RecordingUserPrompt::texts() const
 {
     std::lock_guard lock(m_mutex);

@@ -27,12 +27,16 @@ public:
         QList<PromptButton> buttons;
         int autoCloseMs;
         PromptButton defaultButton;
+        // The line given to copy (showLineToCopy), else empty.
+        QString line = {};
     };
 
     RecordingUserPrompt() : m_scope(*this) {}
 
     PromptButton ask(const QString& text, PromptKind kind, const QList<PromptButton>& buttons,
                      int autoCloseMs = 0, PromptButton defaultButton = PromptButton::None) override;
+    // Recorded as a box with OK, its line beside its text.
+    void showLineToCopy(const QString& text, PromptKind kind, const QString& line) override;
 
     void answer(PromptButton b)
     {

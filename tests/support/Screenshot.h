@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDir>
+#include <QList>
 #include <QPainter>
 #include <QPixmap>
 #include <QString>
@@ -20,19 +21,26 @@ inline void SaveScreenshot(QWidget* window, const QString& name)
     window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
-// The same, with a window that stands over it (a panel) drawn where it
-// stands on the screen, as the user sees the two.
-inline void SaveScreenshotWithOver(QWidget* window, QWidget* over, const QString& name)
+// The same, with the windows that stand over it (a panel, a small window
+// and the panel on it) drawn where they stand on the screen, in that order,
+// as the user sees them.
+inline void SaveScreenshotWithOver(QWidget* window, const QList<QWidget*>& over, const QString& name)
 {
     const QString folder = qEnvironmentVariable("QV_SCREENSHOTS");
-    if (folder.isEmpty() || !window || !over)
+    if (folder.isEmpty() || !window || over.contains(nullptr))
         return;
     QDir().mkpath(folder);
     QPixmap picture = window->grab();
     QPainter painter(&picture);
-    painter.drawPixmap(over->geometry().topLeft() - window->geometry().topLeft(), over->grab());
+    for (QWidget* above : over)
+        painter.drawPixmap(above->geometry().topLeft() - window->geometry().topLeft(), above->grab());
     painter.end();
     picture.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+inline void SaveScreenshotWithOver(QWidget* window, QWidget* over, const QString& name)
+{
+    SaveScreenshotWithOver(window, QList<QWidget*>{over}, name);
 }
 
 } // namespace qv::test

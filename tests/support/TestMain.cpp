@@ -1,7 +1,10 @@
+#include "tests/support/LaptopScreenshot.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -66,12 +69,37 @@ private:
     int m_looks = 0;
 };
 
+// The offscreen platform's screens: its own as it makes it (every test's
+// windows stand there, as before), and a laptop's far from it, which no
+// window reaches unless a test puts it there. The platform reads the file as
+// the application starts.
+bool WriteOffscreenScreens(QTemporaryFile& file)
+{
+    const QRect laptop = qv::test::LaptopScreenGeometry;
+    const QString screens =
+        QStringLiteral("{\"screens\": ["
+                       "{\"name\": \"\", \"x\": 0, \"y\": 0, \"width\": 800, \"height\": 800, "
+                       "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}, "
+                       "{\"name\": \"%1\", \"x\": %2, \"y\": %3, \"width\": %4, \"height\": %5, "
+                       "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+            .arg(qv::test::LaptopScreenName)
+            .arg(laptop.x())
+            .arg(laptop.y())
+            .arg(laptop.width())
+            .arg(laptop.height());
+    return file.open() && file.write(screens.toUtf8()) > 0 && file.flush();
+}
+
 } // namespace
 
 // Windows under test are drawn offscreen; the whole suite runs without a display.
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    QTemporaryFile screens;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if ((platform.isEmpty() || platform == "offscreen") && WriteOffscreenScreens(screens))
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
+    else if (platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The fake peers on 127.0.0.1 are reached directly even where a proxy is configured.
     for (const char* name : {"no_proxy", "NO_PROXY"}) {
