@@ -118,6 +118,32 @@ TEST_P(UpgradeHistory, AnOldCommandWrittenForOneEngineIsReadForItsEngine)
     EXPECT_TRUE(home.read(QStringLiteral("dbupd-local.xml")).contains(QStringLiteral("engine=\"%1\"").arg(engineName(engine()))));
 }
 
+// An old home file that cannot be read keeps none of the program's commands
+// from running: it is told, naming it, and left as it is for the next start.
+TEST_P(UpgradeHistory, AnOldHomeFileThatCannotBeReadIsToldAfterTheProgramsCommandsRan)
+{
+    test::TestHome home;
+    test::TestDatabase company(engine());
+    makeOldCompany(company.db());
+    QByteArray broken = oldHomeFile();
+    broken.chop(broken.size() - broken.lastIndexOf("</commands>"));
+    writeOldHomeFile(home, broken);
+    ASSERT_TRUE(start(company.db()));
+    EXPECT_TRUE(shown().startsWith(QStringLiteral("Το αρχείο αναβάθμισης %1 δεν είναι έγκυρο XML")
+                                       .arg(home.file(QStringLiteral("dbupd.xml")))))
+        << shown().toStdString();
+    EXPECT_EQ(home.read(QStringLiteral("dbupd.xml")), QString::fromUtf8(broken));
+    expectEachCommandRanOnce(company.db(), false);
+
+    // Mended, it is taken over: the administrator's command ran before the
+    // record was made, and is not run again.
+    writeOldHomeFile(home, oldHomeFile());
+    prompt.clear();
+    ASSERT_TRUE(start(company.db()));
+    EXPECT_EQ(shown(), moved(administratorsNumber(), administratorsNumber()));
+    expectEachCommandRanOnce(company.db(), false);
+}
+
 // The administrator's file is read strictly: what the program cannot take as
 // their commands is told in Greek, naming the file and the command, and none
 // of theirs runs; the program's commands ran all the same. A command of theirs
