@@ -160,6 +160,7 @@ void Database::forgetStatements(ThreadConnection& c)
 {
     c.handedOut.clear();
     c.statements.clear();
+    c.failedInTransaction.clear();
     c.tables.clear();
     c.forgetRecentOwn();
     c.own.clear();

@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
+#include <optional>
 
 namespace qv {
 
@@ -135,27 +137,89 @@ QStringList DatabaseSchema::expand(const QString& statement, const Dialect& d)
 
 namespace {
 
-// "ALTER TABLE t ADD [COLUMN] c ..." of a column that is there already.
-bool addsExistingColumn(Database& db, const QString& statement)
+// A column as a script names it: table and column, compared case-insensitively.
+struct ScriptColumn {
+    QString table;
+    QString column;
+    QString key() const { return table.toLower() + QLatin1Char('.') + column.toLower(); }
+};
+
+// The column an "ALTER TABLE t ADD [COLUMN] c ..." statement adds.
+std::optional<ScriptColumn> addedBy(const QString& statement)
 {
     static const QRegularExpression addColumn(
         QStringLiteral("^\\s*ALTER\\s+TABLE\\s+(\\w+)\\s+ADD\\s+(?:COLUMN\\s+)?(\\w+)\\s"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = addColumn.match(statement);
-    return m.hasMatch() && m.captured(2).compare(QLatin1String("CONSTRAINT"), Qt::CaseInsensitive) != 0
-           && db.columnExists(m.captured(1), m.captured(2));
+    if (!m.hasMatch() || m.captured(2).compare(QLatin1String("CONSTRAINT"), Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    return ScriptColumn{m.captured(1), m.captured(2)};
+}
+
+// Whether the column is there already. For a column the script fills once
+// it is added, the answer must hold until the script ends: when it is not
+// there, the table is held and the catalogue asked again, as another server
+// workstation running the same script may have added it meanwhile (and
+// waits for this one from now on).
+bool columnThere(Database& db, const ScriptColumn& c, bool filledWhenAdded)
+{
+    if (db.columnExists(c.table, c.column))
+        return true;
+    const QString hold = filledWhenAdded ? db.dialect().holdTableForSchemaChange(c.table) : QString();
+    if (hold.isEmpty())
+        return false;
+    db.execRaw(hold);
+    return db.columnExists(c.table, c.column);
+}
+
+// A statement whose first line is "{WHEN_ADDED:table:column}": the column it
+// fills, and the statement itself.
+struct FillOfAddedColumn {
+    ScriptColumn column;
+    QString statement;
+};
+
+std::optional<FillOfAddedColumn> fillOfAddedColumn(const QString& piece)
+{
+    static const QRegularExpression directive(QStringLiteral("^\\s*\\{WHEN_ADDED:(\\w+):(\\w+)\\}[ \\t]*(?:\\n|$)"));
+    const QRegularExpressionMatch m = directive.match(piece);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return FillOfAddedColumn{{m.captured(1), m.captured(2)}, piece.mid(m.capturedEnd())};
 }
 
 } // namespace
 
 void DatabaseSchema::runStatements(Database& db, const QString& script)
 {
+    const QStringList pieces = splitStatements(script);
     const Dialect& d = db.dialect();
-    for (const QString& piece : splitStatements(script)) {
-        for (const QString& statement : expand(piece, d)) {
-            if (addsExistingColumn(db, statement))
+    // The columns the script fills once added; those its statements add, and
+    // of them those it added now (not there before).
+    QSet<QString> filled;
+    for (const QString& piece : pieces)
+        if (const std::optional<FillOfAddedColumn> fill = fillOfAddedColumn(piece))
+            filled.insert(fill->column.key());
+    QSet<QString> named;
+    QSet<QString> added;
+    for (const QString& piece : pieces) {
+        QString toRun = piece;
+        if (const std::optional<FillOfAddedColumn> fill = fillOfAddedColumn(piece)) {
+            if (!named.contains(fill->column.key()))
+                throw Error(QStringLiteral("Λάθος στο σενάριο: η στήλη %1.%2 του {WHEN_ADDED} δεν προστίθεται πριν από αυτό.")
+                                .arg(fill->column.table, fill->column.column));
+            if (!added.contains(fill->column.key()))
                 continue;
+            toRun = fill->statement;
+        }
+        for (const QString& statement : expand(toRun, d)) {
             try {
+                if (const std::optional<ScriptColumn> column = addedBy(statement)) {
+                    named.insert(column->key());
+                    if (columnThere(db, *column, filled.contains(column->key())))
+                        continue;
+                    added.insert(column->key());
+                }
                 db.execRaw(statement);
             } catch (const DbError& e) {
                 throw DbError(e.message() + QStringLiteral("\r\nΛάθος κατά την εκτέλεση του SQL: ") + statement,

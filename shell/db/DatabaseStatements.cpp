@@ -173,7 +173,8 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& values)
             throw error;
         // A kept statement that fails is not kept: another program may have
         // changed the schema under it (PostgreSQL then refuses its plan).
-        c.statements.remove(sql);
+        // Inside a transaction it is let go once the transaction has ended.
+        c.letGoFailed(c.statements.take(sql));
         // Alone, a statement that failed changed nothing: it is tried once
         // more, prepared afresh. Inside a transaction the caller's work ends.
         if (Transaction::active(*this) || engine() != Engine::PostgreSQL)
@@ -250,6 +251,8 @@ void Database::execRaw(const QString& sql)
     if (ends)
         c.inTransaction = false;
     runRaw(c.db, text); // a BEGIN with its lock wait goes as one text, in one round trip
+    if (ends)
+        c.failedInTransaction.clear();
     if (sql.startsWith(QLatin1String("BEGIN")))
         c.inTransaction = true;
     if (changesSchema(sql))

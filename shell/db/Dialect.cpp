@@ -125,6 +125,7 @@ public:
     {
         return QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE lower(name) = lower(?)");
     }
+    QString holdTableForSchemaChange(const QString&) const override { return {}; }
     const CompanyDatabases& companyDatabases() const override { return SqliteCompanies(); }
     QString indexExistsQuery() const override
     {
@@ -262,6 +263,10 @@ public:
     {
         return QStringLiteral("SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() "
                               "AND lower(table_name) = lower(?) AND lower(column_name) = lower(?)");
+    }
+    QString holdTableForSchemaChange(const QString& table) const override
+    {
+        return QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(CheckedIdentifier(table));
     }
     const CompanyDatabases& companyDatabases() const override { return PostgresCompanies(); }
     QString indexExistsQuery() const override

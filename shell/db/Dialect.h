@@ -115,6 +115,12 @@ public:
     // exists; names compare case-insensitively.
     virtual QString tableExistsQuery() const = 0; // one placeholder: the table name
     virtual QString columnExistsQuery() const = 0; // two placeholders: table, column
+    // Inside a transaction: the statement that holds a table as a change of
+    // its columns does, until the transaction ends, so that what the catalogue
+    // answers next stays true meanwhile (another server workstation adding
+    // the column at the same time waits for this one, or this for it). Empty
+    // where the write transaction holds the whole database already (SQLite).
+    virtual QString holdTableForSchemaChange(const QString& table) const = 0;
 
     // Where the engine keeps company databases and how it finds, makes and
     // reaches them.

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <list>
+#include <vector>
 
 namespace qv {
 
@@ -103,6 +104,16 @@ struct Database::ThreadConnection {
     int lockWaitSession = 0;
     // A transaction is open on it (its BEGIN ran, its COMMIT or ROLLBACK not yet).
     bool inTransaction = false;
+    // Kept statements that failed inside the transaction open, no longer
+    // kept: let go when it ends. PostgreSQL frees no statement in a
+    // transaction a failure aborted (Qt's driver then says "Unable to free
+    // statement" on the console and the server keeps it).
+    std::vector<QSqlQuery> failedInTransaction;
+    void letGoFailed(QSqlQuery failed)
+    {
+        if (inTransaction)
+            failedInTransaction.push_back(std::move(failed));
+    }
 
     void finishAbandoned()
     {

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -326,6 +327,88 @@ TEST_P(LockWaitsTest, AFailureThatNoWaitEndsPassesAtOnce)
     EXPECT_EQ(clock.pauses(), QList<qint64>());
     EXPECT_EQ(panel.shown(), QStringList());
     EXPECT_EQ(counter(), 0);
+}
+
+// What Qt says on the console (its message handler) while it lives; each
+// message goes on to the handler before it too.
+class CapturedMessages {
+public:
+    CapturedMessages()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&CapturedMessages::take);
+    }
+    ~CapturedMessages()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QStringList texts() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_texts;
+    }
+
+private:
+    static void take(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        {
+            std::lock_guard lock(s_current->m_mutex);
+            s_current->m_texts << text;
+        }
+        if (s_current->m_previous)
+            s_current->m_previous(type, context, text);
+    }
+
+    static inline CapturedMessages* s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    mutable std::mutex m_mutex;
+    QStringList m_texts;
+};
+
+// A delete whose row another desk holds is tried until the row is free. On
+// PostgreSQL each try that meets the lock leaves its transaction aborted, in
+// which the server frees no statement: the statement the try ran is let go
+// after the rollback. Before, Qt's driver said "Unable to free statement:
+// ... current transaction is aborted" on the console at every other try and
+// the server kept each such statement until the connection closed.
+TEST_P(LockWaitsTest, ADeleteTriedAgainSaysNothingAndLeavesNoStatementBehind)
+{
+    db().exec(QStringLiteral("INSERT INTO COUNTERS (Id, N) VALUES (?, ?)"), {2, 0});
+    const QString remove = QStringLiteral("DELETE FROM COUNTERS WHERE Id = ?");
+    test::RecordingWaitIndicator panel;
+    ScopedWindowLockWait windowThread;
+    const auto held = std::make_unique<test::HeldDatabase>(
+        testDb().openAnother(), QStringLiteral("UPDATE COUNTERS SET N = N WHERE Id = 2"), 60000);
+    // Let go once the delete has met the lock twice: the statement kept at
+    // the first try failed again at the second, and was dropped there.
+    QTimer letGo;
+    QObject::connect(&letGo, &QTimer::timeout, [&] {
+        if (tries >= 2)
+            held->release();
+    });
+    letGo.start(0);
+    const CapturedMessages console;
+    const Raised raised = raisedBy([&] {
+        RunWhenUnlocked(db(), [&] {
+            ++tries;
+            Transaction tx(db());
+            db().exec(remove, {2});
+            tx.commit();
+        });
+    });
+    letGo.stop();
+    EXPECT_TRUE(raised.nothing) << raised.text.toStdString();
+    EXPECT_GE(tries, 3);
+    EXPECT_FALSE(held->guardRanOut());
+    EXPECT_EQ(console.texts().join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM COUNTERS WHERE Id = 2")).toInt(), 0);
+    if (engine() == Engine::PostgreSQL)
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements WHERE statement LIKE ?"),
+                              {QStringLiteral("%DELETE FROM COUNTERS%")})
+                      .toInt(),
+                  1)
+            << "the kept statement of the try that ran, and none of those that met the lock";
 }
 
 QV_INSTANTIATE_ENGINES(LockWaitsTest);

@@ -237,21 +237,9 @@ QV_INSTANTIATE_ENGINES(SchemaUpgradeTest);
 
 class ShippedUpgradeTest : public test::EngineTest {};
 
-TEST_P(ShippedUpgradeTest, ApplyToANewDatabaseAndCanBeRepeated)
-{
-    test::CreateCompanySchema(db());
-    const QList<TDbUpdateCommand> shipped = ShippedDbUpdates(engine());
-    ASSERT_FALSE(shipped.isEmpty());
-    EXPECT_EQ(TSchemaUpgrade(db()).currentVersion(), shipped.last().DBVersion);
-    EXPECT_TRUE(db().columnExists(QStringLiteral("COMPANY"), QStringLiteral("ProviderId")));
-    EXPECT_TRUE(db().tableExists(QStringLiteral("E_PROVIDERS")));
-
-    // Two server workstations starting together may run a command twice.
-    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = 0"));
-    test::RecordingUserPrompt prompt;
-    EXPECT_TRUE(TSchemaUpgrade(db()).applyCommands(shipped));
-    EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(QLatin1Char('\n')).toStdString();
-}
+// The shipped commands run again over a company's rows, as two server
+// workstations starting together may run them: ShippedUpgradeAgain
+// (tests/purchases, where the writers of those rows are linked).
 
 // The upgrade that gives the goods-movement delivery-note series sent to
 // myDATA without a type the type of a delivery note mends only those: a

@@ -18,12 +18,12 @@ namespace {
 std::atomic<int> g_counter{0};
 }
 
-bool WaitUntilASessionWaitsForALock(Database& watcher, const std::atomic<bool>& ended)
+bool WaitUntilASessionWaitsForALock(Database& watcher, const std::atomic<bool>& ended, int sessions)
 {
     const QString waiting = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
                                            "AND wait_event_type = 'Lock'");
     while (!ended) {
-        if (watcher.scalar(waiting).toInt() > 0)
+        if (watcher.scalar(waiting).toInt() >= sessions)
             return true;
         QThread::msleep(5);
     }

@@ -32,10 +32,11 @@ private:
 };
 
 // Waits until a session of the watcher's PostgreSQL database waits for a
-// row or table lock, or until ended turns true (the other thread finished
-// without having waited); answers whether one waited. No clock decides: a
-// test of one workstation waiting on another holds its lock until then.
-bool WaitUntilASessionWaitsForALock(Database& watcher, const std::atomic<bool>& ended);
+// row or table lock (or as many sessions as given at once), or until ended
+// turns true (the other thread finished without having waited); answers
+// whether they waited. No clock decides: a test of one workstation waiting on
+// another holds its lock until then.
+bool WaitUntilASessionWaitsForALock(Database& watcher, const std::atomic<bool>& ended, int sessions = 1);
 
 // The admin settings of the test server (QV_TEST_PG); empty database name
 // when unset.

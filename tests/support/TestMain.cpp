@@ -14,11 +14,17 @@ QtMessageHandler g_previousHandler = nullptr;
 
 // The PostgreSQL driver says this when a query is read after another statement
 // on its connection threw its remaining rows away: rows were lost, so the
-// test that caused it fails.
+// test that caused it fails. So does one during which the driver could not
+// free a statement in a transaction a failure aborted: the server keeps it.
+// (On a connection the server ended, as a test's database is dropped, there
+// is nothing to keep.)
 void failOnLostResults(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (message.contains(QLatin1String("Query results lost")))
         ADD_FAILURE() << "a query was read after another statement discarded its rows: " << message.toStdString();
+    if (message.contains(QLatin1String("Unable to free statement"))
+        && message.contains(QLatin1String("current transaction is aborted")))
+        ADD_FAILURE() << "a statement was let go where the server could not free it: " << message.toStdString();
     if (g_previousHandler)
         g_previousHandler(type, context, message);
 }
