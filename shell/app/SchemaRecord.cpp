@@ -107,20 +107,10 @@ void SchemaRecord::olderProgramsKnew(int number)
               {OlderProgramsFile, number});
 }
 
-bool SchemaRecord::claim(CommandOrigin origin, const CommandKey& key)
-{
-    return m_db
-               .exec(QStringLiteral("INSERT INTO %1 (Origin, VersionId, Part, AppliedAt) VALUES (?, ?, ?, %2) "
-                                    "ON CONFLICT (Origin, VersionId, Part) DO NOTHING")
-                         .arg(Table, m_db.dialect().utcTimestampIn(QStringLiteral("0"))),
-                     {int(origin), key.number, key.part})
-               .numRowsAffected()
-           == 1;
-}
-
 void SchemaRecord::record(CommandOrigin origin, const CommandKey& key)
 {
-    m_db.exec(QStringLiteral("UPDATE %1 SET AppliedAt = %2 WHERE Origin = ? AND VersionId = ? AND Part = ?")
+    m_db.exec(QStringLiteral("INSERT INTO %1 (Origin, VersionId, Part, AppliedAt) VALUES (?, ?, ?, %2) "
+                             "ON CONFLICT (Origin, VersionId, Part) DO UPDATE SET AppliedAt = excluded.AppliedAt")
                   .arg(Table, m_db.dialect().utcTimestampIn(QStringLiteral("0"))),
               {int(origin), key.number, key.part});
 }

@@ -67,16 +67,13 @@ public:
     // which the upgrades of other workstations wait for. Where the write
     // transaction holds the whole database (SQLite) it costs no statement.
     void lock();
-    // Inside a command's transaction, first: the command recorded as applied
-    // now; false when the record holds it already, run by another
-    // workstation meanwhile (on PostgreSQL the claim waits for that
-    // workstation's transaction to end, so it cannot run twice).
-    bool claim(CommandOrigin origin, const CommandKey& key);
-    // Inside a transaction, first: the upgrade's lock and the command's
-    // entry as it stands now (its AppliedAt), empty when the record lacks it.
+    // Inside a command's transaction, first: the upgrade's lock and the
+    // command's entry as it stands now (its AppliedAt), empty when the record
+    // lacks it. Another workstation's upgrade waits at the lock until this
+    // transaction ends.
     std::optional<QVariant> lockEntry(CommandOrigin origin, const CommandKey& key);
-    // Inside a command's transaction, after lockEntry: the command recorded
-    // again as applied now.
+    // Inside a command's transaction, after its statements (which may ask
+    // whether it ran before): the command recorded as applied now.
     void record(CommandOrigin origin, const CommandKey& key);
 
     // Inside the upgrade's lock: the record made when there is none, with

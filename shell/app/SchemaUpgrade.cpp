@@ -97,8 +97,11 @@ QList<CommandKey> programsRunBefore(const QList<TDbUpdateCommand>& programs,
 // transaction with its record; false when one failed (shown, the rest not
 // run). A command is due when the record lacked it at the start or, for the
 // program's, when its number is above the version the database had. Its
-// transaction first claims its entry: when another server workstation
-// starting at once ran it meanwhile, it is not run again.
+// transaction first takes the upgrade's lock and reads its entry again: when
+// it changed meanwhile, another server workstation starting at once ran it.
+// The entry is written after the command's statements, which may ask the
+// record whether the command ran before (a conversion of rows the program
+// goes on writing converts only then).
 bool runCommands(Database& db, CommandOrigin origin, const QList<DueCommand>& commands,
                  const QHash<CommandKey, QVariant>& atStart, std::optional<int> above,
                  const std::function<QString(const DueCommand&, const std::exception&)>& failure)
@@ -113,16 +116,10 @@ bool runCommands(Database& db, CommandOrigin origin, const QList<DueCommand>& co
         try {
             RunWhenUnlocked(db, [&] {
                 Transaction tx(db);
-                if (before) {
-                    // Run again below a DBVersion put back: unless another
-                    // workstation ran it again meanwhile.
-                    if (record.lockEntry(origin, command.key) != before)
-                        return;
-                    record.record(origin, command.key);
-                } else if (!record.claim(origin, command.key)) {
+                if (record.lockEntry(origin, command.key) != before)
                     return;
-                }
                 DatabaseSchema::runStatements(db, command.sql);
+                record.record(origin, command.key);
                 record.keepVersion();
                 tx.commit();
             });

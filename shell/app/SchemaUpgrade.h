@@ -63,9 +63,9 @@ private:
 // DBVersion.VersionId or the record lacks it, so nothing the administrator
 // did (a command of theirs that moved DBVersion, a home file kept in place of
 // the program's) can hide or skip one; an administrator's command runs when
-// the record lacks it. Each command's transaction first claims its entry in
-// the record: of two server workstations starting at once, one runs it and
-// the other finds it run.
+// the record lacks it. Each command's transaction first takes the upgrade's
+// lock and reads its entry again: of two server workstations starting at
+// once, one runs it and the other finds it run.
 // Raises qv::Error for the conditions that keep the upgrade from starting.
 class TSchemaUpgrade {
 public:
