@@ -36,27 +36,21 @@ TDocumentClaims::TDocumentClaims(Database& db, qint64 lapseMs, const QString& pr
     : m_db(db), m_lapseSeconds((lapseMs + MarginMs + 999) / 1000),
       m_holder(process + QLatin1Char('#') + QString::number(++g_runs))
 {
-}
-
-TDocumentClaims::Fold TDocumentClaims::claiming() const
-{
     const Dialect& d = m_db.dialect();
-    return {QStringLiteral("MyData_DHClaimedBy = ?, MyData_DHClaimedUntil = %1").arg(d.utcTimestampIn(QStringLiteral("?"))),
-            {m_holder, m_lapseSeconds},
-            QStringLiteral("(MyData_DHClaimedBy IS NULL OR MyData_DHClaimedBy = ? OR MyData_DHClaimedUntil IS NULL "
-                           "OR MyData_DHClaimedUntil < %1)")
-                .arg(d.utcTimestampIn(QStringLiteral("0"))),
-            {m_holder}};
-}
-
-TDocumentClaims::Fold TDocumentClaims::releasing() const
-{
+    m_claiming = {
+        QStringLiteral("MyData_DHClaimedBy = ?, MyData_DHClaimedUntil = %1").arg(d.utcTimestampIn(QStringLiteral("?"))),
+        {m_holder, m_lapseSeconds},
+        QStringLiteral("(MyData_DHClaimedBy IS NULL OR MyData_DHClaimedBy = ? OR MyData_DHClaimedUntil IS NULL "
+                       "OR MyData_DHClaimedUntil < %1)")
+            .arg(d.utcTimestampIn(QStringLiteral("0"))),
+        {m_holder}};
     // Every assignment reads the row as it was, so both see the holder.
-    return {QStringLiteral("MyData_DHClaimedBy = CASE WHEN MyData_DHClaimedBy = ? THEN NULL ELSE MyData_DHClaimedBy END, "
-                           "MyData_DHClaimedUntil = CASE WHEN MyData_DHClaimedBy = ? THEN NULL ELSE MyData_DHClaimedUntil END"),
-            {m_holder, m_holder},
-            {},
-            {}};
+    m_releasing = {
+        QStringLiteral("MyData_DHClaimedBy = CASE WHEN MyData_DHClaimedBy = ? THEN NULL ELSE MyData_DHClaimedBy END, "
+                       "MyData_DHClaimedUntil = CASE WHEN MyData_DHClaimedBy = ? THEN NULL ELSE MyData_DHClaimedUntil END"),
+        {m_holder, m_holder},
+        {},
+        {}};
 }
 
 QString TDocumentClaims::claimColumns(const Database& db, const QString& alias)
@@ -73,7 +67,12 @@ bool TDocumentClaims::heldByAnother(const QString& holder, bool lapsed) const
 
 bool TDocumentClaims::leftToAnother(const DbRow& header)
 {
-    if (!heldByAnother(header.text("ClaimedBy"), header.integer("ClaimLapsed") != 0))
+    return leftToAnother(header.text("ClaimedBy"), header.integer("ClaimLapsed") != 0);
+}
+
+bool TDocumentClaims::leftToAnother(const QString& claimedBy, bool claimLapsed)
+{
+    if (!heldByAnother(claimedBy, claimLapsed))
         return false;
     ++m_takenElsewhere;
     return true;
@@ -84,7 +83,7 @@ TDocumentClaims::Outcome TDocumentClaims::take(int dhid)
     // A claim let go between the write that found it taken and the read of
     // its holder is taken on a second try, not left to nobody.
     for (int tries = 0; tries < 2; ++tries) {
-        const Fold claim = claiming();
+        const Fold& claim = claiming();
         int changed = 0;
         // On PostgreSQL the update waits for a claim being taken at this
         // moment and then sees it taken.
@@ -115,7 +114,7 @@ TDocumentClaims::Outcome TDocumentClaims::take(int dhid)
 bool TDocumentClaims::takeFromEnded(int dhid, const QString& holder)
 {
     // The update replaces that holder alone, so of two runs after it one takes it.
-    const Fold claim = claiming();
+    const Fold& claim = claiming();
     int changed = 0;
     RunWhenUnlocked(m_db, [&] {
         changed = m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET %1 WHERE MyData_DHID = ? AND MyData_DHClaimedBy = ?")

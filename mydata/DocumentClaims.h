@@ -60,9 +60,10 @@ public:
         QString moreWhere() const { return where.isEmpty() ? QString() : QStringLiteral(" AND ") + where; }
     };
     // Takes the header when it is free, this run's, or its claim lapsed.
-    Fold claiming() const;
+    // Both made once for the run.
+    const Fold& claiming() const { return m_claiming; }
     // Lets go of this run's claim; another's stays. No condition.
-    Fold releasing() const;
+    const Fold& releasing() const { return m_releasing; }
     // Runs a write of the header (answering the rows it changed) with
     // claiming() folded in. When it changes nothing, because another run took
     // the header meanwhile or let it go, takes it with take() and writes once
@@ -80,6 +81,8 @@ public:
     // From a row with those columns: another run that still runs holds the
     // header now; the document is counted as left to it.
     bool leftToAnother(const DbRow& header);
+    // The same from the two columns' values.
+    bool leftToAnother(const QString& claimedBy, bool claimLapsed);
 
     // Raises `refusal` (%1 the staged code, %2 who sends it) when a run holds
     // a staging header of the document now (it may be posting it): whatever
@@ -122,6 +125,8 @@ private:
     Database& m_db;
     qint64 m_lapseSeconds;
     QString m_holder;
+    Fold m_claiming;
+    Fold m_releasing;
     QSet<int> m_held; // claimed and not yet let go
     int m_takenElsewhere = 0;
 };

@@ -429,7 +429,7 @@ TInvoicesDocBuilder::TInvoicesDocBuilder(Database& db) : m_db(db)
 
 void TInvoicesDocBuilder::ReadAhead(std::span<const TMyDataListingRow> rows)
 {
-    m_batch = TStagedDocumentBatch::read(m_db, m_company.COMPANY, rows);
+    m_batch = TStagedDocumentBatch::read(m_db, m_company.COMPANY, rows, m_codes);
 }
 
 TXMLAadeBookInvoiceType TInvoicesDocBuilder::Build(TXMLInvoicesDoc& request, const TMyDataListingRow& row)
@@ -448,7 +448,7 @@ TInvoiceBuildResult TInvoicesDocBuilder::construct(TXMLInvoicesDoc& request, con
 {
     std::optional<TStagedDocument> rows = m_batch.take(row.MyData_DHInvID);
     if (!rows)
-        rows = TStagedDocumentBatch::read(m_db, m_company.COMPANY, std::span(&row, 1)).take(row.MyData_DHInvID);
+        rows = TStagedDocumentBatch::read(m_db, m_company.COMPANY, std::span(&row, 1), m_codes).take(row.MyData_DHInvID);
     // A document without staging header builds from empty rows and is refused
     // for its missing code.
     const TStagedDocument staged = rows ? std::move(*rows) : TStagedDocument{};

@@ -86,6 +86,7 @@ private:
 
     Database& m_db;
     Issuer m_company;
+    TClassificationCodes m_codes; // for the builder's life
     TStagedDocumentBatch m_batch;
 };
 

@@ -73,8 +73,8 @@ void TMyDataSubmitDM::cancelDocument(const TMyDataListingRow& row)
 {
     const TClaimsLetGo letGo(*m_claims);
     // Read afresh: cancelled meanwhile, or left to another run cancelling it now.
-    const DbRow now = headerNow(row);
-    if (!now.found() || now.integer("sInfo") != 3 || m_claims->leftToAnother(now))
+    const HeaderNow now = headerNow(row);
+    if (!now.found || now.state != 3 || leftToAnother(now))
         return;
     FInvMARK = row.MyData_DHMark;
     log(QStringLiteral(" CancelSubmissionSTART: "), row);
@@ -142,7 +142,7 @@ void TMyDataSubmitDM::ProcessCancelResponse(const TMyDataListingRow& row, const 
         storeCancellation(row, QString::number(*made), AMark);
     } else {
         // Answered: no cancellation of this post is pending any more.
-        const TDocumentClaims::Fold release = releasing();
+        const TDocumentClaims::Fold& release = releasing();
         RunWhenUnlocked(m_db, [&] {
             m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHresponseErrors = ?, MyData_DHUpdDate = ?, "
                                      "MyData_DHCancelAttemptDate = NULL%1 "
@@ -160,7 +160,7 @@ void TMyDataSubmitDM::ProcessCancelResponse(const TMyDataListingRow& row, const 
 void TMyDataSubmitDM::storeCancellation(const TMyDataListingRow& row, const QString& cancellationMark,
                                         const QString& AMark)
 {
-    const TDocumentClaims::Fold release = releasing();
+    const TDocumentClaims::Fold& release = releasing();
     RunWhenUnlocked(m_db, [&] {
         Transaction tx(m_db);
         m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHCanceledMark = ?, MyData_DHresponseErrors = NULL, "

@@ -36,6 +36,9 @@ TMyDataSubmitDM::TMyDataSubmitDM(Database& db, InvoiceBuilder builder, QObject* 
       m_indexName(submit::DefaultListingIndex)
 {
     FItemSqlQry = MyDataListingSql(m_db.dialect());
+    m_headerNowSql = QStringLiteral("SELECT fnCheckmyDataInfo(h.MyData_DHID) AS sInfo, h.MyData_DHSendAttemptDate, %1 "
+                                    "FROM MyData_DocHeader h WHERE h.MyData_DHID = ?")
+                         .arg(TDocumentClaims::claimColumns(m_db, QStringLiteral("h")));
     readCompany();
 }
 

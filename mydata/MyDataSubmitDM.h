@@ -186,10 +186,19 @@ private:
     std::optional<TMyDataListingRow> restagedWithType(const TMyDataListingRow& row);
     void aSubmitData(const TMyDataListingRow& row, const QByteArray& body);
     void processSendReply(const TMyDataListingRow& row, const HttpResponse& reply);
-    // The listed document's header as it is now: its state (sInfo), an
-    // earlier post's record (MyData_DHSendAttemptDate) and who holds it
-    // (TDocumentClaims::claimColumns); not found when it is gone.
-    DbRow headerNow(const TMyDataListingRow& row) const;
+    // The listed document's header as it is now, read in one statement: its
+    // state, whether an earlier post was recorded and who holds it; not found
+    // when it is gone.
+    struct HeaderNow {
+        bool found = false;
+        int state = 0;            // fnCheckmyDataInfo (sInfo)
+        bool attempted = false;   // MyData_DHSendAttemptDate is set
+        QString claimedBy;        // TDocumentClaims::claimColumns
+        bool claimLapsed = false;
+    };
+    HeaderNow headerNow(const TMyDataListingRow& row) const;
+    // Another run holds the header now (counted as left to it).
+    bool leftToAnother(const HeaderNow& header) { return m_claims->leftToAnother(header.claimedBy, header.claimLapsed); }
     // Records the post about to go and takes the document for this run, in
     // one write; false when another run holds it or it was sent meanwhile.
     bool recordAttempt(const TMyDataListingRow& row, const QString& uid);
@@ -204,7 +213,7 @@ private:
     QString markStoredMeanwhile(const TMyDataListingRow& row) const;
     // The release of this run's claim, for a write that stores an answer
     // (nothing outside a run), and the note that it was written.
-    TDocumentClaims::Fold releasing() const;
+    const TDocumentClaims::Fold& releasing() const;
     void released(const TMyDataListingRow& row);
     // Counts a failure that changed `stored` rows: none beside a MARK that
     // another run stored meanwhile is the document sent.
@@ -241,6 +250,7 @@ private:
     InvoiceBuilder m_builder;
 
     QString FItemSqlQry;
+    QString m_headerNowSql; // made once, for the engine
     SqlFilter m_selection;
     bool m_open = false;
     std::vector<TMyDataListingRow> m_rows;

@@ -5,6 +5,7 @@
 #include "shell/core/Clock.h"
 #include "shell/core/DailyLog.h"
 #include "shell/db/Database.h"
+#include "shell/db/ExecWrite.h"
 #include "shell/db/LockWaits.h"
 #include "shell/db/Transaction.h"
 
@@ -99,24 +100,25 @@ void TMyDataSubmitDM::storeAcceptance(const TMyDataListingRow& row, const Accept
     const QVariant authenticationCode = textOrNull(a.authenticationCode);
     const QVariant qrUrl = textOrNull(a.qrUrl);
     const QDateTime now = Clock::current().now();
-    const TDocumentClaims::Fold release = releasing();
+    const TDocumentClaims::Fold& release = releasing();
     // All or nothing: a document with a MARK on the header but not on the
     // document (or the other way round) would be sent twice. The run's claim
     // goes with the answer.
+    const QString header = QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHUID = ?, MyData_DHMark = ?, "
+                                          "MyData_DHresponseErrors = NULL, MyData_DHUpdDate = ?, MyData_DHqrCodeUrl = ?, "
+                                          "MyData_invXmlResponse = ?, "
+                                          "MyData_DHauthenticationCode = COALESCE(?, MyData_DHauthenticationCode), "
+                                          "MyData_DHSendAttemptDate = NULL, MyData_DHSendAttemptUid = NULL")
+                           + release.moreSet() + QStringLiteral(" WHERE MyData_DHID = ? AND MyData_DHInvID = ?");
     RunWhenUnlocked(m_db, [&] {
         Transaction tx(m_db);
-        m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHUID = ?, MyData_DHMark = ?, "
-                                 "MyData_DHresponseErrors = NULL, MyData_DHUpdDate = ?, MyData_DHqrCodeUrl = ?, "
-                                 "MyData_invXmlResponse = ?, "
-                                 "MyData_DHauthenticationCode = COALESCE(?, MyData_DHauthenticationCode), "
-                                 "MyData_DHSendAttemptDate = NULL, MyData_DHSendAttemptUid = NULL%1 "
-                                 "WHERE MyData_DHID = ? AND MyData_DHInvID = ?")
-                      .arg(release.moreSet()),
+        ExecWrite(m_db, header,
                   QVariantList{a.uid, a.mark, now, qrUrl, replyXml, authenticationCode} + release.setValues
                       + QVariantList{row.MyData_DHID, row.MyData_DHInvID});
-        m_db.exec(QStringLiteral("UPDATE MyData_DocClass SET MyData_DCclassificationMark = ? WHERE MyData_DHID = ?"),
+        ExecWrite(m_db, QStringLiteral("UPDATE MyData_DocClass SET MyData_DCclassificationMark = ? WHERE MyData_DHID = ?"),
                   {a.mark, row.MyData_DHID});
-        m_db.exec(QStringLiteral("UPDATE INVOICES SET MyData_invoiceUid = ?, MyData_invoiceMark = ?, MyData_qrCodeUrl = ?, "
+        ExecWrite(m_db,
+                  QStringLiteral("UPDATE INVOICES SET MyData_invoiceUid = ?, MyData_invoiceMark = ?, MyData_qrCodeUrl = ?, "
                                  "MyData_IsErp = 1, MyData_authenticationCode = COALESCE(?, MyData_authenticationCode) "
                                  "WHERE InvID = ?"),
                   {a.uid, a.mark, qrUrl, authenticationCode, row.MyData_DHInvID});
@@ -165,7 +167,11 @@ QString TMyDataSubmitDM::markStoredMeanwhile(const TMyDataListingRow& row) const
         .trimmed();
 }
 
-TDocumentClaims::Fold TMyDataSubmitDM::releasing() const { return m_claims ? m_claims->releasing() : TDocumentClaims::Fold{}; }
+const TDocumentClaims::Fold& TMyDataSubmitDM::releasing() const
+{
+    static const TDocumentClaims::Fold none;
+    return m_claims ? m_claims->releasing() : none;
+}
 
 void TMyDataSubmitDM::released(const TMyDataListingRow& row)
 {

@@ -12,8 +12,10 @@
 #include "shell/core/SafeFileName.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
+#include "shell/db/ExecWrite.h"
 #include "shell/db/LockWaits.h"
 #include "shell/db/Transaction.h"
+#include "shell/db/TypedRows.h"
 #include "shell/net/HttpClient.h"
 
 #include <QElapsedTimer>
@@ -92,8 +94,8 @@ void TMyDataSubmitDM::sendDocument(const TMyDataListingRow& listed)
     // The listing may be older than the document: another run may have sent
     // it meanwhile, and it must not go twice; one (a window, the editor's
     // road, another workstation) that is posting it now is left to it.
-    const DbRow now = headerNow(listed);
-    if (!now.found() || now.integer("sInfo") != 1 || m_claims->leftToAnother(now))
+    const HeaderNow now = headerNow(listed);
+    if (!now.found || now.state != 1 || leftToAnother(now))
         return;
     // Staged without a myDATA type, it could never be built: it goes as its
     // series stands now (a series mended since), never posted before. The
@@ -111,7 +113,7 @@ void TMyDataSubmitDM::sendDocument(const TMyDataListingRow& listed)
     // document goes again with its transmission-failure mark, and a reply
     // that it was received already gives its MARK. The mark is written under
     // this run's claim, so never on a document another run is posting.
-    if (!restaged && !now.isNull("MyData_DHSendAttemptDate") && !claimMarkingTransmissionFailure(row))
+    if (!restaged && now.attempted && !claimMarkingTransmissionFailure(row))
         return;
 
     log(QStringLiteral(" StartXML: "), row);
@@ -170,12 +172,18 @@ std::optional<TMyDataListingRow> TMyDataSubmitDM::restagedWithType(const TMyData
     return again;
 }
 
-DbRow TMyDataSubmitDM::headerNow(const TMyDataListingRow& row) const
+TMyDataSubmitDM::HeaderNow TMyDataSubmitDM::headerNow(const TMyDataListingRow& row) const
 {
-    return FirstRow(m_db.exec(QStringLiteral("SELECT fnCheckmyDataInfo(h.MyData_DHID) AS sInfo, h.MyData_DHSendAttemptDate, "
-                                             "%1 FROM MyData_DocHeader h WHERE h.MyData_DHID = ?")
-                                  .arg(TDocumentClaims::claimColumns(m_db, QStringLiteral("h"))),
-                              {row.MyData_DHID}));
+    TypedRows read(m_db, m_headerNowSql, {row.MyData_DHID});
+    HeaderNow now;
+    if (!read.next())
+        return now;
+    now.found = true;
+    now.state = read.integer(0);
+    now.attempted = !read.isNull(1);
+    now.claimedBy = read.text(2);
+    now.claimLapsed = read.integer(3) != 0;
+    return now;
 }
 
 bool TMyDataSubmitDM::recordAttempt(const TMyDataListingRow& row, const QString& uid)
@@ -194,14 +202,12 @@ bool TMyDataSubmitDM::recordAttempt(const TMyDataListingRow& row, const QString&
 int TMyDataSubmitDM::writeHeader(const TMyDataListingRow& row, const QString& assignments, const QVariantList& values,
                                  const QString& condition, const TDocumentClaims::Fold& claim)
 {
+    const QString sql = QStringLiteral("UPDATE MyData_DocHeader SET ") + assignments + claim.moreSet()
+                        + QStringLiteral(" WHERE MyData_DHID = ? AND MyData_DHInvID = ? AND ") + condition
+                        + claim.moreWhere();
+    const QVariantList all = values + claim.setValues + QVariantList{row.MyData_DHID, row.MyData_DHInvID} + claim.whereValues;
     int changed = 0;
-    RunWhenUnlocked(m_db, [&] {
-        changed = m_db.exec(QStringLiteral("UPDATE MyData_DocHeader SET %1%2 WHERE MyData_DHID = ? AND MyData_DHInvID = ? "
-                                           "AND %3%4")
-                                .arg(assignments, claim.moreSet(), condition, claim.moreWhere()),
-                            values + claim.setValues + QVariantList{row.MyData_DHID, row.MyData_DHInvID} + claim.whereValues)
-                      .numRowsAffected();
-    });
+    RunWhenUnlocked(m_db, [&] { changed = int(ExecWrite(m_db, sql, all)); });
     return changed;
 }
 

@@ -77,10 +77,11 @@ const QString kLinesSql = QStringLiteral(
 
 // The classification rows of the documents, put in staged order (their key)
 // in memory: the server's sort of them took longer than the query without it;
-// their codes are those of the type and category tables, read whole once a
-// batch (a few dozen rows, each found by its key, as a join to them would
-// find it for every row), and the entries of the lines and of the summary are
-// made from them in memory (addClassifications).
+// their codes are those of the type and category tables, read whole (a few
+// dozen rows, each found by its key, as a join to them would find it for
+// every row) and kept for the builder's life (TClassificationCodes), and the
+// entries of the lines and of the summary are made from them in memory
+// (addClassifications).
 const QString kClassesSql = QStringLiteral(
     "SELECT dc.MyData_DHID, dc.MyData_DCID, dc.MyData_DLID, dc.MyData_DCclassificationType, "
     "dc.MyData_DCclassificationCategory, dc.MyData_DCamount, dc.MyData_DClineNum FROM MyData_DocClass dc WHERE %1");

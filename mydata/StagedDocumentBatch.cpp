@@ -20,11 +20,12 @@ double TStagedDocument::paidAmount() const
     return header.MyData_DHtotalGrossValue + dueBeyondGross;
 }
 
-TStagedDocumentBatch TStagedDocumentBatch::read(Database& db, const QVariant& companyId, std::span<const TMyDataListingRow> rows)
+TStagedDocumentBatch TStagedDocumentBatch::read(Database& db, const QVariant& companyId, std::span<const TMyDataListingRow> rows,
+                                                TClassificationCodes& codes)
 {
     TStagedDocumentBatch batch;
     for (size_t from = 0; from < rows.size(); from += MaxKeys)
-        batch.readPart(db, companyId, rows.subspan(from, std::min(rows.size() - from, size_t(MaxKeys))));
+        batch.readPart(db, companyId, rows.subspan(from, std::min(rows.size() - from, size_t(MaxKeys))), codes);
     return batch;
 }
 
@@ -32,12 +33,14 @@ namespace batch {
 namespace {
 
 // The reads of the staged rows of documents by their headers' keys: their
-// lines, charge lines, classification rows and the two code tables.
+// lines, charge lines, classification rows and, when none are kept, the two
+// code tables.
 struct StagedRowsRead {
     BatchKeys lineKeys, taxKeys, classKeys;
+    bool codes = false;
 };
 
-StagedRowsRead addStagedRows(PipelinedRows& reads, Engine engine, const QList<int>& dhids)
+StagedRowsRead addStagedRows(PipelinedRows& reads, Engine engine, const QList<int>& dhids, bool withCodes)
 {
     StagedRowsRead keys;
     // The lines by the list of their keys: for an array PostgreSQL's plan
@@ -49,16 +52,20 @@ StagedRowsRead addStagedRows(PipelinedRows& reads, Engine engine, const QList<in
     addBatch(reads, kTaxesSql, keys.taxKeys);
     keys.classKeys = keysWithin(engine, QStringLiteral("dc.MyData_DHID"), dhids);
     addBatch(reads, kClassesSql, keys.classKeys);
-    reads.add(kClassTypeCodesSql);
-    reads.add(kClassCategoryCodesSql);
+    if (withCodes) {
+        reads.add(kClassTypeCodesSql);
+        reads.add(kClassCategoryCodesSql);
+        keys.codes = true;
+    }
     return keys;
 }
 
 // Takes the reads of addStagedRows: the lines and charge lines to the
-// documents staged(key) finds, the classification rows with their codes
-// appended to classes.
+// documents staged(key) finds, the classification rows appended to classes
+// (without their codes), the code tables into codes when they were read.
 template <class Staged>
-void takeStagedRows(PipelinedRows& reads, const StagedRowsRead& keys, const Staged& staged, QList<ClassRow>& classes)
+void takeStagedRows(PipelinedRows& reads, const StagedRowsRead& keys, const Staged& staged, QList<ClassRow>& classes,
+                    TClassificationCodes& codes)
 {
     for (KeyedLine& l : readBatch(reads.take(), lineColumns(), keys.lineKeys, 4))
         if (TStagedDocument* d = staged(l.key))
@@ -69,32 +76,51 @@ void takeStagedRows(PipelinedRows& reads, const StagedRowsRead& keys, const Stag
             d->taxes.push_back(std::move(t.row));
 
     QList<ClassRow> read = readBatch(reads.take(), classColumns(), keys.classKeys, 4);
-    if (read.isEmpty()) {
-        reads.skip();
-        reads.skip();
-        return;
+    if (keys.codes) {
+        if (read.isEmpty()) {
+            reads.skip();
+            reads.skip();
+            return;
+        }
+        codes.types = classCodes(reads.take());
+        codes.categories = classCodes(reads.take());
+        codes.read = true;
     }
-    const std::unordered_map<int, QString> types = classCodes(reads.take());
-    const std::unordered_map<int, QString> categories = classCodes(reads.take());
-    const auto codeOf = [](const std::unordered_map<int, QString>& codes, const std::optional<int>& id) {
+    for (ClassRow& c : read)
+        if (staged(c.MyData_DHID))
+            classes.append(std::move(c));
+}
+
+// Whether a code table lacks a key the rows name.
+bool lacksAny(const TClassificationCodes& codes, const QList<ClassRow>& classes)
+{
+    const auto lacks = [](const std::unordered_map<int, QString>& table, const std::optional<int>& id) {
+        return id && !table.count(*id);
+    };
+    return std::ranges::any_of(
+        classes, [&](const ClassRow& c) { return lacks(codes.types, c.type) || lacks(codes.categories, c.category); });
+}
+
+// The rows' codes from the tables.
+void giveCodes(const TClassificationCodes& codes, QList<ClassRow>& classes)
+{
+    const auto codeOf = [](const std::unordered_map<int, QString>& table, const std::optional<int>& id) {
         if (!id)
             return QString();
-        const auto found = codes.find(*id);
-        return found == codes.end() ? QString() : found->second;
+        const auto found = table.find(*id);
+        return found == table.end() ? QString() : found->second;
     };
-    for (ClassRow& c : read) {
-        if (!staged(c.MyData_DHID))
-            continue;
-        c.MyData_CharsTypeCode = codeOf(types, c.type);
-        c.MyData_CharsCategoryCode = codeOf(categories, c.category);
-        classes.append(std::move(c));
+    for (ClassRow& c : classes) {
+        c.MyData_CharsTypeCode = codeOf(codes.types, c.type);
+        c.MyData_CharsCategoryCode = codeOf(codes.categories, c.category);
     }
 }
 
 } // namespace
 } // namespace batch
 
-void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std::span<const TMyDataListingRow> rows)
+void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std::span<const TMyDataListingRow> rows,
+                                    TClassificationCodes& codes)
 {
     using namespace batch;
     QList<int> invIds, listedDhids, branchIds, custBranchIds, creditedAsked;
@@ -138,7 +164,7 @@ void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std
     addBatch(reads, kMarksSql, markKeys);
     std::optional<StagedRowsRead> listedRows;
     if (!listedDhids.isEmpty())
-        listedRows = addStagedRows(reads, engine, listedDhids);
+        listedRows = addStagedRows(reads, engine, listedDhids, !codes.read);
     const BatchKeys creditedKeys = keysIn(engine, QStringLiteral("MyData_DHInvID"), creditedAsked);
     if (!creditedAsked.isEmpty())
         addBatch(reads, kCreditedTypesSql, creditedKeys);
@@ -209,8 +235,10 @@ void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std
 
     // The lines, charge lines and classification rows.
     QList<ClassRow> classes;
+    // Codes kept from a batch before are read again only for a key they lack.
+    const bool codesKept = codes.read;
     if (listedRows)
-        takeStagedRows(reads, *listedRows, staged, classes);
+        takeStagedRows(reads, *listedRows, staged, classes, codes);
     std::unordered_map<int, int> creditedTypes;
     if (!creditedAsked.isEmpty())
         for (const KeyedType& t : readBatch(reads.take(), creditedTypeColumns(), creditedKeys))
@@ -223,9 +251,14 @@ void TStagedDocumentBatch::readPart(Database& db, const QVariant& companyId, std
             restaged << d->header.MyData_DHID;
     if (!restaged.isEmpty()) {
         PipelinedRows again(db);
-        const StagedRowsRead keys = addStagedRows(again, engine, restaged);
-        takeStagedRows(again, keys, staged, classes);
+        const StagedRowsRead keys = addStagedRows(again, engine, restaged, !codes.read);
+        takeStagedRows(again, keys, staged, classes, codes);
     }
+    if (codesKept && lacksAny(codes, classes)) {
+        codes.types = classCodes(TypedRows(db, kClassTypeCodesSql));
+        codes.categories = classCodes(TypedRows(db, kClassCategoryCodesSql));
+    }
+    giveCodes(codes, classes);
 
     // The classification entries of the lines and the summary, from each
     // document's rows in staged order.

@@ -144,14 +144,27 @@ struct TStagedDocument {
     double paidAmount() const;
 };
 
+// The codes of the classification types and categories by their keys: the
+// two small code tables, read whole with the first batch whose documents have
+// classification rows and kept for the batches after it (the send run builds
+// each document as a batch of its own, and read them twice a document). Only
+// a program's upgrade adds codes, each under a key of its own: a row naming a
+// key they lack has them read again.
+struct TClassificationCodes {
+    std::unordered_map<int, QString> types, categories;
+    bool read = false;
+};
+
 // The staged documents of a batch by document id.
 class TStagedDocumentBatch {
 public:
     // Reads the batch's documents: those of the rows that have a staging
     // header. The rows' BRANCHID and CUSTBRANCHID name the branches; their
     // MyData_DHID the staged rows to ask for with the headers (a document
-    // staged again since has its rows read by its header's new key).
-    static TStagedDocumentBatch read(Database& db, const QVariant& companyId, std::span<const TMyDataListingRow> rows);
+    // staged again since has its rows read by its header's new key). The
+    // classification codes come from `codes`, read into it when it holds none.
+    static TStagedDocumentBatch read(Database& db, const QVariant& companyId, std::span<const TMyDataListingRow> rows,
+                                     TClassificationCodes& codes);
 
     // The document's rows, taken out of the batch; nothing when it was not read.
     std::optional<TStagedDocument> take(int invId);
@@ -162,7 +175,8 @@ public:
     static constexpr int MaxKeys = 500;
 
 private:
-    void readPart(Database& db, const QVariant& companyId, std::span<const TMyDataListingRow> rows);
+    void readPart(Database& db, const QVariant& companyId, std::span<const TMyDataListingRow> rows,
+                  TClassificationCodes& codes);
 
     std::unordered_map<int, TStagedDocument> m_documents;
 };

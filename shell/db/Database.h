@@ -90,7 +90,8 @@ public:
     int execBatch(const QString& sql);
 
     // What reached the server, counted while counting is on (the benchmarks
-    // switch it on): statements run, of which prepared afresh, and commits.
+    // switch it on): statements run, of which prepared afresh, and commits
+    // (a COMMIT, or a write run outside a transaction, which commits alone).
     struct StatementCounts {
         quint64 executed = 0;
         quint64 prepared = 0;

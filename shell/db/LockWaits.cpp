@@ -111,7 +111,11 @@ void RunWhenUnlocked(Database& db, const std::function<void()>& unit)
     for (;;) {
         try {
             const qint64 tryMs = qBound(qint64(1), qMin(qint64(view.tryMs()), bound - elapsed()), qint64(1) << 30);
-            const EngineLockWait limit(db, outer == 0 || tryMs < outer ? int(tryMs) : outer, outer);
+            // Inside a run the run's limit holds already: a unit sets its own
+            // only when its bound is nearer.
+            std::optional<EngineLockWait> limit;
+            if (outer == 0 || tryMs < outer)
+                limit.emplace(db, int(tryMs), outer);
             unit();
             return;
         } catch (const DbError& e) {

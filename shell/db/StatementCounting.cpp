@@ -1,10 +1,26 @@
 #include "shell/db/Database.h"
 
+#include "shell/db/Transaction.h"
+
 #include <QMutexLocker>
 
 // What reached the server, counted while the benchmarks ask for it.
 
 namespace qv {
+
+namespace {
+
+// A statement that changes rows: run alone, outside a transaction, it
+// commits by itself.
+bool writesRows(const QString& sql)
+{
+    for (const char* word : {"INSERT", "UPDATE", "DELETE"})
+        if (sql.startsWith(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+} // namespace
 
 void Database::countStatements(bool on)
 {
@@ -34,7 +50,7 @@ void Database::counted(const QString& sql)
     if (!m_counting.load(std::memory_order_relaxed))
         return;
     ++m_executed;
-    if (sql.startsWith(QLatin1String("COMMIT")))
+    if (sql.startsWith(QLatin1String("COMMIT")) || (writesRows(sql) && !Transaction::active(*this)))
         ++m_commits;
     QMutexLocker lock(&m_countedMutex);
     m_counted.append(sql);

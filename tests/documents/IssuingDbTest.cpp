@@ -23,6 +23,13 @@ protected:
     {
         return value(QStringLiteral("SELECT SeriesNum FROM SERIES WHERE SeriesID = ?"), {seriesId}).toInt();
     }
+    // The commits of the statements counted beyond the connection's draws of
+    // key blocks, each a statement and commit of its own (now and then).
+    quint64 commitsBeyondKeyBlocks(const Database::StatementCounts& counted)
+    {
+        const qsizetype draws = db().countedStatements().filter(QRegularExpression(QStringLiteral("^INSERT INTO SQNS "))).size();
+        return counted.commits - quint64(draws);
+    }
     QString dailyLog(const QString& category)
     {
         QFile f(DailyLogPath(category, QDate(2024, 5, 10)));
@@ -80,7 +87,8 @@ TEST_P(Issuing, NumberAndLedgerRows)
 }
 
 // A new document saved and issued by program is one transaction and one
-// commit: its key and its lines' keys from the connection's block, the header
+// commit (the connection's key block, when it draws one, a commit of its own
+// before it): its key and its lines' keys from the connection's block, the header
 // written once with its number, time of issue and an external id made from its
 // key, the lines in one statement, the ledger rows from its own total.
 TEST_P(Issuing, SaveAndIssueIsOneCommit)
@@ -92,8 +100,8 @@ TEST_P(Issuing, SaveAndIssueIsOneCommit)
     db().countStatements(true);
     ASSERT_TRUE(dm->SaveAndIssue());
     const Database::StatementCounts counted = db().statementCounts();
+    EXPECT_EQ(commitsBeyondKeyBlocks(counted), 1u);
     db().countStatements(false);
-    EXPECT_EQ(counted.commits, 1u);
     EXPECT_LE(counted.executed, 12u);
 
     const TInvHeader& h = dm->doc().header();
@@ -125,8 +133,8 @@ TEST_P(Issuing, SaveAndIssueIsOneCommit)
 // changed them; the series, the workstation and the company read once for
 // the editors: not counted in the program's first document), whatever its
 // number of lines: at most 12, one commit, the same for every size but for the
-// statement that now and then draws the connection's next key block (each
-// size's fewest are compared).
+// statement (a commit of its own) that now and then draws the connection's
+// next key block (each size's fewest are compared).
 TEST_P(Issuing, SaveAndIssueRunsAFixedBudgetOfStatements)
 {
     const auto issue = [&](int lines) {
@@ -140,7 +148,8 @@ TEST_P(Issuing, SaveAndIssueRunsAFixedBudgetOfStatements)
         for (int line = 1; line <= lines; ++line)
             addLine(QStringLiteral("000004"), line);
         EXPECT_TRUE(dm->SaveAndIssue());
-        const Database::StatementCounts counted = db().statementCounts();
+        Database::StatementCounts counted = db().statementCounts();
+        counted.commits = commitsBeyondKeyBlocks(counted);
         db().countStatements(false);
         return counted;
     };

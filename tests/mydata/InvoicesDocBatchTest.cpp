@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using namespace qv;
@@ -94,6 +95,46 @@ TEST_P(InvoicesDocBatchTest, ABatchBuildsWhatEachDocumentBuildsAlone)
     db().exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHSeriesSr = 'ΝΕΑ' WHERE MyData_DHInvID = ?"),
               {rows.front().MyData_DHInvID});
     EXPECT_TRUE(build(builder, rows.front()).contains("<series>ΝΕΑ</series>"));
+}
+
+// The two code tables of the classifications are read with the first
+// document that has classification rows and kept for the builder's life (a
+// send run builds each document as a batch of one); a code added since (an
+// upgrade's) is read with the first document that names it.
+TEST_P(InvoicesDocBatchTest, TheClassificationCodesAreReadOnceAndAgainForACodeAddedSince)
+{
+    const auto codeReads = [&](const std::function<void()>& work) {
+        db().countStatements(true);
+        work();
+        const qsizetype reads = db().countedStatements().filter(QStringLiteral("FROM AADE_Chars")).size();
+        db().countStatements(false);
+        return reads;
+    };
+    std::vector<const TMyDataListingRow*> classified;
+    for (const TMyDataListingRow& row : rows)
+        if (db().scalar(QStringLiteral("SELECT COUNT(*) FROM MyData_DocClass WHERE MyData_DHID = ? "
+                                       "AND MyData_DCclassificationType IS NOT NULL"),
+                        {row.MyData_DHID})
+                .toInt()
+            > 0)
+            classified.push_back(&row);
+    ASSERT_GE(classified.size(), 3u);
+
+    TInvoicesDocBuilder builder(db());
+    QByteArray first;
+    EXPECT_EQ(codeReads([&] { first = build(builder, *classified[0]); }), 2);
+    EXPECT_TRUE(first.contains("<icls:classificationType>E3_")) << first.toStdString();
+    EXPECT_EQ(codeReads([&] { build(builder, *classified[1]); }), 0);
+
+    db().exec(QStringLiteral("INSERT INTO AADE_CharsType (MyData_CharsTypeID, MyData_CharsTypeCode, MyData_CharsTypeName) "
+                             "VALUES (?, ?, ?)"),
+              {9901, QStringLiteral("E3_999_999"), QStringLiteral("Νέος τύπος")});
+    db().exec(QStringLiteral("UPDATE MyData_DocClass SET MyData_DCclassificationType = ? WHERE MyData_DHID = ?"),
+              {9901, classified[2]->MyData_DHID});
+    QByteArray named;
+    EXPECT_EQ(codeReads([&] { named = build(builder, *classified[2]); }), 2);
+    EXPECT_TRUE(named.contains("<icls:classificationType>E3_999_999</icls:classificationType>")) << named.toStdString();
+    EXPECT_EQ(codeReads([&] { build(builder, *classified[1]); }), 0);
 }
 
 // The staged rows are asked for by the header keys of the listing, sent

@@ -1,4 +1,5 @@
 #include "shell/core/Errors.h"
+#include "shell/db/ExecWrite.h"
 #include "shell/db/SqlFilter.h"
 #include "shell/db/StoredValues.h"
 #include "shell/db/TemporaryRows.h"
@@ -333,6 +334,27 @@ TEST_P(DatabaseTest, StatementsArePreparedOncePerConnection)
     EXPECT_EQ(db().scalar(byId, {3}).toString(), QStringLiteral("Όνομα 3"));
     EXPECT_EQ(db().statementCounts().prepared, 1u);
     db().countStatements(false);
+}
+
+// The counted commits are those the engine makes: a transaction's COMMIT,
+// and a write run alone, outside a transaction, which commits by itself (a
+// send run records each post so); reads and a transaction's own writes none.
+TEST_P(DatabaseTest, ACommitIsCountedForAWriteAloneAndForATransaction)
+{
+    const QString insert = QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (?, ?)");
+    db().countStatements(true);
+    db().exec(insert, {1, QStringLiteral("μόνη")});
+    ExecWrite(db(), QStringLiteral("UPDATE NAMES SET Name = ? WHERE Id = ?"), {QStringLiteral("ξανά"), 1});
+    {
+        Transaction tx(db());
+        db().exec(insert, {2, QStringLiteral("μέσα")});
+        ExecWrite(db(), QStringLiteral("DELETE FROM NAMES WHERE Id = ?"), {1});
+        tx.commit();
+    }
+    db().scalar(QStringLiteral("SELECT COUNT(*) FROM NAMES WHERE Id > ?"), {0});
+    const Database::StatementCounts counts = db().statementCounts();
+    db().countStatements(false);
+    EXPECT_EQ(counts.commits, 3u);
 }
 
 // A schema change made through another Database of the program (an upgrade,

@@ -50,7 +50,10 @@ thread_local qint64 t_threadAheadMs = 0;
 QDateTime FakeClock::now() const
 {
     std::lock_guard lock(m_mutex);
-    return m_now.addMSecs(t_threadAheadMs);
+    // A thread that is not ahead reads the time as set: adding nothing would
+    // still convert the local time to UTC and back at every reading (a send
+    // run reads the clock some ten times a document).
+    return t_threadAheadMs == 0 ? m_now : m_now.addMSecs(t_threadAheadMs);
 }
 
 qint64 FakeClock::steadyMs() const
