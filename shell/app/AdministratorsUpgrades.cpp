@@ -50,9 +50,8 @@ public:
                                                                 pugi::parse_default | pugi::parse_comments);
         if (!parsed)
             throw Error(QStringLiteral("Το αρχείο αναβάθμισης %1 δεν είναι έγκυρο XML (γραμμή %2): %3")
-                            .arg(m_path)
-                            .arg(lineAt(parsed.offset))
-                            .arg(QString::fromUtf8(parsed.description())));
+                            .arg(m_path, QString::number(lineAt(parsed.offset)),
+                                 QString::fromUtf8(parsed.description())));
     }
 
     // The <commands> element, which must hold everything, alone.
@@ -82,21 +81,20 @@ public:
         const pugi::xml_node version = command.find_child([](const pugi::xml_node& n) { return named(n, "dbversion"); });
         if (!version)
             throw Error(QStringLiteral("Μια εντολή του αρχείου αναβάθμισης %1 (γραμμή %2) δεν έχει αριθμό <dbversion>.")
-                            .arg(m_path)
-                            .arg(lineOf(command)));
+                            .arg(m_path, QString::number(lineOf(command))));
         const QString text = QString::fromUtf8(version.text().get()).trimmed();
         bool ok = false;
         const int number = text.toInt(&ok);
         if (!ok)
             throw Error(QStringLiteral("Ο αριθμός '%1' μιας εντολής του αρχείου αναβάθμισης %2 (γραμμή %3) δεν είναι ακέραιος.")
-                            .arg(text, m_path)
-                            .arg(lineOf(command)));
+                            .arg(text, m_path, QString::number(lineOf(command))));
         return number;
     }
 
     Error commandError(int number, const QString& what) const
     {
-        return Error(QStringLiteral("Η εντολή %1 του αρχείου αναβάθμισης %2 %3").arg(number).arg(m_path, what));
+        return Error(
+            QStringLiteral("Η εντολή %1 του αρχείου αναβάθμισης %2 %3").arg(QString::number(number), m_path, what));
     }
 
 private:
@@ -294,9 +292,7 @@ QList<AdministratorsCommand> AdministratorsUpgrades(Engine engine)
         if (!named(node, "command"))
             throw Error(QStringLiteral("Το αρχείο αναβάθμισης %1 έχει στη γραμμή %2 το στοιχείο <%3>: μέσα στο <commands> "
                                        "μπαίνουν μόνο στοιχεία <command>.")
-                            .arg(file.path())
-                            .arg(file.lineOf(node))
-                            .arg(QString::fromUtf8(node.name())));
+                            .arg(file.path(), QString::number(file.lineOf(node)), QString::fromUtf8(node.name())));
         commands.append(strictCommand(file, node, engine));
     }
     std::stable_sort(commands.begin(), commands.end(), [](const AdministratorsCommand& a, const AdministratorsCommand& b) {

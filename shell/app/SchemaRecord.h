@@ -29,14 +29,15 @@ inline size_t qHash(const CommandKey& key, size_t seed = 0) { return qHashMulti(
 // for what ran before the record was kept). The two origins number apart, so
 // neither can hide or skip the other's commands.
 //
-// Two more rows say what the programs from before the record knew, as they
-// decide by DBVersion alone: the DBVersion the database had when its record
-// was made (which of their commands had run), and the highest number an
-// upgrade file of theirs held. DBVersion.VersionId is kept at the last of the
-// program's commands recorded, and past both of those: such a program
-// refuses a database whose DBVersion is past every number it knows (its own
-// commands and its home's dbupd.xml), on a client that kept the
-// administrator's old file too.
+// Two more kinds of row say what the programs from before the record knew,
+// as they decide by DBVersion alone: the DBVersion the database had when its
+// record was made (which of their commands had run), and the highest number
+// an upgrade file of theirs held (an old home file's, or that DBVersion when
+// an administrator's command had moved it past their own). DBVersion.VersionId
+// is kept at the last of the program's commands recorded, and past that
+// number: such a program refuses a database whose DBVersion is past every
+// number it knows (its own commands and its home's dbupd.xml), on a client
+// that kept the administrator's old file too.
 class SchemaRecord {
 public:
     explicit SchemaRecord(Database& db) : m_db(db) {}

@@ -270,8 +270,7 @@ void TSchemaUpgrade::ApplyDbUpdates(int clientRole)
 QString TSchemaUpgrade::AdministratorsCommandFailed(int number, const QString& why)
 {
     return QStringLiteral("Η εντολή %1 του αρχείου αναβάθμισης %2 απέτυχε:\r\n%3")
-        .arg(number)
-        .arg(AdministratorsUpgradeFile(), why);
+        .arg(QString::number(number), AdministratorsUpgradeFile(), why);
 }
 
 bool TSchemaUpgrade::upgrade()
