@@ -2,10 +2,12 @@
 
 #include "shell/core/AppHome.h"
 #include "shell/core/Errors.h"
+#include "shell/core/InstanceRegistry.h"
 #include "shell/core/PrivateFiles.h"
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <pugixml.hpp>
 #include <sstream>
@@ -14,52 +16,190 @@ namespace qv {
 
 namespace {
 
-constexpr Engine Engines[] = {Engine::SQLite, Engine::PostgreSQL};
+const char* const NumberBefore = "olddbversion";
+const char* const ProgramsBefore = "oldprogramversion";
 
 QString oldFile() { return AppHome::filePath(QStringLiteral("dbupd.xml")); }
+
+bool named(const pugi::xml_node& node, const char* name)
+{
+    return QString::fromUtf8(node.name()).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+bool isCommand(const pugi::xml_node& node) { return node.type() == pugi::node_element && named(node, "command"); }
 
 // A command's script as far as telling two apart goes: blanks and line ends
 // as they may have been rewritten.
 QString comparable(const QString& sql) { return sql.simplified(); }
 
-// Loads an upgrade file; raises qv::Error naming it when it cannot be read.
-void load(pugi::xml_document& doc, const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(TSchemaUpgrade::NoUpgradeFile + QStringLiteral("\r\n") + path);
-    const QByteArray bytes = file.readAll();
-    const pugi::xml_parse_result parsed =
-        doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_comments);
-    if (!parsed)
-        throw Error(QStringLiteral("Το αρχείο αναβάθμισης %1 δεν είναι έγκυρο: %2")
-                        .arg(path, QString::fromUtf8(parsed.description())));
-}
+// An upgrade file loaded for reading, named in every error it raises.
+class UpgradeFile {
+public:
+    explicit UpgradeFile(QString path) : m_path(std::move(path)) {}
 
-bool isCommand(const pugi::xml_node& node)
-{
-    return node.type() == pugi::node_element
-           && QString::fromUtf8(node.name()).compare(QLatin1String("command"), Qt::CaseInsensitive) == 0;
-}
+    const QString& path() const { return m_path; }
+    pugi::xml_document& doc() { return m_doc; }
 
-// Whether two commands run the same on both engines.
-bool sameCommand(const pugi::xml_node& a, const pugi::xml_node& b)
-{
-    for (const Engine engine : Engines) {
-        const TDbUpdateCommand ca = DbUpdateCommandOf(a, engine);
-        const TDbUpdateCommand cb = DbUpdateCommandOf(b, engine);
-        if (ca.DBVersion != cb.DBVersion || comparable(ca.SQLCmd) != comparable(cb.SQLCmd))
-            return false;
+    void load()
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Error(TSchemaUpgrade::NoUpgradeFile + QStringLiteral("\r\n") + m_path);
+        m_bytes = file.readAll();
+        const pugi::xml_parse_result parsed = m_doc.load_buffer(m_bytes.constData(), size_t(m_bytes.size()),
+                                                                pugi::parse_default | pugi::parse_comments);
+        if (!parsed)
+            throw Error(QStringLiteral("Το αρχείο αναβάθμισης %1 δεν είναι έγκυρο XML (γραμμή %2): %3")
+                            .arg(m_path, QString::number(lineAt(parsed.offset)),
+                                 QString::fromUtf8(parsed.description())));
     }
-    return true;
+
+    // The <commands> element, which must hold everything, alone.
+    pugi::xml_node commandsRoot() const
+    {
+        pugi::xml_node root;
+        int elements = 0;
+        for (pugi::xml_node node : m_doc.children()) {
+            if (node.type() == pugi::node_element) {
+                root = node;
+                ++elements;
+            }
+        }
+        if (elements != 1 || !named(root, "commands"))
+            throw Error(QStringLiteral("Οι εντολές του αρχείου αναβάθμισης %1 πρέπει να βρίσκονται μέσα σε ένα στοιχείο "
+                                       "<commands>: <commands><command>…</command></commands>.")
+                            .arg(m_path));
+        return root;
+    }
+
+    // The line a node starts on.
+    int lineOf(const pugi::xml_node& node) const { return lineAt(node.offset_debug()); }
+
+    // A command's number: its one <dbversion>, an integer.
+    int numberOf(const pugi::xml_node& command) const
+    {
+        const pugi::xml_node version = command.find_child([](const pugi::xml_node& n) { return named(n, "dbversion"); });
+        if (!version)
+            throw Error(QStringLiteral("Μια εντολή του αρχείου αναβάθμισης %1 (γραμμή %2) δεν έχει αριθμό <dbversion>.")
+                            .arg(m_path, QString::number(lineOf(command))));
+        const QString text = QString::fromUtf8(version.text().get()).trimmed();
+        bool ok = false;
+        const int number = text.toInt(&ok);
+        if (!ok)
+            throw Error(QStringLiteral("Ο αριθμός '%1' μιας εντολής του αρχείου αναβάθμισης %2 (γραμμή %3) δεν είναι ακέραιος.")
+                            .arg(text, m_path, QString::number(lineOf(command))));
+        return number;
+    }
+
+    Error commandError(int number, const QString& what) const
+    {
+        return Error(
+            QStringLiteral("Η εντολή %1 του αρχείου αναβάθμισης %2 %3").arg(QString::number(number), m_path, what));
+    }
+
+private:
+    int lineAt(ptrdiff_t offset) const
+    {
+        if (offset < 0)
+            return 0;
+        return int(std::count(m_bytes.constBegin(), m_bytes.constBegin() + std::min<qsizetype>(offset, m_bytes.size()),
+                              '\n'))
+               + 1;
+    }
+
+    QString m_path;
+    QByteArray m_bytes;
+    pugi::xml_document m_doc;
+};
+
+std::optional<int> integerAttribute(const UpgradeFile& file, const pugi::xml_node& command, int number, const char* name)
+{
+    const pugi::xml_attribute attribute = command.attribute(name);
+    if (!attribute)
+        return std::nullopt;
+    bool ok = false;
+    const int value = QString::fromUtf8(attribute.value()).trimmed().toInt(&ok);
+    if (!ok)
+        throw file.commandError(number, QStringLiteral("έχει %1=\"%2\", που δεν είναι ακέραιος.")
+                                            .arg(QLatin1String(name), QString::fromUtf8(attribute.value())));
+    return value;
 }
 
-void renumber(pugi::xml_node command, int number)
+// One command of the administrator's file, read strictly for the engine.
+AdministratorsCommand strictCommand(const UpgradeFile& file, const pugi::xml_node& command, Engine engine)
 {
+    const int number = file.numberOf(command);
+    for (pugi::xml_attribute attribute : command.attributes()) {
+        const QString name = QString::fromUtf8(attribute.name());
+        if (name != QLatin1String(NumberBefore) && name != QLatin1String(ProgramsBefore))
+            throw file.commandError(number, QStringLiteral("έχει το χαρακτηριστικό %1, που δεν αναγνωρίζεται.").arg(name));
+    }
+    int versions = 0;
+    QHash<QString, pugi::xml_node> sqlFor; // by engine name, "" for the plain one
     for (pugi::xml_node child : command.children()) {
-        if (QString::fromUtf8(child.name()).compare(QLatin1String("dbversion"), Qt::CaseInsensitive) == 0)
-            child.text().set(number);
+        if (child.type() != pugi::node_element)
+            continue;
+        if (named(child, "dbversion")) {
+            if (++versions > 1)
+                throw file.commandError(number, QStringLiteral("έχει δεύτερο <dbversion>."));
+        } else if (named(child, "sql")) {
+            const QString forEngine = QString::fromUtf8(child.attribute("engine").value()).trimmed().toLower();
+            const bool known = forEngine == engineName(Engine::SQLite) || forEngine == engineName(Engine::PostgreSQL);
+            if (!forEngine.isEmpty() && !known)
+                throw file.commandError(number, QStringLiteral("έχει <sql engine=\"%1\">: η βάση δεδομένων είναι sqlite ή "
+                                                               "postgresql.")
+                                                    .arg(forEngine));
+            if (sqlFor.contains(forEngine)) {
+                const QString which = forEngine.isEmpty() ? QString() : QStringLiteral(" engine=\"%1\"").arg(forEngine);
+                throw file.commandError(number, QStringLiteral("έχει δεύτερο <sql%1>.").arg(which));
+            }
+            sqlFor.insert(forEngine, child);
+        } else {
+            throw file.commandError(number,
+                                    QStringLiteral("έχει το στοιχείο <%1>: μια εντολή έχει μόνο <dbversion> και <sql>.")
+                                        .arg(QString::fromUtf8(child.name())));
+        }
     }
+    const pugi::xml_node sql = sqlFor.value(engineName(engine), sqlFor.value(QString()));
+    const QString script = QString::fromUtf8(sql.text().get()).trimmed();
+    if (script.isEmpty())
+        throw file.commandError(number,
+                                QStringLiteral("δεν έχει SQL για %1 (<sql> ή <sql engine=\"%1\">).").arg(engineName(engine)));
+
+    AdministratorsCommand read;
+    read.command = {number, script};
+    read.numberBefore = integerAttribute(file, command, number, NumberBefore);
+    read.programsBefore = integerAttribute(file, command, number, ProgramsBefore).value_or(0);
+    return read;
+}
+
+// A command's scripts for every engine, as far as telling two apart goes.
+QStringList scriptsOf(const pugi::xml_node& command)
+{
+    QStringList scripts;
+    for (pugi::xml_node child : command.children()) {
+        if (child.type() == pugi::node_element && named(child, "sql"))
+            scripts << QString::fromUtf8(child.attribute("engine").value()).toLower() + QLatin1Char(':')
+                           + comparable(QString::fromUtf8(child.text().get()));
+    }
+    return scripts;
+}
+
+// A command of the old file as the programs before read it on the engine:
+// its script for the engine, none when it has none (they failed on it).
+std::optional<QString> oldScript(const pugi::xml_node& command, Engine engine)
+{
+    try {
+        return comparable(DbUpdateCommandOf(command, engine).SQLCmd);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+void setNumber(pugi::xml_node command, const char* attribute, int number)
+{
+    command.remove_attribute(attribute);
+    command.append_attribute(attribute) = number;
 }
 
 const char* const NewFileComment =
@@ -67,122 +207,170 @@ const char* const NewFileComment =
     "  <command><dbversion>αριθμός</dbversion><sql>εντολές, χωρισμένες με γραμμές GO</sql></command>.\n"
     "  Ο σταθμός εργασίας-διακομιστής εκτελεί κάθε εντολή μία φορά, μετά τις εντολές του\n"
     "  προγράμματος, κατά αύξουσα σειρά αριθμού. Οι αριθμοί είναι δικοί σας: δεν συγκρίνονται\n"
-    "  με το DBVersion ούτε με τις εντολές του προγράμματος.\n";
+    "  με το DBVersion ούτε με τις εντολές του προγράμματος. Μια εντολή που έτρεξε δεν ξανατρέχει\n"
+    "  όταν αλλάξει: μια νέα εντολή παίρνει νέο αριθμό. Τα olddbversion και oldprogramversion\n"
+    "  των εντολών που μεταφέρθηκαν από το παλιό dbupd.xml μένουν όπως είναι.\n";
 
-} // namespace
-
-QString AdministratorsUpgradeFile() { return AppHome::filePath(QStringLiteral("dbupd-local.xml")); }
-
-QList<TDbUpdateCommand> AdministratorsUpgrades(Engine engine)
+// Copies the old file's commands of the administrator's to their file;
+// answers each one's number there.
+QList<MovedCommand> copyToAdministratorsFile(const QList<pugi::xml_node>& theirs, int programsUpTo)
 {
-    const QString path = AdministratorsUpgradeFile();
-    if (!QFile::exists(path))
-        return {};
-    return ReadDbUpdateFile(path, engine);
-}
-
-OldHomeUpgradeFile::OldHomeUpgradeFile() : m_administrators(std::make_unique<pugi::xml_document>()) {}
-OldHomeUpgradeFile::~OldHomeUpgradeFile() = default;
-OldHomeUpgradeFile::OldHomeUpgradeFile(OldHomeUpgradeFile&&) noexcept = default;
-
-QString OldHomeUpgradeFile::SetAsideFile() { return oldFile() + QStringLiteral(".old"); }
-
-std::optional<OldHomeUpgradeFile> OldHomeUpgradeFile::find()
-{
-    if (!QFile::exists(oldFile()))
-        return std::nullopt;
-    pugi::xml_document doc;
-    load(doc, oldFile());
-
-    QHash<int, QString> shipped[2];
-    for (const Engine engine : Engines) {
-        for (const TDbUpdateCommand& c : ShippedDbUpdates(engine))
-            shipped[int(engine)].insert(c.DBVersion, comparable(c.SQLCmd));
-    }
-    OldHomeUpgradeFile file;
-    pugi::xml_node kept = file.m_administrators->append_child("commands");
-    for (pugi::xml_node command : doc.document_element().children()) {
-        if (!isCommand(command))
-            continue;
-        bool ours = true;
-        bool asShipped = true;
-        int number = 0;
-        for (const Engine engine : Engines) {
-            const TDbUpdateCommand c = DbUpdateCommandOf(command, engine);
-            number = c.DBVersion;
-            const auto it = shipped[int(engine)].constFind(c.DBVersion);
-            ours = ours && it != shipped[int(engine)].constEnd();
-            asShipped = asShipped && ours && *it == comparable(c.SQLCmd);
-        }
-        // A number the program ships is the program's: the file's own text of
-        // it may be an earlier wording of the same command.
-        if (!ours)
-            kept.append_copy(command);
-        else if (asShipped)
-            file.m_programsUpTo = std::max(file.m_programsUpTo, number);
-    }
-    return file;
-}
-
-QList<MovedCommand> OldHomeUpgradeFile::moveAdministratorsCommands()
-{
-    const pugi::xml_node moving = m_administrators->document_element();
-    if (!moving.first_child())
-        return {};
-    const QString target = AdministratorsUpgradeFile();
-    pugi::xml_document doc;
-    if (QFile::exists(target)) {
-        load(doc, target);
+    UpgradeFile file(AdministratorsUpgradeFile());
+    if (QFile::exists(file.path())) {
+        file.load();
     } else {
-        pugi::xml_node declaration = doc.append_child(pugi::node_declaration);
+        pugi::xml_node declaration = file.doc().append_child(pugi::node_declaration);
         declaration.append_attribute("version") = "1.0";
         declaration.append_attribute("encoding") = "UTF-8";
-        doc.append_child(pugi::node_comment).set_value(NewFileComment);
-        doc.append_child("commands");
+        file.doc().append_child(pugi::node_comment).set_value(NewFileComment);
+        file.doc().append_child("commands");
     }
-    pugi::xml_node commands = doc.document_element();
-    QHash<int, pugi::xml_node> there;
+    pugi::xml_node commands = file.commandsRoot();
+    QList<std::pair<int, pugi::xml_node>> there;
+    QSet<int> taken;
     int last = 0;
     for (pugi::xml_node command : commands.children()) {
         if (!isCommand(command))
             continue;
-        const int number = DbUpdateCommandOf(command, Engine::SQLite).DBVersion;
-        there.insert(number, command);
+        const int number = file.numberOf(command);
+        there.append({number, command});
+        taken.insert(number);
         last = std::max(last, number);
     }
+    const auto copiedBefore = [&](const pugi::xml_node& command, int number) -> std::optional<int> {
+        for (const auto& [now, copy] : there) {
+            if (copy.attribute(NumberBefore).as_int(-1) == number && scriptsOf(copy) == scriptsOf(command))
+                return now;
+        }
+        return std::nullopt;
+    };
 
     QList<MovedCommand> moved;
     bool changed = false;
-    for (pugi::xml_node command : moving.children()) {
-        const int number = DbUpdateCommandOf(command, Engine::SQLite).DBVersion;
-        const auto found = there.constFind(number);
-        if (found != there.constEnd() && sameCommand(*found, command)) {
-            moved.append({number, number});
+    for (const pugi::xml_node& command : theirs) {
+        const int number = file.numberOf(command);
+        if (const std::optional<int> now = copiedBefore(command, number)) {
+            moved.append({number, *now});
             continue;
         }
         pugi::xml_node copy = commands.append_copy(command);
-        const int now = found == there.constEnd() ? number : last + 1;
-        if (now != number)
-            renumber(copy, now);
-        there.insert(now, copy);
+        const int now = taken.contains(number) ? last + 1 : number;
+        for (pugi::xml_node child : copy.children()) {
+            if (named(child, "dbversion"))
+                child.text().set(now);
+        }
+        setNumber(copy, NumberBefore, number);
+        setNumber(copy, ProgramsBefore, programsUpTo);
+        taken.insert(now);
         last = std::max(last, now);
         moved.append({number, now});
         changed = true;
     }
     if (changed) {
         std::ostringstream text;
-        doc.save(text, "  ", pugi::format_default, pugi::encoding_utf8);
-        if (!WritePrivateFile(target, QByteArray::fromStdString(text.str())))
-            throw Error(QStringLiteral("Αδυναμία εγγραφής του αρχείου %1").arg(target));
+        file.doc().save(text, "  ", pugi::format_default, pugi::encoding_utf8);
+        if (!WritePrivateFile(file.path(), QByteArray::fromStdString(text.str())))
+            throw Error(QStringLiteral("Αδυναμία εγγραφής του αρχείου %1").arg(file.path()));
     }
     return moved;
 }
 
-void OldHomeUpgradeFile::setAside()
+} // namespace
+
+QString AdministratorsUpgradeFile() { return AppHome::filePath(QStringLiteral("dbupd-local.xml")); }
+
+QList<AdministratorsCommand> AdministratorsUpgrades(Engine engine)
 {
+    UpgradeFile file(AdministratorsUpgradeFile());
+    if (!QFile::exists(file.path()))
+        return {};
+    file.load();
+    QList<AdministratorsCommand> commands;
+    for (pugi::xml_node node : file.commandsRoot().children()) {
+        if (node.type() != pugi::node_element)
+            continue;
+        if (!named(node, "command"))
+            throw Error(QStringLiteral("Το αρχείο αναβάθμισης %1 έχει στη γραμμή %2 το στοιχείο <%3>: μέσα στο <commands> "
+                                       "μπαίνουν μόνο στοιχεία <command>.")
+                            .arg(file.path(), QString::number(file.lineOf(node)), QString::fromUtf8(node.name())));
+        commands.append(strictCommand(file, node, engine));
+    }
+    std::stable_sort(commands.begin(), commands.end(), [](const AdministratorsCommand& a, const AdministratorsCommand& b) {
+        return a.command.DBVersion < b.command.DBVersion;
+    });
+    for (qsizetype i = 1; i < commands.size(); ++i) {
+        if (commands[i].command.DBVersion == commands[i - 1].command.DBVersion)
+            commands[i].part = commands[i - 1].part + 1;
+    }
+    return commands;
+}
+
+QString OldHomeUpgradeFile::SetAsideFile() { return oldFile() + QStringLiteral(".old"); }
+
+std::optional<QList<MovedCommand>> OldHomeUpgradeFile::takeOver(Engine engine)
+{
+    if (!QFile::exists(oldFile()))
+        return std::nullopt;
+    FileLock turn(AdministratorsUpgradeFile() + QStringLiteral(".lock"));
+    if (!QFile::exists(oldFile()))
+        return std::nullopt; // another instance of the program took it over meanwhile
+
+    UpgradeFile old(oldFile());
+    old.load();
+    struct OldCommand {
+        pugi::xml_node node;
+        int number = 0;
+        std::optional<QString> script;
+    };
+    QList<OldCommand> commands;
+    for (pugi::xml_node node : old.commandsRoot().children()) {
+        if (isCommand(node))
+            commands.append({node, old.numberOf(node), oldScript(node, engine)});
+    }
+
+    // The program that wrote the file shipped the commands up to the last it
+    // holds as this program ships it: an earlier wording below that is still
+    // the program's. Above it, and past the last command any program before
+    // the record shipped, a command is the administrator's, whatever its
+    // number.
+    QHash<int, QString> shipped;
+    for (const TDbUpdateCommand& c : ShippedDbUpdates(engine))
+        shipped.insert(c.DBVersion, comparable(c.SQLCmd));
+    int programsUpTo = 0;
+    for (const OldCommand& c : commands) {
+        if (c.number <= SchemaRecord::LastCommandBeforeTheRecord && c.script && shipped.value(c.number) == *c.script)
+            programsUpTo = std::max(programsUpTo, c.number);
+    }
+    QList<pugi::xml_node> theirs;
+    for (const OldCommand& c : commands) {
+        if (!(c.number <= programsUpTo && shipped.contains(c.number)))
+            theirs.append(c.node);
+    }
+
+    // Copied first, the file set aside after: a take-over that stops between
+    // the two is done again, finding its copies.
+    const QList<MovedCommand> moved =
+        theirs.isEmpty() ? QList<MovedCommand>() : copyToAdministratorsFile(theirs, programsUpTo);
     QFile::remove(SetAsideFile());
     if (!QFile::rename(oldFile(), SetAsideFile()))
         throw Error(QStringLiteral("Αδυναμία μετονομασίας του αρχείου %1").arg(oldFile()));
+    return moved;
+}
+
+QString OldHomeUpgradeFile::MovedText(const QList<MovedCommand>& moved)
+{
+    QStringList lines;
+    for (const MovedCommand& m : moved) {
+        lines << (m.before == m.now ? QStringLiteral("- η εντολή %1, με τον ίδιο αριθμό").arg(m.before)
+                                    : QStringLiteral("- η εντολή %1, με τον αριθμό %2").arg(m.before).arg(m.now));
+    }
+    return QStringLiteral("Οι δικές σας εντολές αναβάθμισης της βάσης δεδομένων μεταφέρθηκαν από το αρχείο dbupd.xml στο "
+                          "αρχείο\r\n%1:\r\n%2\r\n"
+                          "Εκεί προσθέτετε πλέον τις δικές σας εντολές: ο σταθμός εργασίας-διακομιστής εκτελεί την καθεμία "
+                          "μία φορά, μετά τις εντολές του προγράμματος. Το dbupd.xml δεν διαβάζεται πια (φυλάχτηκε ως "
+                          "dbupd.xml.old). Οι σταθμοί εργασίας-πελάτες δεν χρειάζονται πλέον αρχείο αναβάθμισης: "
+                          "το dbupd.xml τους μπορεί να αφαιρεθεί.")
+        .arg(AdministratorsUpgradeFile(), lines.join(QStringLiteral("\r\n")));
 }
 
 } // namespace qv

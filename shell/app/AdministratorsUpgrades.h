@@ -1,15 +1,11 @@
 #pragma once
 
+#include "shell/app/SchemaRecord.h"
 #include "shell/app/SchemaUpgrade.h"
 
 #include <QList>
 #include <QString>
-#include <memory>
 #include <optional>
-
-namespace pugi {
-class xml_document;
-}
 
 namespace qv {
 
@@ -18,57 +14,68 @@ namespace qv {
 // program's commands, in ascending order of its number, which is the
 // administrator's own (SchemaRecord keeps it apart from the program's).
 QString AdministratorsUpgradeFile();
-// Its commands for the engine; none when there is no such file. Raises
-// qv::Error when it cannot be read.
-QList<TDbUpdateCommand> AdministratorsUpgrades(Engine engine);
 
-// A command of dbupd.xml from before, and its number in the administrator's
-// file now.
+// One command of theirs.
+struct AdministratorsCommand {
+    TDbUpdateCommand command;
+    // Its place among the file's commands of its number.
+    int part = 0;
+    // A command moved from the home's dbupd.xml of the programs before the
+    // record: its number there, and the last of the program's commands that
+    // file held. They tell, on a database without the record (a backup from
+    // before, a second company), whether it ran.
+    std::optional<int> numberBefore;
+    int programsBefore = 0;
+
+    CommandKey key() const { return {command.DBVersion, part}; }
+    // Whether a program before the record ran it on a database it left at
+    // that DBVersion: they ran every command above DBVersion, in order.
+    bool ranBefore(int versionBefore) const { return numberBefore && *numberBefore <= versionBefore; }
+    // Whether, run, it moved DBVersion past the program's commands that
+    // came after its file's (which that file then hid, so they never ran).
+    bool movedVersionPastPrograms(int versionBefore) const
+    {
+        return ranBefore(versionBefore) && *numberBefore > programsBefore;
+    }
+};
+
+// Their commands for the engine, in ascending order of number (file order
+// among equal numbers); none when there is no such file. The file is read
+// strictly: one <commands> root holding <command> elements only, each with
+// one <dbversion>, an integer, and an <sql> for the engine (plain or
+// engine="sqlite" / "postgresql"). Raises qv::Error naming the file (and the
+// command's number) in Greek when it is not so.
+QList<AdministratorsCommand> AdministratorsUpgrades(Engine engine);
+
+// A command of the home's old dbupd.xml moved to the administrator's file:
+// its number there and its number now.
 struct MovedCommand {
     int before = 0;
     int now = 0;
 };
 
-// The home's dbupd.xml that programs from before this one kept: a copy of the
-// commands the program that wrote it shipped, kept in place of a later
+// The home's dbupd.xml that the programs before the record kept: a copy of
+// the commands the program that wrote it shipped, kept in place of a later
 // program's when the administrator had added commands of theirs above those.
 // This program reads its own commands from what it ships; the file is taken
 // over once, on the server workstation, and set aside.
 class OldHomeUpgradeFile {
 public:
-    // The file, when the home has one; raises qv::Error when it cannot be
-    // read (nothing is changed then, so nothing of it is lost).
-    static std::optional<OldHomeUpgradeFile> find();
-    ~OldHomeUpgradeFile();
-    OldHomeUpgradeFile(OldHomeUpgradeFile&&) noexcept;
-
-    // How far the database's DBVersion tells which of the program's commands
-    // ran: up to the last of them the file holds as this program ships it.
-    // Past that, the program that wrote the file shipped nothing, and
-    // DBVersion was moved by an administrator's command, over the program's
-    // commands that came later (which then never ran).
-    int programsUpTo() const { return m_programsUpTo; }
-    // Copies its commands whose number this program does not ship (the
-    // administrator's) to the administrator's file: one there already is not
-    // copied twice, one whose number another command holds there takes the
-    // number after the file's last. Raises qv::Error when the file cannot be
-    // written.
-    QList<MovedCommand> moveAdministratorsCommands();
-    // Keeps the file as dbupd.xml.old, which nothing reads.
-    void setAside();
+    // Takes the file over when the home has one, read for the engine as the
+    // programs before read it: its commands that are not the program's own
+    // (the administrator's, whatever their number) are copied to the
+    // administrator's file, each with its number there and the last program's
+    // command the file held; then the file is kept as dbupd.xml.old. A copy
+    // made by a take-over that stopped before the file was set aside is
+    // found, not made again. The program's instances on this computer take
+    // it over in turn. Answers what was moved, nothing when the home has no
+    // such file. Raises qv::Error naming the file when it cannot be read or
+    // written; nothing of it is lost then.
+    static std::optional<QList<MovedCommand>> takeOver(Engine engine);
 
     static QString SetAsideFile();
-    static inline const QString Moved = QStringLiteral(
-        "Οι δικές σας εντολές αναβάθμισης της βάσης δεδομένων μεταφέρθηκαν από το αρχείο dbupd.xml στο αρχείο\r\n"
-        "%1\r\n"
-        "Εκεί προσθέτετε πλέον τις δικές σας εντολές: ο σταθμός εργασίας-διακομιστής εκτελεί την καθεμία "
-        "μία φορά, μετά τις εντολές του προγράμματος. Το dbupd.xml δεν διαβάζεται πια (φυλάχτηκε ως dbupd.xml.old).");
-
-private:
-    OldHomeUpgradeFile();
-
-    std::unique_ptr<pugi::xml_document> m_administrators; // their <command> elements, as the file holds them
-    int m_programsUpTo = 0;
+    // What the administrator is told once their commands moved.
+    static QString MovedText(const QList<MovedCommand>& moved);
 };
 
 } // namespace qv

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
+#include <QVariant>
+#include <optional>
 
 namespace qv {
 
@@ -12,32 +14,81 @@ class Database;
 // by every update) or the administrator's (their file in the home).
 enum class CommandOrigin { Program = 0, Administrator = 1 };
 
+// A command in the record: its number and, among the commands of that number
+// in its file (which all run, in file order), its place.
+struct CommandKey {
+    int number = 0;
+    int part = 0;
+    friend bool operator==(const CommandKey&, const CommandKey&) = default;
+};
+inline size_t qHash(const CommandKey& key, size_t seed = 0) { return qHashMulti(seed, key.number, key.part); }
+
 // The record of the upgrade commands applied to the company's database, table
-// DBUpdatesApplied beside DBVersion: one row per origin and command number,
-// written in the command's own transaction (AppliedAt the server's time, NULL
+// DBUpdatesApplied beside DBVersion: one row per origin and command, written
+// in the command's own transaction (AppliedAt the server's time in UTC, NULL
 // for what ran before the record was kept). The two origins number apart, so
-// neither can hide or skip the other's commands. DBVersion.VersionId is kept at
-// the last of the program's commands recorded, whatever a command wrote there:
-// programs from before the record decide on it whether they are older than the
-// database.
+// neither can hide or skip the other's commands.
+//
+// Two more kinds of row say what the programs from before the record knew,
+// as they decide by DBVersion alone: the DBVersion the database had when its
+// record was made (which of their commands had run), and the highest number
+// an upgrade file of theirs held (an old home file's, or that DBVersion when
+// an administrator's command had moved it past their own). DBVersion.VersionId
+// is kept at the last of the program's commands recorded, and past that
+// number: such a program refuses a database whose DBVersion is past every
+// number it knows (its own commands and its home's dbupd.xml), on a client
+// that kept the administrator's old file too.
 class SchemaRecord {
 public:
     explicit SchemaRecord(Database& db) : m_db(db) {}
 
     static inline const QString Table = QStringLiteral("DBUpdatesApplied");
+    // The last of the program's commands that a program without the record
+    // shipped: a database without the record ran none past it.
+    static constexpr int LastCommandBeforeTheRecord = 70;
+
+    // What the record holds, read in one statement.
+    struct Contents {
+        bool exists = false;
+        // Each command applied, with its AppliedAt.
+        QHash<CommandKey, QVariant> program;
+        QHash<CommandKey, QVariant> administrator;
+        // DBVersion when the record was made.
+        std::optional<int> versionBefore;
+        // The highest number an upgrade file of the programs before held.
+        int olderProgramsKnew = 0;
+    };
 
     bool exists();
-    // Makes the record of a database upgraded before it was kept, in one
-    // transaction: these commands of each origin count as applied.
-    void create(const QList<int>& programs, const QList<int>& administrators);
-    QSet<int> applied(CommandOrigin origin);
-    // The highest number recorded, 0 when none.
-    int highest(CommandOrigin origin);
+    Contents read();
+    // The highest number of the program's commands recorded, 0 when none.
+    int highestOfProgram();
 
-    // Inside a command's transaction: the command recorded as applied now.
-    void record(CommandOrigin origin, int number);
-    // Inside a command's transaction: DBVersion back at the last of the
-    // program's commands recorded.
+    // Inside a transaction, first: the upgrade's lock (DBVersion's row),
+    // which the upgrades of other workstations wait for. Where the write
+    // transaction holds the whole database (SQLite) it costs no statement.
+    void lock();
+    // Inside a command's transaction, first: the upgrade's lock and the
+    // command's entry as it stands now (its AppliedAt), empty when the record
+    // lacks it. Another workstation's upgrade waits at the lock until this
+    // transaction ends.
+    std::optional<QVariant> lockEntry(CommandOrigin origin, const CommandKey& key);
+    // Inside a command's transaction, after its statements (which may ask
+    // whether it ran before): the command recorded as applied now.
+    void record(CommandOrigin origin, const CommandKey& key);
+
+    // Inside the upgrade's lock: the record made when there is none, with
+    // DBVersion as it stands now as the version before it (past the last
+    // command the programs before shipped, it is also a number an upgrade
+    // file of theirs held); answers the version before, whoever made it.
+    int makeWithVersionBefore();
+    // Inside the upgrade's lock: commands that ran before the record.
+    void ranBefore(CommandOrigin origin, const QList<CommandKey>& keys);
+    // Inside the upgrade's lock: an upgrade file of the programs before held
+    // this number.
+    void olderProgramsKnew(int number);
+    // Inside a transaction, last: DBVersion at the last of the program's
+    // commands recorded, past every number the programs before knew.
     void keepVersion();
 
 private:

@@ -8,12 +8,15 @@
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
 #include "shell/db/DatabaseSchema.h"
+#include "shell/db/LockWaits.h"
+#include "shell/db/Transaction.h"
 
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <pugixml.hpp>
 #include <utility>
@@ -53,40 +56,75 @@ QByteArray readAll(const QString& path)
     return file.readAll();
 }
 
-// The numbers of the commands up to a number.
-QList<int> numbersUpTo(const QList<TDbUpdateCommand>& commands, int last)
+// A command to run when due: its entry in the record and its script.
+struct DueCommand {
+    CommandKey key;
+    QString sql;
+};
+
+// The program's commands with their place among those of their number.
+QList<DueCommand> keyed(const QList<TDbUpdateCommand>& commands)
 {
-    QList<int> numbers;
+    QList<DueCommand> keyedCommands;
     for (const TDbUpdateCommand& c : commands) {
-        if (c.DBVersion <= last && (numbers.isEmpty() || numbers.last() != c.DBVersion))
-            numbers << c.DBVersion;
+        const bool again = !keyedCommands.isEmpty() && keyedCommands.last().key.number == c.DBVersion;
+        keyedCommands.append({{c.DBVersion, again ? keyedCommands.last().key.part + 1 : 0}, c.SQLCmd});
     }
-    return numbers;
+    return keyedCommands;
+}
+
+// The program's commands that a program before the record ran on a database
+// it left at this DBVersion: up to it, but none past the last such a program
+// shipped, nor past its home file's own where an administrator's command of
+// that file moved DBVersion on (the file hid the commands after its own).
+QList<CommandKey> programsRunBefore(const QList<TDbUpdateCommand>& programs,
+                                    const QList<AdministratorsCommand>& administrators, int version)
+{
+    int upTo = std::min(version, SchemaRecord::LastCommandBeforeTheRecord);
+    for (const AdministratorsCommand& a : administrators) {
+        if (a.movedVersionPastPrograms(version))
+            upTo = std::min(upTo, a.programsBefore);
+    }
+    QList<CommandKey> keys;
+    for (const DueCommand& c : keyed(programs)) {
+        if (c.key.number <= upTo)
+            keys << c.key;
+    }
+    return keys;
 }
 
 // Runs the commands of one origin that are due, in order, each in one
 // transaction with its record; false when one failed (shown, the rest not
-// run). A command is due when the record lacks its number or, for the
-// program's, when its number is above the version the database had. Several
-// commands of one number all run, and the number is recorded with the last.
-bool runCommands(Database& db, CommandOrigin origin, const QList<TDbUpdateCommand>& commands,
-                 std::optional<int> above)
+// run). A command is due when the record lacked it at the start or, for the
+// program's, when its number is above the version the database had. Its
+// transaction first takes the upgrade's lock and reads its entry again: when
+// it changed meanwhile, another server workstation starting at once ran it.
+// The entry is written after the command's statements, which may ask the
+// record whether the command ran before (a conversion of rows the program
+// goes on writing converts only then).
+bool runCommands(Database& db, CommandOrigin origin, const QList<DueCommand>& commands,
+                 const QHash<CommandKey, QVariant>& atStart, std::optional<int> above,
+                 const std::function<QString(const DueCommand&, const std::exception&)>& failure)
 {
     SchemaRecord record(db);
-    const QSet<int> applied = record.applied(origin);
-    for (qsizetype i = 0; i < commands.size(); ++i) {
-        const TDbUpdateCommand& command = commands[i];
-        if (applied.contains(command.DBVersion) && !(above && command.DBVersion > *above))
+    for (const DueCommand& command : commands) {
+        const auto entry = atStart.constFind(command.key);
+        const std::optional<QVariant> before =
+            entry == atStart.constEnd() ? std::nullopt : std::optional<QVariant>(*entry);
+        if (before && !(above && command.key.number > *above))
             continue;
-        const bool lastOfItsNumber = i + 1 == commands.size() || commands[i + 1].DBVersion != command.DBVersion;
         try {
-            DatabaseSchema::runScript(db, command.SQLCmd, {}, [&] {
-                if (lastOfItsNumber)
-                    record.record(origin, command.DBVersion);
+            RunWhenUnlocked(db, [&] {
+                Transaction tx(db);
+                if (record.lockEntry(origin, command.key) != before)
+                    return;
+                DatabaseSchema::runStatements(db, command.sql);
+                record.record(origin, command.key);
                 record.keepVersion();
+                tx.commit();
             });
         } catch (const std::exception& e) {
-            UserPrompt::current().error(errorText(e));
+            UserPrompt::current().error(failure(command, e));
             return false;
         }
     }
@@ -215,7 +253,7 @@ int TSchemaUpgrade::currentVersion()
 bool TSchemaUpgrade::newerThanProgram()
 {
     SchemaRecord record(m_db);
-    return record.exists() && record.highest(CommandOrigin::Program) > ProgramSchemaVersion();
+    return record.exists() && record.highestOfProgram() > ProgramSchemaVersion();
 }
 
 void TSchemaUpgrade::ApplyDbUpdates(int clientRole)
@@ -229,48 +267,97 @@ void TSchemaUpgrade::ApplyDbUpdates(int clientRole)
     upgrade();
 }
 
+QString TSchemaUpgrade::AdministratorsCommandFailed(int number, const QString& why)
+{
+    return QStringLiteral("Η εντολή %1 του αρχείου αναβάθμισης %2 απέτυχε:\r\n%3")
+        .arg(QString::number(number), AdministratorsUpgradeFile(), why);
+}
+
 bool TSchemaUpgrade::upgrade()
 {
     const QList<TDbUpdateCommand> shipped = ShippedDbUpdates(m_db.engine());
     if (shipped.isEmpty())
         throw Error(NoCommands);
-    if (std::optional<OldHomeUpgradeFile> old = OldHomeUpgradeFile::find()) {
-        // The administrator's commands are in their file before anything
-        // records them, and the old file goes only once both are done: a
-        // start that ends on the way takes it over again, finding what it
-        // already copied.
-        const QList<MovedCommand> moved = old->moveAdministratorsCommands();
-        SchemaRecord record(m_db);
-        if (!record.exists()) {
-            // What ran under the old rule: the program's commands as far as
-            // DBVersion can be trusted, the administrator's up to DBVersion.
-            const int version = currentVersion();
-            QList<int> administrators;
-            for (const MovedCommand& m : moved) {
-                if (m.before <= version)
-                    administrators << m.now;
-            }
-            record.create(numbersUpTo(shipped, std::min(version, old->programsUpTo())), administrators);
-        }
-        old->setAside();
-        if (!moved.isEmpty())
-            UserPrompt::current().inform(OldHomeUpgradeFile::Moved.arg(AdministratorsUpgradeFile()));
+    // What the home's files hold never keeps the program's commands from
+    // running: a file that cannot be read is told once they ran.
+    QStringList unread;
+    try {
+        const std::optional<QList<MovedCommand>> moved = OldHomeUpgradeFile::takeOver(m_db.engine());
+        if (moved && !moved->isEmpty())
+            UserPrompt::current().inform(OldHomeUpgradeFile::MovedText(*moved));
+    } catch (const Error& e) {
+        unread << e.message();
     }
-    return applyCommands(shipped) && applyAdministratorsCommands();
+    std::optional<QList<AdministratorsCommand>> administrators;
+    try {
+        administrators = AdministratorsUpgrades(m_db.engine());
+    } catch (const Error& e) {
+        unread << e.message();
+    }
+    const SchemaRecord::Contents record =
+        recordWhatRanBefore(shipped, administrators.value_or(QList<AdministratorsCommand>()));
+    const bool ran = runDue(record, shipped, administrators ? &*administrators : nullptr);
+    unread.removeDuplicates();
+    if (!unread.isEmpty())
+        throw Error(unread.join(QStringLiteral("\r\n")));
+    return ran;
 }
 
 bool TSchemaUpgrade::applyCommands(const QList<TDbUpdateCommand>& commands)
 {
-    SchemaRecord record(m_db);
-    const int version = currentVersion();
-    if (!record.exists())
-        record.create(numbersUpTo(commands, version), {});
-    return runCommands(m_db, CommandOrigin::Program, commands, version);
+    return runDue(recordWhatRanBefore(commands, {}), commands, nullptr);
 }
 
-bool TSchemaUpgrade::applyAdministratorsCommands()
+SchemaRecord::Contents TSchemaUpgrade::recordWhatRanBefore(const QList<TDbUpdateCommand>& programs,
+                                                           const QList<AdministratorsCommand>& administrators)
 {
-    return runCommands(m_db, CommandOrigin::Administrator, AdministratorsUpgrades(m_db.engine()), std::nullopt);
+    SchemaRecord record(m_db);
+    const SchemaRecord::Contents contents = record.read();
+    int olderProgramsKnew = 0;
+    for (const AdministratorsCommand& a : administrators)
+        olderProgramsKnew = std::max(olderProgramsKnew, a.numberBefore.value_or(0));
+    const auto unrecordedRunBefore = [&](const AdministratorsCommand& a) {
+        return a.ranBefore(*contents.versionBefore) && !contents.administrator.contains(a.key());
+    };
+    const bool theirsToRecord = contents.versionBefore
+                                && std::any_of(administrators.begin(), administrators.end(), unrecordedRunBefore);
+    if (contents.versionBefore && !theirsToRecord && olderProgramsKnew <= contents.olderProgramsKnew)
+        return contents;
+    RunWhenUnlocked(m_db, [&] {
+        Transaction tx(m_db);
+        record.lock();
+        const int before = contents.versionBefore ? *contents.versionBefore : record.makeWithVersionBefore();
+        if (!contents.versionBefore)
+            record.ranBefore(CommandOrigin::Program, programsRunBefore(programs, administrators, before));
+        QList<CommandKey> theirs;
+        for (const AdministratorsCommand& a : administrators) {
+            if (a.ranBefore(before))
+                theirs << a.key();
+        }
+        record.ranBefore(CommandOrigin::Administrator, theirs);
+        if (olderProgramsKnew > 0)
+            record.olderProgramsKnew(olderProgramsKnew);
+        record.keepVersion();
+        tx.commit();
+    });
+    return record.read();
+}
+
+bool TSchemaUpgrade::runDue(const SchemaRecord::Contents& contents, const QList<TDbUpdateCommand>& programs,
+                            const QList<AdministratorsCommand>* administrators)
+{
+    const bool programsRan =
+        runCommands(m_db, CommandOrigin::Program, keyed(programs), contents.program, currentVersion(),
+                    [](const DueCommand&, const std::exception& e) { return errorText(e); });
+    if (!programsRan || !administrators)
+        return programsRan;
+    QList<DueCommand> theirs;
+    for (const AdministratorsCommand& a : *administrators)
+        theirs.append({a.key(), a.command.SQLCmd});
+    return runCommands(m_db, CommandOrigin::Administrator, theirs, contents.administrator, std::nullopt,
+                       [](const DueCommand& c, const std::exception& e) {
+                           return AdministratorsCommandFailed(c.key.number, errorText(e));
+                       });
 }
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/app/SchemaRecord.h"
 #include "shell/db/Dialect.h"
 
 #include <QByteArray>
@@ -13,6 +14,7 @@ class xml_node;
 namespace qv {
 
 class Database;
+struct AdministratorsCommand;
 
 // One upgrade command of dbupd.xml: its number and its script.
 struct TDbUpdateCommand {
@@ -61,7 +63,9 @@ private:
 // DBVersion.VersionId or the record lacks it, so nothing the administrator
 // did (a command of theirs that moved DBVersion, a home file kept in place of
 // the program's) can hide or skip one; an administrator's command runs when
-// the record lacks it.
+// the record lacks it. Each command's transaction first takes the upgrade's
+// lock and reads its entry again: of two server workstations starting at
+// once, one runs it and the other finds it run.
 // Raises qv::Error for the conditions that keep the upgrade from starting.
 class TSchemaUpgrade {
 public:
@@ -69,10 +73,12 @@ public:
 
     void ApplyDbUpdates(int clientRole);
     // The whole upgrade, without the workstation's gates (a restored backup
-    // is brought to this program's schema so): the record made on a database
-    // that has none, the home's dbupd.xml of a program from before taken over
-    // (OldHomeUpgradeFile), then the commands. False when a command failed
-    // (shown).
+    // is brought to this program's schema so): the home's dbupd.xml of the
+    // programs before the record taken over (OldHomeUpgradeFile), the record
+    // made on a database that has none, then the program's commands and the
+    // administrator's. False when a command failed (shown). A home file that
+    // cannot be read keeps none of the program's commands from running: it
+    // is raised (qv::Error, naming it) once they ran.
     bool upgrade();
     int currentVersion();
     // True when a newer program upgraded the database: the record holds a
@@ -95,9 +101,23 @@ public:
         QStringLiteral("Η βάση δεδομένων έχει αναβαθμιστεί από νεότερη έκδοση του προγράμματος.\r\n"
                        "Ενημερώστε το πρόγραμμα αυτού του σταθμού εργασίας στη νεότερη έκδοση.\r\n"
                        "Το πρόγραμμα θα τερματιστεί.");
+    // An administrator's command that failed: the file, its number, why.
+    static QString AdministratorsCommandFailed(int number, const QString& why);
 
 private:
-    bool applyAdministratorsCommands();
+    // A database without the record was last upgraded by a program from
+    // before it: its record is made with what such a program could have run
+    // (SchemaRecord::LastCommandBeforeTheRecord at most, and none of the
+    // program's commands that an administrator's command of the old home
+    // file moved DBVersion past), and the administrator's commands moved from
+    // that file are recorded as run as far as its DBVersion went. Writes
+    // nothing when the record holds all that already. Answers the record.
+    SchemaRecord::Contents recordWhatRanBefore(const QList<TDbUpdateCommand>& programs,
+                                               const QList<AdministratorsCommand>& administrators);
+    // Runs the program's commands that are due by the record read, then the
+    // administrator's (when given); false when one failed.
+    bool runDue(const SchemaRecord::Contents& record, const QList<TDbUpdateCommand>& programs,
+                const QList<AdministratorsCommand>* administrators);
 
     Database& m_db;
 };

@@ -190,14 +190,10 @@ std::optional<FillOfAddedColumn> fillOfAddedColumn(const QString& piece)
 
 } // namespace
 
-void DatabaseSchema::runScript(Database& db, const QString& script, const QStringList& setup,
-                               const std::function<void()>& alsoInItsTransaction)
+void DatabaseSchema::runStatements(Database& db, const QString& script)
 {
     const QStringList pieces = splitStatements(script);
     const Dialect& d = db.dialect();
-    Transaction tx(db);
-    for (const QString& statement : setup)
-        db.execRaw(statement);
     // The columns the script fills once added; those its statements add, and
     // of them those it added now (not there before).
     QSet<QString> filled;
@@ -231,8 +227,14 @@ void DatabaseSchema::runScript(Database& db, const QString& script, const QStrin
             }
         }
     }
-    if (alsoInItsTransaction)
-        alsoInItsTransaction();
+}
+
+void DatabaseSchema::runScript(Database& db, const QString& script, const QStringList& setup)
+{
+    Transaction tx(db);
+    for (const QString& statement : setup)
+        db.execRaw(statement);
+    runStatements(db, script);
     tx.commit();
 }
 

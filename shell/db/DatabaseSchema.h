@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 namespace qv {
 
@@ -38,20 +37,22 @@ public:
     static QStringList expand(const QString& statement, const Dialect& dialect);
 
     // Runs a script (split at "GO" lines, placeholders filled in) in one
-    // transaction, then, in the same transaction, what the caller adds to it
-    // (a record of the script). A column that an "ALTER TABLE t ADD [COLUMN]
-    // c ..." statement adds is left alone when it exists already, so scripts
-    // can be repeated. A statement whose first line is "{WHEN_ADDED:t:c}"
-    // fills a column the script adds before it: it runs only when this run
-    // added the column, so what it fills in rows written before is filled
-    // once, whatever the program wrote in the column since. Such a column is
-    // looked for after holding its table (Dialect::holdTableForSchemaChange),
-    // so of two workstations running the script at once one adds and fills
-    // it, and the other waits for it, then neither adds nor fills.
-    // Raises the failing statement's error with "Λάθος κατά την εκτέλεση του
-    // SQL: " and its text; nothing of the script stays then.
-    static void runScript(Database& db, const QString& script, const QStringList& setup = {},
-                          const std::function<void()>& alsoInItsTransaction = {});
+    // transaction, the engine's set-up statements first. A column that an
+    // "ALTER TABLE t ADD [COLUMN] c ..." statement adds is left alone when it
+    // exists already, so scripts can be repeated. A statement whose first line
+    // is "{WHEN_ADDED:t:c}" fills a column the script adds before it: it runs
+    // only when this run added the column, so what it fills in rows written
+    // before is filled once, whatever the program wrote in the column since.
+    // Such a column is looked for after holding its table
+    // (Dialect::holdTableForSchemaChange), so of two workstations running the
+    // script at once one adds and fills it, and the other waits for it, then
+    // neither adds nor fills. Raises the failing statement's error with
+    // "Λάθος κατά την εκτέλεση του SQL: " and its text; nothing of the script
+    // stays then.
+    static void runScript(Database& db, const QString& script, const QStringList& setup = {});
+    // The same inside the caller's transaction (an upgrade command's, which
+    // also records it).
+    static void runStatements(Database& db, const QString& script);
 
     // Creates every object of the edition's script in one transaction (the
     // engine's own set-up first). Raises the failing statement's error with

@@ -21,9 +21,10 @@ QString command(int number, const QString& sql)
     return QStringLiteral("<command><dbversion>%1</dbversion><sql>%2</sql></command>").arg(number).arg(sql);
 }
 
-// The database's version at the start of these cases, above which the
-// program's commands run.
-constexpr int Local = 1000;
+// The database's version at the start of these cases is Local + 5, above
+// which the program's commands run: as a program from before the record left
+// it (they shipped nothing past SchemaRecord::LastCommandBeforeTheRecord).
+constexpr int Local = 0;
 
 } // namespace
 
@@ -191,6 +192,24 @@ TEST_P(SchemaUpgradeTest, TheAdministratorsCommandsRunOnceEachAfterTheProgramsIn
     EXPECT_EQ(ran(), (QList<int>{Local + 6, 1, 11, 3, Local + 90, 2}));
     EXPECT_EQ(version(), Local + 6);
     EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// Several commands of one number all run and each is recorded: when the
+// second fails, the next start runs it alone, not the first again.
+TEST_P(SchemaUpgradeTest, SeveralCommandsOfOneNumberAreEachRecorded)
+{
+    ScopedShippedUpgrades shipped(test::UpgradeFile({command(Local + 6, step(Local + 6))}));
+    administrators({command(1, step(1)), command(1, QStringLiteral("INSERT INTO NOWHERE VALUES (1)"))});
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(ran(), (QList<int>{Local + 6, 1}));
+    ASSERT_EQ(prompt.shown().size(), 1);
+    EXPECT_TRUE(prompt.shown()[0].text.startsWith(TSchemaUpgrade::AdministratorsCommandFailed(1, QString())))
+        << prompt.shown()[0].text.toStdString();
+
+    administrators({command(1, step(1)), command(1, step(11))});
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(ran(), (QList<int>{Local + 6, 1, 11}));
+    EXPECT_EQ(prompt.shown().size(), 1);
 }
 
 // A failing command of the administrator's stops theirs, not the program's,

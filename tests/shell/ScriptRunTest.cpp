@@ -1,5 +1,6 @@
 #include "shell/core/Errors.h"
 #include "shell/db/DatabaseSchema.h"
+#include "shell/db/Transaction.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/TestDatabase.h"
 
@@ -89,10 +90,11 @@ TEST_P(ScriptRun, TwoAtOnceAddAndFillOnce)
     QString firstError, secondError;
     std::thread first([&] {
         firstError = test::errorOf([&] {
-            DatabaseSchema::runScript(*firstDb, AddPrinted, {}, [&] {
-                firstInside = true;
-                letFirstEnd.get_future().wait();
-            });
+            Transaction tx(*firstDb);
+            DatabaseSchema::runStatements(*firstDb, AddPrinted);
+            firstInside = true;
+            letFirstEnd.get_future().wait();
+            tx.commit();
         });
         firstDb->closeThreadConnection();
         firstEnded = true;

@@ -1,9 +1,9 @@
 #include "shell/app/AdministratorsUpgrades.h"
 #include "shell/app/SchemaUpgrade.h"
 #include "shell/app/TDmMain.h"
-#include "shell/db/DatabaseSchema.h"
 #include "tests/support/ProgramVersions.h"
 #include "tests/support/RecordingUserPrompt.h"
+#include "tests/support/ReleaseBeforeTheRecord.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
 
@@ -49,18 +49,12 @@ protected:
         TDmMain dm(company, 0, 0, QStringLiteral("demo"));
         return dm.DataModuleCreate();
     }
-    // The home's dbupd.xml as the programs before this one left it with the
-    // administrator's commands added at its end.
+    // The home's dbupd.xml as the release before the record left it, with
+    // the administrator's commands added at its end.
     void oldHomeFile(const QString& commands)
     {
-        QFile shipped(QStringLiteral(":/schema/dbupd.xml"));
-        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
-        QString file = QString::fromUtf8(shipped.readAll());
-        file.insert(file.lastIndexOf(QStringLiteral("</commands>")), commands + QLatin1Char('\n'));
-        home.write(QStringLiteral("dbupd.xml"), file);
+        home.write(QStringLiteral("dbupd.xml"), QString::fromUtf8(test::ReleaseBeforeTheRecord::homeFile({commands})));
     }
-    // A database the programs before this one upgraded: they kept no record.
-    static void upgradedByProgramsBefore(Database& company) { company.execRaw(QStringLiteral("DROP TABLE IF EXISTS DBUpdatesApplied")); }
     static QList<int> rows(Database& company, const QString& table, const QString& column)
     {
         QList<int> values;
@@ -93,18 +87,20 @@ TEST_P(UpgradeOrigins, ALaterProgramsCommandsRunPastTheAdministratorsOwn)
         SCOPED_TRACE(int(before));
         test::TestDatabase fresh(engine());
         Database& company = fresh.db();
-        test::CreateCompanySchema(company);
         QFile::remove(home.file(QStringLiteral("dbupd-local.xml")));
-        if (before != Before::AddedTheOldWayLater)
-            upgradedByProgramsBefore(company);
-        if (before == Before::RunByAProgramBefore)
-            DatabaseSchema::runScript(company, ParseDbUpdates(test::UpgradeFile({adminsCommand}), engine()).value(0).SQLCmd);
+        if (before == Before::AddedTheOldWayLater)
+            test::CreateCompanySchema(company);
+        else
+            test::ReleaseBeforeTheRecord::makeCompany(
+                company, test::ReleaseBeforeTheRecord::homeFile(before == Before::RunByAProgramBefore ? QStringList{adminsCommand}
+                                                                                                    : QStringList{}));
         oldHomeFile(adminsCommand);
 
         ASSERT_TRUE(start(company, 0));
-        EXPECT_EQ(prompt.texts(), QStringList{OldHomeUpgradeFile::Moved.arg(AdministratorsUpgradeFile())});
+        EXPECT_EQ(prompt.texts(), QStringList{OldHomeUpgradeFile::MovedText({{admins, admins}})});
         EXPECT_EQ(rows(company, QStringLiteral("SHOPNOTES"), QStringLiteral("Note")), QList<int>{1});
-        EXPECT_EQ(TSchemaUpgrade(company).currentVersion(), own) << "the administrator's command leaves DBVersion";
+        EXPECT_EQ(TSchemaUpgrade(company).currentVersion(), admins + 1)
+            << "past the administrator's old number, which the release before knows, and nothing more";
         EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("dbupd.xml"))));
         EXPECT_TRUE(home.read(QStringLiteral("dbupd.xml.old")).contains(QStringLiteral("SHOPNOTES")));
         EXPECT_TRUE(home.read(QStringLiteral("dbupd-local.xml")).contains(QStringLiteral("SHOPNOTES")));

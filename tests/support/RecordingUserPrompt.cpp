@@ -7,9 +7,15 @@ namespace qv::test {
 PromptButton RecordingUserPrompt::ask(const QString& text, PromptKind kind, const QList<PromptButton>& buttons,
                                       int autoCloseMs, PromptButton defaultButton)
 {
-    m_shown.append({text, kind, buttons, autoCloseMs, defaultButton});
-    if (const std::function<void()> work = std::exchange(m_whileAsked, nullptr))
+    std::function<void()> work;
+    {
+        std::lock_guard lock(m_mutex);
+        m_shown.append({text, kind, buttons, autoCloseMs, defaultButton});
+        work = std::exchange(m_whileAsked, nullptr);
+    }
+    if (work)
         work();
+    std::lock_guard lock(m_mutex);
     if (!m_answers.isEmpty())
         return m_answers.dequeue();
     if (defaultButton != PromptButton::None && buttons.contains(defaultButton))
@@ -20,11 +26,13 @@ PromptButton RecordingUserPrompt::ask(const QString& text, PromptKind kind, cons
 void RecordingUserPrompt::showLineToCopy(const QString& text, PromptKind kind, const QString& line)
 {
     ask(text, kind, {PromptButton::Ok});
+    std::lock_guard lock(m_mutex);
     m_shown.last().line = line;
 }
 
 QStringList RecordingUserPrompt::texts() const
 {
+    std::lock_guard lock(m_mutex);
     QStringList list;
     for (const Shown& s : m_shown)
         list << s.text;

@@ -17,7 +17,8 @@ namespace qv::test {
 
 // Records every box the program shows and answers from a script; when the
 // script runs out it answers as Enter would: the default button, else the
-// first button offered.
+// first button offered. Workstations on threads of their own may show boxes
+// at once.
 class RecordingUserPrompt : public UserPrompt {
 public:
     struct Shown {
@@ -37,7 +38,11 @@ public:
     // Recorded as a box with OK, its line beside its text.
     void showLineToCopy(const QString& text, PromptKind kind, const QString& line) override;
 
-    void answer(PromptButton b) { m_answers.enqueue(b); }
+    void answer(PromptButton b)
+    {
+        std::lock_guard lock(m_mutex);
+        m_answers.enqueue(b);
+    }
     // Runs work when the next box is shown, before it is answered: what
     // another workstation does while a question stands on the screen.
     void whileAsked(std::function<void()> work) { m_whileAsked = std::move(work); }
@@ -45,12 +50,14 @@ public:
     QStringList texts() const;
     void clear()
     {
+        std::lock_guard lock(m_mutex);
         m_shown.clear();
         m_answers.clear();
         m_whileAsked = nullptr;
     }
 
 private:
+    mutable std::mutex m_mutex;
     QList<Shown> m_shown;
     QQueue<PromptButton> m_answers;
     std::function<void()> m_whileAsked;

@@ -1,0 +1,341 @@
+#include "shell/app/AdministratorsUpgrades.h"
+#include "shell/app/SchemaRecord.h"
+#include "shell/app/SchemaUpgrade.h"
+#include "shell/app/TDmMain.h"
+#include "shell/core/Errors.h"
+#include "shell/core/IniFiles.h"
+#include "shell/db/StoredValues.h"
+#include "tests/support/HeldDatabase.h"
+#include "tests/support/ProgramVersions.h"
+#include "tests/support/TestHome.h"
+#include "tests/support/UpgradeHistory.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+#include <optional>
+#include <thread>
+
+using namespace qv;
+
+// Every database a shop updating from the release before the record meets,
+// through the server workstation's start (the shared data module's
+// creation), upgraded by what happened to it: each command, the program's and
+// the administrator's, runs once, and the release before stays out.
+class UpgradeHistory : public test::UpgradeHistoryTest {
+protected:
+    static QString moved(int before, int now) { return OldHomeUpgradeFile::MovedText({{before, now}}); }
+    void writeOldHomeFile(test::TestHome& home, const QByteArray& file) const
+    {
+        home.write(QStringLiteral("dbupd.xml"), QString::fromUtf8(file));
+    }
+};
+
+// The company the old home file was taken over for, a second company started
+// from the same home afterwards, and a company first started by a new server
+// workstation whose home never held the old file: the release before ran the
+// administrator's command on each and moved DBVersion past the program's
+// next commands. Under this program and under a later one, each command runs
+// once, at the first start and at every start after.
+TEST_P(UpgradeHistory, EveryCompanyOfTheShopRunsEachCommandOnce)
+{
+    enum class Company { TakenOverFor, SecondOnTheSameHome, FirstStartedByANewServer };
+    for (const bool later : {false, true}) {
+        for (const Company which : {Company::TakenOverFor, Company::SecondOnTheSameHome, Company::FirstStartedByANewServer}) {
+            SCOPED_TRACE(testing::Message() << "company " << int(which) << (later ? ", a later program" : ", this program"));
+            test::TestHome home;
+            std::optional<ScopedShippedUpgrades> laterVersion;
+            if (later)
+                laterVersion.emplace(laterProgram());
+            test::TestDatabase company(engine());
+            makeOldCompany(company.db());
+            if (which != Company::FirstStartedByANewServer)
+                writeOldHomeFile(home, oldHomeFile());
+            if (which == Company::SecondOnTheSameHome) {
+                test::TestDatabase first(engine());
+                makeOldCompany(first.db());
+                ASSERT_TRUE(start(first.db()));
+                EXPECT_EQ(shown(), moved(administratorsNumber(), administratorsNumber()));
+                expectEachCommandRanOnce(first.db(), later);
+            }
+
+            for (int again = 0; again < 2; ++again) {
+                prompt.clear();
+                ASSERT_TRUE(start(company.db()));
+                EXPECT_EQ(shown(), which == Company::TakenOverFor && again == 0
+                                       ? moved(administratorsNumber(), administratorsNumber())
+                                       : QString());
+                expectEachCommandRanOnce(company.db(), later);
+            }
+        }
+    }
+}
+
+// The README of the release before told administrators to number a command
+// of theirs past the shipped ones: the next free number then is the update's
+// own. Theirs is still theirs: run once beside the update's, whether the
+// release before ran it or it was added after its last start.
+TEST_P(UpgradeHistory, TheAdministratorsCommandNumberedAsTheUpdatesOwnRunsOnceBesideIt)
+{
+    const int next = test::ReleaseBeforeTheRecord::lastCommand() + 1;
+    ASSERT_EQ(next, SchemaRecord::LastCommandBeforeTheRecord + 1);
+    ASSERT_EQ(next, ProgramSchemaVersion()) << "the update ships a command of that number";
+    numberAdministratorsCommand(next);
+    for (const bool ranBefore : {false, true}) {
+        SCOPED_TRACE(ranBefore ? "run by the release before" : "not yet run");
+        test::TestHome home;
+        test::TestDatabase company(engine());
+        makeOldCompany(company.db(), ranBefore ? oldHomeFile() : test::ReleaseBeforeTheRecord::homeFile());
+        writeOldHomeFile(home, oldHomeFile());
+        prompt.clear();
+        ASSERT_TRUE(start(company.db()));
+        EXPECT_EQ(shown(), moved(next, next));
+        expectEachCommandRanOnce(company.db(), false);
+        ASSERT_TRUE(start(company.db()));
+        expectEachCommandRanOnce(company.db(), false);
+    }
+}
+
+// The release before read a command of its home file for the engine it ran
+// on: one written only for that engine ran there. The update's take-over
+// reads it so: the program's commands run, and the administrator's is theirs,
+// run once.
+TEST_P(UpgradeHistory, AnOldCommandWrittenForOneEngineIsReadForItsEngine)
+{
+    const QByteArray oldFile = test::ReleaseBeforeTheRecord::homeFile(
+        {QStringLiteral("<command><dbversion>%1</dbversion><sql engine=\"%2\"><![CDATA[\n"
+                        "CREATE TABLE SHOPNOTES (Note INTEGER NOT NULL)\nGO\nINSERT INTO SHOPNOTES (Note) VALUES (%1)\nGO\n"
+                        "UPDATE DBVersion SET VersionId = %1\n]]></sql></command>")
+             .arg(administratorsNumber())
+             .arg(engineName(engine()))});
+    test::TestHome home;
+    test::TestDatabase company(engine());
+    makeOldCompany(company.db(), oldFile);
+    writeOldHomeFile(home, oldFile);
+    ASSERT_TRUE(start(company.db()));
+    EXPECT_EQ(shown(), moved(administratorsNumber(), administratorsNumber()));
+    expectEachCommandRanOnce(company.db(), false, oldFile);
+    EXPECT_TRUE(home.read(QStringLiteral("dbupd-local.xml")).contains(QStringLiteral("engine=\"%1\"").arg(engineName(engine()))));
+}
+
+// An old home file that cannot be read keeps none of the program's commands
+// from running: it is told, naming it, and left as it is for the next start.
+TEST_P(UpgradeHistory, AnOldHomeFileThatCannotBeReadIsToldAfterTheProgramsCommandsRan)
+{
+    test::TestHome home;
+    test::TestDatabase company(engine());
+    makeOldCompany(company.db());
+    QByteArray broken = oldHomeFile();
+    broken.chop(broken.size() - broken.lastIndexOf("</commands>"));
+    writeOldHomeFile(home, broken);
+    ASSERT_TRUE(start(company.db()));
+    EXPECT_TRUE(shown().startsWith(QStringLiteral("Το αρχείο αναβάθμισης %1 δεν είναι έγκυρο XML")
+                                       .arg(home.file(QStringLiteral("dbupd.xml")))))
+        << shown().toStdString();
+    EXPECT_EQ(home.read(QStringLiteral("dbupd.xml")), QString::fromUtf8(broken));
+    expectEachCommandRanOnce(company.db(), false);
+
+    // Mended, it is taken over: the administrator's command ran before the
+    // record was made, and is not run again.
+    writeOldHomeFile(home, oldHomeFile());
+    prompt.clear();
+    ASSERT_TRUE(start(company.db()));
+    EXPECT_EQ(shown(), moved(administratorsNumber(), administratorsNumber()));
+    expectEachCommandRanOnce(company.db(), false);
+}
+
+// The administrator's file is read strictly: what the program cannot take as
+// their commands is told in Greek, naming the file and the command, and none
+// of theirs runs; the program's commands ran all the same. A command of theirs
+// that fails names the file and its number.
+TEST_P(UpgradeHistory, TheAdministratorsFileIsReadStrictlyAndItsFaultsNamed)
+{
+    const QString otherEngine = engineName(engine() == Engine::SQLite ? Engine::PostgreSQL : Engine::SQLite);
+    const QString table = QStringLiteral("CREATE TABLE ADMINS (x INTEGER)");
+    struct Case {
+        const char* what;
+        QString file;
+        QString told; // after the file's name
+    };
+    const Case cases[] = {
+        {"commands without their root",
+         QStringLiteral("<command><dbversion>1</dbversion><sql>%1</sql></command>").arg(table),
+         QStringLiteral(" πρέπει να βρίσκονται μέσα σε ένα στοιχείο <commands>")},
+        {"two commands without their root",
+         QStringLiteral("<command><dbversion>1</dbversion><sql>%1</sql></command>\n"
+                        "<command><dbversion>2</dbversion><sql>%1</sql></command>")
+             .arg(table),
+         QStringLiteral(" πρέπει να βρίσκονται μέσα σε ένα στοιχείο <commands>")},
+        {"malformed", QStringLiteral("<commands>\n<command><dbversion>1</dbversion><sql>%1</sql>\n</commands>").arg(table),
+         QStringLiteral(" δεν είναι έγκυρο XML (γραμμή 3)")},
+        {"another element among the commands",
+         QStringLiteral("<commands>\n<comand><dbversion>1</dbversion><sql>%1</sql></comand>\n</commands>").arg(table),
+         QStringLiteral(" έχει στη γραμμή 2 το στοιχείο <comand>")},
+        {"a number that is no number",
+         QStringLiteral("<commands><command><dbversion>1a</dbversion><sql>%1</sql></command></commands>").arg(table),
+         QStringLiteral(" (γραμμή 1) δεν είναι ακέραιος")},
+        {"no SQL for the engine",
+         QStringLiteral("<commands><command><dbversion>7</dbversion><sql engine=\"%2\">%1</sql></command></commands>")
+             .arg(table, otherEngine),
+         QStringLiteral(" δεν έχει SQL για %1").arg(engineName(engine()))},
+        {"an engine the program does not know",
+         QStringLiteral("<commands><command><dbversion>7</dbversion><sql>%1</sql><sql engine=\"postgres\">%1</sql>"
+                        "</command></commands>")
+             .arg(table),
+         QStringLiteral(" έχει <sql engine=\"postgres\">")},
+        {"a command that fails",
+         QStringLiteral("<commands><command><dbversion>7</dbversion><sql>INSERT INTO NOWHERE (x) VALUES (1)</sql>"
+                        "</command></commands>"),
+         QStringLiteral(" απέτυχε:\r\n")},
+    };
+    test::TestHome home;
+    test::TestDatabase company(engine());
+    makeOldCompany(company.db());
+    const QString file = home.file(QStringLiteral("dbupd-local.xml"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        home.write(QStringLiteral("dbupd-local.xml"), c.file);
+        prompt.clear();
+        EXPECT_TRUE(start(company.db()));
+        ASSERT_EQ(prompt.texts().size(), 1) << shown().toStdString();
+        const QString told = prompt.texts().value(0);
+        EXPECT_TRUE(told.contains(file + c.told)) << told.toStdString();
+        EXPECT_FALSE(company.db().tableExists(QStringLiteral("ADMINS")));
+    }
+    expectEachCommandRanOnce(company.db(), false);
+
+    // Mended as the README shows, a statement with "<" in CDATA: it runs.
+    home.write(QStringLiteral("dbupd-local.xml"),
+               QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<commands>\n  <command>\n"
+                              "    <dbversion>7</dbversion>\n    <sql><![CDATA[\n%1\nGO\n"
+                              "INSERT INTO ADMINS (x) SELECT COUNT(*) FROM SHOPNOTES WHERE Note < 1000\n]]></sql>\n"
+                              "  </command>\n</commands>\n")
+                   .arg(table));
+    prompt.clear();
+    EXPECT_TRUE(start(company.db()));
+    EXPECT_EQ(shown(), QString()) << shown().toStdString();
+    EXPECT_EQ(company.db().scalar(QStringLiteral("SELECT x FROM ADMINS")).toInt(), 1);
+}
+
+// A take-over that stopped half-way (the power went after the commands were
+// copied and before the old file was set aside) is done again at the next
+// start: it finds its copy, also one it numbered anew beside a command of the
+// administrator's own file, and copies nothing twice.
+TEST_P(UpgradeHistory, ATakeOverStoppedHalfWayCopiesNothingTwice)
+{
+    test::TestHome home;
+    test::TestDatabase company(engine());
+    makeOldCompany(company.db());
+    writeOldHomeFile(home, oldHomeFile());
+    home.write(QStringLiteral("dbupd-local.xml"),
+               QString::fromUtf8(test::UpgradeFile({test::UpgradeCommand(
+                   administratorsNumber(), QStringLiteral("CREATE TABLE SHOPSETTINGS (x INTEGER)"))})));
+    ASSERT_TRUE(start(company.db()));
+    EXPECT_EQ(shown(), moved(administratorsNumber(), administratorsNumber() + 1));
+    const QString copied = home.read(QStringLiteral("dbupd-local.xml"));
+
+    // The files as they stood when the power went.
+    ASSERT_TRUE(QFile::copy(home.file(OldHomeUpgradeFile::SetAsideFile().section(QLatin1Char('/'), -1)),
+                            home.file(QStringLiteral("dbupd.xml"))));
+    prompt.clear();
+    ASSERT_TRUE(start(company.db()));
+    EXPECT_EQ(shown(), moved(administratorsNumber(), administratorsNumber() + 1));
+    EXPECT_EQ(home.read(QStringLiteral("dbupd-local.xml")), copied);
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("dbupd.xml"))));
+    EXPECT_TRUE(company.db().tableExists(QStringLiteral("SHOPSETTINGS")));
+    expectEachCommandRanOnce(company.db(), false);
+}
+
+// After the update's server workstation took the old home file over, the
+// release before refuses the company on every workstation: one whose home
+// holds no upgrade file, the one it wrote, or the administrator's old one (a
+// client kept it, as its README told), whatever it was numbered. The
+// administrator was told that clients need no upgrade file now.
+TEST_P(UpgradeHistory, TheReleaseBeforeStaysOutOnEveryWorkstation)
+{
+    for (const int number : {administratorsNumber(), SchemaRecord::LastCommandBeforeTheRecord + 1, 5000}) {
+        SCOPED_TRACE(number);
+        numberAdministratorsCommand(number);
+        test::TestHome home;
+        test::TestDatabase company(engine());
+        makeOldCompany(company.db());
+        EXPECT_FALSE(test::ReleaseBeforeTheRecord::refuses(company.db(), oldHomeFile())) << "its own";
+        writeOldHomeFile(home, oldHomeFile());
+        prompt.clear();
+        ASSERT_TRUE(start(company.db()));
+        EXPECT_TRUE(shown().contains(QStringLiteral("Οι σταθμοί εργασίας-πελάτες δεν χρειάζονται πλέον αρχείο αναβάθμισης")));
+        for (const QByteArray& file : {QByteArray(), test::ReleaseBeforeTheRecord::shippedFile(), oldHomeFile()})
+            EXPECT_TRUE(test::ReleaseBeforeTheRecord::refuses(company.db(), file));
+        // This program's workstations are not refused, with or without a file.
+        EXPECT_TRUE(start(company.db(), 1));
+        EXPECT_TRUE(start(company.db(), 0));
+        EXPECT_FALSE(TSchemaUpgrade(company.db()).newerThanProgram());
+    }
+}
+
+// The record says when each command ran by the server's clock in UTC, as
+// every time that workstations compare, whatever the zone of the session
+// that ran it (here Greece's).
+TEST_P(UpgradeHistory, TheRecordKeepsTheServersTimeInUtc)
+{
+    test::TestHome home;
+    makeOldCompany(db());
+    writeOldHomeFile(home, oldHomeFile());
+    const auto serverUtc = [&] {
+        return StoredDateTime(db().scalar(QStringLiteral("SELECT ") + db().dialect().utcTimestampIn(QStringLiteral("0"))));
+    };
+    const QDateTime before = serverUtc();
+    ASSERT_TRUE(start(db()));
+    const QDateTime after = serverUtc();
+    QSqlQuery q = db().exec(QStringLiteral("SELECT Origin, VersionId, AppliedAt FROM DBUpdatesApplied "
+                                           "WHERE AppliedAt IS NOT NULL AND Origin IN (0, 1)"));
+    int ran = 0;
+    while (q.next()) {
+        const QDateTime at = StoredDateTime(q.value(2));
+        EXPECT_TRUE(before <= at && at <= after)
+            << q.value(0).toInt() << "/" << q.value(1).toInt() << " at " << at.toString(Qt::ISODateWithMs).toStdString()
+            << ", the server's UTC from " << before.toString(Qt::ISODateWithMs).toStdString() << " to "
+            << after.toString(Qt::ISODateWithMs).toStdString();
+        ++ran;
+    }
+    EXPECT_EQ(ran, 1) << "upgrade 71 ran now, the rest before the record";
+}
+
+// Two server workstations start the update at once on a company the release
+// before left (both waiting for another program that holds the database, so
+// both read what is due before either runs anything): each command, the
+// program's and the administrator's, runs once, and the old home file is
+// taken over once.
+TEST_P(UpgradeHistory, TwoServerWorkstationsStartingAtOnceRunEachCommandOnce)
+{
+    test::TestHome home;
+    ScopedShippedUpgrades laterVersion(laterProgram());
+    makeOldCompany(db());
+    writeOldHomeFile(home, oldHomeFile());
+    WriteIniString(QStringLiteral("MainModule"), QStringLiteral("TClnt"), SettingsFile::Workstation, QStringLiteral("0"));
+    WriteIniString(QStringLiteral("MainModule"), QStringLiteral("CurrentVersion"), SettingsFile::Workstation,
+                   QStringLiteral("2.0.0.100"));
+    test::FakeClock clock(QDateTime(QDate(2024, 5, 10), QTime(9, 0)));
+    std::atomic<int> started{0};
+    {
+        test::HeldDatabase held(testDb().openAnother(), QStringLiteral("UPDATE DBVersion SET VersionId = VersionId"), 120000);
+        const auto server = [&] {
+            TDmMain dm(db(), 0, 0, QStringLiteral("demo"));
+            if (dm.DataModuleCreate())
+                ++started;
+            db().closeThreadConnection();
+        };
+        std::thread first(server);
+        std::thread second(server);
+        EXPECT_TRUE(clock.waitForPauses(2)) << "both wait for the database";
+        held.release();
+        first.join();
+        second.join();
+        EXPECT_FALSE(held.guardRanOut());
+    }
+    EXPECT_EQ(started.load(), 2);
+    EXPECT_EQ(shown(), moved(administratorsNumber(), administratorsNumber())) << shown().toStdString();
+    expectEachCommandRanOnce(db(), true);
+}
+
+QV_INSTANTIATE_ENGINES(UpgradeHistory);

@@ -1,0 +1,87 @@
+#include "tests/support/UpgradeHistory.h"
+
+#include "shell/app/TDmMain.h"
+#include "shell/core/IniFiles.h"
+#include "shell/db/StoredValues.h"
+#include "tests/support/ProgramVersions.h"
+
+#include <QSqlQuery>
+#include <QTimeZone>
+
+namespace qv::test {
+
+namespace {
+
+const char* const Greece = "Europe/Athens";
+
+QString companyOf(Database& company) { return company.settings().sqliteFile + company.settings().database; }
+
+} // namespace
+
+QString UpgradeHistoryTest::administratorsCommand(int number)
+{
+    return UpgradeCommand(number, QStringLiteral("CREATE TABLE SHOPNOTES (Note INTEGER NOT NULL)\nGO\n"
+                                                 "INSERT INTO SHOPNOTES (Note) VALUES (%1)")
+                                      .arg(number));
+}
+
+QByteArray UpgradeHistoryTest::laterProgram()
+{
+    return LaterUpgradeFile({UpgradeCommand(72, QStringLiteral("CREATE TABLE LATER (Step INTEGER NOT NULL, Runs INTEGER NOT NULL)\n"
+                                                               "GO\nINSERT INTO LATER (Step, Runs) VALUES (72, 0)")),
+                             UpgradeCommand(73, QStringLiteral("UPDATE LATER SET Runs = Runs + 1"))});
+}
+
+void UpgradeHistoryTest::makeOldCompany(Database& company, const QByteArray& homeFile)
+{
+    ReleaseBeforeTheRecord::makeCompany(company, homeFile);
+    ReleaseBeforeTheRecord::takeBackgroundLock(company);
+    m_lockBefore.insert(companyOf(company), lockedAt(company));
+}
+
+bool UpgradeHistoryTest::start(Database& company, int role)
+{
+    WriteIniString(QStringLiteral("MainModule"), QStringLiteral("TClnt"), SettingsFile::Workstation, QString::number(role));
+    WriteIniString(QStringLiteral("MainModule"), QStringLiteral("CurrentVersion"), SettingsFile::Workstation,
+                   QStringLiteral("2.0.0.100"));
+    TDmMain dm(company, 0, 0, QStringLiteral("demo"));
+    return dm.DataModuleCreate();
+}
+
+QDateTime UpgradeHistoryTest::lockedAt(Database& company)
+{
+    const QDateTime read =
+        StoredDateTime(company.scalar(QStringLiteral("SELECT LockedAt FROM mdx_ProcessLock WHERE Id = 1")));
+    return QDateTime(read.date(), read.time(), Qt::UTC);
+}
+
+QList<int> UpgradeHistoryTest::shopNotes(Database& company)
+{
+    QList<int> notes;
+    QSqlQuery q = company.exec(QStringLiteral("SELECT Note FROM SHOPNOTES ORDER BY Note"));
+    while (q.next())
+        notes << q.value(0).toInt();
+    return notes;
+}
+
+void UpgradeHistoryTest::expectEachCommandRanOnce(Database& company, bool later, const QByteArray& oldFile)
+{
+    EXPECT_EQ(shopNotes(company), QList<int>{m_administrators}) << "the administrator's command, once";
+    const QDateTime before = m_lockBefore.value(companyOf(company));
+    const QDateTime inUtc = QDateTime(before.date(), before.time(), QTimeZone(Greece)).toUTC();
+    EXPECT_EQ(lockedAt(company).toString(Qt::ISODateWithMs), inUtc.toString(Qt::ISODateWithMs))
+        << "upgrade 71 read the lock in UTC once (it was " << before.toString(Qt::ISODateWithMs).toStdString() << ")";
+    if (later) {
+        QSqlQuery q = company.exec(QStringLiteral("SELECT Step, Runs FROM LATER"));
+        ASSERT_TRUE(q.next()) << "the later program's commands ran";
+        EXPECT_EQ(q.value(0).toInt(), 72);
+        EXPECT_EQ(q.value(1).toInt(), 1) << "its conversion ran once";
+        EXPECT_FALSE(q.next());
+    }
+    for (const QByteArray& home :
+         {QByteArray(), ReleaseBeforeTheRecord::shippedFile(), oldFile.isEmpty() ? oldHomeFile() : oldFile})
+        EXPECT_TRUE(ReleaseBeforeTheRecord::refuses(company, home)) << "the release before, with the home file\n"
+                                                                     << home.right(400).toStdString();
+}
+
+} // namespace qv::test

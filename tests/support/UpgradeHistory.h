@@ -1,0 +1,61 @@
+#pragma once
+
+#include "shell/db/Database.h"
+#include "tests/support/RecordingUserPrompt.h"
+#include "tests/support/ReleaseBeforeTheRecord.h"
+#include "tests/support/ScopedTimeZone.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QDateTime>
+#include <QHash>
+
+namespace qv::test {
+
+// A shop in Greece updating from the release before the record. Its server
+// workstation's home held that release's dbupd.xml with an administrator's
+// command added past the shipped ones (SHOPNOTES, which fails when run
+// again), which ran on its companies; a background job of theirs held a lock
+// written in local time, which upgrade 71 reads in UTC once. Every session
+// of the test runs in Greece's time zone, as the shop's did.
+class UpgradeHistoryTest : public EngineTest {
+protected:
+    // An administrator's command: makes SHOPNOTES and a row of its number.
+    static QString administratorsCommand(int number);
+    // The administrator's command of the shop: numbered 80 unless a test
+    // numbers it otherwise, in the home's dbupd.xml of the release before.
+    int administratorsNumber() const { return m_administrators; }
+    void numberAdministratorsCommand(int number) { m_administrators = number; }
+    QByteArray oldHomeFile() const { return ReleaseBeforeTheRecord::homeFile({administratorsCommand(m_administrators)}); }
+    // A later version of this program: two commands numbered below the
+    // administrator's, the second a conversion that counts its runs in the
+    // table the first makes.
+    static QByteArray laterProgram();
+
+    // A company the release before made and upgraded from this home file,
+    // with a background job's lock it took.
+    void makeOldCompany(Database& company) { makeOldCompany(company, oldHomeFile()); }
+    void makeOldCompany(Database& company, const QByteArray& homeFile);
+    // A server (role 0) or client workstation's start of this program on the
+    // company: false when refused.
+    bool start(Database& company, int role = 0);
+
+    // Each command ran on the company once: the administrator's (one row of
+    // SHOPNOTES), upgrade 71 (the lock read in UTC once) and, when played,
+    // the later program's; and the release before is refused on every
+    // workstation, whether its home holds no upgrade file, the one it wrote,
+    // or the administrator's old one (oldFile, else oldHomeFile()).
+    void expectEachCommandRanOnce(Database& company, bool later, const QByteArray& oldFile = {});
+    QList<int> shopNotes(Database& company);
+    QString shown() const { return prompt.texts().join(QLatin1Char('|')); }
+
+    ScopedSessionTimeZone greece{"Europe/Athens"};
+    RecordingUserPrompt prompt;
+
+private:
+    QDateTime lockedAt(Database& company);
+    int m_administrators = 80;
+    // The lock each company held before the update, by its database.
+    QHash<QString, QDateTime> m_lockBefore;
+};
+
+} // namespace qv::test
