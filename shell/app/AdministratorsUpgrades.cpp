@@ -1,5 +1,7 @@
 #include "shell/app/AdministratorsUpgrades.h"
 
+#include "shell/app/FirstReleaseRecord.h"
+
 #include "shell/core/AppHome.h"
 #include "shell/core/Errors.h"
 #include "shell/core/InstanceRegistry.h"
@@ -211,20 +213,34 @@ const char* const NewFileComment =
     "  όταν αλλάξει: μια νέα εντολή παίρνει νέο αριθμό. Τα olddbversion και oldprogramversion\n"
     "  των εντολών που μεταφέρθηκαν από το παλιό dbupd.xml μένουν όπως είναι.\n";
 
-// Copies the old file's commands of the administrator's to their file;
-// answers each one's number there.
-QList<MovedCommand> copyToAdministratorsFile(const QList<pugi::xml_node>& theirs, int programsUpTo)
+// The administrator's file read for a copy, or a new one.
+void loadOrBegin(UpgradeFile& file)
 {
-    UpgradeFile file(AdministratorsUpgradeFile());
     if (QFile::exists(file.path())) {
         file.load();
-    } else {
-        pugi::xml_node declaration = file.doc().append_child(pugi::node_declaration);
-        declaration.append_attribute("version") = "1.0";
-        declaration.append_attribute("encoding") = "UTF-8";
-        file.doc().append_child(pugi::node_comment).set_value(NewFileComment);
-        file.doc().append_child("commands");
+        return;
     }
+    pugi::xml_node declaration = file.doc().append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+    file.doc().append_child(pugi::node_comment).set_value(NewFileComment);
+    file.doc().append_child("commands");
+}
+
+bool hasNumberBefore(const pugi::xml_node& command) { return bool(command.attribute(NumberBefore)); }
+
+// Whose copies the administrator's file may hold already: this program's
+// (with the numbers of the old file) or also the record's first release's
+// (without them, numbered as the old file or past the last there).
+enum class Copies { OfThisProgram, AlsoOfTheFirstRelease };
+
+// Copies the old file's commands of the administrator's to their file (an
+// existing copy found, not made again; one of the first release numbered
+// then); answers each one's number there, or with AlsoOfTheFirstRelease only
+// those copied now: the ones it dropped (FirstReleaseRecord::movedByIt).
+QList<MovedCommand> copyToAdministratorsFile(UpgradeFile& file, const QList<pugi::xml_node>& theirs, int programsUpTo,
+                                             Copies copies, const QList<TDbUpdateCommand>& programs)
+{
     pugi::xml_node commands = file.commandsRoot();
     QList<std::pair<int, pugi::xml_node>> there;
     QSet<int> taken;
@@ -244,14 +260,35 @@ QList<MovedCommand> copyToAdministratorsFile(const QList<pugi::xml_node>& theirs
         }
         return std::nullopt;
     };
+    const auto copiedByTheFirstRelease = [&](const pugi::xml_node& command) -> std::optional<pugi::xml_node> {
+        for (const auto& [now, copy] : there) {
+            if (!hasNumberBefore(copy) && scriptsOf(copy) == scriptsOf(command))
+                return copy;
+        }
+        return std::nullopt;
+    };
+    const auto numbered = [&](pugi::xml_node copy, int number) {
+        setNumber(copy, NumberBefore, number);
+        setNumber(copy, ProgramsBefore, programsUpTo);
+    };
 
     QList<MovedCommand> moved;
     bool changed = false;
     for (const pugi::xml_node& command : theirs) {
         const int number = file.numberOf(command);
         if (const std::optional<int> now = copiedBefore(command, number)) {
-            moved.append({number, *now});
+            if (copies == Copies::OfThisProgram)
+                moved.append({number, *now});
             continue;
+        }
+        if (copies == Copies::AlsoOfTheFirstRelease) {
+            if (const std::optional<pugi::xml_node> copy = copiedByTheFirstRelease(command)) {
+                numbered(*copy, number);
+                changed = true;
+                continue;
+            }
+            if (FirstReleaseRecord::movedByIt(number, programs))
+                continue; // it moved the command, and the administrator took it out since
         }
         pugi::xml_node copy = commands.append_copy(command);
         const int now = taken.contains(number) ? last + 1 : number;
@@ -259,8 +296,7 @@ QList<MovedCommand> copyToAdministratorsFile(const QList<pugi::xml_node>& theirs
             if (named(child, "dbversion"))
                 child.text().set(now);
         }
-        setNumber(copy, NumberBefore, number);
-        setNumber(copy, ProgramsBefore, programsUpTo);
+        numbered(copy, number);
         taken.insert(now);
         last = std::max(last, now);
         moved.append({number, now});
@@ -275,7 +311,69 @@ QList<MovedCommand> copyToAdministratorsFile(const QList<pugi::xml_node>& theirs
     return moved;
 }
 
+// The commands of an old home file of the programs before the record that are
+// not the program's own, read as they read them on the engine.
+struct OldFileCommands {
+    QList<pugi::xml_node> theirs;
+    // The last program's command the file holds as this program ships it.
+    int programsUpTo = 0;
+};
+
+OldFileCommands administratorsOf(const UpgradeFile& old, const QList<TDbUpdateCommand>& programs, Engine engine)
+{
+    struct OldCommand {
+        pugi::xml_node node;
+        int number = 0;
+        std::optional<QString> script;
+    };
+    QList<OldCommand> commands;
+    for (pugi::xml_node node : old.commandsRoot().children()) {
+        if (isCommand(node))
+            commands.append({node, old.numberOf(node), oldScript(node, engine)});
+    }
+
+    // The program that wrote the file shipped the commands up to the last it
+    // holds as this program ships it: an earlier wording below that is still
+    // the program's. Above it, and past the last command any program before
+    // the record shipped, a command is the administrator's, whatever its
+    // number.
+    QHash<int, QString> shipped;
+    for (const TDbUpdateCommand& c : programs)
+        shipped.insert(c.DBVersion, comparable(c.SQLCmd));
+    OldFileCommands found;
+    for (const OldCommand& c : commands) {
+        if (c.number <= SchemaRecord::LastCommandBeforeTheRecord && c.script && shipped.value(c.number) == *c.script)
+            found.programsUpTo = std::max(found.programsUpTo, c.number);
+    }
+    for (const OldCommand& c : commands) {
+        if (!(c.number <= found.programsUpTo && shipped.contains(c.number)))
+            found.theirs.append(c.node);
+    }
+    return found;
+}
+
+// The commands moved, a line each: their number then and now.
+QString movedLines(const QList<MovedCommand>& moved)
+{
+    QStringList lines;
+    for (const MovedCommand& m : moved) {
+        lines << (m.before == m.now ? QStringLiteral("- η εντολή %1, με τον ίδιο αριθμό").arg(m.before)
+                                    : QStringLiteral("- η εντολή %1, με τον αριθμό %2").arg(m.before).arg(m.now));
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
 } // namespace
+
+int LastProgramsCommandRunBefore(const QList<AdministratorsCommand>& administrators, int versionBefore)
+{
+    int upTo = std::min(versionBefore, SchemaRecord::LastCommandBeforeTheRecord);
+    for (const AdministratorsCommand& a : administrators) {
+        if (a.movedVersionPastPrograms(versionBefore))
+            upTo = std::min(upTo, a.programsBefore);
+    }
+    return upTo;
+}
 
 QString AdministratorsUpgradeFile() { return AppHome::filePath(QStringLiteral("dbupd-local.xml")); }
 
@@ -317,60 +415,62 @@ std::optional<QList<MovedCommand>> OldHomeUpgradeFile::takeOver(Engine engine)
 
     UpgradeFile old(oldFile());
     old.load();
-    struct OldCommand {
-        pugi::xml_node node;
-        int number = 0;
-        std::optional<QString> script;
-    };
-    QList<OldCommand> commands;
-    for (pugi::xml_node node : old.commandsRoot().children()) {
-        if (isCommand(node))
-            commands.append({node, old.numberOf(node), oldScript(node, engine)});
-    }
-
-    // The program that wrote the file shipped the commands up to the last it
-    // holds as this program ships it: an earlier wording below that is still
-    // the program's. Above it, and past the last command any program before
-    // the record shipped, a command is the administrator's, whatever its
-    // number.
-    QHash<int, QString> shipped;
-    for (const TDbUpdateCommand& c : ShippedDbUpdates(engine))
-        shipped.insert(c.DBVersion, comparable(c.SQLCmd));
-    int programsUpTo = 0;
-    for (const OldCommand& c : commands) {
-        if (c.number <= SchemaRecord::LastCommandBeforeTheRecord && c.script && shipped.value(c.number) == *c.script)
-            programsUpTo = std::max(programsUpTo, c.number);
-    }
-    QList<pugi::xml_node> theirs;
-    for (const OldCommand& c : commands) {
-        if (!(c.number <= programsUpTo && shipped.contains(c.number)))
-            theirs.append(c.node);
-    }
-
+    const QList<TDbUpdateCommand> programs = ShippedDbUpdates(engine);
+    const OldFileCommands found = administratorsOf(old, programs, engine);
     // Copied first, the file set aside after: a take-over that stops between
     // the two is done again, finding its copies.
-    const QList<MovedCommand> moved =
-        theirs.isEmpty() ? QList<MovedCommand>() : copyToAdministratorsFile(theirs, programsUpTo);
+    QList<MovedCommand> moved;
+    if (!found.theirs.isEmpty()) {
+        UpgradeFile theirs(AdministratorsUpgradeFile());
+        loadOrBegin(theirs);
+        moved = copyToAdministratorsFile(theirs, found.theirs, found.programsUpTo, Copies::OfThisProgram, programs);
+    }
     QFile::remove(SetAsideFile());
     if (!QFile::rename(oldFile(), SetAsideFile()))
         throw Error(QStringLiteral("Αδυναμία μετονομασίας του αρχείου %1").arg(oldFile()));
     return moved;
 }
 
+std::optional<QList<MovedCommand>> OldHomeUpgradeFile::recoverFromTheFirstRelease(Engine engine)
+{
+    if (!QFile::exists(SetAsideFile()))
+        return std::nullopt;
+    FileLock turn(AdministratorsUpgradeFile() + QStringLiteral(".lock"));
+    UpgradeFile theirs(AdministratorsUpgradeFile());
+    loadOrBegin(theirs);
+    for (pugi::xml_node command : theirs.commandsRoot().children()) {
+        if (isCommand(command) && hasNumberBefore(command))
+            return std::nullopt; // this program's take-over, or this recovery, was here
+    }
+    UpgradeFile old(SetAsideFile());
+    old.load();
+    const QList<TDbUpdateCommand> programs = ShippedDbUpdates(engine);
+    const OldFileCommands found = administratorsOf(old, programs, engine);
+    if (found.theirs.isEmpty())
+        return std::nullopt;
+    return copyToAdministratorsFile(theirs, found.theirs, found.programsUpTo, Copies::AlsoOfTheFirstRelease, programs);
+}
+
 QString OldHomeUpgradeFile::MovedText(const QList<MovedCommand>& moved)
 {
-    QStringList lines;
-    for (const MovedCommand& m : moved) {
-        lines << (m.before == m.now ? QStringLiteral("- η εντολή %1, με τον ίδιο αριθμό").arg(m.before)
-                                    : QStringLiteral("- η εντολή %1, με τον αριθμό %2").arg(m.before).arg(m.now));
-    }
     return QStringLiteral("Οι δικές σας εντολές αναβάθμισης της βάσης δεδομένων μεταφέρθηκαν από το αρχείο dbupd.xml στο "
                           "αρχείο\r\n%1:\r\n%2\r\n"
                           "Εκεί προσθέτετε πλέον τις δικές σας εντολές: ο σταθμός εργασίας-διακομιστής εκτελεί την καθεμία "
                           "μία φορά, μετά τις εντολές του προγράμματος. Το dbupd.xml δεν διαβάζεται πια (φυλάχτηκε ως "
                           "dbupd.xml.old). Οι σταθμοί εργασίας-πελάτες δεν χρειάζονται πλέον αρχείο αναβάθμισης: "
                           "το dbupd.xml τους μπορεί να αφαιρεθεί.")
-        .arg(AdministratorsUpgradeFile(), lines.join(QStringLiteral("\r\n")));
+        .arg(AdministratorsUpgradeFile(), movedLines(moved));
+}
+
+QString OldHomeUpgradeFile::RecoveredText(const QList<MovedCommand>& recovered)
+{
+    return QStringLiteral("Εντολές αναβάθμισης της βάσης δεδομένων που είχατε προσθέσει στο παλιό αρχείο dbupd.xml με "
+                          "αριθμό εντολής του προγράμματος είχαν παραλειφθεί κατά τη μεταφορά τους από την προηγούμενη "
+                          "έκδοση. Προστέθηκαν τώρα από το dbupd.xml.old στο αρχείο\r\n%1:\r\n%2\r\n"
+                          "Καθεμία εκτελείται μία φορά σε κάθε εταιρεία όπου δεν είχε εκτελεστεί. Σε εταιρεία που "
+                          "αναβάθμισε η προηγούμενη έκδοση, όπου δεν φαίνεται αν είχε εκτελεστεί, λογίζεται ως "
+                          "εκτελεσμένη: αν εκεί δεν είχε εκτελεστεί, προσθέστε τη ξανά με νέο αριθμό.")
+        .arg(AdministratorsUpgradeFile(), movedLines(recovered));
 }
 
 } // namespace qv

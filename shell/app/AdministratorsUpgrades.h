@@ -39,6 +39,13 @@ struct AdministratorsCommand {
     }
 };
 
+// The last of the program's commands that a program before the record ran on
+// a database it left at this DBVersion: up to it, none past the last such a
+// program shipped (SchemaRecord::LastCommandBeforeTheRecord), nor past the
+// old home file's own where an administrator's command of that file moved
+// DBVersion on (the file hid the commands after its own, which never ran).
+int LastProgramsCommandRunBefore(const QList<AdministratorsCommand>& administrators, int versionBefore);
+
 // Their commands for the engine, in ascending order of number (file order
 // among equal numbers); none when there is no such file. The file is read
 // strictly: one <commands> root holding <command> elements only, each with
@@ -73,9 +80,23 @@ public:
     // written; nothing of it is lost then.
     static std::optional<QList<MovedCommand>> takeOver(Engine engine);
 
+    // The file as the record's first release took it over, once: that
+    // program copied the administrator's commands to their file without the
+    // numbers that tell which ran, and dropped those numbered as a command it
+    // shipped (FirstReleaseRecord). While no command of the administrator's
+    // file carries those numbers, the set-aside file is read as takeOver
+    // reads the old one: a copy it made gets them, and a command it dropped
+    // is copied as takeOver copies one. Answers those copied now, nothing
+    // when there is nothing to do. Raises qv::Error naming a file that cannot
+    // be read or written.
+    static std::optional<QList<MovedCommand>> recoverFromTheFirstRelease(Engine engine);
+
     static QString SetAsideFile();
     // What the administrator is told once their commands moved.
     static QString MovedText(const QList<MovedCommand>& moved);
+    // What the administrator is told once the commands the record's first
+    // release dropped were recovered.
+    static QString RecoveredText(const QList<MovedCommand>& recovered);
 };
 
 } // namespace qv

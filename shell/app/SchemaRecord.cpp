@@ -23,7 +23,16 @@ SchemaRecord::Contents SchemaRecord::read()
     if (!exists())
         return contents;
     contents.exists = true;
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT Origin, VersionId, Part, AppliedAt FROM %1").arg(Table));
+    QSqlQuery q;
+    try {
+        q = m_db.exec(QStringLiteral("SELECT Origin, VersionId, Part, AppliedAt FROM %1").arg(Table));
+    } catch (const DbError&) {
+        // Asked only when the read fails: the present form costs nothing more.
+        if (m_db.columnExists(Table, QStringLiteral("Part")))
+            throw;
+        contents.firstRelease = true;
+        return contents;
+    }
     while (q.next()) {
         const int origin = q.value(0).toInt();
         const int number = q.value(1).toInt();
@@ -70,12 +79,17 @@ std::optional<QVariant> SchemaRecord::lockEntry(CommandOrigin origin, const Comm
     return row.value("AppliedAt");
 }
 
-int SchemaRecord::makeWithVersionBefore()
+void SchemaRecord::makeTable()
 {
     m_db.execRaw(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Origin INTEGER NOT NULL, VersionId INTEGER NOT NULL, "
                                 "Part INTEGER NOT NULL DEFAULT 0, AppliedAt %2 NULL, "
                                 "CONSTRAINT PK_%1 PRIMARY KEY (Origin, VersionId, Part))")
                      .arg(Table, m_db.dialect().dateTimeType()));
+}
+
+int SchemaRecord::makeWithVersionBefore()
+{
+    makeTable();
     // Another server workstation starting at once may have made it first.
     m_db.exec(QStringLiteral("INSERT INTO %1 (Origin, VersionId, Part, AppliedAt) SELECT ?, VersionId, 0, NULL "
                              "FROM DBVersion WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE Origin = ?)")
@@ -88,6 +102,12 @@ int SchemaRecord::makeWithVersionBefore()
     if (before > LastCommandBeforeTheRecord)
         olderProgramsKnew(before);
     return before;
+}
+
+void SchemaRecord::versionBefore(int version)
+{
+    m_db.exec(QStringLiteral("INSERT INTO %1 (Origin, VersionId, Part, AppliedAt) VALUES (?, ?, 0, NULL)").arg(Table),
+              {VersionBefore, version});
 }
 
 void SchemaRecord::ranBefore(CommandOrigin origin, const QList<CommandKey>& keys)

@@ -57,6 +57,9 @@ public:
         std::optional<int> versionBefore;
         // The highest number an upgrade file of the programs before held.
         int olderProgramsKnew = 0;
+        // The table as the record's first release made it (no Part, its
+        // times local): nothing else of it is read here (FirstReleaseRecord).
+        bool firstRelease = false;
     };
 
     bool exists();
@@ -77,11 +80,17 @@ public:
     // whether it ran before): the command recorded as applied now.
     void record(CommandOrigin origin, const CommandKey& key);
 
+    // Inside a transaction: the table, empty.
+    void makeTable();
     // Inside the upgrade's lock: the record made when there is none, with
     // DBVersion as it stands now as the version before it (past the last
     // command the programs before shipped, it is also a number an upgrade
     // file of theirs held); answers the version before, whoever made it.
     int makeWithVersionBefore();
+    // Inside the upgrade's lock, on a record that has none: the DBVersion
+    // the database had when its record was made, or the highest it may have
+    // had where that was not kept.
+    void versionBefore(int version);
     // Inside the upgrade's lock: commands that ran before the record.
     void ranBefore(CommandOrigin origin, const QList<CommandKey>& keys);
     // Inside the upgrade's lock: an upgrade file of the programs before held

@@ -1,6 +1,7 @@
 #include "shell/app/SchemaUpgrade.h"
 
 #include "shell/app/AdministratorsUpgrades.h"
+#include "shell/app/FirstReleaseRecord.h"
 #include "shell/app/SchemaRecord.h"
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
@@ -74,17 +75,11 @@ QList<DueCommand> keyed(const QList<TDbUpdateCommand>& commands)
 }
 
 // The program's commands that a program before the record ran on a database
-// it left at this DBVersion: up to it, but none past the last such a program
-// shipped, nor past its home file's own where an administrator's command of
-// that file moved DBVersion on (the file hid the commands after its own).
+// it left at this DBVersion (LastProgramsCommandRunBefore).
 QList<CommandKey> programsRunBefore(const QList<TDbUpdateCommand>& programs,
                                     const QList<AdministratorsCommand>& administrators, int version)
 {
-    int upTo = std::min(version, SchemaRecord::LastCommandBeforeTheRecord);
-    for (const AdministratorsCommand& a : administrators) {
-        if (a.movedVersionPastPrograms(version))
-            upTo = std::min(upTo, a.programsBefore);
-    }
+    const int upTo = LastProgramsCommandRunBefore(administrators, version);
     QList<CommandKey> keys;
     for (const DueCommand& c : keyed(programs)) {
         if (c.key.number <= upTo)
@@ -288,6 +283,19 @@ bool TSchemaUpgrade::upgrade()
     } catch (const Error& e) {
         unread << e.message();
     }
+    // Where the record is not in its present form (none yet, or the first
+    // release's), the first release may have taken the old file over.
+    const SchemaRecord::Contents before = SchemaRecord(m_db).read();
+    if (!before.exists || before.firstRelease) {
+        try {
+            const std::optional<QList<MovedCommand>> recovered =
+                OldHomeUpgradeFile::recoverFromTheFirstRelease(m_db.engine());
+            if (recovered && !recovered->isEmpty())
+                UserPrompt::current().inform(OldHomeUpgradeFile::RecoveredText(*recovered));
+        } catch (const Error& e) {
+            unread << e.message();
+        }
+    }
     std::optional<QList<AdministratorsCommand>> administrators;
     try {
         administrators = AdministratorsUpgrades(m_db.engine());
@@ -295,7 +303,7 @@ bool TSchemaUpgrade::upgrade()
         unread << e.message();
     }
     const SchemaRecord::Contents record =
-        recordWhatRanBefore(shipped, administrators.value_or(QList<AdministratorsCommand>()));
+        recordWhatRanBefore(before, shipped, administrators.value_or(QList<AdministratorsCommand>()));
     const bool ran = runDue(record, shipped, administrators ? &*administrators : nullptr);
     unread.removeDuplicates();
     if (!unread.isEmpty())
@@ -305,14 +313,18 @@ bool TSchemaUpgrade::upgrade()
 
 bool TSchemaUpgrade::applyCommands(const QList<TDbUpdateCommand>& commands)
 {
-    return runDue(recordWhatRanBefore(commands, {}), commands, nullptr);
+    return runDue(recordWhatRanBefore(SchemaRecord(m_db).read(), commands, {}), commands, nullptr);
 }
 
-SchemaRecord::Contents TSchemaUpgrade::recordWhatRanBefore(const QList<TDbUpdateCommand>& programs,
+SchemaRecord::Contents TSchemaUpgrade::recordWhatRanBefore(SchemaRecord::Contents contents,
+                                                           const QList<TDbUpdateCommand>& programs,
                                                            const QList<AdministratorsCommand>& administrators)
 {
     SchemaRecord record(m_db);
-    const SchemaRecord::Contents contents = record.read();
+    if (contents.firstRelease) {
+        FirstReleaseRecord(m_db).bringToPresentForm(programs, administrators);
+        contents = record.read();
+    }
     int olderProgramsKnew = 0;
     for (const AdministratorsCommand& a : administrators)
         olderProgramsKnew = std::max(olderProgramsKnew, a.numberBefore.value_or(0));

@@ -110,9 +110,11 @@ private:
     // (SchemaRecord::LastCommandBeforeTheRecord at most, and none of the
     // program's commands that an administrator's command of the old home
     // file moved DBVersion past), and the administrator's commands moved from
-    // that file are recorded as run as far as its DBVersion went. Writes
-    // nothing when the record holds all that already. Answers the record.
-    SchemaRecord::Contents recordWhatRanBefore(const QList<TDbUpdateCommand>& programs,
+    // that file are recorded as run as far as its DBVersion went. A record in
+    // the form of its first release is brought to the present one first
+    // (FirstReleaseRecord). Writes nothing when the record holds all that
+    // already. Answers the record.
+    SchemaRecord::Contents recordWhatRanBefore(SchemaRecord::Contents contents, const QList<TDbUpdateCommand>& programs,
                                                const QList<AdministratorsCommand>& administrators);
     // Runs the program's commands that are due by the record read, then the
     // administrator's (when given); false when one failed.

@@ -136,6 +136,10 @@ public:
     {
         return QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f', 'now', (%1) || ' seconds')").arg(seconds);
     }
+    QString utcOfLocalTimestamp(const QString& expression) const override
+    {
+        return QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f', %1, 'utc')").arg(expression);
+    }
     bool lockedByAnother(const DbError& error) const override
     {
         // SQLITE_BUSY, plain or extended (a snapshot another writer moved on
@@ -280,6 +284,10 @@ public:
         // wall time whatever time zone the session was given.
         return QStringLiteral("((CURRENT_TIMESTAMP AT TIME ZONE 'UTC') + make_interval(secs => CAST(%1 AS INTEGER)))")
             .arg(seconds);
+    }
+    QString utcOfLocalTimestamp(const QString& expression) const override
+    {
+        return QStringLiteral("((%1 AT TIME ZONE current_setting('TimeZone')) AT TIME ZONE 'UTC')").arg(expression);
     }
     bool lockedByAnother(const DbError& error) const override
     {

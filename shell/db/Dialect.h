@@ -152,6 +152,12 @@ public:
     // it is the computer's clock, still in UTC). How old such a time is, is
     // asked the same way: now less the age, a negative number of seconds.
     virtual QString utcTimestampIn(const QString& seconds) const = 0;
+    // A date-time expression that currentTimestamp() wrote (the local time of
+    // the computer on SQLite, of the session on PostgreSQL) read in UTC, as
+    // utcTimestampIn writes it, by this session's zone: the writer's where
+    // the sessions share theirs, as the program never sets one (upgrade 71
+    // reads the times written before so).
+    virtual QString utcOfLocalTimestamp(const QString& expression) const = 0;
 };
 
 // Splices an identifier (table or column name) into SQL only when it is a

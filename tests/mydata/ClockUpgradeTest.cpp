@@ -4,8 +4,8 @@
 #include "shell/core/Processes.h"
 #include "shell/db/StoredValues.h"
 #include "tests/mydata/SubmitFixture.h"
-#include "tests/mydata/XmlTestSupport.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/RecordFirstRelease.h"
 #include "tests/support/ScopedTimeZone.h"
 
 #include <QFile>
@@ -51,7 +51,7 @@ QByteArray ProgramOfTheFirstWording()
     if (!shipped.open(QIODevice::ReadOnly))
         return {};
     QString file = QString::fromUtf8(shipped.readAll());
-    const QString first = QString::fromUtf8(test::ReadMyDataTestFile(QStringLiteral("upgrades/71-first-wording.xml")));
+    const QString first = QString::fromUtf8(test::RecordFirstRelease::command71File());
     const auto [at, length] = commandOf71(file);
     const auto [firstAt, firstLength] = commandOf71(first);
     file.replace(at, length, first.mid(firstAt, firstLength));

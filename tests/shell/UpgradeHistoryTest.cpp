@@ -11,8 +11,10 @@
 #include "tests/support/UpgradeHistory.h"
 
 #include <QFile>
+#include <QTimeZone>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <optional>
 #include <thread>
 
@@ -79,7 +81,9 @@ TEST_P(UpgradeHistory, TheAdministratorsCommandNumberedAsTheUpdatesOwnRunsOnceBe
 {
     const int next = test::ReleaseBeforeTheRecord::lastCommand() + 1;
     ASSERT_EQ(next, SchemaRecord::LastCommandBeforeTheRecord + 1);
-    ASSERT_EQ(next, ProgramSchemaVersion()) << "the update ships a command of that number";
+    const QList<TDbUpdateCommand> shipped = ShippedDbUpdates(engine());
+    ASSERT_TRUE(std::any_of(shipped.begin(), shipped.end(), [&](const TDbUpdateCommand& c) { return c.DBVersion == next; }))
+        << "the update ships a command of that number";
     numberAdministratorsCommand(next);
     for (const bool ranBefore : {false, true}) {
         SCOPED_TRACE(ranBefore ? "run by the release before" : "not yet run");
@@ -298,44 +302,112 @@ TEST_P(UpgradeHistory, TheRecordKeepsTheServersTimeInUtc)
             << after.toString(Qt::ISODateWithMs).toStdString();
         ++ran;
     }
-    EXPECT_EQ(ran, 1) << "upgrade 71 ran now, the rest before the record";
+    EXPECT_EQ(ran, ProgramSchemaVersion() - SchemaRecord::LastCommandBeforeTheRecord)
+        << "the update's commands ran now, the rest before the record";
+}
+
+// The record's first release took the old home file over for one company and
+// met others without the record (a second company, a backup restored, a new
+// server's), where the administrator's command had run or not; it dropped a
+// command of theirs numbered as its own (71), kept no old number with the one
+// it moved (80), counted the program's commands as run up to DBVersion, and
+// wrote its times in local time. Under this program and a later one, each
+// command runs once on each of its companies, its times read in UTC once, and
+// it stays out after. A dropped command is recovered and the administrator
+// told; where that release left no sign whether it ran, it counts as run.
+TEST_P(UpgradeHistory, EveryCompanyTheRecordsFirstReleaseUpgradedRunsEachCommandOnce)
+{
+    for (const int administrators : {80, 71}) {
+        for (const bool later : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "command " << administrators << (later ? ", a later program" : ", this program"));
+            numberAdministratorsCommand(administrators);
+            test::TestHome home;
+            test::RecordFirstRelease::leaveHome(home, administrators, oldHomeFile());
+            std::optional<ScopedShippedUpgrades> laterVersion;
+            if (later)
+                laterVersion.emplace(laterProgram());
+            bool first = true;
+            for (const test::RecordFirstRelease::Company& played : test::RecordFirstRelease::companies(administrators)) {
+                SCOPED_TRACE(played.scenario.toStdString());
+                test::TestDatabase company(engine());
+                makeFirstReleaseCompany(company.db(), played);
+                ASSERT_FALSE(test::RecordFirstRelease::refuses(company.db())) << "it took its own company";
+                const bool administratorsRan = played.administratorsRanBefore || administrators != 71;
+                for (int again = 0; again < 2; ++again) {
+                    prompt.clear();
+                    ASSERT_TRUE(start(company.db()));
+                    EXPECT_EQ(shown(), first && administrators == 71
+                                           ? OldHomeUpgradeFile::RecoveredText({{administrators, administrators}})
+                                           : QString());
+                    first = false;
+                    expectEachCommandRanOnce(company.db(), later, {}, administratorsRan);
+                }
+                const QString digits = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
+                for (const test::RecordFirstRelease::Row& row : played.rows) {
+                    if (row.appliedAt.isEmpty())
+                        continue;
+                    const QDateTime written = QDateTime::fromString(row.appliedAt, Qt::ISODateWithMs);
+                    EXPECT_EQ(StoredDateTime(company.db().scalar(
+                                                 QStringLiteral("SELECT AppliedAt FROM DBUpdatesApplied "
+                                                                "WHERE Origin = ? AND VersionId = ? AND Part = 0"),
+                                                 {row.origin, row.number}))
+                                  .toString(digits),
+                              QDateTime(written.date(), written.time(), QTimeZone("Europe/Athens")).toUTC().toString(digits))
+                        << row.origin << "/" << row.number << " read in UTC once";
+                }
+            }
+        }
+    }
 }
 
 // Two server workstations start the update at once on a company the release
-// before left (both waiting for another program that holds the database, so
-// both read what is due before either runs anything): each command, the
-// program's and the administrator's, runs once, and the old home file is
-// taken over once.
+// before left, or one the record's first release left (its record brought to
+// the present form once), both waiting for another program that holds the
+// database, so both read what is due before either runs anything: each
+// command, the program's and the administrator's, runs once, and the old home
+// file is taken over once.
 TEST_P(UpgradeHistory, TwoServerWorkstationsStartingAtOnceRunEachCommandOnce)
 {
-    test::TestHome home;
     ScopedShippedUpgrades laterVersion(laterProgram());
-    makeOldCompany(db());
-    writeOldHomeFile(home, oldHomeFile());
     WriteIniString(QStringLiteral("MainModule"), QStringLiteral("TClnt"), SettingsFile::Workstation, QStringLiteral("0"));
     WriteIniString(QStringLiteral("MainModule"), QStringLiteral("CurrentVersion"), SettingsFile::Workstation,
                    QStringLiteral("2.0.0.100"));
-    test::FakeClock clock(QDateTime(QDate(2024, 5, 10), QTime(9, 0)));
-    std::atomic<int> started{0};
-    {
-        test::HeldDatabase held(testDb().openAnother(), QStringLiteral("UPDATE DBVersion SET VersionId = VersionId"), 120000);
-        const auto server = [&] {
-            TDmMain dm(db(), 0, 0, QStringLiteral("demo"));
-            if (dm.DataModuleCreate())
-                ++started;
-            db().closeThreadConnection();
-        };
-        std::thread first(server);
-        std::thread second(server);
-        EXPECT_TRUE(clock.waitForPauses(2)) << "both wait for the database";
-        held.release();
-        first.join();
-        second.join();
-        EXPECT_FALSE(held.guardRanOut());
+    for (const bool firstRelease : {false, true}) {
+        SCOPED_TRACE(firstRelease ? "left by the record's first release" : "left by the release before");
+        test::TestHome home;
+        test::TestDatabase company(engine());
+        if (firstRelease) {
+            makeFirstReleaseCompany(company.db(), test::RecordFirstRelease::companies(administratorsNumber()).front());
+            test::RecordFirstRelease::leaveHome(home, administratorsNumber(), oldHomeFile());
+        } else {
+            makeOldCompany(company.db());
+            writeOldHomeFile(home, oldHomeFile());
+        }
+        prompt.clear();
+        test::FakeClock clock(QDateTime(QDate(2024, 5, 10), QTime(9, 0)));
+        std::atomic<int> started{0};
+        {
+            test::HeldDatabase held(company.openAnother(), QStringLiteral("UPDATE DBVersion SET VersionId = VersionId"),
+                                    120000);
+            const auto server = [&] {
+                TDmMain dm(company.db(), 0, 0, QStringLiteral("demo"));
+                if (dm.DataModuleCreate())
+                    ++started;
+                company.db().closeThreadConnection();
+            };
+            std::thread first(server);
+            std::thread second(server);
+            EXPECT_TRUE(clock.waitForPauses(2)) << "both wait for the database";
+            held.release();
+            first.join();
+            second.join();
+            EXPECT_FALSE(held.guardRanOut());
+        }
+        EXPECT_EQ(started.load(), 2);
+        EXPECT_EQ(shown(), firstRelease ? QString() : moved(administratorsNumber(), administratorsNumber()))
+            << shown().toStdString();
+        expectEachCommandRanOnce(company.db(), true);
     }
-    EXPECT_EQ(started.load(), 2);
-    EXPECT_EQ(shown(), moved(administratorsNumber(), administratorsNumber())) << shown().toStdString();
-    expectEachCommandRanOnce(db(), true);
 }
 
 QV_INSTANTIATE_ENGINES(UpgradeHistory);

@@ -1,6 +1,7 @@
 #include "tests/support/UpgradeHistory.h"
 
 #include "shell/app/TDmMain.h"
+#include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
 #include "shell/db/StoredValues.h"
 #include "tests/support/ProgramVersions.h"
@@ -27,9 +28,9 @@ QString UpgradeHistoryTest::administratorsCommand(int number)
 
 QByteArray UpgradeHistoryTest::laterProgram()
 {
-    return LaterUpgradeFile({UpgradeCommand(72, QStringLiteral("CREATE TABLE LATER (Step INTEGER NOT NULL, Runs INTEGER NOT NULL)\n"
-                                                               "GO\nINSERT INTO LATER (Step, Runs) VALUES (72, 0)")),
-                             UpgradeCommand(73, QStringLiteral("UPDATE LATER SET Runs = Runs + 1"))});
+    return LaterUpgradeFile({UpgradeCommand(73, QStringLiteral("CREATE TABLE LATER (Step INTEGER NOT NULL, Runs INTEGER NOT NULL)\n"
+                                                               "GO\nINSERT INTO LATER (Step, Runs) VALUES (73, 0)")),
+                             UpgradeCommand(74, QStringLiteral("UPDATE LATER SET Runs = Runs + 1"))});
 }
 
 void UpgradeHistoryTest::makeOldCompany(Database& company, const QByteArray& homeFile)
@@ -37,6 +38,15 @@ void UpgradeHistoryTest::makeOldCompany(Database& company, const QByteArray& hom
     ReleaseBeforeTheRecord::makeCompany(company, homeFile);
     ReleaseBeforeTheRecord::takeBackgroundLock(company);
     m_lockBefore.insert(companyOf(company), lockedAt(company));
+}
+
+void UpgradeHistoryTest::makeFirstReleaseCompany(Database& company, const RecordFirstRelease::Company& played)
+{
+    numberAdministratorsCommand(played.administrators);
+    makeOldCompany(company, played.administratorsRanBefore ? oldHomeFile() : ReleaseBeforeTheRecord::homeFile());
+    if (company.scalar(QStringLiteral("SELECT VersionId FROM DBVersion")).toInt() != played.versionBefore)
+        throw Error(QStringLiteral("the release before left %1 at another DBVersion").arg(played.scenario));
+    RecordFirstRelease::upgrade(company, played, administratorsCommand(played.administrators));
 }
 
 bool UpgradeHistoryTest::start(Database& company, int role)
@@ -58,15 +68,19 @@ QDateTime UpgradeHistoryTest::lockedAt(Database& company)
 QList<int> UpgradeHistoryTest::shopNotes(Database& company)
 {
     QList<int> notes;
+    if (!company.tableExists(QStringLiteral("SHOPNOTES")))
+        return notes;
     QSqlQuery q = company.exec(QStringLiteral("SELECT Note FROM SHOPNOTES ORDER BY Note"));
     while (q.next())
         notes << q.value(0).toInt();
     return notes;
 }
 
-void UpgradeHistoryTest::expectEachCommandRanOnce(Database& company, bool later, const QByteArray& oldFile)
+void UpgradeHistoryTest::expectEachCommandRanOnce(Database& company, bool later, const QByteArray& oldFile,
+                                                  bool administratorsRan)
 {
-    EXPECT_EQ(shopNotes(company), QList<int>{m_administrators}) << "the administrator's command, once";
+    EXPECT_EQ(shopNotes(company), administratorsRan ? QList<int>{m_administrators} : QList<int>())
+        << "the administrator's command, once";
     const QDateTime before = m_lockBefore.value(companyOf(company));
     const QDateTime inUtc = QDateTime(before.date(), before.time(), QTimeZone(Greece)).toUTC();
     EXPECT_EQ(lockedAt(company).toString(Qt::ISODateWithMs), inUtc.toString(Qt::ISODateWithMs))
@@ -74,7 +88,7 @@ void UpgradeHistoryTest::expectEachCommandRanOnce(Database& company, bool later,
     if (later) {
         QSqlQuery q = company.exec(QStringLiteral("SELECT Step, Runs FROM LATER"));
         ASSERT_TRUE(q.next()) << "the later program's commands ran";
-        EXPECT_EQ(q.value(0).toInt(), 72);
+        EXPECT_EQ(q.value(0).toInt(), 73);
         EXPECT_EQ(q.value(1).toInt(), 1) << "its conversion ran once";
         EXPECT_FALSE(q.next());
     }
@@ -82,6 +96,7 @@ void UpgradeHistoryTest::expectEachCommandRanOnce(Database& company, bool later,
          {QByteArray(), ReleaseBeforeTheRecord::shippedFile(), oldFile.isEmpty() ? oldHomeFile() : oldFile})
         EXPECT_TRUE(ReleaseBeforeTheRecord::refuses(company, home)) << "the release before, with the home file\n"
                                                                      << home.right(400).toStdString();
+    EXPECT_TRUE(RecordFirstRelease::refuses(company)) << "the record's first release";
 }
 
 } // namespace qv::test

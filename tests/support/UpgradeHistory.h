@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/db/Database.h"
+#include "tests/support/RecordFirstRelease.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/ReleaseBeforeTheRecord.h"
 #include "tests/support/ScopedTimeZone.h"
@@ -35,6 +36,10 @@ protected:
     // with a background job's lock it took.
     void makeOldCompany(Database& company) { makeOldCompany(company, oldHomeFile()); }
     void makeOldCompany(Database& company, const QByteArray& homeFile);
+    // One the release before made, then the record's first release upgraded
+    // (RecordFirstRelease), its administrator's command numbered as the
+    // company's is.
+    void makeFirstReleaseCompany(Database& company, const RecordFirstRelease::Company& played);
     // A server (role 0) or client workstation's start of this program on the
     // company: false when refused.
     bool start(Database& company, int role = 0);
@@ -43,8 +48,13 @@ protected:
     // SHOPNOTES), upgrade 71 (the lock read in UTC once) and, when played,
     // the later program's; and the release before is refused on every
     // workstation, whether its home holds no upgrade file, the one it wrote,
-    // or the administrator's old one (oldFile, else oldHomeFile()).
-    void expectEachCommandRanOnce(Database& company, bool later, const QByteArray& oldFile = {});
+    // or the administrator's old one (oldFile, else oldHomeFile()), and so
+    // is the record's first release. Where the administrator's command is
+    // counted as run though it never ran (administratorsRan false), it ran
+    // no more.
+    void expectEachCommandRanOnce(Database& company, bool later, const QByteArray& oldFile = {},
+                                  bool administratorsRan = true);
+    // SHOPNOTES' rows; none without the table.
     QList<int> shopNotes(Database& company);
     QString shown() const { return prompt.texts().join(QLatin1Char('|')); }
 

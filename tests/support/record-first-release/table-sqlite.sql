@@ -1,0 +1,1 @@
+CREATE TABLE DBUpdatesApplied (Origin INTEGER NOT NULL, VersionId INTEGER NOT NULL, AppliedAt DATETIME NULL, CONSTRAINT PK_DBUpdatesApplied PRIMARY KEY (Origin, VersionId))
