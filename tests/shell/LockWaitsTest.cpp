@@ -403,12 +403,13 @@ TEST_P(LockWaitsTest, ADeleteTriedAgainSaysNothingAndLeavesNoStatementBehind)
     EXPECT_FALSE(held->guardRanOut());
     EXPECT_EQ(console.texts().join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM COUNTERS WHERE Id = 2")).toInt(), 0);
-    if (engine() == Engine::PostgreSQL)
+    if (engine() == Engine::PostgreSQL) {
         EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements WHERE statement LIKE ?"),
                               {QStringLiteral("%DELETE FROM COUNTERS%")})
                       .toInt(),
                   1)
             << "the kept statement of the try that ran, and none of those that met the lock";
+    }
 }
 
 QV_INSTANTIATE_ENGINES(LockWaitsTest);

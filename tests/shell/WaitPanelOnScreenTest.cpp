@@ -120,8 +120,9 @@ TEST_F(WaitPanelOnScreen, KeepsWithinTheScreenAndWithinItsWindowWhereItFits)
             EXPECT_EQ(shown.width(), c.width);
             EXPECT_GE(shown.height(), TWaitForm::PanelHeight);
             EXPECT_TRUE(TextReadsWhole(*panel));
-            if (!stoppable && c.width == own)
+            if (!stoppable && c.width == own) {
                 EXPECT_EQ(shown.height(), TWaitForm::PanelHeight);
+            }
         }
     }
 }
