@@ -6,7 +6,6 @@
 
 #include <QSqlQuery>
 #include <atomic>
-#include <chrono>
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
@@ -84,23 +83,25 @@ TEST_P(ScriptRun, TwoAtOnceAddAndFillOnce)
     const std::unique_ptr<Database> firstDb = testDb().openAnother();
     const std::unique_ptr<Database> secondDb = testDb().openAnother();
     std::promise<void> letFirstEnd;
-    std::atomic<bool> firstInside{false};
-    std::atomic<bool> firstEnded{false};
+    // Kept once the first is inside its transaction, or has ended without.
+    std::promise<void> firstInside;
     std::atomic<bool> secondEnded{false};
     QString firstError, secondError;
     std::thread first([&] {
+        bool inside = false;
         firstError = test::errorOf([&] {
             Transaction tx(*firstDb);
             DatabaseSchema::runStatements(*firstDb, AddPrinted);
-            firstInside = true;
+            inside = true;
+            firstInside.set_value();
             letFirstEnd.get_future().wait();
             tx.commit();
         });
+        if (!inside)
+            firstInside.set_value();
         firstDb->closeThreadConnection();
-        firstEnded = true;
     });
-    while (!firstInside && !firstEnded)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    firstInside.get_future().wait();
     std::thread second([&] {
         secondError = test::errorOf([&] { DatabaseSchema::runScript(*secondDb, AddPrinted); });
         secondDb->closeThreadConnection();
