@@ -5,6 +5,8 @@
 #include "shell/core/Rounding.h"
 #include "tests/mydata/StagingFixture.h"
 
+#include <QSet>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -110,15 +112,45 @@ TEST_P(InvoicesDocBatchTest, TheClassificationCodesAreReadOnceAndAgainForACodeAd
         db().countStatements(false);
         return reads;
     };
+    const auto typesOf = [&](const TMyDataListingRow& row) {
+        QSet<int> types;
+        QSqlQuery q = db().exec(QStringLiteral("SELECT DISTINCT MyData_DCclassificationType FROM MyData_DocClass "
+                                               "WHERE MyData_DHID = ? AND MyData_DCclassificationType IS NOT NULL"),
+                                {row.MyData_DHID});
+        while (q.next())
+            types.insert(q.value(0).toInt());
+        return types;
+    };
+    // Two documents as staging classified them, and a third that names a
+    // type neither of them does: the code an upgrade adds after the first two
+    // were built.
     std::vector<const TMyDataListingRow*> classified;
-    for (const TMyDataListingRow& row : rows)
-        if (db().scalar(QStringLiteral("SELECT COUNT(*) FROM MyData_DocClass WHERE MyData_DHID = ? "
-                                       "AND MyData_DCclassificationType IS NOT NULL"),
-                        {row.MyData_DHID})
-                .toInt()
-            > 0)
+    QSet<int> typesOfTheFirstTwo;
+    int added = 0;
+    for (const TMyDataListingRow& row : rows) {
+        const QSet<int> types = typesOf(row);
+        if (types.isEmpty())
+            continue;
+        if (classified.size() < 2) {
             classified.push_back(&row);
-    ASSERT_GE(classified.size(), 3u);
+            typesOfTheFirstTwo.unite(types);
+        } else if (!(types - typesOfTheFirstTwo).isEmpty()) {
+            classified.push_back(&row);
+            added = *(types - typesOfTheFirstTwo).begin();
+            break;
+        }
+    }
+    ASSERT_EQ(classified.size(), 3u);
+    const QString addedCode = db().scalar(QStringLiteral("SELECT MyData_CharsTypeCode FROM AADE_CharsType "
+                                                         "WHERE MyData_CharsTypeID = ?"),
+                                          {added})
+                                  .toString();
+    const QString addedName = db().scalar(QStringLiteral("SELECT MyData_CharsTypeName FROM AADE_CharsType "
+                                                         "WHERE MyData_CharsTypeID = ?"),
+                                          {added})
+                                  .toString();
+    ASSERT_FALSE(addedCode.isEmpty());
+    db().exec(QStringLiteral("DELETE FROM AADE_CharsType WHERE MyData_CharsTypeID = ?"), {added});
 
     TInvoicesDocBuilder builder(db());
     QByteArray first;
@@ -128,12 +160,11 @@ TEST_P(InvoicesDocBatchTest, TheClassificationCodesAreReadOnceAndAgainForACodeAd
 
     db().exec(QStringLiteral("INSERT INTO AADE_CharsType (MyData_CharsTypeID, MyData_CharsTypeCode, MyData_CharsTypeName) "
                              "VALUES (?, ?, ?)"),
-              {9901, QStringLiteral("E3_999_999"), QStringLiteral("Νέος τύπος")});
-    db().exec(QStringLiteral("UPDATE MyData_DocClass SET MyData_DCclassificationType = ? WHERE MyData_DHID = ?"),
-              {9901, classified[2]->MyData_DHID});
+              {added, addedCode, addedName});
     QByteArray named;
     EXPECT_EQ(codeReads([&] { named = build(builder, *classified[2]); }), 2);
-    EXPECT_TRUE(named.contains("<icls:classificationType>E3_999_999</icls:classificationType>")) << named.toStdString();
+    EXPECT_TRUE(named.contains(QStringLiteral("<icls:classificationType>%1</icls:classificationType>").arg(addedCode).toUtf8()))
+        << named.toStdString();
     EXPECT_EQ(codeReads([&] { build(builder, *classified[1]); }), 0);
 }
 
