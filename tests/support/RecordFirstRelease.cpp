@@ -2,6 +2,7 @@
 
 #include "shell/app/SchemaUpgrade.h"
 #include "shell/core/Errors.h"
+#include "shell/core/Processes.h"
 #include "shell/db/Database.h"
 #include "shell/db/DatabaseSchema.h"
 #include "tests/support/ProgramVersions.h"
@@ -111,6 +112,13 @@ void RecordFirstRelease::upgrade(Database& db, const Company& company, const QSt
         db.exec(insert, {row.origin, row.number, row.appliedAt.isEmpty() ? QVariant() : QVariant(row.appliedAt)});
     }
     db.exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {company.version});
+}
+
+void RecordFirstRelease::takeBackgroundLock(Database& db)
+{
+    db.exec(QStringLiteral("UPDATE mdx_ProcessLock SET IsRunning = 1, LockedAt = %1, LockedBy = ? WHERE Id = 1")
+                .arg(db.dialect().utcTimestampIn(QStringLiteral("0"))),
+            {ThisProcessOnThisComputer()});
 }
 
 void RecordFirstRelease::leaveHome(const TestHome& home, int administrators, const QByteArray& oldHomeFile)

@@ -51,6 +51,8 @@ struct RecordFirstRelease {
     // it recorded them run, DBVersion where it left it). The administrator's
     // command is given as the old home file held it.
     static void upgrade(Database& db, const Company& company, const QString& administratorsCommand);
+    // A background job's lock as its jobs took it: by the server's clock in UTC.
+    static void takeBackgroundLock(Database& db);
     // The home's files as it left them: the old home file set aside (checked
     // to be the one it saw) and the administrator's file it wrote, if any.
     static void leaveHome(const TestHome& home, int administrators, const QByteArray& oldHomeFile);

@@ -37,7 +37,9 @@ void UpgradeHistoryTest::makeOldCompany(Database& company, const QByteArray& hom
 {
     ReleaseBeforeTheRecord::makeCompany(company, homeFile);
     ReleaseBeforeTheRecord::takeBackgroundLock(company);
-    m_lockBefore.insert(companyOf(company), lockedAt(company));
+    // Written in Greece's time: upgrade 71 reads it in UTC.
+    const QDateTime written = lockedAt(company);
+    m_lockInUtc.insert(companyOf(company), QDateTime(written.date(), written.time(), QTimeZone(Greece)).toUTC());
 }
 
 void UpgradeHistoryTest::makeFirstReleaseCompany(Database& company, const RecordFirstRelease::Company& played)
@@ -47,6 +49,10 @@ void UpgradeHistoryTest::makeFirstReleaseCompany(Database& company, const Record
     if (company.scalar(QStringLiteral("SELECT VersionId FROM DBVersion")).toInt() != played.versionBefore)
         throw Error(QStringLiteral("the release before left %1 at another DBVersion").arg(played.scenario));
     RecordFirstRelease::upgrade(company, played, administratorsCommand(played.administrators));
+    // Its background job took the lock again since, by the server's clock in
+    // UTC: nothing converts it again.
+    RecordFirstRelease::takeBackgroundLock(company);
+    m_lockInUtc.insert(companyOf(company), lockedAt(company));
 }
 
 bool UpgradeHistoryTest::start(Database& company, int role)
@@ -81,10 +87,9 @@ void UpgradeHistoryTest::expectEachCommandRanOnce(Database& company, bool later,
 {
     EXPECT_EQ(shopNotes(company), administratorsRan ? QList<int>{m_administrators} : QList<int>())
         << "the administrator's command, once";
-    const QDateTime before = m_lockBefore.value(companyOf(company));
-    const QDateTime inUtc = QDateTime(before.date(), before.time(), QTimeZone(Greece)).toUTC();
-    EXPECT_EQ(lockedAt(company).toString(Qt::ISODateWithMs), inUtc.toString(Qt::ISODateWithMs))
-        << "upgrade 71 read the lock in UTC once (it was " << before.toString(Qt::ISODateWithMs).toStdString() << ")";
+    EXPECT_EQ(lockedAt(company).toString(Qt::ISODateWithMs),
+              m_lockInUtc.value(companyOf(company)).toString(Qt::ISODateWithMs))
+        << "the lock read in UTC once";
     if (later) {
         QSqlQuery q = company.exec(QStringLiteral("SELECT Step, Runs FROM LATER"));
         ASSERT_TRUE(q.next()) << "the later program's commands ran";

@@ -38,14 +38,15 @@ protected:
     void makeOldCompany(Database& company, const QByteArray& homeFile);
     // One the release before made, then the record's first release upgraded
     // (RecordFirstRelease), its administrator's command numbered as the
-    // company's is.
+    // company's is; its background job took the lock again since.
     void makeFirstReleaseCompany(Database& company, const RecordFirstRelease::Company& played);
     // A server (role 0) or client workstation's start of this program on the
     // company: false when refused.
     bool start(Database& company, int role = 0);
 
     // Each command ran on the company once: the administrator's (one row of
-    // SHOPNOTES), upgrade 71 (the lock read in UTC once) and, when played,
+    // SHOPNOTES), upgrade 71 (the lock read in UTC once: the one the release
+    // before wrote in local time converted, one written in UTC not) and, when played,
     // the later program's; and the release before is refused on every
     // workstation, whether its home holds no upgrade file, the one it wrote,
     // or the administrator's old one (oldFile, else oldHomeFile()), and so
@@ -64,8 +65,9 @@ protected:
 private:
     QDateTime lockedAt(Database& company);
     int m_administrators = 80;
-    // The lock each company held before the update, by its database.
-    QHash<QString, QDateTime> m_lockBefore;
+    // The lock each company held before the update, as it reads in UTC, by
+    // its database.
+    QHash<QString, QDateTime> m_lockInUtc;
 };
 
 } // namespace qv::test
