@@ -8,6 +8,7 @@
 
 #include <QSqlQuery>
 #include <QTimeZone>
+#include <algorithm>
 
 namespace qv::test {
 
@@ -40,6 +41,19 @@ void UpgradeHistoryTest::makeOldCompany(Database& company, const QByteArray& hom
     // Written in Greece's time: upgrade 71 reads it in UTC.
     const QDateTime written = lockedAt(company);
     m_lockInUtc.insert(companyOf(company), QDateTime(written.date(), written.time(), QTimeZone(Greece)).toUTC());
+}
+
+QString UpgradeHistoryTest::addedAfterItsLastStart(int number)
+{
+    m_addedLater << number;
+    return UpgradeCommand(number, QStringLiteral("INSERT INTO SHOPNOTES (Note) VALUES (%1)").arg(number));
+}
+
+std::unique_ptr<TestDatabase> UpgradeHistoryTest::copyOfCompany(TestDatabase& original)
+{
+    std::unique_ptr<TestDatabase> copy = TestDatabase::copyOf(original);
+    m_lockInUtc.insert(companyOf(copy->db()), m_lockInUtc.value(companyOf(original.db())));
+    return copy;
 }
 
 void UpgradeHistoryTest::makeFirstReleaseCompany(Database& company, const RecordFirstRelease::Company& played)
@@ -85,8 +99,11 @@ QList<int> UpgradeHistoryTest::shopNotes(Database& company)
 void UpgradeHistoryTest::expectEachCommandRanOnce(Database& company, bool later, const QByteArray& oldFile,
                                                   bool administratorsRan)
 {
-    EXPECT_EQ(shopNotes(company), administratorsRan ? QList<int>{m_administrators} : QList<int>())
-        << "the administrator's command, once";
+    QList<int> notes = m_addedLater;
+    if (administratorsRan)
+        notes << m_administrators;
+    std::sort(notes.begin(), notes.end());
+    EXPECT_EQ(shopNotes(company), notes) << "the administrator's commands, once each";
     EXPECT_EQ(lockedAt(company).toString(Qt::ISODateWithMs),
               m_lockInUtc.value(companyOf(company)).toString(Qt::ISODateWithMs))
         << "the lock read in UTC once";
