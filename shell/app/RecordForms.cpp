@@ -10,13 +10,15 @@ namespace qv {
 
 namespace {
 
-// The highest number of an origin's rows not run under a record (AppliedAt
-// NULL), nothing when there is none.
-std::optional<int> highestBeforeTheRecord(Database& db, CommandOrigin origin)
+// The highest number of an origin's rows (those not run under a record:
+// AppliedAt NULL), nothing when there is none.
+std::optional<int> highestOf(Database& db, CommandOrigin origin, bool onlyBeforeTheRecord)
 {
-    const QVariant highest = db.scalar(
-        QStringLiteral("SELECT MAX(VersionId) FROM %1 WHERE Origin = ? AND AppliedAt IS NULL").arg(SchemaRecord::Table),
-        {int(origin)});
+    const QVariant highest = db.scalar(QStringLiteral("SELECT MAX(VersionId) FROM %1 WHERE Origin = ?%2")
+                                           .arg(SchemaRecord::Table, onlyBeforeTheRecord
+                                                                         ? QStringLiteral(" AND AppliedAt IS NULL")
+                                                                         : QString()),
+                                       {int(origin)});
     return highest.isNull() ? std::nullopt : std::optional<int>(highest.toInt());
 }
 
@@ -42,10 +44,10 @@ void RecordForms::bringToPresent(Database& db)
                                     db.dialect().utcOfLocalTimestamp(QStringLiteral("AppliedAt")), table)
                          : QStringLiteral("SELECT Origin, VersionId, Part, AppliedAt FROM %1").arg(table);
         std::optional<int> trusted;
-        std::optional<int> theirsBefore;
+        std::optional<int> theirs;
         if (firstRelease) {
-            trusted = highestBeforeTheRecord(db, CommandOrigin::Program);
-            theirsBefore = highestBeforeTheRecord(db, CommandOrigin::Administrator);
+            trusted = highestOf(db, CommandOrigin::Program, true);
+            theirs = highestOf(db, CommandOrigin::Administrator, false);
         }
         {
             // The table is made anew, as its key gains the Part and the text.
@@ -58,8 +60,8 @@ void RecordForms::bringToPresent(Database& db)
         }
         if (trusted)
             record.firstReleaseTrusted(*trusted);
-        if (theirsBefore)
-            record.olderProgramsKnew(*theirsBefore);
+        if (theirs)
+            record.olderProgramsKnew(*theirs);
         record.keepVersion();
         tx.commit();
     });
