@@ -1,3 +1,4 @@
+#include "shell/app/SchemaUpgrade.h"
 #include "shell/core/AppHome.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/UpgradeHistory.h"
@@ -155,6 +156,15 @@ TEST_P(UpgradeInEveryOrder, EveryOrderOfTheStartsEndsTheSame)
         EXPECT_TRUE(m_company->db().columnExists(QStringLiteral("INVOICES"), QStringLiteral("InvVersion")))
             << "upgrade 70 ran";
         expectEachCommandRanOnce(m_company->db(), false, oldFile);
+        // A start with nothing to run reads the record and DBVersion (and
+        // whether the record is there, where the connection does not know it
+        // yet), and writes nothing.
+        m_company->db().countStatements(true);
+        TSchemaUpgrade(m_company->db()).ApplyDbUpdates(0);
+        EXPECT_LE(m_company->db().statementCounts().executed, 3u)
+            << m_company->db().countedStatements().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(m_company->db().statementCounts().commits, 0u);
+        m_company->db().countStatements(false);
         m_company.reset();
     } while (std::next_permutation(order.begin(), order.end()));
     EXPECT_EQ(orders, 24);
