@@ -62,6 +62,7 @@ void RecordForms::bringToPresent(Database& db)
             record.firstReleaseTrusted(*trusted);
         if (theirs)
             record.olderProgramsKnew(*theirs);
+        record.keepRecordingProgramsOut();
         record.keepVersion();
         tx.commit();
     });

@@ -1,5 +1,7 @@
 #include "shell/app/SchemaRecord.h"
 
+#include "shell/app/SchemaUpgrade.h"
+
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
 
@@ -47,7 +49,8 @@ SchemaRecord::Contents SchemaRecord::read()
         const int part = q.value(2).toInt();
         const CommandKey key{number, part, q.value(3).toString()};
         if (origin == int(CommandOrigin::Program)) {
-            contents.program.insert(key, q.value(4));
+            if (part != FormGuard)
+                contents.program.insert(key, q.value(4));
         } else if (origin == int(CommandOrigin::Administrator)) {
             if (key.checksum.isEmpty())
                 contents.administratorByPlace.append({number, part, q.value(4)});
@@ -127,6 +130,12 @@ void SchemaRecord::makeWithVersionBefore()
                              "FROM DBVersion WHERE VersionId > ? ON CONFLICT (Origin, VersionId, Part, Checksum) DO NOTHING")
                   .arg(Table),
               {OlderProgramsFile, LastCommandBeforeTheRecord});
+    keepRecordingProgramsOut();
+}
+
+void SchemaRecord::keepRecordingProgramsOut()
+{
+    insertFact(int(CommandOrigin::Program), ProgramSchemaVersion(), FormGuard);
 }
 
 void SchemaRecord::insertFact(int origin, int number, int part)
@@ -184,10 +193,10 @@ void SchemaRecord::keepVersion()
     // never gone below, while the program's commands run again.
     m_db.exec(QStringLiteral("UPDATE DBVersion SET VersionId = COALESCE((SELECT MAX(CASE WHEN r.Origin = ? THEN r.VersionId "
                              "WHEN r.Origin = ? THEN r.VersionId + 1 WHEN r.VersionId < ? THEN r.VersionId ELSE ? END) "
-                             "FROM %1 r WHERE r.Origin IN (?, ?, ?)), VersionId)")
+                             "FROM %1 r WHERE r.Origin IN (?, ?, ?) AND r.Part <> ?), VersionId)")
                   .arg(Table),
               {int(CommandOrigin::Program), OlderProgramsFile, LastCommandBeforeTheRecord, LastCommandBeforeTheRecord,
-               int(CommandOrigin::Program), OlderProgramsFile, VersionBefore});
+               int(CommandOrigin::Program), OlderProgramsFile, VersionBefore, FormGuard});
 }
 
 } // namespace qv

@@ -48,7 +48,10 @@ inline size_t qHash(const CommandKey& key, size_t seed = 0) { return qHashMulti(
 //   administrator's old file too;
 // - how far the program's commands ran before the record, as an old home file
 //   tells it where an administrator's command of that file moved DBVersion on;
-// - an administrator's command whose text changed after it ran (told once).
+// - an administrator's command whose text changed after it ran (told once);
+// - the program's last command's number, in a row of the program's that is
+//   no command, which keeps the programs that kept a record before out from
+//   the moment the record takes its present form (keepRecordingProgramsOut).
 class SchemaRecord {
 public:
     explicit SchemaRecord(Database& db) : m_db(db) {}
@@ -72,6 +75,9 @@ public:
         QVariant appliedAt;
     };
     static constexpr int AllOfTheNumber = -1;
+    // The Part of the program's row that keeps the programs that kept a
+    // record before out (keepRecordingProgramsOut).
+    static constexpr int FormGuard = -2;
 
     // What the record holds, read in one statement.
     struct Contents {
@@ -124,6 +130,15 @@ public:
     // command the programs before shipped, it is also a number an upgrade
     // file of theirs held).
     void makeWithVersionBefore();
+    // Inside the transaction that writes the record's present form (made, or
+    // brought to it from an earlier one): the number of the program's last
+    // command in a row of the program's that is no command (Part FormGuard).
+    // The programs that kept a record before refuse a database whose record
+    // holds a program's command past their last, and the form is written
+    // before any command runs: they stay out from that moment, not only once
+    // the last command ran. No command is known by that row, and DBVersion
+    // does not follow it.
+    void keepRecordingProgramsOut();
 
     // Inside the upgrade's lock, what the start learned (RecordUpkeep):
     void versionBefore(int version);

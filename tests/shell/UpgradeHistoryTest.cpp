@@ -543,6 +543,54 @@ TEST_P(UpgradeHistory, AStartStoppedOnceTheFirstReleasesRecordIsBroughtToTheForm
     }
 }
 
+// The record is made in its present form, or brought to it, in a transaction
+// of its own before any command runs. From that moment each program that kept
+// a record before stays out, as the release before the record does: a start
+// stopped at the first command due lets none of them in, whatever form the
+// record had, and the start after it runs each command once.
+TEST_P(UpgradeHistory, AStartStoppedOnceTheRecordTookItsFormLetsNoProgramThatKeptARecordIn)
+{
+    const QByteArray stopping = test::UpgradeFileFailingFrom(test::RecordFirstRelease::LastCommand);
+    enum class Record { None, FirstRelease, ByPlace };
+    for (const Record form : {Record::None, Record::FirstRelease, Record::ByPlace}) {
+        SCOPED_TRACE(testing::Message() << "the record's form " << int(form));
+        test::TestHome home;
+        test::TestDatabase company(engine());
+        if (form == Record::FirstRelease) {
+            test::RecordFirstRelease::leaveHome(home, administratorsNumber(), oldHomeFile());
+            makeFirstReleaseCompany(company.db(), test::RecordFirstRelease::companies(administratorsNumber()).front());
+        } else if (form == Record::ByPlace) {
+            makeOldCompany(company.db());
+            test::RecordByPlace::upgrade(company.db());
+            home.write(QStringLiteral("dbupd.xml.old"), QString::fromUtf8(oldHomeFile()));
+            home.write(QStringLiteral("dbupd-local.xml"), test::RecordByPlace::administratorsFile());
+        } else {
+            makeOldCompany(company.db());
+            home.write(QStringLiteral("dbupd.xml"), QString::fromUtf8(oldHomeFile()));
+        }
+        {
+            ScopedShippedUpgrades stopped(stopping);
+            start(company.db());
+        }
+        EXPECT_TRUE(test::ReleaseBeforeTheRecord::refuses(company.db(), oldHomeFile()));
+        EXPECT_TRUE(test::RecordFirstRelease::refuses(company.db()));
+        EXPECT_TRUE(test::RecordByPlace::refuses(company.db()));
+
+        ASSERT_TRUE(start(company.db()));
+        EXPECT_EQ(company.db()
+                      .scalar(QStringLiteral("SELECT COUNT(*) FROM DBUpdatesApplied WHERE Origin = 0 AND VersionId = ? "
+                                             "AND AppliedAt IS NOT NULL"),
+                              {ProgramSchemaVersion()})
+                      .toInt(),
+                  1)
+            << "the program's last command ran";
+        EXPECT_TRUE(test::RecordFirstRelease::refuses(company.db()));
+        EXPECT_TRUE(test::RecordByPlace::refuses(company.db()));
+        if (form != Record::ByPlace)
+            expectEachCommandRanOnce(company.db(), false);
+    }
+}
+
 // The record's first release dropped the administrator's command numbered as
 // its own 71. The update recovers it from the set-aside old file once, and
 // marks that file: once the administrator deletes the command, it is not

@@ -65,6 +65,16 @@ QByteArray UpgradeFileWithCommandOf(int number, const QByteArray& otherFile)
     return file.toUtf8();
 }
 
+QByteArray UpgradeFileFailingFrom(int number)
+{
+    QString file = shippedText();
+    for (int failing = number; failing <= ProgramSchemaVersion(); ++failing) {
+        const auto [at, length] = commandElement(file, failing);
+        file.replace(at, length, UpgradeCommand(failing, QStringLiteral("INSERT INTO NOWHERE (x) VALUES (1)")));
+    }
+    return file.toUtf8();
+}
+
 QByteArray NewerUpgradeFile()
 {
     const int next = ProgramSchemaVersion() + 1;

@@ -135,12 +135,22 @@ void RecordFirstRelease::leaveHome(const TestHome& home, int administrators, con
         home.write(QStringLiteral("dbupd-local.xml"), QString::fromUtf8(fixture(theirs)));
 }
 
-bool RecordFirstRelease::refuses(Database& db)
+namespace {
+
+// The gate of the programs that kept a record: the highest of the program's
+// commands recorded past their own last.
+bool recordPast(Database& db, int last)
 {
     return db.tableExists(QStringLiteral("DBUpdatesApplied"))
            && db.scalar(QStringLiteral("SELECT COALESCE(MAX(VersionId), 0) FROM DBUpdatesApplied WHERE Origin = 0")).toInt()
-                  > LastCommand;
+                  > last;
 }
+
+} // namespace
+
+bool RecordFirstRelease::refuses(Database& db) { return recordPast(db, LastCommand); }
+
+bool RecordByPlace::refuses(Database& db) { return recordPast(db, 72); }
 
 QString RecordByPlace::administratorsFile() { return QString::fromUtf8(fixture(QStringLiteral("home-dbupd-local.xml"), ByPlace)); }
 

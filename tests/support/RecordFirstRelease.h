@@ -77,6 +77,9 @@ struct RecordByPlace {
     // home file holding the administrator's command 80: its record, with the
     // commands it ran run, and DBVersion where it left it.
     static void upgrade(Database& db);
+    // Whether its workstation refuses the database as newer than itself: the
+    // highest of the program's commands recorded past its last (72).
+    static bool refuses(Database& db);
 };
 
 } // namespace qv::test
