@@ -4,6 +4,7 @@
 #include "shell/app/SchemaUpgrade.h"
 #include "shell/core/Errors.h"
 #include "shell/core/PrivateFiles.h"
+#include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
 
 #include <QDir>
@@ -13,7 +14,10 @@ namespace qv {
 
 namespace {
 
-// A company's tables, brought to the schema this program expects.
+// A company's tables, brought to the schema this program expects. Only the
+// program's commands decide whether the backup can be restored: a failing
+// command of the administrator's, or a fault in their file, is told as at a
+// start and runs again at the next one.
 void checkStaged(DatabaseArchive& archive, const ConnectionSettings& settings)
 {
     Database staged(settings);
@@ -22,8 +26,11 @@ void checkStaged(DatabaseArchive& archive, const ConnectionSettings& settings)
         throw Error(TDatabaseBackup::NotACompany);
     if (TSchemaUpgrade(staged).newerThanProgram())
         throw Error(TDatabaseBackup::NewerBackup);
-    if (!TSchemaUpgrade(staged).upgrade())
+    const UpgradeOutcome upgraded = TSchemaUpgrade(staged).run();
+    if (!upgraded.programsRan)
         throw Error(TDatabaseBackup::UpgradeFailed);
+    if (!upgraded.unread.isEmpty())
+        UserPrompt::current().error(upgraded.unread.join(QStringLiteral("\r\n")));
 }
 
 } // namespace

@@ -7,9 +7,11 @@
 #include "shell/core/InstanceRegistry.h"
 #include "shell/core/PrivateFiles.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <pugixml.hpp>
 #include <sstream>
@@ -20,6 +22,8 @@ namespace {
 
 const char* const NumberBefore = "olddbversion";
 const char* const ProgramsBefore = "oldprogramversion";
+// Ends a set-aside file this program took over (or recovered from).
+const QByteArray TakenOverMark = QByteArrayLiteral("<!-- Οι εντολές του μεταφέρθηκαν στο dbupd-local.xml. -->\n");
 
 QString oldFile() { return AppHome::filePath(QStringLiteral("dbupd.xml")); }
 
@@ -34,6 +38,16 @@ bool isCommand(const pugi::xml_node& node) { return node.type() == pugi::node_el
 // as they may have been rewritten.
 QString comparable(const QString& sql) { return sql.simplified(); }
 
+// Why a file is no XML the program can read, in Greek, the parser's own words
+// after it.
+Error notXml(const QString& path, int line, const QString& parserSays)
+{
+    return Error(QStringLiteral("Το αρχείο αναβάθμισης %1 δεν είναι έγκυρο XML (γραμμή %2): κάθε στοιχείο κλείνει με το "
+                                "όνομα με το οποίο άνοιξε, και ένα < ή & μιας εντολής γράφεται μέσα σε "
+                                "<![CDATA[ … ]]>.\r\n(%3)")
+                     .arg(path, QString::number(line), parserSays));
+}
+
 // An upgrade file loaded for reading, named in every error it raises.
 class UpgradeFile {
 public:
@@ -41,6 +55,7 @@ public:
 
     const QString& path() const { return m_path; }
     pugi::xml_document& doc() { return m_doc; }
+    const pugi::xml_document& doc() const { return m_doc; }
 
     void load()
     {
@@ -51,9 +66,23 @@ public:
         const pugi::xml_parse_result parsed = m_doc.load_buffer(m_bytes.constData(), size_t(m_bytes.size()),
                                                                 pugi::parse_default | pugi::parse_comments);
         if (!parsed)
-            throw Error(QStringLiteral("Το αρχείο αναβάθμισης %1 δεν είναι έγκυρο XML (γραμμή %2): %3")
-                            .arg(m_path, QString::number(lineAt(parsed.offset)),
-                                 QString::fromUtf8(parsed.description())));
+            throw notXml(m_path, lineAt(parsed.offset), QString::fromUtf8(parsed.description()));
+    }
+
+    // The administrator's file: loaded, its commands in their root, and
+    // well-formed as XML says, which the reader that loads it does not ask
+    // (it takes a bare & or < as text, as the programs before took them in
+    // their files). Answers the root.
+    pugi::xml_node loadStrictly()
+    {
+        load();
+        const pugi::xml_node root = commandsRoot();
+        QXmlStreamReader xml(m_bytes);
+        while (!xml.atEnd())
+            xml.readNext();
+        if (xml.hasError())
+            throw notXml(m_path, int(xml.lineNumber()), xml.errorString());
+        return root;
     }
 
     // The <commands> element, which must hold everything, alone.
@@ -84,13 +113,17 @@ public:
         if (!version)
             throw Error(QStringLiteral("Μια εντολή του αρχείου αναβάθμισης %1 (γραμμή %2) δεν έχει αριθμό <dbversion>.")
                             .arg(m_path, QString::number(lineOf(command))));
-        const QString text = QString::fromUtf8(version.text().get()).trimmed();
-        bool ok = false;
-        const int number = text.toInt(&ok);
-        if (!ok)
-            throw Error(QStringLiteral("Ο αριθμός '%1' μιας εντολής του αρχείου αναβάθμισης %2 (γραμμή %3) δεν είναι ακέραιος.")
-                            .arg(text, m_path, QString::number(lineOf(command))));
-        return number;
+        return integerOf(command, QString::fromUtf8(version.text().get()).trimmed());
+    }
+
+    // A command's number as the programs before read it: its last <dbversion>.
+    int numberAsReadBefore(const pugi::xml_node& command) const
+    {
+        try {
+            return DbUpdateNumberOf(command);
+        } catch (const Error&) {
+            return numberOf(command); // says why, naming the file and the line
+        }
     }
 
     Error commandError(int number, const QString& what) const
@@ -100,6 +133,16 @@ public:
     }
 
 private:
+    int integerOf(const pugi::xml_node& command, const QString& text) const
+    {
+        bool ok = false;
+        const int number = text.toInt(&ok);
+        if (!ok)
+            throw Error(QStringLiteral("Ο αριθμός '%1' μιας εντολής του αρχείου αναβάθμισης %2 (γραμμή %3) δεν είναι ακέραιος.")
+                            .arg(text, m_path, QString::number(lineOf(command))));
+        return number;
+    }
+
     int lineAt(ptrdiff_t offset) const
     {
         if (offset < 0)
@@ -127,10 +170,9 @@ std::optional<int> integerAttribute(const UpgradeFile& file, const pugi::xml_nod
     return value;
 }
 
-// One command of the administrator's file, read strictly for the engine.
-AdministratorsCommand strictCommand(const UpgradeFile& file, const pugi::xml_node& command, Engine engine)
+// A command of the administrator's own, read strictly: its script for the engine.
+QString strictScript(const UpgradeFile& file, const pugi::xml_node& command, int number, Engine engine)
 {
-    const int number = file.numberOf(command);
     for (pugi::xml_attribute attribute : command.attributes()) {
         const QString name = QString::fromUtf8(attribute.name());
         if (name != QLatin1String(NumberBefore) && name != QLatin1String(ProgramsBefore))
@@ -163,39 +205,37 @@ AdministratorsCommand strictCommand(const UpgradeFile& file, const pugi::xml_nod
         }
     }
     const pugi::xml_node sql = sqlFor.value(engineName(engine), sqlFor.value(QString()));
-    const QString script = QString::fromUtf8(sql.text().get()).trimmed();
+    return QString::fromUtf8(sql.text().get()).trimmed();
+}
+
+// One command of the administrator's file for the engine: their own read
+// strictly, one moved from the old dbupd.xml as the programs before read it
+// there (an element or an engine name they passed over is no fault of it).
+AdministratorsCommand commandOf(const UpgradeFile& file, const pugi::xml_node& command, Engine engine)
+{
+    const int number = file.numberOf(command);
+    AdministratorsCommand read;
+    read.numberBefore = integerAttribute(file, command, number, NumberBefore);
+    read.programsBefore = integerAttribute(file, command, number, ProgramsBefore).value_or(0);
+    const QString script = read.numberBefore ? DbUpdateScriptOf(command, engine).value_or(QString())
+                                             : strictScript(file, command, number, engine);
     if (script.isEmpty())
         throw file.commandError(number,
                                 QStringLiteral("δεν έχει SQL για %1 (<sql> ή <sql engine=\"%1\">).").arg(engineName(engine)));
-
-    AdministratorsCommand read;
     read.command = {number, script};
-    read.numberBefore = integerAttribute(file, command, number, NumberBefore);
-    read.programsBefore = integerAttribute(file, command, number, ProgramsBefore).value_or(0);
+    read.checksum = CommandChecksum(script);
     return read;
 }
 
-// A command's scripts for every engine, as far as telling two apart goes.
+// What a command ran on each engine, as far as telling two apart goes: the
+// programs before read a command of the old file so, and a copy of it is the
+// same command whatever its form.
 QStringList scriptsOf(const pugi::xml_node& command)
 {
     QStringList scripts;
-    for (pugi::xml_node child : command.children()) {
-        if (child.type() == pugi::node_element && named(child, "sql"))
-            scripts << QString::fromUtf8(child.attribute("engine").value()).toLower() + QLatin1Char(':')
-                           + comparable(QString::fromUtf8(child.text().get()));
-    }
+    for (const Engine engine : {Engine::SQLite, Engine::PostgreSQL})
+        scripts << comparable(DbUpdateScriptOf(command, engine).value_or(QString()));
     return scripts;
-}
-
-// A command of the old file as the programs before read it on the engine:
-// its script for the engine, none when it has none (they failed on it).
-std::optional<QString> oldScript(const pugi::xml_node& command, Engine engine)
-{
-    try {
-        return comparable(DbUpdateCommandOf(command, engine).SQLCmd);
-    } catch (const Error&) {
-        return std::nullopt;
-    }
 }
 
 void setNumber(pugi::xml_node command, const char* attribute, int number)
@@ -204,20 +244,62 @@ void setNumber(pugi::xml_node command, const char* attribute, int number)
     command.append_attribute(attribute) = number;
 }
 
+// A copy of a command of the old file, numbered now so, in the form the
+// administrator's file is read in: what the programs before ran of it on
+// each engine (one plain <sql> where that is the same), its comments kept,
+// what they passed over left out. One they could run nowhere is copied as it
+// was written, for the administrator to mend.
+pugi::xml_node appendCopyAsItRan(pugi::xml_node commands, const pugi::xml_node& old, int now)
+{
+    const std::optional<QString> sqlite = DbUpdateScriptOf(old, Engine::SQLite);
+    const std::optional<QString> postgres = DbUpdateScriptOf(old, Engine::PostgreSQL);
+    if (!sqlite && !postgres) {
+        pugi::xml_node copy = commands.append_copy(old);
+        for (pugi::xml_node child : copy.children()) {
+            if (named(child, "dbversion"))
+                child.text().set(now);
+        }
+        return copy;
+    }
+    pugi::xml_node copy = commands.append_child("command");
+    for (pugi::xml_node child : old.children()) {
+        if (child.type() == pugi::node_comment)
+            copy.append_copy(child);
+    }
+    copy.append_child("dbversion").text().set(now);
+    const auto addSql = [&](const QString& script, const char* engine) {
+        pugi::xml_node sql = copy.append_child("sql");
+        if (engine)
+            sql.append_attribute("engine") = engine;
+        sql.append_child(pugi::node_cdata).set_value((QLatin1Char('\n') + script + QLatin1Char('\n')).toUtf8().constData());
+    };
+    if (sqlite && postgres && *sqlite == *postgres) {
+        addSql(*sqlite, nullptr);
+    } else {
+        if (sqlite)
+            addSql(*sqlite, "sqlite");
+        if (postgres)
+            addSql(*postgres, "postgresql");
+    }
+    return copy;
+}
+
 const char* const NewFileComment =
     "\n  Οι δικές σας εντολές αναβάθμισης της βάσης δεδομένων, στη μορφή του dbupd.xml:\n"
     "  <command><dbversion>αριθμός</dbversion><sql>εντολές, χωρισμένες με γραμμές GO</sql></command>.\n"
     "  Ο σταθμός εργασίας-διακομιστής εκτελεί κάθε εντολή μία φορά, μετά τις εντολές του\n"
     "  προγράμματος, κατά αύξουσα σειρά αριθμού. Οι αριθμοί είναι δικοί σας: δεν συγκρίνονται\n"
-    "  με το DBVersion ούτε με τις εντολές του προγράμματος. Μια εντολή που έτρεξε δεν ξανατρέχει\n"
-    "  όταν αλλάξει: μια νέα εντολή παίρνει νέο αριθμό. Τα olddbversion και oldprogramversion\n"
-    "  των εντολών που μεταφέρθηκαν από το παλιό dbupd.xml μένουν όπως είναι.\n";
+    "  με το DBVersion ούτε με τις εντολές του προγράμματος. Μια εντολή αναγνωρίζεται από τον\n"
+    "  αριθμό και το κείμενό της: όταν αλλάξει αφού εκτελέστηκε, δεν ξανατρέχει. Μια νέα εντολή\n"
+    "  παίρνει νέο αριθμό, στο τέλος. Τα olddbversion και oldprogramversion των εντολών που\n"
+    "  μεταφέρθηκαν από το παλιό dbupd.xml μένουν όπως είναι.\n";
 
-// The administrator's file read for a copy, or a new one.
+// The administrator's file read as its commands are read (a copy goes into
+// no file that has a fault), or a new one.
 void loadOrBegin(UpgradeFile& file)
 {
     if (QFile::exists(file.path())) {
-        file.load();
+        file.loadStrictly();
         return;
     }
     pugi::xml_node declaration = file.doc().append_child(pugi::node_declaration);
@@ -238,8 +320,9 @@ enum class Copies { OfThisProgram, AlsoOfTheFirstRelease };
 // existing copy found, not made again; one of the first release numbered
 // then); answers each one's number there, or with AlsoOfTheFirstRelease only
 // those copied now: the ones it dropped (FirstReleaseRecord::movedByIt).
-QList<MovedCommand> copyToAdministratorsFile(UpgradeFile& file, const QList<pugi::xml_node>& theirs, int programsUpTo,
-                                             Copies copies, const QList<TDbUpdateCommand>& programs)
+QList<MovedCommand> copyToAdministratorsFile(UpgradeFile& file, const UpgradeFile& old,
+                                             const QList<pugi::xml_node>& theirs, int programsUpTo, Copies copies,
+                                             const QList<TDbUpdateCommand>& programs)
 {
     pugi::xml_node commands = file.commandsRoot();
     QList<std::pair<int, pugi::xml_node>> there;
@@ -275,7 +358,7 @@ QList<MovedCommand> copyToAdministratorsFile(UpgradeFile& file, const QList<pugi
     QList<MovedCommand> moved;
     bool changed = false;
     for (const pugi::xml_node& command : theirs) {
-        const int number = file.numberOf(command);
+        const int number = old.numberAsReadBefore(command);
         if (const std::optional<int> now = copiedBefore(command, number)) {
             if (copies == Copies::OfThisProgram)
                 moved.append({number, *now});
@@ -290,13 +373,8 @@ QList<MovedCommand> copyToAdministratorsFile(UpgradeFile& file, const QList<pugi
             if (FirstReleaseRecord::movedByIt(number, programs))
                 continue; // it moved the command, and the administrator took it out since
         }
-        pugi::xml_node copy = commands.append_copy(command);
         const int now = taken.contains(number) ? last + 1 : number;
-        for (pugi::xml_node child : copy.children()) {
-            if (named(child, "dbversion"))
-                child.text().set(now);
-        }
-        numbered(copy, number);
+        numbered(appendCopyAsItRan(commands, command, now), number);
         taken.insert(now);
         last = std::max(last, now);
         moved.append({number, now});
@@ -312,7 +390,8 @@ QList<MovedCommand> copyToAdministratorsFile(UpgradeFile& file, const QList<pugi
 }
 
 // The commands of an old home file of the programs before the record that are
-// not the program's own, read as they read them on the engine.
+// not the program's own, read as they read them on the engine: under its
+// first element, whatever its name, each numbered by its last <dbversion>.
 struct OldFileCommands {
     QList<pugi::xml_node> theirs;
     // The last program's command the file holds as this program ships it.
@@ -327,9 +406,9 @@ OldFileCommands administratorsOf(const UpgradeFile& old, const QList<TDbUpdateCo
         std::optional<QString> script;
     };
     QList<OldCommand> commands;
-    for (pugi::xml_node node : old.commandsRoot().children()) {
+    for (pugi::xml_node node : old.doc().document_element().children()) {
         if (isCommand(node))
-            commands.append({node, old.numberOf(node), oldScript(node, engine)});
+            commands.append({node, old.numberAsReadBefore(node), DbUpdateScriptOf(node, engine)});
     }
 
     // The program that wrote the file shipped the commands up to the last it
@@ -342,7 +421,8 @@ OldFileCommands administratorsOf(const UpgradeFile& old, const QList<TDbUpdateCo
         shipped.insert(c.DBVersion, comparable(c.SQLCmd));
     OldFileCommands found;
     for (const OldCommand& c : commands) {
-        if (c.number <= SchemaRecord::LastCommandBeforeTheRecord && c.script && shipped.value(c.number) == *c.script)
+        if (c.number <= SchemaRecord::LastCommandBeforeTheRecord && c.script
+            && shipped.value(c.number) == comparable(*c.script))
             found.programsUpTo = std::max(found.programsUpTo, c.number);
     }
     for (const OldCommand& c : commands) {
@@ -350,6 +430,24 @@ OldFileCommands administratorsOf(const UpgradeFile& old, const QList<TDbUpdateCo
             found.theirs.append(c.node);
     }
     return found;
+}
+
+// The set-aside file is marked once this program took it over, or recovered
+// what the record's first release left out of it.
+bool markedAsTakenOver(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    file.seek(std::max<qint64>(0, file.size() - TakenOverMark.size() - 2));
+    return file.readAll().contains(TakenOverMark);
+}
+
+void markAsTakenOver(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::Append) || file.write(QByteArrayLiteral("\n") + TakenOverMark) < 0)
+        throw Error(QStringLiteral("Αδυναμία εγγραφής του αρχείου %1").arg(path));
 }
 
 // The commands moved, a line each: their number then and now.
@@ -363,44 +461,49 @@ QString movedLines(const QList<MovedCommand>& moved)
     return lines.join(QStringLiteral("\r\n"));
 }
 
+QString lockFile() { return AdministratorsUpgradeFile() + QStringLiteral(".lock"); }
+
 } // namespace
 
-int LastProgramsCommandRunBefore(const QList<AdministratorsCommand>& administrators, int versionBefore)
-{
-    int upTo = std::min(versionBefore, SchemaRecord::LastCommandBeforeTheRecord);
-    for (const AdministratorsCommand& a : administrators) {
-        if (a.movedVersionPastPrograms(versionBefore))
-            upTo = std::min(upTo, a.programsBefore);
-    }
-    return upTo;
-}
-
 QString AdministratorsUpgradeFile() { return AppHome::filePath(QStringLiteral("dbupd-local.xml")); }
+
+QString CommandChecksum(const QString& sql)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(comparable(sql).toUtf8(), QCryptographicHash::Sha256).toHex());
+}
 
 QList<AdministratorsCommand> AdministratorsUpgrades(Engine engine)
 {
     UpgradeFile file(AdministratorsUpgradeFile());
     if (!QFile::exists(file.path()))
         return {};
-    file.load();
+    const pugi::xml_node root = file.loadStrictly();
     QList<AdministratorsCommand> commands;
-    for (pugi::xml_node node : file.commandsRoot().children()) {
+    for (pugi::xml_node node : root.children()) {
         if (node.type() != pugi::node_element)
             continue;
         if (!named(node, "command"))
             throw Error(QStringLiteral("Το αρχείο αναβάθμισης %1 έχει στη γραμμή %2 το στοιχείο <%3>: μέσα στο <commands> "
                                        "μπαίνουν μόνο στοιχεία <command>.")
                             .arg(file.path(), QString::number(file.lineOf(node)), QString::fromUtf8(node.name())));
-        commands.append(strictCommand(file, node, engine));
+        commands.append(commandOf(file, node, engine));
     }
     std::stable_sort(commands.begin(), commands.end(), [](const AdministratorsCommand& a, const AdministratorsCommand& b) {
         return a.command.DBVersion < b.command.DBVersion;
     });
-    for (qsizetype i = 1; i < commands.size(); ++i) {
-        if (commands[i].command.DBVersion == commands[i - 1].command.DBVersion)
-            commands[i].part = commands[i - 1].part + 1;
-    }
     return commands;
+}
+
+QString TextChangedText(const QList<int>& numbers)
+{
+    QStringList which;
+    for (const int number : numbers)
+        which << QString::number(number);
+    return QStringLiteral("Το κείμενο των εντολών %1 του αρχείου αναβάθμισης %2 άλλαξε αφού εκτελέστηκαν: δεν "
+                          "εκτελούνται ξανά. Μια νέα αλλαγή της βάσης δεδομένων γράφεται ως νέα εντολή, με νέο αριθμό, "
+                          "στο τέλος του αρχείου.")
+        .arg(which.join(QStringLiteral(", ")), AdministratorsUpgradeFile());
 }
 
 QString OldHomeUpgradeFile::SetAsideFile() { return oldFile() + QStringLiteral(".old"); }
@@ -409,7 +512,7 @@ std::optional<QList<MovedCommand>> OldHomeUpgradeFile::takeOver(Engine engine)
 {
     if (!QFile::exists(oldFile()))
         return std::nullopt;
-    FileLock turn(AdministratorsUpgradeFile() + QStringLiteral(".lock"));
+    FileLock turn(lockFile());
     if (!QFile::exists(oldFile()))
         return std::nullopt; // another instance of the program took it over meanwhile
 
@@ -423,32 +526,47 @@ std::optional<QList<MovedCommand>> OldHomeUpgradeFile::takeOver(Engine engine)
     if (!found.theirs.isEmpty()) {
         UpgradeFile theirs(AdministratorsUpgradeFile());
         loadOrBegin(theirs);
-        moved = copyToAdministratorsFile(theirs, found.theirs, found.programsUpTo, Copies::OfThisProgram, programs);
+        moved = copyToAdministratorsFile(theirs, old, found.theirs, found.programsUpTo, Copies::OfThisProgram, programs);
     }
     QFile::remove(SetAsideFile());
     if (!QFile::rename(oldFile(), SetAsideFile()))
         throw Error(QStringLiteral("Αδυναμία μετονομασίας του αρχείου %1").arg(oldFile()));
+    markAsTakenOver(SetAsideFile());
     return moved;
 }
 
 std::optional<QList<MovedCommand>> OldHomeUpgradeFile::recoverFromTheFirstRelease(Engine engine)
 {
-    if (!QFile::exists(SetAsideFile()))
+    if (!QFile::exists(SetAsideFile()) || markedAsTakenOver(SetAsideFile()))
         return std::nullopt;
-    FileLock turn(AdministratorsUpgradeFile() + QStringLiteral(".lock"));
+    FileLock turn(lockFile());
+    if (markedAsTakenOver(SetAsideFile()))
+        return std::nullopt; // another instance of the program did it meanwhile
     UpgradeFile theirs(AdministratorsUpgradeFile());
     loadOrBegin(theirs);
-    for (pugi::xml_node command : theirs.commandsRoot().children()) {
-        if (isCommand(command) && hasNumberBefore(command))
-            return std::nullopt; // this program's take-over, or this recovery, was here
+    std::optional<QList<MovedCommand>> recovered;
+    const auto anyNumbered = [&] {
+        for (pugi::xml_node command : theirs.commandsRoot().children()) {
+            if (isCommand(command) && hasNumberBefore(command))
+                return true;
+        }
+        return false;
+    };
+    // Numbers there: this program's take-over (before it marked the files it
+    // set aside) or this recovery was here.
+    if (!anyNumbered()) {
+        UpgradeFile old(SetAsideFile());
+        old.load();
+        const QList<TDbUpdateCommand> programs = ShippedDbUpdates(engine);
+        const OldFileCommands found = administratorsOf(old, programs, engine);
+        if (!found.theirs.isEmpty())
+            recovered = copyToAdministratorsFile(theirs, old, found.theirs, found.programsUpTo,
+                                                 Copies::AlsoOfTheFirstRelease, programs);
     }
-    UpgradeFile old(SetAsideFile());
-    old.load();
-    const QList<TDbUpdateCommand> programs = ShippedDbUpdates(engine);
-    const OldFileCommands found = administratorsOf(old, programs, engine);
-    if (found.theirs.isEmpty())
+    markAsTakenOver(SetAsideFile());
+    if (recovered && recovered->isEmpty())
         return std::nullopt;
-    return copyToAdministratorsFile(theirs, found.theirs, found.programsUpTo, Copies::AlsoOfTheFirstRelease, programs);
+    return recovered;
 }
 
 QString OldHomeUpgradeFile::MovedText(const QList<MovedCommand>& moved)

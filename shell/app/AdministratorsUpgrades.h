@@ -15,11 +15,16 @@ namespace qv {
 // administrator's own (SchemaRecord keeps it apart from the program's).
 QString AdministratorsUpgradeFile();
 
+// A command's checksum: of its text as it runs, blanks and line ends aside
+// (a command laid out anew is the same command).
+QString CommandChecksum(const QString& sql);
+
 // One command of theirs.
 struct AdministratorsCommand {
     TDbUpdateCommand command;
-    // Its place among the file's commands of its number.
-    int part = 0;
+    // Of its text for the engine (CommandChecksum): with its number, what
+    // the record knows it by, wherever it stands in the file.
+    QString checksum;
     // A command moved from the home's dbupd.xml of the programs before the
     // record: its number there, and the last of the program's commands that
     // file held. They tell, on a database without the record (a backup from
@@ -27,32 +32,28 @@ struct AdministratorsCommand {
     std::optional<int> numberBefore;
     int programsBefore = 0;
 
-    CommandKey key() const { return {command.DBVersion, part}; }
+    CommandKey key() const { return {command.DBVersion, 0, checksum}; }
     // Whether a program before the record ran it on a database it left at
     // that DBVersion: they ran every command above DBVersion, in order.
     bool ranBefore(int versionBefore) const { return numberBefore && *numberBefore <= versionBefore; }
     // Whether, run, it moved DBVersion past the program's commands that
     // came after its file's (which that file then hid, so they never ran).
-    bool movedVersionPastPrograms(int versionBefore) const
-    {
-        return ranBefore(versionBefore) && *numberBefore > programsBefore;
-    }
+    bool movedVersionPastPrograms() const { return numberBefore && *numberBefore > programsBefore; }
 };
-
-// The last of the program's commands that a program before the record ran on
-// a database it left at this DBVersion: up to it, none past the last such a
-// program shipped (SchemaRecord::LastCommandBeforeTheRecord), nor past the
-// old home file's own where an administrator's command of that file moved
-// DBVersion on (the file hid the commands after its own, which never ran).
-int LastProgramsCommandRunBefore(const QList<AdministratorsCommand>& administrators, int versionBefore);
 
 // Their commands for the engine, in ascending order of number (file order
 // among equal numbers); none when there is no such file. The file is read
-// strictly: one <commands> root holding <command> elements only, each with
-// one <dbversion>, an integer, and an <sql> for the engine (plain or
-// engine="sqlite" / "postgresql"). Raises qv::Error naming the file (and the
-// command's number) in Greek when it is not so.
+// strictly: well-formed XML, one <commands> root holding <command> elements
+// only, each with one <dbversion>, an integer, and an <sql> for the engine
+// (plain or engine="sqlite" / "postgresql"). A command moved from the old
+// dbupd.xml (it carries olddbversion) is read as the programs before read it.
+// Raises qv::Error naming the file (and the command's number, or the line) in
+// Greek when it is not so.
 QList<AdministratorsCommand> AdministratorsUpgrades(Engine engine);
+
+// What the administrator is told once about commands of theirs whose text
+// changed after they ran (by number): they do not run again.
+QString TextChangedText(const QList<int>& numbers);
 
 // A command of the home's old dbupd.xml moved to the administrator's file:
 // its number there and its number now.
@@ -71,24 +72,27 @@ public:
     // Takes the file over when the home has one, read for the engine as the
     // programs before read it: its commands that are not the program's own
     // (the administrator's, whatever their number) are copied to the
-    // administrator's file, each with its number there and the last program's
-    // command the file held; then the file is kept as dbupd.xml.old. A copy
-    // made by a take-over that stopped before the file was set aside is
-    // found, not made again. The program's instances on this computer take
-    // it over in turn. Answers what was moved, nothing when the home has no
-    // such file. Raises qv::Error naming the file when it cannot be read or
-    // written; nothing of it is lost then.
+    // administrator's file in the form its reader takes (what they ran on
+    // each engine, nothing else), each with its number there and the last
+    // program's command the file held; then the file is kept as
+    // dbupd.xml.old, marked as taken over. A copy made by a take-over that
+    // stopped before the file was set aside is found, not made again. The
+    // program's instances on this computer take it over in turn (a lock on
+    // dbupd-local.xml.lock). Answers what was moved, nothing when the home
+    // has no such file. Raises qv::Error naming the file when it cannot be
+    // read or written; nothing of it is lost then.
     static std::optional<QList<MovedCommand>> takeOver(Engine engine);
 
     // The file as the record's first release took it over, once: that
     // program copied the administrator's commands to their file without the
     // numbers that tell which ran, and dropped those numbered as a command it
-    // shipped (FirstReleaseRecord). While no command of the administrator's
-    // file carries those numbers, the set-aside file is read as takeOver
-    // reads the old one: a copy it made gets them, and a command it dropped
-    // is copied as takeOver copies one. Answers those copied now, nothing
-    // when there is nothing to do. Raises qv::Error naming a file that cannot
-    // be read or written.
+    // shipped (FirstReleaseRecord). While the set-aside file is not marked as
+    // taken over and no command of the administrator's file carries those
+    // numbers, it is read as takeOver reads the old one: a copy it made gets
+    // them, and a command it dropped is copied as takeOver copies one; then
+    // it is marked, so a command the administrator deletes afterwards is not
+    // copied back. Answers those copied now, nothing when there is nothing
+    // to do. Raises qv::Error naming a file that cannot be read or written.
     static std::optional<QList<MovedCommand>> recoverFromTheFirstRelease(Engine engine);
 
     static QString SetAsideFile();

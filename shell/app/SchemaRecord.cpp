@@ -1,5 +1,7 @@
 #include "shell/app/SchemaRecord.h"
 
+#include "shell/app/SchemaUpgrade.h"
+
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
 
@@ -9,9 +11,14 @@ namespace qv {
 
 namespace {
 
-// The rows that are no command: what the programs before the record knew.
-constexpr int VersionBefore = 2;
+// The rows that are no command (SchemaRecord).
+constexpr int VersionBefore = 2; // Part 0 the DBVersion then, Part 1 how far the first release trusted it
 constexpr int OlderProgramsFile = 3;
+constexpr int ProgramsRanBefore = 4;
+constexpr int TextChanged = 5;
+
+// A key's text as the record stores it: none is the empty text, not NULL.
+QString checksumOf(const CommandKey& key) { return key.checksum.isNull() ? QStringLiteral("") : key.checksum; }
 
 } // namespace
 
@@ -25,26 +32,39 @@ SchemaRecord::Contents SchemaRecord::read()
     contents.exists = true;
     QSqlQuery q;
     try {
-        q = m_db.exec(QStringLiteral("SELECT Origin, VersionId, Part, AppliedAt FROM %1").arg(Table));
+        q = m_db.exec(QStringLiteral("SELECT Origin, VersionId, Part, Checksum, AppliedAt FROM %1").arg(Table));
     } catch (const DbError&) {
         // Asked only when the read fails: the present form costs nothing more.
-        if (m_db.columnExists(Table, QStringLiteral("Part")))
+        if (!m_db.columnExists(Table, QStringLiteral("Part")))
+            contents.form = Form::FirstRelease;
+        else if (!m_db.columnExists(Table, QStringLiteral("Checksum")))
+            contents.form = Form::ByPlace;
+        else
             throw;
-        contents.firstRelease = true;
         return contents;
     }
     while (q.next()) {
         const int origin = q.value(0).toInt();
         const int number = q.value(1).toInt();
-        const CommandKey key{number, q.value(2).toInt()};
-        if (origin == int(CommandOrigin::Program))
-            contents.program.insert(key, q.value(3));
-        else if (origin == int(CommandOrigin::Administrator))
-            contents.administrator.insert(key, q.value(3));
-        else if (origin == VersionBefore)
-            contents.versionBefore = number;
-        else if (origin == OlderProgramsFile)
+        const int part = q.value(2).toInt();
+        const CommandKey key{number, part, q.value(3).toString()};
+        if (origin == int(CommandOrigin::Program)) {
+            if (part != FormGuard)
+                contents.program.insert(key, q.value(4));
+        } else if (origin == int(CommandOrigin::Administrator)) {
+            if (key.checksum.isEmpty())
+                contents.administratorByPlace.append({number, part, q.value(4)});
+            else
+                contents.administrator.insert(key, q.value(4));
+        } else if (origin == VersionBefore) {
+            (part == 0 ? contents.versionBefore : contents.firstReleaseTrusted) = number;
+        } else if (origin == OlderProgramsFile) {
             contents.olderProgramsKnew = std::max(contents.olderProgramsKnew, number);
+        } else if (origin == ProgramsRanBefore) {
+            contents.programsRanBefore = std::min(contents.programsRanBefore.value_or(number), number);
+        } else if (origin == TextChanged) {
+            contents.textChanged.insert(key);
+        }
     }
     return contents;
 }
@@ -71,79 +91,112 @@ std::optional<QVariant> SchemaRecord::lockEntry(CommandOrigin origin, const Comm
     // that waited for a lock sees the rows of other tables as they were when
     // it began.
     lock();
-    const DbRow row = FirstRow(m_db.exec(
-        QStringLiteral("SELECT AppliedAt FROM %1 WHERE Origin = ? AND VersionId = ? AND Part = ?").arg(Table),
-        {int(origin), key.number, key.part}));
+    const DbRow row = FirstRow(m_db.exec(QStringLiteral("SELECT AppliedAt FROM %1 WHERE Origin = ? AND VersionId = ? "
+                                                        "AND Part = ? AND Checksum = ?")
+                                             .arg(Table),
+                                         {int(origin), key.number, key.part, checksumOf(key)}));
     if (!row.found())
         return std::nullopt;
     return row.value("AppliedAt");
 }
 
+void SchemaRecord::record(CommandOrigin origin, const CommandKey& key)
+{
+    m_db.exec(QStringLiteral("INSERT INTO %1 (Origin, VersionId, Part, Checksum, AppliedAt) VALUES (?, ?, ?, ?, %2) "
+                             "ON CONFLICT (Origin, VersionId, Part, Checksum) DO UPDATE SET AppliedAt = excluded.AppliedAt")
+                  .arg(Table, m_db.dialect().utcTimestampIn(QStringLiteral("0"))),
+              {int(origin), key.number, key.part, checksumOf(key)});
+}
+
 void SchemaRecord::makeTable()
 {
     m_db.execRaw(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Origin INTEGER NOT NULL, VersionId INTEGER NOT NULL, "
-                                "Part INTEGER NOT NULL DEFAULT 0, AppliedAt %2 NULL, "
-                                "CONSTRAINT PK_%1 PRIMARY KEY (Origin, VersionId, Part))")
+                                "Part INTEGER NOT NULL DEFAULT 0, Checksum VARCHAR(64) NOT NULL DEFAULT '', "
+                                "AppliedAt %2 NULL, CONSTRAINT PK_%1 PRIMARY KEY (Origin, VersionId, Part, Checksum))")
                      .arg(Table, m_db.dialect().dateTimeType()));
 }
 
-int SchemaRecord::makeWithVersionBefore()
+void SchemaRecord::makeWithVersionBefore()
 {
     makeTable();
     // Another server workstation starting at once may have made it first.
     m_db.exec(QStringLiteral("INSERT INTO %1 (Origin, VersionId, Part, AppliedAt) SELECT ?, VersionId, 0, NULL "
-                             "FROM DBVersion WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE Origin = ?)")
+                             "FROM DBVersion WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE Origin = ? AND Part = 0)")
                   .arg(Table),
               {VersionBefore, VersionBefore});
-    const int before =
-        m_db.scalar(QStringLiteral("SELECT MAX(VersionId) FROM %1 WHERE Origin = ?").arg(Table), {VersionBefore}).toInt();
     // Past the last command they shipped, DBVersion was moved by a command
     // of an upgrade file of theirs, which their workstations may hold.
-    if (before > LastCommandBeforeTheRecord)
-        olderProgramsKnew(before);
-    return before;
+    m_db.exec(QStringLiteral("INSERT INTO %1 (Origin, VersionId, Part, AppliedAt) SELECT ?, VersionId, 0, NULL "
+                             "FROM DBVersion WHERE VersionId > ? ON CONFLICT (Origin, VersionId, Part, Checksum) DO NOTHING")
+                  .arg(Table),
+              {OlderProgramsFile, LastCommandBeforeTheRecord});
+    keepRecordingProgramsOut();
 }
 
-void SchemaRecord::versionBefore(int version)
+void SchemaRecord::keepRecordingProgramsOut()
 {
-    m_db.exec(QStringLiteral("INSERT INTO %1 (Origin, VersionId, Part, AppliedAt) VALUES (?, ?, 0, NULL)").arg(Table),
-              {VersionBefore, version});
+    insertFact(int(CommandOrigin::Program), ProgramSchemaVersion(), FormGuard);
 }
 
-void SchemaRecord::ranBefore(CommandOrigin origin, const QList<CommandKey>& keys)
+void SchemaRecord::insertFact(int origin, int number, int part)
 {
-    const QString insert = QStringLiteral("INSERT INTO %1 (Origin, VersionId, Part, AppliedAt) VALUES (?, ?, ?, NULL) "
-                                          "ON CONFLICT (Origin, VersionId, Part) DO NOTHING")
+    m_db.exec(QStringLiteral("INSERT INTO %1 (Origin, VersionId, Part, AppliedAt) VALUES (?, ?, ?, NULL) "
+                             "ON CONFLICT (Origin, VersionId, Part, Checksum) DO NOTHING")
+                  .arg(Table),
+              {origin, number, part});
+}
+
+void SchemaRecord::versionBefore(int version) { insertFact(VersionBefore, version); }
+
+void SchemaRecord::firstReleaseTrusted(int version) { insertFact(VersionBefore, version, 1); }
+
+void SchemaRecord::olderProgramsKnew(int number) { insertFact(OlderProgramsFile, number); }
+
+void SchemaRecord::programsRanBefore(int number) { insertFact(ProgramsRanBefore, number); }
+
+void SchemaRecord::ranBefore(const QList<CommandKey>& keys)
+{
+    const QString insert = QStringLiteral("INSERT INTO %1 (Origin, VersionId, Part, Checksum, AppliedAt) "
+                                          "VALUES (?, ?, ?, ?, NULL) "
+                                          "ON CONFLICT (Origin, VersionId, Part, Checksum) DO NOTHING")
                                .arg(Table);
     for (const CommandKey& key : keys)
-        m_db.exec(insert, {int(origin), key.number, key.part});
+        m_db.exec(insert, {int(CommandOrigin::Administrator), key.number, key.part, checksumOf(key)});
 }
 
-void SchemaRecord::olderProgramsKnew(int number)
+void SchemaRecord::keyByText(const PlacedRow& row, const QList<CommandKey>& keys)
 {
-    m_db.exec(QStringLiteral("INSERT INTO %1 (Origin, VersionId, Part, AppliedAt) VALUES (?, ?, 0, NULL) "
-                             "ON CONFLICT (Origin, VersionId, Part) DO NOTHING")
-                  .arg(Table),
-              {OlderProgramsFile, number});
+    const QString where = QStringLiteral("WHERE Origin = ? AND VersionId = ? AND Part = ? AND Checksum = ''");
+    for (const CommandKey& key : keys)
+        m_db.exec(QStringLiteral("INSERT INTO %1 (Origin, VersionId, Part, Checksum, AppliedAt) "
+                                 "SELECT Origin, VersionId, ?, ?, AppliedAt FROM %1 %2 "
+                                 "ON CONFLICT (Origin, VersionId, Part, Checksum) DO NOTHING")
+                      .arg(Table, where),
+                  {key.part, checksumOf(key), int(CommandOrigin::Administrator), row.number, row.part});
+    m_db.exec(QStringLiteral("DELETE FROM %1 %2").arg(Table, where),
+              {int(CommandOrigin::Administrator), row.number, row.part});
 }
 
-void SchemaRecord::record(CommandOrigin origin, const CommandKey& key)
+void SchemaRecord::textChanged(const CommandKey& key)
 {
-    m_db.exec(QStringLiteral("INSERT INTO %1 (Origin, VersionId, Part, AppliedAt) VALUES (?, ?, ?, %2) "
-                             "ON CONFLICT (Origin, VersionId, Part) DO UPDATE SET AppliedAt = excluded.AppliedAt")
+    m_db.exec(QStringLiteral("INSERT INTO %1 (Origin, VersionId, Part, Checksum, AppliedAt) VALUES (?, ?, 0, ?, %2) "
+                             "ON CONFLICT (Origin, VersionId, Part, Checksum) DO NOTHING")
                   .arg(Table, m_db.dialect().utcTimestampIn(QStringLiteral("0"))),
-              {int(origin), key.number, key.part});
+              {TextChanged, key.number, checksumOf(key)});
 }
 
 void SchemaRecord::keepVersion()
 {
     // A program from before the record refuses the database only when
-    // DBVersion is past every number it knows: one past what they knew.
-    m_db.exec(QStringLiteral("UPDATE DBVersion SET VersionId = COALESCE((SELECT MAX(CASE WHEN r.Origin = ? "
-                             "THEN r.VersionId ELSE r.VersionId + 1 END) FROM %1 r WHERE r.Origin IN (?, ?)), "
-                             "VersionId)")
+    // DBVersion is past every number it knows: one past what they knew. The
+    // DBVersion they left (their own commands' numbers, up to their last) is
+    // never gone below, while the program's commands run again.
+    m_db.exec(QStringLiteral("UPDATE DBVersion SET VersionId = COALESCE((SELECT MAX(CASE WHEN r.Origin = ? THEN r.VersionId "
+                             "WHEN r.Origin = ? THEN r.VersionId + 1 WHEN r.VersionId < ? THEN r.VersionId ELSE ? END) "
+                             "FROM %1 r WHERE r.Origin IN (?, ?, ?) AND r.Part <> ?), VersionId)")
                   .arg(Table),
-              {int(CommandOrigin::Program), int(CommandOrigin::Program), OlderProgramsFile});
+              {int(CommandOrigin::Program), OlderProgramsFile, LastCommandBeforeTheRecord, LastCommandBeforeTheRecord,
+               int(CommandOrigin::Program), OlderProgramsFile, VersionBefore, FormGuard});
 }
 
 } // namespace qv

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -14,30 +15,43 @@ class Database;
 // by every update) or the administrator's (their file in the home).
 enum class CommandOrigin { Program = 0, Administrator = 1 };
 
-// A command in the record: its number and, among the commands of that number
-// in its file (which all run, in file order), its place.
+// A command in the record. The program's is known by its number and its place
+// among the shipped commands of that number (a later wording of it is the same
+// command); the administrator's by its number and a checksum of its text
+// (AdministratorsCommand), whatever its place in their file.
 struct CommandKey {
     int number = 0;
     int part = 0;
+    QString checksum;
     friend bool operator==(const CommandKey&, const CommandKey&) = default;
 };
-inline size_t qHash(const CommandKey& key, size_t seed = 0) { return qHashMulti(seed, key.number, key.part); }
+inline size_t qHash(const CommandKey& key, size_t seed = 0) { return qHashMulti(seed, key.number, key.part, key.checksum); }
 
 // The record of the upgrade commands applied to the company's database, table
-// DBUpdatesApplied beside DBVersion: one row per origin and command, written
-// in the command's own transaction (AppliedAt the server's time in UTC, NULL
-// for what ran before the record was kept). The two origins number apart, so
-// neither can hide or skip the other's commands.
+// DBUpdatesApplied beside DBVersion, one row per origin and command, written
+// in the command's own transaction (AppliedAt the server's time in UTC). The
+// two origins number apart, so neither can hide or skip the other's commands.
 //
-// Two more kinds of row say what the programs from before the record knew,
-// as they decide by DBVersion alone: the DBVersion the database had when its
-// record was made (which of their commands had run), and the highest number
-// an upgrade file of theirs held (an old home file's, or that DBVersion when
-// an administrator's command had moved it past their own). DBVersion.VersionId
-// is kept at the last of the program's commands recorded, and past that
-// number: such a program refuses a database whose DBVersion is past every
-// number it knows (its own commands and its home's dbupd.xml), on a client
-// that kept the administrator's old file too.
+// A program's command recorded without a time was counted as run by a
+// program from before (it only inferred it from DBVersion): nothing proves
+// it, so it is not taken as run (TSchemaUpgrade decides, UpgradePlan). An
+// administrator's command without a time ran before the record was kept.
+//
+// The other rows are no command: what is known of the programs from before
+// the record, which decide by DBVersion alone, learned once and kept here so
+// that a start that lacks a file does not lose it:
+// - the DBVersion the database had when its record was made (or, where the
+//   record's first release made it, the highest it may have had), and how far
+//   that release trusted DBVersion;
+// - the highest number an upgrade file of theirs held: DBVersion is kept past
+//   it, so such a program refuses the database, on a client that kept the
+//   administrator's old file too;
+// - how far the program's commands ran before the record, as an old home file
+//   tells it where an administrator's command of that file moved DBVersion on;
+// - an administrator's command whose text changed after it ran (told once);
+// - the program's last command's number, in a row of the program's that is
+//   no command, which keeps the programs that kept a record before out from
+//   the moment the record takes its present form (keepRecordingProgramsOut).
 class SchemaRecord {
 public:
     explicit SchemaRecord(Database& db) : m_db(db) {}
@@ -47,22 +61,51 @@ public:
     // shipped: a database without the record ran none past it.
     static constexpr int LastCommandBeforeTheRecord = 70;
 
+    // The forms the record had: the first release's (0a5f6b3: no Part, its
+    // times local), the next one's (administrator's commands known by their
+    // place, no Checksum), and the present one.
+    enum class Form { FirstRelease, ByPlace, Present };
+
+    // An administrator's row of a form before the present one: known by its
+    // place among the commands of its number, or (Part AllOfTheNumber, as the
+    // first release recorded them) every command of that number.
+    struct PlacedRow {
+        int number = 0;
+        int part = 0;
+        QVariant appliedAt;
+    };
+    static constexpr int AllOfTheNumber = -1;
+    // The Part of the program's row that keeps the programs that kept a
+    // record before out (keepRecordingProgramsOut).
+    static constexpr int FormGuard = -2;
+
     // What the record holds, read in one statement.
     struct Contents {
         bool exists = false;
-        // Each command applied, with its AppliedAt.
+        Form form = Form::Present;
+        // Each command with its AppliedAt (NULL: see above).
         QHash<CommandKey, QVariant> program;
         QHash<CommandKey, QVariant> administrator;
-        // DBVersion when the record was made.
+        // The administrator's rows not yet known by their text.
+        QList<PlacedRow> administratorByPlace;
+        // The administrator's commands whose text changed after they ran.
+        QSet<CommandKey> textChanged;
+        // DBVersion when the record was made; where the record's first release
+        // made it, the highest it may have had (once the administrator's file
+        // was read), and how far that release trusted it.
         std::optional<int> versionBefore;
+        std::optional<int> firstReleaseTrusted;
         // The highest number an upgrade file of the programs before held.
         int olderProgramsKnew = 0;
-        // The table as the record's first release made it (no Part, its
-        // times local): nothing else of it is read here (FirstReleaseRecord).
-        bool firstRelease = false;
+        // The last of the program's commands an old home file shows ran
+        // before the record, where one does.
+        std::optional<int> programsRanBefore;
     };
 
     bool exists();
+    // A record of an earlier form is told as such, its contents left to
+    // RecordForms; asked only when the usual read fails, so the present form
+    // costs nothing more.
     Contents read();
     // The highest number of the program's commands recorded, 0 when none.
     int highestOfProgram();
@@ -80,27 +123,44 @@ public:
     // whether it ran before): the command recorded as applied now.
     void record(CommandOrigin origin, const CommandKey& key);
 
-    // Inside a transaction: the table, empty.
+    // Inside a transaction: the table in its present form, empty.
     void makeTable();
     // Inside the upgrade's lock: the record made when there is none, with
     // DBVersion as it stands now as the version before it (past the last
     // command the programs before shipped, it is also a number an upgrade
-    // file of theirs held); answers the version before, whoever made it.
-    int makeWithVersionBefore();
-    // Inside the upgrade's lock, on a record that has none: the DBVersion
-    // the database had when its record was made, or the highest it may have
-    // had where that was not kept.
+    // file of theirs held).
+    void makeWithVersionBefore();
+    // Inside the transaction that writes the record's present form (made, or
+    // brought to it from an earlier one): the number of the program's last
+    // command in a row of the program's that is no command (Part FormGuard).
+    // The programs that kept a record before refuse a database whose record
+    // holds a program's command past their last, and the form is written
+    // before any command runs: they stay out from that moment, not only once
+    // the last command ran. No command is known by that row, and DBVersion
+    // does not follow it.
+    void keepRecordingProgramsOut();
+
+    // Inside the upgrade's lock, what the start learned (RecordUpkeep):
     void versionBefore(int version);
-    // Inside the upgrade's lock: commands that ran before the record.
-    void ranBefore(CommandOrigin origin, const QList<CommandKey>& keys);
-    // Inside the upgrade's lock: an upgrade file of the programs before held
-    // this number.
+    void firstReleaseTrusted(int version);
     void olderProgramsKnew(int number);
+    void programsRanBefore(int number);
+    // Administrator's commands that ran before the record.
+    void ranBefore(const QList<CommandKey>& keys);
+    // An administrator's row known by its place, now by the text there
+    // (several rows where it stood for every command of its number).
+    void keyByText(const PlacedRow& row, const QList<CommandKey>& keys);
+    // An administrator's command whose text changed after it ran, told now.
+    void textChanged(const CommandKey& key);
+
     // Inside a transaction, last: DBVersion at the last of the program's
-    // commands recorded, past every number the programs before knew.
+    // commands recorded, never below the DBVersion the programs before left
+    // (up to their last command), and past every number they knew.
     void keepVersion();
 
 private:
+    void insertFact(int origin, int number, int part = 0);
+
     Database& m_db;
 };
 

@@ -1,8 +1,9 @@
 #include "shell/app/SchemaUpgrade.h"
 
 #include "shell/app/AdministratorsUpgrades.h"
-#include "shell/app/FirstReleaseRecord.h"
+#include "shell/app/RecordForms.h"
 #include "shell/app/SchemaRecord.h"
+#include "shell/app/UpgradePlan.h"
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
 #include "shell/core/SystemInfo.h"
@@ -57,61 +58,22 @@ QByteArray readAll(const QString& path)
     return file.readAll();
 }
 
-// A command to run when due: its entry in the record and its script.
-struct DueCommand {
-    CommandKey key;
-    QString sql;
-};
-
-// The program's commands with their place among those of their number.
-QList<DueCommand> keyed(const QList<TDbUpdateCommand>& commands)
-{
-    QList<DueCommand> keyedCommands;
-    for (const TDbUpdateCommand& c : commands) {
-        const bool again = !keyedCommands.isEmpty() && keyedCommands.last().key.number == c.DBVersion;
-        keyedCommands.append({{c.DBVersion, again ? keyedCommands.last().key.part + 1 : 0}, c.SQLCmd});
-    }
-    return keyedCommands;
-}
-
-// The program's commands that a program before the record ran on a database
-// it left at this DBVersion (LastProgramsCommandRunBefore).
-QList<CommandKey> programsRunBefore(const QList<TDbUpdateCommand>& programs,
-                                    const QList<AdministratorsCommand>& administrators, int version)
-{
-    const int upTo = LastProgramsCommandRunBefore(administrators, version);
-    QList<CommandKey> keys;
-    for (const DueCommand& c : keyed(programs)) {
-        if (c.key.number <= upTo)
-            keys << c.key;
-    }
-    return keys;
-}
-
-// Runs the commands of one origin that are due, in order, each in one
-// transaction with its record; false when one failed (shown, the rest not
-// run). A command is due when the record lacked it at the start or, for the
-// program's, when its number is above the version the database had. Its
+// Runs the planned commands of one origin, in order, each in one transaction
+// with its record; false when one failed (shown, the rest not run). Its
 // transaction first takes the upgrade's lock and reads its entry again: when
-// it changed meanwhile, another server workstation starting at once ran it.
-// The entry is written after the command's statements, which may ask the
+// it changed since the plan, another server workstation starting at once ran
+// it. The entry is written after the command's statements, which may ask the
 // record whether the command ran before (a conversion of rows the program
 // goes on writing converts only then).
-bool runCommands(Database& db, CommandOrigin origin, const QList<DueCommand>& commands,
-                 const QHash<CommandKey, QVariant>& atStart, std::optional<int> above,
-                 const std::function<QString(const DueCommand&, const std::exception&)>& failure)
+bool runCommands(Database& db, CommandOrigin origin, const QList<PlannedCommand>& commands,
+                 const std::function<QString(const PlannedCommand&, const std::exception&)>& failure)
 {
     SchemaRecord record(db);
-    for (const DueCommand& command : commands) {
-        const auto entry = atStart.constFind(command.key);
-        const std::optional<QVariant> before =
-            entry == atStart.constEnd() ? std::nullopt : std::optional<QVariant>(*entry);
-        if (before && !(above && command.key.number > *above))
-            continue;
+    for (const PlannedCommand& command : commands) {
         try {
             RunWhenUnlocked(db, [&] {
                 Transaction tx(db);
-                if (record.lockEntry(origin, command.key) != before)
+                if (record.lockEntry(origin, command.key) != command.entry)
                     return;
                 DatabaseSchema::runStatements(db, command.sql);
                 record.record(origin, command.key);
@@ -128,30 +90,47 @@ bool runCommands(Database& db, CommandOrigin origin, const QList<DueCommand>& co
 
 } // namespace
 
-TDbUpdateCommand DbUpdateCommandOf(const pugi::xml_node& command, Engine engine)
+int DbUpdateNumberOf(const pugi::xml_node& command)
 {
     pugi::xml_node version;
-    pugi::xml_node plainSql;
-    pugi::xml_node engineSql;
     for (pugi::xml_node child : command.children()) {
-        if (sameName(child, "dbversion")) {
+        if (sameName(child, "dbversion"))
             version = child;
-        } else if (sameName(child, "sql")) {
-            const QString forEngine = QString::fromUtf8(child.attribute("engine").value());
-            if (forEngine.isEmpty())
-                plainSql = child;
-            else if (engineFromName(forEngine) == engine)
-                engineSql = child;
-        }
     }
-    const pugi::xml_node sql = engineSql ? engineSql : plainSql;
-    if (!version || !sql)
+    if (!version)
         throw Error(QStringLiteral("Λείπει ο αριθμός ή το SQL μιας εντολής του αρχείου αναβάθμισης."));
     bool ok = false;
     const int number = trimmedText(version).toInt(&ok);
     if (!ok)
         throw Error(QStringLiteral("Ο αριθμός '%1' του αρχείου αναβάθμισης δεν είναι ακέραιος.").arg(trimmedText(version)));
-    return {number, trimmedText(sql)};
+    return number;
+}
+
+std::optional<QString> DbUpdateScriptOf(const pugi::xml_node& command, Engine engine)
+{
+    pugi::xml_node plainSql;
+    pugi::xml_node engineSql;
+    for (pugi::xml_node child : command.children()) {
+        if (!sameName(child, "sql"))
+            continue;
+        const QString forEngine = QString::fromUtf8(child.attribute("engine").value());
+        if (forEngine.isEmpty())
+            plainSql = child;
+        else if (engineFromName(forEngine) == engine)
+            engineSql = child;
+    }
+    const pugi::xml_node sql = engineSql ? engineSql : plainSql;
+    if (!sql)
+        return std::nullopt;
+    return trimmedText(sql);
+}
+
+TDbUpdateCommand DbUpdateCommandOf(const pugi::xml_node& command, Engine engine)
+{
+    const std::optional<QString> script = DbUpdateScriptOf(command, engine);
+    if (!script)
+        throw Error(QStringLiteral("Λείπει ο αριθμός ή το SQL μιας εντολής του αρχείου αναβάθμισης."));
+    return {DbUpdateNumberOf(command), *script};
 }
 
 QList<TDbUpdateCommand> ParseDbUpdates(const QByteArray& bytes, Engine engine)
@@ -268,108 +247,89 @@ QString TSchemaUpgrade::AdministratorsCommandFailed(int number, const QString& w
         .arg(QString::number(number), AdministratorsUpgradeFile(), why);
 }
 
-bool TSchemaUpgrade::upgrade()
+UpgradeOutcome TSchemaUpgrade::run()
 {
     const QList<TDbUpdateCommand> shipped = ShippedDbUpdates(m_db.engine());
     if (shipped.isEmpty())
         throw Error(NoCommands);
     // What the home's files hold never keeps the program's commands from
     // running: a file that cannot be read is told once they ran.
-    QStringList unread;
+    UpgradeOutcome outcome;
     try {
         const std::optional<QList<MovedCommand>> moved = OldHomeUpgradeFile::takeOver(m_db.engine());
         if (moved && !moved->isEmpty())
             UserPrompt::current().inform(OldHomeUpgradeFile::MovedText(*moved));
     } catch (const Error& e) {
-        unread << e.message();
+        outcome.unread << e.message();
     }
-    // Where the record is not in its present form (none yet, or the first
-    // release's), the first release may have taken the old file over.
-    const SchemaRecord::Contents before = SchemaRecord(m_db).read();
-    if (!before.exists || before.firstRelease) {
-        try {
-            const std::optional<QList<MovedCommand>> recovered =
-                OldHomeUpgradeFile::recoverFromTheFirstRelease(m_db.engine());
-            if (recovered && !recovered->isEmpty())
-                UserPrompt::current().inform(OldHomeUpgradeFile::RecoveredText(*recovered));
-        } catch (const Error& e) {
-            unread << e.message();
-        }
+    try {
+        const std::optional<QList<MovedCommand>> recovered = OldHomeUpgradeFile::recoverFromTheFirstRelease(m_db.engine());
+        if (recovered)
+            UserPrompt::current().inform(OldHomeUpgradeFile::RecoveredText(*recovered));
+    } catch (const Error& e) {
+        outcome.unread << e.message();
     }
     std::optional<QList<AdministratorsCommand>> administrators;
     try {
         administrators = AdministratorsUpgrades(m_db.engine());
     } catch (const Error& e) {
-        unread << e.message();
+        outcome.unread << e.message();
     }
-    const SchemaRecord::Contents record =
-        recordWhatRanBefore(before, shipped, administrators.value_or(QList<AdministratorsCommand>()));
-    const bool ran = runDue(record, shipped, administrators ? &*administrators : nullptr);
-    unread.removeDuplicates();
-    if (!unread.isEmpty())
-        throw Error(unread.join(QStringLiteral("\r\n")));
-    return ran;
+    const UpgradePlan plan = settle(shipped, administrators);
+    outcome.programsRan = runCommands(m_db, CommandOrigin::Program, plan.programs,
+                                      [](const PlannedCommand&, const std::exception& e) { return errorText(e); });
+    if (outcome.programsRan)
+        outcome.administratorsRan =
+            runCommands(m_db, CommandOrigin::Administrator, plan.administrators,
+                        [](const PlannedCommand& c, const std::exception& e) {
+                            return AdministratorsCommandFailed(c.key.number, errorText(e));
+                        });
+    outcome.unread.removeDuplicates();
+    return outcome;
+}
+
+bool TSchemaUpgrade::upgrade()
+{
+    const UpgradeOutcome outcome = run();
+    if (!outcome.unread.isEmpty())
+        throw Error(outcome.unread.join(QStringLiteral("\r\n")));
+    return outcome.programsRan && outcome.administratorsRan;
 }
 
 bool TSchemaUpgrade::applyCommands(const QList<TDbUpdateCommand>& commands)
 {
-    return runDue(recordWhatRanBefore(SchemaRecord(m_db).read(), commands, {}), commands, nullptr);
+    return runCommands(m_db, CommandOrigin::Program, settle(commands, std::nullopt).programs,
+                       [](const PlannedCommand&, const std::exception& e) { return errorText(e); });
 }
 
-SchemaRecord::Contents TSchemaUpgrade::recordWhatRanBefore(SchemaRecord::Contents contents,
-                                                           const QList<TDbUpdateCommand>& programs,
-                                                           const QList<AdministratorsCommand>& administrators)
+UpgradePlan TSchemaUpgrade::settle(const QList<TDbUpdateCommand>& programs,
+                                   const std::optional<QList<AdministratorsCommand>>& administrators)
 {
     SchemaRecord record(m_db);
-    if (contents.firstRelease) {
-        FirstReleaseRecord(m_db).bringToPresentForm(programs, administrators);
+    SchemaRecord::Contents contents = record.read();
+    if (contents.exists && contents.form != SchemaRecord::Form::Present) {
+        RecordForms::bringToPresent(m_db);
         contents = record.read();
     }
-    int olderProgramsKnew = 0;
-    for (const AdministratorsCommand& a : administrators)
-        olderProgramsKnew = std::max(olderProgramsKnew, a.numberBefore.value_or(0));
-    const auto unrecordedRunBefore = [&](const AdministratorsCommand& a) {
-        return a.ranBefore(*contents.versionBefore) && !contents.administrator.contains(a.key());
-    };
-    const bool theirsToRecord = contents.versionBefore
-                                && std::any_of(administrators.begin(), administrators.end(), unrecordedRunBefore);
-    if (contents.versionBefore && !theirsToRecord && olderProgramsKnew <= contents.olderProgramsKnew)
-        return contents;
+    UpgradePlan plan = PlanUpgrade({contents, currentVersion(), programs, administrators});
+    if (plan.upkeep.isEmpty())
+        return plan;
+    // Planned again behind the upgrade's lock: a second server workstation
+    // starting at once may have kept the same first.
     RunWhenUnlocked(m_db, [&] {
         Transaction tx(m_db);
         record.lock();
-        const int before = contents.versionBefore ? *contents.versionBefore : record.makeWithVersionBefore();
-        if (!contents.versionBefore)
-            record.ranBefore(CommandOrigin::Program, programsRunBefore(programs, administrators, before));
-        QList<CommandKey> theirs;
-        for (const AdministratorsCommand& a : administrators) {
-            if (a.ranBefore(before))
-                theirs << a.key();
-        }
-        record.ranBefore(CommandOrigin::Administrator, theirs);
-        if (olderProgramsKnew > 0)
-            record.olderProgramsKnew(olderProgramsKnew);
+        plan = PlanUpgrade({record.read(), currentVersion(), programs, administrators});
+        plan.upkeep.writeTo(record);
         record.keepVersion();
         tx.commit();
     });
-    return record.read();
-}
-
-bool TSchemaUpgrade::runDue(const SchemaRecord::Contents& contents, const QList<TDbUpdateCommand>& programs,
-                            const QList<AdministratorsCommand>* administrators)
-{
-    const bool programsRan =
-        runCommands(m_db, CommandOrigin::Program, keyed(programs), contents.program, currentVersion(),
-                    [](const DueCommand&, const std::exception& e) { return errorText(e); });
-    if (!programsRan || !administrators)
-        return programsRan;
-    QList<DueCommand> theirs;
-    for (const AdministratorsCommand& a : *administrators)
-        theirs.append({a.key(), a.command.SQLCmd});
-    return runCommands(m_db, CommandOrigin::Administrator, theirs, contents.administrator, std::nullopt,
-                       [](const DueCommand& c, const std::exception& e) {
-                           return AdministratorsCommandFailed(c.key.number, errorText(e));
-                       });
+    QList<int> changed;
+    for (const CommandKey& key : plan.upkeep.textChanged)
+        changed << key.number;
+    if (!changed.isEmpty())
+        UserPrompt::current().inform(TextChangedText(changed));
+    return plan;
 }
 
 } // namespace qv

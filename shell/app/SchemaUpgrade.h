@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 namespace pugi {
 class xml_node;
@@ -15,6 +17,7 @@ namespace qv {
 
 class Database;
 struct AdministratorsCommand;
+struct UpgradePlan;
 
 // One upgrade command of dbupd.xml: its number and its script.
 struct TDbUpdateCommand {
@@ -26,11 +29,19 @@ struct TDbUpdateCommand {
 // <dbversion> and one <sql> (an <sql engine="..."> for the given engine wins
 // over the plain one). Commands come back in ascending order of number (file
 // order among equal numbers). Raises qv::Error when the file cannot be read or
-// a command lacks its number or script.
+// a command lacks its number or script. The programs before the record read
+// their files so: it is how their commands are read still.
 QList<TDbUpdateCommand> ReadDbUpdateFile(const QString& path, Engine engine);
 QList<TDbUpdateCommand> ParseDbUpdates(const QByteArray& file, Engine engine);
 // One <command> element as the engine runs it; raises as above.
 TDbUpdateCommand DbUpdateCommandOf(const pugi::xml_node& command, Engine engine);
+// Its number (the last <dbversion>, elements of other names passed over);
+// raises as above.
+int DbUpdateNumberOf(const pugi::xml_node& command);
+// Its script for the engine: the last <sql> whose engine attribute names it
+// ("postgres" and "pg" name PostgreSQL, any other name SQLite), else the last
+// plain one; nothing when it has none.
+std::optional<QString> DbUpdateScriptOf(const pugi::xml_node& command, Engine engine);
 
 // The commands this version of the program carries (compiled in, never read
 // from the home: an update replaces them with the new version's).
@@ -52,18 +63,28 @@ private:
     QByteArray m_before;
 };
 
+// What an upgrade did: whether every command due ran, the program's and the
+// administrator's (a failure is shown, and runs again at the next start), and
+// the home's files it could not read (each message names its file).
+struct UpgradeOutcome {
+    bool programsRan = true;
+    bool administratorsRan = true;
+    QStringList unread;
+};
+
 // Brings the schema up to date: only on the server workstation (clientRole 0)
 // and only past version 1.3.0.500 of the program (RgRw.dat CurrentVersion,
-// VersionRunsUpgrades). First the program's own commands, then the
-// administrator's (AdministratorsUpgradeFile), each command in its own
-// transaction with its entry in the record of applied commands
-// (SchemaRecord), in ascending order of number; the first one that fails is
-// shown and stops the upgrade, so nothing after it builds on what it left
-// undone. A program's command runs when its number is above
-// DBVersion.VersionId or the record lacks it, so nothing the administrator
-// did (a command of theirs that moved DBVersion, a home file kept in place of
-// the program's) can hide or skip one; an administrator's command runs when
-// the record lacks it. Each command's transaction first takes the upgrade's
+// VersionRunsUpgrades). At every start one decision (PlanUpgrade) works out
+// from all that is known which commands are due: the program's shipped ones,
+// the record of applied commands (SchemaRecord) with what earlier starts
+// learned of the programs before it, and the administrator's file
+// (AdministratorsUpgradeFile) as it reads today. What the start learns is kept
+// in the record first (one transaction, only when there is something to
+// keep); then the program's commands run, then the administrator's, each in
+// its own transaction with its entry in the record, in ascending order of
+// number; the first one that fails is shown and stops the upgrade (a failing
+// administrator's command stops theirs only), so nothing after it builds on
+// what it left undone. Each command's transaction first takes the upgrade's
 // lock and reads its entry again: of two server workstations starting at
 // once, one runs it and the other finds it run.
 // Raises qv::Error for the conditions that keep the upgrade from starting.
@@ -75,10 +96,12 @@ public:
     // The whole upgrade, without the workstation's gates (a restored backup
     // is brought to this program's schema so): the home's dbupd.xml of the
     // programs before the record taken over (OldHomeUpgradeFile), the record
-    // made on a database that has none, then the program's commands and the
-    // administrator's. False when a command failed (shown). A home file that
-    // cannot be read keeps none of the program's commands from running: it
-    // is raised (qv::Error, naming it) once they ran.
+    // made or brought to the present form, then the commands due. A home file
+    // that cannot be read keeps none of the program's commands from running:
+    // it is in the outcome once they ran.
+    UpgradeOutcome run();
+    // As run(), the files that could not be read raised (qv::Error, naming
+    // them) once the commands ran; false when a command failed (shown).
     bool upgrade();
     int currentVersion();
     // True when a newer program upgraded the database: the record holds a
@@ -88,9 +111,8 @@ public:
     // lets an older one in. A database without the record was upgraded by
     // programs from before it, all older than this one.
     bool newerThanProgram();
-    // Runs the program's commands above the database's version or missing
-    // from the record, in order; false when one failed (shown, and the rest
-    // not run). Makes the record first on a database that has none.
+    // Runs the program's commands that are due, in order, reading no file;
+    // false when one failed (shown, and the rest not run).
     bool applyCommands(const QList<TDbUpdateCommand>& commands);
 
     static inline const QString OlderDatabase = QStringLiteral("Η βάση δεδομένων είναι σε παλαιότερη έκδοση.");
@@ -105,21 +127,10 @@ public:
     static QString AdministratorsCommandFailed(int number, const QString& why);
 
 private:
-    // A database without the record was last upgraded by a program from
-    // before it: its record is made with what such a program could have run
-    // (SchemaRecord::LastCommandBeforeTheRecord at most, and none of the
-    // program's commands that an administrator's command of the old home
-    // file moved DBVersion past), and the administrator's commands moved from
-    // that file are recorded as run as far as its DBVersion went. A record in
-    // the form of its first release is brought to the present one first
-    // (FirstReleaseRecord). Writes nothing when the record holds all that
-    // already. Answers the record.
-    SchemaRecord::Contents recordWhatRanBefore(SchemaRecord::Contents contents, const QList<TDbUpdateCommand>& programs,
-                                               const QList<AdministratorsCommand>& administrators);
-    // Runs the program's commands that are due by the record read, then the
-    // administrator's (when given); false when one failed.
-    bool runDue(const SchemaRecord::Contents& record, const QList<TDbUpdateCommand>& programs,
-                const QList<AdministratorsCommand>* administrators);
+    // The record in the present form, what this start learned kept in it,
+    // and the commands due by it (PlanUpgrade).
+    UpgradePlan settle(const QList<TDbUpdateCommand>& programs,
+                       const std::optional<QList<AdministratorsCommand>>& administrators);
 
     Database& m_db;
 };

@@ -57,4 +57,57 @@ TEST_P(RestoreAcrossTheUpdate, ABackupFromBeforeTheUpdateRunsEachCommandOnce)
     }
 }
 
+// Only the program's commands decide whether a backup can be restored: a
+// command of the administrator's that fails on it, or a fault in their file,
+// is told as at a start, and the backup is restored all the same. The
+// command runs at the next start, once the administrator mended it.
+TEST_P(RestoreAcrossTheUpdate, TheAdministratorsFailingCommandOrFaultyFileDoesNotRefuseARestore)
+{
+    const QString mended = QStringLiteral("<command><dbversion>90</dbversion><sql>CREATE TABLE SHOPMORE (Note INTEGER)</sql>"
+                                          "</command>\n");
+    const struct {
+        const char* what;
+        QString command;
+    } faults[] = {
+        {"a command that fails", QStringLiteral("<command><dbversion>90</dbversion><sql>CREATE TABLE SHOPMORE (Note INTEGER)\n"
+                                                "GO\nINSERT INTO NOWHERE (x) VALUES (1)</sql></command>\n")},
+        {"a file that is not well-formed", QStringLiteral("<command><dbversion>90</dbversion><sql>SELECT 1</sql>\n")},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.what);
+        test::TestHome home;
+        test::TestDatabase company(engine());
+        home.write(QStringLiteral("cSr.dat"),
+                   QStringLiteral("[DbConnect]\nDATABASE=%1\nCLOUD=0\n")
+                       .arg(engine() == Engine::PostgreSQL ? company.settings().database : QStringLiteral("demo")));
+        makeOldCompany(company.db());
+        const QString backup = TDatabaseBackup(company.db()).backup(home.file(QStringLiteral("backup")),
+                                                                     QStringLiteral("before.bak"));
+        home.write(QStringLiteral("dbupd.xml"), QString::fromUtf8(oldHomeFile()));
+        ASSERT_TRUE(start(company.db()));
+        const QString theirs = home.read(QStringLiteral("dbupd-local.xml"));
+        const auto withCommand = [&](const QString& command) {
+            home.write(QStringLiteral("dbupd-local.xml"), QString(theirs).insert(theirs.lastIndexOf(QStringLiteral("</commands>")), command));
+        };
+
+        withCommand(fault.command);
+        prompt.clear();
+        EXPECT_EQ(test::errorOf([&] { TDatabaseBackup(company.db()).restore(backup); }).toStdString(), "(no error)");
+        ASSERT_EQ(prompt.texts().size(), 1) << shown().toStdString();
+        EXPECT_TRUE(prompt.texts().front().startsWith(TSchemaUpgrade::AdministratorsCommandFailed(90, QString()))
+                    || prompt.texts().front().startsWith(QStringLiteral("Το αρχείο αναβάθμισης %1 δεν είναι έγκυρο XML")
+                                                             .arg(home.file(QStringLiteral("dbupd-local.xml")))))
+            << shown().toStdString();
+        EXPECT_FALSE(company.db().tableExists(QStringLiteral("SHOPMORE")));
+        expectEachCommandRanOnce(company.db(), false);
+
+        withCommand(mended);
+        prompt.clear();
+        ASSERT_TRUE(start(company.db()));
+        EXPECT_EQ(shown(), QString());
+        EXPECT_TRUE(company.db().tableExists(QStringLiteral("SHOPMORE")));
+        expectEachCommandRanOnce(company.db(), false);
+    }
+}
+
 QV_INSTANTIATE_ENGINES(RestoreAcrossTheUpdate);

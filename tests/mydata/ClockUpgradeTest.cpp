@@ -5,10 +5,10 @@
 #include "shell/db/StoredValues.h"
 #include "tests/mydata/SubmitFixture.h"
 #include "tests/support/HeldDatabase.h"
+#include "tests/support/ProgramVersions.h"
 #include "tests/support/RecordFirstRelease.h"
 #include "tests/support/ScopedTimeZone.h"
 
-#include <QFile>
 #include <QTimeZone>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -41,21 +41,7 @@ std::string text(const QDateTime& t) { return t.toString(Qt::ISODateWithMs).toSt
 // UTC at every run.
 QByteArray ProgramOfTheFirstWording()
 {
-    const auto commandOf71 = [](const QString& file) {
-        const qsizetype start =
-            file.lastIndexOf(QStringLiteral("<command>"), file.indexOf(QStringLiteral("<dbversion>71</dbversion>")));
-        const QString end = QStringLiteral("</command>");
-        return std::pair{start, file.indexOf(end, start) + end.size() - start};
-    };
-    QFile shipped(QStringLiteral(":/schema/dbupd.xml"));
-    if (!shipped.open(QIODevice::ReadOnly))
-        return {};
-    QString file = QString::fromUtf8(shipped.readAll());
-    const QString first = QString::fromUtf8(test::RecordFirstRelease::command71File());
-    const auto [at, length] = commandOf71(file);
-    const auto [firstAt, firstLength] = commandOf71(first);
-    file.replace(at, length, first.mid(firstAt, firstLength));
-    return file.toUtf8();
+    return test::UpgradeFileWithCommandOf(71, test::RecordFirstRelease::command71File());
 }
 
 } // namespace

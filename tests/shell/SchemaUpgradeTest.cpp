@@ -1,3 +1,4 @@
+#include "shell/app/AdministratorsUpgrades.h"
 #include "shell/app/SchemaUpgrade.h"
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
@@ -231,6 +232,40 @@ TEST_P(SchemaUpgradeTest, TheAdministratorsFailuresStopTheirsOnly)
     administrators({command(1, step(1)), command(2, step(2))});
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
     EXPECT_EQ(ran(), (QList<int>{Local + 6, 1, 2}));
+}
+
+// The administrator's commands are known by their number and their text, not
+// by their place: a new command written above one of the same number that ran
+// is new and runs, and the one that ran is not run again (here it would fail).
+TEST_P(SchemaUpgradeTest, ACommandWrittenAboveAnotherOfItsNumberIsANewOne)
+{
+    ScopedShippedUpgrades shipped(test::UpgradeFile({command(Local + 6, step(Local + 6))}));
+    const QString once = QStringLiteral("CREATE TABLE SHOPNOTES (Note INTEGER NOT NULL)\nGO\nINSERT INTO RAN (Step) VALUES (1)");
+    administrators({command(1, once)});
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    administrators({command(1, step(11)), command(1, once)});
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(ran(), (QList<int>{Local + 6, 1, 11}));
+    EXPECT_EQ(prompt.texts(), QStringList());
+}
+
+// A command whose text changed after it ran is not run again, and the
+// administrator is told once which one; a new command, under a new number at
+// the end, runs. Laid out anew (blanks, line ends), a command is the same.
+TEST_P(SchemaUpgradeTest, ACommandEditedAfterItRanIsToldOnceAndNotRunAgain)
+{
+    ScopedShippedUpgrades shipped(test::UpgradeFile({command(Local + 6, step(Local + 6))}));
+    administrators({command(2, step(2)), command(3, step(3))});
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    administrators({command(2, step(22)), command(3, QStringLiteral("  ") + step(3).replace(QLatin1Char('\n'), QStringLiteral("\r\n\n")))});
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(prompt.texts(), QStringList{TextChangedText({2})});
+    prompt.clear();
+    administrators({command(2, step(22)), command(3, step(3)), command(4, step(4))});
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(ran(), (QList<int>{Local + 6, 2, 3, 4}));
+    EXPECT_EQ(prompt.texts(), QStringList()) << "told once";
 }
 
 QV_INSTANTIATE_ENGINES(SchemaUpgradeTest);

@@ -149,13 +149,18 @@ TEST_P(UpgradeHistory, AnOldHomeFileThatCannotBeReadIsToldAfterTheProgramsComman
 }
 
 // The administrator's file is read strictly: what the program cannot take as
-// their commands is told in Greek, naming the file and the command, and none
-// of theirs runs; the program's commands ran all the same. A command of theirs
+// their commands (malformed, or not well-formed XML such as a bare &, which
+// the reader of the programs before took as text) is told in Greek, naming
+// the file and the command or the line, and none of theirs runs; the
+// program's commands ran all the same. A command of theirs
 // that fails names the file and its number.
 TEST_P(UpgradeHistory, TheAdministratorsFileIsReadStrictlyAndItsFaultsNamed)
 {
     const QString otherEngine = engineName(engine() == Engine::SQLite ? Engine::PostgreSQL : Engine::SQLite);
     const QString table = QStringLiteral("CREATE TABLE ADMINS (x INTEGER)");
+    // Said in Greek, the parser's own words after it.
+    const QString NotXml = QStringLiteral("κάθε στοιχείο κλείνει με το όνομα με το οποίο άνοιξε, και ένα < ή & μιας "
+                                          "εντολής γράφεται μέσα σε <![CDATA[ … ]]>.\r\n(");
     struct Case {
         const char* what;
         QString file;
@@ -171,7 +176,12 @@ TEST_P(UpgradeHistory, TheAdministratorsFileIsReadStrictlyAndItsFaultsNamed)
              .arg(table),
          QStringLiteral(" πρέπει να βρίσκονται μέσα σε ένα στοιχείο <commands>")},
         {"malformed", QStringLiteral("<commands>\n<command><dbversion>1</dbversion><sql>%1</sql>\n</commands>").arg(table),
-         QStringLiteral(" δεν είναι έγκυρο XML (γραμμή 3)")},
+         QStringLiteral(" δεν είναι έγκυρο XML (γραμμή 3): ") + NotXml},
+        {"not well-formed: a bare &",
+         QStringLiteral("<commands>\n<command><dbversion>1</dbversion><sql>%1\nGO\n"
+                        "UPDATE CUSTOMERS SET CustName = 'Α & Β' WHERE CustID = 0</sql></command>\n</commands>")
+             .arg(table),
+         QStringLiteral(" δεν είναι έγκυρο XML (γραμμή 4): ") + NotXml},
         {"another element among the commands",
          QStringLiteral("<commands>\n<comand><dbversion>1</dbversion><sql>%1</sql></comand>\n</commands>").arg(table),
          QStringLiteral(" έχει στη γραμμή 2 το στοιχείο <comand>")},
@@ -407,6 +417,209 @@ TEST_P(UpgradeHistory, TwoServerWorkstationsStartingAtOnceRunEachCommandOnce)
         EXPECT_EQ(shown(), firstRelease ? QString() : moved(administratorsNumber(), administratorsNumber()))
             << shown().toStdString();
         expectEachCommandRanOnce(company.db(), true);
+    }
+}
+
+// The release after the record's first kept the administrator's commands in
+// its record by their place among those of their number. Its record is known
+// by the text there once: nothing of theirs runs again, nothing is said. A
+// command the administrator then writes above the two numbered 5 is a new
+// one and runs; they do not run again.
+TEST_P(UpgradeHistory, TheAdministratorsCommandsRecordedByTheirPlaceAreKnownByTheirText)
+{
+    test::TestHome home;
+    test::TestDatabase company(engine());
+    makeOldCompany(company.db());
+    test::RecordByPlace::upgrade(company.db());
+    home.write(QStringLiteral("dbupd.xml.old"), QString::fromUtf8(oldHomeFile()));
+    home.write(QStringLiteral("dbupd-local.xml"), test::RecordByPlace::administratorsFile());
+    const auto steps = [&] {
+        QList<int> values;
+        for (QSqlQuery q = company.db().exec(QStringLiteral("SELECT Step FROM SHOPINDEX ORDER BY Step")); q.next();)
+            values << q.value(0).toInt();
+        return values;
+    };
+    for (int again = 0; again < 2; ++again) {
+        prompt.clear();
+        ASSERT_TRUE(start(company.db()));
+        EXPECT_EQ(shown(), QString());
+        EXPECT_EQ(steps(), QList<int>{5});
+        expectEachCommandRanOnce(company.db(), false);
+    }
+
+    QString file = home.read(QStringLiteral("dbupd-local.xml"));
+    file.insert(file.indexOf(QStringLiteral("  <command>\n    <dbversion>5</dbversion>")),
+                QStringLiteral("  <command>\n    <dbversion>5</dbversion>\n"
+                               "    <sql>INSERT INTO SHOPINDEX (Step) VALUES (55)</sql>\n  </command>\n"));
+    home.write(QStringLiteral("dbupd-local.xml"), file);
+    for (int again = 0; again < 2; ++again) {
+        prompt.clear();
+        ASSERT_TRUE(start(company.db()));
+        EXPECT_EQ(shown(), QString());
+        EXPECT_EQ(steps(), (QList<int>{5, 55}));
+    }
+}
+
+// The release before read its home file's commands passing over an element
+// it did not know, and took an engine's SQL by any of its names ("postgres"):
+// an administrator's command so written ran. Taken over now, its copy is in
+// the form the administrator's file is read in; where the release after the
+// record's first copied it as it stood (and its own reader refused it since),
+// the copy is read as the release before read it. Either way it counts as
+// run, nothing is refused, and a command of theirs added after it runs.
+TEST_P(UpgradeHistory, ATakenOverCommandIsReadAsTheReleaseBeforeReadIt)
+{
+    const QString script = QStringLiteral("CREATE TABLE SHOPNOTES (Note INTEGER NOT NULL)\nGO\n"
+                                          "INSERT INTO SHOPNOTES (Note) VALUES (80)\nGO\nUPDATE DBVersion SET VersionId = 80");
+    const QByteArray oldFile = test::ReleaseBeforeTheRecord::homeFile(
+        {QStringLiteral("<command><dbversion>80</dbversion><description>Σημειώσεις του καταστήματος</description>"
+                        "<sql engine=\"postgres\"><![CDATA[\n%1\n]]></sql><sql engine=\"sqlite\"><![CDATA[\n%1\n]]></sql>"
+                        "</command>")
+             .arg(script)});
+    const QString added = QStringLiteral("  <command>\n    <dbversion>90</dbversion>\n"
+                                         "    <sql>CREATE TABLE SHOPMORE (Note INTEGER)</sql>\n  </command>\n");
+    for (const bool copiedBefore : {false, true}) {
+        SCOPED_TRACE(copiedBefore ? "copied as it stood by the release after the first" : "taken over now");
+        test::TestHome home;
+        test::TestDatabase company(engine());
+        makeOldCompany(company.db(), oldFile);
+        if (copiedBefore) {
+            home.write(QStringLiteral("dbupd.xml.old"), QString::fromUtf8(oldFile));
+            home.write(QStringLiteral("dbupd-local.xml"), test::RecordByPlace::describedAdministratorsFile());
+        } else {
+            writeOldHomeFile(home, oldFile);
+        }
+        prompt.clear();
+        ASSERT_TRUE(start(company.db()));
+        EXPECT_EQ(shown(), copiedBefore ? QString() : moved(80, 80));
+        expectEachCommandRanOnce(company.db(), false, oldFile);
+        const QString copy = home.read(QStringLiteral("dbupd-local.xml"));
+        if (!copiedBefore) {
+            EXPECT_FALSE(copy.contains(QStringLiteral("description"))) << copy.toStdString();
+            EXPECT_TRUE(copy.contains(QStringLiteral("<sql><![CDATA[\n%1\n]]></sql>").arg(script))) << copy.toStdString();
+        }
+
+        home.write(QStringLiteral("dbupd-local.xml"), QString(copy).insert(copy.lastIndexOf(QStringLiteral("</commands>")), added));
+        prompt.clear();
+        ASSERT_TRUE(start(company.db()));
+        EXPECT_EQ(shown(), QString());
+        EXPECT_TRUE(company.db().tableExists(QStringLiteral("SHOPMORE")));
+        expectEachCommandRanOnce(company.db(), false, oldFile);
+    }
+}
+
+// The record's first release's record is brought to the present form before
+// any command runs. A start that stops then (the next command fails, on a day
+// the administrator's file has a typo, so nothing of the old files is read)
+// leaves DBVersion where it keeps the release before out, on a workstation
+// without an upgrade file, with the one it shipped, and, where the first
+// release recorded the administrator's command, with their old file: never
+// put back to the release before's last command. The next start, mended, ends
+// as any other.
+TEST_P(UpgradeHistory, AStartStoppedOnceTheFirstReleasesRecordIsBroughtToTheFormLetsNoOlderProgramIn)
+{
+    const QByteArray failing71 = test::UpgradeFileWithCommandOf(
+        71, test::UpgradeFile({test::UpgradeCommand(71, QStringLiteral("INSERT INTO NOWHERE (x) VALUES (1)"))}));
+    for (const test::RecordFirstRelease::Company& played : test::RecordFirstRelease::companies(administratorsNumber())) {
+        SCOPED_TRACE(played.scenario.toStdString());
+        test::TestHome home;
+        test::RecordFirstRelease::leaveHome(home, administratorsNumber(), oldHomeFile());
+        test::TestDatabase company(engine());
+        makeFirstReleaseCompany(company.db(), played);
+        const QString theirs = home.read(QStringLiteral("dbupd-local.xml"));
+        home.write(QStringLiteral("dbupd-local.xml"), QStringLiteral("<commands>\n<command><dbversion>1</dbversion>\n</commands>\n"));
+        {
+            ScopedShippedUpgrades stopping(failing71);
+            EXPECT_TRUE(start(company.db()));
+        }
+        EXPECT_TRUE(test::ReleaseBeforeTheRecord::refuses(company.db(), {}));
+        EXPECT_TRUE(test::ReleaseBeforeTheRecord::refuses(company.db(), test::ReleaseBeforeTheRecord::shippedFile()));
+        if (std::any_of(played.rows.begin(), played.rows.end(), [](const auto& row) { return row.origin == 1; }))
+            EXPECT_TRUE(test::ReleaseBeforeTheRecord::refuses(company.db(), oldHomeFile()));
+
+        home.write(QStringLiteral("dbupd-local.xml"), theirs);
+        ASSERT_TRUE(start(company.db()));
+        expectEachCommandRanOnce(company.db(), false);
+    }
+}
+
+// The record is made in its present form, or brought to it, in a transaction
+// of its own before any command runs. From that moment each program that kept
+// a record before stays out, as the release before the record does: a start
+// stopped at the first command due lets none of them in, whatever form the
+// record had, and the start after it runs each command once.
+TEST_P(UpgradeHistory, AStartStoppedOnceTheRecordTookItsFormLetsNoProgramThatKeptARecordIn)
+{
+    const QByteArray stopping = test::UpgradeFileFailingFrom(test::RecordFirstRelease::LastCommand);
+    enum class Record { None, FirstRelease, ByPlace };
+    for (const Record form : {Record::None, Record::FirstRelease, Record::ByPlace}) {
+        SCOPED_TRACE(testing::Message() << "the record's form " << int(form));
+        test::TestHome home;
+        test::TestDatabase company(engine());
+        if (form == Record::FirstRelease) {
+            test::RecordFirstRelease::leaveHome(home, administratorsNumber(), oldHomeFile());
+            makeFirstReleaseCompany(company.db(), test::RecordFirstRelease::companies(administratorsNumber()).front());
+        } else if (form == Record::ByPlace) {
+            makeOldCompany(company.db());
+            test::RecordByPlace::upgrade(company.db());
+            home.write(QStringLiteral("dbupd.xml.old"), QString::fromUtf8(oldHomeFile()));
+            home.write(QStringLiteral("dbupd-local.xml"), test::RecordByPlace::administratorsFile());
+        } else {
+            makeOldCompany(company.db());
+            home.write(QStringLiteral("dbupd.xml"), QString::fromUtf8(oldHomeFile()));
+        }
+        {
+            ScopedShippedUpgrades stopped(stopping);
+            start(company.db());
+        }
+        EXPECT_TRUE(test::ReleaseBeforeTheRecord::refuses(company.db(), oldHomeFile()));
+        EXPECT_TRUE(test::RecordFirstRelease::refuses(company.db()));
+        EXPECT_TRUE(test::RecordByPlace::refuses(company.db()));
+
+        ASSERT_TRUE(start(company.db()));
+        EXPECT_EQ(company.db()
+                      .scalar(QStringLiteral("SELECT COUNT(*) FROM DBUpdatesApplied WHERE Origin = 0 AND VersionId = ? "
+                                             "AND AppliedAt IS NOT NULL"),
+                              {ProgramSchemaVersion()})
+                      .toInt(),
+                  1)
+            << "the program's last command ran";
+        EXPECT_TRUE(test::RecordFirstRelease::refuses(company.db()));
+        EXPECT_TRUE(test::RecordByPlace::refuses(company.db()));
+        if (form != Record::ByPlace)
+            expectEachCommandRanOnce(company.db(), false);
+    }
+}
+
+// The record's first release dropped the administrator's command numbered as
+// its own 71. The update recovers it from the set-aside old file once, and
+// marks that file: once the administrator deletes the command, it is not
+// copied back, at the start of another company without the record or any
+// later one.
+TEST_P(UpgradeHistory, ACommandTheAdministratorDeletedIsNotCopiedBack)
+{
+    numberAdministratorsCommand(test::RecordFirstRelease::LastCommand);
+    test::TestHome home;
+    test::RecordFirstRelease::leaveHome(home, administratorsNumber(), oldHomeFile());
+    test::TestDatabase first(engine());
+    makeFirstReleaseCompany(first.db(), test::RecordFirstRelease::companies(administratorsNumber()).front());
+    ASSERT_TRUE(start(first.db()));
+    EXPECT_EQ(shown(), OldHomeUpgradeFile::RecoveredText({{administratorsNumber(), administratorsNumber()}}));
+    QString file = home.read(QStringLiteral("dbupd-local.xml"));
+    const qsizetype command = file.indexOf(QStringLiteral("<command "), file.indexOf(QStringLiteral("<commands>")));
+    const QString end = QStringLiteral("</command>");
+    ASSERT_GE(command, 0);
+    file.remove(command, file.indexOf(end, command) + end.size() - command);
+    home.write(QStringLiteral("dbupd-local.xml"), file);
+
+    test::TestDatabase second(engine());
+    makeOldCompany(second.db(), test::ReleaseBeforeTheRecord::homeFile());
+    for (int again = 0; again < 2; ++again) {
+        prompt.clear();
+        ASSERT_TRUE(start(second.db()));
+        EXPECT_EQ(shown(), QString());
+        EXPECT_EQ(home.read(QStringLiteral("dbupd-local.xml")), file);
+        EXPECT_EQ(shopNotes(second.db()), QList<int>());
     }
 }
 

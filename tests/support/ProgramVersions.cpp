@@ -5,8 +5,32 @@
 #include "shell/db/Database.h"
 
 #include <QFile>
+#include <utility>
 
 namespace qv::test {
+
+namespace {
+
+QString shippedText()
+{
+    QFile shipped(QStringLiteral(":/schema/dbupd.xml"));
+    if (!shipped.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("the shipped upgrade file is missing"));
+    return QString::fromUtf8(shipped.readAll());
+}
+
+// Where a file's <command> element of this number starts, and its length.
+std::pair<qsizetype, qsizetype> commandElement(const QString& file, int number)
+{
+    const qsizetype version = file.indexOf(QStringLiteral("<dbversion>%1</dbversion>").arg(number));
+    if (version < 0)
+        throw Error(QStringLiteral("no command %1 in the upgrade file").arg(number));
+    const qsizetype start = file.lastIndexOf(QStringLiteral("<command>"), version);
+    const QString end = QStringLiteral("</command>");
+    return {start, file.indexOf(end, start) + end.size() - start};
+}
+
+} // namespace
 
 QString UpgradeCommand(int number, const QString& sql)
 {
@@ -25,12 +49,29 @@ QByteArray UpgradeFile(const QStringList& commands)
 
 QByteArray LaterUpgradeFile(const QStringList& commands)
 {
-    QFile shipped(QStringLiteral(":/schema/dbupd.xml"));
-    if (!shipped.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("the shipped upgrade file is missing"));
-    QString file = QString::fromUtf8(shipped.readAll());
+    QString file = shippedText();
     const qsizetype end = file.lastIndexOf(QStringLiteral("</commands>"));
     file.insert(end, commands.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    return file.toUtf8();
+}
+
+QByteArray UpgradeFileWithCommandOf(int number, const QByteArray& otherFile)
+{
+    QString file = shippedText();
+    const QString other = QString::fromUtf8(otherFile);
+    const auto [at, length] = commandElement(file, number);
+    const auto [otherAt, otherLength] = commandElement(other, number);
+    file.replace(at, length, other.mid(otherAt, otherLength));
+    return file.toUtf8();
+}
+
+QByteArray UpgradeFileFailingFrom(int number)
+{
+    QString file = shippedText();
+    for (int failing = number; failing <= ProgramSchemaVersion(); ++failing) {
+        const auto [at, length] = commandElement(file, failing);
+        file.replace(at, length, UpgradeCommand(failing, QStringLiteral("INSERT INTO NOWHERE (x) VALUES (1)")));
+    }
     return file.toUtf8();
 }
 

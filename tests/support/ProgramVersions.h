@@ -20,6 +20,14 @@ QByteArray UpgradeFile(const QStringList& commands);
 // with these commands added at its end (ScopedShippedUpgrades plays it).
 QByteArray LaterUpgradeFile(const QStringList& commands);
 
+// The upgrade file of a version of this program whose command of this number
+// is worded as the one in another upgrade file's text (its <command> element).
+QByteArray UpgradeFileWithCommandOf(int number, const QByteArray& otherFile);
+
+// The upgrade file of a version of this program whose commands from this
+// number on fail: a start stops at the first of them that is due.
+QByteArray UpgradeFileFailingFrom(int number);
+
 // The upgrade file of the next version of this program, which ships one
 // command past this one's, numbered ProgramSchemaVersion() + 1 (asked while
 // no other version is played).

@@ -2,6 +2,7 @@
 
 #include "shell/app/SchemaUpgrade.h"
 #include "shell/core/Errors.h"
+#include "shell/core/Processes.h"
 #include "shell/db/Database.h"
 #include "shell/db/DatabaseSchema.h"
 #include "tests/support/ProgramVersions.h"
@@ -16,11 +17,14 @@ namespace qv::test {
 
 namespace {
 
-QByteArray fixture(const QString& name)
+const QString FirstRelease = QStringLiteral("record-first-release/");
+const QString ByPlace = QStringLiteral("record-by-place/");
+
+QByteArray fixture(const QString& name, const QString& folder = FirstRelease)
 {
-    QFile file(QDir(QStringLiteral(QV_TEST_SUPPORT_DIR)).filePath(QStringLiteral("record-first-release/") + name));
+    QFile file(QDir(QStringLiteral(QV_TEST_SUPPORT_DIR)).filePath(folder + name));
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("record-first-release/%1 is missing").arg(name));
+        throw Error(QStringLiteral("%1%2 is missing").arg(folder, name));
     return file.readAll();
 }
 
@@ -35,12 +39,12 @@ void runCommands(Database& db, const QByteArray& file)
         DatabaseSchema::runScript(db, c.SQLCmd);
 }
 
-// Its record table as it made it: the statement it ran on SQLite, and on
-// PostgreSQL the same with the engine's date-time type, checked against the
+// The record table as a release made it: the statement it ran on SQLite, and
+// on PostgreSQL the same with the engine's date-time type, checked against the
 // table it made there.
-void makeTable(Database& db)
+void makeTable(Database& db, const QString& folder)
 {
-    const QString made = QString::fromUtf8(fixture(QStringLiteral("table-sqlite.sql"))).trimmed();
+    const QString made = QString::fromUtf8(fixture(QStringLiteral("table-sqlite.sql"), folder)).trimmed();
     if (db.engine() == Engine::SQLite) {
         db.execRaw(made);
         return;
@@ -56,7 +60,7 @@ void makeTable(Database& db)
     described += db.scalar(QStringLiteral("SELECT conname || ' ' || pg_get_constraintdef(oid) FROM pg_constraint "
                                           "WHERE conrelid = 'dbupdatesapplied'::regclass"))
                      .toString();
-    if (described != QString::fromUtf8(fixture(QStringLiteral("table-postgresql.txt"))))
+    if (described != QString::fromUtf8(fixture(QStringLiteral("table-postgresql.txt"), folder)))
         throw Error(QStringLiteral("the record table differs from the one it made:\n") + described);
 }
 
@@ -97,7 +101,7 @@ QByteArray RecordFirstRelease::command71File() { return fixture(QStringLiteral("
 
 void RecordFirstRelease::upgrade(Database& db, const Company& company, const QString& administratorsCommand)
 {
-    makeTable(db);
+    makeTable(db, FirstRelease);
     const QString insert = QStringLiteral("INSERT INTO DBUpdatesApplied (Origin, VersionId, AppliedAt) VALUES (?, ?, ?)");
     for (const Row& row : company.rows) {
         if (!row.appliedAt.isEmpty()) {
@@ -113,6 +117,13 @@ void RecordFirstRelease::upgrade(Database& db, const Company& company, const QSt
     db.exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {company.version});
 }
 
+void RecordFirstRelease::takeBackgroundLock(Database& db)
+{
+    db.exec(QStringLiteral("UPDATE mdx_ProcessLock SET IsRunning = 1, LockedAt = %1, LockedBy = ? WHERE Id = 1")
+                .arg(db.dialect().utcTimestampIn(QStringLiteral("0"))),
+            {ThisProcessOnThisComputer()});
+}
+
 void RecordFirstRelease::leaveHome(const TestHome& home, int administrators, const QByteArray& oldHomeFile)
 {
     const QByteArray seen = QCryptographicHash::hash(oldHomeFile, QCryptographicHash::Sha256).toHex();
@@ -124,11 +135,59 @@ void RecordFirstRelease::leaveHome(const TestHome& home, int administrators, con
         home.write(QStringLiteral("dbupd-local.xml"), QString::fromUtf8(fixture(theirs)));
 }
 
-bool RecordFirstRelease::refuses(Database& db)
+namespace {
+
+// The gate of the programs that kept a record: the highest of the program's
+// commands recorded past their own last.
+bool recordPast(Database& db, int last)
 {
     return db.tableExists(QStringLiteral("DBUpdatesApplied"))
            && db.scalar(QStringLiteral("SELECT COALESCE(MAX(VersionId), 0) FROM DBUpdatesApplied WHERE Origin = 0")).toInt()
-                  > LastCommand;
+                  > last;
+}
+
+} // namespace
+
+bool RecordFirstRelease::refuses(Database& db) { return recordPast(db, LastCommand); }
+
+bool RecordByPlace::refuses(Database& db) { return recordPast(db, 72); }
+
+QString RecordByPlace::administratorsFile() { return QString::fromUtf8(fixture(QStringLiteral("home-dbupd-local.xml"), ByPlace)); }
+
+QString RecordByPlace::describedAdministratorsFile()
+{
+    return QString::fromUtf8(fixture(QStringLiteral("home-described-dbupd-local.xml"), ByPlace));
+}
+
+void RecordByPlace::upgrade(Database& db)
+{
+    makeTable(db, ByPlace);
+    const QList<TDbUpdateCommand> programs = ShippedDbUpdates(db.engine());
+    const QList<TDbUpdateCommand> theirs = ParseDbUpdates(administratorsFile().toUtf8(), db.engine());
+    const auto commandOf = [](const QList<TDbUpdateCommand>& commands, int number, int part) {
+        for (const TDbUpdateCommand& c : commands) {
+            if (c.DBVersion == number && part-- == 0)
+                return c.SQLCmd;
+        }
+        throw Error(QStringLiteral("no command %1/%2 to play").arg(number).arg(part));
+    };
+    for (const QString& line : QString::fromUtf8(fixture(QStringLiteral("records.txt"), ByPlace)).split(QLatin1Char('\n'))) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        if (f.front() == QLatin1String("dbversion")) {
+            db.exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {f.value(1).toInt()});
+            continue;
+        }
+        if (f.front() != QLatin1String("row"))
+            continue;
+        const int origin = f.value(1).toInt();
+        const int number = f.value(2).toInt();
+        const int part = f.value(3).toInt();
+        const bool ran = f.value(4) != QLatin1String("NULL");
+        if (ran)
+            DatabaseSchema::runScript(db, commandOf(origin == 0 ? programs : theirs, number, part));
+        db.exec(QStringLiteral("INSERT INTO DBUpdatesApplied (Origin, VersionId, Part, AppliedAt) VALUES (?, ?, ?, ?)"),
+                {origin, number, part, ran ? QVariant(f.value(4)) : QVariant()});
+    }
 }
 
 } // namespace qv::test

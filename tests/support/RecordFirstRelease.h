@@ -51,11 +51,34 @@ struct RecordFirstRelease {
     // it recorded them run, DBVersion where it left it). The administrator's
     // command is given as the old home file held it.
     static void upgrade(Database& db, const Company& company, const QString& administratorsCommand);
+    // A background job's lock as its jobs took it: by the server's clock in UTC.
+    static void takeBackgroundLock(Database& db);
     // The home's files as it left them: the old home file set aside (checked
     // to be the one it saw) and the administrator's file it wrote, if any.
     static void leaveHome(const TestHome& home, int administrators, const QByteArray& oldHomeFile);
     // Whether its workstation refuses the database as newer than itself: the
     // highest of the program's commands recorded past its last.
+    static bool refuses(Database& db);
+};
+
+// The program's release after it (5528df0), which kept the administrator's
+// commands in its record by their place among the commands of their number,
+// played from what its own build wrote (kept in record-by-place/): its
+// record on the company it took an old home file over for (the
+// administrator's command 80 moved; two commands of theirs numbered 5 added
+// since), and the administrator's files it left: that one, and the copy it
+// made of an old command holding an element and an engine name that the
+// release before passed over and took (which its own reader then refused).
+struct RecordByPlace {
+    // Its administrator's file on that company, and the other copy.
+    static QString administratorsFile();
+    static QString describedAdministratorsFile();
+    // What its starts did to a company the release before made with the old
+    // home file holding the administrator's command 80: its record, with the
+    // commands it ran run, and DBVersion where it left it.
+    static void upgrade(Database& db);
+    // Whether its workstation refuses the database as newer than itself: the
+    // highest of the program's commands recorded past its last (72).
     static bool refuses(Database& db);
 };
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <cstring>
 
 namespace qv::test {
 
@@ -37,9 +38,18 @@ QByteArray ReleaseBeforeTheRecord::shippedFile()
 
 int ReleaseBeforeTheRecord::lastCommand() { return highest(ParseDbUpdates(shippedFile(), Engine::SQLite)); }
 
-QByteArray ReleaseBeforeTheRecord::homeFile(const QStringList& administratorsCommands)
+QByteArray ReleaseBeforeTheRecord::homeFile(const QStringList& administratorsCommands, int shippedUpTo)
 {
     QByteArray file = shippedFile();
+    // The commands past shippedUpTo taken out, each from its <command> to its </command>.
+    for (qsizetype at = file.indexOf("<command>"); shippedUpTo > 0 && at >= 0; at = file.indexOf("<command>", at)) {
+        const qsizetype end = file.indexOf("</command>", at) + qsizetype(strlen("</command>"));
+        const qsizetype number = file.indexOf("<dbversion>", at) + qsizetype(strlen("<dbversion>"));
+        if (file.mid(number, file.indexOf("</dbversion>", number) - number).trimmed().toInt() > shippedUpTo)
+            file.remove(at, end - at);
+        else
+            at = end;
+    }
     file.insert(file.lastIndexOf("</commands>"), (administratorsCommands.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     return file;
 }

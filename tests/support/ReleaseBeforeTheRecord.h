@@ -22,7 +22,11 @@ struct ReleaseBeforeTheRecord {
     static int lastCommand();
     // Its home's dbupd.xml, which it wrote as a copy of the shipped file,
     // with an administrator's commands added at the end as its README told.
-    static QByteArray homeFile(const QStringList& administratorsCommands = {});
+    // A release before it that shipped the commands up to shippedUpTo wrote
+    // the same file without the ones past that: kept in place of the later
+    // release's file once the administrator's commands were added, it hid
+    // those from the later release.
+    static QByteArray homeFile(const QStringList& administratorsCommands = {}, int shippedUpTo = 0);
 
     // A new company as its server workstation made it, then upgraded from the
     // home's dbupd.xml (upgrade).

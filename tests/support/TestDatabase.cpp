@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -41,7 +42,7 @@ ConnectionSettings TestServerSettings()
     return s;
 }
 
-QString CreateServerDatabase(const QString& prefix)
+QString CreateServerDatabase(const QString& prefix, const QString& copyOf)
 {
     const QString name = QStringLiteral("%1_%2_%3_%4")
                              .arg(prefix)
@@ -49,8 +50,9 @@ QString CreateServerDatabase(const QString& prefix)
                              .arg(g_counter++)
                              .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
     Database admin(TestServerSettings());
-    admin.execRaw(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'")
-                      .arg(CheckedIdentifier(name)));
+    admin.execRaw(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 ENCODING 'UTF8'")
+                      .arg(CheckedIdentifier(name),
+                           copyOf.isEmpty() ? QStringLiteral("template0") : CheckedIdentifier(copyOf)));
     return name;
 }
 
@@ -78,6 +80,28 @@ TestDatabase::TestDatabase(Engine engine) : m_engine(engine)
     m_db = std::make_unique<Database>(m_settings);
     for (const QString& statement : m_db->dialect().databaseSetup())
         m_db->execRaw(statement);
+}
+
+TestDatabase::TestDatabase(Engine engine, ConnectionSettings settings, QString sqliteDir)
+    : m_engine(engine), m_settings(std::move(settings)), m_sqliteDir(std::move(sqliteDir)),
+      m_db(std::make_unique<Database>(m_settings))
+{
+}
+
+std::unique_ptr<TestDatabase> TestDatabase::copyOf(TestDatabase& original)
+{
+    original.db().closeThreadConnection();
+    if (original.m_engine == Engine::SQLite) {
+        QTemporaryDir dir;
+        dir.setAutoRemove(false);
+        const QString file = QDir(dir.path()).filePath(QStringLiteral("company.sqlite"));
+        if (!QFile::copy(original.m_settings.sqliteFile, file))
+            throw Error(QStringLiteral("the company could not be copied"));
+        return std::unique_ptr<TestDatabase>(new TestDatabase(Engine::SQLite, ConnectionSettings::sqlite(file), dir.path()));
+    }
+    const QString copy = CreateServerDatabase(QStringLiteral("qvt"), original.m_settings.database);
+    return std::unique_ptr<TestDatabase>(
+        new TestDatabase(Engine::PostgreSQL, TestServerSettings().withDatabase(copy), QString()));
 }
 
 TestDatabase::~TestDatabase()

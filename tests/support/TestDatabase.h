@@ -15,6 +15,10 @@ class TestDatabase {
 public:
     explicit TestDatabase(Engine engine);
     ~TestDatabase();
+    // A new database holding what another holds now (its connection on this
+    // thread is closed first, and opened again on its next use): one company
+    // made once and played from afresh many times.
+    static std::unique_ptr<TestDatabase> copyOf(TestDatabase& original);
 
     static bool available(Engine engine);
     Database& db() { return *m_db; }
@@ -25,6 +29,8 @@ public:
     std::unique_ptr<Database> openAnother() const { return std::make_unique<Database>(m_settings); }
 
 private:
+    TestDatabase(Engine engine, ConnectionSettings settings, QString sqliteDir);
+
     Engine m_engine;
     ConnectionSettings m_settings;
     QString m_sqliteDir;
@@ -42,8 +48,8 @@ bool WaitUntilASessionWaitsForALock(Database& watcher, const std::atomic<bool>& 
 // when unset.
 ConnectionSettings TestServerSettings();
 
-// Creates and drops databases on the test server.
-QString CreateServerDatabase(const QString& prefix);
+// Creates (empty, or as a copy of another) and drops databases on the test server.
+QString CreateServerDatabase(const QString& prefix, const QString& copyOf = {});
 void DropServerDatabase(const QString& name);
 
 // A test suite parameterised over both engines: PostgreSQL cases skip

@@ -8,6 +8,7 @@
 
 #include <QSqlQuery>
 #include <QTimeZone>
+#include <algorithm>
 
 namespace qv::test {
 
@@ -37,7 +38,22 @@ void UpgradeHistoryTest::makeOldCompany(Database& company, const QByteArray& hom
 {
     ReleaseBeforeTheRecord::makeCompany(company, homeFile);
     ReleaseBeforeTheRecord::takeBackgroundLock(company);
-    m_lockBefore.insert(companyOf(company), lockedAt(company));
+    // Written in Greece's time: upgrade 71 reads it in UTC.
+    const QDateTime written = lockedAt(company);
+    m_lockInUtc.insert(companyOf(company), QDateTime(written.date(), written.time(), QTimeZone(Greece)).toUTC());
+}
+
+QString UpgradeHistoryTest::addedAfterItsLastStart(int number)
+{
+    m_addedLater << number;
+    return UpgradeCommand(number, QStringLiteral("INSERT INTO SHOPNOTES (Note) VALUES (%1)").arg(number));
+}
+
+std::unique_ptr<TestDatabase> UpgradeHistoryTest::copyOfCompany(TestDatabase& original)
+{
+    std::unique_ptr<TestDatabase> copy = TestDatabase::copyOf(original);
+    m_lockInUtc.insert(companyOf(copy->db()), m_lockInUtc.value(companyOf(original.db())));
+    return copy;
 }
 
 void UpgradeHistoryTest::makeFirstReleaseCompany(Database& company, const RecordFirstRelease::Company& played)
@@ -47,6 +63,10 @@ void UpgradeHistoryTest::makeFirstReleaseCompany(Database& company, const Record
     if (company.scalar(QStringLiteral("SELECT VersionId FROM DBVersion")).toInt() != played.versionBefore)
         throw Error(QStringLiteral("the release before left %1 at another DBVersion").arg(played.scenario));
     RecordFirstRelease::upgrade(company, played, administratorsCommand(played.administrators));
+    // Its background job took the lock again since, by the server's clock in
+    // UTC: nothing converts it again.
+    RecordFirstRelease::takeBackgroundLock(company);
+    m_lockInUtc.insert(companyOf(company), lockedAt(company));
 }
 
 bool UpgradeHistoryTest::start(Database& company, int role)
@@ -79,12 +99,14 @@ QList<int> UpgradeHistoryTest::shopNotes(Database& company)
 void UpgradeHistoryTest::expectEachCommandRanOnce(Database& company, bool later, const QByteArray& oldFile,
                                                   bool administratorsRan)
 {
-    EXPECT_EQ(shopNotes(company), administratorsRan ? QList<int>{m_administrators} : QList<int>())
-        << "the administrator's command, once";
-    const QDateTime before = m_lockBefore.value(companyOf(company));
-    const QDateTime inUtc = QDateTime(before.date(), before.time(), QTimeZone(Greece)).toUTC();
-    EXPECT_EQ(lockedAt(company).toString(Qt::ISODateWithMs), inUtc.toString(Qt::ISODateWithMs))
-        << "upgrade 71 read the lock in UTC once (it was " << before.toString(Qt::ISODateWithMs).toStdString() << ")";
+    QList<int> notes = m_addedLater;
+    if (administratorsRan)
+        notes << m_administrators;
+    std::sort(notes.begin(), notes.end());
+    EXPECT_EQ(shopNotes(company), notes) << "the administrator's commands, once each";
+    EXPECT_EQ(lockedAt(company).toString(Qt::ISODateWithMs),
+              m_lockInUtc.value(companyOf(company)).toString(Qt::ISODateWithMs))
+        << "the lock read in UTC once";
     if (later) {
         QSqlQuery q = company.exec(QStringLiteral("SELECT Step, Runs FROM LATER"));
         ASSERT_TRUE(q.next()) << "the later program's commands ran";

@@ -27,6 +27,10 @@ protected:
     int administratorsNumber() const { return m_administrators; }
     void numberAdministratorsCommand(int number) { m_administrators = number; }
     QByteArray oldHomeFile() const { return ReleaseBeforeTheRecord::homeFile({administratorsCommand(m_administrators)}); }
+    // A command of theirs added to the old home file after the release
+    // before's last start (it adds its number to SHOPNOTES): it runs once
+    // under the update.
+    QString addedAfterItsLastStart(int number);
     // A later version of this program: two commands numbered below the
     // administrator's, the second a conversion that counts its runs in the
     // table the first makes.
@@ -36,16 +40,20 @@ protected:
     // with a background job's lock it took.
     void makeOldCompany(Database& company) { makeOldCompany(company, oldHomeFile()); }
     void makeOldCompany(Database& company, const QByteArray& homeFile);
+    // A company as another is now, to play its history afresh.
+    std::unique_ptr<TestDatabase> copyOfCompany(TestDatabase& original);
     // One the release before made, then the record's first release upgraded
     // (RecordFirstRelease), its administrator's command numbered as the
-    // company's is.
+    // company's is; its background job took the lock again since.
     void makeFirstReleaseCompany(Database& company, const RecordFirstRelease::Company& played);
     // A server (role 0) or client workstation's start of this program on the
     // company: false when refused.
     bool start(Database& company, int role = 0);
 
     // Each command ran on the company once: the administrator's (one row of
-    // SHOPNOTES), upgrade 71 (the lock read in UTC once) and, when played,
+    // SHOPNOTES, and those added after the release before's last start),
+    // upgrade 71 (the lock read in UTC once: the one the release
+    // before wrote in local time converted, one written in UTC not) and, when played,
     // the later program's; and the release before is refused on every
     // workstation, whether its home holds no upgrade file, the one it wrote,
     // or the administrator's old one (oldFile, else oldHomeFile()), and so
@@ -64,8 +72,10 @@ protected:
 private:
     QDateTime lockedAt(Database& company);
     int m_administrators = 80;
-    // The lock each company held before the update, by its database.
-    QHash<QString, QDateTime> m_lockBefore;
+    QList<int> m_addedLater;
+    // The lock each company held before the update, as it reads in UTC, by
+    // its database.
+    QHash<QString, QDateTime> m_lockInUtc;
 };
 
 } // namespace qv::test

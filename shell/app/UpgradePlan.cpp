@@ -1,0 +1,175 @@
+#include "shell/app/UpgradePlan.h"
+
+#include "shell/app/FirstReleaseRecord.h"
+
+#include <QMap>
+#include <QSet>
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+// The program's commands with their place among those of their number.
+QList<PlannedCommand> keyed(const QList<TDbUpdateCommand>& commands)
+{
+    QList<PlannedCommand> keyedCommands;
+    for (const TDbUpdateCommand& c : commands) {
+        const bool again = !keyedCommands.isEmpty() && keyedCommands.last().key.number == c.DBVersion;
+        keyedCommands.append({{c.DBVersion, again ? keyedCommands.last().key.part + 1 : 0, QString()}, c.SQLCmd, {}});
+    }
+    return keyedCommands;
+}
+
+// The last of the program's commands that a program before the record ran:
+// as far as DBVersion went (their own commands set it), up to their last, and
+// not past what an old home file shows; with DBVersion past their last, an
+// administrator's command moved it, and only an old file tells how far the
+// program's commands had gone.
+int lastProgramsCommandRanBefore(int trusted, std::optional<int> oldFileShows)
+{
+    const int last = SchemaRecord::LastCommandBeforeTheRecord;
+    if (trusted <= last)
+        return std::min(trusted, oldFileShows.value_or(trusted));
+    return oldFileShows ? std::min(last, *oldFileShows) : 0;
+}
+
+// The administrator's commands due, the upkeep learning what ran before and
+// what changed: see PlanUpgrade.
+void planAdministrators(const SchemaRecord::Contents& record, const QList<AdministratorsCommand>& administrators,
+                        std::optional<int> versionBefore, UpgradePlan& plan)
+{
+    QMap<int, QList<const AdministratorsCommand*>> byNumber; // file order within a number
+    for (const AdministratorsCommand& a : administrators)
+        byNumber[a.command.DBVersion].append(&a);
+
+    QSet<CommandKey> recorded;
+    for (auto entry = record.administrator.constBegin(); entry != record.administrator.constEnd(); ++entry)
+        recorded.insert(entry.key());
+    // Rows of older forms, known by their place: the command there now.
+    QHash<int, int> goneByPlace;
+    for (const SchemaRecord::PlacedRow& row : record.administratorByPlace) {
+        const QList<const AdministratorsCommand*> there = byNumber.value(row.number);
+        QList<CommandKey> keys;
+        for (qsizetype i = 0; i < there.size(); ++i) {
+            if (row.part == SchemaRecord::AllOfTheNumber || row.part == i)
+                keys << there[i]->key();
+        }
+        if (keys.isEmpty()) {
+            ++goneByPlace[row.number];
+            continue;
+        }
+        plan.upkeep.keyedByText.append({row, keys});
+        for (const CommandKey& key : keys)
+            recorded.insert(key);
+    }
+
+    for (auto number = byNumber.constBegin(); number != byNumber.constEnd(); ++number) {
+        QSet<QString> inFile;
+        QList<const AdministratorsCommand*> unrecorded;
+        for (const AdministratorsCommand* a : number.value()) {
+            if (inFile.contains(a->checksum))
+                continue; // the same command written twice
+            inFile.insert(a->checksum);
+            if (recorded.contains(a->key()) || record.textChanged.contains(a->key()))
+                continue;
+            if (versionBefore && a->ranBefore(*versionBefore)) {
+                plan.upkeep.ranBefore << a->key();
+                recorded.insert(a->key());
+                continue;
+            }
+            unrecorded << a;
+        }
+        // Each command of the number that ran and is gone from the file is
+        // one whose text changed, unless that change was told already.
+        qsizetype changed = goneByPlace.value(number.key());
+        for (const CommandKey& key : recorded) {
+            if (key.number == number.key() && !inFile.contains(key.checksum))
+                ++changed;
+        }
+        for (const CommandKey& key : record.textChanged) {
+            if (key.number == number.key() && inFile.contains(key.checksum))
+                --changed;
+        }
+        for (qsizetype i = 0; i < unrecorded.size(); ++i) {
+            if (i < changed)
+                plan.upkeep.textChanged << unrecorded[i]->key();
+            else
+                plan.administrators.append({unrecorded[i]->key(), unrecorded[i]->command.SQLCmd, std::nullopt});
+        }
+    }
+}
+
+} // namespace
+
+bool RecordUpkeep::isEmpty() const
+{
+    return !makeRecord && !versionBefore && !olderProgramsKnew && !programsRanBefore && ranBefore.isEmpty()
+           && keyedByText.isEmpty() && textChanged.isEmpty();
+}
+
+void RecordUpkeep::writeTo(SchemaRecord& record) const
+{
+    if (makeRecord)
+        record.makeWithVersionBefore();
+    if (versionBefore)
+        record.versionBefore(*versionBefore);
+    if (olderProgramsKnew)
+        record.olderProgramsKnew(*olderProgramsKnew);
+    if (programsRanBefore)
+        record.programsRanBefore(*programsRanBefore);
+    record.ranBefore(ranBefore);
+    for (const auto& [row, keys] : keyedByText)
+        record.keyByText(row, keys);
+    for (const CommandKey& key : textChanged)
+        record.textChanged(key);
+}
+
+UpgradePlan PlanUpgrade(const UpgradeFacts& facts)
+{
+    const SchemaRecord::Contents& record = facts.record;
+    UpgradePlan plan;
+    plan.upkeep.makeRecord = !record.exists;
+
+    // DBVersion when the record was made (now, where it is made now); on a
+    // company of the record's first release, the highest it may have had,
+    // once the administrator's file tells it.
+    std::optional<int> versionBefore = record.exists ? record.versionBefore : std::optional<int>(facts.version);
+    if (!versionBefore && record.firstReleaseTrusted && facts.administrators) {
+        versionBefore = FirstReleaseRecord::highestVersionBefore(record, *facts.administrators, facts.programs);
+        plan.upkeep.versionBefore = versionBefore;
+    }
+
+    // What the administrator's commands moved from an old home file tell of
+    // the programs before: the numbers their files held, and how far the
+    // program's commands ran where one of them moved DBVersion on.
+    std::optional<int> oldFileShows = record.programsRanBefore;
+    if (facts.administrators) {
+        int knew = record.olderProgramsKnew;
+        for (const AdministratorsCommand& a : *facts.administrators) {
+            if (a.numberBefore && *a.numberBefore > knew)
+                plan.upkeep.olderProgramsKnew = knew = *a.numberBefore;
+            if (versionBefore && a.ranBefore(*versionBefore) && a.movedVersionPastPrograms()
+                && a.programsBefore < oldFileShows.value_or(a.programsBefore + 1))
+                plan.upkeep.programsRanBefore = oldFileShows = a.programsBefore;
+        }
+    }
+
+    const int ranBefore = lastProgramsCommandRanBefore(
+        record.firstReleaseTrusted ? *record.firstReleaseTrusted : versionBefore.value_or(0), oldFileShows);
+    for (PlannedCommand& command : keyed(facts.programs)) {
+        const auto entry = record.program.constFind(command.key);
+        const bool ran = entry != record.program.constEnd() && !entry->isNull();
+        if (command.key.number > facts.version || (!ran && command.key.number > ranBefore)) {
+            if (entry != record.program.constEnd())
+                command.entry = *entry;
+            plan.programs.append(command);
+        }
+    }
+
+    if (facts.administrators)
+        planAdministrators(record, *facts.administrators, versionBefore, plan);
+    return plan;
+}
+
+} // namespace qv

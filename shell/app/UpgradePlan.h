@@ -1,0 +1,79 @@
+#pragma once
+
+#include "shell/app/AdministratorsUpgrades.h"
+#include "shell/app/SchemaRecord.h"
+#include "shell/app/SchemaUpgrade.h"
+
+#include <QList>
+#include <optional>
+#include <utility>
+
+namespace qv {
+
+// Everything a start knows of the database in hand: its record (in the
+// present form), its DBVersion, the commands the program ships, and the
+// administrator's file as it reads today (nothing when it could not be read,
+// or was not asked for).
+struct UpgradeFacts {
+    SchemaRecord::Contents record;
+    int version = 0;
+    QList<TDbUpdateCommand> programs;
+    std::optional<QList<AdministratorsCommand>> administrators;
+};
+
+// A command to run: its entry in the record and its script, with the entry as
+// the record held it when the plan was made (a run finds it changed when
+// another server workstation ran the command meanwhile).
+struct PlannedCommand {
+    CommandKey key;
+    QString sql;
+    std::optional<QVariant> entry;
+};
+
+// What a start learned and keeps in the record before any command runs, so
+// that a start that lacks a file later does not lose it.
+struct RecordUpkeep {
+    // The record is made, with the DBVersion before it.
+    bool makeRecord = false;
+    // The highest DBVersion the record's first release's company may have had.
+    std::optional<int> versionBefore;
+    std::optional<int> olderProgramsKnew;
+    std::optional<int> programsRanBefore;
+    // The administrator's commands that ran before the record.
+    QList<CommandKey> ranBefore;
+    // Their rows known by their place, now known by the text there.
+    QList<std::pair<SchemaRecord::PlacedRow, QList<CommandKey>>> keyedByText;
+    // Their commands whose text changed after they ran: told now, not run.
+    QList<CommandKey> textChanged;
+
+    bool isEmpty() const;
+    // Inside the upgrade's lock.
+    void writeTo(SchemaRecord& record) const;
+};
+
+struct UpgradePlan {
+    RecordUpkeep upkeep;
+    // Due, in the order they run: the program's, then the administrator's.
+    QList<PlannedCommand> programs;
+    QList<PlannedCommand> administrators;
+};
+
+// Which commands are due on the database, decided at every start from all it
+// knows, so that the end is the same whatever start comes first:
+// - a program's command runs when its number is above DBVersion or the record
+//   has no run of it, unless a program before the record ran it: those ran
+//   every command above DBVersion, so up to theirs (70 at most) a command
+//   counts as run, but not past the last program's command of an old home
+//   file where an administrator's command of that file moved DBVersion on
+//   (the file hid the ones after it), and none at all where DBVersion is past
+//   70 and no old file tells how far the program's went. What they only
+//   inferred is never more than that, and the program's commands are safe to
+//   run again (ShippedUpgradeAgain), so a command nothing proves runs;
+// - an administrator's command runs once: it is known by its number and its
+//   text; one that ran before the record (its number in the old file at most
+//   the DBVersion before) is recorded so; one whose text changed after it ran
+//   (a command of its number is gone from the file) is told, not run again;
+//   any other is new and runs, wherever it stands.
+UpgradePlan PlanUpgrade(const UpgradeFacts& facts);
+
+} // namespace qv
