@@ -1,11 +1,13 @@
-// What a send run sends follows the data as it stands when the run starts,
-// not as this workstation's window read it at its first run: the
-// classification codes, changed by the server's workstation between two runs
-// of "Αποστολή στο MyData" kept open here. Documents issued by the program's own issue, left to the window's
+// What a send run sends, and how, follows the data as it stands when the run
+// starts, not as this workstation's window read it at its first run: the
+// classification codes and the company's myDATA login, each changed by the
+// server's workstation between two runs of "Αποστολή στο MyData" kept open
+// here. Documents issued by the program's own issue, left to the window's
 // search to stage (as after an end of the program before the staging); the
 // fake myDATA checks the login and keeps what it took. Both engines.
 #include "mydata/MyDataSubmitDM.h"
 #include "mydata/ui/TfrMyDataSubmit.h"
+#include "shell/security/SecretBox.h"
 #include "tests/documents/EditorWindowFixture.h"
 
 #include <QRegularExpression>
@@ -82,6 +84,31 @@ TEST_P(SentAsItStands, AClassificationCodeChangedBetweenTwoRunsOfAWindowGoesOutA
     EXPECT_EQ(sentTypes(), (QStringList{QStringLiteral("E3_561_001"), QStringLiteral("E3_561_001"),
                                         QStringLiteral("E3_561_002"), QStringLiteral("E3_561_002")}));
     EXPECT_EQ(mydata->invalidDocuments(), 0);
+}
+
+// The company renews its myDATA subscription key: myDATA takes only the new
+// one, which the server's workstation enters while this workstation's window
+// is open from an earlier run. The window's next run posts with the new key,
+// and the document is sent.
+TEST_P(SentAsItStands, AMyDataKeyChangedElsewhereCountsAtTheWindowsNextRun)
+{
+    issuedInvoice();
+    const std::unique_ptr<TfrMyDataSubmit> w = submissionWindowOfMay();
+    prompt.clear();
+    w->tlbSendClick();
+    ASSERT_EQ(prompt.texts(), QStringList{sent(1)});
+
+    const QString renewed = QStringLiteral("k3y-Renewed-2");
+    mydata = std::make_unique<FakeMyData>(UserId, renewed);
+    mydata->serve();
+    {
+        const std::unique_ptr<Database> server = testDb().openAnother();
+        server->exec(QStringLiteral("UPDATE COMPANY SET MyData_SubscriptionKey = ?"), {SealForStorage(renewed)});
+    }
+    const int invId = issuedInvoice();
+    EXPECT_EQ(searchAndSend(*w), QStringList{sent(1)});
+    ASSERT_EQ(mydata->received().size(), 1);
+    EXPECT_FALSE(stored(invId, "MyData_invoiceMark").isEmpty());
 }
 
 QV_INSTANTIATE_ENGINES(SentAsItStands);
