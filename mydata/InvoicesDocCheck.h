@@ -32,7 +32,8 @@ inline const QString ZeroVatWithoutExemption = QStringLiteral(
     "στον πελάτη ή στη σειρά");
 } // namespace CheckReasons
 
-// The reasons why the schema would refuse this invoice; empty when none.
+// The reasons why myDATA would refuse this invoice (its schema, and its
+// rules beyond it above); empty when none.
 QStringList CheckInvoiceBeforeSend(const TXMLAadeBookInvoiceType& invoice,
                                    TCheckedNumber number = TCheckedNumber::AsBuilt);
 
