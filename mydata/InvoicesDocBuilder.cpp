@@ -467,12 +467,15 @@ namespace qv {
 
 InvoiceBuilder StagingInvoiceBuilder()
 {
+    // One TInvoicesDocBuilder a run: made at the run's first document.
     auto built = std::make_shared<std::optional<mydata::TInvoicesDocBuilder>>();
-    return [built](Database& db, const TMyDataListingRow& row, mydata::TXMLInvoicesDoc& request) {
-        if (!*built)
-            built->emplace(db);
-        (*built)->Build(request, row);
-    };
+    return InvoiceBuilder(
+        [built](Database& db, const TMyDataListingRow& row, mydata::TXMLInvoicesDoc& request) {
+            if (!*built)
+                built->emplace(db);
+            (*built)->Build(request, row);
+        },
+        [built] { built->reset(); });
 }
 
 } // namespace qv

@@ -5,10 +5,12 @@
 // The builder turns a document's staging rows (MyData_DocHeader and its lines,
 // classifications and charge lines) together with the company, branch and
 // customer rows into one <invoice> of a request. One builder serves every
-// document of a submission module (StagingInvoiceBuilder() makes it at the
-// first one), each document in a fresh request. The rows of a batch of
-// documents are read ahead with a few queries for all of them and each document is
-// then built from memory; a document not read ahead is read alone:
+// document of a run (StagingInvoiceBuilder() makes it at the run's first
+// one), each document in a fresh request: what it reads once (the company,
+// the classifications' code tables) stands as it was at the run's start. The
+// rows of a batch of documents are read ahead with a few queries for all of
+// them and each document is then built from memory; a document not read
+// ahead is read alone:
 //
 //     TInvoicesDocBuilder builder(db);                   // reads the company once
 //     builder.ReadAhead(listedRows);                     // a few queries for all
@@ -55,7 +57,7 @@ struct TInvoiceBuildResult {
 class TInvoicesDocBuilder {
 public:
     // Reads the company row with its country once; the builder is then used
-    // for every document of a run.
+    // for every document of one run.
     explicit TInvoicesDocBuilder(Database& db);
 
     // Reads the staged rows of these documents, a few queries for all, for the
@@ -86,7 +88,7 @@ private:
 
     Database& m_db;
     Issuer m_company;
-    TClassificationCodes m_codes; // for the builder's life
+    TClassificationCodes m_codes; // for the builder's life: one run
     TStagedDocumentBatch m_batch;
 };
 

@@ -44,9 +44,10 @@ void InvoiceCheck::invalid(const char* name, const Place& place, const QString& 
                       .arg(field(name), place.words(), document(), detail);
 }
 
-void InvoiceCheck::missing(const char* name, const Place& place)
+void InvoiceCheck::missing(const char* name, const Place& place, const QString& why)
 {
-    m_problems << QStringLiteral("Λείπει το πεδίο %1%2 του παραστατικού %3.").arg(field(name), place.words(), document());
+    m_problems << QStringLiteral("Λείπει το πεδίο %1%2 του παραστατικού %3%4.")
+                      .arg(field(name), place.words(), document(), why.isEmpty() ? QString() : QStringLiteral(": ") + why);
 }
 
 void InvoiceCheck::tooLong(const char* name, const Place& place, int maxLength)

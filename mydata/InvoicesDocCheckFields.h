@@ -64,7 +64,8 @@ public:
     // «label» (name)
     static QString field(const char* name);
     void invalid(const char* name, const Place& place, const QString& value, const QString& hint = {});
-    void missing(const char* name, const Place& place);
+    // why, when given, follows the sentence's place: a rule's reason beyond the schema.
+    void missing(const char* name, const Place& place, const QString& why = {});
     void tooLong(const char* name, const Place& place, int maxLength);
     // A sentence of a rule's own.
     void report(const QString& sentence) { m_problems << sentence; }

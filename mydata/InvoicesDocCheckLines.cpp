@@ -1,8 +1,25 @@
+#include "mydata/InvoicesDocCheck.h"
+#include "mydata/InvoicesDocCheckForms.h"
 #include "mydata/InvoicesDocCheckRules.h"
 
 #include <limits>
 
 namespace qv::mydata::check {
+
+namespace {
+
+// Whether the line's VAT category is 7 (0 %): its text read in place when
+// it is the builder's plain digits, any other form as the schema reads it.
+bool zeroVatCategory(InvoiceCheck& c, const TXMLInvoiceRowType& row)
+{
+    const pugi::xml_node e = c.childOf(row, "vatCategory");
+    if (const auto t = plainText(e); t && quickInteger(*t, 0, 99) == Quick::Valid)
+        return quickInteger(*t, 7, 7) == Quick::Valid;
+    bool ok = false;
+    return !e.empty() && ElementText(e).trimmed().toLongLong(&ok) == 7 && ok;
+}
+
+} // namespace
 
 void checkLines(InvoiceCheck& c)
 {
@@ -24,6 +41,10 @@ void checkLines(InvoiceCheck& c)
         c.integer(row, "vatCategory", place, 1, 10, true);
         c.amount(row, "vatAmount", place, true);
         c.integer(row, "vatExemptionCategory", place, 1, 31);
+        // A line of VAT category 7 without its exemption's category: the schema
+        // lets it through, myDATA refuses it.
+        if (zeroVatCategory(c, row) && !c.has(row, "vatExemptionCategory"))
+            c.missing("vatExemptionCategory", place, CheckReasons::ZeroVatWithoutExemption);
         if (c.has(row, "dienergia")) {
             const TXMLShipType ship = row.dienergia();
             c.present(ship, "applicationId", place, true);

@@ -105,7 +105,8 @@ TStagingVerdict StagingVerdictOf(TDmMain& dm, const TIssuedDocument& doc)
 
 TUnstagedStaging StageUnstagedDocuments(Database& db, TDmMain& dm, const QDate& from, const QDate& to)
 {
-    const QDate myDataStart = dm.GetMyDataRec().MyDataStartDate.date();
+    // The verdicts go by the company's settings as they stand at this run.
+    const QDate myDataStart = dm.FreshMyDataRec().MyDataStartDate.date();
     if (!myDataStart.isValid())
         return {};
     const TSubmissionDays days = SubmissionWindowDays(from, to);

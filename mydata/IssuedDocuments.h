@@ -58,7 +58,9 @@ enum class TStagingVerdict {
     BeforeMyDataStart,        // dated before the company's myDATA start
     BeforeGoodsMovementStart, // a goods-movement document without, or before, the goods-movement start
 };
-// Raises TDmMain::NoMyDataStartDate when the company has no myDATA start.
+// By the company's settings dm keeps: the act that asks has read them as they
+// stand at its start (TDmMain::FreshMyDataRec). Raises
+// TDmMain::NoMyDataStartDate when the company has no myDATA start.
 TStagingVerdict StagingVerdictOf(TDmMain& dm, const TIssuedDocument& doc);
 
 // The issue commits the number and the ledger rows; the staging is a commit of
@@ -74,8 +76,10 @@ TStagingVerdict StagingVerdictOf(TDmMain& dm, const TIssuedDocument& doc);
 // cancellation, and the unstaged cancellations of a cancelled one, whatever
 // their dates, so that a document is never staged (and sent) apart from its
 // cancellation. Of these it stages, in the order they were made, those
-// StagingVerdictOf stages, as the road after the issue would have. Nothing for
-// a company without a myDATA start. A failure of a document's staging is no
+// StagingVerdictOf stages, as the road after the issue would have. The
+// company's settings are read first, as they stand (TDmMain::FreshMyDataRec:
+// kept there for the caller's listing after it). Nothing for a company
+// without a myDATA start. A failure of a document's staging is no
 // box (a document that fails every time would ask at every search): it is
 // answered, with its reason, for the window to list, and written to the daily
 // log.

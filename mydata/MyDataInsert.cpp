@@ -34,6 +34,12 @@ void report(const QString& text, PromptKind kind, bool showMessages)
 
 bool IsDeliveryNoteInvoiceType(const QString& invoiceTypeCode) { return DeliveryNoteInvoiceTypes.contains(invoiceTypeCode); }
 
+QString SentTypeAssignment()
+{
+    return QStringLiteral("MyData_invoiceTypeID = COALESCE(MyData_invoiceTypeID, (SELECT sh.MyData_DHinvoiceTypeID "
+                          "FROM MyData_DocHeader sh WHERE sh.MyData_DHID = ?))");
+}
+
 void ResetMyDataCancelMark(Database& db, int invId)
 {
     // Under the check every staging write makes: a run posting the

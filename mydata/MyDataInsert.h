@@ -36,6 +36,14 @@ struct MyDataStaging {
 
 bool IsDeliveryNoteInvoiceType(const QString& invoiceTypeCode);
 
+// The assignment an accepted document's row takes beside its MARK (myDATA's
+// or a provider's acceptance, in the statement that stores it): the myDATA
+// type it was sent with, when the row has none. A delivery note issued
+// before its series had a type (before "Ενημέρωση Στοιχείων Διακίνησης") is
+// staged and sent with the type its series has since; its row kept none. Its
+// one value is the staging header's key (MyData_DHID).
+QString SentTypeAssignment();
+
 // The classification category of a document type and item accounting
 // category, -1 when no rule maps them.
 int GetMyDataCharsCategory(Database& db, int invoiceTypeId, int mtrlAcnId);

@@ -2,6 +2,7 @@
 
 #include "mydata/MyDataState.h"
 #include "mydata/MyDataSubmitFilter.h"
+#include "shell/app/TDmMain.h"
 #include "shell/db/Database.h"
 
 namespace qv {
@@ -76,6 +77,8 @@ QString TMyDataRecalcSummary::text() const
 
 TMyDataRecalcSummary RecalcMyDataInvoices(Database& db, TDmMain& dm, const QList<int>& invIds)
 {
+    // Each document's start dates are checked against the company as it stands at this run.
+    dm.FreshMyDataRec();
     TMyDataRecalcSummary summary;
     for (int invId : invIds) {
         switch (RecalcMyDataInvoice(db, dm, invId)) {

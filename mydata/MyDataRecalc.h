@@ -41,7 +41,8 @@ struct TMyDataRecalcSummary {
     QString text() const;
 };
 
-// Rebuilds the staging of each document in order (RecalcMyDataInvoice). A
+// Rebuilds the staging of each document in order (RecalcMyDataInvoice), by
+// the company's settings read first, as they stand (TDmMain::FreshMyDataRec). A
 // refusal (a document without number, no myDATA start date) stops there:
 // the documents before it stay rebuilt, and it is raised.
 TMyDataRecalcSummary RecalcMyDataInvoices(Database& db, TDmMain& dm, const QList<int>& invIds);

@@ -63,6 +63,10 @@ void TMyDataSubmitDM::readCompany()
 
 void TMyDataSubmitDM::startRun()
 {
+    // The company's myDATA settings as they stand now: another workstation
+    // may have changed the user, the key or the environment since the module
+    // was made (a window's lives as long as the window).
+    readCompany();
     if (!m_open)
         Open();
     FSubmittedDocs = 0;

@@ -40,7 +40,8 @@ public:
     using NotifyEvent = std::function<void(TMyDataSubmitDM& sender)>;
 
     // Reads the company's myDATA user, subscription key (sealed), start date
-    // and production flag. The builder makes each document's invoice; the
+    // and production flag, and again at the start of each run. The builder
+    // makes each document's invoice (a run of its own each send run); the
     // program's reads the staging rows.
     explicit TMyDataSubmitDM(Database& db, InvoiceBuilder builder = StagingInvoiceBuilder(), QObject* parent = nullptr);
     ~TMyDataSubmitDM() override;
@@ -174,7 +175,8 @@ private:
 
     void readCompany();
     void sortRows();
-    // A run works on the listing (opened when it is not) and counts from nought.
+    // A run reads the company's settings again, works on the listing (opened
+    // when it is not) and counts from nought.
     void startRun();
     // Raises what keeps a run from posting: an open transaction of the
     // caller's, or a cSr.dat that cannot be read.

@@ -110,6 +110,10 @@ void TMyDataSubmitDM::storeAcceptance(const TMyDataListingRow& row, const Accept
                                           "MyData_DHauthenticationCode = COALESCE(?, MyData_DHauthenticationCode), "
                                           "MyData_DHSendAttemptDate = NULL, MyData_DHSendAttemptUid = NULL")
                            + release.moreSet() + QStringLiteral(" WHERE MyData_DHID = ? AND MyData_DHInvID = ?");
+    static const QString document = QStringLiteral("UPDATE INVOICES SET MyData_invoiceUid = ?, MyData_invoiceMark = ?, "
+                                                   "MyData_qrCodeUrl = ?, MyData_IsErp = 1, "
+                                                   "MyData_authenticationCode = COALESCE(?, MyData_authenticationCode), ")
+                                    + SentTypeAssignment() + QStringLiteral(" WHERE InvID = ?");
     RunWhenUnlocked(m_db, [&] {
         Transaction tx(m_db);
         ExecWrite(m_db, header,
@@ -117,11 +121,7 @@ void TMyDataSubmitDM::storeAcceptance(const TMyDataListingRow& row, const Accept
                       + QVariantList{row.MyData_DHID, row.MyData_DHInvID});
         ExecWrite(m_db, QStringLiteral("UPDATE MyData_DocClass SET MyData_DCclassificationMark = ? WHERE MyData_DHID = ?"),
                   {a.mark, row.MyData_DHID});
-        ExecWrite(m_db,
-                  QStringLiteral("UPDATE INVOICES SET MyData_invoiceUid = ?, MyData_invoiceMark = ?, MyData_qrCodeUrl = ?, "
-                                 "MyData_IsErp = 1, MyData_authenticationCode = COALESCE(?, MyData_authenticationCode) "
-                                 "WHERE InvID = ?"),
-                  {a.uid, a.mark, qrUrl, authenticationCode, row.MyData_DHInvID});
+        ExecWrite(m_db, document, {a.uid, a.mark, qrUrl, authenticationCode, row.MyData_DHID, row.MyData_DHInvID});
         tx.commit();
     });
     released(row);

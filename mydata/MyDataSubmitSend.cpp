@@ -53,6 +53,9 @@ void TMyDataSubmitDM::aSendTo_myDATA()
         if (!pending.empty()) {
             requireRunCanPost();
             FmyDataSubKey.open(m_storedSubKey);
+            // The code tables and the company as they stand at this run.
+            if (m_builder)
+                m_builder.startRun();
         }
         // The archive copies are synced once, after the last reply is stored.
         m_archive = std::make_unique<SubmissionArchiveRun>();

@@ -23,6 +23,7 @@ QStringList RefusalsBeforeIssue(Database& db, const InvoiceBuilder& builder, int
     // Never committed: what is staged here goes when the scope ends.
     Transaction trial(db);
     try {
+        builder.startRun(); // built as the reference tables stand at the issue
         if (!StageInvToMyData(db, invId))
             return {};
         const std::optional<TMyDataListingRow> row = ReadMyDataListingRow(db, invId);

@@ -79,7 +79,7 @@ const QString kLinesSql = QStringLiteral(
 // in memory: the server's sort of them took longer than the query without it;
 // their codes are those of the type and category tables, read whole (a few
 // dozen rows, each found by its key, as a join to them would find it for
-// every row) and kept for the builder's life (TClassificationCodes), and the
+// every row) and kept for the run (TClassificationCodes), and the
 // entries of the lines and of the summary are made from them in memory
 // (addClassifications).
 const QString kClassesSql = QStringLiteral(

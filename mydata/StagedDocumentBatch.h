@@ -147,9 +147,10 @@ struct TStagedDocument {
 // The codes of the classification types and categories by their keys: the
 // two small code tables, read whole with the first batch whose documents have
 // classification rows and kept for the batches after it (the send run builds
-// each document as a batch of its own, and read them twice a document). Only
-// a program's upgrade adds codes, each under a key of its own: a row naming a
-// key they lack has them read again.
+// each document as a batch of its own, and read them twice a document), for
+// the builder's life, which is one run's: a code changed under its key goes
+// out as it stands at the next run. A program's upgrade adds codes, each
+// under a key of its own: a row naming a key they lack has them read again.
 struct TClassificationCodes {
     std::unordered_map<int, QString> types, categories;
     bool read = false;

@@ -1,5 +1,6 @@
 #include "providers/ProviderReplyStore.h"
 
+#include "mydata/MyDataInsert.h"
 #include "mydata/MyDataSubmitDM.h"
 #include "providers/ProviderListing.h"
 #include "shell/core/Clock.h"
@@ -51,12 +52,12 @@ void TProviderReplyStore::storeTransmitted(const TProviderDocumentRow& row, cons
               values);
     m_db.exec(QStringLiteral("UPDATE MyData_DocClass SET MyData_DCclassificationMark = ? WHERE MyData_DHID = ?"),
               {t.mark, row.MyData_DHID});
-    values = {t.uid, t.mark, t.authenticationCode, t.qrUrl};
+    values = {t.uid, t.mark, t.authenticationCode, t.qrUrl, row.MyData_DHID};
     const QString documentId = requestSet(requestId.columns.document, requestId, values);
     values << row.MyData_DHInvID;
     m_db.exec(QStringLiteral("UPDATE INVOICES SET MyData_invoiceUid = ?, MyData_invoiceMark = ?, "
-                             "MyData_authenticationCode = ?, MyData_qrCodeUrl = ?, MyData_IsErp = 0%1 WHERE InvID = ?")
-                  .arg(documentId),
+                             "MyData_authenticationCode = ?, MyData_qrCodeUrl = ?, MyData_IsErp = 0, %1%2 WHERE InvID = ?")
+                  .arg(SentTypeAssignment(), documentId),
               values);
     tx.commit();
 }

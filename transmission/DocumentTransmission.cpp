@@ -31,7 +31,7 @@ const TDocumentTransmission::Caller TDocumentTransmission::List{QStringLiteral("
 
 TDocumentTransmission::TDocumentTransmission(Database& db, TDmMain& dm, ProviderHandOff* provider,
                                              InvoiceBuilder builder)
-    : m_db(db), m_dm(dm), m_provider(provider), m_builder(std::move(builder)), m_rec(dm.GetMyDataRec())
+    : m_db(db), m_dm(dm), m_provider(provider), m_builder(std::move(builder)), m_rec(dm.FreshMyDataRec())
 {
 }
 

@@ -34,6 +34,12 @@ class TDmMain;
 // provider's group, so no document goes by both roads.
 // The myDATA module and the provider report their own sending failures;
 // only the checks before sending raise.
+//
+// It is made when the work is done (the issue, the recalculation) and reads
+// the company's settings as they stand then (TDmMain::FreshMyDataRec, kept
+// there for what the caller checks after making it): another workstation may
+// have set the goods-movement or the myDATA start, or changed the provider,
+// since this one started.
 class TDocumentTransmission {
 public:
     // provider: nullptr when this build has no provider transmission; a

@@ -366,8 +366,11 @@ bool TNewInvFlow::issue(bool setCaption, bool broadcastFailure)
         UserPrompt::current().inform(LaterDocument);
         return false;
     }
+    // Made before the issue: the company's settings as they stand now decide
+    // both the check before the number and the sending after it.
+    TDocumentTransmission road = transmission();
     // A document that its sending would refuse gets no number.
-    const auto sendable = [this](int invId) { transmission().CheckBeforeIssue(invId); };
+    const auto sendable = [&road](int invId) { road.CheckBeforeIssue(invId); };
     bool issued = false;
     guarded([&] { issued = m_data.printInvoice(sendable); });
     if (!issued) {
@@ -387,7 +390,7 @@ bool TNewInvFlow::issue(bool setCaption, bool broadcastFailure)
     m_view.showDocumentCode(m_data.pInvCode());
     m_view.documentRefreshed();
     try {
-        SubmitInvoice();
+        road.SubmitInvoice(m_data.doc().header().InvID);
     } catch (...) {
         showTransmitted();
         if (broadcastFailure)

@@ -28,8 +28,7 @@ bool oneOf(int value, std::initializer_list<int> values)
 
 bool TInvoicesDM::MustSendToParoxos(const TListedDocument& doc)
 {
-    m_dm.ForgetMyDataRec();
-    const TMyDataRec rec = m_dm.GetMyDataRec();
+    const TMyDataRec rec = m_dm.FreshMyDataRec();
     if (!rec.IsParoxos || !rec.ParoxosIsActive || doc.MyData_sendDoc != 1)
         return false;
     switch (rec.ParoxosSubmitType) {

@@ -38,9 +38,11 @@ bool TInvoicesDctrDM::RecalculateMyData(const std::optional<TListedDocument>& li
         throw Error(NoDocument);
     if (!doc.issued())
         throw Error(NotPrinted);
+    // Made first: it reads the company's settings as they stand now.
+    TDocumentTransmission transmission(m_db, m_dm, provider);
     if (!m_dm.CheckMyDataInvDate(doc.InvDate))
         throw Error(BeforeStart);
-    TDocumentTransmission(m_db, m_dm, provider).ResubmitInvoice(doc.InvID);
+    transmission.ResubmitInvoice(doc.InvID);
     return true;
 }
 

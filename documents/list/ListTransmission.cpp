@@ -75,6 +75,9 @@ bool TListTransmission::RecalcMyData(const std::optional<TListedDocument>& liste
     const TListedDocument& doc = *listed;
     if (!doc.issued())
         throw Error(NotPrinted);
+    // Made first: it reads the company's settings as they stand now, which
+    // the start dates below are checked against too.
+    TDocumentTransmission transmission(m_db, m_dm, m_provider, m_builder);
     if (doc.goodsMovement()) {
         switch (m_dm.CheckMyDataDiakInvDate(doc.InvDate)) {
         case 2:
@@ -89,13 +92,13 @@ bool TListTransmission::RecalcMyData(const std::optional<TListedDocument>& liste
     }
     if (!m_dm.CheckMyDataInvDate(doc.InvDate))
         throw Error(BeforeMyDataStart);
-    TDocumentTransmission(m_db, m_dm, m_provider, m_builder).ResubmitInvoice(doc.InvID);
+    transmission.ResubmitInvoice(doc.InvID);
     return true;
 }
 
 bool TListTransmission::FetchFromProvider(const TListedDocument& doc)
 {
-    const TMyDataRec rec = m_dm.GetMyDataRec();
+    const TMyDataRec rec = m_dm.FreshMyDataRec();
     if (!doc.issued())
         throw Error(FetchNotPrinted);
     if (!rec.IsParoxos)
@@ -120,7 +123,7 @@ bool TListTransmission::FetchFromProvider(const TListedDocument& doc)
 
 void TListTransmission::ResendRejected(const TListedDocument& doc)
 {
-    const TMyDataRec rec = m_dm.GetMyDataRec();
+    const TMyDataRec rec = m_dm.FreshMyDataRec();
     if (!rec.IsParoxos || rec.ParoxosId != Provider::Epsilon) {
         UserPrompt::current().inform(WrongProvider);
         return;

@@ -280,7 +280,8 @@ void TfrDaToInvoice::searchRecords()
 
 void TfrDaToInvoice::SetSearchInvoice(const TDaSearch& search)
 {
-    const QDateTime diakStart = m_context.dm.GetMyDataRec().MyDataStartDateDiak;
+    // The goods-movement start as it stands: another workstation may have set it.
+    const QDateTime diakStart = m_context.dm.FreshMyDataRec().MyDataStartDateDiak;
     m_filter = DeliveryNotesFilter(search, diakStart);
     refresh();
     if (!QFile::exists(layoutFile())) // the window opened empty: fit the columns to what was found

@@ -102,6 +102,8 @@ void TfrMyDataRecalcInvoices::aSearchInvoices()
     search.to = m_period->to();
     if (m_state->currentIndex() > 0)
         search.state = m_state->currentData().toInt();
+    // As the company stands now (the provider and its start, the myDATA start).
+    m_rec = m_dm.FreshMyDataRec();
     list().setFilter(MyDataRecalcFilter(search, m_rec));
     TMasterListWindow::refresh();
     if (!QFile::exists(layoutFile()))

@@ -206,9 +206,6 @@ void TfrMyDataSubmit::SearchDocuments()
     if (filterPanelShown()) {
         tlbSearch->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
         plmyDATAFilter->hide();
-        // As the company stands now: another workstation may have changed
-        // what the search depends on (the goods-movement start) meanwhile.
-        lMyDataRec = m_dm.FreshMyDataRec();
 
         TMyDataSubmitCriteria criteria;
         criteria.markFrom = eMarkIDFrom->text();
@@ -224,6 +221,10 @@ void TfrMyDataSubmit::SearchDocuments()
         // staging fails is listed below with its reason (a document without
         // a MARK or a state, so not when the search asks for either).
         const TUnstagedStaging staging = StageUnstagedDocuments(m_db, m_dm, criteria.dateFrom, criteria.dateTo);
+        // As the company stands now, which the staging has just read: another
+        // workstation may have changed what the search depends on (the
+        // goods-movement start) meanwhile.
+        lMyDataRec = m_dm.GetMyDataRec();
         m_data->setSelection(BuildMyDataSubmitFilter(criteria, lMyDataRec, lMyDataRec.MyDataStartDate));
         m_data->Open();
         const bool stateless = criteria.markFrom.trimmed().isEmpty() && !criteria.sInfo;

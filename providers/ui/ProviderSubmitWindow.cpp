@@ -179,6 +179,15 @@ void TfrProviderSubmitBase::SearchDocuments()
         tlbSearch->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
         plParoxosFilter->hide();
 
+        // An issued document whose staging never came about is staged
+        // first, as the road after its issue would have staged it, over the
+        // days listed (from the empty date when "από" is empty); one whose
+        // staging fails is listed below with its reason.
+        const TUnstagedStaging staging = StageUnstagedDocuments(m_db, m_dm, m_period->from(), m_period->to());
+        // The listing goes by the company's settings as the staging has just
+        // read them (another workstation may have changed the provider or
+        // the goods-movement start since this window opened).
+        lMyDataRec = m_dm.GetMyDataRec();
         TProviderSearch search;
         // An empty from-date is the empty date, before every document.
         search.dateFrom = m_period->from().isValid() ? m_period->from() : TDateEdit::EmptyDate;
@@ -186,11 +195,6 @@ void TfrProviderSubmitBase::SearchDocuments()
         search.invoiceTypeIds = checkedInvoiceTypes();
         search.submitType = lMyDataRec.ParoxosSubmitType;
         search.goodsMovementStart = lMyDataRec.MyDataStartDateDiak.date();
-        // An issued document whose staging never came about is staged
-        // first, as the road after its issue would have staged it, over the
-        // days listed (from the empty date when "από" is empty); one whose
-        // staging fails is listed below with its reason.
-        const TUnstagedStaging staging = StageUnstagedDocuments(m_db, m_dm, m_period->from(), m_period->to());
         m_data->setSelection(BuildProviderSearch(search, lMyDataRec.ParoxosStartDate.date()));
         m_data->Open();
         m_model->setUnstaged(ReadUnstagedDocuments(m_db, staging.failed, search.invoiceTypeIds));
@@ -217,6 +221,8 @@ void TfrProviderSubmitBase::runOnListing(bool cancel)
     if (!resultPanelShown() || !FIsFiltered)
         return;
     try {
+        // The provider's settings as they stand at the run.
+        lMyDataRec = m_dm.FreshMyDataRec();
         if (!lMyDataRec.ParoxosIsActive)
             throw Error(NotActive);
         checkBeforeRun();

@@ -15,9 +15,10 @@ namespace qv {
 class Database;
 
 // The shared data module: creates and upgrades the schema at start, keeps the
-// workstation's parameter row (APPLPARAMS), reads the company settings once per
-// run, draws keys and numbers, answers the usage and date checks that windows
-// ask before they delete or transmit, and keeps the provider-2 session.
+// workstation's parameter row (APPLPARAMS), keeps the company settings (read
+// at the start, and again by each act that decides by them), draws keys and
+// numbers, answers the usage and date checks that windows ask before they
+// delete or transmit, and keeps the provider-2 session.
 class TDmMain {
 public:
     // programType, cloud and databaseName come from cSr.dat through the
@@ -54,7 +55,12 @@ public:
     void ForgetMyDataRec() { FMyDataRec = TMyDataRec(); }
     // Reads the company again and keeps it: what another workstation changed
     // (the goods-movement start, the myDATA start, the provider) counts from
-    // now on here too. A search reads it so.
+    // now on here too. Every act that issues, stages or sends by these
+    // settings reads them so once, at its start (the issue and the list's
+    // recalculation through TDocumentTransmission, a window's search through
+    // StageUnstagedDocuments, a run of the recalculation window or of a
+    // provider's window), and what it checks after reads the kept copy: one
+    // statement an act, none a document.
     TMyDataRec FreshMyDataRec()
     {
         ForgetMyDataRec();

@@ -4,12 +4,14 @@
 #include "documents/ui/TInvLinesModel.h"
 #include "documents/ui/TfrNewInv.h"
 #include "masterdata/ui/ModalDialogs.h"
+#include "mydata/ui/TfrMyDataSubmit.h"
 #include "shell/ui/DropDownFitting.h"
 #include "tests/documents/FlowFixture.h"
 #include "tests/support/Typing.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QLineEdit>
 #include <QTableView>
@@ -110,6 +112,16 @@ protected:
         QApplication::processEvents();
         typeCell(last, TInvLinesModel::Qty, qty);
         leaveLine(last);
+    }
+    // "Αποστολή στο MyData" searched over May 2024, the month of the fixture's clock.
+    std::unique_ptr<TfrMyDataSubmit> submissionWindowOfMay()
+    {
+        auto submit = std::make_unique<TfrMyDataSubmit>(nullptr, false, db(), *main);
+        submit->findChild<QComboBox*>(QStringLiteral("cbDateSelect"))->setCurrentIndex(6);
+        submit->findChild<QDateEdit*>(QStringLiteral("dpExpDateFrom"))->setDate(QDate(2024, 5, 1));
+        submit->findChild<QDateEdit*>(QStringLiteral("dpExpDateTo"))->setDate(QDate(2024, 5, 31));
+        submit->tlbSearchClick();
+        return submit;
     }
     // Moves to the row below the line and back: leaving a line posts it.
     void leaveLine(int row)

@@ -87,13 +87,7 @@ TEST_P(FirstDay, ADeliveryNoteIsIssuedSentAndTurnedIntoAnInvoice)
         EXPECT_FALSE(tool.updateButton()->isVisibleTo(&tool));
     }
 
-    prompt.clear();
-    const int second = issuedDeliveryNote(QStringLiteral("3"));
-    EXPECT_EQ(troubles(), QStringList());
-    const QString secondMark = stored(second, "MyData_invoiceMark");
-    ASSERT_FALSE(secondMark.isEmpty());
-    EXPECT_TRUE(mydata->acceptedWithMark(secondMark.toLongLong()).has_value());
-    EXPECT_EQ(lastSentType(), QStringLiteral("9.3"));
+    const int second = noteSentAtOnce(QStringLiteral("3"));
     {
         const auto [listed, told] = searchNotes(*notes);
         EXPECT_EQ(listed, QStringList{QStringLiteral("ΔΑΠ-2")});
@@ -165,11 +159,7 @@ TEST_P(FirstDay, ADeliveryNoteIsIssuedSentAndTurnedIntoAnInvoice)
 // myDATA as a delivery note, without desk A starting again.
 TEST_P(FirstDay, TheNextSearchSeesTheGoodsMovementStartAnotherDeskSet)
 {
-    enterMyDataLogin();
-    addCustomer();
-    main->GetMyDataRec(); // desk A's start reads the company's settings once
-    chooseTheFirstCustomerFound();
-    const int note = issuedDeliveryNote(QStringLiteral("2"));
+    const int note = noteIssuedBeforeTheUpdate();
     ASSERT_TRUE(stored(note, "MyData_invoiceMark").isEmpty());
     window.reset();
 
@@ -195,6 +185,37 @@ TEST_P(FirstDay, TheNextSearchSeesTheGoodsMovementStartAnotherDeskSet)
     reopened.SearchDocuments();
     EXPECT_EQ(listedIds(reopened), QList<int>{note});
     sendTheNote(reopened, note);
+}
+
+// Two workstations on one company: this one, a client, started before the
+// server's workstation ran "Ενημέρωση Στοιχείων Διακίνησης", and had issued a
+// delivery note before it (its series neither sent nor had a type then). A
+// note it issues afterwards goes to myDATA at once as a delivery note (9.3),
+// without this workstation starting again; the one issued before goes from
+// "Αποστολή στο MyData". Each keeps the type it was sent with on its row.
+TEST_P(FirstDay, AClientStartedBeforeTheGoodsMovementUpdateSendsTheNoteItIssuesAfterIt)
+{
+    const int before = noteIssuedBeforeTheUpdate();
+    ASSERT_TRUE(stored(before, "MyData_invoiceMark").isEmpty());
+    const auto typeOf = [this](int invId) {
+        return value(QStringLiteral("SELECT MyData_invoiceTypeID FROM INVOICES WHERE InvID = ?"), {invId});
+    };
+    ASSERT_TRUE(typeOf(before).isNull());
+
+    {
+        test::Workstation server(testDb().openAnother());
+        TSetSeriesDeliveryNote(*server.db, server.dmMain()).UpdateSeries(QDate(2024, 5, 10));
+    }
+
+    const int after = noteSentAtOnce(QStringLiteral("3"));
+    EXPECT_EQ(typeOf(after).toInt(), InvoiceTypeId::DeliveryNote);
+
+    window.reset();
+    TfrMyDataSubmit submit(nullptr, false, db(), *main);
+    submit.SearchDocuments(); // "Σήμερα"
+    ASSERT_EQ(listedIds(submit), QList<int>{before});
+    sendTheNote(submit, before);
+    EXPECT_EQ(typeOf(before).toInt(), InvoiceTypeId::DeliveryNote);
 }
 
 // A note issued while its series was sent to myDATA without a myDATA type

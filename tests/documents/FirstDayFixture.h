@@ -194,6 +194,32 @@ protected:
         QApplication::processEvents();
         return w.Data().doc().header().InvID;
     }
+    // The myDATA login entered, the customer of addCustomer() and this
+    // workstation's start (the company's settings read once), then a delivery
+    // note issued in the editor before "Ενημέρωση Στοιχείων Διακίνησης": its
+    // series neither sends nor has a myDATA type. Its id.
+    int noteIssuedBeforeTheUpdate()
+    {
+        enterMyDataLogin();
+        addCustomer();
+        main->GetMyDataRec();
+        chooseTheFirstCustomerFound();
+        return issuedDeliveryNote(QStringLiteral("2"));
+    }
+    // A delivery note issued as issuedDeliveryNote() issues one, which goes to
+    // myDATA at once as a delivery note (9.3) and takes its MARK, nothing
+    // said: its id.
+    int noteSentAtOnce(const QString& qty)
+    {
+        prompt.clear();
+        const int note = issuedDeliveryNote(qty);
+        EXPECT_EQ(troubles(), QStringList());
+        const QString mark = stored(note, "MyData_invoiceMark");
+        EXPECT_FALSE(mark.isEmpty());
+        EXPECT_TRUE(mydata->acceptedWithMark(mark.toLongLong()).has_value());
+        EXPECT_EQ(lastSentType(), QStringLiteral("9.3"));
+        return note;
+    }
     // The notes' window, its editor a real one whose run the test gives.
     std::unique_ptr<TfrDaToInvoice> notesWindow()
     {

@@ -5,17 +5,18 @@
 // sent it. Driven as a user would, on both engines, against the fake myDATA.
 #include "documents/ui/TInvLinesModel.h"
 #include "documents/ui/TfrInvoices.h"
+#include "masterdata/Series.h"
 #include "masterdata/ui/MasterListModel.h"
+#include "mydata/InvoicesDocCheck.h"
 #include "mydata/MyDataSubmitDM.h"
 #include "mydata/ui/TfrMyDataSubmit.h"
 #include "shell/core/StandardQuestions.h"
 #include "tests/documents/EditorWindowFixture.h"
+#include "tests/masterdata/CustomerSaves.h"
 #include "transmission/DocumentTransmission.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QTableView>
 #include <functional>
@@ -63,16 +64,6 @@ protected:
     int seriesCounter()
     {
         return value(QStringLiteral("SELECT SeriesNum FROM SERIES WHERE SeriesID = ?"), {kInvoice}).toInt();
-    }
-    // "Αποστολή στο MyData" searched over May 2024, the month of the fixture's clock.
-    std::unique_ptr<TfrMyDataSubmit> submissionWindowOfMay()
-    {
-        auto submit = std::make_unique<TfrMyDataSubmit>(nullptr, false, db(), *main);
-        submit->findChild<QComboBox*>(QStringLiteral("cbDateSelect"))->setCurrentIndex(6);
-        submit->findChild<QDateEdit*>(QStringLiteral("dpExpDateFrom"))->setDate(QDate(2024, 5, 1));
-        submit->findChild<QDateEdit*>(QStringLiteral("dpExpDateTo"))->setDate(QDate(2024, 5, 31));
-        submit->tlbSearchClick();
-        return submit;
     }
 };
 
@@ -206,6 +197,101 @@ TEST_P(RefusedAtIssue, ASendingRefusedByTheCheckSaysWhyInItsBox)
     EXPECT_EQ(lines.first(), QStringLiteral("Απέτυχε η διαβίβαση 3 συνόψεων παραστατικών στο MyData."));
     EXPECT_EQ(lines.last(), TMyDataSubmitDM::MoreReasons.arg(3 * 8 - TMyDataSubmitDM::MaxReasonsInSummary));
     EXPECT_TRUE(mydata->received().isEmpty());
+}
+
+// An invoice of 5 pieces at 0 % (VAT category 7) for a customer without a VAT
+// exemption, of a series without one: myDATA would refuse it for the line's
+// missing exemption, which the schema lets out. The issue is refused before
+// a number is drawn, naming the line; nothing is written and the series'
+// counter stays. Once an exemption is given (in the editor's drop-down, in the
+// customer's window and the customer picked again, in the series' window
+// while the editor stays open) it is issued and sent, its line carrying the
+// exemption as the document took it.
+TEST_P(RefusedAtIssue, AZeroVatLineWithoutItsExemptionIsNotIssuedUntilOneIsGiven)
+{
+    constexpr int kExemption = 4; // seeded: article 14 of the VAT code
+    const QString reason = QStringLiteral("Λείπει το πεδίο «Κατηγορία εξαίρεσης ΦΠΑ» (vatExemptionCategory) της "
+                                          "γραμμής 1 του παραστατικού ΤΙΠ (υπό έκδοση): %1.")
+                               .arg(mydata::CheckReasons::ZeroVatWithoutExemption);
+    struct Case {
+        const char* name;
+        QString vatNum; // the customer's
+        // Gives the exemption and issues the open editor's document (save and print, or print).
+        std::function<void(TfrNewInv& w, int custId)> giveAndIssue;
+    };
+    const QList<Case> cases{
+        {"on the document", QStringLiteral("090000045"),
+         [&](TfrNewInv& w, int) {
+             pick(w.exemptionBox(), kExemption);
+             prompt.answer(PromptButton::Yes); // save
+             prompt.answer(PromptButton::Yes); // print
+             w.postAction()->trigger();
+         }},
+        {"through the customer", QStringLiteral("094019245"),
+         [&](TfrNewInv& w, int custId) {
+             SaveCustomer(db(), custId, [&](TCustomer& c) { c.MyData_vatExemptionCategory = kExemption; });
+             QApplication::processEvents();
+             typeField(w.nameEdit(), QStringLiteral("Αγροτικά")); // the customer picked again, by its name
+             prompt.answer(PromptButton::Yes);
+             prompt.answer(PromptButton::Yes);
+             w.postAction()->trigger();
+         }},
+        {"through the series", QStringLiteral("090000045"),
+         [&](TfrNewInv& w, int) {
+             TNewSeriesDM seriesWindow(db());
+             seriesWindow.open(OpenMode::Edit, {kInvoice});
+             seriesWindow.record().MyData_vatExemptionCategory = kExemption;
+             seriesWindow.fieldChanged();
+             EXPECT_TRUE(seriesWindow.save());
+             QApplication::processEvents();
+             prompt.answer(PromptButton::Yes); // "Να εκτυπωθεί το παραστατικό ;"
+             w.printAction()->trigger();
+         }},
+    };
+    // A customer entered in its window, without an exemption.
+    const int second = SaveCustomer(db(), -1, [](TCustomer& c) {
+        FillDomesticCustomer(c);
+        c.CustName = QStringLiteral("Αγροτικά Εφόδια Λάρισας Α.Ε.");
+        c.VatNum = QStringLiteral("094019245");
+        c.Address = QStringLiteral("Παπαναστασίου 12");
+        c.City = QStringLiteral("Λάρισα");
+        c.Zip = QStringLiteral("41222");
+    });
+    int issued = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int custId = c.vatNum == QLatin1String("094019245") ? second : customer;
+        const int counterBefore = seriesCounter();
+        TfrNewInv& w = open();
+        enterInvoice(w, kInvoice, c.vatNum, QStringLiteral("εμπορευμα 0*"), QStringLiteral("5"));
+        ASSERT_EQ(w.Data().doc().lines().size(), 1);
+        ASSERT_FALSE(w.Data().doc().header().MyData_vatExemptionCategory.has_value());
+        prompt.clear();
+        prompt.answer(PromptButton::Yes); // save
+        prompt.answer(PromptButton::Yes); // print
+        w.postAction()->trigger();
+        const int invId = w.Data().doc().header().InvID;
+        ASSERT_GT(invId, 0);
+        EXPECT_EQ(prompt.texts(), (QStringList{StandardQuestions::ConfirmSave, StandardQuestions::ConfirmPrint,
+                                               TDocumentTransmission::NotIssuedRefused + reason}));
+        EXPECT_EQ(stored(invId, "InvNum"), QStringLiteral("0"));
+        EXPECT_EQ(seriesCounter(), counterBefore);
+        EXPECT_EQ(takingsOf(invId), 0);
+        EXPECT_EQ(staged(invId), 0);
+        EXPECT_EQ(mydata->received().size(), issued);
+
+        prompt.clear();
+        c.giveAndIssue(w, custId);
+        EXPECT_EQ(stored(invId, "InvNum"), QString::number(counterBefore + 1)) << prompt.texts().join(QStringLiteral("\n")).toStdString();
+        EXPECT_EQ(stored(invId, "MyData_vatExemptionCategory"), QString::number(kExemption));
+        EXPECT_GT(takingsOf(invId), 0);
+        ASSERT_EQ(mydata->received().size(), ++issued);
+        EXPECT_FALSE(stored(invId, "MyData_invoiceMark").isEmpty());
+        const QString sent = QString::fromUtf8(mydata->received().last().body);
+        EXPECT_TRUE(sent.contains(QStringLiteral("<vatCategory>7</vatCategory>")));
+        EXPECT_TRUE(sent.contains(QStringLiteral("<vatExemptionCategory>%1</vatExemptionCategory>").arg(kExemption)))
+            << sent.toStdString();
+    }
 }
 
 QV_INSTANTIATE_ENGINES(RefusedAtIssue);

@@ -95,7 +95,28 @@ const std::vector<BadValue>& badValues()
         {"IssueDateInvalid", "several_vat_rates", [](auto& inv) { inv.invoiceHeader().setIssueDate(QDate()); },
          "Το πεδίο «Ημερομηνία έκδοσης» (issueDate) του παραστατικού ΤΠ 101 δεν είναι έγκυρο "
          "(κενό· αναμένεται ημερομηνία εεεε-ΜΜ-ηη)."},
-        // Beyond the schema: a tax category of another tax type, and sums that do not add up.
+        // Beyond the schema: a line at 0 % without its exemption, in the builder's form and in another the
+        // schema reads as 7 (a line of category 8 without one, as the sample's second, passes),
+        {"ZeroVatWithoutExemption", "vat_exemption",
+         [](auto& inv) {
+             auto line = row(inv, 0);
+             line.resolve().remove_child(line.child("vatExemptionCategory"));
+         },
+         "Λείπει το πεδίο «Κατηγορία εξαίρεσης ΦΠΑ» (vatExemptionCategory) της γραμμής 1 του παραστατικού ΤΠ 103: "
+         "γραμμή με ΦΠΑ 0 % (κατηγορία ΦΠΑ 7) χρειάζεται κατηγορία εξαίρεσης από το ΦΠΑ, στο παραστατικό, στον "
+         "πελάτη ή στη σειρά.",
+         false},
+        {"ZeroVatWrittenOtherwiseWithoutExemption", "vat_exemption",
+         [](auto& inv) {
+             auto line = row(inv, 0);
+             line.resolve().remove_child(line.child("vatExemptionCategory"));
+             line.child("vatCategory").text().set("07");
+         },
+         "Λείπει το πεδίο «Κατηγορία εξαίρεσης ΦΠΑ» (vatExemptionCategory) της γραμμής 1 του παραστατικού ΤΠ 103: "
+         "γραμμή με ΦΠΑ 0 % (κατηγορία ΦΠΑ 7) χρειάζεται κατηγορία εξαίρεσης από το ΦΠΑ, στο παραστατικό, στον "
+         "πελάτη ή στη σειρά.",
+         false},
+        // a tax category of another tax type, and sums that do not add up.
         {"TaxCategoryOfAnotherType", "withholding_fees_stamp_other",
          [](auto& inv) { inv.taxesTotals().item(2).setTaxCategory(5); },
          "Το πεδίο «Κατηγορία φόρου» (taxCategory) του φόρου 3 του παραστατικού ΤΠΥ 7 δεν είναι έγκυρο "

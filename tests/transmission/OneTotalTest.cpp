@@ -115,9 +115,12 @@ protected:
     // ---- one document -----------------------------------------------------------
 
     // The document being entered: a new one of the series for the customer.
+    // It names its VAT exemption, as a document with a line at 0 % must
+    // (myDATA refuses one without); the lines of other categories go without.
     void start(int series, int custId)
     {
         startNew(series, custId, custId == kRetailCustomer ? QStringLiteral("000000000") : QStringLiteral("1"));
+        dm->doc().headerForEdit().MyData_vatExemptionCategory = kExemption;
     }
     void line(const QString& code, double qty, double price, std::optional<double> discount = std::nullopt)
     {
@@ -313,6 +316,7 @@ protected:
     }
 
     static constexpr int kWithholding20 = 1; // seeded
+    static constexpr int kExemption = 1;     // seeded: articles 2 and 3 of the VAT code
     int other8 = 0, other8Apart = 0;
     std::vector<PoolCharge> pool;
     bool m_batchStaging = false;
