@@ -97,8 +97,11 @@ TfrInvoices::TfrInvoices(TInvoicesContext context, TInvoicesListEdition edition,
     m_notSent->setObjectName(QStringLiteral("lbNoMyDataCnt"));
     m_notPrinted = new QLabel(NotPrintedCaption, counters);
     m_notPrinted->setObjectName(QStringLiteral("lbNotPrintedCnt"));
-    row->addWidget(m_notSent, 1);
-    row->addWidget(m_notPrinted, 1);
+    // Each on a second line where the window is narrow (tiled beside another).
+    for (QLabel* counter : {m_notSent, m_notPrinted}) {
+        counter->setWordWrap(true);
+        row->addWidget(counter, 1);
+    }
     addAboveGrid(counters);
     m_footer = new TGridFooter(grid(), this);
     m_footer->setObjectName(QStringLiteral("dbgInvoicesFooter"));
