@@ -225,37 +225,14 @@ int giveWay(QTableView* grid, int taker, int width, int level = 0)
     return taken;
 }
 
-// The widths the program fitted the columns to, kept for the room that
-// changes afterwards (its window resized): the shown columns, each's
-// natural width (title and values) and least.
+// The shown columns the program fits: each's natural width (title and
+// values), its least width, and whether it holds figures.
 struct Fitted {
     QList<int> columns;
     QList<int> natural;
     QList<int> least;
     QList<bool> figures;
 };
-const char* const FittedProperty = "qvFittedWidths";
-
-void keepFitted(QTableView* grid, const Fitted& fitted)
-{
-    QVariantList list;
-    for (int i = 0; i < fitted.columns.size(); ++i)
-        list.append(QVariant(QVariantList{fitted.columns[i], fitted.natural[i], fitted.least[i], fitted.figures[i]}));
-    grid->setProperty(FittedProperty, list);
-}
-
-Fitted fittedOf(const QTableView* grid)
-{
-    Fitted fitted;
-    for (const QVariant& entry : grid->property(FittedProperty).toList()) {
-        const QVariantList values = entry.toList();
-        fitted.columns << values.value(0).toInt();
-        fitted.natural << values.value(1).toInt();
-        fitted.least << values.value(2).toInt();
-        fitted.figures << values.value(3).toBool();
-    }
-    return fitted;
-}
 
 // Lays the fitted columns out in the grid's room: each as wide as its title
 // and values (a text no wider than two thirds of the room); where the columns
@@ -349,7 +326,6 @@ void fitColumns(QTableView* grid)
         fitted.least << leastWidth(grid, c, figures, natural);
         fitted.figures << figures;
     }
-    keepFitted(grid, fitted);
     layOut(grid, fitted);
 }
 
@@ -437,6 +413,8 @@ public:
             connect(model, &QAbstractItemModel::modelReset, this, [this] { later(true); });
             connect(model, &QAbstractItemModel::rowsInserted, this, [this] { later(true); });
             connect(model, &QAbstractItemModel::layoutChanged, this, [this] { later(true); });
+            // Values typed into a grid (the editor's lines) change its widths too.
+            connect(model, &QAbstractItemModel::dataChanged, this, [this] { later(true); });
         }
         connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { later(false); });
     }
@@ -475,13 +453,10 @@ public:
             // After the window's layout has given the grid its width.
             later(true);
         } else if (watched == m_grid->viewport()) {
-            // The program's fit is laid out again in the room the grid gains
-            // or loses (its window resized, a scroll bar come or gone).
+            // The program's fit is made again in the room the grid gains or
+            // loses (its window resized, a scroll bar come or gone).
             if (event->type() == QEvent::Resize && m_shown && m_programFits && !m_arranged)
-                QTimer::singleShot(0, this, [this] {
-                    if (m_programFits && !m_arranged)
-                        layOutAgain();
-                });
+                later(true);
         } else if (watched != m_grid) {
             switch (event->type()) {
             case QEvent::MouseButtonPress:
@@ -507,16 +482,6 @@ public:
     }
 
 private:
-    void layOutAgain()
-    {
-        QHeaderView* header = m_grid->horizontalHeader();
-        const Fitted fitted = fittedOf(m_grid);
-        for (int c : fitted.columns)
-            if (c >= header->count() || header->isSectionHidden(c))
-                return; // fitted before the columns shown changed: the next fit lays them out
-        layOut(m_grid, fitted);
-    }
-
     // Once the events at hand are handled: the view has taken in its rows.
     void later(bool rowsRead)
     {

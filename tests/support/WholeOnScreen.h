@@ -28,6 +28,9 @@ namespace qv::test {
 //   the grid scrolled to its start, no column under its least width
 //   (ColumnMinimumWidth), and every figure of a footer under it whole and in sight.
 QStringList NotWholeOnScreen(QWidget* window);
+// The same of one grid: its figures whole and in sight, no column under its
+// least width, its footers' figures whole and in sight.
+QStringList GridNotWhole(QTableView* grid);
 
 namespace whole_detail {
 
@@ -139,6 +142,13 @@ inline void checkNoStrip(QWidget* window, QStringList& found)
 }
 
 } // namespace whole_detail
+
+inline QStringList GridNotWhole(QTableView* grid)
+{
+    QStringList found;
+    whole_detail::checkGrid(grid, found);
+    return found;
+}
 
 inline QStringList NotWholeOnScreen(QWidget* window)
 {
