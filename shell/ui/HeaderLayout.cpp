@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVariantMap>
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace qv {
@@ -235,11 +236,11 @@ struct Fitted {
 };
 
 // Lays the fitted columns out in the grid's room: each as wide as its title
-// and values (a text no wider than two thirds of the room); where the columns
-// up to the last one of figures need more than the room, the texts among
-// them give way, the widest first, each down to its least width before the
-// next (a long name cut, whole in its tip), so that the figures and the short
-// texts (a VAT number, a MARK, a state) stay in sight; where even that is more than the room (many
+// and values (a text no wider than two thirds of the room); where they need
+// more than the room, the texts give way, the widest first, each down to its
+// least width before the next (a long name cut, whole in its tip), so that
+// every column is in sight, or else those up to the last one of figures: the
+// figures and the short texts (a VAT number, a MARK, a state) stay in sight; where even that is more than the room (many
 // columns shown: the grid scrolls anyway), the texts keep their widths. The
 // room left over goes to the column named for it (GiveRoomLeftTo), else to
 // the widest one unless it is the last (which a grid may stretch).
@@ -255,39 +256,45 @@ void layOut(QTableView* grid, const Fitted& fitted)
         widths << (cappable ? std::max(std::min(fitted.natural[i], widest), fitted.least[i]) : fitted.natural[i]);
         used += widths.last();
     }
-    // What must be in sight: the columns up to the last one of figures, in
-    // the order shown (all of them in a grid without figures); the texts
-    // after it may be scrolled to.
-    int lastFigures = -1;
-    for (int i = 0; i < widths.size(); ++i)
-        if (fitted.figures[i] && (lastFigures < 0 || header->visualIndex(fitted.columns[i]) > lastFigures))
-            lastFigures = header->visualIndex(fitted.columns[i]);
-    const auto inSight = [&](int i) { return lastFigures < 0 || header->visualIndex(fitted.columns[i]) <= lastFigures; };
-    int shown = 0;
-    int least = 0;
-    for (int i = 0; i < widths.size(); ++i) {
-        if (!inSight(i))
-            continue;
-        shown += widths[i];
-        least += !fitted.figures[i] && !isSizedByHand(grid, fitted.columns[i]) ? std::min(fitted.least[i], widths[i])
-                                                                                : widths[i];
-    }
-    if (shown > room && least <= room) {
-        // The widest texts give way first, each down to its least width
-        // before the next one gives any.
+    const auto givesWay = [&](int i) { return !fitted.figures[i] && !isSizedByHand(grid, fitted.columns[i]); };
+    // The texts among the columns `within` gives give way, the widest first,
+    // each down to its least width before the next one gives any, so that
+    // these columns take the room; false where even that cannot be.
+    const auto fitInto = [&](const std::function<bool(int)>& within) {
+        int wanted = 0;
+        int least = 0;
         QList<int> order;
-        for (int i = 0; i < widths.size(); ++i)
-            if (inSight(i) && !fitted.figures[i] && !isSizedByHand(grid, fitted.columns[i]))
+        for (int i = 0; i < widths.size(); ++i) {
+            if (!within(i))
+                continue;
+            wanted += widths[i];
+            least += givesWay(i) ? std::min(fitted.least[i], widths[i]) : widths[i];
+            if (givesWay(i))
                 order << i;
+        }
+        if (least > room)
+            return false;
         std::stable_sort(order.begin(), order.end(), [&widths](int a, int b) { return widths[a] > widths[b]; });
         for (int i : order) {
-            const int step = std::min(shown - room, widths[i] - fitted.least[i]);
+            const int step = std::min(wanted - room, widths[i] - fitted.least[i]);
             if (step <= 0)
                 continue;
             widths[i] -= step;
-            shown -= step;
+            wanted -= step;
             used -= step;
         }
+        return true;
+    };
+    // Every column in sight where the texts can give way enough; else those
+    // up to the last one of figures, in the order shown: the texts after it
+    // may be scrolled to.
+    if (used > room && !fitInto([](int) { return true; })) {
+        int lastFigures = -1;
+        for (int i = 0; i < widths.size(); ++i)
+            if (fitted.figures[i])
+                lastFigures = std::max(lastFigures, header->visualIndex(fitted.columns[i]));
+        if (lastFigures >= 0)
+            fitInto([&](int i) { return header->visualIndex(fitted.columns[i]) <= lastFigures; });
     }
     for (int i = 0; i < widths.size(); ++i)
         header->resizeSection(fitted.columns[i], widths[i]);
