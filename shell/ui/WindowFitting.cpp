@@ -37,11 +37,12 @@ bool UsesHeight(const QWidget* window)
     return false;
 }
 
-// The windows the program shows as windows of their own: dialogs and small
-// windows, not menus, tips, drop-down lists or the wait panel.
+// The windows the program shows as windows of their own, with a title bar:
+// dialogs and small windows, not menus, tips, drop-down lists, the wait panel
+// or a toast.
 bool Fitted(const QWidget* window)
 {
-    if (!window->isWindow())
+    if (!window->isWindow() || (window->windowFlags() & Qt::FramelessWindowHint))
         return false;
     const Qt::WindowType type = window->windowType();
     return type == Qt::Dialog || (type == Qt::Window && qobject_cast<const QDialog*>(window));
