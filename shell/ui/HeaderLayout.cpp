@@ -144,7 +144,10 @@ int roomColumnOf(const QTableView* grid)
 }
 
 // The width a column's values take in the rows shown and measured.
-int valuesWidth(const QTableView* grid, int column);
+int valuesWidth(const QTableView* grid, int column)
+{
+    return static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(column);
+}
 
 // The column that takes the room left over: the one named for it
 // (GiveRoomLeftTo) while shown and not sized by hand, else the column of texts
@@ -175,11 +178,6 @@ int lastShownColumn(const QHeaderView* header)
         if (!header->isSectionHidden(header->logicalIndex(v)))
             return header->logicalIndex(v);
     return -1;
-}
-
-int valuesWidth(const QTableView* grid, int column)
-{
-    return static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(column);
 }
 
 // The least width of a column of the given kind whose title and values take
