@@ -2,15 +2,12 @@
 
 #include "shell/ui/WindowPlacement.h"
 
-#include <QAbstractItemView>
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QLayout>
 #include <QScreen>
 #include <QStyle>
-#include <QWindow>
 
 namespace qv {
 

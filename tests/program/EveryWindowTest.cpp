@@ -314,6 +314,7 @@ TEST_P(EveryWindow, EveryWindowTheMenusOpenReadsWholeOnALaptop)
 
     QStringList problems;
     QStringList opened;
+    QStringList openedNothing;
     const auto look = [&](const QString& entry, QWidget* window) {
         const QString name = QStringLiteral("%1 (%2, «%3»)")
                                  .arg(entry, QString::fromLatin1(window->metaObject()->className()), window->windowTitle());
@@ -322,10 +323,14 @@ TEST_P(EveryWindow, EveryWindowTheMenusOpenReadsWholeOnALaptop)
             problems << name + QStringLiteral(": ") + problem;
     };
     for (QAction* action : entries()) {
-        if (!action->isEnabled() || !action->isVisible() || action->objectName() == QLatin1String("aExit"))
+        // The entries that open a window of the registry (not the window
+        // menu's arrangements, the exit, or the provider's sending, which
+        // opens the active provider's window: none is active here).
+        if (!action->isEnabled() || !action->isVisible() || frame->opensClass(action->objectName()).isEmpty())
             continue;
         const QString entry = action->text();
         const QList<TChildBaseForm*> before = frame->workWindows();
+        const qsizetype openedBefore = opened.size();
         {
             ModalsLookedAt modals([&](QWidget* window) { look(entry, window); });
             action->trigger();
@@ -341,9 +346,12 @@ TEST_P(EveryWindow, EveryWindowTheMenusOpenReadsWholeOnALaptop)
             window->parentWidget()->close();
             QApplication::processEvents();
         }
+        if (opened.size() == openedBefore)
+            openedNothing << entry;
     }
     QCursor::setPos(cursor);
     EXPECT_GE(opened.size(), 40) << opened.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(openedNothing, QStringList{}) << "every entry opens its window";
     EXPECT_TRUE(problems.isEmpty()) << problems.size() << " found:\n" << problems.join(QLatin1Char('\n')).toStdString();
 }
 
