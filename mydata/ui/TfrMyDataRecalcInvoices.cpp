@@ -14,7 +14,6 @@
 #include "shell/ui/HeaderLayout.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QToolBar>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -104,8 +103,6 @@ void TfrMyDataRecalcInvoices::aSearchInvoices()
         search.state = m_state->currentData().toInt();
     list().setFilter(MyDataRecalcFilter(search, m_rec));
     TMasterListWindow::refresh();
-    if (!QFile::exists(layoutFile()))
-        FitColumnsToContent(grid());
     if (list().rowCount() == 0)
         throw Error(MyDataRecalcTexts::NothingFound);
 }

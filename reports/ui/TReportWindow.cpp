@@ -88,13 +88,10 @@ TReportWindow::TReportWindow(Database& db, ReportWindowConfig config, QList<Repo
     for (ReportDefinition& d : reports)
         addMode(std::move(d));
     // The first grid's kept widths, each widened to values that outgrow it but
-    // those set by hand; else its columns fitted to their titles, and to the
-    // rows of each run.
-    for (const auto& m : m_modes)
-        if (m_config.layoutName.isEmpty() || m.get() != m_modes.front().get())
-            FitColumnsToContent(m->grid);
-        else
-            KeepHeaderLayout(m->grid, m_config.layoutName);
+    // those set by hand; the grids' columns are else fitted to their titles,
+    // and to the rows of each run (SetUpListGrid).
+    if (!m_config.layoutName.isEmpty())
+        KeepHeaderLayout(grid(), m_config.layoutName);
     if (m_config.runAtOpen)
         run();
 }

@@ -450,6 +450,9 @@ public:
         });
     }
     void keepLayoutAs(const QString& name) { m_layoutName = name; }
+    // A layout kept or arranged: the program fits the columns no more, it
+    // keeps their values whole.
+    void keepValues() { m_programFits = false; }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -572,7 +575,7 @@ void KeepValuesWhole(QTableView* grid)
 {
     // The room left is the name's, not the last column's.
     grid->horizontalHeader()->setStretchLastSection(false);
-    fitterOf(grid, false);
+    fitterOf(grid, false)->keepValues();
     widenOutgrownColumns(grid, true);
 }
 
