@@ -1,19 +1,5 @@
-#include "clientregister/RegisterClients.h"
-#include "clientregister/ui/ClientRegisterModule.h"
-#include "dbtools/ui/DbToolsModule.h"
-#include "devices/DevicesModule.h"
-#include "documents/ui/DocumentsModule.h"
-#include "mail/ui/MailModule.h"
-#include "masterdata/ui/MasterDataModule.h"
-#include "mydata/ui/MyDataModule.h"
-#include "payments/ui/PaymentWindowsModule.h"
 #include "printing/ui/QtReportOutput.h"
-#include "providers/ProvidersModule.h"
-#include "providers/ui/ProviderWindowsModule.h"
-#include "purchases/PurchasesModule.h"
-#include "purchases/ui/PurchaseWindowsModule.h"
-#include "reports/ui/ReportWindowsModule.h"
-#include "settings/ui/SettingsModule.h"
+#include "program/ProgramModules.h"
 #include "shell/core/WaitMessage.h"
 #include "shell/db/WindowLockWait.h"
 #include "shell/ui/ProgramRestart.h"
@@ -24,10 +10,8 @@
 #include "shell/ui/TWaitForm.h"
 #include "shell/ui/WindowRegistry.h"
 
-#include <array>
-
-// The composition root: every subsystem joins the program here through its
-// module object, and nowhere else.
+// The composition root: the ambient services of the user interface, and every
+// subsystem (ProgramModules, the one list of them) joined to the program's start.
 int main(int argc, char** argv)
 {
     qv::TApplication app(argc, argv);
@@ -44,44 +28,14 @@ int main(int argc, char** argv)
     qv::QtReportOutput reportOutput;
     qv::ReportOutput::install(&reportOutput);
 
-    qv::ProvidersModule providers;
-    qv::MasterDataModule masterdata;
-    qv::ProviderWindowsModule providerWindows;
-    qv::MyDataModule mydata;
-    qv::MailModule mail;
-    qv::DbToolsModule dbtools;
-    qv::DevicesModule devices;
-    qv::purchases::PurchasesModule purchases([](const QString& title, const QString& text, int kind, int ms) {
-        qv::TToast::Show(title, text, qv::TToastKind(kind), ms);
-    });
-    qv::SettingsModule settings;
-    qv::purchases::PurchaseWindowsModule purchaseWindows;
-    // The register's clients of the run, for the document windows.
-    qv::ClientRegisterModule clientRegister([](qv::SharedModules& shared) -> qv::TNewSettlingDocument {
-        return [&shared](QWidget* parent) { return qv::IssueDocumentForVehicle(parent, qv::DocumentEditorContext(shared)); };
-    });
-    qv::DocumentsModule documents(qv::TRegisterCorrelation{
-        [](qv::Database& db) { return qv::TRegisterAccount::ofCompany(db).enabled(); },
-        [&clientRegister](QWidget* parent, qv::Database& db, int invId) {
-            qv::CorrelateDocumentWithRegister(parent, db, clientRegister.clients(), invId);
-        }});
-    qv::reports::ReportWindowsModule reportWindows;
-    qv::PaymentWindowsModule paymentWindows;
-    const std::array<qv::SubsystemModule*, 14> modules{&providers, &providerWindows, &masterdata,      &mydata,
-                                                       &mail,      &dbtools,         &purchases,       &settings,
-                                                       &devices,   &purchaseWindows, &clientRegister, &documents,
-                                                       &reportWindows, &paymentWindows};
-
-    qv::ProgramServices services;
-    for (qv::SubsystemModule* module : modules)
-        module->installServices(services);
+    const qv::ProgramModules modules;
+    qv::ProgramServices services = modules.services();
 
     qv::WindowRegistry registry;
     int rc = 1;
     {
         qv::TProgram program(registry, services, app.arguments());
-        for (qv::SubsystemModule* module : modules)
-            module->registerWindows(registry, program);
+        modules.registerWindows(registry, program);
         if (program.start())
             rc = app.exec();
         program.shutdown();

@@ -274,7 +274,7 @@ void TAllVehiclesForm::build()
 
     m_grid = new QTableWidget(this);
     m_grid->setObjectName(QStringLiteral("lvVehicles"));
-    SetUpRegisterGrid(m_grid, TRegisterListRow::Titles, {120, 320, 120, 120, 220}, LayoutName);
+    SetUpRegisterGrid(m_grid, TRegisterListRow::Titles, LayoutName);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
 

@@ -25,7 +25,7 @@ public:
 
 } // namespace
 
-void SetUpRegisterGrid(QTableWidget* grid, const QStringList& titles, const QList<int>& widths, const QString& layoutName)
+void SetUpRegisterGrid(QTableWidget* grid, const QStringList& titles, const QString& layoutName)
 {
     grid->setColumnCount(int(titles.size()));
     grid->setHorizontalHeaderLabels(titles);
@@ -38,10 +38,10 @@ void SetUpRegisterGrid(QTableWidget* grid, const QStringList& titles, const QLis
     grid->setSortingEnabled(true);
     grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     KeepWholeTextInTip(grid);
-    for (int i = 0; i < widths.size(); ++i)
-        grid->setColumnWidth(i, widths[i]);
-    if (!layoutName.isEmpty())
-        RestoreHeaderLayout(grid->horizontalHeader(), layoutName);
+    if (layoutName.isEmpty())
+        FitColumnsToContent(grid);
+    else
+        KeepHeaderLayout(grid, layoutName);
 }
 
 QHBoxLayout* RegisterDialogButtons(QWidget* dialog, QPushButton*& ok, QPushButton*& cancel)

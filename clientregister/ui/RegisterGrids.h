@@ -15,9 +15,9 @@ namespace qv {
 struct TRegisterListRow;
 
 // The register windows' lists: a read-only grid of whole rows that sorts on a
-// title click, its column layout kept between runs under layoutName.
-void SetUpRegisterGrid(QTableWidget* grid, const QStringList& titles, const QList<int>& widths,
-                       const QString& layoutName);
+// title click, its columns fitted to their titles and rows (FitColumnsToContent),
+// its column layout kept between runs under layoutName (KeepHeaderLayout).
+void SetUpRegisterGrid(QTableWidget* grid, const QStringList& titles, const QString& layoutName);
 
 // Cells that show their text and sort by their value: a number, a time
 // (empty when invalid) in the format given.

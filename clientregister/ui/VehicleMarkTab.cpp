@@ -45,7 +45,7 @@ TePelatesTab::TePelatesTab(Database& db, TRegisterClients& clients, QWidget* par
     SetUpRegisterGrid(m_grid,
                       {QStringLiteral("Αρ. Αυτοκινήτου"), QStringLiteral("Είσοδος"), QStringLiteral("Έξοδος"),
                        QStringLiteral("ID")},
-                      {140, 150, 150, 160}, {});
+                      {});
 
     auto* service = new QGroupBox(QStringLiteral("  Επιλογή Υπηρεσίας  "), this);
     auto* serviceRow = new QHBoxLayout(service);

@@ -40,7 +40,7 @@ TVehicleMarkForm::TVehicleMarkForm(Database& db, TeCustomer& client, TRegisterDo
     m_mark->setObjectName(QStringLiteral("btnRegisterMark"));
     m_mark->setAutoDefault(false);
     m_grid->setObjectName(QStringLiteral("lvVehicles"));
-    SetUpRegisterGrid(m_grid, TRegisterListRow::Titles, {120, 320, 120, 120, 220}, LayoutName);
+    SetUpRegisterGrid(m_grid, TRegisterListRow::Titles, LayoutName);
 
     auto* searchBox = new QGroupBox(QStringLiteral("Αναζήτηση"), this);
     auto* searchLayout = new QHBoxLayout(searchBox);
@@ -140,7 +140,7 @@ TfrCorrelatedVehicles::TfrCorrelatedVehicles(Database& db, int invId, qint64 mar
     SetUpRegisterGrid(m_grid,
               {QStringLiteral("Ημερομηνία"), QStringLiteral("Αρ. Αυτοκινήτου"), QStringLiteral("ΜΑΡΚ"),
                QStringLiteral("Αριθμός Δήλωσης")},
-              {140, 120, 140, 160}, LayoutName);
+              LayoutName);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_grid);
     resize(620, 320);

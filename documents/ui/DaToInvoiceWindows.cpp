@@ -22,7 +22,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
-#include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -284,8 +283,6 @@ void TfrDaToInvoice::SetSearchInvoice(const TDaSearch& search)
     const QDateTime diakStart = m_context.dm.FreshMyDataRec().MyDataStartDateDiak;
     m_filter = DeliveryNotesFilter(search, diakStart);
     refresh();
-    if (!QFile::exists(layoutFile())) // the window opened empty: fit the columns to what was found
-        FitColumnsToContent(grid());
     // Nothing found, or a note of the search left out: the user is told which and why.
     const QString notice =
         DeliveryNotesSearchNotice(list().rowCount() > 0, DeliveryNotesLeftOut(m_context.db, search, diakStart));

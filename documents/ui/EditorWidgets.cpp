@@ -54,9 +54,8 @@ TSearchList AddSearchList(QDialog* dialog, const QString& title, const QSize& si
     TSearchList parts;
     parts.model = new MasterListModel(list, dialog);
     parts.grid = new QTableView(dialog);
-    SetUpListGrid(parts.grid, parts.model, false);
     // Each search's rows fitted anew: a name takes the room its empty neighbours leave.
-    FitColumnsToContent(parts.grid);
+    SetUpListGrid(parts.grid, parts.model, false);
     layout->addWidget(parts.grid, 1);
     parts.buttons = AddButtonRow(layout);
     return parts;

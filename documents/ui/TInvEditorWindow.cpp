@@ -12,6 +12,7 @@
 #include "shell/ui/ComboTyping.h"
 #include "shell/ui/DateEdit.h"
 #include "shell/ui/FilledBox.h"
+#include "shell/ui/HeaderLayout.h"
 #include "shell/ui/FormKeys.h"
 #include "shell/ui/GridModel.h"
 
@@ -239,7 +240,11 @@ QTableView* TInvEditorWindow::buildLinesGrid(QWidget* parent)
     m_lines->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                              | QAbstractItemView::AnyKeyPressed);
     m_lines->verticalHeader()->setDefaultSectionSize(m_lines->fontMetrics().height() + 6);
-    m_lines->horizontalHeader()->setSectionResizeMode(TInvLinesModel::MtrlDesc, QHeaderView::Stretch);
+    // The columns fit their titles and lines, the description takes the room
+    // left and gives way to the figures down to a readable width (at 1000 ×
+    // 600 it shrank to a few letters beside columns of a fixed width).
+    GiveRoomLeftTo(m_lines, TInvLinesModel::MtrlDesc);
+    FitColumnsToContent(m_lines);
     m_lines->horizontalHeader()->model()->setHeaderData(TInvLinesModel::MtrlDesc, Qt::Horizontal,
                                                         QStringLiteral("Πιέστε ( * ) για να κάνετε αναζήτηση"),
                                                         Qt::ToolTipRole);

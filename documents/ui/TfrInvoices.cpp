@@ -15,7 +15,6 @@
 #include "shell/db/StoredValues.h"
 
 #include <QAction>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -59,8 +58,8 @@ TInvoicesListEdition TInvoicesListEdition::General()
     c.excelLayout.fields = e.rows.exportFields;
     c.xlsxNumberFormat = QStringLiteral("#,###,##0.00");
     c.initialFilter = DocumentsDateWindow(Today());
-    // A long name takes the room left: the VAT number and the amounts stay in sight.
-    c.roomField = QStringLiteral("CustName");
+    // The date to the total; the MARK and the rest one click away in the titles' menu.
+    c.shownAtFirst = e.rows.defaultColumns;
     return e;
 }
 
@@ -80,6 +79,7 @@ TInvoicesListEdition TInvoicesListEdition::Doctors()
     c.refresh.hint = QStringLiteral("Ανανέωση λίστας αποδείξεων");
     c.toExcel.hint = QStringLiteral("Εξαγωγή λίστας αποδείξεων σε Excel");
     c.excelLayout.fields = e.rows.exportFields;
+    c.shownAtFirst = e.rows.defaultColumns;
     e.gridCommands = {QStringLiteral("aCopyInv"), QStringLiteral("aTransInv"), QStringLiteral("aInsToMyData")};
     return e;
 }
@@ -90,8 +90,6 @@ TfrInvoices::TfrInvoices(TInvoicesContext context, TInvoicesListEdition edition,
     : TMasterListWindow(context.db, edition.rows.spec, edition.window, parent), m_context(std::move(context)),
       m_edition(std::move(edition)), m_data(m_context.db, m_context.dm)
 {
-    const bool keptLayout = QFile::exists(layoutFile());
-
     auto* counters = new QWidget(this);
     auto* row = new QHBoxLayout(counters);
     row->setContentsMargins(4, 2, 4, 2);
@@ -99,8 +97,11 @@ TfrInvoices::TfrInvoices(TInvoicesContext context, TInvoicesListEdition edition,
     m_notSent->setObjectName(QStringLiteral("lbNoMyDataCnt"));
     m_notPrinted = new QLabel(NotPrintedCaption, counters);
     m_notPrinted->setObjectName(QStringLiteral("lbNotPrintedCnt"));
-    row->addWidget(m_notSent, 1);
-    row->addWidget(m_notPrinted, 1);
+    // Each on a second line where the window is narrow (tiled beside another).
+    for (QLabel* counter : {m_notSent, m_notPrinted}) {
+        counter->setWordWrap(true);
+        row->addWidget(counter, 1);
+    }
     addAboveGrid(counters);
     m_footer = new TGridFooter(grid(), this);
     m_footer->setObjectName(QStringLiteral("dbgInvoicesFooter"));
@@ -128,12 +129,6 @@ TfrInvoices::TfrInvoices(TInvoicesContext context, TInvoicesListEdition edition,
     offer("aAddMarkToVehicle", false); // shown when the company uses the register
 
     showFooter();
-    // Without a kept layout the date to the total are shown; the MARK and the
-    // rest are one click away in the titles' menu, and a choice made there is
-    // kept with the layout.
-    if (!keptLayout)
-        for (int column = m_edition.rows.defaultColumns; column < model().columnCount(); ++column)
-            grid()->setColumnHidden(column, true);
 }
 
 QAction* TfrInvoices::gridCommand(const char* name, const QString& caption, void (TfrInvoices::*handler)())

@@ -220,7 +220,6 @@ QWidget* TfrNewInv::buildGeneralTab()
 
     // The lines.
     buildLinesGrid(page);
-    m_lines->setColumnWidth(TInvLinesModel::MtrlCode, 90);
     layout->addWidget(m_lines, 1);
     layout->addWidget(buildTotals());
     // The totals follow the line being typed at each change of it.

@@ -35,7 +35,7 @@ QWidget* TfrNewInv::buildPrepaymentsTab()
     layout->addWidget(m_searchPrepayments, 0, Qt::AlignLeft);
     m_prepayments = ReadOnlyTable(page, {QStringLiteral("ID"), QStringLiteral("Παραστατικό"), QStringLiteral("Ημερομηνία"),
                                          QStringLiteral("M.A.R.K."), QStringLiteral("Αξία")});
-    RestoreHeaderLayout(m_prepayments->horizontalHeader(), PrepaymentsLayout);
+    KeepHeaderLayout(m_prepayments, PrepaymentsLayout);
     m_prepayments->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_delPrepayment = new QAction(QStringLiteral("Διαγραφή επιλεγμένης γραμμής"), m_prepayments);
     m_prepayments->addAction(m_delPrepayment);
@@ -50,7 +50,7 @@ QWidget* TfrNewInv::buildCorrelatedTab()
 {
     m_correlated = ReadOnlyTable(this, {QStringLiteral("ID"), QStringLiteral("Παραστατικό"), QStringLiteral("Ημερομηνία"),
                                         QStringLiteral("M.A.R.K")});
-    RestoreHeaderLayout(m_correlated->horizontalHeader(), CorrelatedLayout);
+    KeepHeaderLayout(m_correlated, CorrelatedLayout);
     return m_correlated;
 }
 

@@ -73,8 +73,7 @@ TfrTransferredFrom::TfrTransferredFrom(Database& db, int invId, DocumentOpener o
     }
     if (!m_rows.isEmpty())
         m_grid->setCurrentCell(0, 0);
-    if (!RestoreHeaderLayout(m_grid->horizontalHeader(), LayoutName))
-        FitColumnsToContent(m_grid);
+    KeepHeaderLayout(m_grid, LayoutName);
     KeepWholeTextInTip(m_grid);
     layout->addWidget(m_grid, 1);
     auto* buttons = new QHBoxLayout;

@@ -28,6 +28,8 @@ public:
     void showTotals(const MasterListModel& model, MasterList& list);
     void clear();
     QString text(int modelColumn) const { return m_texts.value(modelColumn); }
+    // The grid it stands under.
+    QTableView* grid() const { return m_grid; }
     QSize sizeHint() const override;
 
 protected:

@@ -4,6 +4,7 @@
 #include "masterdata/MasterList.h"
 #include "shell/db/StoredValues.h"
 #include "shell/ui/ColumnChoice.h"
+#include "shell/ui/HeaderLayout.h"
 #include "shell/ui/LongTexts.h"
 
 #include <QAbstractButton>
@@ -117,6 +118,8 @@ void SetUpListGrid(QTableView* grid, MasterListModel* model, bool numberedRows)
         SetRowNumbersTitle(grid, RowNumbersTitle);
     OfferColumnChoice(grid);
     KeepWholeTextInTip(grid);
+    // The one rule of the grids' widths, until a layout is kept (KeepHeaderLayout).
+    FitColumnsToContent(grid);
 }
 
 namespace {

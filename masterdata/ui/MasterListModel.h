@@ -49,7 +49,9 @@ private:
 // A read-only grid of whole rows, one current, over a master list's model;
 // rows numbered at the left under the title "A/A" when asked; the user shows
 // or hides its columns from a menu on the titles (OfferColumnChoice); a text
-// its column cuts reads whole in its tip (KeepWholeTextInTip).
+// its column cuts reads whole in its tip (KeepWholeTextInTip); its columns
+// sized by the one rule of the grids (FitColumnsToContent) until a layout is
+// kept for it (KeepHeaderLayout).
 void SetUpListGrid(QTableView* grid, MasterListModel* model, bool numberedRows);
 // The title over a grid's row numbers (its corner button), drawn as a column title.
 void SetRowNumbersTitle(QTableView* grid, const QString& title);

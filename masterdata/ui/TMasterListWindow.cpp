@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -358,19 +359,16 @@ void TMasterListWindow::saveLayout() const
         SaveHeaderLayout(m_grid->horizontalHeader(), layoutName());
 }
 
+// The kept layout, or no kept layout: the first columns shown
+// (ListWindowConfig::shownAtFirst), fitted to their titles and the first page
+// of rows, and fitted again whenever the rows are read anew; what the user
+// arranges is kept at once.
 void TMasterListWindow::restoreLayout()
 {
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        if (!m_config.roomField.isEmpty() && m_model->fieldOf(c) == m_config.roomField)
-            GiveRoomLeftTo(m_grid, c);
-    m_layoutKept = RestoreHeaderLayout(m_grid->horizontalHeader(), layoutName());
-    if (m_layoutKept) {
-        KeepValuesWhole(m_grid);
-        return;
-    }
-    // No kept layout: the columns fit their titles and the first page of rows,
-    // and fit again whenever the rows are read anew.
-    FitColumnsToContent(m_grid);
+    if (m_config.shownAtFirst > 0 && !QFile::exists(layoutFile()))
+        for (int column = m_config.shownAtFirst; column < m_model->columnCount(); ++column)
+            m_grid->setColumnHidden(column, true);
+    m_layoutKept = KeepHeaderLayout(m_grid, layoutName());
 }
 
 QSize TMasterListWindow::sizeHint() const

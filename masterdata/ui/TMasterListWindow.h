@@ -63,7 +63,10 @@ struct ListWindowConfig {
     QString xlsxNumberFormat;    // of the decimal numbers in a workbook; empty: as stored
     ExportLayout csvLayout;
     SqlFilter initialFilter;     // the rows the window opens on; empty: all
-    QString roomField;           // the column (a name) that takes the room the others leave (GiveRoomLeftTo)
+    // Without a kept layout only the first columns are shown (those a shop
+    // reads every day, the amounts among them, in sight on a laptop's
+    // screen); the rest are one click away in the titles' menu. 0: all.
+    int shownAtFirst = 0;
 };
 
 // The list window of a master (Tfr<X>s): its list in a grid that reads a

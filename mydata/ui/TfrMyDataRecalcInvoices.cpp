@@ -14,7 +14,6 @@
 #include "shell/ui/HeaderLayout.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QToolBar>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -106,8 +105,6 @@ void TfrMyDataRecalcInvoices::aSearchInvoices()
     m_rec = m_dm.FreshMyDataRec();
     list().setFilter(MyDataRecalcFilter(search, m_rec));
     TMasterListWindow::refresh();
-    if (!QFile::exists(layoutFile()))
-        FitColumnsToContent(grid());
     if (list().rowCount() == 0)
         throw Error(MyDataRecalcTexts::NothingFound);
 }

@@ -90,7 +90,6 @@ void TfrPosCorrelationPicker::search()
         });
         if (m_list->rowCount() == 0)
             throw Error(TPosCorrelationSearch::NothingFound);
-        FitColumnsToContent(m_grid);
     });
 }
 

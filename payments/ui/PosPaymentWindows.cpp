@@ -44,7 +44,6 @@ ListWindowConfig paymentsConfig(bool withWindow)
     c.messageId = Msg::WM_REFRESH_POSPAYMENTS;
     c.emptyKey = ListKey{-1};
     c.initialFilter = PosPaymentsOfWeek(Clock::current().now().date());
-    c.roomField = PosPaymentsField::CustName; // the amount and the MARK stay in sight beside a long name
     return c;
 }
 

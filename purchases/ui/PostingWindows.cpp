@@ -96,7 +96,6 @@ TfrPickCounterparty::TfrPickCounterparty(Database& db, const QString& text, bool
     // The name takes the room; the address and the VAT number what they need
     // (the VAT number, last, took all the width left, the name cut to two
     // lines of a hundred pixels).
-    GiveRoomLeftTo(m_grid, 0);
     FitColumnsToContent(m_grid);
     KeepWholeTextInTip(m_grid);
     auto* buttons = new QDialogButtonBox(this);
@@ -522,7 +521,6 @@ ListWindowConfig creditListConfig(AccountKind kind)
     c.messageId = Msg::WM_REFRESH_TAKINGS;
     c.emptyKey = ListKey{-1};
     c.refreshInPlace = supplier; // the payments keep their search and order
-    c.roomField = QStringLiteral("CustName"); // the amount stays in sight beside a long name
     return c;
 }
 

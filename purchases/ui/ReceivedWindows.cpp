@@ -102,6 +102,12 @@ ListWindowConfig requestConfig()
     c.refreshInPlace = true;
     c.emptyKey = ListKey{-1};
     c.columnFilters = true;
+    // The supplier, the document and its net, VAT and total amounts; the
+    // other amounts and the movement's details one click away in the titles' menu.
+    const QList<ListColumn> columns = ReceivedPurchasesSpec().columns;
+    for (int i = 0; i < columns.size() && c.shownAtFirst == 0; ++i)
+        if (columns[i].field == QLatin1String("totalGrossValue"))
+            c.shownAtFirst = i + 1;
     return c;
 }
 

@@ -69,7 +69,6 @@ struct TReportWindow::Mode {
     TGridFooter* footer = nullptr;
     TFilterHeader* header = nullptr; // the titles with their filter marks; null without them
     ColumnValueChoices choices;      // what the titles' filters let through
-    bool fitted = false;
 };
 
 void TReportWindow::setFileChooser(FileChooser chooser) { fileChooser() = std::move(chooser); }
@@ -88,10 +87,11 @@ TReportWindow::TReportWindow(Database& db, ReportWindowConfig config, QList<Repo
     layout->addWidget(m_pages, 1);
     for (ReportDefinition& d : reports)
         addMode(std::move(d));
-    if (!m_config.layoutName.isEmpty() && RestoreHeaderLayout(grid()->horizontalHeader(), m_config.layoutName)) {
-        mode().fitted = true;
-        KeepValuesWhole(grid()); // the kept widths, each widened to values that outgrow it but those set by hand
-    }
+    // The first grid's kept widths, each widened to values that outgrow it but
+    // those set by hand; the grids' columns are else fitted to their titles,
+    // and to the rows of each run (SetUpListGrid).
+    if (!m_config.layoutName.isEmpty())
+        KeepHeaderLayout(grid(), m_config.layoutName);
     if (m_config.runAtOpen)
         run();
 }
@@ -604,10 +604,6 @@ void TReportWindow::run()
         else if (materialMissing)
             eSearchMtrlDesc->setFocus();
         return;
-    }
-    if (!m.fitted && m.report.hasRows()) {
-        FitColumnsToContent(m.grid);
-        m.fitted = true;
     }
     SelectListRow(m.grid, *m.model, m.report.list(), 0);
     m.grid->setFocus();

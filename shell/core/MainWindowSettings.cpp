@@ -1,6 +1,7 @@
 #include "shell/core/MainWindowSettings.h"
 
 #include "shell/core/IniFiles.h"
+#include "shell/core/SystemInfo.h"
 #include "shell/core/WorkstationRole.h"
 
 namespace qv {
@@ -8,7 +9,11 @@ namespace qv {
 void ReadMainWindowFileSettings(TfrMainSettings& settings)
 {
     const IniFile workstation(SettingsFile::Workstation);
+    // A client workstation never writes its version (the server's upgrade
+    // does): the program running tells it there.
     settings.CurrentVersion = workstation.readString(QStringLiteral("MainModule"), QStringLiteral("CurrentVersion"), {});
+    if (settings.CurrentVersion.isEmpty())
+        settings.CurrentVersion = GetFileVersionText();
     settings.TClnt = WorkstationRoleOf(workstation.integer(QStringLiteral("MainModule"), QStringLiteral("TClnt")));
     settings.Cloud = IniFile(SettingsFile::Connection).readInteger(QStringLiteral("DbConnect"), QStringLiteral("CLOUD"), -1);
 }

@@ -30,7 +30,8 @@ struct TfrMainSettings {
 };
 
 // Fills CurrentVersion and the workstation role (TClnt) from RgRw.dat and
-// Cloud from cSr.dat, with their defaults when a file or key is missing.
+// Cloud from cSr.dat, with their defaults when a file or key is missing (the
+// running program's version where the workstation's file has none).
 void ReadMainWindowFileSettings(TfrMainSettings& settings);
 
 // Status text of a fiscal-device mode; nothing for a value outside 0..7.

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QVariantMap>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace qv {
 
@@ -104,6 +106,9 @@ namespace {
 
 // Rows measured for the widths: the first page a list reads.
 constexpr int MeasuredRows = 100;
+// A text cut to give way keeps this many average characters (a name's first
+// words), or its title where that is wider.
+constexpr int ReadableCharacters = 16;
 
 // The grid's column floors (KeepColumnWidthAtLeast), column number to width.
 const char* const FloorsProperty = "qvColumnWidthFloors";
@@ -124,8 +129,10 @@ void raiseToFloors(QTableView* grid)
     }
 }
 
-// The widest a column is made by the program: two thirds of the room.
+// The widest a column of texts is made by the program: two thirds of the room.
 int widestFor(const QTableView* grid) { return std::max(grid->viewport()->width() * 2 / 3, 120); }
+
+int readableWidth(const QTableView* grid) { return ReadableCharacters * grid->fontMetrics().averageCharWidth(); }
 
 // The column that takes the room left (GiveRoomLeftTo), -1 for none.
 const char* const RoomColumnProperty = "qvRoomColumn";
@@ -136,10 +143,33 @@ int roomColumnOf(const QTableView* grid)
     return column.isValid() ? column.toInt() : -1;
 }
 
-// The width a column can give up and still show its title and values whole.
-int roomToSpare(const QTableView* grid, int column);
 // The width a column's values take in the rows shown and measured.
-int valuesWidth(const QTableView* grid, int column);
+int valuesWidth(const QTableView* grid, int column)
+{
+    return static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(column);
+}
+
+// The column that takes the room left over: the one named for it
+// (GiveRoomLeftTo) while shown and not sized by hand, else the column of texts
+// whose values are widest (a name, a description); -1 for none.
+int roomColumn(const QTableView* grid)
+{
+    const QHeaderView* header = grid->horizontalHeader();
+    const int named = roomColumnOf(grid);
+    if (named >= 0 && named < header->count() && !header->isSectionHidden(named) && !isSizedByHand(grid, named))
+        return named;
+    int widest = -1;
+    int widestValues = 0;
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c) || HoldsFigures(grid, c) || isSizedByHand(grid, c))
+            continue;
+        if (const int values = valuesWidth(grid, c); widest < 0 || values > widestValues) {
+            widest = c;
+            widestValues = values;
+        }
+    }
+    return widest;
+}
 
 // The column shown at the right end, -1 for none.
 int lastShownColumn(const QHeaderView* header)
@@ -150,161 +180,206 @@ int lastShownColumn(const QHeaderView* header)
     return -1;
 }
 
-// The width the column that takes the room left is given when the others
-// leave it `left`: all of it, down to its title; where the others need more
-// than the room even then (a list with many columns shown, which scrolls
-// anyway), the width its own values need, as any column's, so the name stays
-// readable.
-int roomColumnWidth(const QTableView* grid, int column, int left)
+// The least width of a column of the given kind whose title and values take
+// `natural` (the wider of the two).
+int leastWidth(const QTableView* grid, int column, bool figures, int natural)
 {
-    const QHeaderView* header = grid->horizontalHeader();
-    const int title = std::max(header->sectionSizeHint(column), floorOf(grid, column));
-    if (left >= title)
-        return left;
-    return std::max(std::min(std::max(valuesWidth(grid, column), header->sectionSizeHint(column)), widestFor(grid)),
-                    floorOf(grid, column));
+    const int title = grid->horizontalHeader()->sectionSizeHint(column);
+    const int least = figures ? natural : std::min(natural, std::max(title, readableWidth(grid)));
+    return std::max({least, title, floorOf(grid, column)});
 }
 
-// The column named to take the room left, while it is shown and the program
-// may size it (not sized by hand), else -1.
-int roomColumnSized(const QTableView* grid)
+// Whether a column may give way to the others: a column of texts (not of
+// figures) the program sizes (not by hand), and not the last shown of a grid
+// that stretches it (it sizes itself).
+bool givesWay(const QTableView* grid, int column)
 {
-    const int column = roomColumnOf(grid);
     const QHeaderView* header = grid->horizontalHeader();
-    if (column < 0 || column >= header->count() || header->isSectionHidden(column) || isSizedByHand(grid, column))
-        return -1;
-    return column;
+    return !header->isSectionHidden(column) && !HoldsFigures(grid, column) && !isSizedByHand(grid, column)
+           && !(header->stretchLastSection() && column == lastShownColumn(header));
+}
+
+// Takes up to `width` pixels from the columns that give way (but `taker`),
+// the widest first, each down to its least width (and not under `level`)
+// before the next one gives any: the long texts (a name, a description) give
+// way to the figures and to a column the user shows. Answers the pixels taken.
+int giveWay(QTableView* grid, int taker, int width, int level = 0)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    QList<std::pair<int, int>> donors; // column, the least it keeps
+    for (int c = 0; c < header->count(); ++c)
+        if (c != taker && givesWay(grid, c))
+            donors << std::make_pair(c, std::max(ColumnMinimumWidth(grid, c), level));
+    std::stable_sort(donors.begin(), donors.end(), [header](const auto& a, const auto& b) {
+        return header->sectionSize(a.first) > header->sectionSize(b.first);
+    });
+    int taken = 0;
+    for (const auto& [column, least] : donors) {
+        const int step = std::min(width - taken, header->sectionSize(column) - least);
+        if (step <= 0)
+            continue;
+        header->resizeSection(column, header->sectionSize(column) - step);
+        taken += step;
+    }
+    return taken;
+}
+
+// The shown columns the program fits: each's natural width (title and
+// values), its least width, and whether it holds figures.
+struct Fitted {
+    QList<int> columns;
+    QList<int> natural;
+    QList<int> least;
+    QList<bool> figures;
+};
+
+// Lays the fitted columns out in the grid's room: each as wide as its title
+// and values (a text no wider than two thirds of the room); where they need
+// more than the room, the texts give way, the widest first, each down to its
+// least width before the next (a long name cut, whole in its tip), so that
+// every column is in sight, or else those up to the last one of figures: the
+// figures and the short texts (a VAT number, a MARK, a state) stay in sight; where even that is more than the room (many
+// columns shown: the grid scrolls anyway), the texts keep their widths. The
+// room left over goes to the column named for it (GiveRoomLeftTo), else to
+// the widest one unless it is the last (which a grid may stretch).
+void layOut(QTableView* grid, const Fitted& fitted)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    const int room = grid->viewport()->width();
+    const int widest = widestFor(grid);
+    QList<int> widths;
+    int used = 0;
+    for (int i = 0; i < fitted.columns.size(); ++i) {
+        const bool cappable = !fitted.figures[i] && !isSizedByHand(grid, fitted.columns[i]);
+        widths << (cappable ? std::max(std::min(fitted.natural[i], widest), fitted.least[i]) : fitted.natural[i]);
+        used += widths.last();
+    }
+    const auto givesWay = [&](int i) { return !fitted.figures[i] && !isSizedByHand(grid, fitted.columns[i]); };
+    // The texts among the columns `within` gives give way, the widest first,
+    // each down to its least width before the next one gives any, so that
+    // these columns take the room; false where even that cannot be.
+    const auto fitInto = [&](const std::function<bool(int)>& within) {
+        int wanted = 0;
+        int least = 0;
+        QList<int> order;
+        for (int i = 0; i < widths.size(); ++i) {
+            if (!within(i))
+                continue;
+            wanted += widths[i];
+            least += givesWay(i) ? std::min(fitted.least[i], widths[i]) : widths[i];
+            if (givesWay(i))
+                order << i;
+        }
+        if (least > room)
+            return false;
+        std::stable_sort(order.begin(), order.end(), [&widths](int a, int b) { return widths[a] > widths[b]; });
+        for (int i : order) {
+            const int step = std::min(wanted - room, widths[i] - fitted.least[i]);
+            if (step <= 0)
+                continue;
+            widths[i] -= step;
+            wanted -= step;
+            used -= step;
+        }
+        return true;
+    };
+    // Every column in sight where the texts can give way enough; else those
+    // up to the last one of figures, in the order shown: the texts after it
+    // may be scrolled to.
+    if (used > room && !fitInto([](int) { return true; })) {
+        int lastFigures = -1;
+        for (int i = 0; i < widths.size(); ++i)
+            if (fitted.figures[i])
+                lastFigures = std::max(lastFigures, header->visualIndex(fitted.columns[i]));
+        if (lastFigures >= 0)
+            fitInto([&](int i) { return header->visualIndex(fitted.columns[i]) <= lastFigures; });
+    }
+    for (int i = 0; i < widths.size(); ++i)
+        header->resizeSection(fitted.columns[i], widths[i]);
+    if (used >= room)
+        return;
+    int taker = roomColumn(grid);
+    if (taker < 0)
+        for (int i = 0; i < widths.size(); ++i)
+            if (taker < 0 || widths[i] > header->sectionSize(taker))
+                taker = fitted.columns[i];
+    if (taker >= 0)
+        header->resizeSection(taker, header->sectionSize(taker) + room - used);
 }
 
 void fitColumns(QTableView* grid)
 {
     QHeaderView* header = grid->horizontalHeader();
+    // The room left goes to a column of the program's choice (a name), not
+    // to the last one, which would otherwise be measured as wide as the room
+    // it fills.
+    header->setStretchLastSection(false);
     header->setResizeContentsPrecision(MeasuredRows);
     grid->resizeColumnsToContents();
     raiseToFloors(grid);
     // The room is known once the grid is laid out in its shown window.
     if (!grid->isVisible())
         return;
-    // The last column would otherwise be measured as wide as the room it fills.
-    const bool stretchLast = header->stretchLastSection();
-    header->setStretchLastSection(false);
-    grid->resizeColumnsToContents();
-    const int room = grid->viewport()->width();
-    const int widest = widestFor(grid);
-    int used = 0;
-    int widestColumn = -1;
+    Fitted fitted;
     for (int c = 0; c < header->count(); ++c) {
         if (header->isSectionHidden(c))
             continue;
-        if (header->sectionSize(c) > widest)
-            header->resizeSection(c, std::max(widest, floorOf(grid, c)));
-        else if (header->sectionSize(c) < floorOf(grid, c))
-            header->resizeSection(c, floorOf(grid, c));
-        used += header->sectionSize(c);
-        if (widestColumn < 0 || header->sectionSize(c) > header->sectionSize(widestColumn))
-            widestColumn = c;
+        const bool figures = HoldsFigures(grid, c);
+        const int natural = std::max(header->sectionSize(c), floorOf(grid, c));
+        fitted.columns << c;
+        fitted.natural << natural;
+        fitted.least << leastWidth(grid, c, figures, natural);
+        fitted.figures << figures;
     }
-    const int named = roomColumnSized(grid);
-    if (named >= 0) {
-        // The column named for it takes the room the others leave, whatever
-        // its values: more than they need, or less (a long name then cut,
-        // whole in its tip), so the others (a VAT number, the amounts) stay
-        // in sight.
-        header->resizeSection(named, roomColumnWidth(grid, named, header->sectionSize(named) + room - used));
-    } else if (widestColumn >= 0 && room > used && header->logicalIndex(header->count() - 1) != widestColumn) {
-        // Else the widest one (a name, a description) takes the width left
-        // over, so that the last one does not take it all.
-        header->resizeSection(widestColumn, header->sectionSize(widestColumn) + room - used);
-    }
-    header->setStretchLastSection(stretchLast);
+    layOut(grid, fitted);
 }
 
-// The grid's room changed (its window resized): the column named for it
-// takes the difference, as roomColumnWidth says.
-void fitRoomColumn(QTableView* grid)
+// The room the grid's columns leave in its viewport.
+int freeRoom(const QTableView* grid)
 {
-    const int taker = roomColumnSized(grid);
-    if (taker < 0)
-        return;
-    QHeaderView* header = grid->horizontalHeader();
-    const int change = grid->viewport()->width() - header->length();
-    if (change == 0)
-        return;
-    header->resizeSection(taker, roomColumnWidth(grid, taker, header->sectionSize(taker) + change));
+    return std::max(0, grid->viewport()->width() - grid->horizontalHeader()->length());
 }
 
-// Values aligned right: numbers and amounts, as the list models align them.
-bool holdsAmounts(const QTableView* grid, int column)
-{
-    const QAbstractItemModel* model = grid->model();
-    if (!model || model->rowCount(grid->rootIndex()) == 0)
-        return false;
-    const int row = std::max(0, grid->rowAt(0));
-    const QVariant alignment = model->index(row, column, grid->rootIndex()).data(Qt::TextAlignmentRole);
-    return alignment.isValid() && (alignment.toInt() & Qt::AlignRight);
-}
-
-// The width a column's values take in the rows shown and measured.
-int valuesWidth(const QTableView* grid, int column)
-{
-    return static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(column);
-}
-
-// The width a column can give up and still show its title and values whole.
-int roomToSpare(const QTableView* grid, int column)
-{
-    const QHeaderView* header = grid->horizontalHeader();
-    const int own = std::max({valuesWidth(grid, column), header->sectionSizeHint(column), floorOf(grid, column)});
-    return std::max(0, header->sectionSize(column) - own);
-}
-
-// Gives up to width pixels that a column takes, from the column with the
-// most room to spare beyond its own values (a name's; not the last one
-// shown, which a stretching grid sizes itself, nor a column of amounts, nor
-// one sized by hand), so that the grid grows no wider than it was where it
-// can be helped.
-void takeRoomFor(QTableView* grid, int column, int width)
-{
-    QHeaderView* header = grid->horizontalHeader();
-    const int lastShown = lastShownColumn(header);
-    int donor = -1;
-    int spare = 0;
-    for (int other = 0; other < header->count(); ++other) {
-        if (other == column || other == lastShown || header->isSectionHidden(other) || holdsAmounts(grid, other)
-            || isSizedByHand(grid, other))
-            continue;
-        if (const int room = roomToSpare(grid, other); room > spare) {
-            donor = other;
-            spare = room;
-        }
-    }
-    if (donor >= 0)
-        header->resizeSection(donor, header->sectionSize(donor) - std::min(width, spare));
-}
-
-// A column its values outgrow is widened to them, the room taken from
-// others as takeRoomFor says: a column of amounts always; with texts too, a
-// column of texts not sized by hand (up to two thirds of the grid), but for
-// the one that takes the room left.
+// A column its values outgrow is widened to them: a column of figures
+// always, the room taken from the texts that give way (the grid grows where
+// they cannot give it). With texts too, a column of texts not sized by hand,
+// up to two thirds of the grid: as far as the free room and the wider texts
+// that give way allow, and at least to its least width; but the column that
+// takes the room left (a name) only where it was left narrower than its
+// least width, and then to its values: a long name cut to keep the figures
+// in sight stays so.
 void widenOutgrownColumns(QTableView* grid, bool texts)
 {
     QHeaderView* header = grid->horizontalHeader();
+    const int taker = texts ? roomColumn(grid) : -1;
     for (int c = 0; c < header->count(); ++c) {
         if (header->isSectionHidden(c))
             continue;
-        const bool amounts = holdsAmounts(grid, c);
-        if (!amounts && (!texts || isSizedByHand(grid, c) || c == roomColumnOf(grid)))
+        const bool figures = HoldsFigures(grid, c);
+        if (!figures && (!texts || isSizedByHand(grid, c)))
             continue;
         int needed = std::max(valuesWidth(grid, c), floorOf(grid, c));
-        if (!amounts)
+        if (!figures)
             needed = std::min(needed, std::max(widestFor(grid), floorOf(grid, c)));
-        const int extra = needed - header->sectionSize(c);
-        if (extra <= 0)
+        const int size = header->sectionSize(c);
+        if (needed <= size)
             continue;
-        takeRoomFor(grid, c, extra);
-        // A last column that stretches may have taken what the donor gave up by itself.
-        if (header->sectionSize(c) < needed)
+        if (figures) {
+            giveWay(grid, c, needed - size);
             header->resizeSection(c, needed);
+            continue;
+        }
+        const int least = std::min(ColumnMinimumWidth(grid, c), needed);
+        if (c == taker) {
+            // Left narrower than readable (a layout of before): its values.
+            if (size < least)
+                header->resizeSection(c, needed);
+            continue;
+        }
+        int room = freeRoom(grid);
+        if (room < needed - size)
+            room += giveWay(grid, c, needed - size - room, needed);
+        header->resizeSection(c, std::max(std::min(needed, size + room), least));
     }
 }
 
@@ -315,7 +390,8 @@ const QString FitterName = QStringLiteral("qvColumnFitter");
 // Follows a grid's rows and its user: fits the columns when the grid is first
 // shown and when its rows are read anew, while the program arranges them;
 // once the user has (or over a kept layout), keeps its values whole as
-// KeepValuesWhole says. Notes the columns whose edge the user drags.
+// KeepValuesWhole says. Notes the columns whose edge the user drags, and
+// writes the layout the user makes at once where it is kept (KeepHeaderLayout).
 class ColumnFitter : public QObject {
 public:
     ColumnFitter(QTableView* grid, bool programFits) : QObject(grid), m_grid(grid), m_programFits(programFits)
@@ -328,20 +404,22 @@ public:
         connect(header, &QHeaderView::sectionResized, this, [this](int column) {
             if (!m_mouseOnTitles)
                 return;
-            m_arranged = true;
             // The last column that stretches follows the one dragged by itself.
             QHeaderView* titles = m_grid->horizontalHeader();
             if (!(titles->stretchLastSection() && column == lastShownColumn(titles)))
                 markSizedByHand(m_grid, column, true);
+            markArranged();
         });
         connect(header, &QHeaderView::sectionMoved, this, [this] {
             if (m_mouseOnTitles)
-                m_arranged = true;
+                markArranged();
         });
         if (QAbstractItemModel* model = grid->model()) {
             connect(model, &QAbstractItemModel::modelReset, this, [this] { later(true); });
             connect(model, &QAbstractItemModel::rowsInserted, this, [this] { later(true); });
             connect(model, &QAbstractItemModel::layoutChanged, this, [this] { later(true); });
+            // Values typed into a grid (the editor's lines) change its widths too.
+            connect(model, &QAbstractItemModel::dataChanged, this, [this] { later(true); });
         }
         connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { later(false); });
     }
@@ -352,7 +430,29 @@ public:
     }
 
     bool arranged() const { return m_arranged; }
-    void markArranged() { m_arranged = true; }
+    // The user arranged the columns: the layout is kept at once where it is
+    // kept, once the arrangement at hand is done (a menu's choice and the
+    // widths it takes; a drag, at the mouse's release).
+    void markArranged()
+    {
+        m_arranged = true;
+        if (m_layoutName.isEmpty())
+            return;
+        if (m_mouseOnTitles) {
+            m_saveAtRelease = true;
+            return;
+        }
+        if (std::exchange(m_savePending, true))
+            return;
+        QTimer::singleShot(0, this, [this] {
+            m_savePending = false;
+            SaveHeaderLayout(m_grid->horizontalHeader(), m_layoutName);
+        });
+    }
+    void keepLayoutAs(const QString& name) { m_layoutName = name; }
+    // A layout kept or arranged: the program fits the columns no more, it
+    // keeps their values whole.
+    void keepValues() { m_programFits = false; }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -361,10 +461,10 @@ public:
             // After the window's layout has given the grid its width.
             later(true);
         } else if (watched == m_grid->viewport()) {
-            // A column that takes the room left takes what the grid gains or
+            // The program's fit is made again in the room the grid gains or
             // loses (its window resized, a scroll bar come or gone).
-            if (event->type() == QEvent::Resize && m_shown && m_programFits && !m_arranged && roomColumnSized(m_grid) >= 0)
-                QTimer::singleShot(0, this, [this] { fitRoomColumn(m_grid); });
+            if (event->type() == QEvent::Resize && m_shown && m_programFits && !m_arranged)
+                later(true);
         } else if (watched != m_grid) {
             switch (event->type()) {
             case QEvent::MouseButtonPress:
@@ -376,7 +476,11 @@ public:
                 break;
             case QEvent::MouseButtonRelease:
                 // After the titles have handled it: a title dragged elsewhere moves on the release.
-                QTimer::singleShot(0, this, [this] { m_mouseOnTitles = false; });
+                QTimer::singleShot(0, this, [this] {
+                    m_mouseOnTitles = false;
+                    if (std::exchange(m_saveAtRelease, false))
+                        markArranged();
+                });
                 break;
             default:
                 break;
@@ -410,6 +514,9 @@ private:
     bool m_arranged = false;
     bool m_pending = false;
     bool m_rowsRead = false;
+    bool m_savePending = false;
+    bool m_saveAtRelease = false;
+    QString m_layoutName;
 };
 
 ColumnFitter* fitterOf(QTableView* grid, bool programFits)
@@ -421,6 +528,22 @@ ColumnFitter* fitterOf(QTableView* grid, bool programFits)
 
 } // namespace
 
+bool HoldsFigures(const QTableView* grid, int column)
+{
+    const QAbstractItemModel* model = grid->model();
+    if (!model || model->rowCount(grid->rootIndex()) == 0)
+        return false;
+    const int row = std::max(0, grid->rowAt(0));
+    const QVariant alignment = model->index(row, column, grid->rootIndex()).data(Qt::TextAlignmentRole);
+    return alignment.isValid() && (alignment.toInt() & Qt::AlignRight);
+}
+
+int ColumnMinimumWidth(const QTableView* grid, int column)
+{
+    const int natural = std::max(valuesWidth(grid, column), grid->horizontalHeader()->sectionSizeHint(column));
+    return leastWidth(grid, column, HoldsFigures(grid, column), natural);
+}
+
 void KeepColumnWidthAtLeast(QTableView* grid, int column, int width)
 {
     QVariantMap floors = grid->property(FloorsProperty).toMap();
@@ -430,15 +553,17 @@ void KeepColumnWidthAtLeast(QTableView* grid, int column, int width)
         floors.remove(QString::number(column));
     grid->setProperty(FloorsProperty, floors);
     QHeaderView* header = grid->horizontalHeader();
-    if (width > 0 && column < header->count() && header->sectionSize(column) < width)
+    if (width > 0 && column < header->count() && header->sectionSize(column) < width) {
+        const int extra = width - header->sectionSize(column);
+        // Room for it from the texts, where the grid has none to spare.
+        const int free = grid->isVisible() ? std::max(0, grid->viewport()->width() - header->length()) : extra;
+        if (free < extra)
+            giveWay(grid, column, extra - free);
         header->resizeSection(column, width);
+    }
 }
 
-void GiveRoomLeftTo(QTableView* grid, int column)
-{
-    grid->setProperty(RoomColumnProperty, column);
-    grid->horizontalHeader()->setStretchLastSection(false);
-}
+void GiveRoomLeftTo(QTableView* grid, int column) { grid->setProperty(RoomColumnProperty, column); }
 
 void FitColumnsToContent(QTableView* grid)
 {
@@ -448,8 +573,21 @@ void FitColumnsToContent(QTableView* grid)
 
 void KeepValuesWhole(QTableView* grid)
 {
-    fitterOf(grid, false);
+    // The room left is the name's, not the last column's.
+    grid->horizontalHeader()->setStretchLastSection(false);
+    fitterOf(grid, false)->keepValues();
     widenOutgrownColumns(grid, true);
+}
+
+bool KeepHeaderLayout(QTableView* grid, const QString& name)
+{
+    const bool kept = RestoreHeaderLayout(grid->horizontalHeader(), name);
+    if (kept)
+        KeepValuesWhole(grid);
+    else
+        FitColumnsToContent(grid);
+    ColumnFitter::of(grid)->keepLayoutAs(name);
+    return kept;
 }
 
 bool ColumnsArrangedByUser(const QTableView* grid)
@@ -470,7 +608,7 @@ void ShowColumnWithRoom(QTableView* grid, int column)
     // What the grid now lacks of room (the last column, stretching, gives up its own first).
     const int lacking = header->length() - grid->viewport()->width();
     if (lacking > 0)
-        takeRoomFor(grid, column, lacking);
+        giveWay(grid, column, lacking);
 }
 
 } // namespace qv

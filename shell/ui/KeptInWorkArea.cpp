@@ -45,8 +45,9 @@ public:
         switch (event->type()) {
         case QEvent::Show:
             // Placed before it had a frame to measure: fitted again with it,
-            // unless something else has moved or sized it since.
-            if (std::exchange(m_firstShow, false) && QRect(m_window->pos(), m_window->size()) == m_placed)
+            // unless something else has sized it since (a window system that
+            // moves it as it puts its frame around it does not count).
+            if (std::exchange(m_firstShow, false) && m_window->size() == m_placed.size())
                 fitSoon();
             break;
         case QEvent::WindowStateChange:

@@ -2,6 +2,7 @@
 
 #include "shell/ui/DropDownFitting.h"
 #include "shell/ui/GreekQtTexts.h"
+#include "shell/ui/WindowFitting.h"
 
 #include <QApplication>
 
@@ -9,8 +10,9 @@ namespace qv {
 
 // The application object: an exception that escapes an event handler is
 // shown in the standard error box and the run goes on (an Abort is silent).
-// Qt's own texts speak Greek, and every drop-down shows what it holds
-// (TDropDownFitting), for as long as it lives.
+// Qt's own texts speak Greek, every drop-down shows what it holds
+// (TDropDownFitting) and every window shows whole on its screen
+// (TWindowFitting), for as long as it lives.
 class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);
@@ -19,6 +21,7 @@ public:
 private:
     TGreekQtTexts m_greek;
     TDropDownFitting m_dropDowns;
+    TWindowFitting m_windows;
 };
 
 } // namespace qv

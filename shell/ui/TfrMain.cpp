@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <utility>
 
 namespace qv {
 
@@ -70,6 +71,12 @@ TfrMain::TfrMain(WindowRegistry& registry, QWidget* parent)
     resize(1134, 821);
 
     connect(&m_registry, &WindowRegistry::changed, this, &TfrMain::updateActionStates);
+    // The window the frame activates after one closed maximised keeps its own
+    // size: the frame maximised it, drawn without its frame over the others.
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        if (sub && std::exchange(m_closedMaximised, false) && sub->isMaximized())
+            sub->showNormal();
+    });
     updateActionStates();
 
     m_timer1.setObjectName(QStringLiteral("Timer1"));
@@ -490,6 +497,7 @@ TChildBaseForm* TfrMain::ShowChild(const QString& className, int tag, bool creat
     const QSize kept = KeptWindowSize(placement);
     placeNewWindow(sub, cascadeIndex, kept.isEmpty() ? sub->sizeHint() : kept);
     KeepSizeOnClose(sub, form, placement);
+    sub->installEventFilter(this);
     // A work window that closes itself takes its frame with it. Queued: when
     // the frame itself is being destroyed (and deletes the window), the check
     // runs after that and finds the frame gone.
@@ -501,8 +509,21 @@ TChildBaseForm* TfrMain::ShowChild(const QString& className, int tag, bool creat
         },
         Qt::QueuedConnection);
     sub->show();
+    // Framed at its own place, also while another stands maximised.
+    if (sub->isMaximized()) {
+        sub->showNormal();
+        placeNewWindow(sub, cascadeIndex, kept.isEmpty() ? sub->sizeHint() : kept);
+    }
     m_mdi->setActiveSubWindow(sub);
     return form;
+}
+
+bool TfrMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close)
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(watched); sub && sub->isMaximized())
+            m_closedMaximised = true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QString TfrMain::WorkWindowPlacement(const QString& className, int tag)

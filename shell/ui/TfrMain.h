@@ -96,6 +96,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Opens { WorkWindow, Dialog, Own };
@@ -131,6 +132,7 @@ private:
     bool m_processRunning = false;
     bool m_updating = false;
     bool m_shown = false;
+    bool m_closedMaximised = false; // a work window closed while maximised
     QTimer m_timer1;
 
     QMdiArea* m_mdi;

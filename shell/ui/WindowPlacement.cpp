@@ -70,10 +70,9 @@ QMargins FrameOfShown(const QWidget* window)
     return window->windowHandle()->frameMargins();
 }
 
-// The frame the window system draws around the window: its own once shown;
-// before, that of the window it opens over, or of the active one, which the
-// window system decorates alike.
-QMargins FrameAround(const QWidget* window)
+} // namespace
+
+QMargins WindowFrameMargins(const QWidget* window)
 {
     QMargins frame = FrameOfShown(window);
     if (frame.isNull() && window->parentWidget())
@@ -82,6 +81,8 @@ QMargins FrameAround(const QWidget* window)
         frame = FrameOfShown(QApplication::activeWindow());
     return frame;
 }
+
+namespace {
 
 // The screen a kept place lies on (most of it), else the window's own: a
 // window left on a second screen comes back there.
@@ -110,7 +111,7 @@ bool PlaceWindow(QWidget* window, const QString& name)
         if (screen != window->screen())
             window->setScreen(screen); // maximised there too
         const QRect place =
-            PlacementInWorkArea(screen->availableGeometry(), kept.rect, window->size(), FrameAround(window));
+            PlacementInWorkArea(screen->availableGeometry(), kept.rect, window->size(), WindowFrameMargins(window));
         window->resize(place.size());
         window->move(place.topLeft());
     }
@@ -124,8 +125,14 @@ void SaveWindowPlacement(const QWidget* window, const QString& name)
     // A maximised window keeps the place it goes back to when it is made smaller.
     const bool maximised = window->isMaximized();
     const QPoint frame = window->geometry().topLeft() - window->pos();
-    const QRect r = maximised ? QRect(window->normalGeometry().topLeft() - frame, window->normalGeometry().size())
-                              : QRect(window->pos(), window->size());
+    QRect r = maximised ? QRect(window->normalGeometry().topLeft() - frame, window->normalGeometry().size())
+                        : QRect(window->pos(), window->size());
+    // What a window of its own keeps fits its screen's work area with its
+    // frame: a window the window system left larger (its title bar and
+    // status bar past a laptop's screen) came back so at every start.
+    if (window->isWindow())
+        if (QScreen* screen = ScreenOfPlace(window, r))
+            r = PlacementInWorkArea(screen->availableGeometry(), r, r.size(), WindowFrameMargins(window));
     QString text = QStringLiteral("%1 %2 %3 %4").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
     if (maximised)
         text += QStringLiteral(" 1");

@@ -21,6 +21,11 @@ QString WindowPlacementFile(const QString& name);
 // size inside the frame (its size()), as kept and as answered.
 QRect PlacementInWorkArea(const QRect& workArea, const QRect& kept, const QSize& size, const QMargins& frame = {});
 
+// The frame the window system draws around the window: its own once it has
+// been shown, before that the one of the window it opens over (or of the
+// active window), which the window system decorates alike.
+QMargins WindowFrameMargins(const QWidget* window);
+
 // Puts the window where it was kept (its own size when nothing was), fitted
 // into the work area of its screen as PlacementInWorkArea says, maximised
 // again when it was left so. False when nothing was kept. The frame is the

@@ -6,13 +6,12 @@
 #include "shell/ui/WindowRegistry.h"
 #include "tests/support/FakeFiscalDevices.h"
 #include "tests/support/RecordingUserPrompt.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/TestHome.h"
 
 #include <QAction>
-#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -75,16 +74,11 @@ TEST_F(FiscalMenuTest, TheXAndZReportsAreOfferedOnlyWithTheSignatureDevice)
         EXPECT_TRUE(action(name)->isEnabled()) << name;
     }
     // The picture of docs/: the window with the fiscal menu open.
-    const QString pictures = qEnvironmentVariable("QV_SCREENSHOTS");
-    if (!pictures.isEmpty()) {
+    if (!qEnvironmentVariableIsEmpty("QV_SCREENSHOTS")) {
         window->show();
         const QRect title = window->menuBar()->actionGeometry(menu->menuAction());
         menu->popup(window->menuBar()->mapToGlobal(title.bottomLeft()));
-        QImage picture = window->grab().toImage();
-        QPainter painter(&picture);
-        painter.drawPixmap(window->menuBar()->mapTo(window.get(), title.bottomLeft()), menu->grab());
-        painter.end();
-        picture.save(QDir(pictures).filePath(QStringLiteral("fiscal-menu.png")));
+        test::SaveScreenshotWithOver(window.get(), menu, QStringLiteral("fiscal-menu"));
         menu->hide();
     }
     // The side bar's settings group offers them as well.

@@ -4,6 +4,7 @@
 #include "shell/db/StoredValues.h"
 #include "tests/documents/DoctorsFixture.h"
 #include "tests/support/ErrorOf.h"
+#include "tests/support/ScopedLocale.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -28,7 +29,10 @@ private:
 
 } // namespace
 
-class DoctorsDocument : public DoctorsDbTest {};
+class DoctorsDocument : public DoctorsDbTest {
+protected:
+    ScopedLocale c; // the amounts asserted as the C locale writes them
+};
 
 // Choosing a patient on a new receipt posts the header and starts the first
 // line with the medical-services item, quantity 1, waiting for its price; a

@@ -2,6 +2,7 @@
 
 #include "documents/TDocumentCalculator.h"
 #include "tests/documents/FakeDocumentLookups.h"
+#include "tests/support/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -17,6 +18,7 @@ constexpr double kCent = 1e-9;
 // the way the editor does: append, type the code, type the values, post.
 class DocumentFixture : public ::testing::Test {
 public:
+    ScopedLocale c; // the amounts asserted as the C locale writes them
     FakeDocumentLookups fake;
     std::unique_ptr<TDocumentCalculator> dm;
 

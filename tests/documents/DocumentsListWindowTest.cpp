@@ -21,7 +21,9 @@
 #include "shell/ui/TfrMain.h"
 #include "shell/ui/WindowRegistry.h"
 #include "shell/ui/DateEdit.h"
+#include "mydata/ui/TfrMyDataSubmit.h"
 #include "tests/documents/FlowFixture.h"
+#include "tests/masterdata/CustomerSaves.h"
 #include "tests/support/GridTexts.h"
 #include "tests/support/LaptopScreenshot.h"
 #include "tests/support/LongNames.h"
@@ -38,6 +40,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScreen>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -719,6 +722,99 @@ TEST_P(DocumentsWindows, TheVatNumberAndTheAmountsStayInSightBesideALongName)
     frame->mdiArea()->activeSubWindow()->showMaximized();
     QApplication::processEvents();
     EXPECT_EQ(header->length(), grid->viewport()->width()) << "maximised again, the name takes the room gained";
+}
+
+// On a laptop, at the size the documents list opens at in the main window, a
+// long name gives way to a column the user adds from the titles' menu: the
+// MARK reads whole and in sight beside the amounts (it went behind the scroll
+// bar, the name keeping the room it took). The choice is written when it is
+// made: the program killed right after (the window never closed) opens the
+// list with it. Tiled at half the width, the counters above the list read whole.
+TEST_P(DocumentsWindows, AColumnAddedFromTheTitlesMenuTakesItsRoomFromTheNameAndIsKeptAtOnce)
+{
+    const QString longName = EightyCharacterName + QStringLiteral(" ΚΑΙ ΣΙΑ Ο.Ε.");
+    const int longOne = SaveCustomer(db(), -1, [&](TCustomer& c) {
+        FillDomesticCustomer(c);
+        c.CustName = longName;
+        c.VatNum = QStringLiteral("800000051");
+    });
+    const int invoice = issued(kInvoice, longOne, {{QStringLiteral("000004"), 1000}});
+    {
+        TfrMyDataSubmit submit(nullptr, false, db(), *main);
+        submit.SearchDocuments();
+        submit.tlbSendClick();
+    }
+    ASSERT_FALSE(db().scalar(QStringLiteral("SELECT MyData_invoiceMark FROM INVOICES WHERE InvID = ?"), {invoice})
+                     .toString()
+                     .isEmpty());
+
+    QScreen* laptop = LaptopScreen();
+    ASSERT_NE(laptop, nullptr);
+    registry = std::make_unique<WindowRegistry>();
+    registry->registerWorkWindow(QStringLiteral("TfrInvoices"),
+                                 [this](const WorkWindowRequest&) { return new TfrInvoices(context()); });
+    TfrMainSettings settings;
+    settings.CompanyName = QStringLiteral("Ηλεκτρονικά Αθηνών Α.Ε.");
+    const auto startOnTheLaptop = [&] {
+        frame = std::make_unique<TfrMain>(*registry);
+        frame->setScreen(laptop);
+        frame->applySettings(settings);
+        frame->show();
+        QApplication::processEvents();
+    };
+    startOnTheLaptop();
+    frame->action(QStringLiteral("showInvoices"))->trigger();
+    QApplication::processEvents();
+    auto* list = dynamic_cast<TfrInvoices*>(frame->workWindows().value(0));
+    ASSERT_NE(list, nullptr);
+    QTableView* grid = list->grid();
+    QHeaderView* header = grid->horizontalHeader();
+    const int markColumn = columnOf(*list, QStringLiteral("MyData_invoiceMark"));
+    const int name = columnOf(*list, QStringLiteral("CustName"));
+    ASSERT_TRUE(grid->isColumnHidden(markColumn));
+    QMenu* menu = OpenTitlesMenu(header, 0);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(ClickMenuEntry(menu, QStringLiteral("Μ.Αρ.Κ.")));
+    QApplication::processEvents();
+    const auto inSight = [&](int c) {
+        return header->sectionViewportPosition(c) >= 0
+               && header->sectionViewportPosition(c) + header->sectionSize(c) <= grid->viewport()->width();
+    };
+    for (const QString& field : {QStringLiteral("MyData_invoiceMark"), QStringLiteral("VatNum"), DocumentsListField::NetAmount,
+                                 DocumentsListField::VatAmount, DocumentsListField::TotAmount}) {
+        const int c = columnOf(*list, field);
+        EXPECT_TRUE(ColumnReadsWhole(grid, c)) << field.toStdString();
+        EXPECT_TRUE(inSight(c)) << field.toStdString() << " is out of sight";
+    }
+    EXPECT_GE(header->sectionSize(name), ColumnMinimumWidth(grid, name));
+    EXPECT_TRUE(ReadsFromItsStartAndWholeInItsTip({grid, list->list().indexOf(ListKey{invoice}).value_or(-1), name}, longName));
+
+    // Killed now: the main window and the list go without closing.
+    EXPECT_TRUE(QFile::exists(list->layoutFile()));
+    frame.reset();
+    TfrInvoices again(context());
+    again.setAttribute(Qt::WA_DeleteOnClose, false);
+    again.resize(LaptopWindowInside);
+    again.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(again.grid()->isColumnHidden(markColumn)) << "the MARK chosen is kept";
+    again.close();
+
+    // Two lists side by side in the main window: each one's counters read whole.
+    startOnTheLaptop();
+    for (int i = 0; i < 2; ++i)
+        frame->action(QStringLiteral("showInvoices"))->trigger();
+    frame->tileVertically();
+    QApplication::processEvents();
+    for (TChildBaseForm* tiled : frame->workWindows())
+        for (const char* counter : {"lbNoMyDataCnt", "lbNotPrintedCnt"}) {
+            auto* label = tiled->findChild<QLabel*>(QLatin1String(counter));
+            ASSERT_NE(label, nullptr);
+            const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->contentsRect().width(), 10000),
+                                                                  Qt::TextWordWrap, label->text());
+            EXPECT_LE(needed.width(), label->contentsRect().width()) << counter << ": " << label->text().toStdString();
+            EXPECT_LE(needed.height(), label->contentsRect().height()) << counter << ": " << label->text().toStdString();
+        }
 }
 
 QV_INSTANTIATE_ENGINES(DocumentsWindows);

@@ -14,6 +14,7 @@
 #include "tests/support/ErrorOf.h"
 #include "tests/support/LaptopScreenshot.h"
 #include "tests/support/ModalWindows.h"
+#include "tests/support/WholeOnScreen.h"
 #include "transmission/DocumentTransmission.h"
 
 #include <QAction>
@@ -128,6 +129,29 @@ TEST_P(EditorWindow, AUserEntersSavesIssuesTransmitsAndWritesAnInvoiceToPdf)
 // answered questions are gone from the screen and the window keeps answering
 // its events while myDATA holds its reply; the box after the send is read and
 // clicked with the panel out of its way; the panel is gone at the end.
+// At 1000 × 600 (the editor made smaller on a laptop) the lines' description
+// keeps a readable width, the figures beside it whole and in sight: it took
+// what columns of a fixed width left it, about 45 pixels.
+TEST_P(EditorWindow, AtAThousandBySixHundredTheDescriptionStaysReadableBesideTheFigures)
+{
+    TfrNewInv& w = open();
+    pick(w.seriesBox(), kInvoice);
+    typeField(w.vatEdit(), QStringLiteral("090000045"));
+    typeCell(w.linesGrid()->model()->rowCount() - 1, TInvLinesModel::MtrlDesc, QStringLiteral("εμπορευμα 24*"), false);
+    QApplication::processEvents();
+    typeCell(0, TInvLinesModel::Qty, QStringLiteral("1234"));
+    w.linesGrid()->setCurrentIndex(w.linesGrid()->model()->index(0, 0));
+    w.resize(1000, 600);
+    QApplication::processEvents();
+    QTableView* lines = w.linesGrid();
+    const QHeaderView* header = lines->horizontalHeader();
+    const int description = TInvLinesModel::MtrlDesc;
+    EXPECT_GE(header->sectionSize(description), header->sectionSizeHint(description)) << "the title «Περιγραφή» is cut";
+    EXPECT_GE(header->sectionSize(description), ColumnMinimumWidth(lines, description));
+    EXPECT_EQ(GridNotWhole(lines), QStringList{});
+    SaveScreenshot(&w, QStringLiteral("document-editor-small-window"));
+}
+
 TEST_P(EditorWindow, TheSendShowsTheWaitPanelAndTheWindowPaintsWhileMyDataAnswers)
 {
     QtUserPrompt boxes;

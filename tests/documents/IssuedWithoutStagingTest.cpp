@@ -23,6 +23,8 @@
 #include "tests/support/ErrorOf.h"
 #include "tests/support/FakeProvider.h"
 #include "tests/support/LaptopScreenshot.h"
+#include "tests/support/LongNames.h"
+#include "shell/ui/HeaderLayout.h"
 #include "transmission/DocumentTransmission.h"
 
 #include <QTextDocumentFragment>
@@ -265,16 +267,27 @@ TEST_P(IssuedWithoutStaging, ADocumentWhoseStagingFailsIsListedOnceWithItsReason
             EXPECT_EQ(cell("CustName", Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::red));
             EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
             if (search == 0) {
-                // On a laptop every title and value reads whole, the reason included.
+                // On a laptop every title reads whole, and every amount whole
+                // and in sight; the texts that give way to them (the name,
+                // the reason, the state) keep their least width and read
+                // whole, wrapped in their row or in their tip.
                 w.resize(test::LaptopWorkArea);
                 w.show();
                 QApplication::processEvents();
-                const auto* table = w.findChild<QTableView*>(QStringLiteral("dbgSendToMyDATA"));
+                auto* table = w.findChild<QTableView*>(QStringLiteral("dbgSendToMyDATA"));
                 ASSERT_NE(table, nullptr);
+                const QHeaderView* header = table->horizontalHeader();
                 for (int c = 0; c < grid.columnCount(); ++c) {
-                    const int needs = std::max(table->horizontalHeader()->sectionSizeHint(c),
+                    SCOPED_TRACE(grid.fieldOf(c).toStdString());
+                    const int needs = std::max(header->sectionSizeHint(c),
                                                static_cast<const QAbstractItemView*>(table)->sizeHintForColumn(c));
-                    EXPECT_GE(table->columnWidth(c), needs - 1) << grid.fieldOf(c).toStdString() << " is cut";
+                    EXPECT_GE(table->columnWidth(c), std::max(header->sectionSizeHint(c), ColumnMinimumWidth(table, c)) - 1);
+                    if (HoldsFigures(table, c)) {
+                        EXPECT_GE(table->columnWidth(c), needs - 1) << " is cut";
+                        EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), table->viewport()->width());
+                    } else if (IsCellTextCut(table, table->model()->index(0, c))) {
+                        EXPECT_TRUE(test::ReadsFromItsStartAndWholeInItsTip({table, 0, c}, cell(grid.fieldOf(c).toLatin1().constData()).toString()));
+                    }
                 }
                 test::SaveLaptopScreenshot(&w, QStringLiteral("mydata-submit-unstaged"));
             }

@@ -8,6 +8,7 @@
 #include "documents/TDocumentIssuer.h"
 #include "tests/documents/DocumentDbFixture.h"
 #include "tests/support/ErrorOf.h"
+#include "tests/support/ScopedLocale.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -19,6 +20,7 @@ using namespace qv::test;
 
 class Issuing : public DocumentDbTest {
 protected:
+    ScopedLocale c; // the amounts asserted as the C locale writes them
     int seriesNum(int seriesId)
     {
         return value(QStringLiteral("SELECT SeriesNum FROM SERIES WHERE SeriesID = ?"), {seriesId}).toInt();

@@ -3,12 +3,14 @@
 #include "shell/core/Errors.h"
 #include "tests/documents/DocumentDbFixture.h"
 #include "tests/support/ErrorOf.h"
+#include "tests/support/ScopedLocale.h"
 
 using namespace qv;
 using namespace qv::test;
 
 class Opening : public DocumentDbTest {
 protected:
+    ScopedLocale c; // the amounts asserted as the C locale writes them
     void TearDown() override
     {
         TTranformDocsService::FreeInstance();

@@ -5,13 +5,17 @@
 #include "shell/db/Numbering.h"
 #include "tests/documents/DocumentDbFixture.h"
 #include "tests/support/ErrorOf.h"
+#include "tests/support/ScopedLocale.h"
 
 #include <QSignalSpy>
 
 using namespace qv;
 using namespace qv::test;
 
-class Saving : public DocumentDbTest {};
+class Saving : public DocumentDbTest {
+protected:
+    ScopedLocale c; // the amounts asserted as the C locale writes them
+};
 
 // Header, lines, charge rows and marks are written together, with keys from
 // the sequences and number 0; blank texts are NULL. The totals after the save

@@ -1,5 +1,5 @@
 // Not a test: pictures of the customer list and the customer window on a
-// small demo company, for the developer notes. Run by hand:
+// small demo company, for the developer notes. tools/pictures runs it:
 //   QT_QPA_PLATFORM=offscreen build/tests/masterdata/customer_screenshots docs
 #include "masterdata/ui/CustomerWindows.h"
 #include "shell/app/SchemaUpgrade.h"
@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLocale>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -77,6 +78,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // In the program's Greek, as it draws them (TGreekQtTexts).
+    QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
     QTemporaryDir home;
     AppHome::setOverride(home.path());

@@ -593,6 +593,7 @@ TEST_P(CustomerWindowsTest, CarrierTakesTheRegistryEntry)
     EXPECT_EQ(child(&w, QStringLiteral("edZip"))->text(), QStringLiteral("54625"));
     EXPECT_EQ(child(&w, QStringLiteral("edCity"))->text(), QStringLiteral("ΘΕΣΣΑΛΟΝΙΚΗ"));
     EXPECT_EQ(w.focusWidget(), child(&w, QStringLiteral("edBranch")));
+    test::SaveScreenshot(&w, QStringLiteral("carrier-edit"));
 
     // Cancelled: the carrier keeps what was typed.
     SetModalDialogRunner([](QDialog& d) {
@@ -602,6 +603,16 @@ TEST_P(CustomerWindowsTest, CarrierTakesTheRegistryEntry)
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(child(&w, QStringLiteral("edName"))->text(), QStringLiteral("ΜΕΤΑΦΟΡΙΚΗ ΒΟΡΕΙΟΥ ΕΛΛΑΔΟΣ Α.Ε."));
     EXPECT_EQ(w.focusWidget(), child(&w, QStringLiteral("edVatNumber")));
+
+    // Its branch given and saved, it is listed.
+    type(child(&w, QStringLiteral("edBranch")), QStringLiteral("0"));
+    w.saveAction()->trigger();
+    std::unique_ptr<TMasterListWindow> list(CreateCarrierList(db()));
+    list->setAttribute(Qt::WA_DeleteOnClose, false);
+    list->show();
+    QApplication::processEvents();
+    EXPECT_EQ(list->list().rowCount(), 1) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    test::SaveScreenshot(list.get(), QStringLiteral("carriers-list"));
 }
 
 // On a laptop's screen the counterparties list reads every balance whole: a

@@ -9,6 +9,7 @@
 #include "tests/support/GridTexts.h"
 #include "tests/support/LaptopScreenshot.h"
 #include "tests/support/LongNames.h"
+#include "tests/support/WholeOnScreen.h"
 
 #include <QComboBox>
 #include <QTableView>
@@ -64,16 +65,17 @@ TEST_P(PurchaseWindows, ALongNameReadsFromItsStartAndWholeInItsTipInEveryWindow)
     mydata.setDocuments(400001000000201LL, 1, 2);
     giveLogins();
     const auto received = [&](const Look& look) {
+        // A work window beside the main window's side bar on a laptop's screen.
         TFrmMRequest w(db(), {});
-        w.resize(LaptopWindowInside);
+        w.resize(1000, LaptopWindowInside.height());
         w.show();
         w.downloadAction()->trigger();
         QApplication::processEvents();
         ASSERT_EQ(w.list().rowCount(), 1);
-        // The list has room for the name; the user narrows its column to see the amounts beside it.
+        // The name takes the room the document's columns and its amounts leave.
         const int name = columnOf(w, QStringLiteral("CustName"));
-        qv::test::DragColumnEdge(w.grid()->horizontalHeader(), name, -300);
         look({w.grid(), 0, name}, EightyCharacterName);
+        EXPECT_EQ(qv::test::GridNotWhole(w.grid()), QStringList{});
         qv::test::SaveScreenshotWithCellTip(&w, w.grid(), 0, columnOf(w, QStringLiteral("CustName")),
                                             QStringLiteral("received-documents-long-name"));
         // Its detail: the supplier's field.

@@ -8,6 +8,7 @@
 #include "shell/app/AccountBalance.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/LogCategories.h"
+#include "shell/ui/HeaderLayout.h"
 #include "tests/masterdata/FilterMarks.h"
 #include "tests/purchases/BridgeTestKit.h"
 #include "tests/support/FakeGsis.h"
@@ -58,14 +59,22 @@ TEST_P(PurchaseWindows, TheReceivedDocumentsListFiltersAndShowsDetails)
     list.show();
     QApplication::processEvents();
     EXPECT_EQ(list.windowTitle(), QStringLiteral("Παραστατικά αγορών  My Data"));
-    // The columns fit their values and their titles with the filter marks; the last one takes no spare room.
+    // The columns fit their values and their titles with the filter marks,
+    // a long text giving way to keep the amounts in sight (down to its least
+    // width, whole in its tip); the last one takes no spare room.
     const QHeaderView* titles = list.filterHeader();
     const auto* cells = static_cast<const QAbstractItemView*>(list.grid());
     for (int c = 0; c < titles->count(); ++c) {
         if (titles->isSectionHidden(c))
             continue;
         const int needed = std::max(titles->sectionSizeHint(c), cells->sizeHintForColumn(c));
-        EXPECT_GE(titles->sectionSize(c), needed - 1) << "column " << c << " is cut";
+        EXPECT_GE(titles->sectionSize(c), std::max(titles->sectionSizeHint(c), ColumnMinimumWidth(list.grid(), c)) - 1)
+            << "column " << c << " is under its least width";
+        if (HoldsFigures(list.grid(), c)) {
+            EXPECT_GE(titles->sectionSize(c), needed - 1) << "column " << c << " is cut";
+            EXPECT_LE(titles->sectionViewportPosition(c) + titles->sectionSize(c), list.grid()->viewport()->width())
+                << "column " << c << " is out of sight";
+        }
         if (titles->visualIndex(c) == titles->count() - 1) {
             EXPECT_LE(titles->sectionSize(c), needed + 1) << "the last column " << c;
         }

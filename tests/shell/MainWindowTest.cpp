@@ -1,6 +1,7 @@
 #include "shell/core/MailSenderNotifier.h"
 #include "shell/core/MainWindowSettings.h"
 #include "shell/core/PrivateFiles.h"
+#include "shell/core/SystemInfo.h"
 #include "shell/core/WorkstationRole.h"
 #include "shell/ui/TChildBaseForm.h"
 #include "shell/ui/TGroupBar.h"
@@ -15,6 +16,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
+#include <QWindow>
 #include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -368,22 +371,26 @@ TEST(MainWindowSettings, InstallationKindFollowsCloudAndWorkstationRole)
     for (const Case& c : cases)
         EXPECT_EQ(InstallationKindText(c.cloud, c.tClnt), QLatin1String(c.text)) << c.cloud << "/" << c.tClnt;
 
-    // Missing files give the defaults: no CLOUD value, a server workstation.
+    // Missing files give the defaults: no CLOUD value, a server workstation,
+    // the running program's version.
     test::TestHome home;
     TfrMainSettings s;
     s.TClnt = 5;
     ReadMainWindowFileSettings(s);
     EXPECT_EQ(s.Cloud, -1);
     EXPECT_EQ(s.TClnt, WorkstationRole::Server);
-    EXPECT_TRUE(s.CurrentVersion.isEmpty());
+    EXPECT_EQ(s.CurrentVersion, GetFileVersionText());
 
-    // Any TClnt but 0 is a client workstation.
+    // Any TClnt but 0 is a client workstation; its file holds no version
+    // (the server's upgrade writes it): the status bar shows the program's.
     for (const char* tClnt : {"1", "2", "-1", "7"}) {
         home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=%1\n").arg(QLatin1String(tClnt)));
         home.write(QStringLiteral("cSr.dat"), QStringLiteral("[DbConnect]\nCLOUD=0\n"));
         ReadMainWindowFileSettings(s);
         EXPECT_EQ(s.TClnt, WorkstationRole::Client) << tClnt;
         EXPECT_EQ(InstallationKindText(s.Cloud, s.TClnt), QStringLiteral("CLIENT")) << tClnt;
+        EXPECT_FALSE(s.CurrentVersion.isEmpty()) << tClnt;
+        EXPECT_EQ(s.CurrentVersion, GetFileVersionText()) << tClnt;
     }
 }
 
@@ -744,6 +751,63 @@ TEST_F(MainWindowTest, OnALaptopItComesBackWithinTheWorkAreaWhateverSizeWasKept)
     }
 }
 
+// What the program keeps of the main window's place: "left top width height".
+QRect KeptPlace(const QString& name)
+{
+    QFile file(WindowPlacementFile(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QStringList parts = QString::fromLatin1(file.readAll()).simplified().split(QLatin1Char(' '));
+    return parts.size() < 4 ? QRect() : QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+}
+
+// On a laptop the main window's whole frame stays within the work area, and
+// the size the program keeps never outgrows it. A window system that moves
+// the window as it puts its frame around it kept it as placed before it had a
+// frame (1366 × 768 inside, its title and status bars past the screen); one
+// that left it so made the program keep "0 0 1366 768" and come back so at
+// every start.
+TEST_F(MainWindowTest, ItsFrameStaysWithinTheWorkAreaAndTheSizeKeptNeverOutgrowsIt)
+{
+    QScreen* laptop = test::LaptopScreen();
+    ASSERT_NE(laptop, nullptr);
+    const QRect area = laptop->availableGeometry();
+    const auto start = [&](bool movedAsShown) {
+        window = std::make_unique<TfrMain>(registry);
+        window->setScreen(laptop);
+        window->applySettings(companySettings());
+        if (movedAsShown)
+            window->move(window->pos() + QPoint(1, 1));
+        window->show();
+        QApplication::processEvents();
+    };
+    const auto frameInArea = [&] {
+        const QRect frame = window->frameGeometry();
+        const QStatusBar* status = window->statusBar();
+        return area.contains(frame) && area.contains(QRect(status->mapToGlobal(QPoint()), status->size()));
+    };
+    const QString file = WindowPlacementFile(TfrMain::PlacementName);
+
+    // The screen's whole size kept (as the program itself kept it), the window moved as it shows.
+    WritePrivateFile(file, QStringLiteral("%1 %2 1366 768").arg(area.left()).arg(area.top()).toLatin1());
+    start(true);
+    ASSERT_FALSE(window->isMaximized());
+    EXPECT_TRUE(frameInArea()) << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+
+    // Left by the window system with the screen's whole size inside its frame, then closed.
+    window->setGeometry(area.left(), area.top(), 1366, 768);
+    QApplication::processEvents();
+    ASSERT_TRUE(window->close());
+    const QMargins margins = window->windowHandle()->frameMargins();
+    const QRect kept = KeptPlace(TfrMain::PlacementName);
+    EXPECT_TRUE(area.contains(kept.adjusted(0, 0, margins.left() + margins.right(), margins.top() + margins.bottom())))
+        << kept.x() - area.x() << "," << kept.y() - area.y() << " " << kept.width() << "x" << kept.height();
+    start(false);
+    EXPECT_TRUE(frameInArea());
+    ASSERT_TRUE(window->close());
+    EXPECT_EQ(KeptPlace(TfrMain::PlacementName), kept);
+}
+
 TEST_F(MainWindowTest, WorkWindowsCascadeAndTakeTheRoomTheyAskForWithinTheFrame)
 {
     registerFake(QStringLiteral("TfrInvoices"));
@@ -826,4 +890,37 @@ TEST(MailSenderNotifier, TheQuitReachesAListenerAndNobodyListeningIsNoError)
     if (peer->bytesAvailable() == 0)
         peer->waitForReadyRead(60000);
     EXPECT_EQ(peer->readAll(), QByteArray("QUIT\n"));
+}
+
+// A work window closed maximised leaves the others at their own size, framed
+// where they were, and the next one opens framed at its own place: the frame
+// made the next window maximised, drawn without its frame over the others.
+TEST_F(MainWindowTest, AWorkWindowClosedMaximisedLeavesTheOthersAtTheirOwnSize)
+{
+    registerFake(QStringLiteral("TfrInvoices"));
+    registerFake(QStringLiteral("TfrCustomers"));
+    window->applySettings(companySettings());
+    window->setWindowState(Qt::WindowNoState);
+    window->resize(1300, 700);
+    window->show();
+    QApplication::processEvents();
+    const auto open = [this](const char* className) {
+        window->ShowChild(QLatin1String(className));
+        QApplication::processEvents();
+        return window->mdiArea()->activeSubWindow();
+    };
+    QMdiSubWindow* first = open("TfrInvoices");
+    const QRect firstPlace = first->geometry();
+    QMdiSubWindow* second = open("TfrCustomers");
+    second->showMaximized();
+    QApplication::processEvents();
+    second->close();
+    flushDeletes();
+    ASSERT_EQ(window->mdiArea()->activeSubWindow(), first);
+    EXPECT_FALSE(first->isMaximized());
+    EXPECT_EQ(first->geometry(), firstPlace);
+    QMdiSubWindow* next = open("TfrCustomers");
+    EXPECT_FALSE(next->isMaximized());
+    EXPECT_FALSE(first->isMaximized());
+    EXPECT_TRUE(window->mdiArea()->viewport()->rect().contains(next->geometry()));
 }

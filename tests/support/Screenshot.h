@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QList>
 #include <QPainter>
@@ -10,7 +11,9 @@
 namespace qv::test {
 
 // With QV_SCREENSHOTS set to a folder, a window under test is saved there as
-// <name>.png the way it is drawn at that moment (the pictures of docs/).
+// <name>.png the way it is drawn once the events at hand are handled, as a
+// user sees it (a grid fits its columns to rows just read then): the
+// pictures of docs/.
 inline void SaveScreenshot(QWidget* window, const QString& name)
 {
     const QString folder = qEnvironmentVariable("QV_SCREENSHOTS");
@@ -18,6 +21,7 @@ inline void SaveScreenshot(QWidget* window, const QString& name)
         return;
     QDir().mkpath(folder);
     window->show();
+    QCoreApplication::processEvents();
     window->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 

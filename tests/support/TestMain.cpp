@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLocale>
 #include <QPointer>
 #include <QString>
 #include <QTemporaryFile>
@@ -114,6 +115,10 @@ int main(int argc, char** argv)
     }
     g_previousHandler = qInstallMessageHandler(failOnLostResults);
     QApplication app(argc, argv);
+    // The pictures of docs/ show the program as it runs: in Greek, its
+    // numbers with a decimal comma (the program's TGreekQtTexts sets it so).
+    if (!qEnvironmentVariableIsEmpty("QV_SCREENSHOTS"))
+        QLocale::setDefault(QLocale(QLocale::Greek, QLocale::Greece));
     ModalWatchdog watchdog;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "masterdata/ui/GridFooter.h"
+#include "shell/ui/HeaderLayout.h"
+#include "shell/ui/WindowFitting.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QStringList>
+#include <QTableView>
+#include <QWidget>
+
+namespace qv::test {
+
+// What a shop would find cut or out of sight in a window on its screen, one
+// line each; empty when the window reads whole:
+// - its frame (a work window's in the main window's frame) within the
+//   screen's work area (the main window's);
+// - a window's title whole in its title bar, its buttons' texts whole, and no
+//   strip left empty under its last row of fields or buttons;
+// - in every grid it shows: every column of figures whole and in sight with
+//   the grid scrolled to its start, no column under its least width
+//   (ColumnMinimumWidth), and every figure of a footer under it whole and in sight.
+QStringList NotWholeOnScreen(QWidget* window);
+// The same of one grid: its figures whole and in sight, no column under its
+// least width, its footers' figures whole and in sight.
+QStringList GridNotWhole(QTableView* grid);
+
+namespace whole_detail {
+
+inline QString rect(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+inline QString gridName(const QTableView* grid)
+{
+    return grid->objectName().isEmpty() ? QStringLiteral("a grid") : grid->objectName();
+}
+
+inline QString columnName(const QTableView* grid, int column)
+{
+    return QStringLiteral("«%1»").arg(grid->model()->headerData(column, Qt::Horizontal).toString());
+}
+
+// The room the style leaves a cell's text (the cell less its margins and the grid line).
+inline int textRoom(const QTableView* grid, int column)
+{
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    return grid->horizontalHeader()->sectionSize(column) - (grid->showGrid() ? 1 : 0) - 2 * margin;
+}
+
+inline void checkGrid(QTableView* grid, QStringList& found)
+{
+    if (!grid->isVisible() || !grid->model())
+        return;
+    QHeaderView* header = grid->horizontalHeader();
+    const int scrolled = header->offset();
+    header->setOffset(0);
+    const int room = grid->viewport()->width();
+    const auto inSight = [&](int column) {
+        const int left = header->sectionViewportPosition(column);
+        return left >= 0 && left + header->sectionSize(column) <= room;
+    };
+    const QString name = gridName(grid);
+    const int rows = std::min(grid->model()->rowCount(grid->rootIndex()), 100);
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        if (header->sectionSize(c) < ColumnMinimumWidth(grid, c))
+            found << QStringLiteral("%1: %2 is %3 px, under its least %4").arg(name, columnName(grid, c))
+                         .arg(header->sectionSize(c)).arg(ColumnMinimumWidth(grid, c));
+        if (!HoldsFigures(grid, c))
+            continue;
+        if (!inSight(c))
+            found << QStringLiteral("%1: the figures of %2 are out of sight (%3 to %4 of %5 px)")
+                         .arg(name, columnName(grid, c))
+                         .arg(header->sectionViewportPosition(c))
+                         .arg(header->sectionViewportPosition(c) + header->sectionSize(c))
+                         .arg(room);
+        for (int r = 0; r < rows; ++r) {
+            const QString text = grid->model()->index(r, c, grid->rootIndex()).data().toString();
+            if (grid->fontMetrics().horizontalAdvance(text) > textRoom(grid, c)) {
+                found << QStringLiteral("%1: %2 cuts «%3»").arg(name, columnName(grid, c), text);
+                break;
+            }
+        }
+    }
+    // The footers under it.
+    for (TGridFooter* footer : grid->window()->findChildren<TGridFooter*>()) {
+        if (!footer->isVisible() || footer->grid() != grid)
+            continue;
+        QFont bold = footer->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        for (int c = 0; c < header->count(); ++c) {
+            const QString text = footer->text(c);
+            if (text.isEmpty() || header->isSectionHidden(c)) // a hidden column's is not drawn
+                continue;
+            if (!inSight(c))
+                found << QStringLiteral("%1: the footer's «%2» is out of sight").arg(name, text);
+            else if (metrics.horizontalAdvance(text) > header->sectionSize(c) - 2)
+                found << QStringLiteral("%1: the footer's «%2» is cut").arg(name, text);
+        }
+    }
+    header->setOffset(scrolled);
+}
+
+inline void checkButtons(QWidget* window, QStringList& found)
+{
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible() || button->text().isEmpty() || button->inherits("QToolButton"))
+            continue;
+        if (button->width() < button->sizeHint().width())
+            found << QStringLiteral("the button «%1» is cut (%2 of %3 px)")
+                         .arg(button->text())
+                         .arg(button->width())
+                         .arg(button->sizeHint().width());
+    }
+}
+
+// Under the window's lowest row of fields or buttons, no more than its
+// layout's margin: a strip left empty under the buttons reads as a fault.
+inline void checkNoStrip(QWidget* window, QStringList& found)
+{
+    QLayout* layout = window->layout();
+    if (!layout)
+        return;
+    int bottom = 0;
+    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && !child->isWindow())
+            bottom = std::max(bottom, child->geometry().bottom() + 1);
+    const int strip = window->height() - bottom - layout->contentsMargins().bottom();
+    if (bottom > 0 && strip > layout->spacing() + 2)
+        found << QStringLiteral("a strip of %1 px is left empty under its last row").arg(strip);
+}
+
+} // namespace whole_detail
+
+inline QStringList GridNotWhole(QTableView* grid)
+{
+    QStringList found;
+    whole_detail::checkGrid(grid, found);
+    return found;
+}
+
+inline QStringList NotWholeOnScreen(QWidget* window)
+{
+    using namespace whole_detail;
+    QStringList found;
+    if (!window || !window->isVisible())
+        return {QStringLiteral("not shown")};
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()); sub && sub->mdiArea()) {
+        const QRect area = sub->mdiArea()->viewport()->rect();
+        if (!area.contains(sub->geometry()))
+            found << QStringLiteral("its frame %1 runs past the main window's frame %2").arg(rect(sub->geometry()), rect(area));
+        if (QWidget* main = sub->mdiArea()->window(); main->screen()
+                                                     && !main->screen()->availableGeometry().contains(main->frameGeometry()))
+            found << QStringLiteral("the main window's frame %1 runs past the work area").arg(rect(main->frameGeometry()));
+    } else if (window->isWindow()) {
+        const QRect area = window->screen()->availableGeometry();
+        if (!area.contains(window->frameGeometry()))
+            found << QStringLiteral("its frame %1 runs past the work area %2").arg(rect(window->frameGeometry()), rect(area));
+        if (window->width() < WholeTitleWidth(window))
+            found << QStringLiteral("its title «%1» is cut: %2 px wide, the title needs %3")
+                         .arg(window->windowTitle())
+                         .arg(window->width())
+                         .arg(WholeTitleWidth(window));
+        checkNoStrip(window, found);
+    }
+    checkButtons(window, found);
+    for (QTableView* grid : window->findChildren<QTableView*>())
+        checkGrid(grid, found);
+    return found;
+}
+
+} // namespace qv::test
