@@ -180,12 +180,35 @@ int lastShownColumn(const QHeaderView* header)
     return -1;
 }
 
+// The rows a column's values are read from to tell their kind: a page of a
+// list at most, as for the widths.
+constexpr int CodeRowsRead = 100;
+
+// Whether a column of texts holds codes: no value of the rows read holds a
+// letter (a VAT number, a MARK, a date). Cut, a code reads as another one:
+// it keeps its values whole, where a name gives way.
+bool holdsCodes(const QTableView* grid, int column)
+{
+    const QAbstractItemModel* model = grid->model();
+    const int rows = model ? model->rowCount(grid->rootIndex()) : 0;
+    const int first = std::max(0, grid->rowAt(0));
+    bool any = false;
+    for (int r = first; r < std::min(rows, first + CodeRowsRead); ++r) {
+        const QString text = model->index(r, column, grid->rootIndex()).data().toString();
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }))
+            return false;
+        any = any || !text.trimmed().isEmpty();
+    }
+    return any;
+}
+
 // The least width of a column of the given kind whose title and values take
 // `natural` (the wider of the two).
 int leastWidth(const QTableView* grid, int column, bool figures, int natural)
 {
     const int title = grid->horizontalHeader()->sectionSizeHint(column);
-    const int least = figures ? natural : std::min(natural, std::max(title, readableWidth(grid)));
+    const int least = figures || holdsCodes(grid, column) ? natural
+                                                          : std::min(natural, std::max(title, readableWidth(grid)));
     return std::max({least, title, floorOf(grid, column)});
 }
 

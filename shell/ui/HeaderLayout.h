@@ -45,10 +45,11 @@ void FitColumnsToContent(QTableView* grid);
 // amounts, as the list models align them). A column of figures never gives
 // way: its values read whole.
 bool HoldsFigures(const QTableView* grid, int column);
-// The least width the program gives a column: a column of figures its title
-// and values; a column of texts its title, and its values up to sixteen
-// average characters (a name's first words); neither under its floor
-// (KeepColumnWidthAtLeast).
+// The least width the program gives a column: a column of figures, or of
+// codes (texts without a letter: a VAT number, a MARK, a date, which cut read
+// as others), its title and values; any other column of texts its title, and
+// its values up to sixteen average characters (a name's first words); none
+// under its floor (KeepColumnWidthAtLeast).
 int ColumnMinimumWidth(const QTableView* grid, int column);
 
 // The column (a name) that takes the width left over when the program fits

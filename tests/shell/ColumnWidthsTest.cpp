@@ -120,6 +120,29 @@ TEST_F(ColumnWidths, TheNameTakesTheRoomLeftAndTheOthersStayInSight)
     EXPECT_GE(header->sectionSize(DocumentsGrid::Name), d.grid.viewport()->width() * 2 / 3);
 }
 
+// A code cut reads as another code: where the room is short the name and the
+// state give way, and the date, the VAT number and the MARK keep their values
+// whole at every width, the total in sight where the texts leave it room.
+TEST_F(ColumnWidths, ACodeKeepsItsValuesWholeWhereTheTextsGiveWay)
+{
+    DocumentsGrid d;
+    d.sent();
+    FitColumnsToContent(&d.grid);
+    d.grid.resize(900, 300);
+    d.grid.show();
+    int stateGaveWay = 0;
+    for (int width = 900; width >= 420; width -= 20) {
+        SCOPED_TRACE(width);
+        d.grid.resize(width, 300);
+        QApplication::processEvents();
+        for (const int code : {DocumentsGrid::Date, DocumentsGrid::Vat, DocumentsGrid::Mark, DocumentsGrid::Total})
+            EXPECT_TRUE(test::ColumnReadsWhole(&d.grid, code)) << "column " << code;
+        if (!test::ColumnReadsWhole(&d.grid, DocumentsGrid::State))
+            ++stateGaveWay;
+    }
+    EXPECT_GT(stateGaveWay, 0) << "the case needs widths where the texts give way";
+}
+
 // A column shown from the titles' menu, or over a layout the user arranged
 // or kept, follows its values as they are read: a MARK shown while the
 // documents had none reads whole once they have one, as does a longer state.
