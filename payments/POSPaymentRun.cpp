@@ -26,7 +26,9 @@ TPOSPaymentRun::TPOSPaymentRun(Database& db, TDmMain& dm, TerminalChooser choose
                                BusyIndicator busy)
     : m_db(db),
       m_dm(dm),
-      m_rec(dm.GetMyDataRec()),
+      // The provider as it stands when the window opens: another workstation
+      // may have switched it on or changed it since this one started.
+      m_rec(dm.FreshMyDataRec()),
       m_chooser(std::move(chooser)),
       m_drivers(drivers),
       m_busy(std::move(busy)),

@@ -31,7 +31,13 @@ const TDocumentTransmission::Caller TDocumentTransmission::List{QStringLiteral("
 
 TDocumentTransmission::TDocumentTransmission(Database& db, TDmMain& dm, ProviderHandOff* provider,
                                              InvoiceBuilder builder)
-    : m_db(db), m_dm(dm), m_provider(provider), m_builder(std::move(builder)), m_rec(dm.FreshMyDataRec())
+    : TDocumentTransmission(db, dm, dm.FreshMyDataRec(), provider, std::move(builder))
+{
+}
+
+TDocumentTransmission::TDocumentTransmission(Database& db, TDmMain& dm, TMyDataRec readAtTheAct,
+                                             ProviderHandOff* provider, InvoiceBuilder builder)
+    : m_db(db), m_dm(dm), m_provider(provider), m_builder(std::move(builder)), m_rec(std::move(readAtTheAct))
 {
 }
 

@@ -46,6 +46,10 @@ public:
     // document routed to the provider then raises NoProviderConnection.
     TDocumentTransmission(Database& db, TDmMain& dm, ProviderHandOff* provider = nullptr,
                           InvoiceBuilder builder = StagingInvoiceBuilder());
+    // For an act that has just read the company's settings itself
+    // (TDmMain::FreshMyDataRec): goes by that copy and reads them no more.
+    TDocumentTransmission(Database& db, TDmMain& dm, TMyDataRec readAtTheAct, ProviderHandOff* provider = nullptr,
+                          InvoiceBuilder builder = StagingInvoiceBuilder());
 
     // How the posts to myDATA go out: plainly (no runner), or as a window
     // runs them, painting meanwhile (TMyDataSubmitDM::setRunOutside). Either

@@ -6,6 +6,7 @@
 #include "mydata/DocumentClaims.h"
 #include "mydata/MyDataInsert.h"
 #include "shell/app/DocumentKinds.h"
+#include "shell/app/TDmMain.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/Errors.h"
 #include "shell/core/StandardQuestions.h"
@@ -180,8 +181,23 @@ void TNewInvFlow::reopen()
     m_view.documentReopened();
 }
 
+TNewInvFlow::SettingsAct::SettingsAct(TNewInvFlow& flow) : m_flow(flow), m_outer(!flow.m_inAct)
+{
+    if (!m_outer)
+        return;
+    m_flow.m_data.doc().setMyDataRec(m_flow.m_route.dm.FreshMyDataRec());
+    m_flow.m_inAct = true;
+}
+
+TNewInvFlow::SettingsAct::~SettingsAct()
+{
+    if (m_outer)
+        m_flow.m_inAct = false;
+}
+
 void TNewInvFlow::aPostNewInv()
 {
+    const SettingsAct act(*this);
     TDocumentCalculator& doc = m_data.doc();
     if (m_rules.exemptionNotice && !doc.header().MyData_vatExemptionCategory)
         UserPrompt::current().inform(NoExemption);
@@ -360,6 +376,7 @@ void TNewInvFlow::checkPaymentCompleted() const
 
 bool TNewInvFlow::issue(bool setCaption, bool broadcastFailure)
 {
+    const SettingsAct act(*this);
     requireDeviceForSignedSeries();
     const TInvHeader& h = m_data.doc().header();
     if (!m_data.CheckPrevInvDate(h.SeriesID.value_or(0), h.InvDate)) {
@@ -447,6 +464,7 @@ void TNewInvFlow::afterPrint()
 
 void TNewInvFlow::aPrintInvoice()
 {
+    const SettingsAct act(*this);
     requireSaved(SaveBeforePrint);
     checkPaymentCompleted();
     if (!isIssued()) {
@@ -490,6 +508,7 @@ bool TNewInvFlow::printIssuingFirst()
 
 void TNewInvFlow::aPrintToPdf()
 {
+    const SettingsAct act(*this);
     requireSaved(SaveBeforePrint);
     checkPaymentCompleted();
     if (refusedAsSigned())
@@ -502,6 +521,7 @@ void TNewInvFlow::aPrintToPdf()
 
 void TNewInvFlow::aPrintWithPOSPmnt()
 {
+    const SettingsAct act(*this);
     requireSaved(SaveBeforePrint);
     checkPaymentCompleted();
     if (!isIssued()) {
@@ -540,6 +560,7 @@ void TNewInvFlow::aSendEmail()
 
 void TNewInvFlow::aQueueEmail()
 {
+    const SettingsAct act(*this);
     requireSaved(SaveBeforePrint);
     checkPaymentCompleted();
     if (refusedAsSigned())
@@ -555,6 +576,7 @@ void TNewInvFlow::aQueueEmail()
 
 void TNewInvFlow::aSearchPOSPayments()
 {
+    const SettingsAct act(*this);
     if (!m_services.pickPrepayments)
         throw Error(NoCardPayment);
     if (!permissions().headerEditable)
@@ -612,7 +634,10 @@ double TNewInvFlow::prepaidAmount() const
 
 TDocumentTransmission TNewInvFlow::transmission() const
 {
-    TDocumentTransmission transmission(m_route.db, m_route.dm, m_route.provider);
+    // Within an act, by the settings it read at its start; otherwise as they stand now.
+    TDocumentTransmission transmission =
+        m_inAct ? TDocumentTransmission(m_route.db, m_route.dm, m_data.doc().lMyDataRec(), m_route.provider)
+                : TDocumentTransmission(m_route.db, m_route.dm, m_route.provider);
     transmission.setRunOutside(m_route.runOutside);
     return transmission;
 }

@@ -229,6 +229,24 @@ public:
         "Για να σταλεί ξανά χρησιμοποιήστε το πρόγραμμα αποστολής e-mail.");
 
 private:
+    // One act of the user's (a save, an issue or print, the prepayments'
+    // search) reads the company's settings as they stand at its start, once,
+    // into the document: another workstation may have switched the provider
+    // on or changed what it takes since this editor opened. What the act
+    // decides after (the card payment, the transmission's road) goes by that
+    // copy; an act within an act reads nothing.
+    class SettingsAct {
+    public:
+        explicit SettingsAct(TNewInvFlow& flow);
+        ~SettingsAct();
+        SettingsAct(const SettingsAct&) = delete;
+        SettingsAct& operator=(const SettingsAct&) = delete;
+
+    private:
+        TNewInvFlow& m_flow;
+        bool m_outer;
+    };
+
     bool zeroValueAllowed();
     // Writes what is pending, after asking; false when the user said no.
     bool write();
@@ -273,6 +291,7 @@ private:
     TNewInvFlowServices m_services;
     TEditorRules m_rules;
 
+    bool m_inAct = false;              // the settings were read at the running act's start
     bool m_saveConfirmed = false;      // the closing question was answered Yes
     bool m_isPOSPayment = false;       // the last save found a terminal payment due
     int m_transmissionFailure = 0;     // of the last card payment

@@ -194,6 +194,28 @@ TEST_P(EditorCardPayment, TheMethodFollowsWhatTheTerminalSaysWasUsed)
     EXPECT_TRUE(stored("IsSimInvoice").toBool());
 }
 
+// The editor opened while the company's provider was off; the server's
+// workstation switches it on before the user saves. The save goes by the
+// provider as it stands then: the card is taken at the terminal through the
+// provider, and the document goes to the provider with the payment's ids.
+TEST_P(EditorCardPayment, AProviderSwitchedOnElsewhereAfterTheEditorOpenedTakesTheCardAtTheSave)
+{
+    db().exec(QStringLiteral("UPDATE E_PROVIDERS SET ProviderIsActive = 0"));
+    main->ForgetMyDataRec();
+    TfrNewInv& w = open();
+    enterInvoice(w);
+    testDb().openAnother()->exec(QStringLiteral("UPDATE E_PROVIDERS SET ProviderIsActive = 1"));
+
+    prompt.answer(PromptButton::Yes); // "Καταχώριση αλλαγών ;"
+    w.aPostNewInv();
+    EXPECT_TRUE(dialogs.contains(QStringLiteral("qv::TfrPOSSelection"))) << dialogs.join(u' ').toStdString();
+    EXPECT_EQ(provider.signings().size(), 1);
+    EXPECT_EQ(stored("InvNum").toInt(), 1);
+    EXPECT_TRUE(stored("IsSimInvoice").toBool());
+    EXPECT_EQ(stored("POSTempUid").toString(), QStringLiteral("TMP-1"));
+    EXPECT_EQ(provider.sends().size(), 1);
+}
+
 // The terminal dialog: what the user types is checked in the dialog's order,
 // and an IRIS payment takes neither tip nor instalments.
 TEST(TerminalDialog, ChecksWhatIsTypedInOrder)

@@ -342,18 +342,22 @@ TEST_P(POSPaymentWindow, TheCardIsChargedTheAmountTheReceiptAndTheLedgerCarry)
     }
 }
 
-// Without an active provider the window does not open.
-TEST_P(POSPaymentWindow, NoWindowWithoutAnActiveProvider)
+// Without an active provider the window does not open. The provider is
+// read as it stands when the window opens: once the server's workstation
+// switches it on, this one opens the window without a restart.
+TEST_P(POSPaymentWindow, NoWindowWithoutAProviderActiveWhenItOpens)
 {
     db().exec(QStringLiteral("UPDATE E_PROVIDERS SET ProviderIsActive = 0"));
-    main->ForgetMyDataRec();
-    TPOSPaymentWindowContext context{db(), *main, {}, {}, {}};
     try {
-        TfrNewPOSPayment w(std::move(context), -1);
+        TfrNewPOSPayment w(TPOSPaymentWindowContext{db(), *main, {}, {}, {}}, -1);
         ADD_FAILURE() << "the window opened";
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), TPOSPaymentRun::NoProvider);
     }
+
+    testDb().openAnother()->exec(QStringLiteral("UPDATE E_PROVIDERS SET ProviderIsActive = 1"));
+    TfrNewPOSPayment w(TPOSPaymentWindowContext{db(), *main, {}, {}, {}}, -1);
+    EXPECT_TRUE(w.run().IsNew());
 }
 
 } // namespace
