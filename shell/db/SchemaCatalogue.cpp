@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
@@ -36,7 +37,7 @@ QString NormalisedSql(const QString& text)
     QString out;
     out.reserve(text.size());
     bool blank = false;
-    auto append = [&](const QString& piece) {
+    auto append = [&](QStringView piece) {
         // One blank where two words would otherwise run together; none
         // beside anything else, however the text was spaced.
         // Nor where two signs would read as a comment's start ("- -1").
@@ -75,7 +76,7 @@ QString NormalisedSql(const QString& text)
                     ++j;
                 }
             }
-            append(text.mid(i, std::min(j + 1, n) - i));
+            append(QStringView(text).mid(i, std::min(j + 1, n) - i));
             i = j + 1;
         } else if (c == QLatin1Char('"')) {
             qsizetype j = i + 1;
@@ -91,10 +92,14 @@ QString NormalisedSql(const QString& text)
                 }
                 name += text[j++];
             }
-            append(isPlainName(name) ? name.toUpper() : text.mid(i, std::min(j + 1, n) - i));
+            if (isPlainName(name))
+                append(name.toUpper());
+            else
+                append(QStringView(text).mid(i, std::min(j + 1, n) - i));
             i = j + 1;
         } else {
-            append(QString(c.toUpper()));
+            const QChar upper = c.toUpper();
+            append(QStringView(&upper, 1));
             ++i;
         }
     }
@@ -516,8 +521,12 @@ QList<CatalogueDifference> CompareCatalogues(const SchemaCatalogue& expected, co
             differences << CatalogueDifference{K::MissingTable, {}, e.name, -1, {}, {}};
             continue;
         }
+        QHash<QString, const CatalogueColumn*> held;
+        held.reserve(a->columns.size());
+        for (const CatalogueColumn& c : a->columns)
+            held.insert(c.name.toLower(), &c);
         for (const CatalogueColumn& c : e.columns) {
-            const CatalogueColumn* found = a->column(c.name);
+            const CatalogueColumn* found = held.value(c.name.toLower());
             if (!found)
                 differences << CatalogueDifference{K::MissingColumn, e.name, c.name, -1, c.definition(), {}};
             else if (!c.sameDefinition(*found))
