@@ -129,8 +129,9 @@ struct CatalogueDifference {
     Kind kind = Kind::MissingTable;
     // The table of a column or an index; empty for the others.
     QString table;
-    // The table, column, view, index or function as the program names it
-    // (empty for the index of a table's UNIQUE constraint).
+    // The table, column, view, index or function as the program names it;
+    // the index of a table's UNIQUE constraint, which has no name of its
+    // own, as CatalogueIndex::object() tells it ("SENDMAIL(UNIQUE INVID,CUSTID)").
     QString name;
     // A function's number of arguments (-1 for the others).
     int arity = -1;
