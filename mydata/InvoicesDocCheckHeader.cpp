@@ -35,10 +35,6 @@ void party(InvoiceCheck& c, const TXMLPartyType& p, const Place& place)
     c.code(p, "countryDocumentId", place, IsCountryCode);
 }
 
-} // namespace
-
-namespace {
-
 // A document of a type that names its counterpart by VAT number goes with a
 // Greek counterpart's valid one: myDATA refuses it for an empty one, the
 // retail customers' "000000000" or one whose check digit fails. One that
