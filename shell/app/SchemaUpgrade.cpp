@@ -315,10 +315,15 @@ UpgradePlan TSchemaUpgrade::settle(const QList<TDbUpdateCommand>& programs,
     if (plan.upkeep.isEmpty())
         return plan;
     // Planned again behind the upgrade's lock: a second server workstation
-    // starting at once may have kept the same first.
+    // starting at once may have kept the same first. It may have made the
+    // record too since this one looked, which this connection does not learn
+    // by itself: taken for missing, the record would be made again with the
+    // DBVersion that workstation left as the one before it.
     RunWhenUnlocked(m_db, [&] {
         Transaction tx(m_db);
         record.lock();
+        if (!contents.exists)
+            m_db.tableExistsNow(SchemaRecord::Table);
         plan = PlanUpgrade({record.read(), currentVersion(), programs, administrators});
         plan.upkeep.writeTo(record);
         record.keepVersion();

@@ -104,7 +104,7 @@ void planAdministrators(const SchemaRecord::Contents& record, const QList<Admini
 
 bool RecordUpkeep::isEmpty() const
 {
-    return !makeRecord && !versionBefore && !olderProgramsKnew && !programsRanBefore && ranBefore.isEmpty()
+    return !makeRecord && !keepOlderProgramsOut && !versionBefore && !programsRanBefore && ranBefore.isEmpty()
            && keyedByText.isEmpty() && textChanged.isEmpty();
 }
 
@@ -114,8 +114,6 @@ void RecordUpkeep::writeTo(SchemaRecord& record) const
         record.makeWithVersionBefore();
     if (versionBefore)
         record.versionBefore(*versionBefore);
-    if (olderProgramsKnew)
-        record.olderProgramsKnew(*olderProgramsKnew);
     if (programsRanBefore)
         record.programsRanBefore(*programsRanBefore);
     record.ranBefore(ranBefore);
@@ -130,6 +128,7 @@ UpgradePlan PlanUpgrade(const UpgradeFacts& facts)
     const SchemaRecord::Contents& record = facts.record;
     UpgradePlan plan;
     plan.upkeep.makeRecord = !record.exists;
+    plan.upkeep.keepOlderProgramsOut = facts.version != SchemaRecord::VersionPastEveryFile;
 
     // DBVersion when the record was made (now, where it is made now); on a
     // company of the record's first release, the highest it may have had,
@@ -141,14 +140,11 @@ UpgradePlan PlanUpgrade(const UpgradeFacts& facts)
     }
 
     // What the administrator's commands moved from an old home file tell of
-    // the programs before: the numbers their files held, and how far the
-    // program's commands ran where one of them moved DBVersion on.
+    // the programs before: how far the program's commands ran where one of
+    // them moved DBVersion on.
     std::optional<int> oldFileShows = record.programsRanBefore;
     if (facts.administrators) {
-        int knew = record.olderProgramsKnew;
         for (const AdministratorsCommand& a : *facts.administrators) {
-            if (a.numberBefore && *a.numberBefore > knew)
-                plan.upkeep.olderProgramsKnew = knew = *a.numberBefore;
             if (versionBefore && a.ranBefore(*versionBefore) && a.movedVersionPastPrograms()
                 && a.programsBefore < oldFileShows.value_or(a.programsBefore + 1))
                 plan.upkeep.programsRanBefore = oldFileShows = a.programsBefore;

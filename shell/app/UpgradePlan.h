@@ -35,9 +35,12 @@ struct PlannedCommand {
 struct RecordUpkeep {
     // The record is made, with the DBVersion before it.
     bool makeRecord = false;
+    // DBVersion is not yet past every upgrade file's number (a database of a
+    // program from before it took that number): it takes it now, so that no
+    // program before the record opens it, whatever its home holds.
+    bool keepOlderProgramsOut = false;
     // The highest DBVersion the record's first release's company may have had.
     std::optional<int> versionBefore;
-    std::optional<int> olderProgramsKnew;
     std::optional<int> programsRanBefore;
     // The administrator's commands that ran before the record.
     QList<CommandKey> ranBefore;

@@ -320,8 +320,13 @@ bool Database::tableExists(const QString& table)
     const auto known = c.tables.constFind(table);
     if (known != c.tables.cend())
         return *known;
+    return tableExistsNow(table);
+}
+
+bool Database::tableExistsNow(const QString& table)
+{
     const bool exists = !scalar(m_dialect->tableExistsQuery(), {table}).isNull();
-    c.tables.insert(table, exists);
+    threadConnection().tables.insert(table, exists);
     return exists;
 }
 

@@ -1,4 +1,5 @@
 #include "shell/app/AdministratorsUpgrades.h"
+#include "shell/app/SchemaRecord.h"
 #include "shell/app/SchemaUpgrade.h"
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
@@ -71,7 +72,7 @@ TEST_P(SchemaUpgradeTest, CommandsAboveTheVersionRunInAscendingOrder)
         {command(Local + 7, step(Local + 7)), command(Local + 3, step(Local + 3)), command(Local + 6, step(Local + 6))}));
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
     EXPECT_EQ(ran(), (QList<int>{Local + 6, Local + 7}));
-    EXPECT_EQ(version(), Local + 7);
+    EXPECT_EQ(version(), SchemaRecord::VersionPastEveryFile);
     EXPECT_TRUE(prompt.shown().isEmpty());
 }
 
@@ -83,7 +84,8 @@ TEST_P(SchemaUpgradeTest, AFailingCommandIsShownRolledBackAndStopsTheUpgrade)
     administrators({command(1, step(1))});
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
     EXPECT_TRUE(ran().isEmpty()) << "neither the program's next command nor the administrator's";
-    EXPECT_EQ(version(), Local + 5); // command 7 never moved the version past the failed one
+    // Past every file's number from the record's making on, before any command.
+    EXPECT_EQ(version(), SchemaRecord::VersionPastEveryFile);
     ASSERT_EQ(prompt.shown().size(), 1);
     EXPECT_TRUE(prompt.shown()[0].text.contains(QStringLiteral("\r\nΛάθος κατά την εκτέλεση του SQL: INSERT INTO NOWHERE")));
 }
@@ -175,15 +177,15 @@ TEST_P(SchemaUpgradeTest, EngineSpecificScriptWins)
 
 // The administrator's commands are numbered on their own: each runs once, after
 // the program's, in ascending order (several of one number all), whatever
-// DBVersion says, and leaves DBVersion where the program's commands put it,
-// also when it moves it.
+// DBVersion says, and leave DBVersion past every upgrade file's number, also
+// when one moves it.
 TEST_P(SchemaUpgradeTest, TheAdministratorsCommandsRunOnceEachAfterTheProgramsInTheirOwnOrder)
 {
     ScopedShippedUpgrades shipped(test::UpgradeFile({command(Local + 6, step(Local + 6))}));
     administrators({command(3, step(3)), command(1, step(1)), command(1, step(11)), command(Local + 90, step(Local + 90))});
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
     EXPECT_EQ(ran(), (QList<int>{Local + 6, 1, 11, 3, Local + 90}));
-    EXPECT_EQ(version(), Local + 6);
+    EXPECT_EQ(version(), SchemaRecord::VersionPastEveryFile);
     EXPECT_FALSE(TSchemaUpgrade(db()).newerThanProgram()) << "their command numbered past the program's is theirs";
 
     // A command added later runs at the next start, alone.
@@ -191,7 +193,7 @@ TEST_P(SchemaUpgradeTest, TheAdministratorsCommandsRunOnceEachAfterTheProgramsIn
                     command(2, step(2))});
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
     EXPECT_EQ(ran(), (QList<int>{Local + 6, 1, 11, 3, Local + 90, 2}));
-    EXPECT_EQ(version(), Local + 6);
+    EXPECT_EQ(version(), SchemaRecord::VersionPastEveryFile);
     EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
 }
 
