@@ -237,7 +237,16 @@ Database::ThreadConnection& Database::lookUpThreadConnection()
             ThreadConnection& c = *it->second;
             if (c.generation == g_schemaGeneration.load())
                 return c;
+            // Inside a transaction, which a failure may have aborted (where
+            // PostgreSQL frees no statement), they are let go at its end.
+            std::vector<QSqlQuery> atTheEnd;
+            if (c.inTransaction) {
+                atTheEnd = std::move(c.failedInTransaction);
+                for (const QSqlQuery& q : std::as_const(c.statements))
+                    atTheEnd.push_back(q);
+            }
             forgetStatements(c);
+            c.failedInTransaction = std::move(atTheEnd);
             c.generation = g_schemaGeneration.load();
             stale = &c;
         }
