@@ -91,11 +91,21 @@ void planAdministrators(const SchemaRecord::Contents& record, const QList<Admini
             if (key.number == number.key() && inFile.contains(key.checksum))
                 --changed;
         }
-        for (qsizetype i = 0; i < unrecorded.size(); ++i) {
-            if (i < changed)
-                plan.upkeep.textChanged << unrecorded[i]->key();
+        if (changed > 0 && unrecorded.size() > changed) {
+            // Which of them are the changed ones nothing tells: none runs.
+            ChangedNumber ambiguous{number.key(), {}};
+            for (const AdministratorsCommand* a : unrecorded)
+                ambiguous.lines << a->line;
+            plan.ambiguous << ambiguous;
+            continue;
+        }
+        for (const AdministratorsCommand* a : unrecorded) {
+            if (changed > 0)
+                plan.upkeep.textChanged << a->key();
+            else if (!plan.ambiguous.isEmpty())
+                ++plan.waiting;
             else
-                plan.administrators.append({unrecorded[i]->key(), unrecorded[i]->command.SQLCmd, std::nullopt});
+                plan.administrators.append({a->key(), a->command.SQLCmd, std::nullopt});
         }
     }
 }
