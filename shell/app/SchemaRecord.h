@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
+#include <limits>
 #include <optional>
 
 namespace qv {
@@ -43,15 +44,16 @@ inline size_t qHash(const CommandKey& key, size_t seed = 0) { return qHashMulti(
 // - the DBVersion the database had when its record was made (or, where the
 //   record's first release made it, the highest it may have had), and how far
 //   that release trusted DBVersion;
-// - the highest number an upgrade file of theirs held: DBVersion is kept past
-//   it, so such a program refuses the database, on a client that kept the
-//   administrator's old file too;
 // - how far the program's commands ran before the record, as an old home file
 //   tells it where an administrator's command of that file moved DBVersion on;
 // - an administrator's command whose text changed after it ran (told once);
 // - the program's last command's number, in a row of the program's that is
 //   no command, which keeps the programs that kept a record before out from
 //   the moment the record takes its present form (keepRecordingProgramsOut).
+//
+// DBVersion says nothing of which commands ran: on every database this
+// program touched it holds VersionPastEveryFile (keepVersion), which keeps the
+// programs before the record out.
 class SchemaRecord {
 public:
     explicit SchemaRecord(Database& db) : m_db(db) {}
@@ -60,6 +62,13 @@ public:
     // The last of the program's commands that a program without the record
     // shipped: a database without the record ran none past it.
     static constexpr int LastCommandBeforeTheRecord = 70;
+    // DBVersion on every database this program touched. The programs before
+    // the record refuse a database whose DBVersion is past the last command
+    // of their shipped file and of their home's dbupd.xml, and they read
+    // those numbers (and DBVersion) as 32-bit integers: no number their files
+    // can hold is past this one, so they stay out whatever a workstation's
+    // home holds. The column is INTEGER on both engines.
+    static constexpr int VersionPastEveryFile = std::numeric_limits<qint32>::max();
 
     // The forms the record had: the first release's (0a5f6b3: no Part, its
     // times local), the next one's (administrator's commands known by their
@@ -95,8 +104,6 @@ public:
         // was read), and how far that release trusted it.
         std::optional<int> versionBefore;
         std::optional<int> firstReleaseTrusted;
-        // The highest number an upgrade file of the programs before held.
-        int olderProgramsKnew = 0;
         // The last of the program's commands an old home file shows ran
         // before the record, where one does.
         std::optional<int> programsRanBefore;
@@ -126,9 +133,7 @@ public:
     // Inside a transaction: the table in its present form, empty.
     void makeTable();
     // Inside the upgrade's lock: the record made when there is none, with
-    // DBVersion as it stands now as the version before it (past the last
-    // command the programs before shipped, it is also a number an upgrade
-    // file of theirs held).
+    // DBVersion as it stands now as the version before it.
     void makeWithVersionBefore();
     // Inside the transaction that writes the record's present form (made, or
     // brought to it from an earlier one): the number of the program's last
@@ -143,7 +148,6 @@ public:
     // Inside the upgrade's lock, what the start learned (RecordUpkeep):
     void versionBefore(int version);
     void firstReleaseTrusted(int version);
-    void olderProgramsKnew(int number);
     void programsRanBefore(int number);
     // Administrator's commands that ran before the record.
     void ranBefore(const QList<CommandKey>& keys);
@@ -153,9 +157,7 @@ public:
     // An administrator's command whose text changed after it ran, told now.
     void textChanged(const CommandKey& key);
 
-    // Inside a transaction, last: DBVersion at the last of the program's
-    // commands recorded, never below the DBVersion the programs before left
-    // (up to their last command), and past every number they knew.
+    // Inside a transaction, last: DBVersion at VersionPastEveryFile.
     void keepVersion();
 
 private:

@@ -278,12 +278,17 @@ UpgradeOutcome TSchemaUpgrade::run()
     const UpgradePlan plan = settle(shipped, administrators);
     outcome.programsRan = runCommands(m_db, CommandOrigin::Program, plan.programs,
                                       [](const PlannedCommand&, const std::exception& e) { return errorText(e); });
-    if (outcome.programsRan)
+    if (outcome.programsRan) {
         outcome.administratorsRan =
             runCommands(m_db, CommandOrigin::Administrator, plan.administrators,
                         [](const PlannedCommand& c, const std::exception& e) {
                             return AdministratorsCommandFailed(c.key.number, errorText(e));
                         });
+        if (!plan.ambiguous.isEmpty()) {
+            UserPrompt::current().error(AmbiguousNumbersText(plan.ambiguous, plan.waiting > 0));
+            outcome.administratorsRan = false;
+        }
+    }
     outcome.unread.removeDuplicates();
     return outcome;
 }
@@ -315,18 +320,30 @@ UpgradePlan TSchemaUpgrade::settle(const QList<TDbUpdateCommand>& programs,
     if (plan.upkeep.isEmpty())
         return plan;
     // Planned again behind the upgrade's lock: a second server workstation
-    // starting at once may have kept the same first.
+    // starting at once may have kept the same first. It may have made the
+    // record too since this one looked, which this connection does not learn
+    // by itself: taken for missing, the record would be made again with the
+    // DBVersion that workstation left as the one before it.
     RunWhenUnlocked(m_db, [&] {
         Transaction tx(m_db);
         record.lock();
+        if (!contents.exists)
+            m_db.tableExistsNow(SchemaRecord::Table);
         plan = PlanUpgrade({record.read(), currentVersion(), programs, administrators});
         plan.upkeep.writeTo(record);
         record.keepVersion();
         tx.commit();
     });
-    QList<int> changed;
-    for (const CommandKey& key : plan.upkeep.textChanged)
-        changed << key.number;
+    // Told once the record keeps it, each text by its line in the file.
+    QList<ChangedNumber> changed;
+    for (const CommandKey& key : plan.upkeep.textChanged) {
+        if (changed.isEmpty() || changed.last().number != key.number)
+            changed.append(ChangedNumber{key.number, {}});
+        const auto a = std::find_if(administrators->begin(), administrators->end(),
+                                    [&](const AdministratorsCommand& c) { return c.key() == key; });
+        if (a != administrators->end())
+            changed.last().lines << a->line;
+    }
     if (!changed.isEmpty())
         UserPrompt::current().inform(TextChangedText(changed));
     return plan;

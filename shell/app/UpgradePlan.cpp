@@ -91,11 +91,21 @@ void planAdministrators(const SchemaRecord::Contents& record, const QList<Admini
             if (key.number == number.key() && inFile.contains(key.checksum))
                 --changed;
         }
-        for (qsizetype i = 0; i < unrecorded.size(); ++i) {
-            if (i < changed)
-                plan.upkeep.textChanged << unrecorded[i]->key();
+        if (changed > 0 && unrecorded.size() > changed) {
+            // Which of them are the changed ones nothing tells: none runs.
+            ChangedNumber ambiguous{number.key(), {}};
+            for (const AdministratorsCommand* a : unrecorded)
+                ambiguous.lines << a->line;
+            plan.ambiguous << ambiguous;
+            continue;
+        }
+        for (const AdministratorsCommand* a : unrecorded) {
+            if (changed > 0)
+                plan.upkeep.textChanged << a->key();
+            else if (!plan.ambiguous.isEmpty())
+                ++plan.waiting;
             else
-                plan.administrators.append({unrecorded[i]->key(), unrecorded[i]->command.SQLCmd, std::nullopt});
+                plan.administrators.append({a->key(), a->command.SQLCmd, std::nullopt});
         }
     }
 }
@@ -104,7 +114,7 @@ void planAdministrators(const SchemaRecord::Contents& record, const QList<Admini
 
 bool RecordUpkeep::isEmpty() const
 {
-    return !makeRecord && !versionBefore && !olderProgramsKnew && !programsRanBefore && ranBefore.isEmpty()
+    return !makeRecord && !keepOlderProgramsOut && !versionBefore && !programsRanBefore && ranBefore.isEmpty()
            && keyedByText.isEmpty() && textChanged.isEmpty();
 }
 
@@ -114,8 +124,6 @@ void RecordUpkeep::writeTo(SchemaRecord& record) const
         record.makeWithVersionBefore();
     if (versionBefore)
         record.versionBefore(*versionBefore);
-    if (olderProgramsKnew)
-        record.olderProgramsKnew(*olderProgramsKnew);
     if (programsRanBefore)
         record.programsRanBefore(*programsRanBefore);
     record.ranBefore(ranBefore);
@@ -130,6 +138,7 @@ UpgradePlan PlanUpgrade(const UpgradeFacts& facts)
     const SchemaRecord::Contents& record = facts.record;
     UpgradePlan plan;
     plan.upkeep.makeRecord = !record.exists;
+    plan.upkeep.keepOlderProgramsOut = facts.version != SchemaRecord::VersionPastEveryFile;
 
     // DBVersion when the record was made (now, where it is made now); on a
     // company of the record's first release, the highest it may have had,
@@ -141,14 +150,11 @@ UpgradePlan PlanUpgrade(const UpgradeFacts& facts)
     }
 
     // What the administrator's commands moved from an old home file tell of
-    // the programs before: the numbers their files held, and how far the
-    // program's commands ran where one of them moved DBVersion on.
+    // the programs before: how far the program's commands ran where one of
+    // them moved DBVersion on.
     std::optional<int> oldFileShows = record.programsRanBefore;
     if (facts.administrators) {
-        int knew = record.olderProgramsKnew;
         for (const AdministratorsCommand& a : *facts.administrators) {
-            if (a.numberBefore && *a.numberBefore > knew)
-                plan.upkeep.olderProgramsKnew = knew = *a.numberBefore;
             if (versionBefore && a.ranBefore(*versionBefore) && a.movedVersionPastPrograms()
                 && a.programsBefore < oldFileShows.value_or(a.programsBefore + 1))
                 plan.upkeep.programsRanBefore = oldFileShows = a.programsBefore;

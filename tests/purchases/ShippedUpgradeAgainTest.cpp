@@ -88,7 +88,7 @@ TEST_P(ShippedUpgradeAgain, RunAgainOverACompanysRowsTheyChangeNone)
         EXPECT_EQ(now.size(), rows.size()) << table.toStdString();
         EXPECT_TRUE(changed.isEmpty()) << table.toStdString() << "\n" << changed.join(QLatin1Char('\n')).toStdString();
     }
-    EXPECT_EQ(TSchemaUpgrade(db()).currentVersion(), ProgramSchemaVersion());
+    EXPECT_EQ(TSchemaUpgrade(db()).currentVersion(), SchemaRecord::VersionPastEveryFile);
 }
 
 QV_INSTANTIATE_ENGINES(ShippedUpgradeAgain);
