@@ -280,6 +280,10 @@ void TFrmMdataDetail::SetInvoiceMark(qint64 mark)
         m_linesHeader->setFilterable(c, true);
         m_linesHeader->setFiltered(c, false);
     }
+    // The description names the line: the last text to give way.
+    for (int c = 0; c < int(columns.size()); ++c)
+        if (columns[c].first == QLatin1String("ItemDescr"))
+            GiveRoomLeftTo(m_lines, c);
     FitColumnsToContent(m_lines);
     showLineSums();
     const DbRow header = detail.Header();

@@ -12,6 +12,7 @@
 #include "shell/ui/WindowRegistry.h"
 #include "tests/documents/EditorWindowFixture.h"
 #include "tests/support/ErrorOf.h"
+#include "tests/support/GridTexts.h"
 #include "tests/support/LaptopScreenshot.h"
 #include "tests/support/ModalWindows.h"
 #include "tests/support/WholeOnScreen.h"
@@ -442,8 +443,9 @@ TEST_P(EditorWindow, TheDocumentsADocumentCameFromAreListedOnceAndOpenInTheEdito
     // The columns as the user left them are kept on this workstation.
     dialog.show();
     QHeaderView* header = dialog.grid()->horizontalHeader();
-    header->resizeSection(1, 233);
+    SizeColumnByHand(header, 1, 233);
     header->moveSection(3, 0);
+    QApplication::processEvents();
     dialog.close();
     ASSERT_TRUE(QFile::exists(HeaderLayoutFile(TfrTransferredFrom::LayoutName)));
     EXPECT_FALSE(IsOpenToOthers(HeaderLayoutFile(TfrTransferredFrom::LayoutName)));
