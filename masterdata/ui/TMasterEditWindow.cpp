@@ -4,6 +4,7 @@
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/ui/DateEdit.h"
+#include "shell/ui/FilledBox.h"
 #include "shell/ui/FormKeys.h"
 
 #include <QAbstractItemView>
@@ -66,6 +67,8 @@ TMasterEditWindow::~TMasterEditWindow() { qApp->removeEventFilter(this); }
 void TMasterEditWindow::attach(MasterEditing& editing)
 {
     m_editing = &editing;
+    // A long name, activity, address or description reads from its start, whole in its tip.
+    ShowTextsFromStart(this);
     loadFields();
 }
 

@@ -276,8 +276,12 @@ bool IsTextCut(const QWidget* box)
     if (text.isEmpty())
         return false;
     int room = 0;
-    if (const auto* edit = qobject_cast<const QLineEdit*>(box))
+    if (const auto* edit = qobject_cast<const QLineEdit*>(box)) {
+        // A masked box (a password) shows no text to read whole: its tip never holds it.
+        if (edit->echoMode() != QLineEdit::Normal)
+            return false;
         room = TextRoom(edit);
+    }
     else if (const auto* combo = qobject_cast<const QComboBox*>(box))
         room = TextRoom(combo);
     else
