@@ -4,12 +4,17 @@
 #include "shell/core/PrivateFiles.h"
 #include "shell/core/SafeFileName.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTimer>
 #include <QVariantMap>
@@ -365,6 +370,34 @@ QList<int> layOutWidths(QList<Laid> laid, int room, int name, int widest)
     return result;
 }
 
+// Draws a title its section cuts from its start, "…" at the cut (whole in
+// its tip, KeepWholeTextInTip): Qt's header clips it, a centred title (an
+// amount's) on both sides, so that "Παρακρατήσεις" read "ακρατήσει".
+class ElidedTitles : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* title = element == CE_HeaderLabel ? qstyleoption_cast<const QStyleOptionHeader*>(option) : nullptr;
+        if (title && !title->text.isEmpty()) {
+            QFont font = painter->font();
+            if (title->state & State_On)
+                font.setBold(true); // as the label is drawn
+            const QFontMetrics metrics(font);
+            const int room = title->rect.width() - (title->icon.isNull() ? 0 : pixelMetric(PM_SmallIconSize, option, widget) + 4);
+            if (metrics.horizontalAdvance(title->text) > room) {
+                QStyleOptionHeader cut(*title);
+                cut.text = metrics.elidedText(title->text, Qt::ElideRight, std::max(room, 0));
+                cut.textAlignment = (title->textAlignment & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft;
+                QProxyStyle::drawControl(element, &cut, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
 // The name the grid's helper goes by, so that a grid gets one at most (the
 // helper has no meta-object of its own for findChild to tell it apart).
 const QString FitterName = QStringLiteral("qvColumnFitter");
@@ -397,6 +430,7 @@ public:
         QHeaderView* header = grid->horizontalHeader();
         header->viewport()->installEventFilter(this);
         header->setResizeContentsPrecision(MeasuredRows);
+        drawTitlesElided();
         connect(header, &QHeaderView::sectionResized, this, [this](int column, int oldSize, int newSize) {
             if (m_laying)
                 return;
@@ -435,6 +469,21 @@ public:
             m_widenToSight = true;
             later();
         });
+    }
+
+    // The titles drawn in the application's style as it stands (a user may choose another one).
+    void drawTitlesElided()
+    {
+        QHeaderView* header = m_grid->horizontalHeader();
+        QStyle* base = QStyleFactory::create(QApplication::style()->name());
+        if (!base)
+            return;
+        QStyle* before = header->style();
+        auto* style = new ElidedTitles(base);
+        style->setParent(header);
+        header->setStyle(style);
+        if (dynamic_cast<ElidedTitles*>(before))
+            before->deleteLater();
     }
 
     static ColumnFitter* of(const QTableView* grid)
@@ -512,6 +561,8 @@ public:
                     m_measures.clear();
                 later();
             } else if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+                if (event->type() == QEvent::StyleChange && !m_grid->testAttribute(Qt::WA_SetStyle))
+                    drawTitlesElided(); // the application's style changed
                 measureAllLater();
             }
         } else if (watched == m_grid->viewport()) {
@@ -579,14 +630,17 @@ private:
         const int rows = model->rowCount(m_grid->rootIndex());
         const bool everyRow = topLeft.row() <= 0 && bottomRight.row() >= rows - 1;
         const int first = std::max(0, m_grid->rowAt(0));
+        bool outgrown = false; // a measure changed: the grid is laid out again
         for (int c = topLeft.column(); c <= bottomRight.column(); ++c) {
             auto it = m_measures.find(c);
             if (it == m_measures.end() || !it->measured)
                 continue; // measured when it is laid out
             if (everyRow || bottomRight.row() - topLeft.row() >= MeasuredRows) {
                 it->measured = false;
+                outgrown = true;
                 continue;
             }
+            const Measure before = *it;
             for (int r = topLeft.row(); r <= bottomRight.row(); ++r)
                 it->values = std::max(it->values, valueWidth(model->index(r, c, m_grid->rootIndex())));
             const ValueKinds kinds = kindsOf(m_grid, c, topLeft.row(), bottomRight.row());
@@ -594,8 +648,11 @@ private:
             it->kinds.any = it->kinds.any || kinds.any;
             if (first >= topLeft.row() && first <= bottomRight.row())
                 it->figures = HoldsFigures(m_grid, c);
+            outgrown = outgrown || it->values != before.values || it->figures != before.figures
+                       || it->kinds.letters != before.kinds.letters || it->kinds.any != before.kinds.any;
         }
-        later();
+        if (outgrown)
+            later();
     }
 
     int valueWidth(const QModelIndex& index) const
