@@ -50,6 +50,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -159,6 +161,18 @@ public:
 private:
     QTimer m_timer;
 };
+
+// The tip a user reads when the mouse rests on a column's title; empty for none.
+QString TitleTip(QHeaderView* titles, int column)
+{
+    const QPoint at(titles->sectionViewportPosition(column) + titles->sectionSize(column) / 2, titles->height() / 2);
+    HideTipNow();
+    QHelpEvent event(QEvent::ToolTip, at, titles->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(titles->viewport(), &event);
+    const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+    HideTipNow();
+    return tip;
+}
 
 int ColumnTitled(const QTableView* grid, const QString& title)
 {
@@ -325,7 +339,22 @@ TEST_P(GridsFollowTheWindow, FiguresAndFootersStayInSightAsTheWindowNarrows)
                 alsoAt(width);
             }
         };
-        narrow("as opened", [](int) {});
+        narrow("as opened", [&](int width) {
+            // A title cut where the room is short reads whole in its tip.
+            QHeaderView* titles = w.grid->horizontalHeader();
+            int cut = 0;
+            for (int c = 0; c < titles->count(); ++c) {
+                if (titles->isSectionHidden(c) || titles->sectionSize(c) >= titles->sectionSizeHint(c))
+                    continue;
+                const QString title = w.grid->model()->headerData(c, Qt::Horizontal).toString();
+                EXPECT_EQ(TitleTip(titles, c), WrappingTip(title)) << title.toStdString();
+                ++cut;
+            }
+            if (width == Widths[std::size(Widths) - 1] && w.window == submission.get()) {
+                EXPECT_GT(cut, 0) << "the case needs titles cut";
+                SaveScreenshot(w.window, QStringLiteral("mydata-submission-narrowed"));
+            }
+        });
 
         // Widened by hand at the laptop's width, the column keeps its width at every width after.
         QHeaderView* header = w.grid->horizontalHeader();
@@ -359,7 +388,6 @@ TEST_P(GridsFollowTheWindow, FiguresAndFootersStayInSightAsTheWindowNarrows)
                 EXPECT_TRUE(ColumnReadsWhole(w.grid, shown));
         });
     }
-    test::SaveLaptopScreenshot(submission.get(), QStringLiteral("mydata-submission-narrowed"));
 }
 
 // Cascaded, tiled and maximised in the main window, the lists keep their
