@@ -27,23 +27,23 @@ bool KeepHeaderLayout(QTableView* grid, const QString& name);
 // The one rule of every grid's widths, followed for the grid's life. Each
 // column as wide as its title and the rows read (a page at most), a column of
 // texts no wider than two thirds of the grid. Where they need more than the
-// grid's room, the texts give way fairly (the widest first, then alike), the
-// column that names the row last (GiveRoomLeftTo, else the text whose values
-// are widest): the others down to their readable width (ColumnMinimumWidth),
-// then the name; below it, the others down to their titles (an empty column
-// needs no more), then the name; and where even the titles cannot all be
-// whole, the titles are cut (the name's last, the figures' after it; whole in
-// their tip), the values of figures and codes always whole. So every column
-// is in sight where it can be with its title whole; else those up to the
-// last column of figures or of a footer's sum (the texts after it are
-// scrolled to); else the most of them up to a column of figures. The room
-// left over goes to the name rather than to the last column. Laid out again
-// whenever the grid's room changes (its window resized, cascaded, tiled or
-// maximised), a column is shown, hidden or moved, a footer's sum asks for room
-// (KeepColumnWidthAtLeast), and measured again whenever its rows are read anew
-// (a search, a refresh, a list's other kind) or scrolled into sight (widened
-// to them); a change of values measures only the columns and rows it touched.
-// A column whose edge the user drags keeps its width (sized by hand, kept with
+// grid's room, the texts give way fairly (the widest first, then alike) down
+// to their readable widths (ColumnMinimumWidth); below them the texts other
+// than the one that names the row (GiveRoomLeftTo, else the text whose values
+// are widest) down to their titles (an empty column needs no more); and where
+// even the titles cannot all be whole, the titles are cut alike (drawn from
+// their start, whole in their tip), then the name gives way. The values of
+// figures and codes always read whole. So every column is in sight where it
+// can be with its title whole; else those up to the last column of figures or
+// of a footer's sum (the texts after it are scrolled to); else the most of
+// them up to a column of figures. The room left over goes to the name rather
+// than to the last column. Laid out again whenever the grid's room changes
+// (its window resized, cascaded, tiled or maximised), a column is shown,
+// hidden or moved, a column's edge is let go, or a footer's sum asks for room
+// (KeepColumnWidthAtLeast); measured again whenever its rows are read anew (a
+// search, a refresh, a list's other kind) or scrolled into sight (widened to
+// them); a change of values measures only the columns and rows it touched. A
+// column whose edge the user drags keeps its width (sized by hand, kept with
 // the layout); the others stay the rule's.
 void FitColumnsToContent(QTableView* grid);
 
