@@ -1,6 +1,7 @@
 #include "masterdata/ui/TMasterEditWindow.h"
 
 #include "masterdata/ui/EditForm.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/ui/DateEdit.h"
@@ -221,11 +222,8 @@ void TMasterEditWindow::bindNumber(QLineEdit* edit, const char* field, std::opti
 }
 
 namespace {
-const QLocale& greekNumbers()
-{
-    static const QLocale greek(QLocale::Greek, QLocale::Greece);
-    return greek;
-}
+// A number in the Greek form the figures are shown in (a user edits it as it shows).
+const QLocale& greekNumbers() { return GreekFigureLocale(); }
 QString realText(double value, int decimals)
 {
     return decimals < 0 ? greekNumbers().toString(value, 'f', QLocale::FloatingPointShortest)
