@@ -3,9 +3,9 @@
 
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/Errors.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/core/Rounding.h"
 
-#include <QLocale>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -14,36 +14,9 @@ namespace qv {
 
 namespace {
 
-
 using dmnewinv::GuardScope;
 
 double Round8(double v) { return RoundValue(v, -8); }
-
-// "0.00" with the workstation's decimal separator (the locale's point, asked
-// once for the five texts of an announcement) and without a minus on zero.
-QString FormatAmount(double v, const QString& point)
-{
-    double r = RoundAmount(v);
-    if (r == 0)
-        r = 0;
-    // The totals are announced after every change of a line, five texts each
-    // time. Below 10^12 a value rounded to the cent lies within a hundredth
-    // of a cent of its cent, so its text is the whole cents with the point
-    // before the last two digits: what QString::number writes with two
-    // decimals, at a tenth of its work. Above, the double may sit on a half
-    // cent, which QString::number rounds its own way, and it writes it.
-    QString text;
-    if (std::fabs(r) < 1e12) {
-        char digits[24];
-        const char* end = WriteCents(digits, std::llabs(std::llround(r * 100)), r < 0);
-        text = QString::fromLatin1(digits, end - digits);
-    } else {
-        text = QString::number(r, 'f', 2);
-    }
-    if (point != QLatin1String("."))
-        text.replace(QLatin1Char('.'), point);
-    return text;
-}
 
 } // namespace
 
@@ -535,12 +508,11 @@ void TDocumentCalculator::SumStoredTotals()
 void TDocumentCalculator::publishTotals(const TInvTotals& t)
 {
     m_totals = t;
-    const QString point = QLocale().decimalPoint();
-    FInvNetAmnt = FormatAmount(t.net, point);
-    FInvVatAmnt = FormatAmount(t.vat, point);
-    FInvTaxAmnt = FormatAmount(t.charges, point);
-    FInvTotAmnt = FormatAmount(t.total, point);
-    FInvTotalQty = FormatAmount(t.qty, point);
+    FInvNetAmnt = GreekFigure(t.net);
+    FInvVatAmnt = GreekFigure(t.vat);
+    FInvTaxAmnt = GreekFigure(t.charges);
+    FInvTotAmnt = GreekFigure(t.total);
+    FInvTotalQty = GreekFigure(t.qty);
     if (!m_quietTotals)
         BroadcastFormMessage(Msg::WM_INVOICE_TOTALS);
 }

@@ -85,6 +85,7 @@ ListSpec CustomersListSpec()
         ListColumn(QStringLiteral("CountryName"), QStringLiteral("Χώρα")).from(QStringLiteral("ct.CountryName")).hidden(),
     };
     spec.keyFields = {QStringLiteral("CustID")};
+    spec.nameField = QStringLiteral("CustName");
     spec.scheme = SortScheme::AlwaysAscending;
     spec.defaultOrder = QStringLiteral("CustName");
     return spec;

@@ -1,11 +1,11 @@
 #include "masterdata/ListExport.h"
 
 #include "shell/core/Errors.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/core/SafeFileName.h"
 #include "shell/db/StoredValues.h"
 
 #include <QFile>
-#include <QLocale>
 #include <QSaveFile>
 #include <QStringEncoder>
 #include <xlsxwriter.h>
@@ -43,13 +43,12 @@ QString ListDisplayText(const ListColumn& column, const QVariant& value)
         return column.kind == ListColumn::Kind::YesNo ? QStringLiteral("Όχι")
                : column.kind == ListColumn::Kind::Check ? QStringLiteral("false")
                                                          : QString();
-    static const QLocale greek(QLocale::Greek, QLocale::Greece);
     switch (column.kind) {
     case ListColumn::Kind::Integer:
         return QString::number(value.toLongLong());
     case ListColumn::Kind::Number:
-        return column.decimals >= 0 ? greek.toString(value.toDouble(), 'f', column.decimals)
-                                    : greek.toString(value.toDouble(), 'g', 15);
+        return column.decimals >= 0 ? GreekFigure(value.toDouble(), column.decimals)
+                                    : GreekFigureAsStored(value.toDouble());
     case ListColumn::Kind::Date:
         return StoredDateTime(value).date().toString(QStringLiteral("dd/MM/yyyy"));
     case ListColumn::Kind::DateTime:

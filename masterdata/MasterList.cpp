@@ -23,6 +23,7 @@ ListSpec ListSpec::codeAndDescription(const QString& table, const QString& codeF
         ListColumn(descriptionField, QStringLiteral("Περιγραφή")),
     };
     spec.keyFields = {codeField};
+    spec.nameField = descriptionField;
     return spec;
 }
 

@@ -66,6 +66,10 @@ struct ListSpec {
     bool defaultDescending = false; // that field newest or largest first
     QStringList thenBy;           // in the default order: fields after defaultOrder, in its direction
     QStringList totals;           // fields whose sums are read with the row count (MasterList::total)
+    // The field that names a row (a name, a description): the column that takes
+    // the grid's room left and is the last text to give way; empty: the text
+    // whose values are widest.
+    QString nameField;
 
     const ListColumn* column(const QString& field) const;
 

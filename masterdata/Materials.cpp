@@ -85,6 +85,7 @@ ListSpec MaterialsListSpec()
         ListColumn(QStringLiteral("CPVName"), QStringLiteral("CPVName")).hidden(),
     };
     spec.keyFields = {QStringLiteral("MtrlID")};
+    spec.nameField = QStringLiteral("MtrlDesc");
     spec.defaultOrder = QStringLiteral("MtrlCode");
     spec.activeField = QStringLiteral("IsActive");
     return spec;

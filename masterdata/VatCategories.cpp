@@ -1,6 +1,6 @@
 #include "masterdata/VatCategories.h"
 
-#include <QLocale>
+#include "shell/core/GreekFigures.h"
 
 namespace qv {
 
@@ -48,10 +48,9 @@ QList<LookupItem> TNewVatCategDM::VatCategories()
 
 QString TNewVatCategDM::notFoundText(const ListKey& key) const
 {
-    static const QLocale greek(QLocale::Greek, QLocale::Greece);
     return QStringLiteral("Η κατηγορία Φ.Π.Α. %1 (%2%) δεν βρέθηκε.")
         .arg(key.value(0).toInt())
-        .arg(greek.toString(key.value(1).toDouble(), 'f', 2));
+        .arg(GreekFigure(key.value(1).toDouble()));
 }
 
 QString TNewVatCategDM::noSelectionText() const

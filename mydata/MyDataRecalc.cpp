@@ -37,6 +37,7 @@ ListSpec MyDataRecalcListSpec()
         ListColumn(QStringLiteral("InvID"), QStringLiteral("InvID"), K::Integer).from(QStringLiteral("i.InvID")).hidden(),
     };
     spec.keyFields = {QStringLiteral("InvID")};
+    spec.nameField = QStringLiteral("CustName");
     spec.defaultOrder = QStringLiteral("InvDate");
     spec.defaultDescending = true;
     spec.thenBy = {QStringLiteral("InvNum"), QStringLiteral("InvID")}; // the date index's own order

@@ -38,6 +38,7 @@ ListSpec PosPaymentsListSpec()
             .hidden(),
     };
     spec.keyFields = {PosPaymentsField::Id};
+    spec.nameField = PosPaymentsField::CustName;
     spec.defaultOrder = QStringLiteral("POSPmntDate");
     spec.defaultDescending = true; // then the receipt, ascending
     spec.alertField = PosPaymentsField::Unsent;

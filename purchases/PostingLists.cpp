@@ -32,6 +32,7 @@ ListSpec PostingListSpec(AccountKind kind)
         ListColumn(QStringLiteral("IsInvoice"), QStringLiteral("IsInvoice"), K::Integer).hidden(),
     };
     spec.keyFields = {QStringLiteral("TakingsId")};
+    spec.nameField = QStringLiteral("CustName");
     spec.defaultOrder = QStringLiteral("TakingsDate");
     spec.defaultDescending = true;
     return spec;

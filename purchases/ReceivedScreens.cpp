@@ -89,6 +89,7 @@ ListSpec ReceivedPurchasesSpec()
     };
     spec.activeField = QStringLiteral("Booked"); // a cancelled purchase is drawn grey
     spec.keyFields = {QStringLiteral("InvID")};
+    spec.nameField = QStringLiteral("CustName");
     spec.defaultOrder = QStringLiteral("InvDate");
     spec.defaultDescending = true;
     spec.totals = {QStringLiteral("totalNetValue"), QStringLiteral("totalVatAmount"), QStringLiteral("totalGrossValue"),

@@ -55,6 +55,7 @@ ListSpec InvCustSearchSpec()
         ListColumn(QStringLiteral("CustAmka"), QString()).hidden(),
     };
     spec.keyFields = {QStringLiteral("CustId")};
+    spec.nameField = QStringLiteral("CustName");
     spec.defaultOrder = QStringLiteral("CustName");
     return spec;
 }
@@ -100,6 +101,7 @@ ListSpec InvMtrlSearchSpec(const Database& db)
             .hidden(),
     };
     spec.keyFields = {QStringLiteral("MtrlID")};
+    spec.nameField = QStringLiteral("MtrlDesc");
     spec.defaultOrder = QStringLiteral("MtrlCode");
     return spec;
 }

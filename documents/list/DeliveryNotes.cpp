@@ -63,6 +63,7 @@ ListSpec DeliveryNotesListSpec()
         amount(QStringLiteral("ExportVatAmount"), QStringLiteral("Αξία Φ.Π.Α."), QStringLiteral("DocVatAmount"), false),
     };
     spec.keyFields = {QStringLiteral("InvID")};
+    spec.nameField = QStringLiteral("CustName");
     spec.defaultOrder = QStringLiteral("InvDate");
     spec.thenBy = {QStringLiteral("InvNum")};
     spec.totals = {QStringLiteral("ExportNetAmount"), QStringLiteral("ExportVatAmount"), QStringLiteral("ExportTotAmount")};

@@ -79,6 +79,7 @@ ListSpec DocumentsListSpec()
         exported(QStringLiteral("Email"), QStringLiteral("c.Email")),
     };
     spec.keyFields = {DocumentsListField::InvID};
+    spec.nameField = QStringLiteral("CustName");
     spec.defaultOrder = QStringLiteral("InvDate");
     spec.defaultDescending = true;
     spec.thenBy = {QStringLiteral("InvNum"), DocumentsListField::InvID}; // the index's own order, newest first

@@ -6,6 +6,7 @@
 #include "masterdata/ui/ModalDialogs.h"
 #include "shell/core/Async.h"
 #include "shell/core/Errors.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/core/Rounding.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
@@ -191,8 +192,8 @@ public:
         const TInvCharge& row = m_doc.charges()[index.row()];
         switch (index.column()) {
         case 0: return row.ExpName;
-        case 1: return role == Qt::EditRole ? QVariant(row.ExpVal) : QVariant(QLocale().toString(row.ExpVal, 'f', 2));
-        case 2: return QLocale().toString(row.ExpVatVal, 'f', 2);
+        case 1: return role == Qt::EditRole ? QVariant(row.ExpVal) : QVariant(GreekFigure(row.ExpVal));
+        case 2: return GreekFigure(row.ExpVatVal);
         case 3: return TfrExpAnal::TypeText(row.ExpType);
         default: return {};
         }

@@ -7,6 +7,7 @@
 #include "shell/core/AppHome.h"
 #include "shell/core/Async.h"
 #include "shell/core/DataChangedBus.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
 #include "shell/ui/ComboTyping.h"
@@ -21,7 +22,6 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QLocale>
 #include <QTableWidget>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -393,8 +393,7 @@ void TInvEditorWindow::loadVatAnalysis()
     m_vatAnal->setRowCount(int(rows.size()));
     for (int i = 0; i < rows.size(); ++i)
         SetRow(m_vatAnal, i,
-               {QLocale().toString(rows[i].VatPerc, 'f', 2), QLocale().toString(rows[i].Amount, 'f', 2),
-                QLocale().toString(rows[i].VatAmount, 'f', 2)});
+               {GreekFigure(rows[i].VatPerc), GreekFigure(rows[i].Amount), GreekFigure(rows[i].VatAmount)});
 }
 
 void TInvEditorWindow::run(const std::function<void()>& work)

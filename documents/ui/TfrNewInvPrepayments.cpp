@@ -2,12 +2,12 @@
 
 #include "documents/ui/EditorWidgets.h"
 #include "masterdata/ui/GridFooter.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/core/Rounding.h"
 #include "shell/ui/HeaderLayout.h"
 
 #include <QAction>
 #include <QHeaderView>
-#include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -70,11 +70,11 @@ void TfrNewInv::reloadCorrelated()
         SetRow(m_prepayments, i,
                {QString::number(paid[i].POSPmntID), paid[i].POSPmntCode,
                 paid[i].FPmntDate.toString(QStringLiteral("dd/MM/yyyy")), paid[i].MyData_invoiceMark,
-                QLocale().toString(paid[i].POSPmntAmount, 'f', 2)});
+                GreekFigure(paid[i].POSPmntAmount)});
         sum += paid[i].POSPmntAmount;
     }
     m_prepaymentsFooter->setText(kPrepaymentAmountColumn,
-                                 QStringLiteral("Συν. ") + QLocale().toString(RoundAmount(sum), 'f', 2) + QStringLiteral(" €"));
+                                 QStringLiteral("Συν. ") + GreekFigure(sum) + QStringLiteral(" €"));
 }
 
 void TfrNewInv::aSearchPOSPayments()

@@ -118,7 +118,10 @@ void SetUpListGrid(QTableView* grid, MasterListModel* model, bool numberedRows)
         SetRowNumbersTitle(grid, RowNumbersTitle);
     OfferColumnChoice(grid);
     KeepWholeTextInTip(grid);
-    // The one rule of the grids' widths, until a layout is kept (KeepHeaderLayout).
+    // The one rule of the grids' widths, the row's name the last text to give way.
+    for (int column = 0; column < model->columnCount(); ++column)
+        if (!model->fieldOf(column).isEmpty() && model->fieldOf(column) == model->list().spec().nameField)
+            GiveRoomLeftTo(grid, column);
     FitColumnsToContent(grid);
 }
 

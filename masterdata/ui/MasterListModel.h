@@ -26,6 +26,7 @@ public:
     // The list's field shown in a grid column.
     QString fieldOf(int column) const;
     const ListColumn& columnAt(int column) const;
+    const MasterList& list() const { return m_list; }
 
     void setBoldColumn(int column);
     int boldColumn() const { return m_bold; }

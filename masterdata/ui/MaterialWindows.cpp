@@ -4,6 +4,7 @@
 #include "masterdata/ui/ModalDialogs.h"
 #include "shell/core/AppHome.h"
 #include "shell/core/Async.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/core/WaitMessage.h"
@@ -23,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -232,11 +232,10 @@ TfrSearchMtrl::TfrSearchMtrl(Database& db, QWidget* parent)
     m_category->setObjectName(QStringLiteral("cbMtrlAcn"));
     m_active->setObjectName(QStringLiteral("chkActive"));
 
-    static const QLocale greek(QLocale::Greek, QLocale::Greece);
     m_vat->addItem(QString());
     int position = 0;
     for (const DbRow& r : AllRows(db.exec(QStringLiteral("SELECT VatPercent FROM VAT WHERE EndDate IS NULL ORDER BY VatID"))))
-        m_vat->addItem(greek.toString(r.number("VatPercent"), 'g', 15) + QLatin1Char('%'), position++);
+        m_vat->addItem(GreekFigureAsStored(r.number("VatPercent")) + QLatin1Char('%'), position++);
     m_category->addItem(QString());
     for (const DbRow& r : AllRows(db.exec(
              QStringLiteral("SELECT MtrlAcnID, MtrlAcnName FROM MTRACNCATEGS WHERE IsActive = 1 ORDER BY MtrlAcnID"))))

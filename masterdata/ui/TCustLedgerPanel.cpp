@@ -2,6 +2,7 @@
 
 #include "masterdata/CustomerEdit.h"
 #include "shell/core/Clock.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/ui/DateEdit.h"
 #include "shell/ui/LongTexts.h"
 
@@ -18,12 +19,6 @@
 namespace qv {
 
 namespace {
-QString amount(double v)
-{
-    static const QLocale greek(QLocale::Greek, QLocale::Greece);
-    return greek.toString(v, 'f', 2);
-}
-
 QTableWidgetItem* cell(const QString& text, bool number, double value = 0)
 {
     auto* item = new QTableWidgetItem(text);
@@ -123,9 +118,9 @@ void TCustLedgerPanel::load()
     for (int i = 0; i < m_ledger.rows.size(); ++i) {
         const TCustLedgerRow& r = m_ledger.rows[i];
         m_grid->setItem(i, 0, cell(r.TakingsDate.isValid() ? r.TakingsDate.toString(QStringLiteral("dd/MM/yyyy")) : QString(), false));
-        m_grid->setItem(i, 1, cell(amount(r.TkngsDebit), true, r.TkngsDebit));
-        m_grid->setItem(i, 2, cell(amount(r.TkngsCredit), true, r.TkngsCredit));
-        m_grid->setItem(i, 3, cell(amount(r.LnTotBalance), true, r.LnTotBalance));
+        m_grid->setItem(i, 1, cell(GreekFigure(r.TkngsDebit), true, r.TkngsDebit));
+        m_grid->setItem(i, 2, cell(GreekFigure(r.TkngsCredit), true, r.TkngsCredit));
+        m_grid->setItem(i, 3, cell(GreekFigure(r.LnTotBalance), true, r.LnTotBalance));
         m_grid->setItem(i, 4, cell(r.Remarks, false));
     }
     if (!m_ledger.rows.isEmpty())
@@ -147,8 +142,7 @@ void TCustLedgerPanel::showToday()
 
 QStringList TCustLedgerPanel::footer() const
 {
-    return {QString::asprintf("%12.2f", m_ledger.SumDebit), QString::asprintf("%12.2f", m_ledger.SumCredit),
-            QString::asprintf("%12.2f", m_ledger.balance())};
+    return {GreekFigure(m_ledger.SumDebit), GreekFigure(m_ledger.SumCredit), GreekFigure(m_ledger.balance())};
 }
 
 } // namespace qv

@@ -1,9 +1,11 @@
 #include "masterdata/ui/TMasterEditWindow.h"
 
 #include "masterdata/ui/EditForm.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/ui/DateEdit.h"
+#include "shell/ui/FilledBox.h"
 #include "shell/ui/FormKeys.h"
 
 #include <QAbstractItemView>
@@ -66,6 +68,8 @@ TMasterEditWindow::~TMasterEditWindow() { qApp->removeEventFilter(this); }
 void TMasterEditWindow::attach(MasterEditing& editing)
 {
     m_editing = &editing;
+    // A long name, activity, address or description reads from its start, whole in its tip.
+    ShowTextsFromStart(this);
     loadFields();
 }
 
@@ -218,11 +222,8 @@ void TMasterEditWindow::bindNumber(QLineEdit* edit, const char* field, std::opti
 }
 
 namespace {
-const QLocale& greekNumbers()
-{
-    static const QLocale greek(QLocale::Greek, QLocale::Greece);
-    return greek;
-}
+// A number in the Greek form the figures are shown in (a user edits it as it shows).
+const QLocale& greekNumbers() { return GreekFigureLocale(); }
 QString realText(double value, int decimals)
 {
     return decimals < 0 ? greekNumbers().toString(value, 'f', QLocale::FloatingPointShortest)

@@ -1,12 +1,12 @@
 #include "mydata/ui/MyDataSubmitModel.h"
 
 #include "mydata/MyDataSubmitDM.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/ui/LongTexts.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QFont>
-#include <QLocale>
 
 namespace qv {
 
@@ -91,7 +91,7 @@ QVariant MyDataSubmitModel::data(const QModelIndex& index, int role) const
         if (v.isNull())
             return QString();
         if (column.amount)
-            return QLocale().toString(v.toDouble(), 'f', 2);
+            return GreekFigure(v.toDouble());
         return v.toString();
     }
     case Qt::TextAlignmentRole:

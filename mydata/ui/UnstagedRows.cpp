@@ -1,8 +1,8 @@
 #include "mydata/ui/UnstagedRows.h"
+#include "shell/core/GreekFigures.h"
 
 #include <QBrush>
 #include <QColor>
-#include <QLocale>
 
 namespace qv {
 
@@ -18,7 +18,7 @@ QVariant TUnstagedRows::data(int row, const QString& field, bool amount, int rol
         const QVariant v = doc.value(field);
         if (v.isNull())
             return QString();
-        return amount ? QLocale().toString(v.toDouble(), 'f', 2) : v.toString();
+        return amount ? GreekFigure(v.toDouble()) : v.toString();
     }
     case Qt::TextAlignmentRole:
         return int((amount ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);

@@ -5,6 +5,7 @@
 #include "masterdata/ui/ModalDialogs.h"
 #include "shell/core/Async.h"
 #include "shell/core/Errors.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/ui/GridModel.h"
 #include "shell/ui/HeaderLayout.h"
@@ -24,8 +25,8 @@
 namespace qv {
 
 namespace {
-// The general number format of the boxes.
-QString numberText(double value) { return QLocale().toString(value, 'f', 2); }
+// The boxes' amounts, as the grid above shows them.
+QString numberText(double value) { return GreekFigure(value); }
 } // namespace
 
 TfrPosCorrelationPicker::TfrPosCorrelationPicker(Database& db, std::unique_ptr<TPosCorrelationSearch> search,

@@ -11,6 +11,7 @@
 #include "shell/core/Async.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/Errors.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/ui/DateEdit.h"
@@ -280,7 +281,7 @@ void TfrNewPOSPayment::loadCorrelated()
                                    d.InvCode,
                                    d.FInvDate.toString(QStringLiteral("dd/MM/yyyy")),
                                    d.MyData_invoiceMark ? QString::number(*d.MyData_invoiceMark) : QString(),
-                                   QLocale().toString(d.TotAmount, 'f', 2)};
+                                   GreekFigure(d.TotAmount)};
         for (int c = 0; c < texts.size(); ++c) {
             auto* item = new QTableWidgetItem(texts[c]);
             if (c == 0 || c == 1 || c == 5)
@@ -290,7 +291,7 @@ void TfrNewPOSPayment::loadCorrelated()
         sum += d.TotAmount;
     }
     m_grid->setSortingEnabled(true);
-    m_sum->setText(QStringLiteral("Συν. ") + QLocale().toString(sum, 'f', 2) + QStringLiteral(" €"));
+    m_sum->setText(QStringLiteral("Συν. ") + GreekFigure(sum) + QStringLiteral(" €"));
 }
 
 void TfrNewPOSPayment::showState()

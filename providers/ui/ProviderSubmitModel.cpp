@@ -2,10 +2,10 @@
 
 #include "providers/ProviderListing.h"
 #include "providers/ProviderModule.h"
+#include "shell/core/GreekFigures.h"
 
 #include <QBrush>
 #include <QColor>
-#include <QLocale>
 
 namespace qv {
 
@@ -65,7 +65,7 @@ QVariant ProviderSubmitModel::data(const QModelIndex& index, int role) const
         const QVariant v = row.value(column.field);
         if (v.isNull())
             return QString();
-        return column.amount ? QLocale().toString(v.toDouble(), 'f', 2) : v.toString();
+        return column.amount ? GreekFigure(v.toDouble()) : v.toString();
     }
     case Qt::TextAlignmentRole:
         return int((column.amount ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);

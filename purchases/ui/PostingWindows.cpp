@@ -7,6 +7,7 @@
 #include "masterdata/ui/MasterListModel.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "printing/ReportOutput.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/ui/FilledBox.h"
 #include "shell/ui/HeaderLayout.h"
 #include "shell/ui/ReceiptToolBar.h"
@@ -60,7 +61,7 @@ TfrCreditList::SearchRunner& searchRunner()
     return runner;
 }
 
-QString balanceText(double v) { return QLocale().toString(v, 'f', 2); }
+QString balanceText(double v) { return GreekFigure(v); }
 
 // Shows a failure of a user's action and keeps the window as it was.
 void showError(const std::exception& e) { UserPrompt::current().error(errorText(e)); }

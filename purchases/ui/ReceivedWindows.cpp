@@ -7,6 +7,7 @@
 #include "masterdata/ui/MasterListModel.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "purchases/ReceivedDocs.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/core/Async.h"
 #include "shell/db/Database.h"
@@ -28,7 +29,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -49,7 +49,7 @@ QString shown(const QVariant& v)
     if (v.isNull())
         return {};
     if (v.typeId() == QMetaType::Double)
-        return QLocale().toString(v.toDouble(), 'f', 2);
+        return GreekFigure(v.toDouble());
     return v.toString();
 }
 
@@ -111,7 +111,7 @@ ListWindowConfig requestConfig()
     return c;
 }
 
-QString money(double v) { return QLocale().toString(v, 'f', 2) + QStringLiteral(" €"); }
+QString money(double v) { return GreekFigure(v) + QStringLiteral(" €"); }
 
 } // namespace
 
@@ -280,6 +280,10 @@ void TFrmMdataDetail::SetInvoiceMark(qint64 mark)
         m_linesHeader->setFilterable(c, true);
         m_linesHeader->setFiltered(c, false);
     }
+    // The description names the line: the last text to give way.
+    for (int c = 0; c < int(columns.size()); ++c)
+        if (columns[c].first == QLatin1String("ItemDescr"))
+            GiveRoomLeftTo(m_lines, c);
     FitColumnsToContent(m_lines);
     showLineSums();
     const DbRow header = detail.Header();

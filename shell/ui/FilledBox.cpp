@@ -1,5 +1,7 @@
 #include "shell/ui/FilledBox.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QLineEdit>
 
 namespace qv {
@@ -20,6 +22,26 @@ void FillBox(QLineEdit* box, const QString& text)
         return;
     box->setText(held);
     box->setCursorPosition(0);
+}
+
+void ShowTextsFromStart(QWidget* window)
+{
+    static const char* const Followed = "qvShownFromStart";
+    for (QLineEdit* box : window->findChildren<QLineEdit*>()) {
+        QWidget* owner = box->parentWidget();
+        if (box->property(Followed).toBool() || qobject_cast<QComboBox*>(owner) || qobject_cast<QAbstractSpinBox*>(owner))
+            continue;
+        box->setProperty(Followed, true);
+        KeepWholeTextInTip(box);
+        // Qt's setText leaves the cursor, and so the view, at the text's end;
+        // a text the user types (the box modified) keeps its cursor.
+        const auto showStart = [box] {
+            if (!box->isModified())
+                box->setCursorPosition(0);
+        };
+        QObject::connect(box, &QLineEdit::textChanged, box, showStart);
+        showStart();
+    }
 }
 
 } // namespace qv

@@ -17,6 +17,14 @@ namespace qv {
 // Tab (which selects the whole text) it still shows its start.
 void FillBox(QLineEdit* box, const QString& text);
 
+// What FillBox does for one box, for every text box of a window (an edit
+// window's fields, the common set-up of the edit windows asks it): a text the
+// program puts in a box the user is not typing in shows from its start, and
+// whole in the box's tip while the box cuts it, whatever fills it. The boxes
+// of drop-downs and of date or number fields are theirs. Asking again takes
+// in the boxes added since.
+void ShowTextsFromStart(QWidget* window);
+
 // Focused by Tab or a shortcut, a box's text is selected whole with the
 // cursor at its end, which scrolls its beginning out of sight: the same
 // selection, with the cursor at the beginning.

@@ -36,7 +36,14 @@ public:
             connect(model, &QAbstractItemModel::modelReset, this, &ColumnTextWrapper::later);
             connect(model, &QAbstractItemModel::rowsInserted, this, &ColumnTextWrapper::later);
             connect(model, &QAbstractItemModel::layoutChanged, this, &ColumnTextWrapper::later);
-            connect(model, &QAbstractItemModel::dataChanged, this, &ColumnTextWrapper::later);
+            // A change of values: the rows it touched alone (a send run tells its rows one by one).
+            connect(model, &QAbstractItemModel::dataChanged, this,
+                    [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                        if (m_pending || topLeft.column() > m_column || bottomRight.column() < m_column)
+                            return;
+                        for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                            fitRow(row);
+                    });
         }
         connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
             if (section == m_column)
@@ -64,14 +71,18 @@ private:
         const QAbstractItemModel* model = m_grid->model();
         if (!model)
             return;
+        for (int row = 0; row < model->rowCount(); ++row)
+            fitRow(row);
+    }
+
+    void fitRow(int row)
+    {
         QHeaderView* rows = m_grid->verticalHeader();
-        for (int row = 0; row < model->rowCount(); ++row) {
-            if (model->index(row, m_column).data().toString().isEmpty()) {
-                if (rows->sectionSize(row) != rows->defaultSectionSize())
-                    rows->resizeSection(row, rows->defaultSectionSize());
-            } else {
-                m_grid->resizeRowToContents(row);
-            }
+        if (m_grid->model()->index(row, m_column).data().toString().isEmpty()) {
+            if (rows->sectionSize(row) != rows->defaultSectionSize())
+                rows->resizeSection(row, rows->defaultSectionSize());
+        } else {
+            m_grid->resizeRowToContents(row);
         }
     }
 
@@ -228,6 +239,35 @@ private:
     QAbstractItemView* m_grid;
 };
 
+// Answers the tip requests of a grid's titles: a title its column cuts (where
+// the room is too short for every title whole) reads whole in its tip.
+class TitleTextTip : public QObject {
+public:
+    explicit TitleTextTip(QHeaderView* titles) : QObject(titles), m_titles(titles)
+    {
+        titles->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip || !m_titles->model())
+            return false;
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int section = m_titles->logicalIndexAt(help->pos());
+        if (section < 0 || m_titles->sectionSize(section) >= m_titles->sectionSizeHint(section))
+            return false;
+        const QString title = m_titles->model()->headerData(section, m_titles->orientation()).toString();
+        if (title.isEmpty())
+            return false;
+        QToolTip::showText(help->globalPos(), WrappingTip(title), m_titles->viewport());
+        return true;
+    }
+
+private:
+    QHeaderView* m_titles;
+};
+
 } // namespace
 
 bool IsTextCut(const QWidget* box)
@@ -236,8 +276,12 @@ bool IsTextCut(const QWidget* box)
     if (text.isEmpty())
         return false;
     int room = 0;
-    if (const auto* edit = qobject_cast<const QLineEdit*>(box))
+    if (const auto* edit = qobject_cast<const QLineEdit*>(box)) {
+        // A masked box (a password) shows no text to read whole: its tip never holds it.
+        if (edit->echoMode() != QLineEdit::Normal)
+            return false;
         room = TextRoom(edit);
+    }
     else if (const auto* combo = qobject_cast<const QComboBox*>(box))
         room = TextRoom(combo);
     else
@@ -271,9 +315,11 @@ void KeepWholeTextInTip(QWidget* widget)
 {
     if (!widget || widget->findChild<QObject*>(QLatin1String(TipName), Qt::FindDirectChildrenOnly))
         return;
-    if (auto* grid = qobject_cast<QAbstractItemView*>(widget))
+    if (auto* grid = qobject_cast<QAbstractItemView*>(widget)) {
         new CellTextTip(grid);
-    else
+        if (auto* table = qobject_cast<QTableView*>(grid))
+            new TitleTextTip(table->horizontalHeader());
+    } else
         new WholeTextTip(widget);
 }
 

@@ -8,6 +8,7 @@
 #include "shell/ui/HeaderLayout.h"
 #include "tests/clientregister/RegisterFixture.h"
 #include "tests/support/ErrorOf.h"
+#include "tests/support/GridTexts.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/Typing.h"
 
@@ -313,8 +314,9 @@ TEST_P(RegisterWindowsTest, TheCorrelatedVehiclesOfADocumentAreListed)
     EXPECT_EQ(column(dialog.grid(), 1), (QStringList{QStringLiteral("NIK5678"), QStringLiteral("IKA1234")}));
     test::SaveScreenshot(&dialog, QStringLiteral("correlated-vehicles"));
 
-    // The grid's layout is kept for the next time.
-    dialog.grid()->setColumnWidth(1, 211);
+    // The grid's layout is kept for the next time, the width the user gave a column with it.
+    test::SizeColumnByHand(dialog.grid()->horizontalHeader(), 1, 211);
+    QApplication::processEvents();
     dialog.reject();
     TfrCorrelatedVehicles again(db(), RetailDoc, RetailMark.toLongLong());
     EXPECT_EQ(again.grid()->columnWidth(1), 211);

@@ -31,12 +31,12 @@ TEST_F(Charges, FeeItemAddsItsChargePerUnit)
     EXPECT_NEAR(row.ExpVal, 0.21, kCent);    // 3 × 0.07
     EXPECT_NEAR(row.ExpVatVal, 0.05, kCent); // 24 % of 0.21 = 0.0504
     // total 26.04 + 0.21 + 0.05; VAT 5.04 + 0.05; charges 0.21
-    EXPECT_EQ(totals(), (QStringList{"21.00", "5.09", "0.21", "26.30", "5.00"}));
+    EXPECT_EQ(totals(), (QStringList{"21,00", "5,09", "0,21", "26,30", "5,00"}));
 
     changeLine(1, 5, std::nullopt);
     EXPECT_NEAR(onlyCharge().ExpVal, 0.35, kCent);    // 5 × 0.07
     EXPECT_NEAR(onlyCharge().ExpVatVal, 0.08, kCent); // 0.084
-    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("26.47"));
+    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("26,47"));
 
     addLine("BAG", 1); // a second bag line brings a row of its own
     ASSERT_EQ(dm->charges().size(), 2);
@@ -47,7 +47,7 @@ TEST_F(Charges, FeeItemAddsItsChargePerUnit)
     dm->deleteLine(1);
     EXPECT_TRUE(dm->charges().isEmpty());
     EXPECT_EQ(dm->expAnalLineNum(), 0);
-    EXPECT_EQ(totals(), (QStringList{"21.00", "5.04", "0.00", "26.04", "2.00"}));
+    EXPECT_EQ(totals(), (QStringList{"21,00", "5,04", "0,00", "26,04", "2,00"}));
 }
 
 // The three ways a charge is valued, each worked out by hand.
@@ -65,13 +65,13 @@ TEST_F(Charges, ChargeIsValuedByItsMethod)
     } cases[] = {
         // method 0, linked to the item: 4 × 0.50 per unit, no VAT; 80.00 + 19.20 + 2.00
         {"given on the document", L::kWholesale, "D600", 4, 20.00, 2.00, 0.00,
-         {"80.00", "19.20", "2.00", "101.20", "4.00"}},
+         {"80,00", "19,20", "2,00", "101,20", "4,00"}},
         // method 1: the charge's own 2.50 with 24 % VAT 0.60; 40.00 + 9.60 + 2.50 + 0.60
         {"value of the charge", L::kWholesale, "C500", 1, 40.00, 2.50, 0.60,
-         {"40.00", "10.20", "2.50", "52.70", "1.00"}},
+         {"40,00", "10,20", "2,50", "52,70", "1,00"}},
         // method 2 on its line: −20 % of 300.01 = −60.002 → −60.00, kept out of the amount due
         {"percentage of its line", L::kServices, "S300", 1, 300.01, -60.00, 0.00,
-         {"300.01", "72.00", "-60.00", "372.01", "1.00"}},
+         {"300,01", "72,00", "-60,00", "372,01", "1,00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,7 +91,7 @@ TEST_F(Charges, ChargeValuedOnTheDocumentFollowsTheQuantity)
     changeLine(0, 6, std::nullopt);
     EXPECT_NEAR(onlyCharge().ExpVal, 3.00, kCent); // 6 × 0.50
     // 120.00 + 28.80 + 3.00
-    EXPECT_EQ(totals(), (QStringList{"120.00", "28.80", "3.00", "151.80", "6.00"}));
+    EXPECT_EQ(totals(), (QStringList{"120,00", "28,80", "3,00", "151,80", "6,00"}));
     dm->deleteLine(0);
     EXPECT_TRUE(dm->charges().isEmpty());
 }
@@ -104,12 +104,12 @@ TEST_F(Charges, PercentageWithoutItsLineTakesTheNetOfAllLines)
     dm->appendCharge(L::kStampDuty);
     // 3.6 % of 150.00 = 5.40, counted in the amount due: 180.50 + 5.40
     EXPECT_NEAR(onlyCharge().ExpVal, 5.40, kCent);
-    EXPECT_EQ(totals(), (QStringList{"150.00", "30.50", "5.40", "185.90", "2.00"}));
+    EXPECT_EQ(totals(), (QStringList{"150,00", "30,50", "5,40", "185,90", "2,00"}));
 
     // after a 10 % document discount the net is 135.00: 3.6 % = 4.86
     dm->setDiscPerc(10);
     EXPECT_NEAR(onlyCharge().ExpVal, 4.86, kCent);
-    EXPECT_EQ(totals(), (QStringList{"135.00", "27.45", "4.86", "167.31", "2.00"}));
+    EXPECT_EQ(totals(), (QStringList{"135,00", "27,45", "4,86", "167,31", "2,00"}));
 
     // a new line: net 135.00 + 18.00 = 153.00, 3.6 % = 5.508 → 5.51
     addLine("A100", 1, 20.00);
@@ -122,9 +122,9 @@ TEST_F(Charges, ChargesCountInTheAmountDueOnlyWhenTheyReduceIt)
         int charge;
         QStringList totals;
     } cases[] = {
-        {L::kSpecialFee, {"21.00", "5.04", "5.00", "31.04", "2.00"}},    // counts in the amount due
+        {L::kSpecialFee, {"21,00", "5,04", "5,00", "31,04", "2,00"}},    // counts in the amount due
         // shown only as a charge, and withheld: negative whatever sign it was typed with
-        {L::kOtherWithheld, {"21.00", "5.04", "-5.00", "26.04", "2.00"}},
+        {L::kOtherWithheld, {"21,00", "5,04", "-5,00", "26,04", "2,00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.charge);
@@ -145,7 +145,7 @@ TEST_F(Charges, DeletingARowTakesBackItsNumber)
     dm->appendCharge(L::kSpecialFee, 1.00);
     dm->appendCharge(L::kPacking);
     EXPECT_EQ(dm->expAnalLineNum(), 2);
-    EXPECT_EQ(dm->pInvTaxAmnt(), QStringLiteral("3.50"));
+    EXPECT_EQ(dm->pInvTaxAmnt(), QStringLiteral("3,50"));
     dm->deleteCharge(1);
     EXPECT_EQ(dm->expAnalLineNum(), 1);
     dm->appendCharge(L::kPacking);
@@ -153,7 +153,7 @@ TEST_F(Charges, DeletingARowTakesBackItsNumber)
 
     dm->deleteCharge(0); // rows now: 2
     EXPECT_EQ(dm->expAnalLineNum(), 1);
-    EXPECT_EQ(dm->pInvTaxAmnt(), QStringLiteral("2.50"));
+    EXPECT_EQ(dm->pInvTaxAmnt(), QStringLiteral("2,50"));
     dm->appendCharge(L::kSpecialFee, 1.00);
     EXPECT_EQ(dm->charges().last().ExpAnalLineID, 3); // 2 is taken
     EXPECT_EQ(dm->expAnalLineNum(), 3);
@@ -201,7 +201,7 @@ TEST_F(Charges, WithholdingFollowsEditsOfItsLine)
     changeLine(0, std::nullopt, 450.00);
     EXPECT_NEAR(onlyCharge().ExpVal, -90.00, kCent);
     // 450.00 + 108.00 VAT; the withholding is shown but not taken from the total
-    EXPECT_EQ(totals(), (QStringList{"450.00", "108.00", "-90.00", "558.00", "1.00"}));
+    EXPECT_EQ(totals(), (QStringList{"450,00", "108,00", "-90,00", "558,00", "1,00"}));
     dm->deleteLine(0);
     EXPECT_TRUE(dm->charges().isEmpty());
 }
@@ -262,9 +262,9 @@ TEST_F(Totals, VatAndDocumentDiscountAreReckonedOncePerCategory)
         QStringList totals;
     } cases[] = {
         // 3 × 0.35 at 24 %: 0.084 a line would be 3 × 0.08 = 0.24; on 1.05 it is 0.252 → 0.25
-        {"without discount", std::nullopt, {"1.05", "0.25", "0.00", "1.30", "3.00"}},
+        {"without discount", std::nullopt, {"1,05", "0,25", "0,00", "1,30", "3,00"}},
         // 10 %: 0.035 a line would be 3 × 0.04 off; on 1.05 it is 0.105 → 0.11, net 0.94, VAT 0.2256 → 0.23
-        {"with a document discount", 10.0, {"0.94", "0.23", "0.00", "1.17", "3.00"}},
+        {"with a document discount", 10.0, {"0,94", "0,23", "0,00", "1,17", "3,00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,18 +287,18 @@ TEST_F(Totals, DocumentLevelChargeWithItsVat)
     dm->setExpVatCat(3);
     dm->setExpences(10.00);
     // 10.00 + 24 % 2.40 on top of 26.04; not one of the coded charges
-    EXPECT_EQ(totals(), (QStringList{"21.00", "7.44", "0.00", "38.44", "2.00"}));
+    EXPECT_EQ(totals(), (QStringList{"21,00", "7,44", "0,00", "38,44", "2,00"}));
 
     dm->setExpDesc(QString());
     // A charge without a name still counts: the document stores it, and what is
     // shown is what is stored.
-    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("38.44"));
+    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("38,44"));
 
     dm->setExpDesc(QStringLiteral("Μεταφορικά"));
     dm->setExpences(std::nullopt);
     EXPECT_TRUE(dm->header().ExpDesc.isNull());
     EXPECT_FALSE(dm->header().ExpVatCat.has_value());
-    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("26.04"));
+    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("26,04"));
 }
 
 TEST_F(Totals, RegimeChangeDropsTheDocumentLevelCharge)
@@ -313,10 +313,10 @@ TEST_F(Totals, RegimeChangeDropsTheDocumentLevelCharge)
     EXPECT_FALSE(dm->header().Expences.has_value());
     EXPECT_TRUE(dm->header().ExpDesc.isNull());
     // 21.00 at the reduced 17 %: 3.57
-    EXPECT_EQ(totals(), (QStringList{"21.00", "3.57", "0.00", "24.57", "2.00"}));
+    EXPECT_EQ(totals(), (QStringList{"21,00", "3,57", "0,00", "24,57", "2,00"}));
     dm->setLowVat(2);
     EXPECT_FALSE(dm->pLowVatChanged());
-    EXPECT_EQ(totals(), (QStringList{"21.00", "0.00", "0.00", "21.00", "2.00"}));
+    EXPECT_EQ(totals(), (QStringList{"21,00", "0,00", "0,00", "21,00", "2,00"}));
 }
 
 TEST_F(Totals, TaxEmptiedLosesItsDescription)
@@ -325,7 +325,7 @@ TEST_F(Totals, TaxEmptiedLosesItsDescription)
     addLine("A100", 2);
     dm->headerForEdit().TaxDesc = QStringLiteral("Φόρος");
     dm->setTax(3.00);
-    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("26.04")); // not part of the totals
+    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("26,04")); // not part of the totals
     dm->setTax(std::nullopt);
     EXPECT_TRUE(dm->header().TaxDesc.isNull());
 }
@@ -339,9 +339,9 @@ TEST_F(Totals, AccommodationFeeDocumentShowsItsChargesAsTheTotal)
         dm->appendCharge(L::kAccommodation, 1.50);
         dm->appendCharge(L::kPacking); // 2.50 with 0.60 VAT
         if (hotel)
-            EXPECT_EQ(totals(), (QStringList{"0.00", "0.60", "4.00", "4.60", "0.00"}));
+            EXPECT_EQ(totals(), (QStringList{"0,00", "0,60", "4,00", "4,60", "0,00"}));
         else
-            EXPECT_EQ(totals(), (QStringList{"0.00", "0.00", "0.00", "0.00", "0.00"}));
+            EXPECT_EQ(totals(), (QStringList{"0,00", "0,00", "0,00", "0,00", "0,00"}));
     }
 }
 
@@ -382,18 +382,18 @@ TEST_F(Totals, SavedDocumentShowsItsStoredAnalysisUntilEdited)
     dm->openDocument(tInvCmd::cmeditInvo, doc);
     EXPECT_EQ(dm->expAnalLineNum(), 3);
     // computed from the lines while the stored analysis is closed: 26.04 + 56.50
-    EXPECT_EQ(totals(), (QStringList{"71.00", "11.54", "4.00", "82.54", "3.00"}));
+    EXPECT_EQ(totals(), (QStringList{"71,00", "11,54", "4,00", "82,54", "3,00"}));
 
     dm->getVatAnal();
     ASSERT_EQ(dm->vatAnal().size(), 2);
     dm->getInvTotals();
     // the stored rows: nets rounded 21.00 + 50.00; the charges keep their value
-    EXPECT_EQ(totals(), (QStringList{"71.00", "11.54", "4.00", "81.04", "3.00"}));
+    EXPECT_EQ(totals(), (QStringList{"71,00", "11,54", "4,00", "81,04", "3,00"}));
     EXPECT_FALSE(dm->calculateTotals());
 
     dm->editHeader();
     dm->getInvTotals();
-    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("82.54"));
+    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("82,54"));
 
     dm->appendCharge(L::kSpecialFee, 1.00);
     EXPECT_EQ(dm->charges().last().ExpAnalLineID, 4);
@@ -413,7 +413,7 @@ TEST_F(Totals, EveryRecomputationIsAnnounced)
     for (const QList<QVariant>& args : spy)
         EXPECT_EQ(args.at(0).toInt(), 1133);
     // the texts are in place when the announcement goes out
-    EXPECT_EQ(totalsAtAnnouncement.last(), QStringLiteral("26.04"));
+    EXPECT_EQ(totalsAtAnnouncement.last(), QStringLiteral("26,04"));
 
     dm->appendCharge(L::kSpecialFee, 1.00);
     dm->appendCharge(L::kPacking);
@@ -446,5 +446,5 @@ TEST_F(Totals, StoredTotalsAreAnnouncedWhileMarked)
     dm->getInvTotals();
     EXPECT_EQ(marked, (QList<bool>{true}));
     EXPECT_FALSE(dm->calculateTotals());
-    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("12.40"));
+    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("12,40"));
 }

@@ -1,6 +1,7 @@
 // The doctors' edition of the sales document, on its own seed: what it
 // computes and fills differently from the general edition.
 #include "shell/core/DataChangedBus.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/db/StoredValues.h"
 #include "tests/documents/DoctorsFixture.h"
 #include "tests/support/ErrorOf.h"
@@ -205,7 +206,7 @@ TEST_P(DoctorsDocument, DiscountOnTheDocumentSum)
         EXPECT_NEAR(dm->doc().totals().net, c.net, 0.005);
         EXPECT_NEAR(dm->doc().totals().vat, c.vat, 0.005);
         EXPECT_NEAR(dm->doc().totals().total, c.total, 0.005);
-        EXPECT_EQ(dm->doc().pInvTotAmnt(), QString::number(c.total, 'f', 2));
+        EXPECT_EQ(dm->doc().pInvTotAmnt(), GreekFigure(c.total));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "documents/ui/EditorDialogs.h"
 #include "documents/ui/TInvLinesModel.h"
 #include "masterdata/ui/ModalDialogs.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/ui/DateEdit.h"
 #include "tests/documents/DoctorsFixture.h"
@@ -115,16 +116,16 @@ TEST_P(DoctorsEditorWindow, AReceiptForAPatientWithWithholding)
     EXPECT_EQ(w.linesModel()->index(0, TInvLinesModel::MtrlDesc).data().toString(), QStringLiteral("ΙΑΤΡΙΚΕΣ ΥΠΗΡΕΣΙΕΣ"));
     typeCell(0, TInvLinesModel::Price, QStringLiteral("60"));
     EXPECT_TRUE(w.Data().doc().lines().isEmpty()); // still being typed, and already in the total
-    EXPECT_EQ(w.totalBox()->text(), QLocale().toString(60.0, 'f', 2));
+    EXPECT_EQ(w.totalBox()->text(), GreekFigure(60.0));
     w.linesGrid()->setCurrentIndex(w.linesModel()->index(1, TInvLinesModel::MtrlDesc)); // the line is posted
     QApplication::processEvents();
     EXPECT_EQ(w.Data().doc().lines().size(), 1);
-    EXPECT_EQ(w.totalBox()->text(), QLocale().toString(60.0, 'f', 2));
+    EXPECT_EQ(w.totalBox()->text(), GreekFigure(60.0));
 
     QTest::mouseClick(w.taxButton(), Qt::LeftButton);
     EXPECT_EQ(w.Data().doc().header().Tax, 20.0);
     EXPECT_EQ(w.taxBox()->text(), QStringLiteral("20"));
-    EXPECT_EQ(w.totalBox()->text(), QLocale().toString(60.0, 'f', 2)); // the withholding is not in the total
+    EXPECT_EQ(w.totalBox()->text(), GreekFigure(60.0)); // the withholding is not in the total
     test::SaveScreenshot(&w, QStringLiteral("doctors-editor"));
 
     // Save (Yes) and print (Yes): issued, transmitted, printed.

@@ -21,11 +21,11 @@ protected:
 TEST_F(DocumentDiscount, PercentageGivesTheAmountAndSpreadsOverTheLines)
 {
     twoLines();
-    EXPECT_EQ(totals(), (QStringList{"150.00", "30.50", "0.00", "180.50", "2.00"}));
+    EXPECT_EQ(totals(), (QStringList{"150,00", "30,50", "0,00", "180,50", "2,00"}));
     dm->setDiscPerc(10);
     // nets 90.00 and 45.00; VAT 21.60 and 5.85; discount 10 % of 150.00
     EXPECT_NEAR(*dm->header().Discount, 15.00, kCent);
-    EXPECT_EQ(totals(), (QStringList{"135.00", "27.45", "0.00", "162.45", "2.00"}));
+    EXPECT_EQ(totals(), (QStringList{"135,00", "27,45", "0,00", "162,45", "2,00"}));
     EXPECT_NEAR(dm->lineTotals().lnsTotNetAmntPre, 150.00, kCent);
     EXPECT_NEAR(dm->lineTotals().lnsTotAmntPre, 180.50, kCent);
 }
@@ -38,10 +38,10 @@ TEST_F(DocumentDiscount, AmountGivesThePercentageToEightDecimals)
         QStringList totals;
     } cases[] = {
         // 15 / 150 = 10 %: the same as typing the percentage
-        {15, 10, {"135.00", "27.45", "0.00", "162.45", "2.00"}},
+        {15, 10, {"135,00", "27,45", "0,00", "162,45", "2,00"}},
         // 20 / 150 = 13.333… %: nets 100 − 13.33 = 86.67 and 50 − 6.67 = 43.33;
         // VAT 20.8008 → 20.80 and 5.6329 → 5.63
-        {20, 13.33333333, {"130.00", "26.43", "0.00", "156.43", "2.00"}},
+        {20, 13.33333333, {"130,00", "26,43", "0,00", "156,43", "2,00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.amount);
@@ -65,15 +65,15 @@ TEST_F(DocumentDiscount, IsAppliedAgainAfterEveryLineChange)
         // a third line of 20.00 at 24 %: base 170.00, nets 90 + 45 + 18 = 153.00,
         // VAT 21.60 + 5.85 + 4.32 = 31.77
         {"line added", false, [](DocumentDiscount& t) { t.addLine("A100", 1, 20.00); }, 17.00,
-         {"153.00", "31.77", "0.00", "184.77", "3.00"}},
+         {"153,00", "31,77", "0,00", "184,77", "3,00"}},
         {"line added after a typed amount", true, [](DocumentDiscount& t) { t.addLine("A100", 1, 20.00); }, 17.00,
-         {"153.00", "31.77", "0.00", "184.77", "3.00"}},
+         {"153,00", "31,77", "0,00", "184,77", "3,00"}},
         // the first line now 200.00: base 250.00, nets 180 + 45, VAT 43.20 + 5.85
         {"line changed", false, [](DocumentDiscount& t) { t.changeLine(0, std::nullopt, 200.00); }, 25.00,
-         {"225.00", "49.05", "0.00", "274.05", "2.00"}},
+         {"225,00", "49,05", "0,00", "274,05", "2,00"}},
         // the 50.00 line deleted: base 100.00, net 90.00, VAT 21.60
         {"line deleted", false, [](DocumentDiscount& t) { t.dm->deleteLine(1); }, 10.00,
-         {"90.00", "21.60", "0.00", "111.60", "1.00"}},
+         {"90,00", "21,60", "0,00", "111,60", "1,00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +98,7 @@ TEST_F(DocumentDiscount, WithVatInThePriceTheBaseIsTheGross)
     dm->setDiscPerc(10);
     // discount 10 % of 23.70 = 2.37; nets 9.00 and 9.00; VAT 2.16 and 1.17
     EXPECT_NEAR(*dm->header().Discount, 2.37, kCent);
-    EXPECT_EQ(totals(), (QStringList{"18.00", "3.33", "0.00", "21.33", "3.00"}));
+    EXPECT_EQ(totals(), (QStringList{"18,00", "3,33", "0,00", "21,33", "3,00"}));
 
     dm->setDiscount(2.37);
     EXPECT_DOUBLE_EQ(*dm->header().DiscPerc, 10);
@@ -111,7 +111,7 @@ TEST_F(DocumentDiscount, EmptyValuesCountAsZero)
     dm->setDiscPerc(std::nullopt);
     EXPECT_EQ(dm->header().DiscPerc, 0.0);
     EXPECT_EQ(dm->header().Discount, 0.0);
-    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("180.50"));
+    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("180,50"));
     dm->setDiscount(std::nullopt);
     EXPECT_EQ(dm->header().Discount, 0.0);
     EXPECT_EQ(dm->header().DiscPerc, 0.0);
@@ -124,7 +124,7 @@ TEST_F(DocumentDiscount, AmountWithoutLinesHasNothingToDiscount)
     EXPECT_EQ(dm->header().DiscPerc, 0.0);
     EXPECT_EQ(dm->header().Discount, 0.0);
     addLine("A100", 1, 100.00);
-    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("124.00"));
+    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("124,00"));
 }
 
 TEST_F(DocumentDiscount, ALineBeingEditedIsPostedFirst)
@@ -137,5 +137,5 @@ TEST_F(DocumentDiscount, ALineBeingEditedIsPostedFirst)
     EXPECT_EQ(dm->lineState(), TRecordState::Browse);
     ASSERT_EQ(dm->lines().size(), 1);
     EXPECT_NEAR(*dm->header().Discount, 10.00, kCent);
-    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("111.60"));
+    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("111,60"));
 }

@@ -316,7 +316,8 @@ TEST_P(DocumentsWindows, TheListShowsItsFirstNineColumnsAndTheTitlesMenuAnyColum
         EXPECT_EQ(grid->isColumnHidden(c), c == vat || (c > total && c != mark)) << c;
     window->close();
 
-    // A layout kept before the menu was offered: the columns after the total hidden.
+    // A layout kept before the menu was offered: the columns after the total
+    // hidden; its widths, none sized by hand, are the rule's.
     {
         MasterList list(db(), DocumentsListSpec());
         MasterListModel model(list);
@@ -333,7 +334,7 @@ TEST_P(DocumentsWindows, TheListShowsItsFirstNineColumnsAndTheTitlesMenuAnyColum
     header = grid->horizontalHeader();
     for (int c = 0; c < header->count(); ++c)
         EXPECT_EQ(grid->isColumnHidden(c), c > total) << c;
-    EXPECT_EQ(header->sectionSize(4), 250);
+    EXPECT_EQ(header->length(), grid->viewport()->width());
     menu = OpenTitlesMenu(header, 0);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(MenuEntries(menu)[mark], QStringLiteral("[ ] Μ.Αρ.Κ."));

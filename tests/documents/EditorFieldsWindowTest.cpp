@@ -9,6 +9,7 @@
 #include "shell/ui/HeaderLayout.h"
 #include "shell/ui/WindowPlacement.h"
 #include "tests/documents/EditorWindowFixture.h"
+#include "tests/support/GridTexts.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/LaptopScreenshot.h"
 #include "tests/support/ScopedTimeZone.h"
@@ -279,8 +280,9 @@ TEST_P(EditorFields, TheWindowFitsTheWorkAreaAndIsKeptWhereItWasLeft)
     const QRect left(area.left() + 10, area.top() + 20, w.width() - 30, w.height() - 40);
     w.resize(left.size());
     w.move(left.topLeft());
-    w.prepaymentsGrid()->horizontalHeader()->resizeSection(1, 177);
-    w.correlatedGrid()->horizontalHeader()->resizeSection(3, 211);
+    SizeColumnByHand(w.prepaymentsGrid()->horizontalHeader(), 1, 177);
+    SizeColumnByHand(w.correlatedGrid()->horizontalHeader(), 3, 211);
+    QApplication::processEvents();
     prompt.answer(PromptButton::No); // a new document is left unsaved
     w.close();
     ASSERT_FALSE(w.isVisible());

@@ -12,6 +12,7 @@
 
 #include "documents/ui/TInvLinesModel.h"
 #include "masterdata/ui/ModalDialogs.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/PrivateFiles.h"
 #include "shell/ui/DateEdit.h"
@@ -94,7 +95,7 @@ TEST_P(EditorWindow, TheSeriesIsFoundByTypingPartOfItsNameAndTheDateIsTyped)
 // quantity or price shows at once, before the line is left.
 TEST_P(EditorWindow, TheTotalsFollowTheLineBeingTyped)
 {
-    const auto money = [](double v) { return QLocale().toString(v, 'f', 2); };
+    const auto money = [](double v) { return GreekFigure(v); }; // as the boxes show every figure
     TfrNewInv& w = open();
     pick(w.seriesBox(), kInvoice);
     typeField(w.vatEdit(), QStringLiteral("090000045"));
@@ -130,6 +131,22 @@ TEST_P(EditorWindow, TheTotalsFollowTheLineBeingTyped)
     EXPECT_DOUBLE_EQ(w.Data().doc().totals().total, 36.08);
 }
 
+// The editor's totals read in Greek figures, as the grids above them: the
+// decimal comma and the thousands grouped (they read "6398329,54").
+TEST_P(EditorWindow, TheTotalsReadWithTheThousandsGrouped)
+{
+    TfrNewInv& w = open();
+    pick(w.seriesBox(), kInvoice);
+    typeField(w.vatEdit(), QStringLiteral("090000045"));
+    typeCell(0, TInvLinesModel::MtrlCode, QStringLiteral("000004")); // 10.00 at 24 %
+    typeCell(0, TInvLinesModel::Qty, QStringLiteral("515994"));
+    leaveLine(0);
+    ASSERT_EQ(w.Data().doc().lines().size(), 1);
+    EXPECT_EQ(w.netBox()->text(), QStringLiteral("5.159.940,00"));
+    EXPECT_EQ(w.vatBox()->text(), QStringLiteral("1.238.385,60"));
+    EXPECT_EQ(w.totalBox()->text(), QStringLiteral("6.398.325,60"));
+}
+
 // What the editor shows agrees with itself: the totals are the sums of the
 // lines as they read, also of a line whose new value is refused (a price of
 // 0 on an invoice, a quantity of 0), as it is typed and after the refusal's
@@ -137,6 +154,7 @@ TEST_P(EditorWindow, TheTotalsFollowTheLineBeingTyped)
 TEST_P(EditorWindow, TheTotalsAgreeWithTheLinesAfterARefusedLineValue)
 {
     const auto number = [](const QString& text) { return QLocale().toDouble(text); };
+    const auto shown = [](const QString& text) { return GreekFigureLocale().toDouble(text); }; // a box's figure
     TfrNewInv& w = open();
     w.resize(LaptopWindowInside);
     QApplication::processEvents();
@@ -159,9 +177,9 @@ TEST_P(EditorWindow, TheTotalsAgreeWithTheLinesAfterARefusedLineValue)
             vat += number(cell(row, TInvLinesModel::LnVatAmount));
             total += number(cell(row, TInvLinesModel::LnTotalAmount));
         }
-        EXPECT_DOUBLE_EQ(number(w.netBox()->text()), net) << when;
-        EXPECT_DOUBLE_EQ(number(w.vatBox()->text()), vat) << when;
-        EXPECT_DOUBLE_EQ(number(w.totalBox()->text()), total) << when;
+        EXPECT_DOUBLE_EQ(shown(w.netBox()->text()), net) << when;
+        EXPECT_DOUBLE_EQ(shown(w.vatBox()->text()), vat) << when;
+        EXPECT_DOUBLE_EQ(shown(w.totalBox()->text()), total) << when;
     };
 
     const struct {
@@ -179,7 +197,7 @@ TEST_P(EditorWindow, TheTotalsAgreeWithTheLinesAfterARefusedLineValue)
         typeCell(0, c.column, c.refused);
         EXPECT_EQ(cell(0, TInvLinesModel::LnTotalAmount), QLocale().toString(0.0, 'f', 2));
         expectTotalsOfTheLinesShown("typed");
-        EXPECT_EQ(w.totalBox()->text(), QLocale().toString(21.20, 'f', 2));
+        EXPECT_EQ(w.totalBox()->text(), GreekFigure(21.20));
 
         // Leaving the line: the warning, and the line as it reads still counted.
         w.linesGrid()->setCurrentIndex(w.linesGrid()->model()->index(1, 0));
@@ -187,7 +205,7 @@ TEST_P(EditorWindow, TheTotalsAgreeWithTheLinesAfterARefusedLineValue)
         EXPECT_EQ(prompt.texts(), QStringList{c.warning});
         EXPECT_EQ(cell(0, TInvLinesModel::LnTotalAmount), QLocale().toString(0.0, 'f', 2));
         expectTotalsOfTheLinesShown("after the warning");
-        EXPECT_EQ(w.totalBox()->text(), QLocale().toString(21.20, 'f', 2));
+        EXPECT_EQ(w.totalBox()->text(), GreekFigure(21.20));
         if (c.column == TInvLinesModel::Price)
             SaveLaptopScreenshot(&w, QStringLiteral("document-editor-refused-line"));
 
@@ -201,7 +219,7 @@ TEST_P(EditorWindow, TheTotalsAgreeWithTheLinesAfterARefusedLineValue)
         EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(w.Data().doc().lineState(), TRecordState::Browse);
         expectTotalsOfTheLinesShown("posted again");
-        EXPECT_EQ(w.totalBox()->text(), QLocale().toString(-62 + 21.20, 'f', 2));
+        EXPECT_EQ(w.totalBox()->text(), GreekFigure(-62 + 21.20));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "documents/list/DocumentsList.h"
 #include "documents/ui/DocumentsModule.h"
 #include "documents/ui/TransformDialogs.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/core/PrivateFiles.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/ui/DateEdit.h"
@@ -12,6 +13,7 @@
 #include "shell/ui/WindowRegistry.h"
 #include "tests/documents/EditorWindowFixture.h"
 #include "tests/support/ErrorOf.h"
+#include "tests/support/GridTexts.h"
 #include "tests/support/LaptopScreenshot.h"
 #include "tests/support/ModalWindows.h"
 #include "tests/support/WholeOnScreen.h"
@@ -68,13 +70,13 @@ TEST_P(EditorWindow, AUserEntersSavesIssuesTransmitsAndWritesAnInvoiceToPdf)
     QApplication::processEvents();
     EXPECT_EQ(w.Data().doc().lines().size(), 2);
     // 12 × 10 = 120.00 at 24 %, 3 × 10 − 10 % = 27.00 at 6 %: net 147.00, VAT 28.80 + 1.62.
-    EXPECT_EQ(w.netBox()->text(), QLocale().toString(147.0, 'f', 2));
-    EXPECT_EQ(w.totalBox()->text(), QLocale().toString(177.42, 'f', 2));
+    EXPECT_EQ(w.netBox()->text(), GreekFigure(147.0));
+    EXPECT_EQ(w.totalBox()->text(), GreekFigure(177.42));
 
     // A charge of 12.40 with VAT at 24 %: 10.00 net.
     QTest::mouseClick(w.chargesButton(), Qt::LeftButton);
     EXPECT_EQ(w.Data().doc().header().Expences.value_or(0), 10.0);
-    EXPECT_EQ(w.totalBox()->text(), QLocale().toString(189.82, 'f', 2));
+    EXPECT_EQ(w.totalBox()->text(), GreekFigure(189.82));
     EXPECT_TRUE(w.postAction()->isEnabled());
 
     test::SaveLaptopScreenshot(&w, QStringLiteral("document-editor"));
@@ -277,9 +279,9 @@ TEST_P(EditorWindow, IssuedAndTransmittedDocumentsOpenReadOnly)
     EXPECT_EQ(vat->horizontalHeaderItem(1)->text(), QStringLiteral("Καθαρή αξία"));
     EXPECT_EQ(vat->horizontalHeaderItem(2)->text(), QStringLiteral("Αξία Φ.Π.Α."));
     const TVatAnalRow stored = w.Data().doc().vatAnal().first();
-    EXPECT_EQ(vat->item(0, 0)->text(), QLocale().toString(24.0, 'f', 2));
-    EXPECT_EQ(vat->item(0, 1)->text(), QLocale().toString(stored.Amount, 'f', 2));
-    EXPECT_EQ(vat->item(0, 2)->text(), QLocale().toString(stored.VatAmount, 'f', 2));
+    EXPECT_EQ(vat->item(0, 0)->text(), GreekFigure(24.0));
+    EXPECT_EQ(vat->item(0, 1)->text(), GreekFigure(stored.Amount));
+    EXPECT_EQ(vat->item(0, 2)->text(), GreekFigure(stored.VatAmount));
     EXPECT_GT(stored.VatAmount, 0);
     w.close();
     EXPECT_TRUE(prompt.texts().isEmpty()); // nothing changed, nothing asked
@@ -442,8 +444,9 @@ TEST_P(EditorWindow, TheDocumentsADocumentCameFromAreListedOnceAndOpenInTheEdito
     // The columns as the user left them are kept on this workstation.
     dialog.show();
     QHeaderView* header = dialog.grid()->horizontalHeader();
-    header->resizeSection(1, 233);
+    SizeColumnByHand(header, 1, 233);
     header->moveSection(3, 0);
+    QApplication::processEvents();
     dialog.close();
     ASSERT_TRUE(QFile::exists(HeaderLayoutFile(TfrTransferredFrom::LayoutName)));
     EXPECT_FALSE(IsOpenToOthers(HeaderLayoutFile(TfrTransferredFrom::LayoutName)));

@@ -18,6 +18,7 @@
 #include "printing/WorkstationPrinter.h"
 #include "shell/app/DocumentKinds.h"
 #include "shell/app/SchemaUpgrade.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/security/SecretBox.h"
 #include "shell/ui/DateEdit.h"
@@ -63,7 +64,7 @@ TEST_P(FirstDay, AReceiptAndAnInvoiceAreIssuedSavedAsPdfAndTransmittedToTheTestE
     // The retail series proposes the retail customer.
     EXPECT_EQ(r.nameEdit()->text(), QStringLiteral("Πελάτης Λιανικής"));
     addLine(QStringLiteral("000004"), QStringLiteral("2"), money(12.40));
-    EXPECT_EQ(r.totalBox()->text(), money(24.80));
+    EXPECT_EQ(r.totalBox()->text(), GreekFigure(24.80));
     saveWithoutPrinting(r);
     EXPECT_EQ(prompt.texts(), (QStringList{StandardQuestions::ConfirmSave, StandardQuestions::ConfirmPrint}));
     r.pdfAction()->trigger();
@@ -95,7 +96,7 @@ TEST_P(FirstDay, AReceiptAndAnInvoiceAreIssuedSavedAsPdfAndTransmittedToTheTestE
     typeField(i.vatEdit(), QStringLiteral("090000045"));
     EXPECT_EQ(i.Data().doc().header().CustID, customer);
     addLine(QStringLiteral("000002"), QStringLiteral("3"));
-    EXPECT_EQ(i.totalBox()->text(), money(31.80));
+    EXPECT_EQ(i.totalBox()->text(), GreekFigure(31.80));
     saveWithoutPrinting(i);
     i.pdfAction()->trigger();
     QApplication::processEvents();
@@ -396,9 +397,9 @@ TEST_P(FirstDay, ThePricesVatModeFollowsTheSeriesChosenLast)
             type();
         leave();
         EXPECT_EQ(grid->model()->index(0, TInvLinesModel::Amount).data().toString(), money(c.net));
-        EXPECT_EQ(w.netBox()->text(), money(c.net));
-        EXPECT_EQ(w.vatBox()->text(), money(c.vat));
-        EXPECT_EQ(w.totalBox()->text(), money(c.net + c.vat));
+        EXPECT_EQ(w.netBox()->text(), GreekFigure(c.net));
+        EXPECT_EQ(w.vatBox()->text(), GreekFigure(c.vat));
+        EXPECT_EQ(w.totalBox()->text(), GreekFigure(c.net + c.vat));
         saveWithoutPrinting(w);
         const int invId = w.Data().doc().header().InvID;
         EXPECT_EQ(stored(invId, "SeriesID").toInt(), c.last);

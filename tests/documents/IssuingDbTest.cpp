@@ -1,3 +1,4 @@
+#include "shell/core/GreekFigures.h"
 #include "shell/db/StoredValues.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
@@ -662,8 +663,8 @@ TEST_P(Issuing, LedgerTotalIsTheAmountDue)
         addLine(QStringLiteral("ΣΥΜΒ"), 1);
         ASSERT_EQ(dm->doc().charges().size(), 1);
         EXPECT_DOUBLE_EQ(dm->doc().charges()[0].ExpVal, -60.00);
-        EXPECT_EQ(dm->doc().pInvTaxAmnt(), QStringLiteral("-60.00"));
-        EXPECT_EQ(dm->doc().pInvTotAmnt(), QString::fromUtf8(c.total));
+        EXPECT_EQ(dm->doc().pInvTaxAmnt(), QStringLiteral("-60,00"));
+        EXPECT_EQ(dm->doc().pInvTotAmnt(), GreekFigure(QString::fromUtf8(c.total).toDouble()));
         save();
         EXPECT_EQ(QString::number(value(QStringLiteral("SELECT TotAmount FROM V_INVOICES WHERE InvID = ?"),
                                         {dm->doc().header().InvID})
@@ -672,7 +673,7 @@ TEST_P(Issuing, LedgerTotalIsTheAmountDue)
                   QString::fromUtf8(c.total));
         dm->doc().getVatAnal();
         dm->doc().getInvTotals();
-        EXPECT_EQ(dm->doc().pInvTotAmnt(), QString::fromUtf8(c.total)); // from the stored analysis
+        EXPECT_EQ(dm->doc().pInvTotAmnt(), GreekFigure(QString::fromUtf8(c.total).toDouble())); // from the stored analysis
         EXPECT_TRUE(dm->printInvoice());
         EXPECT_EQ(takings(kWholesaleCustomer), QStringList{QString::fromUtf8(c.debit)});
     }

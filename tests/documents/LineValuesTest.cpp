@@ -283,7 +283,7 @@ TEST_F(LineValues, ChangingTheSeriesValuesEveryLineAgain)
     EXPECT_NEAR(dm->lines()[0].LnVatAmount, 2.40, kCent);
     EXPECT_EQ(dm->header().MyData_invoiceTypeID, 20);
     EXPECT_EQ(dm->pSeriesType(), 1);
-    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("12.40"));
+    EXPECT_EQ(dm->pInvTotAmnt(), QStringLiteral("12,40"));
 }
 
 // Posting a line checks it: a material and a quantity are needed, and a line

@@ -232,7 +232,7 @@ TEST_P(Opening, CopyTakesTheDocumentAsItIsNow)
     EXPECT_DOUBLE_EQ(dm->doc().lines()[1].Amount, 10.00);
     EXPECT_EQ(h.DiscPerc, 5);
     EXPECT_DOUBLE_EQ(*h.Discount, 1.58); // 5 % of 31.60
-    EXPECT_EQ(dm->doc().pInvNetAmnt(), QStringLiteral("30.02"));
+    EXPECT_EQ(dm->doc().pInvNetAmnt(), QStringLiteral("30,02"));
 }
 
 // Lines are filled from the materials as they are now: an inactive one
@@ -322,7 +322,7 @@ TEST_P(Opening, CancellationCarriesTheSourceAndMarksIt)
     ASSERT_EQ(dm->doc().lines().size(), 1);
     EXPECT_EQ(dm->doc().lines()[0].InvIDS, source);
     EXPECT_DOUBLE_EQ(dm->doc().lines()[0].Qty, 10);
-    EXPECT_EQ(dm->doc().pInvTotAmnt(), QStringLiteral("124.00"));
+    EXPECT_EQ(dm->doc().pInvTotAmnt(), QStringLiteral("124,00"));
 
     clock.set(QDateTime(QDate(2024, 5, 11), QTime(9, 0)));
     dm->doc().setInvDate(QDateTime(QDate(2024, 5, 11), QTime(0, 0)));
@@ -506,7 +506,7 @@ TEST_P(Opening, CustomerWithoutVatNumberCannotBeChosen)
     dm->doc().getCustDetails(QString(), 11);
     EXPECT_EQ(dm->doc().header().CustID, 11);
     EXPECT_EQ(dm->doc().header().LowVat, 2);
-    EXPECT_EQ(dm->doc().pInvVatAmnt(), QStringLiteral("0.00")); // the exempt regime valued the line again
+    EXPECT_EQ(dm->doc().pInvVatAmnt(), QStringLiteral("0,00")); // the exempt regime valued the line again
 }
 
 // A manually numbered series that transmits cannot be chosen when every

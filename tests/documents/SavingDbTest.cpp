@@ -30,7 +30,7 @@ TEST_P(Saving, WritesTheWholeDocument)
     dm->doc().addCorrelated(400001234567890LL);
     dm->doc().headerForEdit().TruckNo = QString();
     dm->doc().headerForEdit().Remarks = QStringLiteral("Παράδοση πρωί");
-    EXPECT_EQ(dm->doc().pInvTotAmnt(), QStringLiteral("39.20"));
+    EXPECT_EQ(dm->doc().pInvTotAmnt(), QStringLiteral("39,20"));
     EXPECT_TRUE(dm->doc().Modified());
 
     QSignalSpy totals(&DataChangedBus::current(), &DataChangedBus::dataChanged);
@@ -83,9 +83,9 @@ TEST_P(Saving, WritesTheWholeDocument)
     ASSERT_EQ(dm->doc().vatAnal().size(), 2);
     EXPECT_EQ(dm->doc().vatAnal()[1].VatPerc, 24);
     EXPECT_DOUBLE_EQ(dm->doc().vatAnal()[1].TotAmount, 27.90); // 20.00 + 2.50 + 4.80 + 0.60
-    EXPECT_EQ(dm->doc().pInvNetAmnt(), QStringLiteral("30.00"));
-    EXPECT_EQ(dm->doc().pInvVatAmnt(), QStringLiteral("6.70"));
-    EXPECT_EQ(dm->doc().pInvTotAmnt(), QStringLiteral("39.20"));
+    EXPECT_EQ(dm->doc().pInvNetAmnt(), QStringLiteral("30,00"));
+    EXPECT_EQ(dm->doc().pInvVatAmnt(), QStringLiteral("6,70"));
+    EXPECT_EQ(dm->doc().pInvTotAmnt(), QStringLiteral("39,20"));
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT TotAmount FROM V_INVOICES WHERE InvID = 1")).toDouble(), 39.20);
     EXPECT_GT(totals.count(), 0);
     EXPECT_EQ(totals.last().at(0).toInt(), Msg::WM_INVOICE_TOTALS);
@@ -350,7 +350,7 @@ TEST_P(Saving, ASavedDocumentOpensAsSaved)
     ASSERT_EQ(dm->doc().correlated().size(), 1);
     EXPECT_EQ(dm->doc().correlated()[0].MARK, 77);
     // 20.00 + 9.00 net, VAT 4.80 + 1.17 + 0.60, packing 2.50
-    EXPECT_EQ(dm->doc().pInvTotAmnt(), QStringLiteral("38.07"));
+    EXPECT_EQ(dm->doc().pInvTotAmnt(), QStringLiteral("38,07"));
     EXPECT_FALSE(dm->doc().Modified());
     EXPECT_EQ(errorOf([&] { dm->pEditInvo(999, tInvCmd::cmeditInvo); }), QStringLiteral("Το παραστατικό δεν βρέθηκε."));
 }

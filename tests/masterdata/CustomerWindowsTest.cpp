@@ -444,10 +444,47 @@ TEST_P(CustomerWindowsTest, LedgerTabsFollowTheKindsOfMovements)
     ASSERT_EQ(customer->grid()->rowCount(), 3);
     EXPECT_EQ(customer->grid()->item(0, 4)->text(), QStringLiteral("Από μεταφορά"));
     EXPECT_EQ(customer->grid()->item(2, 3)->text(), QStringLiteral("100,00"));
-    EXPECT_EQ(customer->footer(), (QStringList{QStringLiteral("      124.00"), QStringLiteral("       24.00"),
-                                               QStringLiteral("      100.00")}));
+    EXPECT_EQ(customer->footer(), (QStringList{QStringLiteral("124,00"), QStringLiteral("24,00"), QStringLiteral("100,00")}));
     customer->choose(LedgerPeriod::Custom);
     EXPECT_FALSE(customer->fromEdit()->isReadOnly());
+}
+
+// The statements' tabs total in Greek figures, as their grids above: the
+// decimal comma and the thousands grouped (they totalled "2879892.80").
+TEST_P(CustomerWindowsTest, TheStatementTabsTotalInGreekFigures)
+{
+    move(gamma, 0, QDate(2024, 5, 10), 2467310.40, 0, QStringLiteral("ΤΙΜ Α 101"));
+    move(gamma, 0, QDate(2024, 5, 10), 412582.40, 0, QStringLiteral("ΤΙΜ Α 102"));
+    move(gamma, 0, QDate(2024, 5, 10), 0, 1234.56, QStringLiteral("Είσπραξη"));
+    move(gamma, 1, QDate(2024, 5, 10), 0, 987654.32, QStringLiteral("Αγορά"));
+    auto w = openCustomer(gamma);
+    const struct {
+        CounterpartyKind kind;
+        int tab;
+        QStringList footer;
+        QString firstBalance;
+    } tabs[] = {
+        {CounterpartyKind::Customer, 4, {QStringLiteral("2.879.892,80"), QStringLiteral("1.234,56"), QStringLiteral("2.878.658,24")},
+         QStringLiteral("2.467.310,40")},
+        {CounterpartyKind::Supplier, 5, {QStringLiteral("0,00"), QStringLiteral("987.654,32"), QStringLiteral("-987.654,32")},
+         QStringLiteral("-987.654,32")},
+    };
+    for (const auto& t : tabs) {
+        SCOPED_TRACE(t.tab);
+        w->tabs()->setCurrentIndex(t.tab);
+        TCustLedgerPanel* ledger = w->ledger(t.kind);
+        ledger->choose(LedgerPeriod::Today);
+        QTest::mouseClick(ledger->loadButton(), Qt::LeftButton);
+        EXPECT_EQ(ledger->footer(), t.footer);
+        // What the user reads under the grid.
+        QStringList shown;
+        for (const QLabel* label : ledger->findChildren<QLabel*>())
+            shown << label->text();
+        for (const QString& sum : t.footer)
+            EXPECT_TRUE(shown.contains(sum)) << sum.toStdString();
+        ASSERT_GE(ledger->grid()->rowCount(), 2); // after the balance brought forward
+        EXPECT_EQ(ledger->grid()->item(1, 3)->text(), t.firstBalance);
+    }
 }
 
 TEST_P(CustomerWindowsTest, LinksOpenOnlyAsMailOrWebAddresses)

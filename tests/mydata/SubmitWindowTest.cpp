@@ -3,6 +3,7 @@
 #include "mydata/ui/TfrMyDataSubmit.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/Errors.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/db/LockWaits.h"
 #include "shell/db/WindowLockWait.h"
 #include "shell/ui/QtUserPrompt.h"
@@ -95,7 +96,7 @@ TEST_P(SubmitWindowTest, SearchShowsTheDocumentsOfThePeriodWithTheirStateAndMess
     EXPECT_EQ(cell(0, "sInfo").toString(), QStringLiteral("1.Διαβίβαση σύνοψης"));
     EXPECT_EQ(cell(0, "MyData_DHinvCode").toString(), QStringLiteral("ΤΙΠ-101"));
     EXPECT_EQ(cell(0, "MyData_DHissueDate").toString(), QStringLiteral("10/03/2024"));
-    EXPECT_EQ(cell(0, "GROSSVALUE").toString(), QLocale().toString(12.4, 'f', 2));
+    EXPECT_EQ(cell(0, "GROSSVALUE").toString(), GreekFigure(12.4));
     EXPECT_EQ(cell(0, "invoiceTypeName").toString().left(4), QStringLiteral("1.1 "));
     EXPECT_FALSE(cell(0, "CustName", Qt::BackgroundRole).isValid());
     EXPECT_EQ(cell(1, "CustName", Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::red));

@@ -9,6 +9,7 @@
 #include "providers/EpsilonInvoiceBuilder.h"
 #include "providers/ParoxosHandOff.h"
 #include "providers/ProviderListing.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/core/StandardQuestions.h"
 #include "tests/payments/CardPaymentFixture.h"
 #include "tests/support/LaptopScreenshot.h"
@@ -154,8 +155,8 @@ TEST_P(EditorPrepayment, APrepaymentPaidAtTheTerminalIsUsedUpInAnInvoice)
     // with its sum; the document counts as changed.
     EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(u'\n').toStdString();
     EXPECT_EQ(dialogs, (QStringList{"qv::TfrSearchInvCust", "qv::TfrSearchInvMtrl", "qv::TfrSearchInvPOSCorrelated"}));
-    EXPECT_EQ(pickerAmount, QLocale().toString(124.0, 'f', 2));
-    EXPECT_EQ(pickerSum, QLocale().toString(50.0, 'f', 2));
+    EXPECT_EQ(pickerAmount, GreekFigure(124.0));
+    EXPECT_EQ(pickerSum, GreekFigure(50.0));
     const int invId = w.Data().doc().header().InvID;
     ASSERT_GT(invId, 0);
     EXPECT_EQ(stored(invId, "InvNum").toInt(), 0);
@@ -164,8 +165,8 @@ TEST_P(EditorPrepayment, APrepaymentPaidAtTheTerminalIsUsedUpInAnInvoice)
     EXPECT_EQ(cellText(0, 1), QStringLiteral("ΠΡΟ-1"));
     EXPECT_EQ(cellText(0, 2), QStringLiteral("10/05/2024"));
     EXPECT_EQ(cellText(0, 3), mark);
-    EXPECT_EQ(cellText(0, 4), QLocale().toString(50.0, 'f', 2));
-    EXPECT_EQ(footer(), QStringLiteral("Συν. ") + QLocale().toString(50.0, 'f', 2) + QStringLiteral(" €"));
+    EXPECT_EQ(cellText(0, 4), GreekFigure(50.0));
+    EXPECT_EQ(footer(), QStringLiteral("Συν. ") + GreekFigure(50.0) + QStringLiteral(" €"));
     EXPECT_TRUE(w.postAction()->isEnabled());
     EXPECT_EQ(count(QStringLiteral("InvCorrelatedInvoices"), QStringLiteral("InvID = ?"), {invId}), 1);
 
@@ -173,7 +174,7 @@ TEST_P(EditorPrepayment, APrepaymentPaidAtTheTerminalIsUsedUpInAnInvoice)
     w.prepaymentsGrid()->setCurrentCell(0, 0);
     w.delPrepaymentAction()->trigger();
     EXPECT_EQ(w.prepaymentsGrid()->rowCount(), 0);
-    EXPECT_EQ(footer(), QStringLiteral("Συν. ") + QLocale().toString(0.0, 'f', 2) + QStringLiteral(" €"));
+    EXPECT_EQ(footer(), QStringLiteral("Συν. ") + GreekFigure(0.0) + QStringLiteral(" €"));
     QTest::mouseClick(w.searchPrepaymentsButton(), Qt::LeftButton);
     ASSERT_EQ(w.prepaymentsGrid()->rowCount(), 1);
     SaveLaptopScreenshot(&w, QStringLiteral("document-editor-prepayment"));

@@ -11,6 +11,7 @@
 #include "payments/PosReceiptSender.h"
 #include "printing/WorkstationPrinter.h"
 #include "shell/core/DataChangedBus.h"
+#include "shell/core/GreekFigures.h"
 #include "tests/masterdata/CustomerSaves.h"
 #include "tests/masterdata/StreetsAsTyped.h"
 #include "tests/payments/CardPaymentFixture.h"
@@ -46,7 +47,7 @@ TEST_P(POSPaymentWindow, ADaysMovementsStandInTheOrderTheyWereEntered)
     const auto lastBalances = [&](const QString& prev, const QString& next) {
         return output.text(output.entries.size() - 1, prev) + QLatin1Char('|') + output.text(output.entries.size() - 1, next);
     };
-    const auto local = [](double v) { return QLocale().toString(v, 'f', 2); };
+    const auto local = [](double v) { return GreekFigure(v); };
     const QString invoicePrinted = QStringLiteral("Προηγούμενο υπόλοιπο: 0,00|Νέο υπόλοιπο: 124,00");
     const QString cardPrinted = QStringLiteral("124,00|74,00");
     const QString collectionPrinted = QStringLiteral("74,00|50,00");

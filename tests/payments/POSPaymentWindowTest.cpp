@@ -11,6 +11,7 @@
 #include "payments/PosReceiptSender.h"
 #include "printing/WorkstationPrinter.h"
 #include "shell/core/DataChangedBus.h"
+#include "shell/core/GreekFigures.h"
 #include "tests/masterdata/CustomerSaves.h"
 #include "tests/masterdata/StreetsAsTyped.h"
 #include "tests/payments/CardPaymentFixture.h"
@@ -204,7 +205,7 @@ TEST_P(POSPaymentWindow, CollectionsNeedTheirDocumentsAndVivaRefundsAreRefused)
         EXPECT_DOUBLE_EQ(asked.payAmount, 124);
         ASSERT_EQ(r.correlatedGrid()->rowCount(), 1);
         EXPECT_EQ(r.correlatedGrid()->item(0, 4)->text(), QString::number(settledMark));
-        EXPECT_EQ(r.correlatedSum()->text(), QStringLiteral("Συν. ") + QLocale().toString(124.0, 'f', 2) + QStringLiteral(" €"));
+        EXPECT_EQ(r.correlatedSum()->text(), QStringLiteral("Συν. ") + GreekFigure(124.0) + QStringLiteral(" €"));
         EXPECT_TRUE(r.postAction()->isEnabled());
         r.postAction()->trigger();
         EXPECT_EQ(prompt.texts().last(), refusal);

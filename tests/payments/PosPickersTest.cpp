@@ -3,6 +3,7 @@
 #include "payments/PosCorrelationSearch.h"
 #include "payments/ui/PosCorrelationPickers.h"
 #include "shell/app/MyDataRec.h"
+#include "shell/core/GreekFigures.h"
 #include "tests/payments/PosFixture.h"
 #include "tests/support/Screenshot.h"
 
@@ -104,7 +105,7 @@ protected:
                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     static void choose(TfrPosCorrelationPicker& picker) { picker.findChild<QPushButton*>(QStringLiteral("btnChoose"))->click(); }
-    static QString number(double v) { return QLocale().toString(v, 'f', 2); }
+    static QString number(double v) { return GreekFigure(v); } // as the boxes show it
 
     int m_lastInvoice = 100;
     int invoice = 0, retail = 0, creditNote = 0, small = 0, viaProvider1 = 0, viaProvider2 = 0;

@@ -5,6 +5,7 @@
 #include "providers/ui/ProviderWindowsModule.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/DataChangedBus.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/ui/WindowRegistry.h"
 #include "tests/providers/ProviderFixture.h"
 #include "tests/providers/SubmitWindowDriver.h"
@@ -154,7 +155,7 @@ TEST_P(ParoxosSubmitWindowTest, SearchListsTheProvidersDocumentsWithTheirStateAn
     EXPECT_EQ(cell(0, "sInfo").toString(), QStringLiteral("1.Διαβίβαση σύνοψης"));
     EXPECT_EQ(cell(0, "MyData_DHinvCode").toString(), QStringLiteral("ΤΙΠ-301"));
     EXPECT_EQ(cell(0, "MyData_DHissueDate").toString(), QStringLiteral("10/03/2024"));
-    EXPECT_EQ(cell(0, "GROSSVALUE").toString(), QLocale().toString(34.69, 'f', 2));
+    EXPECT_EQ(cell(0, "GROSSVALUE").toString(), GreekFigure(34.69));
     EXPECT_EQ(cell(0, "CustName").toString(), QStringLiteral("Πελάτης Χονδρικής"));
     EXPECT_FALSE(cell(0, "CustName", Qt::BackgroundRole).isValid());
     EXPECT_EQ(cell(1, "CustName", Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::red));

@@ -5,6 +5,7 @@
 #include "masterdata/ui/GridFooter.h"
 #include "printing/WorkstationPrinter.h"
 #include "shell/app/TDmMain.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/core/PrivateFiles.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/ui/DateEdit.h"
@@ -56,7 +57,7 @@ TEST_P(PurchaseWindows, ACollectionIsEnteredPrintedAndMailed)
     // The customer through the search dialog.
     searchCustomer(w, QStringLiteral("αλφα"));
     EXPECT_EQ(w.customerBox()->currentData().toInt(), customer);
-    EXPECT_EQ(w.prevBalanceLabel()->text(), QLocale().toString(300.0, 'f', 2));
+    EXPECT_EQ(w.prevBalanceLabel()->text(), GreekFigure(300.0));
     typeInto(w.reasonEdit(), QStringLiteral("Εξόφληση"));
     QTest::keyClick(w.reasonEdit(), Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(w.notesEdit())) << "Enter moves to the next control";
@@ -67,8 +68,8 @@ TEST_P(PurchaseWindows, ACollectionIsEnteredPrintedAndMailed)
     prompt.answer(PromptButton::Yes); // "Να γίνει εκτύπωση;"
     ASSERT_TRUE(w.aPostRecord());
     EXPECT_EQ(prompt.texts(), QStringList{TNewCreditDM::AskPrint});
-    EXPECT_EQ(w.prevBalanceLabel()->text(), QLocale().toString(300.0, 'f', 2));
-    EXPECT_EQ(w.newBalanceLabel()->text(), QLocale().toString(200.0, 'f', 2));
+    EXPECT_EQ(w.prevBalanceLabel()->text(), GreekFigure(300.0));
+    EXPECT_EQ(w.newBalanceLabel()->text(), GreekFigure(200.0));
     const DbRow stored = FirstRow(db().exec(QStringLiteral("SELECT * FROM TAKINGS WHERE IsInvoice IS NULL")));
     EXPECT_DOUBLE_EQ(stored.number("TkngsCredit"), 100);
     EXPECT_EQ(stored.text("Remarks"), QStringLiteral("Εξόφληση"));
@@ -456,7 +457,7 @@ TEST_P(PurchaseWindows, ASupplierPaymentAndItsList)
     EXPECT_DOUBLE_EQ(stored.number("TkngsDebit"), 80);
     EXPECT_DOUBLE_EQ(stored.number("TkngsCredit"), 0);
     EXPECT_EQ(stored.integer("TypeKind"), 1);
-    EXPECT_EQ(w->prevBalanceLabel()->text(), QLocale().toString(0.0, 'f', 2));
+    EXPECT_EQ(w->prevBalanceLabel()->text(), GreekFigure(0.0));
 
     // The list heard of it.
     EXPECT_EQ(list.list().rowCount(), 1);

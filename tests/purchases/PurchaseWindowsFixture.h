@@ -7,6 +7,7 @@
 #include "purchases/SyncEngine.h"
 #include "masterdata/ui/MasterListModel.h"
 #include "masterdata/ui/ModalDialogs.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/security/SecretBox.h"
 #include "tests/masterdata/MasterWindowsTestKit.h"
 #include "tests/printing/PrintTestKit.h"
@@ -51,7 +52,7 @@ protected:
                 return c;
         return -1;
     }
-    static QString money(double v) { return QLocale().toString(v, 'f', 2) + QStringLiteral(" €"); }
+    static QString money(double v) { return GreekFigure(v) + QStringLiteral(" €"); }
     // A hand entry of a kind, posted as the entry window posts it (the lists hear of it).
     void postEntry(AccountKind kind, int custId, double amount)
     {

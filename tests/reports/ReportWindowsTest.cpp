@@ -261,24 +261,25 @@ TEST_P(ReportWindowsTest, PrintPdfAndExportsTakeTheShownResult)
     EXPECT_EQ(prompt.texts(), (QStringList{TReport::NothingToPrint, TReportWindow::NothingToExport}));
 }
 
-// The grid's layout is kept; a column kept narrower than the values a later
-// run reads (the customers' names) is widened to them.
+// The grid's layout is kept, a width the user gave a column by hand with it;
+// a column the program left narrower than the values a later run reads (the
+// customers' names) is widened to them.
 TEST_P(ReportWindowsTest, TheCustomerSalesGridKeepsItsLayout)
 {
     open(QStringLiteral("TfrSalesCustm"));
     window->grid()->horizontalHeader()->resizeSection(0, 40);
-    window->grid()->horizontalHeader()->resizeSection(1, 333);
+    SizeColumnByHand(window->grid()->horizontalHeader(), 1, 180);
+    QApplication::processEvents();
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(window.isNull());
     TReportWindow& again = open(QStringLiteral("TfrSalesCustm"));
-    EXPECT_EQ(again.grid()->horizontalHeader()->sectionSize(0), 40);
-    EXPECT_EQ(again.grid()->horizontalHeader()->sectionSize(1), 333);
+    EXPECT_EQ(again.grid()->horizontalHeader()->sectionSize(1), 180);
     again.dateChoice()->setCurrentIndex(2); // "Τρέχον μήνας"
     trigger("aGetSales");
     ASSERT_EQ(again.grid()->model()->rowCount(), 2);
     EXPECT_TRUE(ColumnReadsWhole(again.grid(), 0));
-    EXPECT_EQ(again.grid()->horizontalHeader()->sectionSize(1), 333);
+    EXPECT_EQ(again.grid()->horizontalHeader()->sectionSize(1), 180);
 }
 
 TEST_P(ReportWindowsTest, TheStatementShowsTheChosenCounterpartysLedger)

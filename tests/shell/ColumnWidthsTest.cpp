@@ -9,10 +9,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QMap>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <memory>
 
 using namespace qv;
@@ -112,12 +115,12 @@ TEST_F(ColumnWidths, TheNameTakesTheRoomLeftAndTheOthersStayInSight)
             EXPECT_TRUE(test::ReadsFromItsStartAndWholeInItsTip({&d.grid, 0, DocumentsGrid::Name}, test::EightyCharacterName));
     }
     // Too narrow for the others even beside the name's title: the grid
-    // scrolls, and the name keeps a readable width (two thirds of the grid).
+    // scrolls, and the name keeps its readable width.
     d.grid.resize(260, 300);
     QApplication::processEvents();
     ASSERT_GT(header->length() - header->sectionSize(DocumentsGrid::Name) + header->sectionSizeHint(DocumentsGrid::Name),
               d.grid.viewport()->width());
-    EXPECT_GE(header->sectionSize(DocumentsGrid::Name), d.grid.viewport()->width() * 2 / 3);
+    EXPECT_EQ(header->sectionSize(DocumentsGrid::Name), ColumnMinimumWidth(&d.grid, DocumentsGrid::Name));
 }
 
 // A code cut reads as another code: where the room is short the name and the
@@ -157,10 +160,7 @@ TEST_F(ColumnWidths, AColumnShownFollowsItsValuesUnlessTheUserSizedItByHand)
             d.grid.setColumnHidden(DocumentsGrid::State, true);
         }
         GiveRoomLeftTo(&d.grid, DocumentsGrid::Name);
-        if (keptLayout.isEmpty())
-            FitColumnsToContent(&d.grid);
-        else
-            KeepValuesWhole(&d.grid);
+        FitColumnsToContent(&d.grid);
         OfferColumnChoice(&d.grid);
         d.grid.resize(1300, 300);
         d.grid.show();
@@ -206,4 +206,277 @@ TEST_F(ColumnWidths, AColumnShownFollowsItsValuesUnlessTheUserSizedItByHand)
     reopened.sent();
     EXPECT_TRUE(test::ColumnReadsWhole(&reopened.grid, DocumentsGrid::Mark));
     EXPECT_TRUE(test::ColumnReadsWhole(&reopened.grid, DocumentsGrid::Total));
+}
+
+namespace {
+
+// The kinds of columns a grid of the program shows.
+enum class Kind { Figures, Codes, LongText, ShortText, Empty };
+
+QString randomWord(QRandomGenerator& random, int from, int to)
+{
+    static const QString letters = QStringLiteral("ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩαβγδεζηθικλμνξοπρστυφχψωάέίόύ");
+    QString word;
+    const int length = int(random.bounded(from, to + 1));
+    for (int i = 0; i < length; ++i)
+        word += letters.at(int(random.bounded(letters.size())));
+    return word;
+}
+
+QString randomValue(QRandomGenerator& random, Kind kind)
+{
+    switch (kind) {
+    case Kind::Figures: {
+        const double value = double(random.bounded(0, 1000000000)) / 100.0 / std::pow(10.0, random.bounded(0, 6));
+        return QLocale(QLocale::Greek, QLocale::Greece).toString(value, 'f', 2);
+    }
+    case Kind::Codes:
+        switch (random.bounded(3)) {
+        case 0: return QStringLiteral("%1/%2/2024").arg(random.bounded(1, 29), 2, 10, QLatin1Char('0')).arg(random.bounded(1, 13), 2, 10, QLatin1Char('0'));
+        case 1: return QString::number(800000000 + random.bounded(99999999));
+        default: return QString::number(400001000000000LL + random.bounded(999999999));
+        }
+    case Kind::LongText: {
+        QString text;
+        while (text.size() < 30 + int(random.bounded(80)))
+            text += randomWord(random, 2, 12) + QLatin1Char(' ');
+        return text.trimmed();
+    }
+    case Kind::ShortText:
+        return randomWord(random, 2, 14);
+    case Kind::Empty:
+        return QString();
+    }
+    return {};
+}
+
+// A grid of random shape, as the program's windows show them: columns of
+// figures, codes, long and short texts and empty ones in any order, under
+// titles of any length; one long text naming the row (or none named).
+struct RandomGrid {
+    RandomGrid(QRandomGenerator& random)
+    {
+        const int columns = int(random.bounded(2, 13));
+        const int rowCount = int(random.bounded(1, 31));
+        QStringList titles;
+        for (int c = 0; c < columns; ++c) {
+            kinds << Kind(random.bounded(5));
+            titles << randomWord(random, 2, 9) + (random.bounded(3) == 0 ? QStringLiteral(" ") + randomWord(random, 2, 9) : QString());
+        }
+        rows.setHorizontalHeaderLabels(titles);
+        for (int r = 0; r < rowCount; ++r) {
+            QList<QStandardItem*> items;
+            for (int c = 0; c < columns; ++c)
+                items << (kinds[c] == Kind::Figures ? amount(randomValue(random, kinds[c]))
+                                                    : new QStandardItem(randomValue(random, kinds[c])));
+            rows.appendRow(items);
+        }
+        grid.setModel(&rows);
+        grid.verticalHeader()->setDefaultSectionSize(grid.fontMetrics().height() + 6);
+        if (random.bounded(2) == 0)
+            grid.horizontalHeader()->setStretchLastSection(true); // as SetUpListGrid has it
+        for (int c = 0; c < columns; ++c)
+            if (kinds[c] == Kind::LongText && name < 0 && random.bounded(3) > 0)
+                name = c;
+        if (name >= 0)
+            GiveRoomLeftTo(&grid, name);
+        // A footer's sum under some figures.
+        for (int c = 0; c < columns; ++c)
+            if (kinds[c] == Kind::Figures && random.bounded(3) == 0) {
+                floors.insert(c, grid.fontMetrics().horizontalAdvance(QStringLiteral("9.999.999,99 €")) + 10);
+                KeepColumnWidthAtLeast(&grid, c, floors.value(c));
+            }
+        KeepWholeTextInTip(&grid);
+        FitColumnsToContent(&grid);
+    }
+    QList<Kind> kinds;
+    QMap<int, int> floors; // a footer's sum under the column
+    int name = -1;
+    QStandardItemModel rows;
+    QTableView grid;
+};
+
+} // namespace
+
+// Whatever the columns, their values and the room, the rule of the grids
+// holds: figures and codes read whole; a width the user set by hand stays;
+// every column in sight and readable where their readable widths fit the
+// room, the name taking what is left; the texts give way fairly down to their
+// readable widths, and below them the name last; and where the columns up to
+// the last one of figures can be in sight with titles cut, every figure is.
+TEST_F(ColumnWidths, TheRuleHoldsForGridsOfEveryShapeAtEveryWidth)
+{
+    QRandomGenerator random(20240510);
+    const int average = QFontMetrics(QTableView().font()).averageCharWidth();
+    // The shapes met: all readable in sight, a text cut under its readable
+    // width, the name cut under its own, figures kept in sight by cut titles,
+    // a column sized by hand.
+    int allReadable = 0, textsCut = 0, nameCut = 0, titlesCut = 0, sizedByHand = 0;
+    for (int round = 0; round < 500; ++round) {
+        SCOPED_TRACE(round);
+        RandomGrid g(random);
+        QTableView& grid = g.grid;
+        QHeaderView* header = grid.horizontalHeader();
+        grid.resize(int(random.bounded(250, 1600)), 300);
+        grid.show();
+        QApplication::processEvents();
+        // The user sizes a column by hand, now and then.
+        QMap<int, int> byHand;
+        if (random.bounded(4) == 0) {
+            const int column = int(random.bounded(g.rows.columnCount()));
+            const int before = header->sectionSize(column);
+            if (header->sectionViewportPosition(column) + before < grid.viewport()->width() - 10) {
+                test::DragColumnEdge(header, column, random.bounded(2) ? int(random.bounded(10, 60)) : -int(random.bounded(10, 30)));
+                QApplication::processEvents();
+                if (header->sectionSize(column) != before)
+                    byHand.insert(column, header->sectionSize(column));
+            }
+        }
+        // A width from a tenth of what the columns would take whole to more than that.
+        int whole = 0;
+        for (int c = 0; c < g.rows.columnCount(); ++c)
+            whole += std::max(header->sectionSizeHint(c), static_cast<QAbstractItemView&>(grid).sizeHintForColumn(c));
+        grid.resize(std::max(120, int(whole * (0.1 + 1.1 * random.generateDouble()))), 300);
+        // Laid out again as scroll bars come and go.
+        for (int pass = 0; pass < 4; ++pass)
+            QApplication::processEvents();
+
+        const int room = grid.viewport()->width();
+        QList<int> order; // the columns in the order shown
+        for (int v = 0; v < header->count(); ++v)
+            order << header->logicalIndex(v);
+        const auto inSight = [&](int c) { return header->sectionViewportPosition(c) + header->sectionSize(c) <= room; };
+        const auto values = [&](int c) { return static_cast<QAbstractItemView&>(grid).sizeHintForColumn(c); };
+        const auto title = [&](int c) { return header->sectionSizeHint(c); };
+        const auto isText = [&](int c) {
+            return g.kinds[c] == Kind::LongText || g.kinds[c] == Kind::ShortText || g.kinds[c] == Kind::Empty;
+        };
+        int lastFigures = -1;
+        for (int v = 0; v < order.size(); ++v)
+            if (g.kinds[order[v]] == Kind::Figures)
+                lastFigures = v;
+
+        for (int c = 0; c < g.rows.columnCount(); ++c) {
+            if (byHand.contains(c)) {
+                EXPECT_EQ(header->sectionSize(c), byHand.value(c)) << "column " << c << " sized by hand";
+                continue;
+            }
+            if (!isText(c))
+                EXPECT_TRUE(test::ColumnReadsWhole(&grid, c)) << "column " << c << " of figures or codes is cut";
+        }
+        // Their readable widths fit: every column in sight and readable, the room all taken.
+        int readable = 0;
+        for (int c : order)
+            readable += byHand.contains(c) ? byHand.value(c) : ColumnMinimumWidth(&grid, c);
+        if (readable <= room) {
+            ++allReadable;
+            for (int c : order) {
+                EXPECT_TRUE(inSight(c)) << "column " << c << " out of sight";
+                if (!byHand.contains(c))
+                    EXPECT_GE(header->sectionSize(c), ColumnMinimumWidth(&grid, c)) << "column " << c;
+            }
+            if (byHand.size() < order.size())
+                EXPECT_EQ(header->length(), room) << "the room left is taken; rows " << g.rows.rowCount() << " height " << grid.viewport()->height();
+
+        }
+        // Every column in sight: no text keeps more than its readable width
+        // while another is cut under it, and the name is cut under its
+        // readable width only where every other text is cut to its title.
+        const int name = g.name >= 0 && !byHand.contains(g.name) ? g.name : -1;
+        if (header->length() <= room) {
+            bool cutUnderReadable = false;
+            for (int c : order)
+                if (isText(c) && c != name && !byHand.contains(c) && header->sectionSize(c) < ColumnMinimumWidth(&grid, c))
+                    cutUnderReadable = true;
+            textsCut += cutUnderReadable ? 1 : 0;
+            nameCut += name >= 0 && header->sectionSize(name) < ColumnMinimumWidth(&grid, name) ? 1 : 0;
+            for (int c : order)
+                if (header->sectionSize(c) < title(c) - 1 && !byHand.contains(c)) {
+                    ++titlesCut;
+                    break;
+                }
+            for (int c : order) {
+                if (!isText(c) || byHand.contains(c))
+                    continue;
+                if (cutUnderReadable)
+                    EXPECT_LE(header->sectionSize(c), ColumnMinimumWidth(&grid, c) + 1) << "column " << c << " keeps more";
+                if (c != name && name >= 0 && header->sectionSize(name) < ColumnMinimumWidth(&grid, name))
+                    EXPECT_LE(header->sectionSize(c), title(c) + 1) << "column " << c << " keeps more than the name";
+            }
+        }
+        // The columns up to the last one of figures fit with titles cut: every figure is in sight.
+        if (lastFigures >= 0) {
+            int least = 0;
+            for (int v = 0; v <= lastFigures; ++v) {
+                const int c = order[v];
+                const int cutTitle = std::min(title(c), 5 * average);
+                least += byHand.contains(c) ? byHand.value(c)
+                         : isText(c)        ? cutTitle
+                                            : std::max({values(c), cutTitle, g.floors.value(c)});
+            }
+            if (least + 40 <= room)
+                for (int v = 0; v <= lastFigures; ++v)
+                    if (g.kinds[order[v]] == Kind::Figures)
+                        EXPECT_TRUE(inSight(order[v])) << "the figures of column " << order[v] << " are out of sight";
+        }
+        sizedByHand += byHand.isEmpty() ? 0 : 1;
+        grid.hide();
+    }
+    EXPECT_GT(allReadable, 20);
+    EXPECT_GT(textsCut, 5);
+    EXPECT_GT(nameCut, 2);
+    EXPECT_GT(titlesCut, 5);
+    EXPECT_GT(sizedByHand, 20);
+    std::printf("shapes: %d all readable, %d texts cut, %d names cut, %d titles cut, %d sized by hand\n", allReadable,
+                textsCut, nameCut, titlesCut, sizedByHand);
+}
+
+namespace {
+
+// A listing that counts what its cells are asked for, column by column.
+class CountingListing : public QStandardItemModel {
+public:
+    using QStandardItemModel::QStandardItemModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole)
+            ++reads[index.column()];
+        return QStandardItemModel::data(index, role);
+    }
+    mutable QMap<int, int> reads;
+};
+
+} // namespace
+
+// A send run tells its rows changed one by one: each change measures the
+// columns and rows it touched, not the whole grid (which cost about 10 ms a
+// row); a value that outgrows its column widens it.
+TEST_F(ColumnWidths, AChangeOfValuesMeasuresOnlyTheColumnsAndRowsItTouched)
+{
+    CountingListing listing;
+    listing.setHorizontalHeaderLabels({QStringLiteral("Επόμενη ενέργεια"), QStringLiteral("Πελάτης"),
+                                       QStringLiteral("Καθ.Αξία"), QStringLiteral("Σύνολο")});
+    for (int row = 0; row < 300; ++row)
+        listing.appendRow({new QStandardItem(QStringLiteral("1.Διαβίβαση σύνοψης")), new QStandardItem(test::EightyCharacterName),
+                           amount(QStringLiteral("1.000,00")), amount(QStringLiteral("1.240,00"))});
+    QTableView grid;
+    grid.setModel(&listing);
+    FitColumnsToContent(&grid);
+    grid.resize(900, 400);
+    grid.show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QHeaderView* header = grid.horizontalHeader();
+    const int before = header->sectionSize(0);
+
+    listing.reads.clear();
+    listing.item(150, 0)->setText(QStringLiteral("4.Καμία (Ακυρωμένη) μετά από ακύρωση στο myDATA"));
+    QApplication::processEvents();
+    EXPECT_EQ(listing.reads.value(1), 0) << "the name was read again";
+    EXPECT_EQ(listing.reads.value(2), 0) << "the net amount was read again";
+    EXPECT_EQ(listing.reads.value(3), 0) << "the total was read again";
+    EXPECT_LE(listing.reads.value(0), 10) << "the state of other rows was read again";
+    EXPECT_GT(header->sectionSize(0), before) << "the longer state widens its column";
+    EXPECT_TRUE(test::ColumnReadsWhole(&grid, 3));
+    EXPECT_LE(header->sectionViewportPosition(3) + header->sectionSize(3), grid.viewport()->width());
 }

@@ -41,6 +41,13 @@ inline void DragColumnEdge(QHeaderView* header, int column, int dx)
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge + QPoint(dx, 0));
 }
 
+// Drags a column's edge until the column is `width` pixels wide, as a user
+// sizes it by hand (the program keeps such a width).
+inline void SizeColumnByHand(QHeaderView* header, int column, int width)
+{
+    DragColumnEdge(header, column, width - header->sectionSize(column));
+}
+
 // Drags a column's title to where another one's stands, as a user moves a column.
 inline void DragColumnTitle(QHeaderView* header, int column, int onto)
 {
