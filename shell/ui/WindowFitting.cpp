@@ -1,5 +1,6 @@
 #include "shell/ui/WindowFitting.h"
 
+#include "shell/ui/TitleBar.h"
 #include "shell/ui/WindowPlacement.h"
 
 #include <QApplication>
@@ -8,18 +9,30 @@
 #include <QLayout>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
+#include <QWindow>
 
 namespace qv {
 
+namespace {
+
+// A frame's top under which no title bar was drawn (the offscreen platform's
+// thin frame): the bar's height is then the style's.
+constexpr int MinimumTitleBar = 16;
+
+} // namespace
+
 int WholeTitleWidth(const QWidget* window)
 {
-    // Window systems draw titles bold and larger than the windows' text.
-    QFont font = QApplication::font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.2);
-    const int bar = std::max(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), 24);
-    // The icon and the three buttons, each about a bar's height square, and the bar's margins.
-    return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + 4 * bar + 16;
+    // The bar's height as the window system drew it (the window's own frame,
+    // before it shows the one of the window it opens over), else the style's.
+    const int drawn = WindowFrameMargins(window).top();
+    const int bar = drawn >= MinimumTitleBar
+                        ? drawn
+                        : std::max(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), 24);
+    // The title as shown there, in the bar's font; the icon and the three
+    // buttons, each about a bar's height square, and the bar's margins.
+    return QFontMetrics(TitleBarFont()).horizontalAdvance(TitleAsShown(window)) + 4 * bar + 16;
 }
 
 namespace {
@@ -85,12 +98,45 @@ TWindowFitting::~TWindowFitting()
         app->removeEventFilter(this);
 }
 
+namespace {
+
+// A window fitted as it showed with the frame of the window it opens over:
+// fitted again once the window system has drawn its own around it.
+const char* const AwaitsFrameProperty = "qvFittedBeforeItsFrame";
+
+bool FrameKnown(const QWidget* window)
+{
+    return window->windowHandle() && !window->windowHandle()->frameMargins().isNull();
+}
+
+} // namespace
+
 bool TWindowFitting::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
-        auto* window = static_cast<QWidget*>(watched);
-        if (Fitted(window))
+    if (!watched->isWidgetType())
+        return false;
+    auto* window = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::Show:
+        if (Fitted(window)) {
+            window->setProperty(AwaitsFrameProperty, !FrameKnown(window));
             Fit(window);
+        }
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+        // A window manager frames a window after it shows (a maximised
+        // window it opens over has no borders to measure).
+        if (window->isWindow() && window->property(AwaitsFrameProperty).toBool() && FrameKnown(window)) {
+            window->setProperty(AwaitsFrameProperty, false);
+            QTimer::singleShot(0, window, [window] {
+                if (window->isVisible() && !window->isMaximized())
+                    Fit(window);
+            });
+        }
+        break;
+    default:
+        break;
     }
     return false;
 }

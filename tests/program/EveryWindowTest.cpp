@@ -20,6 +20,7 @@
 #include "shell/core/AppHome.h"
 #include "shell/ui/DateEdit.h"
 #include "shell/ui/DropDownFitting.h"
+#include "shell/ui/TApplication.h"
 #include "shell/ui/TChildBaseForm.h"
 #include "shell/ui/TGroupBar.h"
 #include "shell/ui/TfrMain.h"
@@ -34,6 +35,7 @@
 #include "tests/support/FakeMyDataDownload.h"
 #include "tests/support/LaptopScreenshot.h"
 #include "tests/support/WholeOnScreen.h"
+#include "tests/support/WindowManager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -305,6 +307,13 @@ protected:
 
 TEST_P(EveryWindow, EveryWindowTheMenusOpenReadsWholeOnALaptop)
 {
+    if (WindowManagerAsked() && !UnderWindowManager())
+        GTEST_SKIP() << "no window manager: tools/test starts one and names its display in QV_TEST_DISPLAY";
+    // Titles as the program names its windows (its name follows each title in a title bar).
+    TApplication::NameTheProgram();
+    std::unique_ptr<TitleBarReader> titles;
+    if (UnderWindowManager())
+        titles = std::make_unique<TitleBarReader>();
     QScreen* laptop = LaptopScreen();
     ASSERT_NE(laptop, nullptr);
     const QPoint cursor = QCursor::pos();
@@ -319,9 +328,10 @@ TEST_P(EveryWindow, EveryWindowTheMenusOpenReadsWholeOnALaptop)
         const QString name = QStringLiteral("%1 (%2, «%3»)")
                                  .arg(entry, QString::fromLatin1(window->metaObject()->className()), window->windowTitle());
         opened << name;
-        for (const QString& problem : NotWholeOnScreen(window))
+        for (const QString& problem : NotWholeOnScreen(window, titles.get()))
             problems << name + QStringLiteral(": ") + problem;
     };
+    look(QStringLiteral("Κύριο παράθυρο"), frame.get());
     for (QAction* action : entries()) {
         // The entries that open a window of the registry (not the window
         // menu's arrangements, the exit, or the provider's sending, which
