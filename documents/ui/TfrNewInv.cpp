@@ -148,6 +148,9 @@ void TfrNewInv::open(const TNewInvRequest& request)
         }
     });
     setUpAfterOpening(cmd, request.invId);
+    // A new document nobody has typed into closes without a question.
+    if (cmd == tInvCmd::cmnewInvo)
+        m_data.doc().markOffered();
 }
 
 void TfrNewInv::setUpAfterOpening(tInvCmd cmd, int invId)
@@ -308,6 +311,7 @@ void TfrNewInv::startNextDocument()
     m_code->setVisible(false);
     m_code->clear();
     setUpAfterOpening(tInvCmd::cmnewInvo, -1);
+    m_data.doc().markOffered();
 }
 
 // ---------------------------------------------------------------------------

@@ -92,6 +92,9 @@ public:
 
     void tileHorizontally();
     void tileVertically();
+    // Each window a title bar lower and further right than the one before,
+    // each kept within the frame (made smaller where it would run past it).
+    void cascade();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -3,6 +3,7 @@
 #include "shell/ui/TitleBar.h"
 #include "shell/ui/WindowPlacement.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -38,12 +39,17 @@ int WholeTitleWidth(const QWidget* window)
 namespace {
 
 // What a window may be shown taller than its layout needs for: something
-// that uses the height (a grid, a list, a text, a picture).
+// that uses the height (a grid, a list, a text, a picture), or a grid or list
+// it shows later (the rows of a search): made as short as its search fields,
+// the submission window showed one and a half rows after its search.
 bool UsesHeight(const QWidget* window)
 {
-    for (const QWidget* child : window->findChildren<QWidget*>())
+    for (const QWidget* child : window->findChildren<QWidget*>()) {
         if (child->isVisibleTo(window) && (child->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag))
             return true;
+        if (qobject_cast<const QAbstractItemView*>(child) && !child->isWindow())
+            return true;
+    }
     return false;
 }
 
@@ -65,6 +71,15 @@ void TWindowFitting::Fit(QWidget* window)
     QScreen* screen = window->screen();
     if (!screen)
         return;
+    // A dialog shows on the screen of the window it belongs to: a place set
+    // near the top left of the screen (move(10, 10)) is taken on that one,
+    // where it went to the first screen, away from the window it serves.
+    if (QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+        owner && owner->screen() && owner->screen() != screen) {
+        const QPoint offset = window->pos() - screen->geometry().topLeft();
+        screen = owner->screen();
+        window->move(screen->availableGeometry().topLeft() + offset);
+    }
     const QRect area = screen->availableGeometry();
     const QMargins frame = WindowFrameMargins(window);
     QSize size = window->size();
