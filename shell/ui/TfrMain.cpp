@@ -407,6 +407,9 @@ void TfrMain::applySettings(const TfrMainSettings& settings)
     if (!PlaceWindow(this, PlacementName))
         setWindowState(windowState() | Qt::WindowMaximized);
     KeepInWorkArea(this);
+    // Kept as the user sets it, not only at a close.
+    if (!std::exchange(m_placementKept, true))
+        KeepWindowPlacement(this, this, PlacementName, true);
 
     if (m_hooks.startBackgroundJobs)
         m_hooks.startBackgroundJobs();
@@ -496,7 +499,7 @@ TChildBaseForm* TfrMain::ShowChild(const QString& className, int tag, bool creat
     const QString placement = WorkWindowPlacement(className, tag);
     const QSize kept = KeptWindowSize(placement);
     placeNewWindow(sub, cascadeIndex, kept.isEmpty() ? sub->sizeHint() : kept);
-    KeepSizeOnClose(sub, form, placement);
+    KeepWindowPlacement(sub, form, placement);
     sub->installEventFilter(this);
     // A work window that closes itself takes its frame with it. Queued: when
     // the frame itself is being destroyed (and deletes the window), the check

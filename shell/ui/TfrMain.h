@@ -135,6 +135,7 @@ private:
     bool m_processRunning = false;
     bool m_updating = false;
     bool m_shown = false;
+    bool m_placementKept = false; // its place is kept as the user sets it
     bool m_closedMaximised = false; // a work window closed while maximised
     QTimer m_timer1;
 

@@ -23,8 +23,11 @@
 #include "mydata/ui/TfrMyDataSubmit.h"
 #include "payments/TNewPOSPaymentDM.h"
 #include "program/ProgramModules.h"
+#include "providers/ProvidersMaster.h"
+#include "providers/ui/ProviderSubmitWindow.h"
 #include "purchases/Postings.h"
 #include "purchases/ui/ReceivedWindows.h"
+#include "settings/Company.h"
 #include "shell/app/MainWindowSettingsReader.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/AppHome.h"
@@ -194,6 +197,9 @@ protected:
     void TearDown() override
     {
         frame.reset();
+        registry.reset();
+        shop.reset();
+        modules.reset();
         TfrDaToInvoice::setSearchRunner(nullptr);
         SetModalDialogRunner(nullptr);
         mydata.reset();
@@ -258,6 +264,30 @@ protected:
             ASSERT_TRUE(dm->printInvoice()) << n;
         }
     }
+    // An e-invoicing provider, entered and chosen for the company as their
+    // windows enter them.
+    void switchProviderOn()
+    {
+        TNewProviderDM provider(db());
+        provider.open(OpenMode::Edit, {-1});
+        provider.record().ProviderName = QStringLiteral("Πάροχος Δοκιμών");
+        provider.record().ProviderWebsite = QStringLiteral("www.paroxos.example");
+        provider.record().ProviderStartDate = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
+        provider.record().ProviderSendUrl = QStringLiteral("https://127.0.0.1:1/");
+        provider.record().ProviderLogin = QStringLiteral("user");
+        provider.record().ProviderSubmitType = 0;
+        provider.fieldChanged();
+        const auto [field, refusal] = SaveRefusal(provider);
+        ASSERT_TRUE(refusal.isEmpty()) << field.toStdString() << ": " << refusal.toStdString();
+        TCompanyDM company(db());
+        company.openCompany();
+        company.record().ProviderId = provider.record().ProviderId;
+        company.record().MyData_paroxosSubmit = true;
+        company.fieldChanged();
+        const auto [companyField, companyRefusal] = SaveRefusal(company);
+        ASSERT_TRUE(companyRefusal.isEmpty()) << companyField.toStdString() << ": " << companyRefusal.toStdString();
+        main->ForgetMyDataRec();
+    }
     // A supplier's invoice downloaded from myDATA as the received documents'
     // window downloads it: the registry names its issuer with a long name.
     void purchase()
@@ -308,9 +338,14 @@ protected:
     // windows registered, as the program starts it there the first time.
     void startOnTheLaptop()
     {
-        shop = std::make_unique<Shop>(db(), *main, modules.services());
-        modules.registerWindows(registry, *shop);
-        frame = std::make_unique<TfrMain>(registry);
+        frame.reset();
+        registry.reset();
+        shop.reset();
+        modules = std::make_unique<ProgramModules>();
+        shop = std::make_unique<Shop>(db(), *main, modules->services());
+        registry = std::make_unique<WindowRegistry>();
+        modules->registerWindows(*registry, *shop);
+        frame = std::make_unique<TfrMain>(*registry);
         frame->setScreen(LaptopScreen());
         frame->applySettings(ReadMainWindowSettings(db(), *main));
         frame->show();
@@ -406,6 +441,9 @@ protected:
         // What a user does first: the submission window's search.
         if (auto* submit = qobject_cast<TfrMyDataSubmit*>(window)) {
             submit->SearchDocuments();
+            QApplication::processEvents();
+        } else if (auto* provider = qobject_cast<TfrProviderSubmitBase*>(window)) {
+            provider->SearchDocuments();
             QApplication::processEvents();
         }
         look(entry, window);
@@ -566,9 +604,9 @@ protected:
     std::unique_ptr<TitleBarReader> titles;
     RecordingReportOutput printer; // the workstation's printer
     FakeClientRegister reg;
-    ProgramModules modules;
-    WindowRegistry registry;
+    std::unique_ptr<ProgramModules> modules;
     std::unique_ptr<Shop> shop;
+    std::unique_ptr<WindowRegistry> registry;
     std::unique_ptr<TfrMain> frame;
     std::unique_ptr<FakeMyData> mydata;
     TDropDownFitting dropDowns;
@@ -604,7 +642,20 @@ TEST_P(EveryWindow, EveryWindowTheMenusOpenReadsWholeOnALaptop)
             openedNothing << action->text();
     }
     arrangeAsAUser();
+    // With an e-invoicing provider switched on, the program started again
+    // (the provider is read once per run): its sending window and the
+    // providers' windows.
+    switchProviderOn();
+    startOnTheLaptop();
+    EXPECT_TRUE(main->GetMyDataRec().ParoxosIsActive);
+    for (QAction* action : entries())
+        if (action->objectName() == QLatin1String("aShowParoxosSubmit")
+            || frame->opensClass(action->objectName()) == QLatin1String("TfrProvidersList"))
+            if (!openFrom(QStringLiteral("Πάροχος: ") + action->text(), action, true))
+                openedNothing << QStringLiteral("Πάροχος: ") + action->text();
     QCursor::setPos(cursor);
+    EXPECT_FALSE(opened.filter(QStringLiteral("Πάροχος: ")).filter(QStringLiteral("TfrParoxosSubmit")).isEmpty())
+        << "the provider's sending window";
     EXPECT_GE(opened.size(), 120) << opened.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(openedNothing, QStringList{}) << "every entry opens its window";
     EXPECT_TRUE(problems.isEmpty()) << problems.size() << " found:\n" << problems.join(QLatin1Char('\n')).toStdString();
