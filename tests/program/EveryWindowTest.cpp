@@ -32,6 +32,7 @@
 #include "shell/app/TDmMain.h"
 #include "shell/core/AppHome.h"
 #include "shell/core/StandardQuestions.h"
+#include "shell/db/StoredValues.h"
 #include "shell/ui/DateEdit.h"
 #include "masterdata/ui/TMasterListWindow.h"
 #include "shell/ui/DropDownFitting.h"
@@ -249,13 +250,14 @@ protected:
                                             }),
                                vat);
         }
-        TNewMtrlDM material(db(), 0);
-        const int mtrlId = db().scalar(QStringLiteral("SELECT MtrlID FROM MTRLS WHERE MtrlCode = '000004'")).toInt();
-        material.open(OpenMode::Edit, {mtrlId});
-        material.record().MtrlDesc = HundredCharacters(QStringLiteral("ΠΛΑΣΤΙΚΟ ΔΟΧΕΙΟ ΑΠΟΘΗΚΕΥΣΗΣ"));
-        material.fieldChanged();
-        const auto [field, refusal] = SaveRefusal(material);
-        ASSERT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+        for (const DbRow& row : AllRows(db().exec(QStringLiteral("SELECT MtrlID, MtrlCode FROM MTRLS")))) {
+            TNewMtrlDM material(db(), 0);
+            material.open(OpenMode::Edit, {row.integer("MtrlID")});
+            material.record().MtrlDesc = HundredCharacters(QStringLiteral("ΠΛΑΣΤΙΚΟ ΔΟΧΕΙΟ %1").arg(row.text("MtrlCode")));
+            material.fieldChanged();
+            const auto [field, refusal] = SaveRefusal(material);
+            ASSERT_TRUE(refusal.isEmpty()) << field.toStdString() << ": " << refusal.toStdString();
+        }
         for (int n = 0; n < Documents; ++n) {
             const auto& [id, vat] = alike[n % alike.size()];
             startNew(kInvoice, id, vat);

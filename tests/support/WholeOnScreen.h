@@ -1,9 +1,13 @@
 #pragma once
 
 #include "masterdata/ui/GridFooter.h"
+#include "tests/support/LongNames.h"
 #include "tests/support/WindowManager.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -22,6 +26,8 @@ namespace qv::test {
 // line each; empty when the window reads whole:
 // - its frame (a work window's in the main window's frame) within the
 //   screen's work area (the main window's);
+// - a text box too narrow for its text showing the text's start, and the
+//   whole text in its tip;
 // - a window's title whole in its title bar: read back from what the window
 //   manager drew where one draws it (titles, a TitleBarReader), offscreen at
 //   least as wide as its title in its own font, bold; its buttons' texts
@@ -158,6 +164,22 @@ inline void checkGrid(QTableView* grid, QStringList& found)
     header->setOffset(scrolled);
 }
 
+// A text box whose text is longer than its room shows the text's start, and
+// the whole text in its tip (a name, an activity, an address of a hundred
+// characters in an edit window).
+inline void checkLongTexts(QWidget* window, QStringList& found)
+{
+    for (QLineEdit* box : window->findChildren<QLineEdit*>()) {
+        if (!box->isVisible() || box->echoMode() != QLineEdit::Normal || box->text().isEmpty()
+            || qobject_cast<QComboBox*>(box->parentWidget()) || qobject_cast<QAbstractSpinBox*>(box->parentWidget())
+            || box->width() >= box->fontMetrics().horizontalAdvance(box->text()))
+            continue;
+        if (const testing::AssertionResult read = ReadsFromItsStartAndWholeInItsTip(ShownIn{box}, box->text()); !read)
+            found << QStringLiteral("the box %1 «%2»: %3")
+                         .arg(box->objectName(), box->text(), QString::fromUtf8(read.message()));
+    }
+}
+
 inline void checkButtons(QWidget* window, QStringList& found)
 {
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
@@ -233,6 +255,7 @@ inline QStringList NotWholeOnScreen(QWidget* window, TitleBarReader* titles)
         checkNoStrip(window, found);
     }
     checkButtons(window, found);
+    checkLongTexts(window, found);
     for (QTableView* grid : window->findChildren<QTableView*>())
         checkGrid(grid, found);
     return found;
