@@ -20,6 +20,7 @@
 #include "documents/ui/TInvLinesModel.h"
 #include "documents/ui/TfrNewInv.h"
 #include "masterdata/Materials.h"
+#include "masterdata/Series.h"
 #include "mydata/ui/TfrMyDataSubmit.h"
 #include "payments/TNewPOSPaymentDM.h"
 #include "program/ProgramModules.h"
@@ -61,6 +62,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QItemSelectionModel>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -214,6 +216,10 @@ protected:
     void sentDocuments()
     {
         TSetSeriesDeliveryNote(db(), *main).UpdateSeries(QDate(2024, 5, 10));
+        // The delivery notes are transformed into invoices, as the series window sets it.
+        TNewSeriesDM notes(db());
+        notes.open(OpenMode::Edit, {kDeliveryNote});
+        notes.AddTrfToSeries(kInvoice);
         main->ForgetMyDataRec();
         issued(kInvoice, {{QStringLiteral("000004"), 1000}});
         issued(kDeliveryNote, {{QStringLiteral("000004"), 3}});
@@ -552,20 +558,29 @@ protected:
         return opened.size() > openedBefore;
     }
     // What a user opens from inside a list: the row's edit window or detail,
-    // a new one, the search, the documents a document came from or became;
-    // in a new document the pickers.
+    // a new one, the search, the documents a document came from or became,
+    // the transformation of the row chosen (left at its first question); in a
+    // new document the pickers.
     void openInside(const QString& entry, TChildBaseForm* window)
     {
-        for (const char* name : {"aGet", "aNew", "aSearch", "aTrasnfTo", "aCanceledFrom"}) {
+        for (const char* name :
+             {"aTransformDaTo", "aTransformTo", "aGet", "aNew", "aSearch", "aTrasnfTo", "aCanceledFrom"}) {
             QAction* action = window->findChild<QAction*>(QLatin1String(name));
-            if (!action || !action->isEnabled() || !action->isVisible())
+            if (!action)
                 continue;
-            // The first row chosen.
-            for (QTableView* grid : window->findChildren<QTableView*>())
+            // The first row chosen, in a list window its list's.
+            QList<QTableView*> grids = window->findChildren<QTableView*>();
+            if (auto* list = qobject_cast<TMasterListWindow*>(window))
+                grids.prepend(list->grid());
+            for (QTableView* grid : grids)
                 if (grid->isVisible() && grid->model() && grid->model()->rowCount(grid->rootIndex()) > 0) {
-                    grid->setCurrentIndex(grid->model()->index(0, 0, grid->rootIndex()));
+                    grid->selectionModel()->setCurrentIndex(grid->model()->index(0, 0, grid->rootIndex()),
+                                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
                     break;
                 }
+            QApplication::processEvents();
+            if (!action->isEnabled() || !action->isVisible())
+                continue;
             askedSeen = prompt.texts().size();
             pickersWanted = qstrcmp(name, "aNew") == 0;
             openFrom(entry + QStringLiteral(" › ") + action->text().remove(QLatin1Char('&')), action, false);
@@ -658,6 +673,10 @@ TEST_P(EveryWindow, EveryWindowTheMenusOpenReadsWholeOnALaptop)
     QCursor::setPos(cursor);
     EXPECT_FALSE(opened.filter(QStringLiteral("Πάροχος: ")).filter(QStringLiteral("TfrParoxosSubmit")).isEmpty())
         << "the provider's sending window";
+    // What a user reaches only from inside other windows is reached.
+    for (const char* inside : {"TfrCustNew", "TfrNewMtrl", "TfrSearchInvCust", "TfrSearchInvMtrl", "TFrmMdataDetail",
+                               "TfrPrepareTrfDaToInvo", "TAdminPassDlg", "TfrNewProvider"})
+        EXPECT_FALSE(opened.filter(QLatin1String(inside)).isEmpty()) << inside;
     EXPECT_GE(opened.size(), 120) << opened.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(openedNothing, QStringList{}) << "every entry opens its window";
     EXPECT_TRUE(problems.isEmpty()) << problems.size() << " found:\n" << problems.join(QLatin1Char('\n')).toStdString();
