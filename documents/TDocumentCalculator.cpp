@@ -1,5 +1,6 @@
 #include "documents/TDocumentCalculator.h"
 #include "documents/TDmNewInvSupport.h"
+#include "documents/TInvoiceRepository.h"
 
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/Errors.h"
@@ -40,6 +41,7 @@ void TDocumentCalculator::resetDocument()
     FExpAnalLineNum = 0;
     m_linesInserted = m_linesEdited = false;
     m_changeCount = 0;
+    m_offered.reset();
     m_series.reset();
     FSeriesType = 0;
 }
@@ -109,6 +111,7 @@ void TDocumentCalculator::markSaved(const TInvDocument& written)
     m_charges = written.charges;
     m_correlated = written.correlated;
     m_changeCount = 0;
+    m_offered.reset();
     FCalculateTotals = true;
 }
 
@@ -131,6 +134,18 @@ void TDocumentCalculator::postAll(bool revalueZeroVat)
     }
     if (m_headerState != TRecordState::Browse)
         postHeader();
+}
+
+void TDocumentCalculator::markOffered()
+{
+    if (m_headerState == TRecordState::Insert && m_header.InvID <= 0)
+        m_offered = StoredHeaderValues(m_header);
+}
+
+bool TDocumentCalculator::Untouched() const
+{
+    return m_offered && m_header.InvID <= 0 && m_lines.isEmpty() && m_charges.isEmpty() && m_correlated.isEmpty()
+           && m_lineState == TRecordState::Browse && StoredHeaderValues(m_header) == *m_offered;
 }
 
 bool TDocumentCalculator::Modified() const

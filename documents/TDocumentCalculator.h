@@ -94,6 +94,12 @@ public:
     void setReadOnly(bool on) { m_readOnly = on; }
     // The document has unsaved changes, or its header or current line is being edited.
     bool Modified() const;
+    // A new document as the editor offers it (its series, date and defaults),
+    // noted once it is set up: left as it was, with no line, charge or
+    // correlation, it holds nothing to keep (Untouched), and closing it asks
+    // nothing. Forgotten when another document is opened or it is saved.
+    void markOffered();
+    bool Untouched() const;
     // Posts of the header since the document was last written.
     int ChangeCount() const { return m_changeCount; }
 
@@ -371,6 +377,7 @@ private:
     TDocumentEdition m_edition;
     TMyDataRec FMyDataRec;
     int m_changeCount = 0;
+    std::optional<QVariantList> m_offered; // the header's stored values as offered (markOffered)
     bool m_readOnly = false;
     QString FChkSeriesTypeMtrls;
 

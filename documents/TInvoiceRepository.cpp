@@ -114,6 +114,8 @@ qint64 run(Database& db, const QString& kind, const QString& dataset, const SqlS
 
 } // namespace
 
+QVariantList StoredHeaderValues(const TInvHeader& header) { return invoices().values(header); }
+
 TStoredDocument StoredOf(const TInvDocument& document)
 {
     TStoredDocument stored;

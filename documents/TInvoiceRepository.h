@@ -48,6 +48,9 @@ struct TStoredDocument {
 
 // What is stored of a document just read or written.
 TStoredDocument StoredOf(const TInvDocument& document);
+// The values a save writes of a header (INVOICES' columns), to tell whether
+// two headers would be stored alike.
+QVariantList StoredHeaderValues(const TInvHeader& header);
 
 // A record the database refused while a document was written: the kind of
 // change ("Εισαγωγή", "Μεταβολή", "Διαγραφή"), the dataset the record belongs

@@ -13,6 +13,7 @@ QV_PACKAGES=(
   libcpp-httplib-dev libgmime-3.0-dev libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils libxml2-dev
   postgresql
   clang libclang-rt-dev
+  xvfb openbox libxcb1-dev
 )
 
 qv_install_missing() {
@@ -67,4 +68,39 @@ qv_build_fuzz() {
 qv_setup() {
   qv_install_missing
   qv_build "$@"
+}
+
+# An X server of a laptop's screen (1366 x 768) with a window manager on it,
+# for the walk of every window as a user sees it: title bars and frames really
+# drawn (tools/window-manager/rc.xml). The server takes a display number no
+# other server holds; QV_TEST_DISPLAY names it. qv_stop_window_manager ends
+# both (by their process ids) and is safe to call whatever happened.
+QV_XVFB_PID="" QV_WM_PID="" QV_WM_DIR=""
+qv_start_window_manager() {
+  QV_WM_DIR="$(mktemp -d /tmp/qv-wm.XXXXXX)"
+  Xvfb -displayfd 3 -screen 0 1366x768x24 -dpi 96 -nolisten tcp -noreset \
+    3>"$QV_WM_DIR/display" >"$QV_WM_DIR/xvfb.log" 2>&1 &
+  QV_XVFB_PID=$!
+  local tries=0
+  until [ -s "$QV_WM_DIR/display" ]; do # the server writes its number once it listens
+    kill -0 "$QV_XVFB_PID" 2>/dev/null && [ $tries -lt 600 ] || { cat "$QV_WM_DIR/xvfb.log"; return 1; }
+    sleep 0.1; tries=$((tries + 1))
+  done
+  export QV_TEST_DISPLAY=":$(tr -dc 0-9 <"$QV_WM_DIR/display")"
+  DISPLAY="$QV_TEST_DISPLAY" openbox --sm-disable --config-file "$QV_ROOT/tools/window-manager/rc.xml" \
+    --startup "touch $QV_WM_DIR/ready" >"$QV_WM_DIR/openbox.log" 2>&1 &
+  QV_WM_PID=$!
+  tries=0
+  until [ -e "$QV_WM_DIR/ready" ]; do # it runs that once it manages the screen
+    kill -0 "$QV_WM_PID" 2>/dev/null && [ $tries -lt 600 ] || { cat "$QV_WM_DIR/openbox.log"; return 1; }
+    sleep 0.1; tries=$((tries + 1))
+  done
+  echo "Window manager for the tests: display $QV_TEST_DISPLAY"
+}
+qv_stop_window_manager() {
+  [ -n "$QV_WM_PID" ] && kill "$QV_WM_PID" 2>/dev/null && wait "$QV_WM_PID" 2>/dev/null
+  [ -n "$QV_XVFB_PID" ] && kill "$QV_XVFB_PID" 2>/dev/null && wait "$QV_XVFB_PID" 2>/dev/null
+  [ -n "$QV_WM_DIR" ] && rm -rf "$QV_WM_DIR"
+  QV_XVFB_PID="" QV_WM_PID="" QV_WM_DIR=""
+  return 0
 }

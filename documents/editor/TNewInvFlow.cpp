@@ -705,7 +705,8 @@ bool TNewInvFlow::aDelete()
 
 bool TNewInvFlow::mayClose()
 {
-    if (!m_data.doc().Modified())
+    // A new document left as it was offered holds nothing to keep.
+    if (!m_data.doc().Modified() || m_data.doc().Untouched())
         return true;
     switch (AskSave()) {
     case PromptButton::Yes:

@@ -100,8 +100,10 @@ TfrNewInv::TfrNewInv(TNewInvContext context, TNewInvRequest request, QWidget* pa
     const QMargins margins = layout->contentsMargins();
     resize(qMax(1100, body->minimumSizeHint().width() + margins.left() + margins.right()), 760);
     open(request);
-    // Where it was left on this workstation, within the screen's work area.
+    // Where it was left on this workstation, within the screen's work area;
+    // kept as the user sets it.
     PlaceWindow(this, PlacementName);
+    KeepWindowPlacement(this, this, PlacementName);
 }
 
 // The other tabs are built in their own files: the header strip, the general
@@ -148,6 +150,9 @@ void TfrNewInv::open(const TNewInvRequest& request)
         }
     });
     setUpAfterOpening(cmd, request.invId);
+    // A new document nobody has typed into closes without a question.
+    if (cmd == tInvCmd::cmnewInvo)
+        m_data.doc().markOffered();
 }
 
 void TfrNewInv::setUpAfterOpening(tInvCmd cmd, int invId)
@@ -308,6 +313,7 @@ void TfrNewInv::startNextDocument()
     m_code->setVisible(false);
     m_code->clear();
     setUpAfterOpening(tInvCmd::cmnewInvo, -1);
+    m_data.doc().markOffered();
 }
 
 // ---------------------------------------------------------------------------

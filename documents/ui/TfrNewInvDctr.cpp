@@ -212,6 +212,9 @@ void TfrNewInvDctr::open(const TNewInvRequest& request)
     m_tabs->setCurrentIndex(0);
     Q_UNUSED(h);
     load();
+    // A new document nobody has typed into closes without a question.
+    if (cmd == tInvCmd::cmnewInvo)
+        m_data.doc().markOffered();
     m_name->setFocus();
     if (!opened && cmd == tInvCmd::cmeditInvo)
         m_closed = true; // nothing to show: the window does not open

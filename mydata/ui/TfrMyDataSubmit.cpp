@@ -25,12 +25,14 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
@@ -69,7 +71,13 @@ void TfrMyDataSubmit::build()
 {
     setWindowTitle(QStringLiteral("Αποστολή δεδομένων MyData"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
-    resize(ClientWidth, ClientHeight);
+    // Its work is a list of the period's documents and their amounts: it
+    // opens as wide as the screen it opens on allows (its frame fitted in as
+    // it shows), and tall enough for a page of rows. At 1024 pixels the
+    // amounts were out of sight, and the list, shown only after a search,
+    // was left one and a half rows tall.
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    resize(std::max(ClientWidth, screen ? screen->availableGeometry().width() : 0), ClientHeight);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

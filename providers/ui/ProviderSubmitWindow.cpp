@@ -25,10 +25,12 @@
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
@@ -69,7 +71,10 @@ void TfrProviderSubmitBase::build(const TProviderSubmitForm& form)
 {
     setWindowTitle(form.caption);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
-    resize(ClientWidth, ClientHeight);
+    // A list of the period's documents and their amounts: as wide as the
+    // screen it opens on allows (its frame fitted in as it shows).
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    resize(std::max(ClientWidth, screen ? screen->availableGeometry().width() : 0), ClientHeight);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

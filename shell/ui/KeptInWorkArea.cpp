@@ -46,9 +46,12 @@ public:
         case QEvent::Show:
             // Placed before it had a frame to measure: fitted again with it,
             // unless something else has sized it since (a window system that
-            // moves it as it puts its frame around it does not count).
-            if (std::exchange(m_firstShow, false) && m_window->size() == m_placed.size())
+            // moves it as it puts its frame around it does not count). A
+            // window manager frames it after it shows: fitted again then.
+            if (std::exchange(m_firstShow, false) && m_window->size() == m_placed.size()) {
+                m_awaitingFrame = true;
                 fitSoon();
+            }
             break;
         case QEvent::WindowStateChange:
             // Back from maximised: a window that stood so (not the state
@@ -63,6 +66,10 @@ public:
             break;
         case QEvent::Move:
         case QEvent::Resize:
+            if (m_awaitingFrame && m_window->windowHandle() && !m_window->windowHandle()->frameMargins().isNull()) {
+                m_awaitingFrame = false;
+                fitSoon();
+            }
             if (m_window->isMaximized())
                 m_stoodMaximised = m_stoodMaximised || FillsWorkArea(m_window);
             else if (m_goingBack)
@@ -104,6 +111,7 @@ private:
     QWidget* m_window;
     QRect m_placed;
     bool m_firstShow = true;
+    bool m_awaitingFrame = false;
     bool m_stoodMaximised = false;
     bool m_goingBack = false;
 };

@@ -5,7 +5,9 @@
 
 namespace qv {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { NameTheProgram(); }
+
+void TApplication::NameTheProgram()
 {
     setApplicationName(QStringLiteral("Quorvantela"));
     setApplicationDisplayName(QStringLiteral("Κορβαντέλα"));

@@ -18,6 +18,10 @@ public:
     TApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // The program's names: the display name follows every window's title in
+    // the title bar a window system draws ("Έλεγχος — Κορβαντέλα").
+    static void NameTheProgram();
+
 private:
     TGreekQtTexts m_greek;
     TDropDownFitting m_dropDowns;

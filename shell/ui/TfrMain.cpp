@@ -264,7 +264,7 @@ void TfrMain::createMenus()
 
     m_windowMenu = bar->addMenu(T("Παράθυρο"));
     m_windowMenu->setObjectName(QStringLiteral("window1"));
-    QAction* cascade = m_windowMenu->addAction(T("Σε επικάλυψη"), m_mdi, &QMdiArea::cascadeSubWindows);
+    QAction* cascade = m_windowMenu->addAction(T("Σε επικάλυψη"), this, &TfrMain::cascade);
     cascade->setObjectName(QStringLiteral("aWindowCascade"));
     QAction* horizontal = m_windowMenu->addAction(T("Σε οριζόντια παράθεση"), this, &TfrMain::tileHorizontally);
     horizontal->setObjectName(QStringLiteral("aWindowTileHorizontal"));
@@ -407,6 +407,9 @@ void TfrMain::applySettings(const TfrMainSettings& settings)
     if (!PlaceWindow(this, PlacementName))
         setWindowState(windowState() | Qt::WindowMaximized);
     KeepInWorkArea(this);
+    // Kept as the user sets it, not only at a close.
+    if (!std::exchange(m_placementKept, true))
+        KeepWindowPlacement(this, this, PlacementName, true);
 
     if (m_hooks.startBackgroundJobs)
         m_hooks.startBackgroundJobs();
@@ -496,7 +499,7 @@ TChildBaseForm* TfrMain::ShowChild(const QString& className, int tag, bool creat
     const QString placement = WorkWindowPlacement(className, tag);
     const QSize kept = KeptWindowSize(placement);
     placeNewWindow(sub, cascadeIndex, kept.isEmpty() ? sub->sizeHint() : kept);
-    KeepSizeOnClose(sub, form, placement);
+    KeepWindowPlacement(sub, form, placement);
     sub->installEventFilter(this);
     // A work window that closes itself takes its frame with it. Queued: when
     // the frame itself is being destroyed (and deletes the window), the check
@@ -638,6 +641,26 @@ void TfrMain::fillWindowMenu()
             if (sub)
                 m_mdi->setActiveSubWindow(sub);
         });
+    }
+}
+
+// Cascaded at the size each asks for, a list ran past the frame's right
+// and bottom edges, its figures and footer out of sight.
+void TfrMain::cascade()
+{
+    m_mdi->cascadeSubWindows();
+    const QRect area = m_mdi->viewport()->rect();
+    for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
+        if (!isOpen(sub) || sub->isMinimized() || sub->isMaximized())
+            continue;
+        QRect r = sub->geometry();
+        r.setWidth(std::max(std::min(r.width(), area.right() + 1 - r.left()), sub->minimumWidth()));
+        r.setHeight(std::max(std::min(r.height(), area.bottom() + 1 - r.top()), sub->minimumHeight()));
+        // Where it cannot be made small enough, it moves back into the frame.
+        r.moveLeft(std::max(area.left(), std::min(r.left(), area.right() + 1 - r.width())));
+        r.moveTop(std::max(area.top(), std::min(r.top(), area.bottom() + 1 - r.height())));
+        if (r != sub->geometry())
+            sub->setGeometry(r);
     }
 }
 

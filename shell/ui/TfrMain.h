@@ -92,6 +92,9 @@ public:
 
     void tileHorizontally();
     void tileVertically();
+    // Each window a title bar lower and further right than the one before,
+    // each kept within the frame (made smaller where it would run past it).
+    void cascade();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -132,6 +135,7 @@ private:
     bool m_processRunning = false;
     bool m_updating = false;
     bool m_shown = false;
+    bool m_placementKept = false; // its place is kept as the user sets it
     bool m_closedMaximised = false; // a work window closed while maximised
     QTimer m_timer1;
 

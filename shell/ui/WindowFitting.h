@@ -34,8 +34,11 @@ protected:
 };
 
 // The width a window needs for its title to read whole in the title bar the
-// window system draws: the title in the title bar's font, and room for the
-// bar's icon and its three buttons.
+// window system draws: the title as shown there (TitleAsShown: the program's
+// name after it) in the title bar's font (TitleBarFont: the window manager's
+// own where its settings say it), and room for the bar's icon and its three
+// buttons, each as wide as the bar drawn around the window (or the one it
+// opens over) is high.
 int WholeTitleWidth(const QWidget* window);
 
 } // namespace qv

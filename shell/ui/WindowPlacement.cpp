@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <QWidget>
 
@@ -143,30 +144,53 @@ QSize KeptWindowSize(const QString& name) { return ReadKeptPlace(WindowPlacement
 
 namespace {
 
-// Writes the frame's size when the window it holds is asked to close: a
-// close refused afterwards (changes the user keeps) leaves a size that is
-// still the window's.
-class SizeKeeper : public QObject {
+// Writes the frame's place and size once a move or resize of it has settled,
+// and when the window it holds is asked to close: a close refused afterwards
+// (changes the user keeps) leaves a size that is still the window's.
+class PlacementKeeper : public QObject {
 public:
-    SizeKeeper(QWidget* frame, QWidget* window, QString name) : QObject(window), m_frame(frame), m_name(std::move(name))
+    PlacementKeeper(QWidget* frame, QWidget* window, QString name, bool maximised)
+        : QObject(window), m_frame(frame), m_window(window), m_name(std::move(name)), m_maximised(maximised)
     {
+        m_settled.setSingleShot(true);
+        m_settled.setInterval(PlacementSettlesMs);
+        connect(&m_settled, &QTimer::timeout, this, [this] { save(); });
         window->installEventFilter(this);
+        if (frame != window)
+            frame->installEventFilter(this);
     }
 
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Close && m_frame && !m_frame->isMaximized() && !m_frame->isMinimized())
-            SaveWindowPlacement(m_frame, m_name);
+        if (event->type() == QEvent::Close && watched == m_window) {
+            m_settled.stop();
+            save();
+        } else if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && watched == m_frame
+                   && m_frame->isVisible()) {
+            m_settled.start();
+        }
         return false;
     }
 
 private:
+    void save()
+    {
+        if (m_frame && !m_frame->isMinimized() && (m_maximised || !m_frame->isMaximized()))
+            SaveWindowPlacement(m_frame, m_name);
+    }
+
     QPointer<QWidget> m_frame;
+    QWidget* m_window;
     QString m_name;
+    bool m_maximised;
+    QTimer m_settled;
 };
 
 } // namespace
 
-void KeepSizeOnClose(QWidget* frame, QWidget* window, const QString& name) { new SizeKeeper(frame, window, name); }
+void KeepWindowPlacement(QWidget* frame, QWidget* window, const QString& name, bool maximised)
+{
+    new PlacementKeeper(frame, window, name, maximised);
+}
 
 } // namespace qv

@@ -48,9 +48,16 @@ void SaveWindowPlacement(const QWidget* window, const QString& name);
 // the window's own, never one worked out again from what it shows (a list's
 // columns with a scroll bar's width, which grew it at every opening).
 QSize KeptWindowSize(const QString& name);
-// Keeps the frame's size under the name whenever the window it holds is
-// asked to close (by its frame, by itself, or with the main window), unless
-// the frame is maximised or minimised: that is not the size it goes back to.
-void KeepSizeOnClose(QWidget* frame, QWidget* window, const QString& name);
+// Keeps the frame's place and size under the name as the user sets them:
+// written once a move or resize has settled (PlacementSettlesMs after the
+// last one, as a drag goes on), and whenever the window it holds is asked to
+// close (by its frame, by itself, or with the main window), so a program
+// killed keeps them: they were written at the close only, and the documents
+// window narrowed by the user came back at its full size. Not while the
+// frame is minimised, nor maximised unless `maximised` keeps that too (the
+// main window: PlaceWindow maximises it again); a work window maximised is
+// not the size it goes back to.
+void KeepWindowPlacement(QWidget* frame, QWidget* window, const QString& name, bool maximised = false);
+inline constexpr int PlacementSettlesMs = 400;
 
 } // namespace qv

@@ -353,6 +353,36 @@ TEST_P(EditorWindow, ClosingWithChangesAsksAndCancelKeepsTheWindow)
     EXPECT_EQ(count(QStringLiteral("INVOICES")), 0);
 }
 
+// A new document left as the editor offered it holds nothing to keep:
+// closing it asks nothing. Once anything is entered, closing asks.
+TEST_P(EditorWindow, ANewDocumentClosesWithoutAQuestionUntilSomethingIsEnteredInIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TfrNewInv&)> enter;
+        QStringList asked;
+    };
+    const Case cases[] = {
+        {"nothing", [](TfrNewInv&) {}, {}},
+        {"another series", [&](TfrNewInv& w) { pick(w.seriesBox(), kInvoice); }, {StandardQuestions::ConfirmSave}},
+        {"a customer's VAT number", [&](TfrNewInv& w) { typeField(w.vatEdit(), QStringLiteral("090000045")); },
+         {StandardQuestions::ConfirmSave}},
+        {"a line's description", [&](TfrNewInv&) { typeCell(0, TInvLinesModel::MtrlDesc, QStringLiteral("ΔΟΚΙΜΗ"), false); },
+         {StandardQuestions::ConfirmSave}},
+    };
+    for (const Case& c : cases) {
+        TfrNewInv& w = open();
+        c.enter(w);
+        const qsizetype before = prompt.texts().size();
+        prompt.answer(PromptButton::No);
+        w.close();
+        EXPECT_FALSE(w.isVisible()) << c.name;
+        EXPECT_EQ(prompt.texts().mid(before), c.asked) << c.name;
+        prompt.clear();
+    }
+    EXPECT_EQ(count(QStringLiteral("INVOICES")), 0);
+}
+
 TEST_P(EditorWindow, TheMainWindowsEntryOpensTheEditorOnANewDocument)
 {
     struct Shared : SharedModules {

@@ -25,6 +25,9 @@ inline QScreen* LaptopScreen()
     for (QScreen* screen : QGuiApplication::screens())
         if (screen->name() == QLatin1String(LaptopScreenName))
             return screen;
+    // A real display of a laptop's size (the X server tools/test starts).
+    if (QScreen* primary = QGuiApplication::primaryScreen(); primary && primary->size() == LaptopScreenGeometry.size())
+        return primary;
     return nullptr;
 }
 

@@ -1,4 +1,5 @@
 #include "tests/support/LaptopScreenshot.h"
+#include "tests/support/WindowManager.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -103,6 +104,13 @@ bool WriteOffscreenScreens(QTemporaryFile& file)
 int main(int argc, char** argv)
 {
     QTemporaryFile screens;
+    // The run under the window manager that tools/test starts (its display
+    // named in QV_TEST_DISPLAY); without it the windows stay offscreen and
+    // the tests asking for it skip.
+    if (qv::test::WindowManagerAsked() && !qEnvironmentVariableIsEmpty("QV_TEST_DISPLAY")) {
+        qputenv("DISPLAY", qgetenv("QV_TEST_DISPLAY"));
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if ((platform.isEmpty() || platform == "offscreen") && WriteOffscreenScreens(screens))
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));

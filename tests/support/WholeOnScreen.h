@@ -1,10 +1,13 @@
 #pragma once
 
 #include "masterdata/ui/GridFooter.h"
-#include "shell/ui/HeaderLayout.h"
-#include "shell/ui/WindowFitting.h"
+#include "tests/support/LongNames.h"
+#include "tests/support/WindowManager.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -12,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QStyle>
 #include <QStringList>
 #include <QTableView>
 #include <QWidget>
@@ -22,14 +26,18 @@ namespace qv::test {
 // line each; empty when the window reads whole:
 // - its frame (a work window's in the main window's frame) within the
 //   screen's work area (the main window's);
-// - a window's title whole in its title bar, its buttons' texts whole, and no
-//   strip left empty under its last row of fields or buttons;
+// - a text box too narrow for its text showing the text's start, and the
+//   whole text in its tip;
+// - a window's title whole in its title bar: read back from what the window
+//   manager drew where one draws it (titles, a TitleBarReader), offscreen at
+//   least as wide as its title in its own font, bold; its buttons' texts
+//   whole, and no strip left empty under its last row of fields or buttons;
 // - in every grid it shows: every column of figures whole and in sight with
-//   the grid scrolled to its start, no column under its least width
-//   (ColumnMinimumWidth), and every figure of a footer under it whole and in sight.
-QStringList NotWholeOnScreen(QWidget* window);
+//   the grid scrolled to its start, no column under its readable width
+//   (ReadableWidth), and every figure of a footer under it whole and in sight.
+QStringList NotWholeOnScreen(QWidget* window, TitleBarReader* titles = nullptr);
 // The same of one grid: its figures whole and in sight, no column under its
-// least width, its footers' figures whole and in sight.
+// readable width, its footers' figures whole and in sight.
 QStringList GridNotWhole(QTableView* grid);
 
 namespace whole_detail {
@@ -49,12 +57,56 @@ inline QString columnName(const QTableView* grid, int column)
     return QStringLiteral("«%1»").arg(grid->model()->headerData(column, Qt::Horizontal).toString());
 }
 
-// The room the style leaves a cell's text (the cell less its margins and the grid line).
-inline int textRoom(const QTableView* grid, int column)
+// What the style takes of a cell's width beside its text (its margins and the grid line).
+inline int cellMargins(const QTableView* grid)
 {
     const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
-    return grid->horizontalHeader()->sectionSize(column) - (grid->showGrid() ? 1 : 0) - 2 * margin;
+    return (grid->showGrid() ? 1 : 0) + 2 * margin;
 }
+
+// The room the style leaves a cell's text.
+inline int textRoom(const QTableView* grid, int column)
+{
+    return grid->horizontalHeader()->sectionSize(column) - cellMargins(grid);
+}
+
+// The rows read for a column's widths and kinds: a page of a list.
+inline constexpr int RowsRead = 100;
+
+// A column of figures: its values aligned right, as the lists align amounts and numbers.
+inline bool figures(const QTableView* grid, int column)
+{
+    const QAbstractItemModel* model = grid->model();
+    if (model->rowCount(grid->rootIndex()) == 0)
+        return false;
+    const QVariant alignment = model->index(0, column, grid->rootIndex()).data(Qt::TextAlignmentRole);
+    return alignment.isValid() && (alignment.toInt() & Qt::AlignRight);
+}
+
+} // namespace whole_detail
+
+// The least width at which a shop reads a column: its title whole, and its
+// values whole where they are figures or codes (no letter in them: a VAT
+// number, a MARK, a date, which cut read as others); a text at least as far
+// as sixteen average characters of the grid's font (a name's first words),
+// the rest read in its tip.
+inline int ReadableWidth(const QTableView* grid, int column)
+{
+    using namespace whole_detail;
+    const QAbstractItemModel* model = grid->model();
+    const QFontMetrics metrics = grid->fontMetrics();
+    int widest = 0;
+    bool letters = false;
+    for (int r = 0; r < std::min(model->rowCount(grid->rootIndex()), RowsRead); ++r) {
+        const QString text = model->index(r, column, grid->rootIndex()).data().toString();
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+        letters = letters || std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+    }
+    const int values = (figures(grid, column) || !letters) ? widest : std::min(widest, 16 * metrics.averageCharWidth());
+    return std::max(values + cellMargins(grid), grid->horizontalHeader()->sectionSizeHint(column));
+}
+
+namespace whole_detail {
 
 inline void checkGrid(QTableView* grid, QStringList& found)
 {
@@ -69,14 +121,14 @@ inline void checkGrid(QTableView* grid, QStringList& found)
         return left >= 0 && left + header->sectionSize(column) <= room;
     };
     const QString name = gridName(grid);
-    const int rows = std::min(grid->model()->rowCount(grid->rootIndex()), 100);
+    const int rows = std::min(grid->model()->rowCount(grid->rootIndex()), RowsRead);
     for (int c = 0; c < header->count(); ++c) {
         if (header->isSectionHidden(c))
             continue;
-        if (header->sectionSize(c) < ColumnMinimumWidth(grid, c))
-            found << QStringLiteral("%1: %2 is %3 px, under its least %4").arg(name, columnName(grid, c))
-                         .arg(header->sectionSize(c)).arg(ColumnMinimumWidth(grid, c));
-        if (!HoldsFigures(grid, c))
+        if (const int readable = ReadableWidth(grid, c); header->sectionSize(c) < readable)
+            found << QStringLiteral("%1: %2 is %3 px, under its readable %4").arg(name, columnName(grid, c))
+                         .arg(header->sectionSize(c)).arg(readable);
+        if (!figures(grid, c))
             continue;
         if (!inSight(c))
             found << QStringLiteral("%1: the figures of %2 are out of sight (%3 to %4 of %5 px)")
@@ -110,6 +162,22 @@ inline void checkGrid(QTableView* grid, QStringList& found)
         }
     }
     header->setOffset(scrolled);
+}
+
+// A text box whose text is longer than its room shows the text's start, and
+// the whole text in its tip (a name, an activity, an address of a hundred
+// characters in an edit window).
+inline void checkLongTexts(QWidget* window, QStringList& found)
+{
+    for (QLineEdit* box : window->findChildren<QLineEdit*>()) {
+        if (!box->isVisible() || box->echoMode() != QLineEdit::Normal || box->text().isEmpty()
+            || qobject_cast<QComboBox*>(box->parentWidget()) || qobject_cast<QAbstractSpinBox*>(box->parentWidget())
+            || box->width() >= box->fontMetrics().horizontalAdvance(box->text()))
+            continue;
+        if (const testing::AssertionResult read = ReadsFromItsStartAndWholeInItsTip(ShownIn{box}, box->text()); !read)
+            found << QStringLiteral("the box %1 «%2»: %3")
+                         .arg(box->objectName(), box->text(), QString::fromUtf8(read.message()));
+    }
 }
 
 inline void checkButtons(QWidget* window, QStringList& found)
@@ -150,7 +218,7 @@ inline QStringList GridNotWhole(QTableView* grid)
     return found;
 }
 
-inline QStringList NotWholeOnScreen(QWidget* window)
+inline QStringList NotWholeOnScreen(QWidget* window, TitleBarReader* titles)
 {
     using namespace whole_detail;
     QStringList found;
@@ -165,16 +233,29 @@ inline QStringList NotWholeOnScreen(QWidget* window)
             found << QStringLiteral("the main window's frame %1 runs past the work area").arg(rect(main->frameGeometry()));
     } else if (window->isWindow()) {
         const QRect area = window->screen()->availableGeometry();
-        if (!area.contains(window->frameGeometry()))
-            found << QStringLiteral("its frame %1 runs past the work area %2").arg(rect(window->frameGeometry()), rect(area));
-        if (window->width() < WholeTitleWidth(window))
-            found << QStringLiteral("its title «%1» is cut: %2 px wide, the title needs %3")
-                         .arg(window->windowTitle())
-                         .arg(window->width())
-                         .arg(WholeTitleWidth(window));
+        if (titles) {
+            // The frame and the title as the window manager drew them.
+            titles->settle(window);
+            if (const std::optional<DrawnFrame> drawn = titles->frameOf(window); drawn && !area.contains(drawn->frame))
+                found << QStringLiteral("its frame %1 runs past the work area %2").arg(rect(drawn->frame), rect(area));
+            if (const QString cut = titles->titleCut(window); !cut.isEmpty())
+                found << cut;
+        } else {
+            if (!area.contains(window->frameGeometry()))
+                found << QStringLiteral("its frame %1 runs past the work area %2").arg(rect(window->frameGeometry()), rect(area));
+            // No title bar is drawn offscreen: the title needs at least its text, bold.
+            QFont bold = window->font();
+            bold.setBold(true);
+            if (const int text = QFontMetrics(bold).horizontalAdvance(window->windowTitle()); window->width() < text)
+                found << QStringLiteral("its title «%1» is cut: %2 px wide, its text alone %3")
+                             .arg(window->windowTitle())
+                             .arg(window->width())
+                             .arg(text);
+        }
         checkNoStrip(window, found);
     }
     checkButtons(window, found);
+    checkLongTexts(window, found);
     for (QTableView* grid : window->findChildren<QTableView*>())
         checkGrid(grid, found);
     return found;
