@@ -14,7 +14,6 @@ namespace {
 // The rows that are no command (SchemaRecord).
 constexpr int VersionBefore = 2; // Part 0 the DBVersion then, Part 1 how far the first release trusted it
 constexpr int OlderProgramsFile = 3;
-constexpr int ProgramsRanBefore = 4;
 constexpr int TextChanged = 5;
 
 // A key's text as the record stores it: none is the empty text, not NULL.
@@ -60,8 +59,6 @@ SchemaRecord::Contents SchemaRecord::read()
             (part == 0 ? contents.versionBefore : contents.firstReleaseTrusted) = number;
         } else if (origin == OlderProgramsFile) {
             contents.olderProgramsKnew = std::max(contents.olderProgramsKnew, number);
-        } else if (origin == ProgramsRanBefore) {
-            contents.programsRanBefore = std::min(contents.programsRanBefore.value_or(number), number);
         } else if (origin == TextChanged) {
             contents.textChanged.insert(key);
         }
@@ -152,7 +149,6 @@ void SchemaRecord::firstReleaseTrusted(int version) { insertFact(VersionBefore, 
 
 void SchemaRecord::olderProgramsKnew(int number) { insertFact(OlderProgramsFile, number); }
 
-void SchemaRecord::programsRanBefore(int number) { insertFact(ProgramsRanBefore, number); }
 
 void SchemaRecord::ranBefore(const QList<CommandKey>& keys)
 {

@@ -36,6 +36,9 @@ inline size_t qHash(const CommandKey& key, size_t seed = 0) { return qHashMulti(
 // program from before (it only inferred it from DBVersion): nothing proves
 // it, so it is not taken as run (TSchemaUpgrade decides, UpgradePlan). An
 // administrator's command without a time ran before the record was kept.
+// (Rows of Origin 4, how far an old home file showed the program's commands
+// had run, were written by the release before this one for that inference;
+// they are read past.)
 //
 // The other rows are no command: what is known of the programs from before
 // the record, which decide by DBVersion alone, learned once and kept here so
@@ -46,8 +49,6 @@ inline size_t qHash(const CommandKey& key, size_t seed = 0) { return qHashMulti(
 // - the highest number an upgrade file of theirs held: DBVersion is kept past
 //   it, so such a program refuses the database, on a client that kept the
 //   administrator's old file too;
-// - how far the program's commands ran before the record, as an old home file
-//   tells it where an administrator's command of that file moved DBVersion on;
 // - an administrator's command whose text changed after it ran (told once);
 // - the program's last command's number, in a row of the program's that is
 //   no command, which keeps the programs that kept a record before out from
@@ -97,9 +98,6 @@ public:
         std::optional<int> firstReleaseTrusted;
         // The highest number an upgrade file of the programs before held.
         int olderProgramsKnew = 0;
-        // The last of the program's commands an old home file shows ran
-        // before the record, where one does.
-        std::optional<int> programsRanBefore;
     };
 
     bool exists();
@@ -144,7 +142,6 @@ public:
     void versionBefore(int version);
     void firstReleaseTrusted(int version);
     void olderProgramsKnew(int number);
-    void programsRanBefore(int number);
     // Administrator's commands that ran before the record.
     void ranBefore(const QList<CommandKey>& keys);
     // An administrator's row known by its place, now by the text there

@@ -1,6 +1,7 @@
 #include "shell/app/SchemaUpgrade.h"
 
 #include "shell/app/AdministratorsUpgrades.h"
+#include "shell/app/ProgramViews.h"
 #include "shell/app/RecordForms.h"
 #include "shell/app/SchemaRecord.h"
 #include "shell/app/UpgradePlan.h"
@@ -17,6 +18,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -59,31 +61,40 @@ QByteArray readAll(const QString& path)
 }
 
 // Runs the planned commands of one origin, in order, each in one transaction
-// with its record; false when one failed (shown, the rest not run). Its
-// transaction first takes the upgrade's lock and reads its entry again: when
-// it changed since the plan, another server workstation starting at once ran
-// it. The entry is written after the command's statements, which may ask the
-// record whether the command ran before (a conversion of rows the program
-// goes on writing converts only then).
+// with its record; false when one failed (told to failed, the rest not run).
+// Its transaction first takes the upgrade's lock and reads its entry again:
+// when it changed since the plan, another server workstation starting at once
+// ran it. The entry is written after the command's statements, which may ask
+// the record whether the command ran before (a conversion of rows the program
+// goes on writing converts only then). The views' directives of the program's
+// commands go to views; what of the administrator's objects they could not
+// make again is added to lost once the command's transaction is committed.
 bool runCommands(Database& db, CommandOrigin origin, const QList<PlannedCommand>& commands,
-                 const std::function<QString(const PlannedCommand&, const std::exception&)>& failure)
+                 const std::function<void(const PlannedCommand&, const std::exception&)>& failed,
+                 ProgramViews* views = nullptr, QList<DependentObject>* lost = nullptr)
 {
     SchemaRecord record(db);
     for (const PlannedCommand& command : commands) {
+        QList<DependentObject> notMade;
         try {
             RunWhenUnlocked(db, [&] {
+                notMade.clear();
                 Transaction tx(db);
                 if (record.lockEntry(origin, command.key) != command.entry)
                     return;
-                DatabaseSchema::runStatements(db, command.sql);
+                DatabaseSchema::runStatements(db, command.sql, [&](const QString& statement) {
+                    return views && views->directive(statement, notMade);
+                });
                 record.record(origin, command.key);
                 record.keepVersion();
                 tx.commit();
             });
         } catch (const std::exception& e) {
-            UserPrompt::current().error(failure(command, e));
+            failed(command, e);
             return false;
         }
+        if (lost)
+            *lost += notMade;
     }
     return true;
 }
@@ -186,6 +197,25 @@ ScopedShippedUpgrades::~ScopedShippedUpgrades()
     g_shippedOverride = m_before;
 }
 
+bool ShippedSchemaCarried()
+{
+    QByteArray played;
+    {
+        QMutexLocker lock(&g_shippedMutex);
+        played = g_shippedOverride;
+    }
+    if (played.isEmpty())
+        return true;
+    QSet<int> numbers;
+    for (const TDbUpdateCommand& c : ParseDbUpdates(played, Engine::SQLite))
+        numbers.insert(c.DBVersion);
+    for (const TDbUpdateCommand& c : ParseDbUpdates(readAll(ShippedFile), Engine::SQLite)) {
+        if (!numbers.contains(c.DBVersion))
+            return false;
+    }
+    return true;
+}
+
 QList<int> InstalledVersion()
 {
     IniFile rgrw(SettingsFile::Workstation);
@@ -230,15 +260,24 @@ bool TSchemaUpgrade::newerThanProgram()
     return record.exists() && record.highestOfProgram() > ProgramSchemaVersion();
 }
 
-void TSchemaUpgrade::ApplyDbUpdates(int clientRole)
+bool TSchemaUpgrade::ApplyDbUpdates(int clientRole)
 {
     if (clientRole != 0)
-        return;
+        return true;
     if (!VersionRunsUpgrades(InstalledVersion()))
-        return;
+        return true;
     if (!m_db.tableExists(QStringLiteral("DBVersion")))
         throw Error(OlderDatabase);
-    upgrade();
+    const UpgradeOutcome outcome = run();
+    if (!outcome.programsRan) {
+        QStringList told{outcome.failure, ProgramEnds};
+        told += outcome.unread;
+        UserPrompt::current().error(told.join(QStringLiteral("\r\n")));
+        return false;
+    }
+    if (!outcome.unread.isEmpty())
+        throw Error(outcome.unread.join(QStringLiteral("\r\n")));
+    return true;
 }
 
 QString TSchemaUpgrade::AdministratorsCommandFailed(int number, const QString& why)
@@ -276,21 +315,57 @@ UpgradeOutcome TSchemaUpgrade::run()
         outcome.unread << e.message();
     }
     const UpgradePlan plan = settle(shipped, administrators);
-    outcome.programsRan = runCommands(m_db, CommandOrigin::Program, plan.programs,
-                                      [](const PlannedCommand&, const std::exception& e) { return errorText(e); });
+    runPrograms(plan.programs, outcome);
     if (outcome.programsRan)
         outcome.administratorsRan =
             runCommands(m_db, CommandOrigin::Administrator, plan.administrators,
                         [](const PlannedCommand& c, const std::exception& e) {
-                            return AdministratorsCommandFailed(c.key.number, errorText(e));
+                            UserPrompt::current().error(AdministratorsCommandFailed(c.key.number, errorText(e)));
                         });
     outcome.unread.removeDuplicates();
     return outcome;
 }
 
+void TSchemaUpgrade::runPrograms(const QList<PlannedCommand>& commands, UpgradeOutcome& outcome)
+{
+    ProgramViews views(m_db);
+    QList<DependentObject> lost;
+    outcome.programsRan =
+        runCommands(m_db, CommandOrigin::Program, commands,
+                    [&](const PlannedCommand&, const std::exception& e) { outcome.failure = errorText(e); }, &views,
+                    &lost);
+    if (outcome.programsRan && ShippedSchemaCarried() && !commands.isEmpty()) {
+        // The views at their present definitions, made once after the
+        // commands that change what they read.
+        try {
+            RunWhenUnlocked(m_db, [&] {
+                QList<DependentObject> notMade;
+                Transaction tx(m_db);
+                SchemaRecord(m_db).lock();
+                notMade = views.make(views.names());
+                notMade += views.dropViewsThatNoLongerRead();
+                tx.commit();
+                lost += notMade;
+            });
+        } catch (const std::exception& e) {
+            outcome.programsRan = false;
+            outcome.failure = errorText(e);
+        }
+    }
+    if (!lost.isEmpty()) {
+        try {
+            UserPrompt::current().inform(KeepAdministratorsObjects(m_db, lost));
+        } catch (const Error& e) {
+            UserPrompt::current().error(e.message());
+        }
+    }
+}
+
 bool TSchemaUpgrade::upgrade()
 {
     const UpgradeOutcome outcome = run();
+    if (!outcome.programsRan)
+        UserPrompt::current().error(outcome.failure);
     if (!outcome.unread.isEmpty())
         throw Error(outcome.unread.join(QStringLiteral("\r\n")));
     return outcome.programsRan && outcome.administratorsRan;
@@ -298,8 +373,28 @@ bool TSchemaUpgrade::upgrade()
 
 bool TSchemaUpgrade::applyCommands(const QList<TDbUpdateCommand>& commands)
 {
-    return runCommands(m_db, CommandOrigin::Program, settle(commands, std::nullopt).programs,
-                       [](const PlannedCommand&, const std::exception& e) { return errorText(e); });
+    UpgradeOutcome outcome;
+    runPrograms(settle(commands, std::nullopt).programs, outcome);
+    if (!outcome.programsRan)
+        UserPrompt::current().error(outcome.failure);
+    return outcome.programsRan;
+}
+
+bool TSchemaUpgrade::runAgain(const QList<TDbUpdateCommand>& commands)
+{
+    settle(commands, std::nullopt);
+    const SchemaRecord::Contents record = SchemaRecord(m_db).read();
+    QList<PlannedCommand> again = ProgramCommandsKeyed(commands);
+    for (PlannedCommand& command : again) {
+        const auto entry = record.program.constFind(command.key);
+        if (entry != record.program.constEnd())
+            command.entry = *entry;
+    }
+    UpgradeOutcome outcome;
+    runPrograms(again, outcome);
+    if (!outcome.programsRan)
+        UserPrompt::current().error(outcome.failure);
+    return outcome.programsRan;
 }
 
 UpgradePlan TSchemaUpgrade::settle(const QList<TDbUpdateCommand>& programs,

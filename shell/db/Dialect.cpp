@@ -155,6 +155,14 @@ public:
     }
     QString lockWaitAsOpened() const override { return lockWaitAtMost(SqliteBusyTimeoutMs); }
     QString lockWaitInTransaction(int) const override { return {}; }
+    QString dependentObjectsQuery() const override { return {}; }
+    QString viewsToAskQuery() const override
+    {
+        return QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'view' ORDER BY name");
+    }
+    QString columnTypeQuery() const override { return {}; }
+    QString typeName(const QString&) const override { return {}; }
+    QString retypeColumn(const QString&, const QString&, const QString&) const override { return {}; }
 };
 
 class PostgresDialect final : public Dialect {
@@ -305,6 +313,84 @@ public:
     {
         return ms > 0 ? QStringLiteral("SET LOCAL lock_timeout = %1").arg(ms)
                       : QStringLiteral("SET LOCAL lock_timeout TO DEFAULT");
+    }
+    QString dependentObjectsQuery() const override
+    {
+        // The views reach what they read through their rewrite rule ("_RETURN",
+        // which also depends on its own view: not a dependent); any other rule
+        // is a rule of its own. A view is made again after every view it
+        // reads (the deepest of its ways down), a rule after the views it
+        // reads, a trigger after its view.
+        return QStringLiteral(
+            "WITH RECURSIVE target AS ("
+            " SELECT c.oid AS relid, COALESCE((SELECT a.attnum FROM pg_attribute a WHERE a.attrelid = c.oid"
+            "  AND NOT a.attisdropped AND lower(a.attname) = lower(CAST(? AS text))), 0) AS attnum"
+            " FROM pg_class c WHERE c.relnamespace = to_regnamespace(current_schema())"
+            "  AND lower(c.relname) = lower(CAST(? AS text))),"
+            " rules(ruleid, depth) AS ("
+            " SELECT d.objid, 1 FROM pg_depend d JOIN target t ON d.refobjid = t.relid"
+            "  JOIN pg_rewrite o ON o.oid = d.objid"
+            "  WHERE d.classid = 'pg_rewrite'::regclass AND d.refclassid = 'pg_class'::regclass"
+            "  AND NOT (o.rulename = '_RETURN' AND o.ev_class = d.refobjid)"
+            "  AND (t.attnum = 0 OR d.refobjsubid = t.attnum)"
+            " UNION"
+            " SELECT d.objid, r.depth + 1 FROM rules r"
+            "  JOIN pg_rewrite w ON w.oid = r.ruleid AND w.rulename = '_RETURN'"
+            "  JOIN pg_depend d ON d.refobjid = w.ev_class AND d.classid = 'pg_rewrite'::regclass"
+            "   AND d.refclassid = 'pg_class'::regclass"
+            "  JOIN pg_rewrite o ON o.oid = d.objid AND NOT (o.rulename = '_RETURN' AND o.ev_class = d.refobjid)"
+            "  WHERE r.depth < 64),"
+            " found AS ("
+            " SELECT w.oid AS ruleid, w.rulename, c.oid AS relid, c.relname, c.relkind, MAX(r.depth) AS depth"
+            " FROM rules r JOIN pg_rewrite w ON w.oid = r.ruleid JOIN pg_class c ON c.oid = w.ev_class"
+            " GROUP BY w.oid, w.rulename, c.oid, c.relname, c.relkind)"
+            " SELECT CASE WHEN f.rulename <> '_RETURN' THEN 'rule' WHEN f.relkind = 'm' THEN 'materialized view'"
+            "  ELSE 'view' END AS kind,"
+            " CASE WHEN f.rulename = '_RETURN' THEN f.relname::text ELSE f.rulename::text END AS name,"
+            " f.relname::text AS relation,"
+            " f.depth * 4 + CASE WHEN f.rulename = '_RETURN' THEN 0 ELSE 2 END AS step,"
+            " CASE WHEN f.rulename <> '_RETURN' THEN pg_get_ruledef(f.ruleid)"
+            "  ELSE format('CREATE %sVIEW %I%s AS %s', CASE WHEN f.relkind = 'm' THEN 'MATERIALIZED ' ELSE '' END,"
+            "   f.relname, CASE WHEN c.reloptions IS NULL THEN '' ELSE ' WITH (' || array_to_string(c.reloptions, ', ')"
+            "   || ')' END, pg_get_viewdef(f.relid)) END AS statement,"
+            " CASE WHEN f.rulename <> '_RETURN' THEN ''"
+            "  ELSE concat_ws(E'\\n',"
+            "   (SELECT format('COMMENT ON %sVIEW %I IS %L', CASE WHEN f.relkind = 'm' THEN 'MATERIALIZED ' ELSE '' END,"
+            "    f.relname, obj_description(f.relid, 'pg_class')) WHERE obj_description(f.relid, 'pg_class') IS NOT NULL),"
+            "   (SELECT string_agg(format('GRANT %s ON %I TO %s', g.privilege_type, f.relname,"
+            "     CASE WHEN g.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(g.grantee)) END), E'\\n')"
+            "    FROM aclexplode(c.relacl) g WHERE g.grantee <> c.relowner)) END AS after"
+            " FROM found f JOIN pg_class c ON c.oid = f.relid"
+            " UNION ALL"
+            " SELECT 'trigger', g.tgname::text, f.relname::text, f.depth * 4 + 1, pg_get_triggerdef(g.oid), ''"
+            " FROM found f JOIN pg_trigger g ON g.tgrelid = f.relid AND NOT g.tgisinternal"
+            " WHERE f.rulename = '_RETURN'"
+            " ORDER BY 4, 2");
+    }
+    QString viewsToAskQuery() const override { return {}; }
+    QString columnTypeQuery() const override
+    {
+        return QStringLiteral("SELECT format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
+                              "JOIN pg_class c ON c.oid = a.attrelid "
+                              "WHERE c.relnamespace = to_regnamespace(current_schema()) AND lower(c.relname) = lower(?) "
+                              "AND lower(a.attname) = lower(?) AND a.attnum > 0 AND NOT a.attisdropped");
+    }
+    QString typeName(const QString& scriptType) const override
+    {
+        // As format_type names them.
+        if (scriptType.startsWith(QLatin1String("TEXT:")))
+            return QStringLiteral("character varying(%1)").arg(scriptType.mid(5).toInt());
+        if (scriptType == QLatin1String("MEMO"))
+            return QStringLiteral("text");
+        return scriptType.toLower();
+    }
+    QString retypeColumn(const QString& table, const QString& column, const QString& scriptType) const override
+    {
+        const QString type = scriptType.startsWith(QLatin1String("TEXT:")) ? textType(scriptType.mid(5).toInt())
+                             : scriptType == QLatin1String("MEMO")          ? memoType()
+                                                                            : CheckedIdentifier(scriptType);
+        return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3")
+            .arg(CheckedIdentifier(table), CheckedIdentifier(column), type);
     }
 };
 

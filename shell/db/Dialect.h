@@ -158,6 +158,31 @@ public:
     // the sessions share theirs, as the program never sets one (upgrade 71
     // reads the times written before so).
     virtual QString utcOfLocalTimestamp(const QString& expression) const = 0;
+
+    // What stands on a table or a view and a change of it would stop or drop
+    // (the engine refuses to drop or retype what a view reads): the views
+    // (plain and materialised) that read it, at any depth, the rules that
+    // read them or it and the triggers on those views, one row each with
+    // kind ('view', 'materialized view', 'rule', 'trigger'), name, relation
+    // (the table or view it is on), step (made again in ascending order),
+    // statement (the one that makes it again) and after (its comment and
+    // grants, a statement a line). Placeholders: one of its columns (empty:
+    // the whole relation), then the relation. Empty where the engine keeps no
+    // such ties and lets a view stand over what it no longer reads (SQLite).
+    virtual QString dependentObjectsQuery() const = 0;
+    // The views with their statements (name, statement), where the engine
+    // lets a view stand over what it no longer reads until it is read (SQLite:
+    // each is asked after a change); empty where the engine refuses such a
+    // change instead (PostgreSQL).
+    virtual QString viewsToAskQuery() const = 0;
+    // A column's type as the engine names it, asked with (table, column); the
+    // name it gives a type of the creation script ("TEXT:4000" for {TEXT:4000},
+    // "INTEGER"); and the statement that changes a column to it. Empty where a
+    // column holds a value of any type whatever it was declared with (SQLite):
+    // there is nothing to change.
+    virtual QString columnTypeQuery() const = 0;
+    virtual QString typeName(const QString& scriptType) const = 0;
+    virtual QString retypeColumn(const QString& table, const QString& column, const QString& scriptType) const = 0;
 };
 
 // Splices an identifier (table or column name) into SQL only when it is a

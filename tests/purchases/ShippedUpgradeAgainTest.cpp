@@ -46,8 +46,8 @@ std::map<QString, QStringList> everyRow(Database& db)
 } // namespace
 
 // A company at work: a document issued whose copy has not come out yet, a
-// background job's lock taken. Two server workstations starting together, or
-// a database whose version was put back, run the program's commands again:
+// background job's lock taken. The upgrade mending a schema that lacks what a
+// command makes runs the program's commands again (runAgain):
 // they change no row (a command that converts rows written before converts
 // them once). Run again by a workstation in Greece, upgrade 71 read the
 // lock's time, already in UTC, as local once more (two or three hours back,
@@ -69,8 +69,7 @@ TEST_P(ShippedUpgradeAgain, RunAgainOverACompanysRowsTheyChangeNone)
     {
         ScopedSessionTimeZone greece(Athens);
         const std::unique_ptr<Database> server = testDb().openAnother();
-        server->exec(QStringLiteral("UPDATE DBVersion SET VersionId = 0"));
-        EXPECT_TRUE(TSchemaUpgrade(*server).applyCommands(ShippedDbUpdates(engine())));
+        EXPECT_TRUE(TSchemaUpgrade(*server).runAgain(ShippedDbUpdates(engine())));
         server->closeThreadConnection();
     }
     EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(QLatin1Char('\n')).toStdString();

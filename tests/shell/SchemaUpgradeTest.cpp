@@ -65,14 +65,21 @@ protected:
     test::RecordingUserPrompt prompt;
 };
 
-TEST_P(SchemaUpgradeTest, CommandsAboveTheVersionRunInAscendingOrder)
+// Only the record proves that a command ran: a database without it (as the
+// programs before the record left it) runs every command, in ascending order,
+// whatever its DBVersion says; one recorded with a time does not run again.
+TEST_P(SchemaUpgradeTest, CommandsRunInAscendingOrderUnlessTheRecordSaysTheyRan)
 {
     ScopedShippedUpgrades shipped(test::UpgradeFile(
         {command(Local + 7, step(Local + 7)), command(Local + 3, step(Local + 3)), command(Local + 6, step(Local + 6))}));
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
-    EXPECT_EQ(ran(), (QList<int>{Local + 6, Local + 7}));
+    EXPECT_EQ(ran(), (QList<int>{Local + 3, Local + 6, Local + 7}));
     EXPECT_EQ(version(), Local + 7);
     EXPECT_TRUE(prompt.shown().isEmpty());
+
+    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = %1").arg(Local + 5));
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(ran(), (QList<int>{Local + 3, Local + 6, Local + 7})) << "a DBVersion put back runs nothing again";
 }
 
 TEST_P(SchemaUpgradeTest, AFailingCommandIsShownRolledBackAndStopsTheUpgrade)
@@ -139,6 +146,7 @@ TEST_P(SchemaUpgradeTest, TheInstalledVersionIsComparedPartByPart)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         db().execRaw(QStringLiteral("DELETE FROM RAN"));
+        db().execRaw(QStringLiteral("DROP TABLE IF EXISTS DBUpdatesApplied"));
         db().execRaw(QStringLiteral("UPDATE DBVersion SET VersionId = %1").arg(Local + 5));
         home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\nCurrentVersion=%1\n").arg(QLatin1String(c.version)));
         TSchemaUpgrade(db()).ApplyDbUpdates(0);

@@ -312,8 +312,8 @@ TEST_P(UpgradeHistory, TheRecordKeepsTheServersTimeInUtc)
             << after.toString(Qt::ISODateWithMs).toStdString();
         ++ran;
     }
-    EXPECT_EQ(ran, ProgramSchemaVersion() - SchemaRecord::LastCommandBeforeTheRecord)
-        << "the update's commands ran now, the rest before the record";
+    EXPECT_EQ(ran, ShippedDbUpdates(engine()).size())
+        << "every command of the program's ran now (nothing proved it had run), the administrator's before the record";
 }
 
 // The record's first release took the old home file over for one company and
@@ -529,8 +529,13 @@ TEST_P(UpgradeHistory, AStartStoppedOnceTheFirstReleasesRecordIsBroughtToTheForm
         const QString theirs = home.read(QStringLiteral("dbupd-local.xml"));
         home.write(QStringLiteral("dbupd-local.xml"), QStringLiteral("<commands>\n<command><dbversion>1</dbversion>\n</commands>\n"));
         {
+            // A program's command that fails ends the start; 71 is due where
+            // the first release did not run it.
+            const bool ran71 = std::any_of(played.rows.begin(), played.rows.end(), [](const auto& row) {
+                return row.origin == 0 && row.number == 71 && !row.appliedAt.isEmpty();
+            });
             ScopedShippedUpgrades stopping(failing71);
-            EXPECT_TRUE(start(company.db()));
+            EXPECT_EQ(start(company.db()), ran71);
         }
         EXPECT_TRUE(test::ReleaseBeforeTheRecord::refuses(company.db(), {}));
         EXPECT_TRUE(test::ReleaseBeforeTheRecord::refuses(company.db(), test::ReleaseBeforeTheRecord::shippedFile()));
