@@ -317,9 +317,8 @@ TEST_P(ShippedUpgradeTest, ADeliveryNoteSeriesSentWithoutAMyDataTypeGetsADeliver
                                  "MyData_invoiceTypeID) VALUES (?, ?, ?, 1, 'Δελτίο', 1, 0, 1, ?, 1, ?, ?, ?)"),
                   {++id, QStringLiteral("Σ%1").arg(id), QString::fromUtf8(c.what), c.saleMv, c.sendDoc, c.movesGoods,
                    c.type});
-    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {mending->DBVersion - 1});
     test::RecordingUserPrompt prompt;
-    ASSERT_TRUE(TSchemaUpgrade(db()).applyCommands(shipped));
+    ASSERT_TRUE(TSchemaUpgrade(db()).runAgain({*mending}));
     id = 7600;
     for (const Case& c : cases) {
         const QVariant type = db().scalar(QStringLiteral("SELECT MyData_invoiceTypeID FROM SERIES WHERE SeriesID = ?"), {++id});

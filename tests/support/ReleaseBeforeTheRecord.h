@@ -36,6 +36,11 @@ struct ReleaseBeforeTheRecord {
     // command past the shipped ones, as it wrote the shipped one over it) above
     // DBVersion, in ascending order, stopping at the first that fails (false).
     static bool upgrade(Database& db, const QByteArray& homeFile);
+    // The server workstation's start of a release before it, which shipped
+    // the commands up to those its home's dbupd.xml holds (homeFile(...,
+    // shippedUpTo)) and read that file: its commands above DBVersion, in
+    // ascending order, stopping at the first that fails (false).
+    static bool upgradeAsAnOlderRelease(Database& db, const QByteArray& homeFile);
     // A background job's lock as its jobs took it: the session's local time.
     static void takeBackgroundLock(Database& db);
     // Whether its workstation refuses the database as newer than itself:

@@ -37,6 +37,11 @@ QByteArray UpgradeHistoryTest::laterProgram()
 void UpgradeHistoryTest::makeOldCompany(Database& company, const QByteArray& homeFile)
 {
     ReleaseBeforeTheRecord::makeCompany(company, homeFile);
+    lockAsTheReleaseBefore(company);
+}
+
+void UpgradeHistoryTest::lockAsTheReleaseBefore(Database& company)
+{
     ReleaseBeforeTheRecord::takeBackgroundLock(company);
     // Written in Greece's time: upgrade 71 reads it in UTC.
     const QDateTime written = lockedAt(company);
