@@ -126,6 +126,23 @@ public:
     // reaches them.
     virtual const CompanyDatabases& companyDatabases() const = 0;
     virtual QString indexExistsQuery() const = 0;  // two placeholders: index, table
+    // The company's whole catalogue in one query (SchemaCatalogue::read),
+    // rows of (part, owner, name, a, b, c, n, k, seq):
+    //   'c' a table's column: owner the table, a its type, b its default,
+    //       n not null, k its place in the primary key, seq its place;
+    //   'v' a view: owner its name, b its definition (or its whole text),
+    //       c its columns with their types where the engine tells them;
+    //   'i' an index's column (the primary key's are not): owner the table,
+    //       name the index, a its condition, b its whole text where the
+    //       engine keeps it (then c is not read), c the column, n 1 unique
+    //       plus 2 NULLs equal, k 1 for a table's UNIQUE constraint, seq its
+    //       place;
+    //   'f' a function: owner its name, name its arguments, a its result,
+    //       b its body, n its number of arguments;
+    //   's' the server: n its major version (0: its texts are the program's).
+    // Only the program's schema: nothing of the engine's own, nor of another
+    // schema or an extension.
+    virtual QString catalogueQuery() const = 0;
 
     // Whether a statement failed because another connection held the lock it
     // needed for longer than the engine was told to wait (SQLite's busy

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "shell/app/SchemaUpgrade.h"
+#include "shell/db/SchemaCatalogue.h"
+
+#include <QList>
+#include <optional>
+
+namespace qv {
+
+// The program's command that makes the object a catalogue difference names
+// (SchemaCatalogue.h): the number of the last of the commands (in the order
+// given, as ShippedDbUpdates(engine) gives them) whose statements, their
+// placeholders filled in for the engine ({SCRIPT:...}, {FUNCTION:...}), make
+// or change it:
+// - a table: its CREATE TABLE, or a rename to it;
+// - a column: an ALTER TABLE that adds it or changes it, else a command that
+//   makes its table with it;
+// - a view: its CREATE [OR REPLACE] VIEW;
+// - an index: its CREATE INDEX; the index of a table's UNIQUE constraint: the
+//   command that makes its table;
+// - a function: its CREATE [OR REPLACE] FUNCTION with as many arguments.
+// Nothing when none does: the creation of the database made it.
+std::optional<int> CommandMaking(const CatalogueDifference& difference, const QList<TDbUpdateCommand>& commands,
+                                 Engine engine);
+
+} // namespace qv
