@@ -3,6 +3,7 @@
 #include "shell/app/AdministratorsUpgrades.h"
 #include "shell/app/ProgramViews.h"
 #include "shell/app/RecordForms.h"
+#include "shell/app/SchemaCatalogueCommands.h"
 #include "shell/app/SchemaRecord.h"
 #include "shell/app/UpgradePlan.h"
 #include "shell/core/Errors.h"
@@ -12,6 +13,7 @@
 #include "shell/db/Database.h"
 #include "shell/db/DatabaseSchema.h"
 #include "shell/db/LockWaits.h"
+#include "shell/db/SchemaCatalogue.h"
 #include "shell/db/Transaction.h"
 
 #include <QFile>
@@ -334,19 +336,9 @@ void TSchemaUpgrade::runPrograms(const QList<PlannedCommand>& commands, UpgradeO
         runCommands(m_db, CommandOrigin::Program, commands,
                     [&](const PlannedCommand&, const std::exception& e) { outcome.failure = errorText(e); }, &views,
                     &lost);
-    if (outcome.programsRan && ShippedSchemaCarried() && !commands.isEmpty()) {
-        // The views at their present definitions, made once after the
-        // commands that change what they read.
+    if (outcome.programsRan && ShippedSchemaCarried()) {
         try {
-            RunWhenUnlocked(m_db, [&] {
-                QList<DependentObject> notMade;
-                Transaction tx(m_db);
-                SchemaRecord(m_db).lock();
-                notMade = views.make(views.names());
-                notMade += views.dropViewsThatNoLongerRead();
-                tx.commit();
-                lost += notMade;
-            });
+            converge(views, !commands.isEmpty(), lost, outcome);
         } catch (const std::exception& e) {
             outcome.programsRan = false;
             outcome.failure = errorText(e);
@@ -359,6 +351,121 @@ void TSchemaUpgrade::runPrograms(const QList<PlannedCommand>& commands, UpgradeO
             UserPrompt::current().error(e.message());
         }
     }
+}
+
+namespace {
+
+QStringList viewsDiffering(const QList<CatalogueDifference>& differences)
+{
+    QStringList names;
+    for (const CatalogueDifference& d : differences)
+        if (d.kind == CatalogueDifference::Kind::MissingView || d.kind == CatalogueDifference::Kind::ViewDefinition)
+            names << d.name;
+    return names;
+}
+
+// A column that differs from the program's by its default alone (made
+// without one by a later command that added it too, where the command that
+// gives it one never ran): what a command's run again cannot change.
+struct OtherDefault {
+    QString table;
+    QString column;
+    QString value;
+};
+
+QList<OtherDefault> otherDefaults(const QList<CatalogueDifference>& differences, const SchemaCatalogue& expected,
+                                  const SchemaCatalogue& actual)
+{
+    QList<OtherDefault> found;
+    for (const CatalogueDifference& d : differences) {
+        if (d.kind != CatalogueDifference::Kind::ColumnType)
+            continue;
+        const CatalogueColumn* want = expected.tables.value(d.table.toLower()).column(d.name);
+        const CatalogueColumn* have = actual.tables.value(d.table.toLower()).column(d.name);
+        if (want && have && want->type == have->type && want->notNull == have->notNull
+            && want->primaryKey == have->primaryKey && want->defaultValue != have->defaultValue
+            && !want->defaultValue.startsWith(QLatin1String("GENERATED")))
+            found.append({expected.tables.value(d.table.toLower()).name, want->name, want->defaultValue});
+    }
+    return found;
+}
+
+} // namespace
+
+void TSchemaUpgrade::converge(ProgramViews& views, bool changed, QList<DependentObject>& lost, UpgradeOutcome& outcome)
+{
+    const Engine engine = m_db.engine();
+    const SchemaCatalogue& carried = SchemaCatalogue::carried(engine);
+    SchemaCatalogue actual = SchemaCatalogue::read(m_db);
+    QList<CatalogueDifference> differences = CompareCatalogues(carried, actual);
+    if (differences.isEmpty() && !changed)
+        return;
+    const QList<TDbUpdateCommand> shipped = ShippedDbUpdates(engine);
+    const auto readAgain = [&] {
+        actual = SchemaCatalogue::read(m_db);
+        differences = CompareCatalogues(carried, actual);
+    };
+
+    // What a command makes is made by running it again.
+    QSet<int> numbers;
+    for (const CatalogueDifference& d : differences) {
+        if (const std::optional<int> command = CommandMaking(d, shipped, engine))
+            numbers.insert(*command);
+    }
+    if (!numbers.isEmpty()) {
+        const SchemaRecord::Contents record = SchemaRecord(m_db).read();
+        QList<PlannedCommand> again;
+        for (PlannedCommand& command : ProgramCommandsKeyed(shipped)) {
+            if (!numbers.contains(command.key.number))
+                continue;
+            const auto entry = record.program.constFind(command.key);
+            if (entry != record.program.constEnd())
+                command.entry = *entry;
+            again << command;
+        }
+        outcome.programsRan = runCommands(
+            m_db, CommandOrigin::Program, again,
+            [&](const PlannedCommand&, const std::exception& e) { outcome.failure = errorText(e); }, &views, &lost);
+        if (!outcome.programsRan)
+            return;
+        readAgain();
+    }
+
+    // A column's default that no command's run gives it, set; the views at
+    // their present definitions where they differ; on an engine that lets a
+    // view stand over what it no longer reads, the others' asked.
+    const QList<OtherDefault> defaults = otherDefaults(differences, carried, actual);
+    const QStringList remake = viewsDiffering(differences);
+    if (!defaults.isEmpty() || !remake.isEmpty() || changed || !numbers.isEmpty()) {
+        RunWhenUnlocked(m_db, [&] {
+            Transaction tx(m_db);
+            SchemaRecord(m_db).lock();
+            const Dialect& dialect = m_db.dialect();
+            for (const OtherDefault& d : defaults) {
+                const QString statement = dialect.tableStatementQuery().isEmpty()
+                                              ? QString()
+                                              : m_db.scalar(dialect.tableStatementQuery(), {d.table}).toString();
+                const int version = dialect.schemaVersionQuery().isEmpty()
+                                        ? 0
+                                        : m_db.scalar(dialect.schemaVersionQuery()).toInt();
+                for (const QString& s : dialect.setColumnDefault(d.table, d.column, d.value, statement, version))
+                    m_db.execRaw(s);
+            }
+            QList<DependentObject> notMade = views.make(remake);
+            notMade += views.dropViewsThatNoLongerRead();
+            tx.commit();
+            lost += notMade;
+        });
+        if (!defaults.isEmpty() || !remake.isEmpty())
+            readAgain();
+    }
+    if (differences.isEmpty())
+        return;
+    QStringList told;
+    for (const CatalogueDifference& d : differences)
+        told << CatalogueDifferenceText(d, CommandMaking(d, shipped, engine));
+    outcome.programsRan = false;
+    outcome.failure = told.join(QStringLiteral("\r\n"));
 }
 
 bool TSchemaUpgrade::upgrade()

@@ -17,7 +17,9 @@ namespace qv {
 
 class Database;
 struct AdministratorsCommand;
+struct DependentObject;
 struct PlannedCommand;
+class ProgramViews;
 struct UpgradePlan;
 
 // One upgrade command of dbupd.xml: its number and its script.
@@ -159,6 +161,13 @@ private:
     // brought to what this program uses; the administrator's objects that
     // could not be made again kept and told.
     void runPrograms(const QList<PlannedCommand>& commands, UpgradeOutcome& outcome);
+    // After the program's commands (changed: some ran), the company compared
+    // with the catalogue of a new company this program carries: what it lacks
+    // or holds otherwise made by running again the program's command that
+    // makes it, the views made at their present definitions, and what still
+    // differs told (the outcome's failure). A company that is whole costs the
+    // one read of its catalogue.
+    void converge(ProgramViews& views, bool changed, QList<DependentObject>& lost, UpgradeOutcome& outcome);
 
     Database& m_db;
 };

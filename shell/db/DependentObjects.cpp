@@ -25,7 +25,10 @@ QString quoted(const QString& name) { return QuotedIdentifier(name); }
 
 QString DependentObject::definition() const
 {
-    QStringList statements{ended(statement)};
+    QStringList statements;
+    if (!refused.isEmpty())
+        statements << QStringLiteral("-- ") + refused.simplified();
+    statements << ended(statement);
     for (const QString& line : after)
         statements << ended(line);
     return statements.join(QLatin1Char('\n'));
@@ -71,8 +74,9 @@ QList<DependentObject> DependentObjects::putBack(Database& db, const QList<Depen
             for (const QString& line : o.after)
                 db.execRaw(line);
             savepoint.commit();
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
             refused << o;
+            refused.last().refused = e.message();
         }
     }
     return refused;

@@ -17,8 +17,12 @@ struct DependentObject {
     int step = 0;     // made again in ascending order of step
     QString statement;
     QStringList after; // its comment and grants
+    QString refused;   // why the engine refused to make it again, when it did
 
-    bool operator==(const DependentObject&) const = default;
+    bool operator==(const DependentObject& other) const
+    {
+        return kind == other.kind && name == other.name && relation == other.relation;
+    }
     bool isView() const { return kind.endsWith(QLatin1String("view")); }
     // How it was made, to keep: its statements, each ending with ";".
     QString definition() const;

@@ -35,6 +35,114 @@ QString QuotedIdentifier(const QString& name)
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
+namespace {
+
+// Where the quoted text or the parenthesis that starts at i ends (the index
+// of its last character); i itself when it starts neither.
+qsizetype closingOf(const QString& text, qsizetype i)
+{
+    const QChar open = text[i];
+    const qsizetype last = text.size() - 1;
+    if (open == QLatin1Char('\'') || open == QLatin1Char('"') || open == QLatin1Char('`')) {
+        for (qsizetype j = i + 1; j <= last; ++j) {
+            if (text[j] != open)
+                continue;
+            if (j < last && text[j + 1] == open)
+                ++j; // a doubled quote
+            else
+                return j;
+        }
+        return last;
+    }
+    if (open == QLatin1Char('[')) {
+        const qsizetype end = text.indexOf(QLatin1Char(']'), i + 1);
+        return end < 0 ? last : end;
+    }
+    if (open != QLatin1Char('('))
+        return i;
+    int depth = 0;
+    for (qsizetype j = i; j <= last; ++j) {
+        const QChar c = text[j];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('['))
+            j = closingOf(text, j);
+        else if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && --depth == 0)
+            return j;
+    }
+    return last;
+}
+
+} // namespace
+
+QString WithColumnDefault(const QString& createTable, const QString& column, const QString& value)
+{
+    const qsizetype open = createTable.indexOf(QLatin1Char('('));
+    const qsizetype close = open < 0 ? -1 : closingOf(createTable, open);
+    if (open < 0 || close <= open)
+        throw DbError(QStringLiteral("Ο πίνακας δεν έχει στήλες: %1").arg(createTable));
+    // The parts of the list, at its top level.
+    QList<std::pair<qsizetype, qsizetype>> parts; // start, end (exclusive)
+    qsizetype start = open + 1;
+    for (qsizetype i = open + 1; i < close; ++i) {
+        const QChar c = createTable[i];
+        if (c == QLatin1Char(',')) {
+            parts.append({start, i});
+            start = i + 1;
+        } else {
+            i = closingOf(createTable, i);
+        }
+    }
+    parts.append({start, close});
+    static const QRegularExpression name(QStringLiteral("^\\s*(?:\"([^\"]+)\"|`([^`]+)`|\\[([^\\]]+)\\]|(\\w+))"));
+    static const QRegularExpression defaultWord(QStringLiteral("\\bDEFAULT\\b"), QRegularExpression::CaseInsensitiveOption);
+    for (const auto& [from, to] : parts) {
+        const QString part = createTable.mid(from, to - from);
+        const QRegularExpressionMatch m = name.match(part);
+        QString named;
+        for (int g = 1; g <= 4 && named.isEmpty(); ++g)
+            named = m.captured(g);
+        if (!m.hasMatch() || named.compare(column, Qt::CaseInsensitive) != 0)
+            continue;
+        // The DEFAULT clause at the part's top level, and its value's end.
+        qsizetype clause = -1, clauseEnd = -1;
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            const QRegularExpressionMatch d = defaultWord.match(part, i, QRegularExpression::NormalMatch,
+                                                                QRegularExpression::AnchorAtOffsetMatchOption);
+            if (d.hasMatch()) {
+                clause = i;
+                qsizetype v = d.capturedEnd();
+                while (v < part.size() && part[v].isSpace())
+                    ++v;
+                if (v < part.size() && (part[v] == QLatin1Char('+') || part[v] == QLatin1Char('-')))
+                    ++v;
+                qsizetype e = v < part.size() ? closingOf(part, v) : v;
+                if (e == v)
+                    while (e < part.size() && (part[e].isLetterOrNumber() || part[e] == QLatin1Char('_')
+                                               || part[e] == QLatin1Char('.')))
+                        ++e;
+                else
+                    ++e;
+                clauseEnd = e;
+                break;
+            }
+            i = closingOf(part, i);
+        }
+        QString changed = part;
+        const QString given = value.isEmpty() ? QString() : QStringLiteral("DEFAULT ") + value;
+        if (clause >= 0) {
+            changed.replace(clause, clauseEnd - clause, given);
+        } else if (!given.isEmpty()) {
+            qsizetype end = changed.size();
+            while (end > 0 && changed[end - 1].isSpace())
+                --end;
+            changed.insert(end, QLatin1Char(' ') + given);
+        }
+        return createTable.left(from) + changed + createTable.mid(to);
+    }
+    throw DbError(QStringLiteral("Ο πίνακας δεν έχει τη στήλη %1: %2").arg(column, createTable));
+}
+
 QString Dialect::limit(int rows) const { return QStringLiteral(" LIMIT %1").arg(rows); }
 
 QString Dialect::concat(const QStringList& parts) const
@@ -179,6 +287,22 @@ public:
     QString columnTypeQuery() const override { return {}; }
     QString typeName(const QString&) const override { return {}; }
     QString retypeColumn(const QString&, const QString&, const QString&) const override { return {}; }
+    QString tableStatementQuery() const override
+    {
+        return QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)");
+    }
+    QString schemaVersionQuery() const override { return QStringLiteral("PRAGMA schema_version"); }
+    QStringList setColumnDefault(const QString& table, const QString& column, const QString& value,
+                                 const QString& tableStatement, int schemaVersion) const override
+    {
+        QString text = WithColumnDefault(tableStatement, column, value);
+        text.replace(QLatin1Char('\''), QStringLiteral("''"));
+        return {QStringLiteral("PRAGMA writable_schema = ON"),
+                QStringLiteral("UPDATE sqlite_master SET sql = '%1' WHERE type = 'table' AND name = '%2'")
+                    .arg(text, CheckedIdentifier(table)),
+                QStringLiteral("PRAGMA schema_version = %1").arg(schemaVersion + 1),
+                QStringLiteral("PRAGMA writable_schema = OFF")};
+    }
 };
 
 class PostgresDialect final : public Dialect {
@@ -447,6 +571,15 @@ public:
                                                                             : CheckedIdentifier(scriptType);
         return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3")
             .arg(CheckedIdentifier(table), CheckedIdentifier(column), type);
+    }
+    QString tableStatementQuery() const override { return {}; }
+    QString schemaVersionQuery() const override { return {}; }
+    QStringList setColumnDefault(const QString& table, const QString& column, const QString& value, const QString&,
+                                 int) const override
+    {
+        return {QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 %3")
+                    .arg(CheckedIdentifier(table), CheckedIdentifier(column),
+                         value.isEmpty() ? QStringLiteral("DROP DEFAULT") : QStringLiteral("SET DEFAULT ") + value)};
     }
 };
 

@@ -200,7 +200,23 @@ public:
     virtual QString columnTypeQuery() const = 0;
     virtual QString typeName(const QString& scriptType) const = 0;
     virtual QString retypeColumn(const QString& table, const QString& column, const QString& scriptType) const = 0;
+    // The statements that give a table's column a default (an expression as
+    // the catalogue reads it), in the caller's transaction. PostgreSQL alters
+    // the column. SQLite cannot: there the table's statement as it keeps it
+    // (asked with tableStatementQuery, the table's name bound) is written with
+    // the default, the way SQLite documents for a change of defaults, and its
+    // schema's version (schemaVersionQuery) moved on, so that every connection
+    // reads the schema again (WithColumnDefault writes the statement).
+    virtual QString tableStatementQuery() const = 0;
+    virtual QString schemaVersionQuery() const = 0;
+    virtual QStringList setColumnDefault(const QString& table, const QString& column, const QString& value,
+                                         const QString& tableStatement, int schemaVersion) const = 0;
 };
+
+// A CREATE TABLE statement with one column's DEFAULT clause replaced by (or,
+// where it has none, given) the value; the rest as it stands. Raises
+// qv::DbError when the statement has no such column.
+QString WithColumnDefault(const QString& createTable, const QString& column, const QString& value);
 
 // Splices an identifier (table or column name) into SQL only when it is a
 // plain name; raises qv::DbError otherwise.

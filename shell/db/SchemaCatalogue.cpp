@@ -572,7 +572,9 @@ QList<CatalogueDifference> CompanySchemaDifferences(Database& db)
 QString CatalogueDifferenceText(const CatalogueDifference& d, std::optional<int> command)
 {
     using K = CatalogueDifference::Kind;
+    const bool view = d.kind == K::MissingView || d.kind == K::ViewDefinition;
     const QString source = command ? QStringLiteral("της αναβάθμισης %1").arg(*command)
+                           : view  ? QStringLiteral("του προγράμματος")
                                    : QStringLiteral("της δημιουργίας της βάσης");
     const QString object = d.object();
     switch (d.kind) {

@@ -42,7 +42,7 @@ QByteArray ReleaseBeforeTheRecord::homeFile(const QStringList& administratorsCom
 {
     QByteArray file = shippedFile();
     // The commands past shippedUpTo taken out, each from its <command> to its </command>.
-    for (qsizetype at = file.indexOf("<command>"); shippedUpTo > 0 && at >= 0; at = file.indexOf("<command>", at)) {
+    for (qsizetype at = file.indexOf("<command>"); shippedUpTo >= 0 && at >= 0; at = file.indexOf("<command>", at)) {
         const qsizetype end = file.indexOf("</command>", at) + qsizetype(strlen("</command>"));
         const qsizetype number = file.indexOf("<dbversion>", at) + qsizetype(strlen("<dbversion>"));
         if (file.mid(number, file.indexOf("</dbversion>", number) - number).trimmed().toInt() > shippedUpTo)

@@ -22,11 +22,12 @@ struct ReleaseBeforeTheRecord {
     static int lastCommand();
     // Its home's dbupd.xml, which it wrote as a copy of the shipped file,
     // with an administrator's commands added at the end as its README told.
-    // A release before it that shipped the commands up to shippedUpTo wrote
+    // A release before it that shipped the commands up to shippedUpTo (0:
+    // none; -1, the default: this one) wrote
     // the same file without the ones past that: kept in place of the later
     // release's file once the administrator's commands were added, it hid
     // those from the later release.
-    static QByteArray homeFile(const QStringList& administratorsCommands = {}, int shippedUpTo = 0);
+    static QByteArray homeFile(const QStringList& administratorsCommands = {}, int shippedUpTo = -1);
 
     // A new company as its server workstation made it, then upgraded from the
     // home's dbupd.xml (upgrade).
