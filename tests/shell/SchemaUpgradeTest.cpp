@@ -318,7 +318,7 @@ TEST_P(ShippedUpgradeTest, ADeliveryNoteSeriesSentWithoutAMyDataTypeGetsADeliver
                   {++id, QStringLiteral("Σ%1").arg(id), QString::fromUtf8(c.what), c.saleMv, c.sendDoc, c.movesGoods,
                    c.type});
     test::RecordingUserPrompt prompt;
-    ASSERT_TRUE(TSchemaUpgrade(db()).runAgain({*mending}));
+    ASSERT_TRUE(test::UpgradeFromBefore(db(), mending->DBVersion));
     id = 7600;
     for (const Case& c : cases) {
         const QVariant type = db().scalar(QStringLiteral("SELECT MyData_invoiceTypeID FROM SERIES WHERE SeriesID = ?"), {++id});
