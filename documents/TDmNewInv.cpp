@@ -122,6 +122,8 @@ void TDmNewInv::applyInvoicesUpdates()
             const TInvHeader& h = written.header;
             m_issuer.ProcessInvPaymentManual(h.InvID, h.InvNum.value_or(0), h.CustID.value_or(0), h.InvDate);
         }
+        if (FWrittenCheck)
+            FWrittenCheck(written.header.InvID);
     });
     m_doc.markSaved(written);
     m_stored = StoredOf(written);

@@ -101,6 +101,12 @@ public:
     // raising refuses the save. Set for the saves of a scope, cleared with {}.
     using SaveCheck = std::function<void(int invId)>;
     void setSaveCheck(SaveCheck check) { FSaveCheck = std::move(check); }
+    // What a save asks of the document once it is written in the save's
+    // transaction (its lines and ledger rows too), before the commit (the
+    // editor's for a hand-numbered document: whether myDATA would refuse
+    // it); raising refuses the save, and nothing of it stays. Set for the
+    // saves of a scope, cleared with {}.
+    void setWrittenCheck(SaveCheck check) { FWrittenCheck = std::move(check); }
     // The message of the last record the database refused.
     QString UE() const { return FUE; }
 
@@ -209,6 +215,7 @@ private:
     bool FStampOnSave = false;
     bool FManualLedgerOnSave = false;
     SaveCheck FSaveCheck;
+    SaveCheck FWrittenCheck;
 };
 
 } // namespace qv

@@ -9,9 +9,10 @@ namespace {
 
 // The rules of every part, in the invoice's order, so its problems are named
 // in that order.
-QStringList checkInvoice(const TXMLAadeBookInvoiceType& invoice, int position, TCheckedNumber number)
+QStringList checkInvoice(const TXMLAadeBookInvoiceType& invoice, int position, TCheckedNumber number,
+                         const QString& customerName)
 {
-    check::InvoiceCheck c(invoice, position, number == TCheckedNumber::NotYetDrawn);
+    check::InvoiceCheck c(invoice, position, number == TCheckedNumber::NotYetDrawn, customerName);
     c.integer(invoice, "transmissionFailure", {}, 1, 4);
     check::checkParties(c);
     check::checkHeader(c);
@@ -29,16 +30,18 @@ QStringList checkInvoice(const TXMLAadeBookInvoiceType& invoice, int position, T
 
 } // namespace
 
-QStringList CheckInvoiceBeforeSend(const TXMLAadeBookInvoiceType& invoice, TCheckedNumber number)
+QStringList CheckInvoiceBeforeSend(const TXMLAadeBookInvoiceType& invoice, TCheckedNumber number,
+                                   const QString& customerName)
 {
-    return checkInvoice(invoice, 0, number);
+    return checkInvoice(invoice, 0, number, customerName);
 }
 
-QList<QStringList> CheckInvoicesDocBeforeSend(const TXMLInvoicesDoc& invoicesDoc, TCheckedNumber number)
+QList<QStringList> CheckInvoicesDocBeforeSend(const TXMLInvoicesDoc& invoicesDoc, TCheckedNumber number,
+                                              const QString& customerName)
 {
     QList<QStringList> out;
     for (int i = 0; i < invoicesDoc.count(); ++i)
-        out << checkInvoice(invoicesDoc.item(i), i, number);
+        out << checkInvoice(invoicesDoc.item(i), i, number, customerName);
     return out;
 }
 

@@ -47,12 +47,15 @@ public:
     // position: the invoice's place in its request, which names a document
     // without series and number. numberNotDrawn: the document is checked
     // before its number is drawn, and the sentences name it by its series alone.
-    InvoiceCheck(const TXMLAadeBookInvoiceType& invoice, int position, bool numberNotDrawn = false)
-        : m_invoice(invoice), m_position(position), m_numberNotDrawn(numberNotDrawn)
+    // customerName: the customer as a rule's reason names it, when known.
+    InvoiceCheck(const TXMLAadeBookInvoiceType& invoice, int position, bool numberNotDrawn = false,
+                 const QString& customerName = {})
+        : m_invoice(invoice), m_position(position), m_numberNotDrawn(numberNotDrawn), m_customerName(customerName)
     {
     }
 
     const TXMLAadeBookInvoiceType& invoice() const { return m_invoice; }
+    const QString& customerName() const { return m_customerName; }
     const QStringList& problems() const { return m_problems; }
 
     // ---- sentences ----
@@ -100,6 +103,7 @@ private:
     const TXMLAadeBookInvoiceType& m_invoice;
     int m_position = 0;
     bool m_numberNotDrawn = false;
+    QString m_customerName;
     std::optional<QString> m_document;
     QStringList m_problems;
 };

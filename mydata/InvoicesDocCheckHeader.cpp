@@ -1,6 +1,9 @@
+#include "mydata/InvoicesDocCheck.h"
 #include "mydata/InvoicesDocCheckRules.h"
 
 #include "mydata/SchemaCodes.h"
+#include "shell/core/TaxNumber.h"
+#include "shell/core/TextRoutines.h"
 
 #include <limits>
 
@@ -32,6 +35,36 @@ void party(InvoiceCheck& c, const TXMLPartyType& p, const Place& place)
     c.code(p, "countryDocumentId", place, IsCountryCode);
 }
 
+// A document of a type that names its counterpart by VAT number goes with a
+// Greek counterpart's valid one: myDATA refuses it for an empty one, the
+// retail customers' "000000000" or one whose check digit fails. One that
+// holds a letter (a foreign number with its country's prefix) is not judged,
+// as the customer's window does not judge it.
+void counterpartVatNumber(InvoiceCheck& c, const TXMLPartyType& counterpart)
+{
+    const TXMLInvoiceHeaderType h = c.part<TXMLInvoiceHeaderType>(c.invoice(), "invoiceHeader");
+    if (!h.exists())
+        return;
+    const QString type = c.readText(h, "invoiceType").trimmed();
+    if (!CounterpartVatInvoiceTypes.contains(type))
+        return;
+    const QString country = counterpart.exists() ? c.readText(counterpart, "country").trimmed() : QString();
+    if (!country.isEmpty() && country != QLatin1String("GR"))
+        return;
+    const QString vatNumber = counterpart.exists() ? c.readText(counterpart, "vatNumber").trimmed() : QString();
+    if (ContainsLetter(vatNumber) || CheckAfm(vatNumber))
+        return;
+    const QString name = !c.customerName().trimmed().isEmpty() ? c.customerName().trimmed()
+                         : counterpart.exists()                 ? c.readText(counterpart, "name").trimmed()
+                                                                : QString();
+    const QString why = name.isEmpty() ? CheckReasons::CounterpartWithoutVatNumberUnnamed.arg(type)
+                                       : CheckReasons::CounterpartWithoutVatNumber.arg(type, name);
+    if (!counterpart.exists())
+        c.missing("counterpart", {}, why);
+    else
+        c.invalid("vatNumber", QStringLiteral(" του λήπτη"), vatNumber, why);
+}
+
 } // namespace
 
 void checkParties(InvoiceCheck& c)
@@ -42,6 +75,7 @@ void checkParties(InvoiceCheck& c)
     const TXMLPartyType counterpart = c.part<TXMLPartyType>(c.invoice(), "counterpart");
     if (counterpart.exists())
         party(c, counterpart, QStringLiteral(" του λήπτη"));
+    counterpartVatNumber(c, counterpart);
 }
 
 void checkHeader(InvoiceCheck& c)

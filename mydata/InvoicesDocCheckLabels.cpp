@@ -9,6 +9,7 @@ QString fieldLabel(const char* field)
     static const QHash<QByteArray, QString> labels = {
         {"transmissionFailure", QStringLiteral("Αδυναμία επικοινωνίας")},
         {"issuer", QStringLiteral("Στοιχεία εκδότη")},
+        {"counterpart", QStringLiteral("Στοιχεία λήπτη")},
         {"invoiceHeader", QStringLiteral("Γενικά στοιχεία")},
         {"invoiceDetails", QStringLiteral("Γραμμές παραστατικού")},
         {"invoiceSummary", QStringLiteral("Σύνοψη")},

@@ -68,8 +68,9 @@ void ResetMyDataCancelMark(Database& db, int invId);
 void DeleteUnsentMyDataDoc(Database& db, int invId, const QString& ownRun = {},
                            const QString& refusal = TDocumentClaims::BeingSent);
 
-// Copies the customer's VAT exemption reason to a document without one, or
-// clears the document's when the customer has none. Database errors pass.
+// Gives a document without a VAT exemption category its customer's, else its
+// series'; a document's own (typed, or taken from its series) is kept, also
+// for a customer without one. One statement. Database errors pass.
 void SyncInvVatExemption(Database& db, int invId);
 
 // A document whose staging failed, and the text that says why.

@@ -65,18 +65,40 @@ void TDocumentTransmission::SubmitInvoice(int invId)
     route(*doc, Editor);
 }
 
-void TDocumentTransmission::CheckBeforeIssue(int invId)
+QStringList TDocumentTransmission::refusalsOfWritten(int invId, mydata::TCheckedNumber number)
 {
-    // Without the company's myDATA start the road after the issue refuses
+    // Without the company's myDATA start the road after the write refuses
     // the sending, as it always has.
     if (!m_rec.MyDataStartDate.isValid())
-        return;
-    const std::optional<Document> doc = ReadIssuedDocument(m_db, invId);
-    if (!doc || StagingVerdictOf(m_dm, *doc) != TStagingVerdict::Stage)
-        return;
-    const QStringList reasons = RefusalsBeforeIssue(m_db, m_builder, invId);
+        return {};
+    QStringList reasons;
+    CheckingClosed(m_db, invId, [&] {
+        const std::optional<Document> doc = ReadIssuedDocument(m_db, invId);
+        if (doc && StagingVerdictOf(m_dm, *doc) == TStagingVerdict::Stage)
+            reasons = RefusalsBeforeIssue(m_db, m_builder, invId, number);
+    });
+    return reasons;
+}
+
+void TDocumentTransmission::CheckBeforeIssue(int invId)
+{
+    QStringList reasons;
+    try {
+        reasons = refusalsOfWritten(invId, mydata::TCheckedNumber::NotYetDrawn);
+    } catch (const TSendingCheckFailed& e) {
+        throw Error(NotIssuedUnchecked + e.reason());
+    }
     if (!reasons.isEmpty())
         throw Error(NotIssuedRefused + reasons.join(QStringLiteral("\r\n")));
+}
+
+QStringList TDocumentTransmission::RefusalsOfHandNumbered(int invId)
+{
+    try {
+        return refusalsOfWritten(invId, mydata::TCheckedNumber::AsBuilt);
+    } catch (const TSendingCheckFailed& e) {
+        return {NotChecked + e.reason()};
+    }
 }
 
 void TDocumentTransmission::ResubmitInvoice(int invId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mydata/InvoiceBuilder.h"
+#include "mydata/InvoicesDocCheck.h"
 #include "mydata/IssuedDocuments.h"
 #include "shell/app/MyDataRec.h"
 #include "shell/app/ProviderHandOff.h"
@@ -70,10 +71,19 @@ public:
     // and so sent to myDATA directly or through the provider, is checked as
     // the send run checks it (RefusalsBeforeIssue, with this transmission's
     // builder); raises NotIssuedRefused with the reasons, one a line, when
-    // the sending would refuse it. Nothing is checked for a document that is
-    // not sent, or a company without its myDATA start (SubmitInvoice says so
+    // the sending would refuse it, and NotIssuedUnchecked with the failure's
+    // text when the check cannot run (a lock another holds passes as it is,
+    // for the issue's wait). Nothing is checked for a document that is not
+    // sent, or a company without its myDATA start (SubmitInvoice says so
     // after the issue).
     void CheckBeforeIssue(int invId);
+
+    // The same check of a hand-numbered document, inside its save's
+    // transaction once it is written: the reasons the sending would refuse
+    // it for, named with its own number, one a sentence; a check that cannot
+    // run is one reason, NotChecked with the failure's text. Its paper exists
+    // already: the editor asks whether to save it as it stands.
+    QStringList RefusalsOfHandNumbered(int invId);
 
     // The recalculation of the documents list, after the list's own checks and
     // question: a special cancelling document (one that travels through the
@@ -87,6 +97,10 @@ public:
     static inline const QString SendingWait = QStringLiteral("Γίνεται αποστολή στο myDATA");
     static inline const QString NotIssuedRefused =
         QStringLiteral("Το παραστατικό δεν εκδόθηκε: το myDATA θα το απέρριπτε.\r\n");
+    static inline const QString NotIssuedUnchecked = QStringLiteral(
+        "Το παραστατικό δεν εκδόθηκε: ο έλεγχος ότι το δέχεται το myDATA δεν μπόρεσε να γίνει.\r\n");
+    static inline const QString NotChecked =
+        QStringLiteral("Ο έλεγχος ότι το δέχεται το myDATA δεν μπόρεσε να γίνει: ");
     static inline const QString BeforeMyDataStart =
         QStringLiteral("Η ημερομηνία του τιμολογίου είναι μικρότερη\r\nαπό την ημερομηνία έναρξης του myDATA.");
     static inline const QString DeliveryStartDate = QStringLiteral(
@@ -102,6 +116,7 @@ private:
     static const Caller Editor;
     static const Caller List;
 
+    QStringList refusalsOfWritten(int invId, mydata::TCheckedNumber number);
     void route(const Document& doc, const Caller& caller);
     void sendToMyData(const Document& doc, const SqlFilter& share, const Caller& caller);
     void sendToParoxos(const Document& doc, int group, const Caller& caller);

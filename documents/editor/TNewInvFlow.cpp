@@ -62,16 +62,31 @@ private:
     Setter m_set;
 };
 
-// Sets the data module's check for the saves of a scope and clears it afterwards.
+// Sets one of the data module's checks for the saves of a scope (before the
+// document is written, or once it is) and clears it afterwards.
 class SaveCheckScope {
 public:
-    SaveCheckScope(TDmNewInv& data, TDmNewInv::SaveCheck check) : m_data(data) { m_data.setSaveCheck(std::move(check)); }
-    ~SaveCheckScope() { m_data.setSaveCheck({}); }
+    using Setter = void (TDmNewInv::*)(TDmNewInv::SaveCheck);
+    SaveCheckScope(TDmNewInv& data, Setter set, TDmNewInv::SaveCheck check) : m_data(data), m_set(set)
+    {
+        (m_data.*m_set)(std::move(check));
+    }
+    ~SaveCheckScope() { (m_data.*m_set)({}); }
     SaveCheckScope(const SaveCheckScope&) = delete;
     SaveCheckScope& operator=(const SaveCheckScope&) = delete;
 
 private:
     TDmNewInv& m_data;
+    Setter m_set;
+};
+
+// A hand-numbered document's save met reasons myDATA would refuse it for
+// that the user has not agreed to: the save's transaction is undone, and the
+// user is asked outside it.
+class UnseenRefusals : public Error {
+public:
+    explicit UnseenRefusals(QStringList reasons) : Error(reasons.join(QStringLiteral("\r\n"))), reasons(std::move(reasons)) {}
+    QStringList reasons;
 };
 
 } // namespace
@@ -219,22 +234,52 @@ void TNewInvFlow::saveManual()
     // document as it was goes with the save, and is built again after it.
     const bool staged = m_data.doc().header().InvID > 0 && m_data.pInvInMyData();
     bool unstaged = false;
-    {
-        // Its ledger rows are replaced in the save's own transaction, those
-        // written for the document as it was stored going.
-        SaveSwitch ledger(m_data, &TDmNewInv::setManualLedgerOnSave, m_data.doc().series()->SrValMv != 0);
-        // First in the save's transaction, before anything is written: while
-        // a send run posts the staging, the save is refused, so the changed
-        // document is never stored while myDATA receives the one before it.
-        SaveCheckScope sending(m_data, [&](int invId) {
-            if (staged)
-                DeleteUnsentMyDataDoc(m_route.db, invId, {}, TDocumentClaims::BeingSentNotSaved);
-            else
-                TDocumentClaims::RefuseWhileBeingSent(m_route.db, invId, {}, TDocumentClaims::BeingSentNotSaved);
-            unstaged = staged;
-        });
-        if (!write())
+    // Its paper exists already: what myDATA would refuse it for is asked
+    // about, never refused. The reasons the user chose to save it with.
+    QStringList accepted;
+    const bool confirmedBefore = m_saveConfirmed;
+    for (;;) {
+        std::optional<QStringList> unseen;
+        {
+            // Its ledger rows are replaced in the save's own transaction, those
+            // written for the document as it was stored going.
+            SaveSwitch ledger(m_data, &TDmNewInv::setManualLedgerOnSave, m_data.doc().series()->SrValMv != 0);
+            // First in the save's transaction, before anything is written: while
+            // a send run posts the staging, the save is refused, so the changed
+            // document is never stored while myDATA receives the one before it.
+            SaveCheckScope sending(m_data, &TDmNewInv::setSaveCheck, [&](int invId) {
+                if (staged)
+                    DeleteUnsentMyDataDoc(m_route.db, invId, {}, TDocumentClaims::BeingSentNotSaved);
+                else
+                    TDocumentClaims::RefuseWhileBeingSent(m_route.db, invId, {}, TDocumentClaims::BeingSentNotSaved);
+                unstaged = staged;
+            });
+            // Last, once it is written under its lock: the send's own check, as
+            // the issue makes it before a number. A reason the user has not
+            // seen undoes this try; the question comes outside the transaction.
+            TDocumentTransmission road = transmission();
+            SaveCheckScope refusals(m_data, &TDmNewInv::setWrittenCheck, [&](int invId) {
+                QStringList reasons = road.RefusalsOfHandNumbered(invId);
+                for (const QString& reason : reasons)
+                    if (!accepted.contains(reason))
+                        throw UnseenRefusals(std::move(reasons));
+            });
+            try {
+                if (!write())
+                    return;
+            } catch (const UnseenRefusals& e) {
+                unseen = e.reasons;
+            }
+        }
+        if (!unseen)
+            break;
+        unstaged = false; // undone with the rest of the try
+        if (!UserPrompt::current().confirm(HandNumberedRefused.arg(unseen->join(QStringLiteral("\r\n"))))) {
+            m_saveConfirmed = confirmedBefore;
             return;
+        }
+        accepted = *unseen;
+        m_saveConfirmed = true; // the save was asked already
     }
     m_saveConfirmed = false;
     m_view.showDocumentCode(documentCode());

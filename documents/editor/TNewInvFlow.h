@@ -178,6 +178,10 @@ public:
     static inline const QString ZeroToProvider =
         QStringLiteral("Τιμολόγια με μηδενική αξία\r\nδεν μπορούν να διαβιβαστούν σε πάροχο ή στο MyData.");
     static inline const QString ZeroValue = QStringLiteral("Το παραστατικό έχει μηδενική αξία.\r\nΘέλετε να συνεχίσετε;");
+    // A hand-numbered document myDATA would refuse; %1 the reasons, one a line.
+    static inline const QString HandNumberedRefused =
+        QStringLiteral("Το myDATA θα απέρριπτε αυτό το παραστατικό:\r\n%1\r\n\r\nΤο παραστατικό είναι "
+                       "χειρόγραφο και υπάρχει ήδη σε χαρτί. Να καταχωρηθεί όπως είναι;");
     static inline const QString ZeroLines = QStringLiteral("Υπάρχουν %1 γραμμές με μηδενική αξία.\r\nΘέλετε να συνεχίσετε;");
     static inline const QString SaveBeforePrint =
         QStringLiteral("Πρέπει να καταχωρήσετε το παραστατικό\r\nπριν το εκτυπώσετε.");

@@ -10,7 +10,9 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <pugixml.hpp>
@@ -48,6 +50,34 @@ Error notXml(const QString& path, int line, const QString& parserSays)
                      .arg(path, QString::number(line), parserSays));
 }
 
+// A file's bytes in UTF-8 when its XML declaration names another encoding
+// (an ISO-8859-7 file saved so by a Greek editor), else nothing: the reader
+// takes UTF-8, and the forms of Unicode that announce themselves (a
+// byte-order mark, UTF-16's zero bytes), as they are.
+std::optional<QByteArray> utf8OfDeclared(const QString& path, const QByteArray& bytes)
+{
+    static const QRegularExpression declaration(
+        QStringLiteral(R"(^\s*<\?xml\s[^>]*?\bencoding\s*=\s*["']([A-Za-z0-9._:-]+)["'])"));
+    const QRegularExpressionMatch match = declaration.match(QString::fromLatin1(bytes.left(256)));
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString name = match.captured(1);
+    if (name.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    QStringDecoder decoder(name.toLatin1().constData());
+    if (!decoder.isValid())
+        throw Error(QStringLiteral("Το αρχείο αναβάθμισης %1 δηλώνει την κωδικοποίηση %2, που το πρόγραμμα δεν γνωρίζει: "
+                                   "αποθηκεύστε το σε UTF-8, με encoding=\"UTF-8\".")
+                        .arg(path, name));
+    const QString text = decoder(bytes);
+    if (decoder.hasError())
+        throw Error(QStringLiteral("Το αρχείο αναβάθμισης %1 δεν είναι γραμμένο στην κωδικοποίηση %2 που δηλώνει: "
+                                   "αποθηκεύστε το σε UTF-8, με encoding=\"UTF-8\".")
+                        .arg(path, name));
+    return text.toUtf8();
+}
+
 // An upgrade file loaded for reading, named in every error it raises.
 class UpgradeFile {
 public:
@@ -63,8 +93,15 @@ public:
         if (!file.open(QIODevice::ReadOnly))
             throw Error(TSchemaUpgrade::NoUpgradeFile + QStringLiteral("\r\n") + m_path);
         m_bytes = file.readAll();
-        const pugi::xml_parse_result parsed = m_doc.load_buffer(m_bytes.constData(), size_t(m_bytes.size()),
-                                                                pugi::parse_default | pugi::parse_comments);
+        // Read in the encoding its declaration names: a command's text, and
+        // so its checksum, is the same whatever encoding it was saved in.
+        if (std::optional<QByteArray> utf8 = utf8OfDeclared(m_path, m_bytes)) {
+            m_bytes = std::move(*utf8);
+            m_transcoded = true;
+        }
+        const pugi::xml_parse_result parsed =
+            m_doc.load_buffer(m_bytes.constData(), size_t(m_bytes.size()), pugi::parse_default | pugi::parse_comments,
+                              m_transcoded ? pugi::encoding_utf8 : pugi::encoding_auto);
         if (!parsed)
             throw notXml(m_path, lineAt(parsed.offset), QString::fromUtf8(parsed.description()));
     }
@@ -77,7 +114,12 @@ public:
     {
         load();
         const pugi::xml_node root = commandsRoot();
-        QXmlStreamReader xml(m_bytes);
+        // Transcoded, its text is read as such, its declaration aside.
+        QXmlStreamReader xml;
+        if (m_transcoded)
+            xml.addData(QString::fromUtf8(m_bytes));
+        else
+            xml.addData(m_bytes);
         while (!xml.atEnd())
             xml.readNext();
         if (xml.hasError())
@@ -154,6 +196,7 @@ private:
 
     QString m_path;
     QByteArray m_bytes;
+    bool m_transcoded = false;
     pugi::xml_document m_doc;
 };
 
@@ -488,6 +531,7 @@ QList<AdministratorsCommand> AdministratorsUpgrades(Engine engine)
                                        "μπαίνουν μόνο στοιχεία <command>.")
                             .arg(file.path(), QString::number(file.lineOf(node)), QString::fromUtf8(node.name())));
         commands.append(commandOf(file, node, engine));
+        commands.last().line = file.lineOf(node);
     }
     std::stable_sort(commands.begin(), commands.end(), [](const AdministratorsCommand& a, const AdministratorsCommand& b) {
         return a.command.DBVersion < b.command.DBVersion;
@@ -495,15 +539,46 @@ QList<AdministratorsCommand> AdministratorsUpgrades(Engine engine)
     return commands;
 }
 
-QString TextChangedText(const QList<int>& numbers)
+namespace {
+
+// A number and the lines of its texts, a line each: "- αριθμός 5: γραμμές 3, 9".
+QString changedNumberLines(const QList<ChangedNumber>& numbers)
 {
-    QStringList which;
-    for (const int number : numbers)
-        which << QString::number(number);
-    return QStringLiteral("Το κείμενο των εντολών %1 του αρχείου αναβάθμισης %2 άλλαξε αφού εκτελέστηκαν: δεν "
-                          "εκτελούνται ξανά. Μια νέα αλλαγή της βάσης δεδομένων γράφεται ως νέα εντολή, με νέο αριθμό, "
-                          "στο τέλος του αρχείου.")
-        .arg(which.join(QStringLiteral(", ")), AdministratorsUpgradeFile());
+    QStringList lines;
+    for (const ChangedNumber& n : numbers) {
+        QStringList at;
+        for (const int line : n.lines)
+            at << QString::number(line);
+        lines << QStringLiteral("- αριθμός %1: %2 %3")
+                     .arg(QString::number(n.number), at.size() == 1 ? QStringLiteral("γραμμή") : QStringLiteral("γραμμές"),
+                          at.join(QStringLiteral(", ")));
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+QString TextChangedText(const QList<ChangedNumber>& numbers)
+{
+    return QStringLiteral("Εντολές του αρχείου αναβάθμισης %1 δεν εκτελούνται: ο αριθμός τους ανήκει σε εντολή που "
+                          "εκτελέστηκε και το κείμενό της δεν υπάρχει πια στο αρχείο, και λογίζονται ως εκείνη, με το "
+                          "κείμενο αλλαγμένο:\r\n%2\r\n"
+                          "Αν κάποια είναι νέα εντολή (όπως όταν ένας αριθμός ξαναχρησιμοποιείται αφού διαγράφηκε η "
+                          "εντολή του), γράψτε τη με νέο αριθμό, μετά τον τελευταίο σας, στο τέλος του αρχείου: τότε "
+                          "εκτελείται.")
+        .arg(AdministratorsUpgradeFile(), changedNumberLines(numbers));
+}
+
+QString AmbiguousNumbersText(const QList<ChangedNumber>& numbers, bool laterWait)
+{
+    return QStringLiteral("Εντολές του αρχείου αναβάθμισης %1 δεν εκτελούνται: ο αριθμός τους ανήκει σε εντολή που "
+                          "εκτελέστηκε και το κείμενό της δεν υπάρχει πια στο αρχείο, και δεν φαίνεται ποια από αυτές "
+                          "είναι εκείνη, με το κείμενο αλλαγμένο:\r\n%2\r\n"
+                          "Αφήστε τον αριθμό μόνο στην εντολή που εκτελέστηκε (σε όσες εκτελέστηκαν), με το κείμενο "
+                          "αλλαγμένο: λογίζεται ως εκτελεσμένη και δεν εκτελείται ξανά. Κάθε άλλη γράψτε τη με νέο "
+                          "αριθμό, μετά τον τελευταίο σας, στο τέλος του αρχείου: τότε εκτελείται.%3")
+        .arg(AdministratorsUpgradeFile(), changedNumberLines(numbers),
+             laterWait ? QStringLiteral("\r\nΩς τότε δεν εκτελούνται ούτε οι εντολές σας με μεγαλύτερο αριθμό.") : QString());
 }
 
 QString OldHomeUpgradeFile::SetAsideFile() { return oldFile() + QStringLiteral(".old"); }

@@ -31,6 +31,8 @@ struct AdministratorsCommand {
     // before, a second company), whether it ran.
     std::optional<int> numberBefore;
     int programsBefore = 0;
+    // The line of the file it starts on, to name it to the administrator.
+    int line = 0;
 
     CommandKey key() const { return {command.DBVersion, 0, checksum}; }
     // Whether a program before the record ran it on a database it left at
@@ -51,9 +53,25 @@ struct AdministratorsCommand {
 // Greek when it is not so.
 QList<AdministratorsCommand> AdministratorsUpgrades(Engine engine);
 
-// What the administrator is told once about commands of theirs whose text
-// changed after they ran (by number): they do not run again.
-QString TextChangedText(const QList<int>& numbers);
+// A number of theirs with a command that ran whose text is no longer in the
+// file: the texts of that number in the file that never ran, by their line.
+struct ChangedNumber {
+    int number = 0;
+    QList<int> lines;
+};
+
+// What the administrator is told once of texts that never ran, numbered as a
+// command that ran whose text is no longer in the file, where there are no
+// more of them than such commands: each counts as that command with its text
+// changed and does not run; a new command written under that number (edited
+// or used again after its command was deleted, which cannot be told apart)
+// runs once it takes a new number.
+QString TextChangedText(const QList<ChangedNumber>& numbers);
+// What the administrator is told at every start while there are more of them
+// than such commands: nothing tells which count as those commands, so none of
+// them runs (nor, where laterWait, any command of theirs numbered after), until
+// the number is left to the ones that ran and the others take new numbers.
+QString AmbiguousNumbersText(const QList<ChangedNumber>& numbers, bool laterWait);
 
 // A command of the home's old dbupd.xml moved to the administrator's file:
 // its number there and its number now.

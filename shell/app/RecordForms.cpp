@@ -10,15 +10,13 @@ namespace qv {
 
 namespace {
 
-// The highest number of an origin's rows (those not run under a record:
-// AppliedAt NULL), nothing when there is none.
-std::optional<int> highestOf(Database& db, CommandOrigin origin, bool onlyBeforeTheRecord)
+// The highest number of the program's rows not run under a record (AppliedAt
+// NULL), nothing when there is none.
+std::optional<int> highestCountedProgramsCommand(Database& db)
 {
-    const QVariant highest = db.scalar(QStringLiteral("SELECT MAX(VersionId) FROM %1 WHERE Origin = ?%2")
-                                           .arg(SchemaRecord::Table, onlyBeforeTheRecord
-                                                                         ? QStringLiteral(" AND AppliedAt IS NULL")
-                                                                         : QString()),
-                                       {int(origin)});
+    const QVariant highest =
+        db.scalar(QStringLiteral("SELECT MAX(VersionId) FROM %1 WHERE Origin = ? AND AppliedAt IS NULL").arg(SchemaRecord::Table),
+                  {int(CommandOrigin::Program)});
     return highest.isNull() ? std::nullopt : std::optional<int>(highest.toInt());
 }
 
@@ -44,11 +42,8 @@ void RecordForms::bringToPresent(Database& db)
                                     db.dialect().utcOfLocalTimestamp(QStringLiteral("AppliedAt")), table)
                          : QStringLiteral("SELECT Origin, VersionId, Part, AppliedAt FROM %1").arg(table);
         std::optional<int> trusted;
-        std::optional<int> theirs;
-        if (firstRelease) {
-            trusted = highestOf(db, CommandOrigin::Program, true);
-            theirs = highestOf(db, CommandOrigin::Administrator, false);
-        }
+        if (firstRelease)
+            trusted = highestCountedProgramsCommand(db);
         {
             // The table is made anew, as its key gains the Part and the text.
             const TemporaryRows rows(db, kept, {});
@@ -60,8 +55,6 @@ void RecordForms::bringToPresent(Database& db)
         }
         if (trusted)
             record.firstReleaseTrusted(*trusted);
-        if (theirs)
-            record.olderProgramsKnew(*theirs);
         record.keepRecordingProgramsOut();
         record.keepVersion();
         tx.commit();

@@ -12,14 +12,11 @@ class Database;
 //   for every command of their number, until their file is read; the
 //   program's commands it counted as run stay, not proven, with how far it
 //   trusted DBVersion (which also tells whether it counted upgrade 71 as run,
-//   and so wrote the times in UTC that 71 converts); the numbers of the
-//   administrator's it counted as run before its record came from the old
-//   file, which the release before's clients may still hold;
+//   and so wrote the times in UTC that 71 converts);
 // - the next one's (the administrator's commands known by their place among
 //   those of their number): kept as they are, known by their text once the
 //   administrator's file is read.
-// DBVersion stays where it was, or goes past the numbers just learned: never
-// below what kept the older programs out.
+// DBVersion takes its number past every upgrade file's (SchemaRecord::keepVersion).
 class RecordForms {
 public:
     // In a transaction of its own behind the upgrade's lock; a second server

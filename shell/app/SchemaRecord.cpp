@@ -11,9 +11,12 @@ namespace qv {
 
 namespace {
 
-// The rows that are no command (SchemaRecord).
+// The rows that are no command (SchemaRecord). Origin 3, the highest number
+// an upgrade file of the programs before held, is written no more: DBVersion
+// was kept one past it, before it took a number past every file's. Nor is
+// Origin 4, how far an old home file showed the program's commands had run:
+// only the record proves a command ran.
 constexpr int VersionBefore = 2; // Part 0 the DBVersion then, Part 1 how far the first release trusted it
-constexpr int OlderProgramsFile = 3;
 constexpr int TextChanged = 5;
 
 // A key's text as the record stores it: none is the empty text, not NULL.
@@ -57,8 +60,6 @@ SchemaRecord::Contents SchemaRecord::read()
                 contents.administrator.insert(key, q.value(4));
         } else if (origin == VersionBefore) {
             (part == 0 ? contents.versionBefore : contents.firstReleaseTrusted) = number;
-        } else if (origin == OlderProgramsFile) {
-            contents.olderProgramsKnew = std::max(contents.olderProgramsKnew, number);
         } else if (origin == TextChanged) {
             contents.textChanged.insert(key);
         }
@@ -121,12 +122,6 @@ void SchemaRecord::makeWithVersionBefore()
                              "FROM DBVersion WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE Origin = ? AND Part = 0)")
                   .arg(Table),
               {VersionBefore, VersionBefore});
-    // Past the last command they shipped, DBVersion was moved by a command
-    // of an upgrade file of theirs, which their workstations may hold.
-    m_db.exec(QStringLiteral("INSERT INTO %1 (Origin, VersionId, Part, AppliedAt) SELECT ?, VersionId, 0, NULL "
-                             "FROM DBVersion WHERE VersionId > ? ON CONFLICT (Origin, VersionId, Part, Checksum) DO NOTHING")
-                  .arg(Table),
-              {OlderProgramsFile, LastCommandBeforeTheRecord});
     keepRecordingProgramsOut();
 }
 
@@ -146,8 +141,6 @@ void SchemaRecord::insertFact(int origin, int number, int part)
 void SchemaRecord::versionBefore(int version) { insertFact(VersionBefore, version); }
 
 void SchemaRecord::firstReleaseTrusted(int version) { insertFact(VersionBefore, version, 1); }
-
-void SchemaRecord::olderProgramsKnew(int number) { insertFact(OlderProgramsFile, number); }
 
 
 void SchemaRecord::ranBefore(const QList<CommandKey>& keys)
@@ -183,16 +176,7 @@ void SchemaRecord::textChanged(const CommandKey& key)
 
 void SchemaRecord::keepVersion()
 {
-    // A program from before the record refuses the database only when
-    // DBVersion is past every number it knows: one past what they knew. The
-    // DBVersion they left (their own commands' numbers, up to their last) is
-    // never gone below, while the program's commands run again.
-    m_db.exec(QStringLiteral("UPDATE DBVersion SET VersionId = COALESCE((SELECT MAX(CASE WHEN r.Origin = ? THEN r.VersionId "
-                             "WHEN r.Origin = ? THEN r.VersionId + 1 WHEN r.VersionId < ? THEN r.VersionId ELSE ? END) "
-                             "FROM %1 r WHERE r.Origin IN (?, ?, ?) AND r.Part <> ?), VersionId)")
-                  .arg(Table),
-              {int(CommandOrigin::Program), OlderProgramsFile, LastCommandBeforeTheRecord, LastCommandBeforeTheRecord,
-               int(CommandOrigin::Program), OlderProgramsFile, VersionBefore, FormGuard});
+    m_db.exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {VersionPastEveryFile});
 }
 
 } // namespace qv

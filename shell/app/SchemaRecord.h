@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
+#include <limits>
 #include <optional>
 
 namespace qv {
@@ -36,9 +37,8 @@ inline size_t qHash(const CommandKey& key, size_t seed = 0) { return qHashMulti(
 // program from before (it only inferred it from DBVersion): nothing proves
 // it, so it is not taken as run (TSchemaUpgrade decides, UpgradePlan). An
 // administrator's command without a time ran before the record was kept.
-// (Rows of Origin 4, how far an old home file showed the program's commands
-// had run, were written by the release before this one for that inference;
-// they are read past.)
+// (Rows that said what the programs before knew of their files and how far
+// their commands had run are read past: Origin 3 and 4.)
 //
 // The other rows are no command: what is known of the programs from before
 // the record, which decide by DBVersion alone, learned once and kept here so
@@ -46,13 +46,14 @@ inline size_t qHash(const CommandKey& key, size_t seed = 0) { return qHashMulti(
 // - the DBVersion the database had when its record was made (or, where the
 //   record's first release made it, the highest it may have had), and how far
 //   that release trusted DBVersion;
-// - the highest number an upgrade file of theirs held: DBVersion is kept past
-//   it, so such a program refuses the database, on a client that kept the
-//   administrator's old file too;
 // - an administrator's command whose text changed after it ran (told once);
 // - the program's last command's number, in a row of the program's that is
 //   no command, which keeps the programs that kept a record before out from
 //   the moment the record takes its present form (keepRecordingProgramsOut).
+//
+// DBVersion says nothing of which commands ran: on every database this
+// program touched it holds VersionPastEveryFile (keepVersion), which keeps the
+// programs before the record out.
 class SchemaRecord {
 public:
     explicit SchemaRecord(Database& db) : m_db(db) {}
@@ -61,6 +62,13 @@ public:
     // The last of the program's commands that a program without the record
     // shipped: a database without the record ran none past it.
     static constexpr int LastCommandBeforeTheRecord = 70;
+    // DBVersion on every database this program touched. The programs before
+    // the record refuse a database whose DBVersion is past the last command
+    // of their shipped file and of their home's dbupd.xml, and they read
+    // those numbers (and DBVersion) as 32-bit integers: no number their files
+    // can hold is past this one, so they stay out whatever a workstation's
+    // home holds. The column is INTEGER on both engines.
+    static constexpr int VersionPastEveryFile = std::numeric_limits<qint32>::max();
 
     // The forms the record had: the first release's (0a5f6b3: no Part, its
     // times local), the next one's (administrator's commands known by their
@@ -96,8 +104,6 @@ public:
         // was read), and how far that release trusted it.
         std::optional<int> versionBefore;
         std::optional<int> firstReleaseTrusted;
-        // The highest number an upgrade file of the programs before held.
-        int olderProgramsKnew = 0;
     };
 
     bool exists();
@@ -124,9 +130,7 @@ public:
     // Inside a transaction: the table in its present form, empty.
     void makeTable();
     // Inside the upgrade's lock: the record made when there is none, with
-    // DBVersion as it stands now as the version before it (past the last
-    // command the programs before shipped, it is also a number an upgrade
-    // file of theirs held).
+    // DBVersion as it stands now as the version before it.
     void makeWithVersionBefore();
     // Inside the transaction that writes the record's present form (made, or
     // brought to it from an earlier one): the number of the program's last
@@ -141,7 +145,6 @@ public:
     // Inside the upgrade's lock, what the start learned (RecordUpkeep):
     void versionBefore(int version);
     void firstReleaseTrusted(int version);
-    void olderProgramsKnew(int number);
     // Administrator's commands that ran before the record.
     void ranBefore(const QList<CommandKey>& keys);
     // An administrator's row known by its place, now by the text there
@@ -150,9 +153,7 @@ public:
     // An administrator's command whose text changed after it ran, told now.
     void textChanged(const CommandKey& key);
 
-    // Inside a transaction, last: DBVersion at the last of the program's
-    // commands recorded, never below the DBVersion the programs before left
-    // (up to their last command), and past every number they knew.
+    // Inside a transaction, last: DBVersion at VersionPastEveryFile.
     void keepVersion();
 
 private:

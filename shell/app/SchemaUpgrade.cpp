@@ -318,27 +318,58 @@ UpgradeOutcome TSchemaUpgrade::run()
     }
     const UpgradePlan plan = settle(shipped, administrators);
     runPrograms(plan.programs, outcome);
-    if (outcome.programsRan)
+    if (outcome.programsRan) {
         outcome.administratorsRan =
             runCommands(m_db, CommandOrigin::Administrator, plan.administrators,
                         [](const PlannedCommand& c, const std::exception& e) {
                             UserPrompt::current().error(AdministratorsCommandFailed(c.key.number, errorText(e)));
                         });
+        if (!plan.ambiguous.isEmpty()) {
+            UserPrompt::current().error(AmbiguousNumbersText(plan.ambiguous, plan.waiting > 0));
+            outcome.administratorsRan = false;
+        }
+    }
     outcome.unread.removeDuplicates();
     return outcome;
+}
+
+UpgradeHold::~UpgradeHold()
+{
+    if (!m_held)
+        return;
+    try {
+        m_db.exec(m_db.dialect().letGoOfUpgrade()).finish();
+    } catch (const std::exception&) {
+        // The connection's end lets it go.
+    }
+}
+
+void UpgradeHold::take()
+{
+    const QString hold = m_db.dialect().holdUpgrade();
+    if (m_held || hold.isEmpty())
+        return;
+    RunWhenUnlocked(m_db, [&] { m_db.exec(hold).finish(); });
+    m_held = true;
 }
 
 void TSchemaUpgrade::runPrograms(const QList<PlannedCommand>& commands, UpgradeOutcome& outcome)
 {
     ProgramViews views(m_db);
     QList<DependentObject> lost;
+    // Another server workstation's upgrade at the same time is waited for
+    // whole: its commands, then its views and mending, which a read of the
+    // catalogue beside them would see half done.
+    UpgradeHold hold(m_db);
+    if (!commands.isEmpty())
+        hold.take();
     outcome.programsRan =
         runCommands(m_db, CommandOrigin::Program, commands,
                     [&](const PlannedCommand&, const std::exception& e) { outcome.failure = errorText(e); }, &views,
                     &lost);
     if (outcome.programsRan && ShippedSchemaCarried()) {
         try {
-            converge(views, !commands.isEmpty(), lost, outcome);
+            converge(views, hold, !commands.isEmpty(), lost, outcome);
         } catch (const std::exception& e) {
             outcome.programsRan = false;
             outcome.failure = errorText(e);
@@ -392,19 +423,37 @@ QList<OtherDefault> otherDefaults(const QList<CatalogueDifference>& differences,
 
 } // namespace
 
-void TSchemaUpgrade::converge(ProgramViews& views, bool changed, QList<DependentObject>& lost, UpgradeOutcome& outcome)
+void TSchemaUpgrade::converge(ProgramViews& views, UpgradeHold& hold, bool changed, QList<DependentObject>& lost,
+                              UpgradeOutcome& outcome)
 {
     const Engine engine = m_db.engine();
     const SchemaCatalogue& carried = SchemaCatalogue::carried(engine);
-    SchemaCatalogue actual = SchemaCatalogue::read(m_db);
-    QList<CatalogueDifference> differences = CompareCatalogues(carried, actual);
-    if (differences.isEmpty() && !changed)
-        return;
-    const QList<TDbUpdateCommand> shipped = ShippedDbUpdates(engine);
+    SchemaCatalogue actual;
+    QList<CatalogueDifference> differences;
     const auto readAgain = [&] {
         actual = SchemaCatalogue::read(m_db);
         differences = CompareCatalogues(carried, actual);
     };
+    bool read = false;
+    try {
+        readAgain();
+        read = true;
+    } catch (const DbError&) {
+        // Read beside another server workstation's upgrade: again, after it.
+    }
+    if (read && differences.isEmpty() && !changed)
+        return;
+    // What differs may be another server workstation's upgrade half done:
+    // read again once it ended.
+    if (!hold.held()) {
+        hold.take();
+        readAgain();
+        if (differences.isEmpty() && !changed)
+            return;
+    } else if (!read) {
+        readAgain();
+    }
+    const QList<TDbUpdateCommand> shipped = ShippedDbUpdates(engine);
 
     // What a command makes is made by running it again.
     QSet<int> numbers;
@@ -517,18 +566,30 @@ UpgradePlan TSchemaUpgrade::settle(const QList<TDbUpdateCommand>& programs,
     if (plan.upkeep.isEmpty())
         return plan;
     // Planned again behind the upgrade's lock: a second server workstation
-    // starting at once may have kept the same first.
+    // starting at once may have kept the same first. It may have made the
+    // record too since this one looked, which this connection does not learn
+    // by itself: taken for missing, the record would be made again with the
+    // DBVersion that workstation left as the one before it.
     RunWhenUnlocked(m_db, [&] {
         Transaction tx(m_db);
         record.lock();
+        if (!contents.exists)
+            m_db.tableExistsNow(SchemaRecord::Table);
         plan = PlanUpgrade({record.read(), currentVersion(), programs, administrators});
         plan.upkeep.writeTo(record);
         record.keepVersion();
         tx.commit();
     });
-    QList<int> changed;
-    for (const CommandKey& key : plan.upkeep.textChanged)
-        changed << key.number;
+    // Told once the record keeps it, each text by its line in the file.
+    QList<ChangedNumber> changed;
+    for (const CommandKey& key : plan.upkeep.textChanged) {
+        if (changed.isEmpty() || changed.last().number != key.number)
+            changed.append(ChangedNumber{key.number, {}});
+        const auto a = std::find_if(administrators->begin(), administrators->end(),
+                                    [&](const AdministratorsCommand& c) { return c.key() == key; });
+        if (a != administrators->end())
+            changed.last().lines << a->line;
+    }
     if (!changed.isEmpty())
         UserPrompt::current().inform(TextChangedText(changed));
     return plan;

@@ -18,6 +18,7 @@ namespace qv {
 class Database;
 struct AdministratorsCommand;
 struct DependentObject;
+class UpgradeHold;
 struct PlannedCommand;
 class ProgramViews;
 struct UpgradePlan;
@@ -167,9 +168,27 @@ private:
     // makes it, the views made at their present definitions, and what still
     // differs told (the outcome's failure). A company that is whole costs the
     // one read of its catalogue.
-    void converge(ProgramViews& views, bool changed, QList<DependentObject>& lost, UpgradeOutcome& outcome);
+    void converge(ProgramViews& views, UpgradeHold& hold, bool changed, QList<DependentObject>& lost,
+                  UpgradeOutcome& outcome);
 
     Database& m_db;
+};
+
+// The upgrade held for this connection across its transactions (Dialect::
+// holdUpgrade), from take() (waiting for another server workstation's upgrade
+// to end, on the panel and stoppably) to the end of the scope.
+class UpgradeHold {
+public:
+    explicit UpgradeHold(Database& db) : m_db(db) {}
+    ~UpgradeHold();
+    UpgradeHold(const UpgradeHold&) = delete;
+    UpgradeHold& operator=(const UpgradeHold&) = delete;
+    void take();
+    bool held() const { return m_held; }
+
+private:
+    Database& m_db;
+    bool m_held = false;
 };
 
 // RgRw.dat [MainModule] CurrentVersion as its numbers ("2.0.1.5": 2, 0, 1,

@@ -67,11 +67,21 @@ void planAdministrators(const SchemaRecord::Contents& record, const QList<Admini
             if (key.number == number.key() && inFile.contains(key.checksum))
                 --changed;
         }
-        for (qsizetype i = 0; i < unrecorded.size(); ++i) {
-            if (i < changed)
-                plan.upkeep.textChanged << unrecorded[i]->key();
+        if (changed > 0 && unrecorded.size() > changed) {
+            // Which of them are the changed ones nothing tells: none runs.
+            ChangedNumber ambiguous{number.key(), {}};
+            for (const AdministratorsCommand* a : unrecorded)
+                ambiguous.lines << a->line;
+            plan.ambiguous << ambiguous;
+            continue;
+        }
+        for (const AdministratorsCommand* a : unrecorded) {
+            if (changed > 0)
+                plan.upkeep.textChanged << a->key();
+            else if (!plan.ambiguous.isEmpty())
+                ++plan.waiting;
             else
-                plan.administrators.append({unrecorded[i]->key(), unrecorded[i]->command.SQLCmd, std::nullopt});
+                plan.administrators.append({a->key(), a->command.SQLCmd, std::nullopt});
         }
     }
 }
@@ -90,7 +100,7 @@ QList<PlannedCommand> ProgramCommandsKeyed(const QList<TDbUpdateCommand>& comman
 
 bool RecordUpkeep::isEmpty() const
 {
-    return !makeRecord && !versionBefore && !olderProgramsKnew && ranBefore.isEmpty()
+    return !makeRecord && !keepOlderProgramsOut && !versionBefore && ranBefore.isEmpty()
            && keyedByText.isEmpty() && textChanged.isEmpty();
 }
 
@@ -100,8 +110,6 @@ void RecordUpkeep::writeTo(SchemaRecord& record) const
         record.makeWithVersionBefore();
     if (versionBefore)
         record.versionBefore(*versionBefore);
-    if (olderProgramsKnew)
-        record.olderProgramsKnew(*olderProgramsKnew);
     record.ranBefore(ranBefore);
     for (const auto& [row, keys] : keyedByText)
         record.keyByText(row, keys);
@@ -114,6 +122,7 @@ UpgradePlan PlanUpgrade(const UpgradeFacts& facts)
     const SchemaRecord::Contents& record = facts.record;
     UpgradePlan plan;
     plan.upkeep.makeRecord = !record.exists;
+    plan.upkeep.keepOlderProgramsOut = facts.version != SchemaRecord::VersionPastEveryFile;
 
     // DBVersion when the record was made (now, where it is made now); on a
     // company of the record's first release, the highest it may have had,
@@ -122,17 +131,6 @@ UpgradePlan PlanUpgrade(const UpgradeFacts& facts)
     if (!versionBefore && record.firstReleaseTrusted && facts.administrators) {
         versionBefore = FirstReleaseRecord::highestVersionBefore(record, *facts.administrators, facts.programs);
         plan.upkeep.versionBefore = versionBefore;
-    }
-
-    // The numbers the upgrade files of the programs before held, as the
-    // administrator's commands moved from an old home file tell them: DBVersion
-    // is kept past them.
-    if (facts.administrators) {
-        int knew = record.olderProgramsKnew;
-        for (const AdministratorsCommand& a : *facts.administrators) {
-            if (a.numberBefore && *a.numberBefore > knew)
-                plan.upkeep.olderProgramsKnew = knew = *a.numberBefore;
-        }
     }
 
     // Only the record proves that a program's command ran: one without a

@@ -35,9 +35,12 @@ struct PlannedCommand {
 struct RecordUpkeep {
     // The record is made, with the DBVersion before it.
     bool makeRecord = false;
+    // DBVersion is not yet past every upgrade file's number (a database of a
+    // program from before it took that number): it takes it now, so that no
+    // program before the record opens it, whatever its home holds.
+    bool keepOlderProgramsOut = false;
     // The highest DBVersion the record's first release's company may have had.
     std::optional<int> versionBefore;
-    std::optional<int> olderProgramsKnew;
     // The administrator's commands that ran before the record.
     QList<CommandKey> ranBefore;
     // Their rows known by their place, now known by the text there.
@@ -55,6 +58,11 @@ struct UpgradePlan {
     // Due, in the order they run: the program's, then the administrator's.
     QList<PlannedCommand> programs;
     QList<PlannedCommand> administrators;
+    // The administrator's numbers whose texts that never ran are more than
+    // their commands that ran with a text no longer in the file: none of
+    // them runs, and none of theirs numbered after the first (waiting).
+    QList<ChangedNumber> ambiguous;
+    int waiting = 0;
 };
 
 // Which commands are due on the database, decided at every start from all it
@@ -66,9 +74,13 @@ struct UpgradePlan {
 //   again on any database a history leaves (ShippedUpgradeAgain);
 // - an administrator's command runs once: it is known by its number and its
 //   text; one that ran before the record (its number in the old file at most
-//   the DBVersion before) is recorded so; one whose text changed after it ran
-//   (a command of its number is gone from the file) is told, not run again;
-//   any other is new and runs, wherever it stands.
+//   the DBVersion before) is recorded so; where commands of its number that
+//   ran are gone from the file, the texts of that number that never ran are
+//   theirs with the text changed (edited, or the number used again after its
+//   command was deleted: nothing tells which), told once and not run, unless
+//   there are more of them than commands gone: then nothing tells which are
+//   and none runs, nor any of theirs numbered after, until the administrator
+//   numbers them anew; any other is new and runs, wherever it stands.
 UpgradePlan PlanUpgrade(const UpgradeFacts& facts);
 
 // The program's commands, each with its key in the record (its number and

@@ -237,7 +237,16 @@ Database::ThreadConnection& Database::lookUpThreadConnection()
             ThreadConnection& c = *it->second;
             if (c.generation == g_schemaGeneration.load())
                 return c;
+            // Inside a transaction, which a failure may have aborted (where
+            // PostgreSQL frees no statement), they are let go at its end.
+            std::vector<QSqlQuery> atTheEnd;
+            if (c.inTransaction) {
+                atTheEnd = std::move(c.failedInTransaction);
+                for (const QSqlQuery& q : std::as_const(c.statements))
+                    atTheEnd.push_back(q);
+            }
             forgetStatements(c);
+            c.failedInTransaction = std::move(atTheEnd);
             c.generation = g_schemaGeneration.load();
             stale = &c;
         }
@@ -320,8 +329,13 @@ bool Database::tableExists(const QString& table)
     const auto known = c.tables.constFind(table);
     if (known != c.tables.cend())
         return *known;
+    return tableExistsNow(table);
+}
+
+bool Database::tableExistsNow(const QString& table)
+{
     const bool exists = !scalar(m_dialect->tableExistsQuery(), {table}).isNull();
-    c.tables.insert(table, exists);
+    threadConnection().tables.insert(table, exists);
     return exists;
 }
 

@@ -120,6 +120,10 @@ public:
 
     // Remembered per connection until a statement changes the schema.
     bool tableExists(const QString& table);
+    // Asked of the engine whatever is remembered, and remembered so: another
+    // program (another workstation) may have made or dropped the table since
+    // this connection asked, which it does not learn by itself.
+    bool tableExistsNow(const QString& table);
     bool columnExists(const QString& table, const QString& column);
 
     // Tries to open a connection of its own with the given settings and closes

@@ -291,6 +291,8 @@ public:
     {
         return QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)");
     }
+    QString holdUpgrade() const override { return {}; }
+    QString letGoOfUpgrade() const override { return {}; }
     QString schemaVersionQuery() const override { return QStringLiteral("PRAGMA schema_version"); }
     QStringList setColumnDefault(const QString& table, const QString& column, const QString& value,
                                  const QString& tableStatement, int schemaVersion) const override
@@ -574,6 +576,13 @@ public:
     }
     QString tableStatementQuery() const override { return {}; }
     QString schemaVersionQuery() const override { return {}; }
+    // A session's advisory lock of the database's own, numbered for the
+    // upgrade ("qvupgrad").
+    QString holdUpgrade() const override { return QStringLiteral("SELECT pg_advisory_lock(8175851299170050404)"); }
+    QString letGoOfUpgrade() const override
+    {
+        return QStringLiteral("SELECT pg_advisory_unlock(8175851299170050404)");
+    }
     QStringList setColumnDefault(const QString& table, const QString& column, const QString& value, const QString&,
                                  int) const override
     {

@@ -211,6 +211,13 @@ public:
     virtual QString schemaVersionQuery() const = 0;
     virtual QStringList setColumnDefault(const QString& table, const QString& column, const QString& value,
                                          const QString& tableStatement, int schemaVersion) const = 0;
+    // The statements that hold the upgrade of the company for this connection
+    // across its transactions, and let it go: a second server workstation
+    // waits at the first (as lockedByAnother tells a wait that ran out) until
+    // the first has ended its upgrade. Empty where one workstation at a time
+    // writes anyway (SQLite, whose write transaction holds the database).
+    virtual QString holdUpgrade() const = 0;
+    virtual QString letGoOfUpgrade() const = 0;
 };
 
 // A CREATE TABLE statement with one column's DEFAULT clause replaced by (or,

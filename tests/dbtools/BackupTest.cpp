@@ -2,6 +2,7 @@
 #include "dbtools/DatabaseArchive.h"
 #include "dbtools/DatabaseBackup.h"
 #include "dbtools/TBackupSql.h"
+#include "shell/app/SchemaRecord.h"
 #include "shell/app/SchemaUpgrade.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
@@ -124,13 +125,12 @@ TEST_P(BackupTest, ABackupNeverReplacesAnExistingFile)
 TEST_P(BackupTest, ARestoredOlderBackupIsBroughtToThisVersionsSchema)
 {
     const QString file = backupNow();
-    const int version = db().scalar(QStringLiteral("SELECT VersionId FROM DBVersion")).toInt();
     // This installation knows one more upgrade command than the backup had seen.
     ScopedShippedUpgrades later(test::LaterUpgradeFile(
-        {test::UpgradeCommand(version + 1, QStringLiteral("CREATE TABLE RESTORE_MARK (x INTEGER)"))}));
+        {test::UpgradeCommand(ProgramSchemaVersion() + 1, QStringLiteral("CREATE TABLE RESTORE_MARK (x INTEGER)"))}));
 
     TDatabaseBackup(db()).restore(file);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT VersionId FROM DBVersion")).toInt(), version + 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT VersionId FROM DBVersion")).toInt(), SchemaRecord::VersionPastEveryFile);
     EXPECT_TRUE(db().tableExists(QStringLiteral("RESTORE_MARK")));
 }
 
@@ -148,7 +148,7 @@ TEST_P(BackupTest, ABackupANewerProgramUpgradedIsRefusedAndTheCompanyStays)
 
     EXPECT_EQ(errorOf([&] { TDatabaseBackup(db()).restore(newer); }), TDatabaseBackup::NewerBackup);
     EXPECT_EQ(customers(), before);
-    EXPECT_EQ(TSchemaUpgrade(db()).currentVersion(), ProgramSchemaVersion());
+    EXPECT_FALSE(TSchemaUpgrade(db()).newerThanProgram()) << "the company as it was";
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
 }
 

@@ -4,6 +4,7 @@
 // the window goes on painting; stopped, nothing of it is written; let go, it
 // is written once. Both engines.
 #include "documents/list/DocumentsList.h"
+#include "mydata/MyDataInsert.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/WaitMessage.h"
 #include "shell/db/LockWaits.h"
@@ -12,6 +13,7 @@
 #include "tests/documents/ListAndEditorFixture.h"
 #include "tests/support/BusyDatabaseUser.h"
 #include "tests/support/ModalWindows.h"
+#include "transmission/DocumentTransmission.h"
 
 #include <QAction>
 
@@ -199,6 +201,35 @@ TEST_P(BusyDatabaseEditor, EveryWriteOfTheEditorAndTheListWaitsOnThePanel)
             EXPECT_EQ(c.written(invId), !stop);
             EXPECT_EQ(prompt.texts().contains(LockWaitStopped::TextFor(engine())), stop) << prompt.texts().join(QStringLiteral(" | ")).toStdString();
         }
+    }
+}
+
+// The check before the number meets a row another program holds: the cancellation of a staged
+// invoice, whose check stages the cancellation over the invoice's staging, while that staging's
+// row is held (on SQLite, the whole database). The issue waits on the panel as every write does,
+// never taking the lock for a failure of the check: stopped, the cancellation keeps no number and
+// the invoice stays uncancelled; let go, it is issued once.
+TEST_P(BusyDatabaseEditor, TheCheckBeforeTheNumberWaitsOnThePanel)
+{
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "let go");
+        const int invoice = issued(kInvoice, customer, {{QStringLiteral("000004"), 2}});
+        ASSERT_EQ(InsertInvToMyData(db(), invoice, false), QString());
+        open({tInvCmd::cmcancelInvo, invoice});
+        HeldDatabase held(testDb().openAnother(),
+                          QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHIsCancel = MyData_DHIsCancel "
+                                         "WHERE MyData_DHInvID = %1")
+                              .arg(invoice));
+        prompt.clear();
+        prompt.answer(PromptButton::Yes); // save
+        prompt.answer(PromptButton::Yes); // print
+        whileHeld(*window, held, stop, [&] { window->postAction()->trigger(); });
+        EXPECT_EQ(prompt.texts().contains(LockWaitStopped::TextFor(engine())), stop)
+            << prompt.texts().join(QStringLiteral(" | ")).toStdString();
+        // (On SQLite the save before the issue waits too: stopped, nothing is saved.)
+        EXPECT_EQ(count(QStringLiteral("INVOICES"), QStringLiteral("InvIDS = ? AND InvNum > 0"), {invoice}), stop ? 0 : 1);
+        EXPECT_EQ(stored(invoice, "IsCancel") == QStringLiteral("1"), !stop);
+        EXPECT_TRUE(prompt.texts().filter(TDocumentTransmission::NotIssuedUnchecked).isEmpty());
     }
 }
 

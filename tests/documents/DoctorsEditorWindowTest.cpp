@@ -5,6 +5,7 @@
 #include "masterdata/ui/GridFooter.h"
 #include "documents/ui/TfrInvoicesDctr.h"
 #include "masterdata/ui/MasterListModel.h"
+#include "mydata/InvoicesDocCheck.h"
 #include "mydata/MyDataInsert.h"
 #include "mydata/MyDataState.h"
 #include "shell/core/AppHome.h"
@@ -16,6 +17,7 @@
 #include "shell/ui/DateEdit.h"
 #include "tests/documents/DoctorsFixture.h"
 #include "tests/documents/FlowFixture.h"
+#include "tests/masterdata/CustomerSaves.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/Typing.h"
 #include "transmission/DocumentTransmission.h"
@@ -176,6 +178,80 @@ TEST_P(DoctorsEditorWindow, AReceiptMyDataWouldRefuseIsNotIssued)
     EXPECT_TRUE(takings(kPatient).isEmpty());
     EXPECT_TRUE(mydata->received().isEmpty());
     EXPECT_EQ(w.codeEdit()->text(), QStringLiteral("ΑΠΥ-0"));
+}
+
+// A services invoice (2.1) for a patient without a valid VAT number (the
+// "000000000" a new patient gets, a wrong check digit) is not issued: its
+// print's Yes is answered with the reason, naming the patient; no number, no
+// ledger row, nothing sent. A receipt for the same patient is issued and sent.
+TEST_P(DoctorsEditorWindow, AnInvoiceForAPatientWithoutAValidVatNumberIsNotIssued)
+{
+    TCustomerSettings doctors;
+    doctors.ProgramType = 1;
+    struct Patient {
+        const char* what;
+        QString name;
+        QString vat; // typed in the patient's window
+        QString stored;
+    };
+    const QList<Patient> patients{
+        {"a new patient's", QStringLiteral("Γεωργίου Ελένη"), QString(), QStringLiteral("000000000")},
+        {"a wrong check digit", QStringLiteral("Δημητρίου Κώστας"), QStringLiteral("094019246"),
+         QStringLiteral("094019246")},
+    };
+    for (const Patient& p : patients) {
+        SCOPED_TRACE(p.what);
+        const int patient = SaveCustomer(
+            db(), -1,
+            [&](TCustomer& c) {
+                c.CustName = p.name;
+                if (!p.vat.isEmpty())
+                    c.VatNum = p.vat;
+            },
+            doctors);
+        ASSERT_EQ(value(QStringLiteral("SELECT VatNum FROM CUSTOMERS WHERE CustID = ?"), {patient}).toString(), p.stored);
+        const auto enter = [&](int seriesId) {
+            TfrNewInvDctr& w = open();
+            const int index = w.seriesBox()->findData(seriesId);
+            EXPECT_GE(index, 0);
+            w.seriesBox()->setCurrentIndex(index);
+            Q_EMIT w.seriesBox()->activated(index);
+            QApplication::processEvents();
+            w.nameEdit()->setFocus();
+            TypeText(w.nameEdit(), p.name);
+            QTest::keyClick(w.nameEdit(), Qt::Key_Return);
+            QApplication::processEvents();
+            typeCell(0, TInvLinesModel::Price, QStringLiteral("60"));
+            w.linesGrid()->setCurrentIndex(w.linesModel()->index(1, TInvLinesModel::MtrlDesc)); // the line is posted
+            QApplication::processEvents();
+            EXPECT_EQ(w.Data().doc().lines().size(), 1);
+            EXPECT_EQ(w.Data().doc().header().CustID.value_or(0), patient);
+            prompt.clear();
+            prompt.answer(PromptButton::Yes);
+            prompt.answer(PromptButton::Yes);
+            w.postAction()->trigger();
+            return w.Data().doc().header().InvID;
+        };
+        const qsizetype sent = mydata->received().size();
+        const int invoice = enter(kServicesInvoice);
+        ASSERT_GT(invoice, 0);
+        ASSERT_EQ(prompt.texts().size(), 3) << prompt.texts().join(QStringLiteral("\n")).toStdString();
+        const QStringList refusal = prompt.texts().at(2).split(QStringLiteral("\r\n"));
+        EXPECT_EQ(refusal.first() + QStringLiteral("\r\n"), TDocumentTransmission::NotIssuedRefused);
+        EXPECT_TRUE(refusal.contains(
+            QStringLiteral("Το πεδίο «ΑΦΜ» (vatNumber) του λήπτη του παραστατικού ΤΠΥ (υπό έκδοση) δεν είναι έγκυρο "
+                           "(τιμή «%1»· %2).")
+                .arg(p.stored, mydata::CheckReasons::CounterpartWithoutVatNumber.arg(QStringLiteral("2.1"), p.name))))
+            << prompt.texts().at(2).toStdString();
+        EXPECT_EQ(value(QStringLiteral("SELECT InvNum FROM INVOICES WHERE InvID = ?"), {invoice}).toInt(), 0);
+        EXPECT_TRUE(takings(patient).isEmpty());
+        EXPECT_EQ(mydata->received().size(), sent);
+
+        const int receipt = enter(kReceipt);
+        EXPECT_GT(value(QStringLiteral("SELECT InvNum FROM INVOICES WHERE InvID = ?"), {receipt}).toInt(), 0)
+            << prompt.texts().join(QStringLiteral("\n")).toStdString();
+        EXPECT_EQ(mydata->received().size(), sent + 1);
+    }
 }
 
 // A typed percentage that is no number is refused and the receipt keeps none.

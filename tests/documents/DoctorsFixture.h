@@ -35,6 +35,10 @@ protected:
         addPatient(kPatient, QStringLiteral("Παπαδόπουλος Γιάννης"), kPatientVat, 1000, 0);
         addPatient(kCreditPatient, QStringLiteral("Νικολάου Μαρία"), kCreditPatientVat, 2000, 1);
         addPatient(kNoVatPatient, QStringLiteral("Χωρίς ΑΦΜ"), QString(), 1000, 0);
+        // A patient entered in its window takes a key after theirs.
+        if (const QString reset = db().dialect().resetIdentity(QStringLiteral("CUSTOMERS"), QStringLiteral("CustID"));
+            !reset.isEmpty())
+            db().exec(reset);
         addItem(QStringLiteral("Σ24"), 2, 3, 50);
         addItem(QStringLiteral("Σ06"), 2, 1, 30);
         addItem(QStringLiteral("Ε01"), 1, 3, 10);

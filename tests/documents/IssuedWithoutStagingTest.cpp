@@ -67,15 +67,34 @@ protected:
 
     // The editor's save of the document being entered, with the answers to
     // its questions (the save's, then the print's), as TfrNewInv runs it.
+    // While refusingStaging, the staging after the write's commit is refused
+    // (RefusingOnceIssued), and stays refused until the next document.
     int saveInEditor(std::initializer_list<PromptButton> answers, ProviderHandOff* provider = nullptr)
     {
         for (PromptButton b : answers)
             prompt.answer(b);
-        TNewInvFlowView view;
-        TNewInvFlow flow(*dm, *print, TTransmissionRoute{db(), *main, provider}, view);
+        refused.reset();
+        TNewInvFlowView plain;
+        RefusingOnceIssued refusing(db(), refused);
+        TNewInvFlow flow(*dm, *print, TTransmissionRoute{db(), *main, provider},
+                         refusingStaging ? static_cast<TNewInvFlowView&>(refusing) : plain);
         flow.aPostNewInv();
         return dm->doc().header().InvID;
     }
+    // While it lives, the documents the editor writes are left unstaged:
+    // their staging fails after the write's commit.
+    class StagingFailsAfterTheWrite {
+    public:
+        explicit StagingFailsAfterTheWrite(IssuedWithoutStaging& test) : m_test(test) { m_test.refusingStaging = true; }
+        ~StagingFailsAfterTheWrite()
+        {
+            m_test.refusingStaging = false;
+            m_test.refused.reset();
+        }
+
+    private:
+        IssuedWithoutStaging& m_test;
+    };
     // A new document of the series with one line of 2 × the material (goods
     // of 10.00 at 24 % unless told), saved and issued in the editor; its id.
     int issueInEditor(int seriesId, int custId, ProviderHandOff* provider = nullptr,
@@ -120,6 +139,8 @@ protected:
 
     std::unique_ptr<RecordingWaitIndicator> wait;
     std::unique_ptr<TfrMyDataSubmit> window;
+    bool refusingStaging = false;
+    std::optional<RefusedStaging> refused;
 };
 
 // Documents issued in the editor while their staging fails, then the
@@ -143,7 +164,7 @@ TEST_P(IssuedWithoutStaging, TheSubmissionWindowStagesAndSendsWhatTheIssueLeftUn
 
     int invoice = 0, manual = 0, notSending = 0, unissued = 0, doomed = 0, doomedCancellation = 0, cancellation = 0;
     {
-        RefusedStaging refused(db());
+        StagingFailsAfterTheWrite failing(*this);
         invoice = issueInEditor(kInvoice, customer);
         // Numbered by hand: issued by its save.
         startNew(kDefaultSeries, customer, vatOf(customer));
@@ -210,7 +231,7 @@ TEST_P(IssuedWithoutStaging, TheProvidersWindowStagesAndSendsWhatTheIssueLeftUns
     std::unique_ptr<ProviderHandOff> handOff = ProgramHandOff(db());
     int invoice = 0;
     {
-        RefusedStaging refused(db());
+        StagingFailsAfterTheWrite failing(*this);
         invoice = issueInEditor(kInvoice, customer, handOff.get());
     }
     ASSERT_FALSE(staged(invoice));
@@ -239,7 +260,7 @@ TEST_P(IssuedWithoutStaging, ADocumentWhoseStagingFailsIsListedOnceWithItsReason
     const int sent = issueInEditor(kInvoice, customer);
     int invoice = 0;
     {
-        RefusedStaging refused(db());
+        StagingFailsAfterTheWrite failing(*this);
         invoice = issueInEditor(kInvoice, customer);
         ASSERT_FALSE(staged(invoice));
         prompt.clear();
@@ -320,7 +341,7 @@ TEST_P(IssuedWithoutStaging, TheProvidersWindowWithAnEmptyFromDateStagesWhatItLi
     std::unique_ptr<ProviderHandOff> handOff = ProgramHandOff(db());
     int invoice = 0, failing = 0;
     {
-        RefusedStaging refused(db());
+        StagingFailsAfterTheWrite refusing(*this);
         invoice = issueInEditor(kInvoice, customer, handOff.get());
         failing = issueInEditor(kInvoice, customer, handOff.get());
     }
@@ -388,12 +409,13 @@ TEST_P(ReceiptWithoutStaging, TheSubmissionWindowStagesAndSendsIt)
 {
     int receipt = 0;
     {
-        RefusedStaging refused(db());
+        // Its staging fails after the issue's commit.
+        std::optional<RefusedStaging> refused;
         startReceipt();
         priceLine(60);
         prompt.answer(PromptButton::Yes);
         prompt.answer(PromptButton::Yes);
-        TNewInvFlowView view;
+        RefusingOnceIssued view(db(), refused);
         TNewInvFlow flow(*dm, *print, TTransmissionRoute{db(), *main, nullptr}, view, {}, TEditorRules::Doctors());
         flow.aPostNewInv();
         receipt = dm->doc().header().InvID;

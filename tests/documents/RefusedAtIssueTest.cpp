@@ -9,15 +9,19 @@
 #include "masterdata/ui/MasterListModel.h"
 #include "mydata/InvoicesDocCheck.h"
 #include "mydata/MyDataSubmitDM.h"
+#include "mydata/ui/TfrMyDataRecalcInvoices.h"
 #include "mydata/ui/TfrMyDataSubmit.h"
+#include "shell/db/Transaction.h"
 #include "shell/core/StandardQuestions.h"
 #include "tests/documents/EditorWindowFixture.h"
 #include "tests/masterdata/CustomerSaves.h"
+#include "tests/support/ErrorOf.h"
 #include "transmission/DocumentTransmission.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 #include <functional>
 #include <memory>
@@ -292,6 +296,239 @@ TEST_P(RefusedAtIssue, AZeroVatLineWithoutItsExemptionIsNotIssuedUntilOneIsGiven
         EXPECT_TRUE(sent.contains(QStringLiteral("<vatExemptionCategory>%1</vatExemptionCategory>").arg(kExemption)))
             << sent.toStdString();
     }
+}
+
+// The check that cannot run refuses the issue: the staging's view gone (the
+// editor, as the user issues), the builder failing (the module's issue with
+// the editor's check, over a builder that raises). Refused in Greek with the
+// failure's text; no number drawn, nothing written, booked, staged or sent.
+TEST_P(RefusedAtIssue, ACheckThatCannotRunRefusesTheIssue)
+{
+    struct Case {
+        const char* name;
+        QString reason; // what the refusal says after its first line (part of it)
+        // Enters an invoice and tries to issue it; its id, and the refusal.
+        std::function<int(QString& refusal)> issue;
+    };
+    const QString builderFailure = QStringLiteral("Η κατασκευή του παραστατικού απέτυχε.");
+    const QList<Case> cases{
+        {"a builder that fails", builderFailure,
+         [&](QString& refusal) {
+             startNew(kInvoice, customer, QStringLiteral("090000045"));
+             addLine(QStringLiteral("000004"), 2);
+             save();
+             TDocumentTransmission road(db(), *main, nullptr,
+                                        InvoiceBuilder([&](Database&, const TMyDataListingRow&, mydata::TXMLInvoicesDoc&) {
+                                            throw Error(builderFailure);
+                                        }));
+             refusal = errorOf([&] { dm->printInvoice([&](int invId) { road.CheckBeforeIssue(invId); }); });
+             return dm->doc().header().InvID;
+         }},
+        {"the staging's view gone", QStringLiteral("V_EXPENSESANAL"),
+         [&](QString& refusal) {
+             db().execRaw(QStringLiteral("DROP VIEW V_EXPENSESANAL"));
+             TfrNewInv& w = open();
+             enterInvoice(w, kInvoice, QStringLiteral("090000045"), QStringLiteral("εμπορευμα 24*"), QStringLiteral("2"));
+             prompt.answer(PromptButton::Yes); // save
+             prompt.answer(PromptButton::Yes); // print
+             w.postAction()->trigger();
+             EXPECT_EQ(w.codeEdit()->text(), QStringLiteral("ΤΙΠ-0"));
+             EXPECT_EQ(prompt.texts().mid(0, 2),
+                       (QStringList{StandardQuestions::ConfirmSave, StandardQuestions::ConfirmPrint}));
+             refusal = prompt.texts().value(2);
+             return w.Data().doc().header().InvID;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int counterBefore = seriesCounter();
+        prompt.clear();
+        QString refusal;
+        const int invId = c.issue(refusal);
+        ASSERT_GT(invId, 0);
+        EXPECT_TRUE(refusal.startsWith(TDocumentTransmission::NotIssuedUnchecked)) << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(c.reason, Qt::CaseInsensitive)) << refusal.toStdString();
+        EXPECT_EQ(stored(invId, "InvNum"), QStringLiteral("0"));
+        EXPECT_EQ(seriesCounter(), counterBefore);
+        EXPECT_EQ(takingsOf(invId), 0);
+        EXPECT_EQ(staged(invId), 0);
+        EXPECT_TRUE(mydata->received().isEmpty());
+    }
+}
+
+// An invoice with a line at 0 % whose exemption came from the document (its
+// drop-down) or from its series, for a customer without one, issued and
+// staged but not yet sent (automatic sending off), then rebuilt by each road
+// that rebuilds a staging: the recalculation window, the documents list's
+// recalculation, the editor's save of a hand-numbered document again. The
+// exemption stays on the document, and the document goes to myDATA with it.
+TEST_P(RefusedAtIssue, AnExemptionTheDocumentOrItsSeriesGaveIsKeptByEveryRecalculation)
+{
+    constexpr int kExemption = 4; // seeded: article 14 of the VAT code
+    const auto seriesExemption = [&](std::optional<int> category) {
+        TNewSeriesDM seriesWindow(db());
+        seriesWindow.open(OpenMode::Edit, {kInvoice});
+        seriesWindow.record().MyData_vatExemptionCategory = category;
+        seriesWindow.fieldChanged();
+        EXPECT_TRUE(seriesWindow.save());
+    };
+    const auto autoSubmit = [&](bool on) {
+        db().exec(QStringLiteral("UPDATE COMPANY SET MyData_autoSubmit = ?"), {on ? 1 : 0});
+    };
+    struct Source {
+        const char* name;
+        std::function<void()> before;      // before the editor opens
+        std::function<void(TfrNewInv&)> in; // in the editor, once the line is in
+        std::function<void()> after;
+    };
+    const QList<Source> sources{
+        {"the document's own", [] {}, [&](TfrNewInv& w) { pick(w.exemptionBox(), kExemption); }, [] {}},
+        {"its series'", [&] { seriesExemption(kExemption); }, [](TfrNewInv&) {}, [&] { seriesExemption(std::nullopt); }},
+    };
+    struct Road {
+        const char* name;
+        bool handNumbered;
+        std::function<void(int invId)> rebuildAndSend;
+    };
+    const QList<Road> roads{
+        {"the recalculation window", false,
+         [&](int invId) {
+             TfrMyDataRecalcInvoices recalc(db(), *main);
+             recalc.show();
+             recalc.findChild<QPushButton*>(QStringLiteral("bbSearch"))->click();
+             const std::optional<int> row = recalc.list().indexOfValue(QStringLiteral("InvID"), invId);
+             ASSERT_TRUE(row.has_value());
+             recalc.grid()->selectRow(*row);
+             recalc.findChild<QPushButton*>(QStringLiteral("bbExecute"))->click();
+             submissionWindowOfMay()->tlbSendClick();
+         }},
+        {"the documents list's recalculation", false,
+         [&](int invId) {
+             TfrInvoices list(TInvoicesContext{db(), *main, nullptr, {}, [](QWidget*) { return QString(); }, {}});
+             list.show();
+             QApplication::processEvents();
+             const std::optional<int> row = list.list().indexOfValue(QStringLiteral("InvID"), invId);
+             ASSERT_TRUE(row.has_value());
+             list.grid()->setCurrentIndex(list.model().index(*row, 0));
+             prompt.answer(PromptButton::Ok); // the recalculation's question
+             list.aInsToMyData();
+         }},
+        {"the editor's save of a hand-numbered document again", true,
+         [&](int) {
+             typeCell(0, TInvLinesModel::Qty, QStringLiteral("6"));
+             leaveLine(0);
+             prompt.answer(PromptButton::Yes); // save
+             window->postAction()->trigger();
+         }},
+    };
+    int number = 20;
+    for (const Road& road : roads) {
+        setSeries(kInvoice, road.handNumbered ? QStringLiteral("IsManual = 1") : QStringLiteral("IsManual = 0"));
+        for (const Source& source : sources) {
+            SCOPED_TRACE(std::string(road.name) + ", " + source.name);
+            source.before();
+            autoSubmit(false);
+            prompt.clear();
+            TfrNewInv& w = open();
+            enterInvoice(w, kInvoice, QStringLiteral("090000045"), QStringLiteral("εμπορευμα 0*"), QStringLiteral("5"));
+            source.in(w);
+            if (road.handNumbered)
+                typeField(w.numberEdit(), QString::number(++number));
+            prompt.answer(PromptButton::Yes); // save
+            prompt.answer(PromptButton::Yes); // print
+            w.postAction()->trigger();
+            const int invId = w.Data().doc().header().InvID;
+            ASSERT_GT(invId, 0);
+            ASSERT_NE(stored(invId, "InvNum"), QStringLiteral("0")) << prompt.texts().join(QStringLiteral("\n")).toStdString();
+            ASSERT_EQ(stored(invId, "MyData_vatExemptionCategory"), QString::number(kExemption));
+            ASSERT_EQ(staged(invId), 1);
+            const qsizetype sent = mydata->received().size();
+
+            autoSubmit(true);
+            prompt.clear();
+            road.rebuildAndSend(invId);
+            EXPECT_EQ(stored(invId, "MyData_vatExemptionCategory"), QString::number(kExemption));
+            ASSERT_EQ(mydata->received().size(), sent + 1) << prompt.texts().join(QStringLiteral("\n")).toStdString();
+            EXPECT_FALSE(stored(invId, "MyData_invoiceMark").isEmpty());
+            EXPECT_TRUE(QString::fromUtf8(mydata->received().last().body)
+                            .contains(QStringLiteral("<vatExemptionCategory>%1</vatExemptionCategory>").arg(kExemption)));
+            source.after();
+        }
+    }
+}
+
+// A hand-numbered invoice with a line at 0 % without its exemption: its paper
+// exists already, so its save is never refused for what myDATA would refuse,
+// but asks, naming the reasons, whether to save it as it stands; the question
+// stands with no transaction open. "Όχι" saves nothing. "Ναι" saves it; while
+// the question stands, another workstation takes the customer's VAT number
+// off, and the save, checking the document again under its lock, asks once
+// more with that reason beside the first. Saved on "Ναι", with its number and
+// ledger rows; its sending refuses it as before, nothing is posted.
+TEST_P(RefusedAtIssue, AHandNumberedDocumentMyDataWouldRefuseIsSavedOnlyOnYes)
+{
+    setSeries(kInvoice, QStringLiteral("IsManual = 1"));
+    TfrNewInv& w = open();
+    enterInvoice(w, kInvoice, QStringLiteral("090000045"), QStringLiteral("εμπορευμα 0*"), QStringLiteral("5"));
+    typeField(w.numberEdit(), QStringLiteral("7"));
+    const QString zeroVat = QStringLiteral("Λείπει το πεδίο «Κατηγορία εξαίρεσης ΦΠΑ» (vatExemptionCategory) της "
+                                           "γραμμής 1 του παραστατικού ΤΙΠ 7: %1.")
+                                .arg(mydata::CheckReasons::ZeroVatWithoutExemption);
+    const QString noVat =
+        QStringLiteral("Το πεδίο «ΑΦΜ» (vatNumber) του λήπτη του παραστατικού ΤΙΠ 7 δεν είναι έγκυρο (τιμή "
+                       "«000000000»· %1).")
+            .arg(mydata::CheckReasons::CounterpartWithoutVatNumber.arg(
+                QStringLiteral("1.1"), QStringLiteral("Ηλεκτρικά Είδη Μαρουσίου Μονοπρόσωπη Ι.Κ.Ε.")));
+    const auto stored7 = [&] {
+        return count(QStringLiteral("INVOICES"), QStringLiteral("SeriesID = ? AND InvNum = 7"), {kInvoice});
+    };
+    // The question after the save's: asked with no transaction open.
+    QList<bool> inTransaction;
+    const auto atTheQuestion = [&](std::function<void()> meanwhile) {
+        prompt.whileAsked([&, meanwhile] { // the save's question
+            prompt.whileAsked([&, meanwhile] {
+                inTransaction << Transaction::active(db());
+                meanwhile();
+            });
+        });
+    };
+
+    // "Όχι": nothing saved.
+    atTheQuestion([] {});
+    prompt.answer(PromptButton::Yes); // save
+    prompt.answer(PromptButton::No);  // as it stands?
+    w.postAction()->trigger();
+    EXPECT_EQ(prompt.texts(),
+              (QStringList{StandardQuestions::ConfirmSave, TNewInvFlow::HandNumberedRefused.arg(zeroVat)}));
+    EXPECT_EQ(stored7(), 0);
+    EXPECT_EQ(inTransaction, QList<bool>{false});
+    EXPECT_TRUE(takings(customer).isEmpty());
+
+    // "Ναι", while another workstation takes the customer's VAT number off.
+    prompt.clear();
+    std::unique_ptr<Database> other = testDb().openAnother();
+    atTheQuestion([&] {
+        SaveCustomer(*other, customer, [](TCustomer& c) { c.VatNum = QStringLiteral("000000000"); });
+        other->closeThreadConnection();
+    });
+    prompt.answer(PromptButton::Yes); // save
+    prompt.answer(PromptButton::Yes); // as it stands?
+    prompt.answer(PromptButton::Yes); // as it stands, with the reason found again?
+    w.postAction()->trigger();
+    ASSERT_GE(prompt.texts().size(), 3) << prompt.texts().join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(prompt.texts().mid(0, 3),
+              (QStringList{StandardQuestions::ConfirmSave, TNewInvFlow::HandNumberedRefused.arg(zeroVat),
+                           TNewInvFlow::HandNumberedRefused.arg(noVat + QStringLiteral("\r\n") + zeroVat)}));
+    EXPECT_EQ(inTransaction, (QList<bool>{false, false}));
+    EXPECT_EQ(stored7(), 1);
+    const int invId = w.Data().doc().header().InvID;
+    EXPECT_EQ(stored(invId, "InvNum"), QStringLiteral("7"));
+    EXPECT_EQ(takingsOf(invId), 1);
+    // Its sending still refuses it, with both reasons: nothing is posted.
+    const QStringList boxes = prompt.texts().filter(QStringLiteral("Απέτυχε η διαβίβαση"));
+    ASSERT_EQ(boxes.size(), 1) << prompt.texts().join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(SaysEach(boxes.first(), {noVat, zeroVat}));
+    EXPECT_TRUE(mydata->received().isEmpty());
 }
 
 QV_INSTANTIATE_ENGINES(RefusedAtIssue);

@@ -118,7 +118,7 @@ protected:
         EXPECT_FALSE(claimLapsed(*desk, before.byWorkstationClock));
         EXPECT_FALSE(claimLapsed(*desk, before.byServerClock));
         desk->closeThreadConnection();
-        EXPECT_EQ(db().scalar(QStringLiteral("SELECT VersionId FROM DBVersion")).toInt(), ProgramSchemaVersion());
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT VersionId FROM DBVersion")).toInt(), SchemaRecord::VersionPastEveryFile);
     }
 
     // A server workstation's upgrade, on a connection of its own.

@@ -28,7 +28,7 @@ protected:
         Database& d = db();
         d.exec(QStringLiteral("UPDATE COMPANY SET AFM = '800123456', ADDRESS = 'Γρ. Λαμπράκη', STREETNUMBER = '150', "
                               "ZIP = '54638', CITY = 'Θεσσαλονίκη'"));
-        d.exec(QStringLiteral("UPDATE CUSTOMERS SET VatNum = '094000001', Address = 'Τσιμισκή', StreetNumber = '1', "
+        d.exec(QStringLiteral("UPDATE CUSTOMERS SET VatNum = '094000012', Address = 'Τσιμισκή', StreetNumber = '1', "
                               "Zip = '54624', City = 'Θεσσαλονίκη' WHERE CustID = 1"));
         d.exec(QStringLiteral("UPDATE CUSTOMERS SET Address = 'Αγίας Σοφίας', Zip = '54622', City = 'Θεσσαλονίκη', "
                               "MyData_branchCode = NULL WHERE CustID = 2"));
@@ -38,7 +38,7 @@ protected:
         d.exec(QStringLiteral(
             "INSERT INTO CUSTOMERS (CustID, CustName, VatNum, Address, StreetNumber, Zip, City, LowVat, PaymentID, "
             "MyData_branchCode, CustAcnID, CountryID, MyData_vatExemptionCategory) VALUES "
-            "(5, 'Ιατρείο Παπαδόπουλου', '094000005', 'Εγνατίας', '44', '54630', 'Θεσσαλονίκη', 2, 2001, 0, 1101, 1000, 7)"));
+            "(5, 'Ιατρείο Παπαδόπουλου', '094000024', 'Εγνατίας', '44', '54630', 'Θεσσαλονίκη', 2, 2001, 0, 1101, 1000, 7)"));
         d.exec(QStringLiteral("INSERT INTO BRANCH (BRANCHID, COMPANY, TITLE, MYDATA_BRANCHCODE, ADDRESS, ZIP, CITY, "
                               "ISWHOUSE, ISACTIVE) VALUES (1, 1, 'Αποθήκη Καλοχωρίου', 2, 'Οδός Αποθήκης', '57009', "
                               "'Καλοχώρι', 1, 1)"));

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <random>
+#include <string>
 
 using namespace qv;
 using namespace qv::mydata;
@@ -235,6 +237,111 @@ TEST(PreSendCheckOfARequest, ReadsChildrenWhereverTheyStand)
                                           "χαρακτηρισμού %1 της γραμμής 3 του παραστατικού ΤΠ 101 δεν είναι έγκυρο "
                                           "(τιμή «category_none»).")
                                .arg(entries)}));
+}
+
+// The counterpart's VAT number a document needs, checked on an invoice of
+// the sample (a Greek counterpart without its name) made of every type the
+// schema knows: the types that name the counterpart by VAT number (1.x, 2.x,
+// 3.x, 5.x, 7.1, 8.1) refuse an empty one, 000000000 and one whose check
+// digit fails, naming the customer; the other types, a valid number, one
+// holding a letter (a foreign prefix) and a foreign counterpart pass. Over
+// random nine-digit numbers the rule agrees with the check digit worked out
+// here.
+class PreSendCheckOfTheCounterpart : public ::testing::Test {
+protected:
+    static inline const QString Name = QStringLiteral("Πελάτης Λιανικής");
+
+    // The sentence about the counterpart's VAT number, or empty.
+    static QString vatSentence(const QString& type, const QString& vatNumber, const QString& country,
+                               const QString& name = Name)
+    {
+        TXMLDocument document;
+        TXMLAadeBookInvoiceType invoice = GetInvoicesDoc(document).add();
+        SampleInvoiceNamed("several_vat_rates").build(invoice);
+        invoice.invoiceHeader().setInvoiceType(type);
+        invoice.counterpart().setVatNumber(vatNumber);
+        invoice.counterpart().setCountry(country);
+        const QStringList about =
+            CheckInvoiceBeforeSend(invoice, TCheckedNumber::AsBuilt, name).filter(QStringLiteral("(vatNumber) του λήπτη"));
+        return about.value(0);
+    }
+    static QString refusal(const QString& type, const QString& vatNumber)
+    {
+        return QStringLiteral("Το πεδίο «ΑΦΜ» (vatNumber) του λήπτη του παραστατικού ΤΠ 101 δεν είναι έγκυρο (%1· %2).")
+            .arg(vatNumber.isEmpty() ? QStringLiteral("κενό") : QStringLiteral("τιμή «%1»").arg(vatNumber),
+                 CheckReasons::CounterpartWithoutVatNumber.arg(type, Name));
+    }
+    // The Greek check digit, worked out apart from the program's.
+    static bool validGreekNumber(const std::string& digits)
+    {
+        if (digits.size() != 9 || digits == "000000000")
+            return false;
+        long sum = 0;
+        for (int i = 0; i < 8; ++i)
+            sum += long(digits[size_t(i)] - '0') * (1L << (8 - i));
+        return (sum % 11) % 10 == digits[8] - '0';
+    }
+};
+
+TEST_F(PreSendCheckOfTheCounterpart, EveryTypeThatNamesItByVatNumberNeedsAValidGreekOne)
+{
+    const QStringList byVatNumber = {"1.1", "1.2", "1.3", "1.4", "1.5", "1.6", "2.1", "2.2",
+                                     "2.3", "2.4", "3.1", "3.2", "5.1", "5.2", "7.1", "8.1"};
+    const QStringList others = {"4",    "6.1",  "6.2",  "8.2",  "8.4",  "8.5",  "8.6",  "9.3",  "11.1", "11.2",
+                                "11.3", "11.4", "11.5", "12",   "13.1", "13.2", "13.3", "13.4", "13.30", "13.31",
+                                "14.1", "14.2", "14.3", "14.4", "14.5", "14.30", "14.31", "15.1", "16.1", "17.1",
+                                "17.2", "17.3", "17.4", "17.5", "17.6"};
+    for (const QString& type : byVatNumber + others) {
+        SCOPED_TRACE(type.toStdString());
+        for (const QString& country : {QStringLiteral("GR"), QString()})
+            for (const QString& vat : {QString(), QStringLiteral("000000000"), QStringLiteral("094019246")})
+                EXPECT_EQ(vatSentence(type, vat, country), byVatNumber.contains(type) ? refusal(type, vat) : QString())
+                    << "«" << vat.toStdString() << "» of «" << country.toStdString() << "»";
+        EXPECT_EQ(vatSentence(type, QStringLiteral("094019245"), QStringLiteral("GR")), QString());
+        EXPECT_EQ(vatSentence(type, QStringLiteral("EL094019246"), QStringLiteral("GR")), QString());
+        EXPECT_EQ(vatSentence(type, QStringLiteral("000000000"), QStringLiteral("CY")), QString());
+        EXPECT_EQ(vatSentence(type, QString(), QStringLiteral("DE")), QString());
+    }
+    // Without the customer's name, its counterpart's when it has one, else the receiver.
+    EXPECT_EQ(vatSentence(QStringLiteral("1.1"), QStringLiteral("000000000"), QStringLiteral("GR"), QString()),
+              QStringLiteral("Το πεδίο «ΑΦΜ» (vatNumber) του λήπτη του παραστατικού ΤΠ 101 δεν είναι έγκυρο (τιμή "
+                             "«000000000»· %1).")
+                  .arg(CheckReasons::CounterpartWithoutVatNumberUnnamed.arg(QStringLiteral("1.1"))));
+    // A document of such a type without its counterpart at all.
+    TXMLDocument document;
+    TXMLAadeBookInvoiceType invoice = GetInvoicesDoc(document).add();
+    SampleInvoiceNamed("several_vat_rates").build(invoice);
+    invoice.resolve().remove_child(invoice.child("counterpart"));
+    EXPECT_EQ(CheckInvoiceBeforeSend(invoice, TCheckedNumber::AsBuilt, Name),
+              QStringList{QStringLiteral("Λείπει το πεδίο «Στοιχεία λήπτη» (counterpart) του παραστατικού ΤΠ 101: %1.")
+                              .arg(CheckReasons::CounterpartWithoutVatNumber.arg(QStringLiteral("1.1"), Name))});
+}
+
+TEST_F(PreSendCheckOfTheCounterpart, RandomNumbersAgreeWithTheCheckDigit)
+{
+    std::mt19937 rng(101);
+    int valid = 0, refused = 0;
+    for (int i = 0; i < 400; ++i) {
+        std::string digits(9, '0');
+        for (char& d : digits)
+            d = char('0' + rng() % 10);
+        if (i % 3 == 0) { // one in three given its right check digit
+            long sum = 0;
+            for (int k = 0; k < 8; ++k)
+                sum += long(digits[size_t(k)] - '0') * (1L << (8 - k));
+            digits[8] = char('0' + (sum % 11) % 10);
+        }
+        if (i % 50 == 0)
+            digits = "000000000";
+        const QString vat = QString::fromStdString(digits);
+        const bool ok = validGreekNumber(digits);
+        (ok ? valid : refused)++;
+        EXPECT_EQ(vatSentence(QStringLiteral("2.1"), vat, QStringLiteral("GR")),
+                  ok ? QString() : refusal(QStringLiteral("2.1"), vat))
+            << digits;
+    }
+    EXPECT_GT(valid, 100);
+    EXPECT_GT(refused, 100);
 }
 
 } // namespace

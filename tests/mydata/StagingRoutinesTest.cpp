@@ -201,24 +201,36 @@ TEST_P(StagingRoutinesTest, DeleteUnsentKeepsOnlyCancellationsOnTheirWay)
                           r.markAfter, std::to_string(r.invId));
 }
 
-TEST_P(StagingRoutinesTest, VatExemptionFollowsTheCustomer)
+// A document without a category takes its customer's, else its series';
+// what the document holds (typed, or taken from its series) stays, also for a
+// customer without one.
+TEST_P(StagingRoutinesTest, VatExemptionFollowsTheCustomerAndKeepsTheDocumentsOwn)
 {
     struct Case {
-        QVariant document, customer, after;
+        QVariant document, customer, series, after;
     } cases[] = {
-        {none, 14, 14}, // copied to a document without one
-        {8, none, none}, // cleared when the customer has none
-        {8, 14, 8},      // a different reason of the document's own stays
-        {none, none, none},
-        {14, 14, 14},
+        {none, 14, none, 14}, // copied to a document without one
+        {8, none, none, 8},   // the document's own stays for a customer without one
+        {8, none, 8, 8},      // so does the one it took from its series
+        {8, 14, none, 8},     // a different reason of the document's own stays
+        {none, none, none, none},
+        {14, 14, none, 14},
+        {none, none, 4, 4},   // the series' for a customer without one
+        {none, 14, 4, 14},    // the customer's before the series'
+        {4, 14, 8, 4},
     };
     addInvoice(101);
+    const int seriesId = db().scalar(QStringLiteral("SELECT SeriesID FROM INVOICES WHERE InvID = 101")).toInt();
     for (const Case& c : cases) {
         db().exec(QStringLiteral("UPDATE CUSTOMERS SET MyData_vatExemptionCategory = ? WHERE CustID = 1"), {c.customer});
+        db().exec(QStringLiteral("UPDATE SERIES SET MyData_vatExemptionCategory = ? WHERE SeriesID = ?"),
+                  {c.series, seriesId});
         set(101, "MyData_vatExemptionCategory", c.document);
         SyncInvVatExemption(db(), 101);
         test::ExpectValue(db().scalar(QStringLiteral("SELECT MyData_vatExemptionCategory FROM INVOICES WHERE InvID = 101")),
-                          c.after, c.document.toString().toStdString() + "/" + c.customer.toString().toStdString());
+                          c.after,
+                          c.document.toString().toStdString() + "/" + c.customer.toString().toStdString() + "/"
+                              + c.series.toString().toStdString());
     }
 }
 

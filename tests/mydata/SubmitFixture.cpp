@@ -4,6 +4,7 @@
 #include "shell/core/DailyLog.h"
 #include "shell/core/LogCategories.h"
 #include "shell/security/SecretBox.h"
+#include "tests/masterdata/CustomerSaves.h"
 #include "tests/mydata/XmlTestSupport.h"
 
 #include <QFile>
@@ -21,6 +22,9 @@ void SubmitTest::SetUp()
     db().exec(QStringLiteral("UPDATE COMPANY SET AFM = ?, MyData_AADE_UserId = ?, MyData_SubscriptionKey = ?, "
                              "MyData_IsProdUrl = 0"),
               {QStringLiteral("800123456"), UserId, SealForStorage(SubscriptionKey)});
+    // The invoices' customer has a valid VAT number, as myDATA takes an
+    // invoice only with one; given in its window.
+    SaveCustomer(db(), 1, [](TCustomer& c) { c.VatNum = QStringLiteral("094000012"); });
     mydata = std::make_unique<FakeMyData>(UserId, SubscriptionKey);
     mydata->serve();
 }

@@ -3,6 +3,7 @@
 #include "purchases/Bridge.h"
 #include "purchases/Postings.h"
 #include "purchases/ProcessLocks.h"
+#include "shell/app/SchemaRecord.h"
 #include "shell/app/SchemaUpgrade.h"
 #include "tests/documents/DocumentDbFixture.h"
 #include "tests/masterdata/CustomerSaves.h"
@@ -84,7 +85,7 @@ TEST_P(ShippedUpgradeAgain, RunAgainOverACompanysRowsTheyChangeNone)
     }
     EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(RowsChanged(before, EveryRow(db())).join(QLatin1Char('\n')).toStdString(), "");
-    EXPECT_EQ(TSchemaUpgrade(db()).currentVersion(), ProgramSchemaVersion());
+    EXPECT_EQ(TSchemaUpgrade(db()).currentVersion(), SchemaRecord::VersionPastEveryFile);
 }
 
 QV_INSTANTIATE_ENGINES(ShippedUpgradeAgain);

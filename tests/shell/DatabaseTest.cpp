@@ -575,6 +575,38 @@ TEST(PostgreSqlDriver, RowsLostToAnotherStatementFailTheTest)
     g_lostRowsDb = nullptr;
 }
 
+// A connection inside a transaction that a failure aborted (a lock waited for
+// too long) while another connection of the program changed the schema (a
+// second server workstation's upgrade, in the same process): its kept
+// statements, stale now, are let go once the transaction has ended, where
+// the server frees them, not before (the test kit fails a test during which
+// the driver could not free one), and none stays on the server. (SQLite's
+// write transaction holds the whole database, and a failure aborts none.)
+TEST(PostgreSqlDriver, StatementsMadeStaleInsideAnAbortedTransactionAreLetGoAtItsEnd)
+{
+    if (!test::TestDatabase::available(Engine::PostgreSQL))
+        GTEST_SKIP() << "QV_TEST_PG is not set";
+    test::TestDatabase pg(Engine::PostgreSQL);
+    Database& db = pg.db();
+    db.execRaw(QStringLiteral("CREATE TABLE NAMES (Id INTEGER NOT NULL PRIMARY KEY, Name VARCHAR(20))"));
+    db.exec(QStringLiteral("INSERT INTO NAMES (Id, Name) VALUES (?, ?)"), {1, QStringLiteral("α")});
+    const QString read = QStringLiteral("SELECT Name FROM NAMES WHERE Id = ?");
+    Database other(pg.settings());
+    {
+        Transaction tx(db);
+        EXPECT_EQ(db.scalar(read, {1}).toString(), QStringLiteral("α"));
+        EXPECT_THROW(db.exec(QStringLiteral("SELECT Nothing FROM NAMES WHERE Id = ?"), {1}), DbError);
+        other.execRaw(QStringLiteral("CREATE TABLE OTHERS (Id INTEGER)"));
+    }
+    other.closeThreadConnection();
+    EXPECT_EQ(db.scalar(read, {1}).toString(), QStringLiteral("α"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements WHERE statement LIKE ?"),
+                        {QStringLiteral("%FROM NAMES WHERE Id%")})
+                  .toInt(),
+              1)
+        << "the one prepared afresh, and none of the stale ones";
+}
+
 // The schema's functions keep their prepared statements on an SQLite
 // connection; closing the connection lets them go, so the file is closed too.
 TEST(SqliteFunctions, AConnectionThatRanThemStillCloses)

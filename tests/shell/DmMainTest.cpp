@@ -1,3 +1,4 @@
+#include "shell/app/SchemaRecord.h"
 #include "shell/app/SchemaUpgrade.h"
 #include "shell/app/TDmMain.h"
 #include "shell/db/StoredValues.h"
@@ -270,22 +271,23 @@ TEST_P(DmMainTest, SeriesQuestionsAndNumbers)
 TEST_P(DmMainTest, ADatabaseANewerProgramUpgradedIsRefusedAtTheStart)
 {
     const int own = ProgramSchemaVersion();
-    ASSERT_EQ(TSchemaUpgrade(db()).currentVersion(), own);
+    const int sealed = SchemaRecord::VersionPastEveryFile;
+    ASSERT_EQ(TSchemaUpgrade(db()).currentVersion(), sealed);
     db().exec(QStringLiteral("UPDATE APPLPARAMS SET ClntSer = 'AAAAAAAA'"));
     const struct Case {
         bool newer;      // the next version's server workstation upgraded it
-        int version;     // else its version
+        int version;     // else its DBVersion, as a program before this one's numbering left it
         int role;
         bool starts;
         int versionAfter;
     } cases[] = {
-        {false, own, 0, true, own},          {false, own, 1, true, own},   {false, own - 1, 0, true, own},
-        {false, own - 1, 1, true, own - 1},  {true, 0, 0, false, own + 1}, {true, 0, 1, false, own + 1},
+        {false, own, 0, true, sealed},      {false, own, 1, true, own},  {false, own - 1, 0, true, sealed},
+        {false, own - 1, 1, true, own - 1}, {true, 0, 0, false, sealed}, {true, 0, 1, false, sealed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("newer %1, version %2, role %3").arg(c.newer).arg(c.version).arg(c.role).toStdString());
         db().exec(QStringLiteral("DELETE FROM APPLPARAMS WHERE IsClnt = 1"));
-        if (c.newer && TSchemaUpgrade(db()).currentVersion() <= own)
+        if (c.newer && !TSchemaUpgrade(db()).newerThanProgram())
             test::UpgradeAsANewerProgram(db());
         if (!c.newer) {
             // An older schema: its record lacks the commands past its version.

@@ -1,4 +1,5 @@
 #include "shell/app/AdministratorsUpgrades.h"
+#include "shell/app/SchemaRecord.h"
 #include "shell/app/SchemaUpgrade.h"
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
@@ -10,6 +11,8 @@
 #include "tests/support/TestHome.h"
 
 #include <QFile>
+#include <QSqlQuery>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 #include <algorithm>
 
@@ -60,6 +63,35 @@ protected:
     {
         home.write(QStringLiteral("dbupd-local.xml"), QString::fromUtf8(test::UpgradeFile(commands)));
     }
+    // Their file saved in another encoding, which its declaration names.
+    void administratorsIn(const char* encoding, const QStringList& commands)
+    {
+        QString text = QString::fromUtf8(test::UpgradeFile(commands));
+        text.replace(QStringLiteral("encoding=\"UTF-8\""), QStringLiteral("encoding=\"%1\"").arg(QLatin1String(encoding)));
+        QStringEncoder encoder(encoding);
+        const QByteArray bytes = encoder(text);
+        ASSERT_FALSE(encoder.hasError()) << encoding;
+        QFile file(home.file(QStringLiteral("dbupd-local.xml")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    // The line of their file a command starts on.
+    int lineOf(const QString& command) const
+    {
+        const QString file = home.read(QStringLiteral("dbupd-local.xml"));
+        const qsizetype at = file.indexOf(command);
+        return at < 0 ? 0 : int(file.left(at).count(QLatin1Char('\n'))) + 1;
+    }
+    // The record's rows, in order.
+    QStringList recordRows()
+    {
+        QStringList rows;
+        for (QSqlQuery q = db().exec(QStringLiteral("SELECT Origin, VersionId, Part, Checksum FROM DBUpdatesApplied")); q.next();)
+            rows << QStringLiteral("%1/%2/%3/%4").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toInt()).arg(q.value(3).toString());
+        rows.sort();
+        return rows;
+    }
+    static std::string lines(const QStringList& rows) { return rows.join(QLatin1Char('\n')).toStdString(); }
 
     test::TestHome home;
     test::RecordingUserPrompt prompt;
@@ -74,7 +106,7 @@ TEST_P(SchemaUpgradeTest, CommandsRunInAscendingOrderUnlessTheRecordSaysTheyRan)
         {command(Local + 7, step(Local + 7)), command(Local + 3, step(Local + 3)), command(Local + 6, step(Local + 6))}));
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
     EXPECT_EQ(ran(), (QList<int>{Local + 3, Local + 6, Local + 7}));
-    EXPECT_EQ(version(), Local + 7);
+    EXPECT_EQ(version(), SchemaRecord::VersionPastEveryFile);
     EXPECT_TRUE(prompt.shown().isEmpty());
 
     db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = %1").arg(Local + 5));
@@ -90,7 +122,8 @@ TEST_P(SchemaUpgradeTest, AFailingCommandIsShownRolledBackAndStopsTheUpgrade)
     administrators({command(1, step(1))});
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
     EXPECT_TRUE(ran().isEmpty()) << "neither the program's next command nor the administrator's";
-    EXPECT_EQ(version(), Local + 5); // command 7 never moved the version past the failed one
+    // Past every file's number from the record's making on, before any command.
+    EXPECT_EQ(version(), SchemaRecord::VersionPastEveryFile);
     ASSERT_EQ(prompt.shown().size(), 1);
     EXPECT_TRUE(prompt.shown()[0].text.contains(QStringLiteral("\r\nΛάθος κατά την εκτέλεση του SQL: INSERT INTO NOWHERE")));
 }
@@ -183,15 +216,15 @@ TEST_P(SchemaUpgradeTest, EngineSpecificScriptWins)
 
 // The administrator's commands are numbered on their own: each runs once, after
 // the program's, in ascending order (several of one number all), whatever
-// DBVersion says, and leaves DBVersion where the program's commands put it,
-// also when it moves it.
+// DBVersion says, and leave DBVersion past every upgrade file's number, also
+// when one moves it.
 TEST_P(SchemaUpgradeTest, TheAdministratorsCommandsRunOnceEachAfterTheProgramsInTheirOwnOrder)
 {
     ScopedShippedUpgrades shipped(test::UpgradeFile({command(Local + 6, step(Local + 6))}));
     administrators({command(3, step(3)), command(1, step(1)), command(1, step(11)), command(Local + 90, step(Local + 90))});
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
     EXPECT_EQ(ran(), (QList<int>{Local + 6, 1, 11, 3, Local + 90}));
-    EXPECT_EQ(version(), Local + 6);
+    EXPECT_EQ(version(), SchemaRecord::VersionPastEveryFile);
     EXPECT_FALSE(TSchemaUpgrade(db()).newerThanProgram()) << "their command numbered past the program's is theirs";
 
     // A command added later runs at the next start, alone.
@@ -199,7 +232,7 @@ TEST_P(SchemaUpgradeTest, TheAdministratorsCommandsRunOnceEachAfterTheProgramsIn
                     command(2, step(2))});
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
     EXPECT_EQ(ran(), (QList<int>{Local + 6, 1, 11, 3, Local + 90, 2}));
-    EXPECT_EQ(version(), Local + 6);
+    EXPECT_EQ(version(), SchemaRecord::VersionPastEveryFile);
     EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
 }
 
@@ -268,12 +301,161 @@ TEST_P(SchemaUpgradeTest, ACommandEditedAfterItRanIsToldOnceAndNotRunAgain)
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
     administrators({command(2, step(22)), command(3, QStringLiteral("  ") + step(3).replace(QLatin1Char('\n'), QStringLiteral("\r\n\n")))});
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
-    EXPECT_EQ(prompt.texts(), QStringList{TextChangedText({2})});
+    EXPECT_EQ(prompt.texts(), QStringList{TextChangedText({{2, {lineOf(command(2, step(22)))}}})});
     prompt.clear();
     administrators({command(2, step(22)), command(3, step(3)), command(4, step(4))});
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
     EXPECT_EQ(ran(), (QList<int>{Local + 6, 2, 3, 4}));
     EXPECT_EQ(prompt.texts(), QStringList()) << "told once";
+}
+
+// A command that ran (a price raised by 10 %), edited afterwards (a comment
+// added), with a new command of its number written above it: nothing tells
+// which of the two is the one that ran, so neither runs, nor a command of
+// theirs numbered after, and the administrator is told which lines, at every
+// start, until the new one takes a new number. Then it runs, the edited one
+// counts as run and is told once, and the price was raised once.
+TEST_P(SchemaUpgradeTest, AnAmbiguousNumberRunsNoneOfItsNewTextsAndSaysWhich)
+{
+    ScopedShippedUpgrades shipped(test::UpgradeFile({command(Local + 6, step(Local + 6))}));
+    const QString prices = command(1, QStringLiteral("CREATE TABLE SHOPPRICES (Price INTEGER NOT NULL)\nGO\n"
+                                                     "INSERT INTO SHOPPRICES (Price) VALUES (100)"));
+    const QString raise = QStringLiteral("UPDATE SHOPPRICES SET Price = Price * 11 / 10");
+    const auto price = [&] {
+        QList<int> values;
+        for (QSqlQuery q = db().exec(QStringLiteral("SELECT Price FROM SHOPPRICES ORDER BY Price")); q.next();)
+            values << q.value(0).toInt();
+        return values;
+    };
+    administrators({prices, command(2, raise), command(3, step(3))});
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    ASSERT_EQ(price(), QList<int>{110});
+
+    const QString added = command(2, QStringLiteral("INSERT INTO SHOPPRICES (Price) VALUES (7)"));
+    const QString edited = command(2, QStringLiteral("-- οι τιμές +10 %\n") + raise);
+    administrators({prices, added, edited, command(3, step(3)), command(4, step(4))});
+    for (int again = 0; again < 2; ++again) {
+        prompt.clear();
+        EXPECT_NO_THROW(TSchemaUpgrade(db()).ApplyDbUpdates(0));
+        EXPECT_EQ(price(), QList<int>{110}) << "neither text of number 2 ran";
+        EXPECT_EQ(ran(), (QList<int>{Local + 6, 3})) << "nor the one numbered after";
+        ASSERT_EQ(prompt.shown().size(), 1);
+        EXPECT_EQ(prompt.shown()[0].kind, PromptKind::Error);
+        EXPECT_EQ(prompt.shown()[0].text, AmbiguousNumbersText({{2, {lineOf(added), lineOf(edited)}}}, true));
+    }
+
+    const QString renumbered = command(5, QStringLiteral("INSERT INTO SHOPPRICES (Price) VALUES (7)"));
+    administrators({prices, edited, command(3, step(3)), command(4, step(4)), renumbered});
+    prompt.clear();
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(price(), (QList<int>{7, 110}));
+    EXPECT_EQ(ran(), (QList<int>{Local + 6, 3, 4}));
+    EXPECT_EQ(prompt.texts(), QStringList{TextChangedText({{2, {lineOf(edited)}}})});
+    prompt.clear();
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(price(), (QList<int>{7, 110}));
+    EXPECT_EQ(prompt.texts(), QStringList());
+}
+
+// A number used again after its command was deleted cannot be told from the
+// command edited: the new text does not run, and the administrator is told
+// which line counts as the command that ran and that a new command takes a
+// new number; so numbered, it runs.
+TEST_P(SchemaUpgradeTest, ANumberUsedAgainAfterItsCommandWasDeletedIsToldWhichCountsAsRun)
+{
+    ScopedShippedUpgrades shipped(test::UpgradeFile({command(Local + 6, step(Local + 6))}));
+    administrators({command(1, step(1)), command(2, step(2))});
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    administrators({command(1, step(1))});
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(prompt.texts(), QStringList());
+
+    const QString again = command(2, step(22));
+    administrators({command(1, step(1)), again});
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(ran(), (QList<int>{Local + 6, 1, 2}));
+    EXPECT_EQ(prompt.texts(), QStringList{TextChangedText({{2, {lineOf(again)}}})});
+
+    prompt.clear();
+    administrators({command(1, step(1)), command(3, step(22))});
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(ran(), (QList<int>{Local + 6, 1, 2, 22}));
+    EXPECT_EQ(prompt.texts(), QStringList());
+}
+
+// Their file is read in the encoding its declaration names: the same commands
+// saved in ISO-8859-7 or windows-1253 are the ones that ran from UTF-8 (no
+// message, no row more in the record), and a command added in ISO-8859-7
+// writes its Greek text as it reads. An encoding the program does not know is
+// told, naming the file. A copy from an old home file into it writes it again
+// in UTF-8.
+TEST_P(SchemaUpgradeTest, TheAdministratorsFileIsReadInTheEncodingItDeclares)
+{
+    ScopedShippedUpgrades shipped(test::UpgradeFile({command(Local + 6, step(Local + 6))}));
+    const QStringList commands{
+        command(1, QStringLiteral("CREATE TABLE SHOPNOTES (Note VARCHAR(60) NOT NULL)\nGO\n"
+                                  "INSERT INTO SHOPNOTES (Note) VALUES ('Σημειώσεις του καταστήματος')")),
+        command(2, QStringLiteral("UPDATE SHOPNOTES SET Note = Note || ': ΑΒΓ άέήίόύώ ϊΐ'"))};
+    const auto notes = [&] {
+        QStringList values;
+        for (QSqlQuery q = db().exec(QStringLiteral("SELECT Note FROM SHOPNOTES ORDER BY Note")); q.next();)
+            values << q.value(0).toString();
+        return values;
+    };
+    administrators(commands);
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    const QStringList written{QStringLiteral("Σημειώσεις του καταστήματος: ΑΒΓ άέήίόύώ ϊΐ")};
+    ASSERT_EQ(notes(), written);
+    const QStringList record = recordRows();
+
+    for (const char* encoding : {"ISO-8859-7", "windows-1253", "UTF-8"}) {
+        SCOPED_TRACE(encoding);
+        administratorsIn(encoding, commands);
+        TSchemaUpgrade(db()).ApplyDbUpdates(0);
+        EXPECT_EQ(prompt.texts(), QStringList());
+        EXPECT_EQ(lines(recordRows()), lines(record));
+        EXPECT_EQ(notes(), written);
+    }
+
+    administratorsIn("ISO-8859-7", QStringList(commands) << command(3, QStringLiteral("INSERT INTO SHOPNOTES (Note) VALUES ('Ωραία')")));
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(notes(), QStringList(written) << QStringLiteral("Ωραία"));
+    EXPECT_EQ(prompt.texts(), QStringList());
+    administrators(QStringList(commands) << command(3, QStringLiteral("INSERT INTO SHOPNOTES (Note) VALUES ('Ωραία')")));
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(notes(), QStringList(written) << QStringLiteral("Ωραία"));
+    EXPECT_EQ(prompt.texts(), QStringList());
+
+    // An old home file's command copied into their file saved so: the file
+    // is written again in UTF-8, their commands as they were.
+    const QStringList all = QStringList(commands) << command(3, QStringLiteral("INSERT INTO SHOPNOTES (Note) VALUES ('Ωραία')"));
+    administratorsIn("ISO-8859-7", all);
+    home.write(QStringLiteral("dbupd.xml"),
+               QString::fromUtf8(test::UpgradeFile({command(Local + 6, step(Local + 6)),
+                                                    command(90, QStringLiteral("INSERT INTO SHOPNOTES (Note) VALUES ('Παλιά')"))})));
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(prompt.texts(), QStringList{OldHomeUpgradeFile::MovedText({{90, 90}})});
+    EXPECT_EQ(notes(), (QStringList{QStringLiteral("Παλιά"), written.front(), QStringLiteral("Ωραία")}));
+    const QString rewritten = home.read(QStringLiteral("dbupd-local.xml"));
+    EXPECT_TRUE(rewritten.contains(QStringLiteral("Σημειώσεις του καταστήματος"))) << rewritten.toStdString();
+    EXPECT_FALSE(rewritten.contains(QStringLiteral("ISO-8859-7"))) << rewritten.toStdString();
+    prompt.clear();
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(prompt.texts(), QStringList());
+    EXPECT_EQ(notes(), (QStringList{QStringLiteral("Παλιά"), written.front(), QStringLiteral("Ωραία")}));
+
+    QString unknown = QString::fromUtf8(test::UpgradeFile(commands));
+    unknown.replace(QStringLiteral("encoding=\"UTF-8\""), QStringLiteral("encoding=\"x-greek-of-its-own\""));
+    home.write(QStringLiteral("dbupd-local.xml"), unknown);
+    EXPECT_EQ(test::errorOf([&] { TSchemaUpgrade(db()).ApplyDbUpdates(0); }),
+              QStringLiteral("Το αρχείο αναβάθμισης %1 δηλώνει την κωδικοποίηση x-greek-of-its-own, που το πρόγραμμα δεν "
+                             "γνωρίζει: αποθηκεύστε το σε UTF-8, με encoding=\"UTF-8\".")
+                  .arg(AdministratorsUpgradeFile()));
+    QStringList added = record;
+    added << QStringLiteral("1/3/0/%1").arg(CommandChecksum(QStringLiteral("INSERT INTO SHOPNOTES (Note) VALUES ('Ωραία')")))
+          << QStringLiteral("1/90/0/%1").arg(CommandChecksum(QStringLiteral("INSERT INTO SHOPNOTES (Note) VALUES ('Παλιά')")));
+    added.sort();
+    EXPECT_EQ(lines(recordRows()), lines(added)) << "the commands added, and nothing more";
 }
 
 QV_INSTANTIATE_ENGINES(SchemaUpgradeTest);

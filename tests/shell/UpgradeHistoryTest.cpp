@@ -2,23 +2,79 @@
 #include "shell/app/SchemaRecord.h"
 #include "shell/app/SchemaUpgrade.h"
 #include "shell/app/TDmMain.h"
+#include "shell/core/AppHome.h"
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
+#include "shell/db/LockWaits.h"
 #include "shell/db/StoredValues.h"
 #include "tests/support/HeldDatabase.h"
 #include "tests/support/ProgramVersions.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/UpgradeHistory.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTimeZone>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
 #include <optional>
 #include <thread>
 
 using namespace qv;
+
+namespace {
+
+// Installed on a thread, its waits for a database another program holds
+// pause until the test lets them go: the thread's start goes on at a moment
+// the test chooses, whatever the machine's speed.
+class HeldLockWaits final : public LockWaitView {
+public:
+    std::unique_ptr<Wait> begin(Engine) override { return std::make_unique<Held>(*this); }
+    int tryMs() const override { return 50; }
+    int pauseMs() const override { return 0; }
+
+    bool waitUntilPaused()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::minutes(1), [&] { return m_paused; });
+    }
+    void letGo()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_letGo = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    class Held final : public Wait {
+    public:
+        explicit Held(HeldLockWaits& owner) : m_owner(owner) {}
+        bool pause(qint64) override
+        {
+            std::unique_lock lock(m_owner.m_mutex);
+            m_owner.m_paused = true;
+            m_owner.m_changed.notify_all();
+            return m_owner.m_changed.wait_for(lock, std::chrono::minutes(1), [&] { return m_owner.m_letGo; });
+        }
+
+    private:
+        HeldLockWaits& m_owner;
+    };
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_paused = false;
+    bool m_letGo = false;
+};
+
+} // namespace
 
 // Every database a shop updating from the release before the record meets,
 // through the server workstation's start (the shared data module's
@@ -27,6 +83,20 @@ using namespace qv;
 class UpgradeHistory : public test::UpgradeHistoryTest {
 protected:
     static QString moved(int before, int now) { return OldHomeUpgradeFile::MovedText({{before, now}}); }
+    // DBVersion and the record's rows, what ran (with a time) and what is known.
+    static std::string endOf(Database& company)
+    {
+        QStringList end{QStringLiteral("DBVersion %1").arg(TSchemaUpgrade(company).currentVersion())};
+        for (QSqlQuery q = company.exec(QStringLiteral("SELECT Origin, VersionId, Part, Checksum, AppliedAt FROM DBUpdatesApplied "
+                                                       "ORDER BY Origin, VersionId, Part, Checksum"));
+             q.next();)
+            end << QStringLiteral("%1/%2/%3/%4 %5")
+                       .arg(q.value(0).toInt())
+                       .arg(q.value(1).toInt())
+                       .arg(q.value(2).toInt())
+                       .arg(q.value(3).toString(), q.value(4).isNull() ? QStringLiteral("counted") : QStringLiteral("ran"));
+        return end.join(QLatin1Char('\n')).toStdString();
+    }
     void writeOldHomeFile(test::TestHome& home, const QByteArray& file) const
     {
         home.write(QStringLiteral("dbupd.xml"), QString::fromUtf8(file));
@@ -287,6 +357,38 @@ TEST_P(UpgradeHistory, TheReleaseBeforeStaysOutOnEveryWorkstation)
     }
 }
 
+// A company this program made, and one a version of it made while DBVersion
+// followed the program's last command, which its server workstation then
+// starts with nothing to run: the release before is refused on a client whose
+// home kept the administrator's old dbupd.xml, whatever number their command
+// took there (any an upgrade file of that release can hold), and this
+// program's workstations are not.
+TEST_P(UpgradeHistory, ACompanyThisProgramMadeKeepsTheReleaseBeforeOutWhateverItsHomeHolds)
+{
+    for (const bool sealedSince : {false, true}) {
+        SCOPED_TRACE(sealedSince ? "made while DBVersion followed the last command" : "made by this program");
+        test::TestHome home;
+        test::TestDatabase company(engine());
+        test::CreateCompanySchema(company.db());
+        if (sealedSince) {
+            company.db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {ProgramSchemaVersion()});
+            ASSERT_FALSE(test::ReleaseBeforeTheRecord::refuses(company.db(), oldHomeFile())) << "as it was";
+            ASSERT_TRUE(start(company.db()));
+            EXPECT_EQ(shown(), QString());
+        }
+        for (const int number : {80, 5000, 20240101, std::numeric_limits<qint32>::max() - 1}) {
+            SCOPED_TRACE(number);
+            numberAdministratorsCommand(number);
+            EXPECT_TRUE(test::ReleaseBeforeTheRecord::refuses(company.db(), oldHomeFile()));
+        }
+        EXPECT_TRUE(test::ReleaseBeforeTheRecord::refuses(company.db(), {}));
+        EXPECT_TRUE(test::ReleaseBeforeTheRecord::refuses(company.db(), test::ReleaseBeforeTheRecord::shippedFile()));
+        EXPECT_TRUE(start(company.db(), 1));
+        EXPECT_TRUE(start(company.db(), 0));
+        EXPECT_EQ(shown(), QString());
+    }
+}
+
 // The record says when each command ran by the server's clock in UTC, as
 // every time that workstations compare, whatever the zone of the session
 // that ran it (here Greece's).
@@ -393,6 +495,19 @@ TEST_P(UpgradeHistory, TwoServerWorkstationsStartingAtOnceRunEachCommandOnce)
             makeOldCompany(company.db());
             writeOldHomeFile(home, oldHomeFile());
         }
+        // One server workstation alone, on the same company and home.
+        std::string aloneEnd;
+        {
+            const std::unique_ptr<test::TestDatabase> alone = copyOfCompany(company);
+            test::TestHome aloneHome;
+            for (const QString& name : {QStringLiteral("dbupd.xml"), QStringLiteral("dbupd.xml.old"), QStringLiteral("dbupd-local.xml")}) {
+                if (QFile::exists(home.file(name)))
+                    aloneHome.write(name, home.read(name));
+            }
+            ASSERT_TRUE(start(alone->db()));
+            aloneEnd = endOf(alone->db());
+        }
+        AppHome::setOverride(home.path());
         prompt.clear();
         test::FakeClock clock(QDateTime(QDate(2024, 5, 10), QTime(9, 0)));
         std::atomic<int> started{0};
@@ -417,7 +532,71 @@ TEST_P(UpgradeHistory, TwoServerWorkstationsStartingAtOnceRunEachCommandOnce)
         EXPECT_EQ(shown(), firstRelease ? QString() : moved(administratorsNumber(), administratorsNumber()))
             << shown().toStdString();
         expectEachCommandRanOnce(company.db(), true);
+        EXPECT_EQ(endOf(company.db()), aloneEnd);
     }
+}
+
+// Two server workstations start the update at once on a company the release
+// before left, each program in a process of its own (two instances on one
+// computer, or two computers): one looked for the record before the other
+// made it and waits for the database meanwhile, then goes on once the other
+// is done. The end is the one a server workstation alone reaches, DBVersion
+// and every row of the record included.
+TEST_P(UpgradeHistory, TwoServerWorkstationsInProcessesOfTheirOwnEndAsOneAlone)
+{
+    test::TestHome home;
+    WriteIniString(QStringLiteral("MainModule"), QStringLiteral("TClnt"), SettingsFile::Workstation, QStringLiteral("0"));
+    WriteIniString(QStringLiteral("MainModule"), QStringLiteral("CurrentVersion"), SettingsFile::Workstation,
+                   QStringLiteral("2.0.0.100"));
+    test::TestDatabase company(engine());
+    makeOldCompany(company.db());
+    writeOldHomeFile(home, oldHomeFile());
+
+    std::string aloneEnd;
+    {
+        const std::unique_ptr<test::TestDatabase> alone = copyOfCompany(company);
+        test::TestHome aloneHome;
+        for (const QString& name : QDir(home.path()).entryList(QDir::Files))
+            aloneHome.write(name, home.read(name));
+        ASSERT_TRUE(start(alone->db()));
+        EXPECT_EQ(shown(), moved(administratorsNumber(), administratorsNumber()));
+        expectEachCommandRanOnce(alone->db(), false);
+        aloneEnd = endOf(alone->db());
+    }
+    AppHome::setOverride(home.path());
+    prompt.clear();
+
+    HeldLockWaits waits;
+    std::optional<test::HeldDatabase> held;
+    held.emplace(company.openAnother(), QStringLiteral("UPDATE DBVersion SET VersionId = VersionId"), 120000);
+    bool started = false;
+    std::thread first([&] {
+        LockWaitView::installForThisThread(&waits);
+        started = TDmMain(company.db(), 0, 0, QStringLiteral("demo")).DataModuleCreate();
+        LockWaitView::installForThisThread(nullptr);
+        company.db().closeThreadConnection();
+    });
+    const bool paused = waits.waitUntilPaused();
+    held->releaseAndWait();
+    held.reset();
+    if (paused) {
+        QProcess other;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUORVANTELA_HOME"), home.path());
+        other.setProcessEnvironment(environment);
+        other.start(QStringLiteral(QV_SERVER_START_CHILD),
+                    {engine() == Engine::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgresql"),
+                     engine() == Engine::SQLite ? company.settings().sqliteFile : company.settings().database});
+        EXPECT_TRUE(other.waitForFinished(120000));
+        EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    }
+    waits.letGo();
+    first.join();
+    ASSERT_TRUE(paused) << "the first waited for the database";
+    EXPECT_TRUE(started);
+    EXPECT_EQ(shown(), moved(administratorsNumber(), administratorsNumber()));
+    expectEachCommandRanOnce(company.db(), false);
+    EXPECT_EQ(endOf(company.db()), aloneEnd);
 }
 
 // The release after the record's first kept the administrator's commands in

@@ -1,4 +1,5 @@
 #include "shell/app/AdministratorsUpgrades.h"
+#include "shell/app/SchemaRecord.h"
 #include "shell/app/SchemaUpgrade.h"
 #include "shell/app/TDmMain.h"
 #include "tests/support/ProgramVersions.h"
@@ -99,8 +100,8 @@ TEST_P(UpgradeOrigins, ALaterProgramsCommandsRunPastTheAdministratorsOwn)
         ASSERT_TRUE(start(company, 0));
         EXPECT_EQ(prompt.texts(), QStringList{OldHomeUpgradeFile::MovedText({{admins, admins}})});
         EXPECT_EQ(rows(company, QStringLiteral("SHOPNOTES"), QStringLiteral("Note")), QList<int>{1});
-        EXPECT_EQ(TSchemaUpgrade(company).currentVersion(), admins + 1)
-            << "past the administrator's old number, which the release before knows, and nothing more";
+        EXPECT_EQ(TSchemaUpgrade(company).currentVersion(), SchemaRecord::VersionPastEveryFile)
+            << "past the administrator's old number, which the release before knows, and past any other";
         EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("dbupd.xml"))));
         EXPECT_TRUE(home.read(QStringLiteral("dbupd.xml.old")).contains(QStringLiteral("SHOPNOTES")));
         EXPECT_TRUE(home.read(QStringLiteral("dbupd-local.xml")).contains(QStringLiteral("SHOPNOTES")));
@@ -119,7 +120,7 @@ TEST_P(UpgradeOrigins, ALaterProgramsCommandsRunPastTheAdministratorsOwn)
             EXPECT_EQ(shown(), QString());
             EXPECT_EQ(rows(company, QStringLiteral("LATER"), QStringLiteral("Step")), (QList<int>{own + 5, own + 15}));
             EXPECT_EQ(rows(company, QStringLiteral("SHOPNOTES"), QStringLiteral("Note")), QList<int>{1});
-            EXPECT_EQ(TSchemaUpgrade(company).currentVersion(), own + 15);
+            EXPECT_EQ(TSchemaUpgrade(company).currentVersion(), SchemaRecord::VersionPastEveryFile);
         }
     }
 }
@@ -135,8 +136,8 @@ TEST_P(UpgradeOrigins, TheOlderProgramIsRefusedWhateverTheAdministratorsFile)
     {
         ScopedShippedUpgrades laterProgram(later);
         ASSERT_TRUE(start(0));
-        ASSERT_EQ(TSchemaUpgrade(db()).currentVersion(), own + 15);
     }
+    ASSERT_TRUE(TSchemaUpgrade(db()).newerThanProgram());
     const QString farCommand = test::UpgradeCommand(own + 100, QStringLiteral("CREATE TABLE IF NOT EXISTS FARNOTES (Note INTEGER)"));
     enum class AdministratorsFile { None, Theirs, OfTheProgramsBefore };
     for (const AdministratorsFile file : {AdministratorsFile::None, AdministratorsFile::Theirs, AdministratorsFile::OfTheProgramsBefore}) {
@@ -156,7 +157,7 @@ TEST_P(UpgradeOrigins, TheOlderProgramIsRefusedWhateverTheAdministratorsFile)
         EXPECT_TRUE(start(1));
         EXPECT_EQ(shown(), QString());
     }
-    EXPECT_EQ(TSchemaUpgrade(db()).currentVersion(), own + 15);
+    EXPECT_EQ(TSchemaUpgrade(db()).currentVersion(), SchemaRecord::VersionPastEveryFile);
     EXPECT_FALSE(db().tableExists(QStringLiteral("FARNOTES"))) << "a refused start runs nothing";
 }
 

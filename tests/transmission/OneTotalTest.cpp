@@ -6,6 +6,7 @@
 #include "shell/db/StoredValues.h"
 #include "tests/documents/DocumentDbFixture.h"
 #include "tests/documents/RandomDocuments.h"
+#include "tests/masterdata/CustomerSaves.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/EveryRow.h"
 
@@ -70,6 +71,10 @@ struct Outcome {
 //    totalFeesAmount + totalStampDutyAmount + totalOtherTaxesAmount -
 //    totalDeductionsAmount;
 //  - the pre-send check finds nothing, so every document can be sent.
+// The invoices go to businesses with valid VAT numbers, as myDATA takes them
+// only so; the retail receipts to customers of every kind: without a VAT
+// number (the seeded retail customer, one entered without), with one that
+// fails its check digit, and a business.
 class OneTotalTest : public test::DocumentDbTest {
 protected:
     void SetUp() override
@@ -77,6 +82,25 @@ protected:
         DocumentDbTest::SetUp();
         if (IsSkipped())
             return;
+        // The customers, entered in their window.
+        const auto customer = [&](const QString& name, const QString& vatNum, int category) {
+            return test::SaveCustomer(db(), -1, [&](TCustomer& c) {
+                test::FillDomesticCustomer(c);
+                c.CustName = name;
+                c.VatNum = vatNum;
+                c.CustAcnID = category;
+                c.Address = QStringLiteral("Εγνατίας 10");
+                c.City = QStringLiteral("Θεσσαλονίκη");
+                c.Zip = QStringLiteral("54625");
+            });
+        };
+        for (const QString& vatNum : {QStringLiteral("090000045"), QStringLiteral("094019245"),
+                                      QStringLiteral("800120012"), QStringLiteral("997340017")})
+            businesses.push_back(customer(QStringLiteral("Επιχείρηση ") + vatNum, vatNum, 1101));
+        // A customer entered without a VAT number: its window stores "000000000".
+        const int withoutVat = customer(QStringLiteral("Πελάτης χωρίς ΑΦΜ"), QString(), 1901);
+        const int wrongDigit = customer(QStringLiteral("Πελάτης με λάθος ΑΦΜ"), QStringLiteral("094019246"), 1901);
+        shoppers = {kRetailCustomer, withoutVat, wrongDigit, businesses.front()};
         // The withholding of 20 % on services of more than 300.00 is seeded
         // (charge 1, entered as -20); another of 8 % entered as +8, one kept
         // out of the amount due, and the materials that bring them.
@@ -121,8 +145,11 @@ protected:
     // (myDATA refuses one without); the lines of other categories go without.
     void start(int series, int custId)
     {
-        startNew(series, custId, custId == kRetailCustomer ? QStringLiteral("000000000") : QStringLiteral("1"));
+        startNew(series, custId, vatOf(custId));
         dm->doc().headerForEdit().MyData_vatExemptionCategory = kExemption;
+        // Retail: its series' type, or its customer's category (the 20 % withholding's rule).
+        m_retail = series == kRetail
+                   || value(QStringLiteral("SELECT CustAcnID FROM CUSTOMERS WHERE CustID = ?"), {custId}).toInt() == 1901;
     }
     void line(const QString& code, double qty, double price, std::optional<double> discount = std::nullopt)
     {
@@ -219,7 +246,7 @@ protected:
     void withholdingsByLines(Outcome& o)
     {
         const TDocumentCalculator& doc = dm->doc();
-        const bool retail = doc.header().CustID == kRetailCustomer;
+        const bool retail = m_retail;
         for (const TInvLine& l : doc.lines()) {
             if (!l.ExpID)
                 continue;
@@ -278,8 +305,10 @@ protected:
             QStringList text{d.text()};
             // A services invoice a third of the invoices: the withholding of 20 % applies to its services.
             const bool services = !d.retail && chance(0.33);
-            start(d.retail ? kRetail : services ? kServicesInvoice : kInvoice,
-                  d.retail ? kRetailCustomer : kWholesaleCustomer);
+            const std::vector<int>& customers = d.retail ? shoppers : businesses;
+            const int custId = customers[size_t(between(0, int(customers.size()) - 1))];
+            start(d.retail ? kRetail : services ? kServicesInvoice : kInvoice, custId);
+            text << QStringLiteral("customer %1 (ΑΦΜ «%2»)").arg(custId).arg(vatOf(custId));
             TDocumentCalculator& doc = dm->doc();
             doc.setLowVat(d.lowVat);
             for (const RandomLine& l : d.lines)
@@ -317,11 +346,19 @@ protected:
         EXPECT_LT(refused, documents / 10);
     }
 
+    QString vatOf(int custId)
+    {
+        return value(QStringLiteral("SELECT VatNum FROM CUSTOMERS WHERE CustID = ?"), {custId}).toString();
+    }
+
     static constexpr int kWithholding20 = 1; // seeded
     static constexpr int kExemption = 1;     // seeded: articles 2 and 3 of the VAT code
     int other8 = 0, other8Apart = 0;
     std::vector<PoolCharge> pool;
+    std::vector<int> businesses; // valid VAT numbers: the invoices' customers
+    std::vector<int> shoppers;   // the retail receipts': without, or with a wrong, VAT number, and a business
     bool m_batchStaging = false;
+    bool m_retail = false;
 };
 
 // Four shards of random documents on each engine, each from its own seed, so
@@ -365,21 +402,21 @@ TEST_P(OneTotalTest, TheDocumentsOnceWrongComeRight)
     const Case cases[] = {
         {"a withholding of 20 % on lines of 500.00 and 1000.00 withholds from each",
          [&] {
-             start(kServicesInvoice, kWholesaleCustomer);
+             start(kServicesInvoice, businesses.front());
              line(QStringLiteral("Π20Υ"), 1, 500);
              line(QStringLiteral("Π20Υ"), 1, 1000);
          },
          30000, 0, 0, 36000, 156000, 156000, {}},
         {"the same lines the other way round",
          [&] {
-             start(kServicesInvoice, kWholesaleCustomer);
+             start(kServicesInvoice, businesses.front());
              line(QStringLiteral("Π20Υ"), 1, 1000);
              line(QStringLiteral("Π20Υ"), 1, 500);
          },
          30000, 0, 0, 36000, 156000, 156000, {}},
         {"many such lines never withhold more than their net",
          [&] {
-             start(kServicesInvoice, kWholesaleCustomer);
+             start(kServicesInvoice, businesses.front());
              for (double price : {301.0, 900.0, 450.5, 2000.0, 333.33, 640.0})
                  line(QStringLiteral("Π20Υ"), 1, price);
              line(QStringLiteral("000005"), 1, 250); // no withholding at 300.00 or less
@@ -397,7 +434,7 @@ TEST_P(OneTotalTest, TheDocumentsOnceWrongComeRight)
         {"another withholding is taken from the gross value",
          [&] {
              const int other = charge(QStringLiteral("Λοιπή παρακράτηση"), 1, 43, 0, 0, 0, 6, true);
-             start(kInvoice, kWholesaleCustomer);
+             start(kInvoice, businesses.front());
              line(QStringLiteral("000004"), 10, 10);
              dm->doc().appendCharge(other, 30);
          },
@@ -405,7 +442,7 @@ TEST_P(OneTotalTest, TheDocumentsOnceWrongComeRight)
         {"another withholding kept out of the amount due is still owed",
          [&] {
              const int other = charge(QStringLiteral("Λοιπή παρακράτηση εκτός"), 1, 43, 0, 0, 0, 6, false);
-             start(kInvoice, kWholesaleCustomer);
+             start(kInvoice, businesses.front());
              line(QStringLiteral("000004"), 10, 10);
              dm->doc().appendCharge(other, -30);
          },
@@ -413,7 +450,7 @@ TEST_P(OneTotalTest, TheDocumentsOnceWrongComeRight)
         {"a packing charge reported as another tax carries its VAT on a line",
          [&] {
              const int packing = charge(QStringLiteral("Έξοδα συσκευασίας"), 3, 49, 3, 2.50, 1, 4, true);
-             start(kInvoice, kWholesaleCustomer);
+             start(kInvoice, businesses.front());
              line(QStringLiteral("000004"), 10, 10);
              dm->doc().appendCharge(packing);
          },
@@ -421,7 +458,7 @@ TEST_P(OneTotalTest, TheDocumentsOnceWrongComeRight)
         {"... also when no line has its VAT category",
          [&] {
              const int packing = charge(QStringLiteral("Έξοδα συσκευασίας"), 3, 49, 3, 2.50, 1, 4, true);
-             start(kInvoice, kWholesaleCustomer);
+             start(kInvoice, businesses.front());
              line(QStringLiteral("000003"), 10, 10);
              dm->doc().appendCharge(packing);
          },
@@ -429,7 +466,7 @@ TEST_P(OneTotalTest, TheDocumentsOnceWrongComeRight)
         {"two bag fees with VAT",
          [&] {
              const int bag = charge(QStringLiteral("Τέλος σακούλας"), 2, 23, 3, 0.07, 1, 5, true);
-             start(kInvoice, kWholesaleCustomer);
+             start(kInvoice, businesses.front());
              line(QStringLiteral("000004"), 1, 1);
              dm->doc().appendCharge(bag);
              dm->doc().appendCharge(bag);
@@ -438,7 +475,7 @@ TEST_P(OneTotalTest, TheDocumentsOnceWrongComeRight)
         {"three bag fees with VAT",
          [&] {
              const int bag = charge(QStringLiteral("Τέλος σακούλας"), 2, 23, 3, 0.07, 1, 5, true);
-             start(kInvoice, kWholesaleCustomer);
+             start(kInvoice, businesses.front());
              line(QStringLiteral("000004"), 1, 1);
              for (int i = 0; i < 3; ++i)
                  dm->doc().appendCharge(bag);
@@ -447,7 +484,7 @@ TEST_P(OneTotalTest, TheDocumentsOnceWrongComeRight)
         {"three fees too small to carry VAT each carry it together",
          [&] {
              const int fee = charge(QStringLiteral("Τέλος"), 2, 44, 3, 0.02, 1, 5, true);
-             start(kInvoice, kWholesaleCustomer);
+             start(kInvoice, businesses.front());
              line(QStringLiteral("000004"), 1, 1);
              for (int i = 0; i < 3; ++i)
                  dm->doc().appendCharge(fee);
@@ -456,7 +493,7 @@ TEST_P(OneTotalTest, TheDocumentsOnceWrongComeRight)
         {"a withholding larger than its document is refused, not issued to be refused for ever",
          [&] {
              const int other = charge(QStringLiteral("Λοιπή παρακράτηση"), 1, 43, 0, 0, 0, 6, false);
-             start(kInvoice, kWholesaleCustomer);
+             start(kInvoice, businesses.front());
              line(QStringLiteral("000004"), 1, 1);
              dm->doc().appendCharge(other, 5);
          },
