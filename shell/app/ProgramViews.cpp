@@ -48,12 +48,12 @@ std::optional<Directive> directiveOf(const QString& statement)
 QString kindText(const DependentObject& o)
 {
     if (o.kind == QLatin1String("materialized view"))
-        return QStringLiteral("υλοποιημένη όψη %1").arg(o.name);
+        return QStringLiteral("υλοποιημένη προβολή %1").arg(o.name);
     if (o.kind == QLatin1String("rule"))
-        return QStringLiteral("κανόνας %1 του %2").arg(o.name, o.relation);
+        return QStringLiteral("κανόνας %1 (στο %2)").arg(o.name, o.relation);
     if (o.kind == QLatin1String("trigger"))
-        return QStringLiteral("σκανδάλη %1 της %2").arg(o.name, o.relation);
-    return QStringLiteral("όψη %1").arg(o.name);
+        return QStringLiteral("σκανδάλη %1 (στο %2)").arg(o.name, o.relation);
+    return QStringLiteral("προβολή %1").arg(o.name);
 }
 
 } // namespace
@@ -161,7 +161,7 @@ bool ProgramViews::directive(const QString& statement, QList<DependentObject>& l
         return false;
     if (d->name == QLatin1String("VIEW")) {
         if (!isProgramView(d->arguments[0]))
-            throw Error(QStringLiteral("Λάθος στο σενάριο της αναβάθμισης: η όψη %1 δεν είναι του προγράμματος.")
+            throw Error(QStringLiteral("Λάθος στο σενάριο της αναβάθμισης: η προβολή %1 δεν είναι του προγράμματος.")
                             .arg(d->arguments[0]));
         lost += make({d->arguments[0]});
     } else {

@@ -18,6 +18,7 @@ namespace {
 // only the record proves a command ran.
 constexpr int VersionBefore = 2; // Part 0 the DBVersion then, Part 1 how far the first release trusted it
 constexpr int TextChanged = 5;
+constexpr int SchemaWhole = 6;
 
 // A key's text as the record stores it: none is the empty text, not NULL.
 QString checksumOf(const CommandKey& key) { return key.checksum.isNull() ? QStringLiteral("") : key.checksum; }
@@ -62,6 +63,8 @@ SchemaRecord::Contents SchemaRecord::read()
             (part == 0 ? contents.versionBefore : contents.firstReleaseTrusted) = number;
         } else if (origin == TextChanged) {
             contents.textChanged.insert(key);
+        } else if (origin == SchemaWhole) {
+            contents.schemaWhole = key.checksum;
         }
     }
     return contents;
@@ -164,6 +167,14 @@ void SchemaRecord::keyByText(const PlacedRow& row, const QList<CommandKey>& keys
                   {key.part, checksumOf(key), int(CommandOrigin::Administrator), row.number, row.part});
     m_db.exec(QStringLiteral("DELETE FROM %1 %2").arg(Table, where),
               {int(CommandOrigin::Administrator), row.number, row.part});
+}
+
+void SchemaRecord::schemaWhole(const QString& fingerprint)
+{
+    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE Origin = ?").arg(Table), {SchemaWhole});
+    m_db.exec(QStringLiteral("INSERT INTO %1 (Origin, VersionId, Part, Checksum, AppliedAt) VALUES (?, 0, 0, ?, %2)")
+                  .arg(Table, m_db.dialect().utcTimestampIn(QStringLiteral("0"))),
+              {SchemaWhole, fingerprint});
 }
 
 void SchemaRecord::textChanged(const CommandKey& key)

@@ -47,6 +47,7 @@ inline size_t qHash(const CommandKey& key, size_t seed = 0) { return qHashMulti(
 //   record's first release made it, the highest it may have had), and how far
 //   that release trusted DBVersion;
 // - an administrator's command whose text changed after it ran (told once);
+// - the schema's fingerprint when it was last found whole;
 // - the program's last command's number, in a row of the program's that is
 //   no command, which keeps the programs that kept a record before out from
 //   the moment the record takes its present form (keepRecordingProgramsOut).
@@ -99,6 +100,9 @@ public:
         QList<PlacedRow> administratorByPlace;
         // The administrator's commands whose text changed after they ran.
         QSet<CommandKey> textChanged;
+        // The schema's fingerprint when it was last found whole (see
+        // schemaWhole); empty when it never was.
+        QString schemaWhole;
         // DBVersion when the record was made; where the record's first release
         // made it, the highest it may have had (once the administrator's file
         // was read), and how far that release trusted it.
@@ -152,6 +156,11 @@ public:
     void keyByText(const PlacedRow& row, const QList<CommandKey>& keys);
     // An administrator's command whose text changed after it ran, told now.
     void textChanged(const CommandKey& key);
+    // Inside a transaction: the company's schema found whole, with its
+    // fingerprint then (of the schema as the engine keeps it, and of the
+    // catalogue it was compared with): a start that finds the same one has
+    // nothing to compare.
+    void schemaWhole(const QString& fingerprint);
 
     // Inside a transaction, last: DBVersion at VersionPastEveryFile.
     void keepVersion();

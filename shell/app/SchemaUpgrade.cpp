@@ -16,6 +16,7 @@
 #include "shell/db/SchemaCatalogue.h"
 #include "shell/db/Transaction.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
@@ -386,6 +387,30 @@ void TSchemaUpgrade::runPrograms(const QList<PlannedCommand>& commands, UpgradeO
 
 namespace {
 
+// The catalogue this program carries, as a fingerprint of the schema is
+// kept with it: a later program's catalogue checks the schema again.
+const QString& carriedKey(Engine engine)
+{
+    static const QString keys[2] = {
+        QString::fromLatin1(QCryptographicHash::hash(SchemaCatalogue::carried(Engine::SQLite).text(),
+                                                     QCryptographicHash::Sha256)
+                                .toHex()),
+        QString::fromLatin1(QCryptographicHash::hash(SchemaCatalogue::carried(Engine::PostgreSQL).text(),
+                                                     QCryptographicHash::Sha256)
+                                .toHex())};
+    return keys[engine == Engine::PostgreSQL ? 1 : 0];
+}
+
+// The schema's fingerprint as the record keeps it: of the schema as the
+// engine keeps it and of the catalogue it is compared with.
+QString schemaFingerprint(Database& db)
+{
+    const QString schema = db.scalar(db.dialect().schemaFingerprintQuery()).toString();
+    return QString::fromLatin1(
+        QCryptographicHash::hash((schema + QLatin1Char('\n') + carriedKey(db.engine())).toUtf8(), QCryptographicHash::Sha256)
+            .toHex());
+}
+
 QStringList viewsDiffering(const QList<CatalogueDifference>& differences)
 {
     QStringList names;
@@ -427,8 +452,19 @@ void TSchemaUpgrade::converge(ProgramViews& views, UpgradeHold& hold, bool chang
                               UpgradeOutcome& outcome)
 {
     const Engine engine = m_db.engine();
+    // Nothing changed since the record found the schema whole: one cheap ask.
+    if (!changed && !m_schemaWhole.isEmpty() && schemaFingerprint(m_db) == m_schemaWhole)
+        return;
     const SchemaCatalogue& carried = SchemaCatalogue::carried(engine);
     SchemaCatalogue actual;
+    // Found whole: kept with its fingerprint, for the starts after.
+    const auto whole = [&] {
+        RunWhenUnlocked(m_db, [&] {
+            Transaction tx(m_db);
+            SchemaRecord(m_db).schemaWhole(schemaFingerprint(m_db));
+            tx.commit();
+        });
+    };
     QList<CatalogueDifference> differences;
     const auto readAgain = [&] {
         actual = SchemaCatalogue::read(m_db);
@@ -442,14 +478,14 @@ void TSchemaUpgrade::converge(ProgramViews& views, UpgradeHold& hold, bool chang
         // Read beside another server workstation's upgrade: again, after it.
     }
     if (read && differences.isEmpty() && !changed)
-        return;
+        return whole();
     // What differs may be another server workstation's upgrade half done:
     // read again once it ended.
     if (!hold.held()) {
         hold.take();
         readAgain();
         if (differences.isEmpty() && !changed)
-            return;
+            return whole();
     } else if (!read) {
         readAgain();
     }
@@ -509,7 +545,7 @@ void TSchemaUpgrade::converge(ProgramViews& views, UpgradeHold& hold, bool chang
             readAgain();
     }
     if (differences.isEmpty())
-        return;
+        return whole();
     QStringList told;
     for (const CatalogueDifference& d : differences)
         told << CatalogueDifferenceText(d, CommandMaking(d, shipped, engine));
@@ -562,6 +598,7 @@ UpgradePlan TSchemaUpgrade::settle(const QList<TDbUpdateCommand>& programs,
         RecordForms::bringToPresent(m_db);
         contents = record.read();
     }
+    m_schemaWhole = contents.schemaWhole;
     UpgradePlan plan = PlanUpgrade({contents, currentVersion(), programs, administrators});
     if (plan.upkeep.isEmpty())
         return plan;

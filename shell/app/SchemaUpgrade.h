@@ -172,6 +172,8 @@ private:
                   UpgradeOutcome& outcome);
 
     Database& m_db;
+    // The schema's fingerprint when the record last found it whole.
+    QString m_schemaWhole;
 };
 
 // The upgrade held for this connection across its transactions (Dialect::

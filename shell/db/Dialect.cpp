@@ -293,6 +293,7 @@ public:
     }
     QString holdUpgrade() const override { return {}; }
     QString letGoOfUpgrade() const override { return {}; }
+    QString schemaFingerprintQuery() const override { return QStringLiteral("PRAGMA schema_version"); }
     QString schemaVersionQuery() const override { return QStringLiteral("PRAGMA schema_version"); }
     QStringList setColumnDefault(const QString& table, const QString& column, const QString& value,
                                  const QString& tableStatement, int schemaVersion) const override
@@ -582,6 +583,24 @@ public:
     QString letGoOfUpgrade() const override
     {
         return QStringLiteral("SELECT pg_advisory_unlock(8175851299170050404)");
+    }
+    QString schemaFingerprintQuery() const override
+    {
+        // Every change of an object writes its catalogue rows anew (a new
+        // xmin): a table's, a column's, a default's, a view's rule, an
+        // index's (a relation too), a function's.
+        return QStringLiteral(
+            "WITH n AS (SELECT oid FROM pg_namespace WHERE nspname = current_schema()),"
+            " cl AS MATERIALIZED (SELECT c.oid, c.xmin FROM pg_class c, n WHERE c.relnamespace = n.oid)"
+            " SELECT (SELECT count(*) || ':' || COALESCE(sum(oid::int8 + xmin::text::int8), 0) FROM cl)"
+            " || '/' || (SELECT count(*) || ':' || COALESCE(sum(a.attrelid::int8 * 1000 + a.attnum + a.xmin::text::int8), 0)"
+            "  FROM pg_attribute a WHERE a.attrelid IN (SELECT oid FROM cl) AND a.attnum > 0)"
+            " || '/' || (SELECT count(*) || ':' || COALESCE(sum(d.oid::int8 + d.xmin::text::int8), 0)"
+            "  FROM pg_attrdef d WHERE d.adrelid IN (SELECT oid FROM cl))"
+            " || '/' || (SELECT count(*) || ':' || COALESCE(sum(r.oid::int8 + r.xmin::text::int8), 0)"
+            "  FROM pg_rewrite r WHERE r.ev_class IN (SELECT oid FROM cl))"
+            " || '/' || (SELECT count(*) || ':' || COALESCE(sum(p.oid::int8 + p.xmin::text::int8), 0)"
+            "  FROM pg_proc p, n WHERE p.pronamespace = n.oid)");
     }
     QStringList setColumnDefault(const QString& table, const QString& column, const QString& value, const QString&,
                                  int) const override

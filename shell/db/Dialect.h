@@ -218,6 +218,11 @@ public:
     // writes anyway (SQLite, whose write transaction holds the database).
     virtual QString holdUpgrade() const = 0;
     virtual QString letGoOfUpgrade() const = 0;
+    // A text that changes whenever the schema of the connection's database
+    // changes (any object made, dropped or altered), cheap to ask: SQLite's
+    // schema cookie; on PostgreSQL the catalogue rows of the schema's
+    // objects, counted and summed with the transactions that wrote them.
+    virtual QString schemaFingerprintQuery() const = 0;
 };
 
 // A CREATE TABLE statement with one column's DEFAULT clause replaced by (or,

@@ -94,7 +94,9 @@ protected:
                        .arg(q.value(0).toInt())
                        .arg(q.value(1).toInt())
                        .arg(q.value(2).toInt())
-                       .arg(q.value(3).toString(), q.value(4).isNull() ? QStringLiteral("counted") : QStringLiteral("ran"));
+                       // The fingerprint of the schema found whole is each database's own.
+                       .arg(q.value(0).toInt() == 6 ? QStringLiteral("<schema>") : q.value(3).toString(),
+                            q.value(4).isNull() ? QStringLiteral("counted") : QStringLiteral("ran"));
         return end.join(QLatin1Char('\n')).toStdString();
     }
     void writeOldHomeFile(test::TestHome& home, const QByteArray& file) const
