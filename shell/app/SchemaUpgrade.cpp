@@ -553,16 +553,6 @@ void TSchemaUpgrade::converge(ProgramViews& views, UpgradeHold& hold, bool chang
     outcome.failure = told.join(QStringLiteral("\r\n"));
 }
 
-bool TSchemaUpgrade::upgrade()
-{
-    const UpgradeOutcome outcome = run();
-    if (!outcome.programsRan)
-        UserPrompt::current().error(outcome.failure);
-    if (!outcome.unread.isEmpty())
-        throw Error(outcome.unread.join(QStringLiteral("\r\n")));
-    return outcome.programsRan && outcome.administratorsRan;
-}
-
 bool TSchemaUpgrade::applyCommands(const QList<TDbUpdateCommand>& commands)
 {
     UpgradeOutcome outcome;

@@ -95,13 +95,16 @@ struct UpgradeOutcome {
 // learned of the programs before it, and the administrator's file
 // (AdministratorsUpgradeFile) as it reads today. What the start learns is kept
 // in the record first (one transaction, only when there is something to
-// keep); then the program's commands run, then the administrator's, each in
-// its own transaction with its entry in the record, in ascending order of
-// number; the first one that fails is shown and stops the upgrade (a failing
-// administrator's command stops theirs only), so nothing after it builds on
-// what it left undone. Each command's transaction first takes the upgrade's
-// lock and reads its entry again: of two server workstations starting at
-// once, one runs it and the other finds it run.
+// keep); then the program's commands run, each in its own transaction with
+// its entry in the record, in ascending order of number; then the company is
+// compared with the catalogue of a new company and what differs mended
+// (converge); then the administrator's commands. The first that fails is
+// shown and stops the upgrade (a failing administrator's command stops
+// theirs only), so nothing after it builds on what it left undone; a
+// program's command that fails, or a schema that still lacks what the
+// program uses, ends the start. Each command's transaction first takes the
+// upgrade's lock and reads its entry again: of two server workstations
+// starting at once, one runs it and the other finds it run.
 // Raises qv::Error for the conditions that keep the upgrade from starting.
 class TSchemaUpgrade {
 public:
@@ -117,10 +120,6 @@ public:
     // that cannot be read keeps none of the program's commands from running:
     // it is in the outcome once they ran.
     UpgradeOutcome run();
-    // As run(), a failure shown; the files that could not be read raised
-    // (qv::Error, naming them) once the commands ran; false when a command
-    // failed.
-    bool upgrade();
     int currentVersion();
     // True when a newer program upgraded the database: the record holds a
     // command of the program past every one this program ships, so this
