@@ -79,18 +79,25 @@ QList<ProgramView> ShippedViews(Engine engine)
     return views;
 }
 
-ProgramViews::ProgramViews(Database& db) : m_db(db), m_views(ShippedViews(db.engine())) {}
+ProgramViews::ProgramViews(Database& db) : m_db(db) {}
 
-bool ProgramViews::isProgramView(const QString& name) const
+const QList<ProgramView>& ProgramViews::views()
 {
-    return std::any_of(m_views.begin(), m_views.end(),
+    if (!m_views)
+        m_views = ShippedViews(m_db.engine());
+    return *m_views;
+}
+
+bool ProgramViews::isProgramView(const QString& name)
+{
+    return std::any_of(views().begin(), views().end(),
                        [&](const ProgramView& v) { return v.name.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
-QStringList ProgramViews::names() const
+QStringList ProgramViews::names()
 {
     QStringList all;
-    for (const ProgramView& v : m_views)
+    for (const ProgramView& v : views())
         all << v.name;
     return all;
 }
@@ -101,7 +108,7 @@ QList<DependentObject> ProgramViews::make(const QStringList& names)
     for (const QString& name : names)
         toMake.insert(lower(name));
     QList<DependentObject> pending;
-    for (const ProgramView& view : m_views) {
+    for (const ProgramView& view : views()) {
         if (!toMake.contains(lower(view.name)))
             continue;
         const QList<DependentObject> standing = DependentObjects::takeAway(m_db, view.name);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace qv {
 
@@ -34,9 +35,9 @@ class ProgramViews {
 public:
     explicit ProgramViews(Database& db);
 
-    bool isProgramView(const QString& name) const;
+    bool isProgramView(const QString& name);
     // Their names, in the order they are made.
-    QStringList names() const;
+    QStringList names();
     // Each named view made at its present definition, in the order they are
     // made: what stands on it is kept; a view of the program's that cannot be
     // made again from its own definition over the new one is made at its
@@ -55,9 +56,11 @@ public:
 
 private:
     QList<DependentObject> putBackOrMake(const QList<DependentObject>& objects);
+    // Read once asked: a start with nothing to do makes no view.
+    const QList<ProgramView>& views();
 
     Database& m_db;
-    QList<ProgramView> m_views;
+    std::optional<QList<ProgramView>> m_views;
 };
 
 // The home's file that keeps the definitions of the administrator's objects

@@ -388,17 +388,24 @@ void TSchemaUpgrade::runPrograms(const QList<PlannedCommand>& commands, UpgradeO
 namespace {
 
 // The catalogue this program carries, as a fingerprint of the schema is
-// kept with it: a later program's catalogue checks the schema again.
+// kept with it: a later program's catalogue checks the schema again. Of the
+// carried file's bytes, which a start with nothing to compare does not parse.
+QString carriedKeyOf(Engine engine)
+{
+    QFile file(QStringLiteral(":/schema/") + SchemaCatalogue::fileName(engine));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Δεν βρέθηκε ο κατάλογος του σχήματος της βάσης: %1").arg(file.fileName()));
+    return QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
+}
+
 const QString& carriedKey(Engine engine)
 {
-    static const QString keys[2] = {
-        QString::fromLatin1(QCryptographicHash::hash(SchemaCatalogue::carried(Engine::SQLite).text(),
-                                                     QCryptographicHash::Sha256)
-                                .toHex()),
-        QString::fromLatin1(QCryptographicHash::hash(SchemaCatalogue::carried(Engine::PostgreSQL).text(),
-                                                     QCryptographicHash::Sha256)
-                                .toHex())};
-    return keys[engine == Engine::PostgreSQL ? 1 : 0];
+    if (engine == Engine::PostgreSQL) {
+        static const QString postgres = carriedKeyOf(Engine::PostgreSQL);
+        return postgres;
+    }
+    static const QString sqlite = carriedKeyOf(Engine::SQLite);
+    return sqlite;
 }
 
 // The schema's fingerprint as the record keeps it: of the schema as the
