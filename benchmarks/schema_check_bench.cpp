@@ -7,9 +7,12 @@
 // with their range. PostgreSQL when QV_TEST_PG is set.
 //     build/benchmarks/schema_check_bench
 #include "benchmarks/BenchFigures.h"
+#include "shell/app/TDmMain.h"
 #include "shell/db/Database.h"
 #include "shell/db/SchemaCatalogue.h"
+#include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/TestHome.h"
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -71,6 +74,56 @@ TEST_P(SchemaCheckBench, ANewCompany)
     std::printf("  the start's read of DBVersion                            %7.2f ms [%.2f .. %.2f]\n", v.median,
                 v.low, v.high);
     std::printf("  the carried catalogue read from the resource, once a run %7.2f ms\n\n", load);
+}
+
+// The server workstation's whole start on a company with nothing to run or
+// mend (the shared data module's creation: the workstation's row, the
+// upgrade with its check, the administrator code, the settings record): its
+// statements and commits, and its time.
+TEST_P(SchemaCheckBench, AWholeStart)
+{
+    const int rounds = envInt("QV_BENCH_REPEATS", 21);
+    test::TestHome home;
+    test::RecordingUserPrompt prompt;
+    home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\nCurrentVersion=2.0.0.100\n"));
+    test::CreateCompanySchema(db());
+    ASSERT_TRUE(TDmMain(db(), 0, 0, QStringLiteral("demo")).DataModuleCreate());
+    db().countStatements(true);
+    ASSERT_TRUE(TDmMain(db(), 0, 0, QStringLiteral("demo")).DataModuleCreate());
+    const Database::StatementCounts counts = db().statementCounts();
+    const QStringList texts = db().countedStatements();
+    db().countStatements(false);
+    std::vector<double> starts;
+    QElapsedTimer t;
+    t.start();
+    for (int round = 0; round < rounds; ++round) {
+        t.restart();
+        ASSERT_TRUE(TDmMain(db(), 0, 0, QStringLiteral("demo")).DataModuleCreate());
+        starts.push_back(msSince(t));
+    }
+    ASSERT_TRUE(prompt.shown().isEmpty());
+    // For scale: what every start costs before it, a connection of its own
+    // opened and its first statement.
+    std::vector<double> connections;
+    for (int round = 0; round < rounds; ++round) {
+        t.restart();
+        const std::unique_ptr<Database> other = testDb().openAnother();
+        other->scalar(QStringLiteral("SELECT VersionId FROM DBVersion"));
+        connections.push_back(msSince(t));
+        other->closeThreadConnection();
+    }
+    const Spread c = spreadOf(connections);
+    const Spread s = spreadOf(starts);
+    std::printf("\nA whole start on a company with nothing to run (%s), median of %d rounds [range]:\n",
+                engine() == Engine::PostgreSQL ? "PostgreSQL" : "SQLite", rounds);
+    std::printf("  %llu statement(s), %llu commit(s)  %7.2f ms [%.2f .. %.2f]\n",
+                static_cast<unsigned long long>(counts.executed), static_cast<unsigned long long>(counts.commits),
+                s.median, s.low, s.high);
+    for (const QString& text : texts)
+        std::printf("    %s\n", qPrintable(text.left(110)));
+    std::printf("  for scale, a connection opened and its first statement  %7.2f ms [%.2f .. %.2f]\n", c.median, c.low,
+                c.high);
+    std::printf("\n");
 }
 
 QV_INSTANTIATE_ENGINES(SchemaCheckBench);

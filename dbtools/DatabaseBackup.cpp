@@ -27,8 +27,10 @@ void checkStaged(DatabaseArchive& archive, const ConnectionSettings& settings)
     if (TSchemaUpgrade(staged).newerThanProgram())
         throw Error(TDatabaseBackup::NewerBackup);
     const UpgradeOutcome upgraded = TSchemaUpgrade(staged).run();
-    if (!upgraded.programsRan)
+    if (!upgraded.programsRan) {
+        UserPrompt::current().error(upgraded.failure);
         throw Error(TDatabaseBackup::UpgradeFailed);
+    }
     if (!upgraded.unread.isEmpty())
         UserPrompt::current().error(upgraded.unread.join(QStringLiteral("\r\n")));
 }

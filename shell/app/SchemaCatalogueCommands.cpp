@@ -100,6 +100,25 @@ bool makes(const QStringList& statements, const CatalogueDifference& d)
     return false;
 }
 
+// A command's statement as the engine runs it: the views' directives of the
+// upgrade ({RETYPE:table:column:type} changes a column's type where the engine
+// has types to change; {VIEW:name} makes a view of dbviews.xml, which no
+// command makes) as what they run.
+QStringList commandStatements(const QString& piece, const Dialect& dialect)
+{
+    static const QRegularExpression directive(QStringLiteral("^\\{(VIEW|RETYPE):([^{}]*)\\}$"));
+    const QRegularExpressionMatch m = directive.match(piece);
+    if (!m.hasMatch())
+        return DatabaseSchema::expand(piece, dialect);
+    if (m.captured(1) == QLatin1String("VIEW"))
+        return {};
+    const QStringList a = m.captured(2).split(QLatin1Char(':'));
+    if (a.size() < 3)
+        return {};
+    const QString retype = dialect.retypeColumn(a[0], a[1], a.mid(2).join(QLatin1Char(':')));
+    return retype.isEmpty() ? QStringList() : QStringList{retype};
+}
+
 std::optional<int> lastMaking(const QList<QStringList>& expanded, const QList<TDbUpdateCommand>& commands,
                               const CatalogueDifference& d)
 {
@@ -120,7 +139,7 @@ std::optional<int> CommandMaking(const CatalogueDifference& difference, const QL
     for (const TDbUpdateCommand& c : commands) {
         QStringList statements;
         for (const QString& piece : DatabaseSchema::splitStatements(c.SQLCmd))
-            statements << DatabaseSchema::expand(piece, *dialect);
+            statements << commandStatements(piece.trimmed(), *dialect);
         expanded << statements;
     }
     // The index of a table's UNIQUE constraint has no name of its own (its

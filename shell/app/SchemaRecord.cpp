@@ -13,10 +13,12 @@ namespace {
 
 // The rows that are no command (SchemaRecord). Origin 3, the highest number
 // an upgrade file of the programs before held, is written no more: DBVersion
-// was kept one past it, before it took a number past every file's.
+// was kept one past it, before it took a number past every file's. Nor is
+// Origin 4, how far an old home file showed the program's commands had run:
+// only the record proves a command ran.
 constexpr int VersionBefore = 2; // Part 0 the DBVersion then, Part 1 how far the first release trusted it
-constexpr int ProgramsRanBefore = 4;
 constexpr int TextChanged = 5;
+constexpr int SchemaWhole = 6;
 
 // A key's text as the record stores it: none is the empty text, not NULL.
 QString checksumOf(const CommandKey& key) { return key.checksum.isNull() ? QStringLiteral("") : key.checksum; }
@@ -59,10 +61,10 @@ SchemaRecord::Contents SchemaRecord::read()
                 contents.administrator.insert(key, q.value(4));
         } else if (origin == VersionBefore) {
             (part == 0 ? contents.versionBefore : contents.firstReleaseTrusted) = number;
-        } else if (origin == ProgramsRanBefore) {
-            contents.programsRanBefore = std::min(contents.programsRanBefore.value_or(number), number);
         } else if (origin == TextChanged) {
             contents.textChanged.insert(key);
+        } else if (origin == SchemaWhole) {
+            contents.schemaWhole = key.checksum;
         }
     }
     return contents;
@@ -143,7 +145,6 @@ void SchemaRecord::versionBefore(int version) { insertFact(VersionBefore, versio
 
 void SchemaRecord::firstReleaseTrusted(int version) { insertFact(VersionBefore, version, 1); }
 
-void SchemaRecord::programsRanBefore(int number) { insertFact(ProgramsRanBefore, number); }
 
 void SchemaRecord::ranBefore(const QList<CommandKey>& keys)
 {
@@ -166,6 +167,14 @@ void SchemaRecord::keyByText(const PlacedRow& row, const QList<CommandKey>& keys
                   {key.part, checksumOf(key), int(CommandOrigin::Administrator), row.number, row.part});
     m_db.exec(QStringLiteral("DELETE FROM %1 %2").arg(Table, where),
               {int(CommandOrigin::Administrator), row.number, row.part});
+}
+
+void SchemaRecord::schemaWhole(const QString& fingerprint)
+{
+    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE Origin = ?").arg(Table), {SchemaWhole});
+    m_db.exec(QStringLiteral("INSERT INTO %1 (Origin, VersionId, Part, Checksum, AppliedAt) VALUES (?, 0, 0, ?, %2)")
+                  .arg(Table, m_db.dialect().utcTimestampIn(QStringLiteral("0"))),
+              {SchemaWhole, fingerprint});
 }
 
 void SchemaRecord::textChanged(const CommandKey& key)

@@ -37,6 +37,8 @@ inline size_t qHash(const CommandKey& key, size_t seed = 0) { return qHashMulti(
 // program from before (it only inferred it from DBVersion): nothing proves
 // it, so it is not taken as run (TSchemaUpgrade decides, UpgradePlan). An
 // administrator's command without a time ran before the record was kept.
+// (Rows that said what the programs before knew of their files and how far
+// their commands had run are read past: Origin 3 and 4.)
 //
 // The other rows are no command: what is known of the programs from before
 // the record, which decide by DBVersion alone, learned once and kept here so
@@ -44,9 +46,8 @@ inline size_t qHash(const CommandKey& key, size_t seed = 0) { return qHashMulti(
 // - the DBVersion the database had when its record was made (or, where the
 //   record's first release made it, the highest it may have had), and how far
 //   that release trusted DBVersion;
-// - how far the program's commands ran before the record, as an old home file
-//   tells it where an administrator's command of that file moved DBVersion on;
 // - an administrator's command whose text changed after it ran (told once);
+// - the schema's fingerprint when it was last found whole;
 // - the program's last command's number, in a row of the program's that is
 //   no command, which keeps the programs that kept a record before out from
 //   the moment the record takes its present form (keepRecordingProgramsOut).
@@ -99,14 +100,14 @@ public:
         QList<PlacedRow> administratorByPlace;
         // The administrator's commands whose text changed after they ran.
         QSet<CommandKey> textChanged;
+        // The schema's fingerprint when it was last found whole (see
+        // schemaWhole); empty when it never was.
+        QString schemaWhole;
         // DBVersion when the record was made; where the record's first release
         // made it, the highest it may have had (once the administrator's file
         // was read), and how far that release trusted it.
         std::optional<int> versionBefore;
         std::optional<int> firstReleaseTrusted;
-        // The last of the program's commands an old home file shows ran
-        // before the record, where one does.
-        std::optional<int> programsRanBefore;
     };
 
     bool exists();
@@ -148,7 +149,6 @@ public:
     // Inside the upgrade's lock, what the start learned (RecordUpkeep):
     void versionBefore(int version);
     void firstReleaseTrusted(int version);
-    void programsRanBefore(int number);
     // Administrator's commands that ran before the record.
     void ranBefore(const QList<CommandKey>& keys);
     // An administrator's row known by its place, now by the text there
@@ -156,6 +156,11 @@ public:
     void keyByText(const PlacedRow& row, const QList<CommandKey>& keys);
     // An administrator's command whose text changed after it ran, told now.
     void textChanged(const CommandKey& key);
+    // Inside a transaction: the company's schema found whole, with its
+    // fingerprint then (of the schema as the engine keeps it, and of the
+    // catalogue it was compared with): a start that finds the same one has
+    // nothing to compare.
+    void schemaWhole(const QString& fingerprint);
 
     // Inside a transaction, last: DBVersion at VersionPastEveryFile.
     void keepVersion();

@@ -1,7 +1,9 @@
 #include "shell/app/SchemaUpgrade.h"
 
 #include "shell/app/AdministratorsUpgrades.h"
+#include "shell/app/ProgramViews.h"
 #include "shell/app/RecordForms.h"
+#include "shell/app/SchemaCatalogueCommands.h"
 #include "shell/app/SchemaRecord.h"
 #include "shell/app/UpgradePlan.h"
 #include "shell/core/Errors.h"
@@ -11,12 +13,15 @@
 #include "shell/db/Database.h"
 #include "shell/db/DatabaseSchema.h"
 #include "shell/db/LockWaits.h"
+#include "shell/db/SchemaCatalogue.h"
 #include "shell/db/Transaction.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -59,31 +64,40 @@ QByteArray readAll(const QString& path)
 }
 
 // Runs the planned commands of one origin, in order, each in one transaction
-// with its record; false when one failed (shown, the rest not run). Its
-// transaction first takes the upgrade's lock and reads its entry again: when
-// it changed since the plan, another server workstation starting at once ran
-// it. The entry is written after the command's statements, which may ask the
-// record whether the command ran before (a conversion of rows the program
-// goes on writing converts only then).
+// with its record; false when one failed (told to failed, the rest not run).
+// Its transaction first takes the upgrade's lock and reads its entry again:
+// when it changed since the plan, another server workstation starting at once
+// ran it. The entry is written after the command's statements, which may ask
+// the record whether the command ran before (a conversion of rows the program
+// goes on writing converts only then). The views' directives of the program's
+// commands go to views; what of the administrator's objects they could not
+// make again is added to lost once the command's transaction is committed.
 bool runCommands(Database& db, CommandOrigin origin, const QList<PlannedCommand>& commands,
-                 const std::function<QString(const PlannedCommand&, const std::exception&)>& failure)
+                 const std::function<void(const PlannedCommand&, const std::exception&)>& failed,
+                 ProgramViews* views = nullptr, QList<DependentObject>* lost = nullptr)
 {
     SchemaRecord record(db);
     for (const PlannedCommand& command : commands) {
+        QList<DependentObject> notMade;
         try {
             RunWhenUnlocked(db, [&] {
+                notMade.clear();
                 Transaction tx(db);
                 if (record.lockEntry(origin, command.key) != command.entry)
                     return;
-                DatabaseSchema::runStatements(db, command.sql);
+                DatabaseSchema::runStatements(db, command.sql, [&](const QString& statement) {
+                    return views && views->directive(statement, notMade);
+                });
                 record.record(origin, command.key);
                 record.keepVersion();
                 tx.commit();
             });
         } catch (const std::exception& e) {
-            UserPrompt::current().error(failure(command, e));
+            failed(command, e);
             return false;
         }
+        if (lost)
+            *lost += notMade;
     }
     return true;
 }
@@ -186,6 +200,25 @@ ScopedShippedUpgrades::~ScopedShippedUpgrades()
     g_shippedOverride = m_before;
 }
 
+bool ShippedSchemaCarried()
+{
+    QByteArray played;
+    {
+        QMutexLocker lock(&g_shippedMutex);
+        played = g_shippedOverride;
+    }
+    if (played.isEmpty())
+        return true;
+    QSet<int> numbers;
+    for (const TDbUpdateCommand& c : ParseDbUpdates(played, Engine::SQLite))
+        numbers.insert(c.DBVersion);
+    for (const TDbUpdateCommand& c : ParseDbUpdates(readAll(ShippedFile), Engine::SQLite)) {
+        if (!numbers.contains(c.DBVersion))
+            return false;
+    }
+    return true;
+}
+
 QList<int> InstalledVersion()
 {
     IniFile rgrw(SettingsFile::Workstation);
@@ -230,15 +263,24 @@ bool TSchemaUpgrade::newerThanProgram()
     return record.exists() && record.highestOfProgram() > ProgramSchemaVersion();
 }
 
-void TSchemaUpgrade::ApplyDbUpdates(int clientRole)
+bool TSchemaUpgrade::ApplyDbUpdates(int clientRole)
 {
     if (clientRole != 0)
-        return;
+        return true;
     if (!VersionRunsUpgrades(InstalledVersion()))
-        return;
+        return true;
     if (!m_db.tableExists(QStringLiteral("DBVersion")))
         throw Error(OlderDatabase);
-    upgrade();
+    const UpgradeOutcome outcome = run();
+    if (!outcome.programsRan) {
+        QStringList told{outcome.failure, ProgramEnds};
+        told += outcome.unread;
+        UserPrompt::current().error(told.join(QStringLiteral("\r\n")));
+        return false;
+    }
+    if (!outcome.unread.isEmpty())
+        throw Error(outcome.unread.join(QStringLiteral("\r\n")));
+    return true;
 }
 
 QString TSchemaUpgrade::AdministratorsCommandFailed(int number, const QString& why)
@@ -276,13 +318,12 @@ UpgradeOutcome TSchemaUpgrade::run()
         outcome.unread << e.message();
     }
     const UpgradePlan plan = settle(shipped, administrators);
-    outcome.programsRan = runCommands(m_db, CommandOrigin::Program, plan.programs,
-                                      [](const PlannedCommand&, const std::exception& e) { return errorText(e); });
+    runPrograms(plan.programs, outcome);
     if (outcome.programsRan) {
         outcome.administratorsRan =
             runCommands(m_db, CommandOrigin::Administrator, plan.administrators,
                         [](const PlannedCommand& c, const std::exception& e) {
-                            return AdministratorsCommandFailed(c.key.number, errorText(e));
+                            UserPrompt::current().error(AdministratorsCommandFailed(c.key.number, errorText(e)));
                         });
         if (!plan.ambiguous.isEmpty()) {
             UserPrompt::current().error(AmbiguousNumbersText(plan.ambiguous, plan.waiting > 0));
@@ -293,18 +334,256 @@ UpgradeOutcome TSchemaUpgrade::run()
     return outcome;
 }
 
-bool TSchemaUpgrade::upgrade()
+UpgradeHold::~UpgradeHold()
 {
-    const UpgradeOutcome outcome = run();
-    if (!outcome.unread.isEmpty())
-        throw Error(outcome.unread.join(QStringLiteral("\r\n")));
-    return outcome.programsRan && outcome.administratorsRan;
+    if (!m_held)
+        return;
+    try {
+        m_db.exec(m_db.dialect().letGoOfUpgrade()).finish();
+    } catch (const std::exception&) {
+        // The connection's end lets it go.
+    }
+}
+
+void UpgradeHold::take()
+{
+    const QString hold = m_db.dialect().holdUpgrade();
+    if (m_held || hold.isEmpty())
+        return;
+    RunWhenUnlocked(m_db, [&] { m_db.exec(hold).finish(); });
+    m_held = true;
+}
+
+void TSchemaUpgrade::runPrograms(const QList<PlannedCommand>& commands, UpgradeOutcome& outcome)
+{
+    ProgramViews views(m_db);
+    QList<DependentObject> lost;
+    // Another server workstation's upgrade at the same time is waited for
+    // whole: its commands, then its views and mending, which a read of the
+    // catalogue beside them would see half done.
+    UpgradeHold hold(m_db);
+    if (!commands.isEmpty())
+        hold.take();
+    outcome.programsRan =
+        runCommands(m_db, CommandOrigin::Program, commands,
+                    [&](const PlannedCommand&, const std::exception& e) { outcome.failure = errorText(e); }, &views,
+                    &lost);
+    if (outcome.programsRan && ShippedSchemaCarried()) {
+        try {
+            converge(views, hold, !commands.isEmpty(), lost, outcome);
+        } catch (const std::exception& e) {
+            outcome.programsRan = false;
+            outcome.failure = errorText(e);
+        }
+    }
+    if (!lost.isEmpty()) {
+        try {
+            UserPrompt::current().inform(KeepAdministratorsObjects(m_db, lost));
+        } catch (const Error& e) {
+            UserPrompt::current().error(e.message());
+        }
+    }
+}
+
+namespace {
+
+// The catalogue this program carries, as a fingerprint of the schema is
+// kept with it: a later program's catalogue checks the schema again. Of the
+// carried file's bytes, which a start with nothing to compare does not parse.
+QString carriedKeyOf(Engine engine)
+{
+    QFile file(QStringLiteral(":/schema/") + SchemaCatalogue::fileName(engine));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Δεν βρέθηκε ο κατάλογος του σχήματος της βάσης: %1").arg(file.fileName()));
+    return QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
+}
+
+const QString& carriedKey(Engine engine)
+{
+    if (engine == Engine::PostgreSQL) {
+        static const QString postgres = carriedKeyOf(Engine::PostgreSQL);
+        return postgres;
+    }
+    static const QString sqlite = carriedKeyOf(Engine::SQLite);
+    return sqlite;
+}
+
+// The schema's fingerprint as the record keeps it: of the schema as the
+// engine keeps it and of the catalogue it is compared with.
+QString schemaFingerprint(Database& db)
+{
+    const QString schema = db.scalar(db.dialect().schemaFingerprintQuery()).toString();
+    return QString::fromLatin1(
+        QCryptographicHash::hash((schema + QLatin1Char('\n') + carriedKey(db.engine())).toUtf8(), QCryptographicHash::Sha256)
+            .toHex());
+}
+
+QStringList viewsDiffering(const QList<CatalogueDifference>& differences)
+{
+    QStringList names;
+    for (const CatalogueDifference& d : differences)
+        if (d.kind == CatalogueDifference::Kind::MissingView || d.kind == CatalogueDifference::Kind::ViewDefinition)
+            names << d.name;
+    return names;
+}
+
+// A column that differs from the program's by its default alone (made
+// without one by a later command that added it too, where the command that
+// gives it one never ran): what a command's run again cannot change.
+struct OtherDefault {
+    QString table;
+    QString column;
+    QString value;
+};
+
+QList<OtherDefault> otherDefaults(const QList<CatalogueDifference>& differences, const SchemaCatalogue& expected,
+                                  const SchemaCatalogue& actual)
+{
+    QList<OtherDefault> found;
+    for (const CatalogueDifference& d : differences) {
+        if (d.kind != CatalogueDifference::Kind::ColumnType)
+            continue;
+        const CatalogueColumn* want = expected.tables.value(d.table.toLower()).column(d.name);
+        const CatalogueColumn* have = actual.tables.value(d.table.toLower()).column(d.name);
+        if (want && have && want->type == have->type && want->notNull == have->notNull
+            && want->primaryKey == have->primaryKey && want->defaultValue != have->defaultValue
+            && !want->defaultValue.startsWith(QLatin1String("GENERATED")))
+            found.append({expected.tables.value(d.table.toLower()).name, want->name, want->defaultValue});
+    }
+    return found;
+}
+
+} // namespace
+
+void TSchemaUpgrade::converge(ProgramViews& views, UpgradeHold& hold, bool changed, QList<DependentObject>& lost,
+                              UpgradeOutcome& outcome)
+{
+    const Engine engine = m_db.engine();
+    // Nothing changed since the record found the schema whole: one cheap ask.
+    if (!changed && !m_schemaWhole.isEmpty() && schemaFingerprint(m_db) == m_schemaWhole)
+        return;
+    const SchemaCatalogue& carried = SchemaCatalogue::carried(engine);
+    SchemaCatalogue actual;
+    // Found whole: kept with its fingerprint, for the starts after.
+    const auto whole = [&] {
+        RunWhenUnlocked(m_db, [&] {
+            Transaction tx(m_db);
+            SchemaRecord(m_db).schemaWhole(schemaFingerprint(m_db));
+            tx.commit();
+        });
+    };
+    QList<CatalogueDifference> differences;
+    const auto readAgain = [&] {
+        actual = SchemaCatalogue::read(m_db);
+        differences = CompareCatalogues(carried, actual);
+    };
+    bool read = false;
+    try {
+        readAgain();
+        read = true;
+    } catch (const DbError&) {
+        // Read beside another server workstation's upgrade: again, after it.
+    }
+    if (read && differences.isEmpty() && !changed)
+        return whole();
+    // What differs may be another server workstation's upgrade half done:
+    // read again once it ended.
+    if (!hold.held()) {
+        hold.take();
+        readAgain();
+        if (differences.isEmpty() && !changed)
+            return whole();
+    } else if (!read) {
+        readAgain();
+    }
+    const QList<TDbUpdateCommand> shipped = ShippedDbUpdates(engine);
+
+    // What a command makes is made by running it again.
+    QSet<int> numbers;
+    for (const CatalogueDifference& d : differences) {
+        if (const std::optional<int> command = CommandMaking(d, shipped, engine))
+            numbers.insert(*command);
+    }
+    if (!numbers.isEmpty()) {
+        const SchemaRecord::Contents record = SchemaRecord(m_db).read();
+        QList<PlannedCommand> again;
+        for (PlannedCommand& command : ProgramCommandsKeyed(shipped)) {
+            if (!numbers.contains(command.key.number))
+                continue;
+            const auto entry = record.program.constFind(command.key);
+            if (entry != record.program.constEnd())
+                command.entry = *entry;
+            again << command;
+        }
+        outcome.programsRan = runCommands(
+            m_db, CommandOrigin::Program, again,
+            [&](const PlannedCommand&, const std::exception& e) { outcome.failure = errorText(e); }, &views, &lost);
+        if (!outcome.programsRan)
+            return;
+        readAgain();
+    }
+
+    // A column's default that no command's run gives it, set; the views at
+    // their present definitions where they differ; on an engine that lets a
+    // view stand over what it no longer reads, the others' asked.
+    const QList<OtherDefault> defaults = otherDefaults(differences, carried, actual);
+    const QStringList remake = viewsDiffering(differences);
+    if (!defaults.isEmpty() || !remake.isEmpty() || changed || !numbers.isEmpty()) {
+        RunWhenUnlocked(m_db, [&] {
+            Transaction tx(m_db);
+            SchemaRecord(m_db).lock();
+            const Dialect& dialect = m_db.dialect();
+            for (const OtherDefault& d : defaults) {
+                const QString statement = dialect.tableStatementQuery().isEmpty()
+                                              ? QString()
+                                              : m_db.scalar(dialect.tableStatementQuery(), {d.table}).toString();
+                const int version = dialect.schemaVersionQuery().isEmpty()
+                                        ? 0
+                                        : m_db.scalar(dialect.schemaVersionQuery()).toInt();
+                for (const QString& s : dialect.setColumnDefault(d.table, d.column, d.value, statement, version))
+                    m_db.execRaw(s);
+            }
+            QList<DependentObject> notMade = views.make(remake);
+            notMade += views.dropViewsThatNoLongerRead();
+            tx.commit();
+            lost += notMade;
+        });
+        if (!defaults.isEmpty() || !remake.isEmpty())
+            readAgain();
+    }
+    if (differences.isEmpty())
+        return whole();
+    QStringList told;
+    for (const CatalogueDifference& d : differences)
+        told << CatalogueDifferenceText(d, CommandMaking(d, shipped, engine));
+    outcome.programsRan = false;
+    outcome.failure = told.join(QStringLiteral("\r\n"));
 }
 
 bool TSchemaUpgrade::applyCommands(const QList<TDbUpdateCommand>& commands)
 {
-    return runCommands(m_db, CommandOrigin::Program, settle(commands, std::nullopt).programs,
-                       [](const PlannedCommand&, const std::exception& e) { return errorText(e); });
+    UpgradeOutcome outcome;
+    runPrograms(settle(commands, std::nullopt).programs, outcome);
+    if (!outcome.programsRan)
+        UserPrompt::current().error(outcome.failure);
+    return outcome.programsRan;
+}
+
+bool TSchemaUpgrade::runAgain(const QList<TDbUpdateCommand>& commands)
+{
+    settle(commands, std::nullopt);
+    const SchemaRecord::Contents record = SchemaRecord(m_db).read();
+    QList<PlannedCommand> again = ProgramCommandsKeyed(commands);
+    for (PlannedCommand& command : again) {
+        const auto entry = record.program.constFind(command.key);
+        if (entry != record.program.constEnd())
+            command.entry = *entry;
+    }
+    UpgradeOutcome outcome;
+    runPrograms(again, outcome);
+    if (!outcome.programsRan)
+        UserPrompt::current().error(outcome.failure);
+    return outcome.programsRan;
 }
 
 UpgradePlan TSchemaUpgrade::settle(const QList<TDbUpdateCommand>& programs,
@@ -316,6 +595,7 @@ UpgradePlan TSchemaUpgrade::settle(const QList<TDbUpdateCommand>& programs,
         RecordForms::bringToPresent(m_db);
         contents = record.read();
     }
+    m_schemaWhole = contents.schemaWhole;
     UpgradePlan plan = PlanUpgrade({contents, currentVersion(), programs, administrators});
     if (plan.upkeep.isEmpty())
         return plan;

@@ -17,6 +17,10 @@ namespace qv {
 
 class Database;
 struct AdministratorsCommand;
+struct DependentObject;
+class UpgradeHold;
+struct PlannedCommand;
+class ProgramViews;
 struct UpgradePlan;
 
 // One upgrade command of dbupd.xml: its number and its script.
@@ -63,11 +67,22 @@ private:
     QByteArray m_before;
 };
 
-// What an upgrade did: whether every command due ran, the program's and the
-// administrator's (a failure is shown, and runs again at the next start), and
-// the home's files it could not read (each message names its file).
+// Whether the version of the program that runs carries this one's schema
+// beyond its commands (its views, dbviews.xml, and the catalogue of a new
+// company): always, but while a test plays a version that ships fewer
+// commands than this one (a few commands of a test's own), which carries
+// none, so that nothing of this version's is made or asked of a database of
+// that version's.
+bool ShippedSchemaCarried();
+
+// What an upgrade did: whether the program's commands brought the schema to
+// what this program uses (false: failure says why; nothing of the
+// administrator's ran then), whether every administrator's command due ran
+// (a failure is shown, and runs again at the next start), and the home's
+// files it could not read (each message names its file).
 struct UpgradeOutcome {
     bool programsRan = true;
+    QString failure;
     bool administratorsRan = true;
     QStringList unread;
 };
@@ -80,19 +95,24 @@ struct UpgradeOutcome {
 // learned of the programs before it, and the administrator's file
 // (AdministratorsUpgradeFile) as it reads today. What the start learns is kept
 // in the record first (one transaction, only when there is something to
-// keep); then the program's commands run, then the administrator's, each in
-// its own transaction with its entry in the record, in ascending order of
-// number; the first one that fails is shown and stops the upgrade (a failing
-// administrator's command stops theirs only), so nothing after it builds on
-// what it left undone. Each command's transaction first takes the upgrade's
-// lock and reads its entry again: of two server workstations starting at
-// once, one runs it and the other finds it run.
+// keep); then the program's commands run, each in its own transaction with
+// its entry in the record, in ascending order of number; then the company is
+// compared with the catalogue of a new company and what differs mended
+// (converge); then the administrator's commands. The first that fails is
+// shown and stops the upgrade (a failing administrator's command stops
+// theirs only), so nothing after it builds on what it left undone; a
+// program's command that fails, or a schema that still lacks what the
+// program uses, ends the start. Each command's transaction first takes the
+// upgrade's lock and reads its entry again: of two server workstations
+// starting at once, one runs it and the other finds it run.
 // Raises qv::Error for the conditions that keep the upgrade from starting.
 class TSchemaUpgrade {
 public:
     explicit TSchemaUpgrade(Database& db) : m_db(db) {}
 
-    void ApplyDbUpdates(int clientRole);
+    // False when the program must not go on: its commands could not bring
+    // the schema to what it uses (shown, with the program's end).
+    bool ApplyDbUpdates(int clientRole);
     // The whole upgrade, without the workstation's gates (a restored backup
     // is brought to this program's schema so): the home's dbupd.xml of the
     // programs before the record taken over (OldHomeUpgradeFile), the record
@@ -100,9 +120,6 @@ public:
     // that cannot be read keeps none of the program's commands from running:
     // it is in the outcome once they ran.
     UpgradeOutcome run();
-    // As run(), the files that could not be read raised (qv::Error, naming
-    // them) once the commands ran; false when a command failed (shown).
-    bool upgrade();
     int currentVersion();
     // True when a newer program upgraded the database: the record holds a
     // command of the program past every one this program ships, so this
@@ -111,14 +128,23 @@ public:
     // lets an older one in. A database without the record was upgraded by
     // programs from before it, all older than this one.
     bool newerThanProgram();
-    // Runs the program's commands that are due, in order, reading no file;
-    // false when one failed (shown, and the rest not run).
+    // Runs the program's commands that are due, in order, reading no file,
+    // and brings the views to their present definitions; false when one
+    // failed (shown, and the rest not run). A new company is made so.
     bool applyCommands(const QList<TDbUpdateCommand>& commands);
+    // Runs these commands of the program's again, whatever the record says
+    // (each recorded anew), as the upgrade mends a schema that lacks what one
+    // of them makes, then the views as applyCommands; false when one failed
+    // (shown, and the rest not run).
+    bool runAgain(const QList<TDbUpdateCommand>& commands);
 
     static inline const QString OlderDatabase = QStringLiteral("Η βάση δεδομένων είναι σε παλαιότερη έκδοση.");
     static inline const QString NoUpgradeFile =
         QStringLiteral("Δεν βρέθηκε το αρχείο αναβάθμισης\r\nτης βάσης δεδομένων!");
     static inline const QString NoCommands = QStringLiteral("Υπάρχει προβλήμα με τις εγγραφές της αναβάθμισης.");
+    // Said after what kept the program's commands from bringing the schema
+    // to what the program uses: it does not go on.
+    static inline const QString ProgramEnds = QStringLiteral("Το πρόγραμμα θα τερματιστεί.");
     static inline const QString NewerDatabase =
         QStringLiteral("Η βάση δεδομένων έχει αναβαθμιστεί από νεότερη έκδοση του προγράμματος.\r\n"
                        "Ενημερώστε το πρόγραμμα αυτού του σταθμού εργασίας στη νεότερη έκδοση.\r\n"
@@ -131,8 +157,39 @@ private:
     // and the commands due by it (PlanUpgrade).
     UpgradePlan settle(const QList<TDbUpdateCommand>& programs,
                        const std::optional<QList<AdministratorsCommand>>& administrators);
+    // The program's commands due, then the views and the rest of its schema
+    // brought to what this program uses; the administrator's objects that
+    // could not be made again kept and told.
+    void runPrograms(const QList<PlannedCommand>& commands, UpgradeOutcome& outcome);
+    // After the program's commands (changed: some ran), the company compared
+    // with the catalogue of a new company this program carries: what it lacks
+    // or holds otherwise made by running again the program's command that
+    // makes it, the views made at their present definitions, and what still
+    // differs told (the outcome's failure). A company that is whole costs the
+    // one read of its catalogue.
+    void converge(ProgramViews& views, UpgradeHold& hold, bool changed, QList<DependentObject>& lost,
+                  UpgradeOutcome& outcome);
 
     Database& m_db;
+    // The schema's fingerprint when the record last found it whole.
+    QString m_schemaWhole;
+};
+
+// The upgrade held for this connection across its transactions (Dialect::
+// holdUpgrade), from take() (waiting for another server workstation's upgrade
+// to end, on the panel and stoppably) to the end of the scope.
+class UpgradeHold {
+public:
+    explicit UpgradeHold(Database& db) : m_db(db) {}
+    ~UpgradeHold();
+    UpgradeHold(const UpgradeHold&) = delete;
+    UpgradeHold& operator=(const UpgradeHold&) = delete;
+    void take();
+    bool held() const { return m_held; }
+
+private:
+    Database& m_db;
+    bool m_held = false;
 };
 
 // RgRw.dat [MainModule] CurrentVersion as its numbers ("2.0.1.5": 2, 0, 1,

@@ -41,7 +41,10 @@ bool TDmMain::DataModuleCreate()
         return false;
     try {
         SetUpWorkstationRow();
-        TSchemaUpgrade(m_db).ApplyDbUpdates(vClntSrv);
+        // A schema the program's commands could not bring to what the
+        // program uses is not worked on (shown, and the program ends).
+        if (!TSchemaUpgrade(m_db).ApplyDbUpdates(vClntSrv))
+            return false;
         AdminCode(m_db).adoptInitialCode();
     } catch (const std::exception& e) {
         // As any failure of this start-up step: shown, and start-up goes on

@@ -30,10 +30,11 @@ public:
     TDmMain& operator=(const TDmMain&) = delete;
 
     // The start-up work: tables, workstation row, upgrade, provider login.
-    // False when the program must end (tables missing and not created, or a
-    // database a newer program upgraded: TSchemaUpgrade::NewerDatabase); the
-    // user has been told why. A failure of the workstation row or the upgrade
-    // is shown and start-up goes on.
+    // False when the program must end (tables missing and not created, a
+    // database a newer program upgraded: TSchemaUpgrade::NewerDatabase, or
+    // one the program's commands could not bring to what it uses); the user
+    // has been told why. Any other failure of the workstation row or the
+    // upgrade is shown and start-up goes on.
     bool DataModuleCreate();
     // The start was refused because a newer program upgraded the database.
     bool olderThanDatabase() const { return m_olderThanDatabase; }

@@ -10,30 +10,6 @@ namespace qv {
 
 namespace {
 
-// The program's commands with their place among those of their number.
-QList<PlannedCommand> keyed(const QList<TDbUpdateCommand>& commands)
-{
-    QList<PlannedCommand> keyedCommands;
-    for (const TDbUpdateCommand& c : commands) {
-        const bool again = !keyedCommands.isEmpty() && keyedCommands.last().key.number == c.DBVersion;
-        keyedCommands.append({{c.DBVersion, again ? keyedCommands.last().key.part + 1 : 0, QString()}, c.SQLCmd, {}});
-    }
-    return keyedCommands;
-}
-
-// The last of the program's commands that a program before the record ran:
-// as far as DBVersion went (their own commands set it), up to their last, and
-// not past what an old home file shows; with DBVersion past their last, an
-// administrator's command moved it, and only an old file tells how far the
-// program's commands had gone.
-int lastProgramsCommandRanBefore(int trusted, std::optional<int> oldFileShows)
-{
-    const int last = SchemaRecord::LastCommandBeforeTheRecord;
-    if (trusted <= last)
-        return std::min(trusted, oldFileShows.value_or(trusted));
-    return oldFileShows ? std::min(last, *oldFileShows) : 0;
-}
-
 // The administrator's commands due, the upkeep learning what ran before and
 // what changed: see PlanUpgrade.
 void planAdministrators(const SchemaRecord::Contents& record, const QList<AdministratorsCommand>& administrators,
@@ -112,9 +88,19 @@ void planAdministrators(const SchemaRecord::Contents& record, const QList<Admini
 
 } // namespace
 
+QList<PlannedCommand> ProgramCommandsKeyed(const QList<TDbUpdateCommand>& commands)
+{
+    QList<PlannedCommand> keyed;
+    for (const TDbUpdateCommand& c : commands) {
+        const bool again = !keyed.isEmpty() && keyed.last().key.number == c.DBVersion;
+        keyed.append({{c.DBVersion, again ? keyed.last().key.part + 1 : 0, QString()}, c.SQLCmd, {}});
+    }
+    return keyed;
+}
+
 bool RecordUpkeep::isEmpty() const
 {
-    return !makeRecord && !keepOlderProgramsOut && !versionBefore && !programsRanBefore && ranBefore.isEmpty()
+    return !makeRecord && !keepOlderProgramsOut && !versionBefore && ranBefore.isEmpty()
            && keyedByText.isEmpty() && textChanged.isEmpty();
 }
 
@@ -124,8 +110,6 @@ void RecordUpkeep::writeTo(SchemaRecord& record) const
         record.makeWithVersionBefore();
     if (versionBefore)
         record.versionBefore(*versionBefore);
-    if (programsRanBefore)
-        record.programsRanBefore(*programsRanBefore);
     record.ranBefore(ranBefore);
     for (const auto& [row, keys] : keyedByText)
         record.keyByText(row, keys);
@@ -149,28 +133,16 @@ UpgradePlan PlanUpgrade(const UpgradeFacts& facts)
         plan.upkeep.versionBefore = versionBefore;
     }
 
-    // What the administrator's commands moved from an old home file tell of
-    // the programs before: how far the program's commands ran where one of
-    // them moved DBVersion on.
-    std::optional<int> oldFileShows = record.programsRanBefore;
-    if (facts.administrators) {
-        for (const AdministratorsCommand& a : *facts.administrators) {
-            if (versionBefore && a.ranBefore(*versionBefore) && a.movedVersionPastPrograms()
-                && a.programsBefore < oldFileShows.value_or(a.programsBefore + 1))
-                plan.upkeep.programsRanBefore = oldFileShows = a.programsBefore;
-        }
-    }
-
-    const int ranBefore = lastProgramsCommandRanBefore(
-        record.firstReleaseTrusted ? *record.firstReleaseTrusted : versionBefore.value_or(0), oldFileShows);
-    for (PlannedCommand& command : keyed(facts.programs)) {
+    // Only the record proves that a program's command ran: one without a
+    // time there runs, whatever DBVersion says (a command of the
+    // administrator's may have moved it past one that never ran).
+    for (PlannedCommand& command : ProgramCommandsKeyed(facts.programs)) {
         const auto entry = record.program.constFind(command.key);
-        const bool ran = entry != record.program.constEnd() && !entry->isNull();
-        if (command.key.number > facts.version || (!ran && command.key.number > ranBefore)) {
-            if (entry != record.program.constEnd())
-                command.entry = *entry;
-            plan.programs.append(command);
-        }
+        if (entry != record.program.constEnd() && !entry->isNull())
+            continue;
+        if (entry != record.program.constEnd())
+            command.entry = *entry;
+        plan.programs.append(command);
     }
 
     if (facts.administrators)

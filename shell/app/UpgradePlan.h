@@ -41,7 +41,6 @@ struct RecordUpkeep {
     bool keepOlderProgramsOut = false;
     // The highest DBVersion the record's first release's company may have had.
     std::optional<int> versionBefore;
-    std::optional<int> programsRanBefore;
     // The administrator's commands that ran before the record.
     QList<CommandKey> ranBefore;
     // Their rows known by their place, now known by the text there.
@@ -68,15 +67,11 @@ struct UpgradePlan {
 
 // Which commands are due on the database, decided at every start from all it
 // knows, so that the end is the same whatever start comes first:
-// - a program's command runs when its number is above DBVersion or the record
-//   has no run of it, unless a program before the record ran it: those ran
-//   every command above DBVersion, so up to theirs (70 at most) a command
-//   counts as run, but not past the last program's command of an old home
-//   file where an administrator's command of that file moved DBVersion on
-//   (the file hid the ones after it), and none at all where DBVersion is past
-//   70 and no old file tells how far the program's went. What they only
-//   inferred is never more than that, and the program's commands are safe to
-//   run again (ShippedUpgradeAgain), so a command nothing proves runs;
+// - a program's command runs unless the record says, with a time, that it
+//   ran: nothing is inferred from DBVersion (an administrator's command of a
+//   program before the record may have moved it past commands of the
+//   program's that never ran), and the program's commands are safe to run
+//   again on any database a history leaves (ShippedUpgradeAgain);
 // - an administrator's command runs once: it is known by its number and its
 //   text; one that ran before the record (its number in the old file at most
 //   the DBVersion before) is recorded so; where commands of its number that
@@ -87,5 +82,9 @@ struct UpgradePlan {
 //   and none runs, nor any of theirs numbered after, until the administrator
 //   numbers them anew; any other is new and runs, wherever it stands.
 UpgradePlan PlanUpgrade(const UpgradeFacts& facts);
+
+// The program's commands, each with its key in the record (its number and
+// its place among the commands of that number), no entry given.
+QList<PlannedCommand> ProgramCommandsKeyed(const QList<TDbUpdateCommand>& commands);
 
 } // namespace qv

@@ -190,7 +190,7 @@ std::optional<FillOfAddedColumn> fillOfAddedColumn(const QString& piece)
 
 } // namespace
 
-void DatabaseSchema::runStatements(Database& db, const QString& script)
+void DatabaseSchema::runStatements(Database& db, const QString& script, const Directive& directive)
 {
     const QStringList pieces = splitStatements(script);
     const Dialect& d = db.dialect();
@@ -211,6 +211,13 @@ void DatabaseSchema::runStatements(Database& db, const QString& script)
             if (!added.contains(fill->column.key()))
                 continue;
             toRun = fill->statement;
+        }
+        try {
+            if (directive && directive(toRun.trimmed()))
+                continue;
+        } catch (const DbError& e) {
+            throw DbError(e.message() + QStringLiteral("\r\nΛάθος κατά την εκτέλεση του SQL: ") + toRun.trimmed(),
+                          e.nativeCode());
         }
         for (const QString& statement : expand(toRun, d)) {
             try {

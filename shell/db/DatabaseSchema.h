@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace qv {
 
@@ -51,8 +52,11 @@ public:
     // stays then.
     static void runScript(Database& db, const QString& script, const QStringList& setup = {});
     // The same inside the caller's transaction (an upgrade command's, which
-    // also records it).
-    static void runStatements(Database& db, const QString& script);
+    // also records it). A whole-statement placeholder the script does not know
+    // ({VIEW:...}, {RETYPE:...} of the upgrade commands) goes to directive,
+    // which answers whether it took it; one it does not take is an error.
+    using Directive = std::function<bool(const QString& statement)>;
+    static void runStatements(Database& db, const QString& script, const Directive& directive = {});
 
     // Creates every object of the edition's script in one transaction (the
     // engine's own set-up first). Raises the failing statement's error with

@@ -35,6 +35,114 @@ QString QuotedIdentifier(const QString& name)
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
+namespace {
+
+// Where the quoted text or the parenthesis that starts at i ends (the index
+// of its last character); i itself when it starts neither.
+qsizetype closingOf(const QString& text, qsizetype i)
+{
+    const QChar open = text[i];
+    const qsizetype last = text.size() - 1;
+    if (open == QLatin1Char('\'') || open == QLatin1Char('"') || open == QLatin1Char('`')) {
+        for (qsizetype j = i + 1; j <= last; ++j) {
+            if (text[j] != open)
+                continue;
+            if (j < last && text[j + 1] == open)
+                ++j; // a doubled quote
+            else
+                return j;
+        }
+        return last;
+    }
+    if (open == QLatin1Char('[')) {
+        const qsizetype end = text.indexOf(QLatin1Char(']'), i + 1);
+        return end < 0 ? last : end;
+    }
+    if (open != QLatin1Char('('))
+        return i;
+    int depth = 0;
+    for (qsizetype j = i; j <= last; ++j) {
+        const QChar c = text[j];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('['))
+            j = closingOf(text, j);
+        else if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && --depth == 0)
+            return j;
+    }
+    return last;
+}
+
+} // namespace
+
+QString WithColumnDefault(const QString& createTable, const QString& column, const QString& value)
+{
+    const qsizetype open = createTable.indexOf(QLatin1Char('('));
+    const qsizetype close = open < 0 ? -1 : closingOf(createTable, open);
+    if (open < 0 || close <= open)
+        throw DbError(QStringLiteral("Ο πίνακας δεν έχει στήλες: %1").arg(createTable));
+    // The parts of the list, at its top level.
+    QList<std::pair<qsizetype, qsizetype>> parts; // start, end (exclusive)
+    qsizetype start = open + 1;
+    for (qsizetype i = open + 1; i < close; ++i) {
+        const QChar c = createTable[i];
+        if (c == QLatin1Char(',')) {
+            parts.append({start, i});
+            start = i + 1;
+        } else {
+            i = closingOf(createTable, i);
+        }
+    }
+    parts.append({start, close});
+    static const QRegularExpression name(QStringLiteral("^\\s*(?:\"([^\"]+)\"|`([^`]+)`|\\[([^\\]]+)\\]|(\\w+))"));
+    static const QRegularExpression defaultWord(QStringLiteral("\\bDEFAULT\\b"), QRegularExpression::CaseInsensitiveOption);
+    for (const auto& [from, to] : parts) {
+        const QString part = createTable.mid(from, to - from);
+        const QRegularExpressionMatch m = name.match(part);
+        QString named;
+        for (int g = 1; g <= 4 && named.isEmpty(); ++g)
+            named = m.captured(g);
+        if (!m.hasMatch() || named.compare(column, Qt::CaseInsensitive) != 0)
+            continue;
+        // The DEFAULT clause at the part's top level, and its value's end.
+        qsizetype clause = -1, clauseEnd = -1;
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            const QRegularExpressionMatch d = defaultWord.match(part, i, QRegularExpression::NormalMatch,
+                                                                QRegularExpression::AnchorAtOffsetMatchOption);
+            if (d.hasMatch()) {
+                clause = i;
+                qsizetype v = d.capturedEnd();
+                while (v < part.size() && part[v].isSpace())
+                    ++v;
+                if (v < part.size() && (part[v] == QLatin1Char('+') || part[v] == QLatin1Char('-')))
+                    ++v;
+                qsizetype e = v < part.size() ? closingOf(part, v) : v;
+                if (e == v)
+                    while (e < part.size() && (part[e].isLetterOrNumber() || part[e] == QLatin1Char('_')
+                                               || part[e] == QLatin1Char('.')))
+                        ++e;
+                else
+                    ++e;
+                clauseEnd = e;
+                break;
+            }
+            i = closingOf(part, i);
+        }
+        QString changed = part;
+        const QString given = value.isEmpty() ? QString() : QStringLiteral("DEFAULT ") + value;
+        if (clause >= 0) {
+            changed.replace(clause, clauseEnd - clause, given);
+        } else if (!given.isEmpty()) {
+            qsizetype end = changed.size();
+            while (end > 0 && changed[end - 1].isSpace())
+                --end;
+            changed.insert(end, QLatin1Char(' ') + given);
+        }
+        return createTable.left(from) + changed + createTable.mid(to);
+    }
+    throw DbError(QStringLiteral("Ο πίνακας δεν έχει τη στήλη %1: %2").arg(column, createTable));
+}
+
 QString Dialect::limit(int rows) const { return QStringLiteral(" LIMIT %1").arg(rows); }
 
 QString Dialect::concat(const QStringList& parts) const
@@ -171,6 +279,33 @@ public:
     }
     QString lockWaitAsOpened() const override { return lockWaitAtMost(SqliteBusyTimeoutMs); }
     QString lockWaitInTransaction(int) const override { return {}; }
+    QString dependentObjectsQuery() const override { return {}; }
+    QString viewsToAskQuery() const override
+    {
+        return QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'view' ORDER BY name");
+    }
+    QString columnTypeQuery() const override { return {}; }
+    QString typeName(const QString&) const override { return {}; }
+    QString retypeColumn(const QString&, const QString&, const QString&) const override { return {}; }
+    QString tableStatementQuery() const override
+    {
+        return QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)");
+    }
+    QString holdUpgrade() const override { return {}; }
+    QString letGoOfUpgrade() const override { return {}; }
+    QString schemaFingerprintQuery() const override { return QStringLiteral("PRAGMA schema_version"); }
+    QString schemaVersionQuery() const override { return QStringLiteral("PRAGMA schema_version"); }
+    QStringList setColumnDefault(const QString& table, const QString& column, const QString& value,
+                                 const QString& tableStatement, int schemaVersion) const override
+    {
+        QString text = WithColumnDefault(tableStatement, column, value);
+        text.replace(QLatin1Char('\''), QStringLiteral("''"));
+        return {QStringLiteral("PRAGMA writable_schema = ON"),
+                QStringLiteral("UPDATE sqlite_master SET sql = '%1' WHERE type = 'table' AND name = '%2'")
+                    .arg(text, CheckedIdentifier(table)),
+                QStringLiteral("PRAGMA schema_version = %1").arg(schemaVersion + 1),
+                QStringLiteral("PRAGMA writable_schema = OFF")};
+    }
 };
 
 class PostgresDialect final : public Dialect {
@@ -361,6 +496,118 @@ public:
     {
         return ms > 0 ? QStringLiteral("SET LOCAL lock_timeout = %1").arg(ms)
                       : QStringLiteral("SET LOCAL lock_timeout TO DEFAULT");
+    }
+    QString dependentObjectsQuery() const override
+    {
+        // The views reach what they read through their rewrite rule ("_RETURN",
+        // which also depends on its own view: not a dependent); any other rule
+        // is a rule of its own. A view is made again after every view it
+        // reads (the deepest of its ways down), a rule after the views it
+        // reads, a trigger after its view.
+        return QStringLiteral(
+            "WITH RECURSIVE target AS ("
+            " SELECT c.oid AS relid, COALESCE((SELECT a.attnum FROM pg_attribute a WHERE a.attrelid = c.oid"
+            "  AND NOT a.attisdropped AND lower(a.attname) = lower(CAST(? AS text))), 0) AS attnum"
+            " FROM pg_class c WHERE c.relnamespace = to_regnamespace(current_schema())"
+            "  AND lower(c.relname) = lower(CAST(? AS text))),"
+            " rules(ruleid, depth) AS ("
+            " SELECT d.objid, 1 FROM pg_depend d JOIN target t ON d.refobjid = t.relid"
+            "  JOIN pg_rewrite o ON o.oid = d.objid"
+            "  WHERE d.classid = 'pg_rewrite'::regclass AND d.refclassid = 'pg_class'::regclass"
+            "  AND NOT (o.rulename = '_RETURN' AND o.ev_class = d.refobjid)"
+            "  AND (t.attnum = 0 OR d.refobjsubid = t.attnum)"
+            " UNION"
+            " SELECT d.objid, r.depth + 1 FROM rules r"
+            "  JOIN pg_rewrite w ON w.oid = r.ruleid AND w.rulename = '_RETURN'"
+            "  JOIN pg_depend d ON d.refobjid = w.ev_class AND d.classid = 'pg_rewrite'::regclass"
+            "   AND d.refclassid = 'pg_class'::regclass"
+            "  JOIN pg_rewrite o ON o.oid = d.objid AND NOT (o.rulename = '_RETURN' AND o.ev_class = d.refobjid)"
+            "  WHERE r.depth < 64),"
+            " found AS ("
+            " SELECT w.oid AS ruleid, w.rulename, c.oid AS relid, c.relname, c.relkind, MAX(r.depth) AS depth"
+            " FROM rules r JOIN pg_rewrite w ON w.oid = r.ruleid JOIN pg_class c ON c.oid = w.ev_class"
+            " GROUP BY w.oid, w.rulename, c.oid, c.relname, c.relkind)"
+            " SELECT CASE WHEN f.rulename <> '_RETURN' THEN 'rule' WHEN f.relkind = 'm' THEN 'materialized view'"
+            "  ELSE 'view' END AS kind,"
+            " CASE WHEN f.rulename = '_RETURN' THEN f.relname::text ELSE f.rulename::text END AS name,"
+            " f.relname::text AS relation,"
+            " f.depth * 4 + CASE WHEN f.rulename = '_RETURN' THEN 0 ELSE 2 END AS step,"
+            " CASE WHEN f.rulename <> '_RETURN' THEN pg_get_ruledef(f.ruleid)"
+            "  ELSE format('CREATE %sVIEW %I%s AS %s', CASE WHEN f.relkind = 'm' THEN 'MATERIALIZED ' ELSE '' END,"
+            "   f.relname, CASE WHEN c.reloptions IS NULL THEN '' ELSE ' WITH (' || array_to_string(c.reloptions, ', ')"
+            "   || ')' END, pg_get_viewdef(f.relid)) END AS statement,"
+            " CASE WHEN f.rulename <> '_RETURN' THEN ''"
+            "  ELSE concat_ws(E'\\n',"
+            "   (SELECT format('COMMENT ON %sVIEW %I IS %L', CASE WHEN f.relkind = 'm' THEN 'MATERIALIZED ' ELSE '' END,"
+            "    f.relname, obj_description(f.relid, 'pg_class')) WHERE obj_description(f.relid, 'pg_class') IS NOT NULL),"
+            "   (SELECT string_agg(format('GRANT %s ON %I TO %s', g.privilege_type, f.relname,"
+            "     CASE WHEN g.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(g.grantee)) END), E'\\n')"
+            "    FROM aclexplode(c.relacl) g WHERE g.grantee <> c.relowner)) END AS after"
+            " FROM found f JOIN pg_class c ON c.oid = f.relid"
+            " UNION ALL"
+            " SELECT 'trigger', g.tgname::text, f.relname::text, f.depth * 4 + 1, pg_get_triggerdef(g.oid), ''"
+            " FROM found f JOIN pg_trigger g ON g.tgrelid = f.relid AND NOT g.tgisinternal"
+            " WHERE f.rulename = '_RETURN'"
+            " ORDER BY 4, 2");
+    }
+    QString viewsToAskQuery() const override { return {}; }
+    QString columnTypeQuery() const override
+    {
+        return QStringLiteral("SELECT format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
+                              "JOIN pg_class c ON c.oid = a.attrelid "
+                              "WHERE c.relnamespace = to_regnamespace(current_schema()) AND lower(c.relname) = lower(?) "
+                              "AND lower(a.attname) = lower(?) AND a.attnum > 0 AND NOT a.attisdropped");
+    }
+    QString typeName(const QString& scriptType) const override
+    {
+        // As format_type names them.
+        if (scriptType.startsWith(QLatin1String("TEXT:")))
+            return QStringLiteral("character varying(%1)").arg(scriptType.mid(5).toInt());
+        if (scriptType == QLatin1String("MEMO"))
+            return QStringLiteral("text");
+        return scriptType.toLower();
+    }
+    QString retypeColumn(const QString& table, const QString& column, const QString& scriptType) const override
+    {
+        const QString type = scriptType.startsWith(QLatin1String("TEXT:")) ? textType(scriptType.mid(5).toInt())
+                             : scriptType == QLatin1String("MEMO")          ? memoType()
+                                                                            : CheckedIdentifier(scriptType);
+        return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3")
+            .arg(CheckedIdentifier(table), CheckedIdentifier(column), type);
+    }
+    QString tableStatementQuery() const override { return {}; }
+    QString schemaVersionQuery() const override { return {}; }
+    // A session's advisory lock of the database's own, numbered for the
+    // upgrade ("qvupgrad").
+    QString holdUpgrade() const override { return QStringLiteral("SELECT pg_advisory_lock(8175851299170050404)"); }
+    QString letGoOfUpgrade() const override
+    {
+        return QStringLiteral("SELECT pg_advisory_unlock(8175851299170050404)");
+    }
+    QString schemaFingerprintQuery() const override
+    {
+        // Every change of an object writes its catalogue rows anew (a new
+        // xmin): a table's, a column's, a default's, a view's rule, an
+        // index's (a relation too), a function's.
+        return QStringLiteral(
+            "WITH n AS (SELECT oid FROM pg_namespace WHERE nspname = current_schema()),"
+            " cl AS MATERIALIZED (SELECT c.oid, c.xmin FROM pg_class c, n WHERE c.relnamespace = n.oid)"
+            " SELECT (SELECT count(*) || ':' || COALESCE(sum(oid::int8 + xmin::text::int8), 0) FROM cl)"
+            " || '/' || (SELECT count(*) || ':' || COALESCE(sum(a.attrelid::int8 * 1000 + a.attnum + a.xmin::text::int8), 0)"
+            "  FROM pg_attribute a WHERE a.attrelid IN (SELECT oid FROM cl) AND a.attnum > 0)"
+            " || '/' || (SELECT count(*) || ':' || COALESCE(sum(d.oid::int8 + d.xmin::text::int8), 0)"
+            "  FROM pg_attrdef d WHERE d.adrelid IN (SELECT oid FROM cl))"
+            " || '/' || (SELECT count(*) || ':' || COALESCE(sum(r.oid::int8 + r.xmin::text::int8), 0)"
+            "  FROM pg_rewrite r WHERE r.ev_class IN (SELECT oid FROM cl))"
+            " || '/' || (SELECT count(*) || ':' || COALESCE(sum(p.oid::int8 + p.xmin::text::int8), 0)"
+            "  FROM pg_proc p, n WHERE p.pronamespace = n.oid)");
+    }
+    QStringList setColumnDefault(const QString& table, const QString& column, const QString& value, const QString&,
+                                 int) const override
+    {
+        return {QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 %3")
+                    .arg(CheckedIdentifier(table), CheckedIdentifier(column),
+                         value.isEmpty() ? QStringLiteral("DROP DEFAULT") : QStringLiteral("SET DEFAULT ") + value)};
     }
 };
 

@@ -175,7 +175,60 @@ public:
     // the sessions share theirs, as the program never sets one (upgrade 71
     // reads the times written before so).
     virtual QString utcOfLocalTimestamp(const QString& expression) const = 0;
+
+    // What stands on a table or a view and a change of it would stop or drop
+    // (the engine refuses to drop or retype what a view reads): the views
+    // (plain and materialised) that read it, at any depth, the rules that
+    // read them or it and the triggers on those views, one row each with
+    // kind ('view', 'materialized view', 'rule', 'trigger'), name, relation
+    // (the table or view it is on), step (made again in ascending order),
+    // statement (the one that makes it again) and after (its comment and
+    // grants, a statement a line). Placeholders: one of its columns (empty:
+    // the whole relation), then the relation. Empty where the engine keeps no
+    // such ties and lets a view stand over what it no longer reads (SQLite).
+    virtual QString dependentObjectsQuery() const = 0;
+    // The views with their statements (name, statement), where the engine
+    // lets a view stand over what it no longer reads until it is read (SQLite:
+    // each is asked after a change); empty where the engine refuses such a
+    // change instead (PostgreSQL).
+    virtual QString viewsToAskQuery() const = 0;
+    // A column's type as the engine names it, asked with (table, column); the
+    // name it gives a type of the creation script ("TEXT:4000" for {TEXT:4000},
+    // "INTEGER"); and the statement that changes a column to it. Empty where a
+    // column holds a value of any type whatever it was declared with (SQLite):
+    // there is nothing to change.
+    virtual QString columnTypeQuery() const = 0;
+    virtual QString typeName(const QString& scriptType) const = 0;
+    virtual QString retypeColumn(const QString& table, const QString& column, const QString& scriptType) const = 0;
+    // The statements that give a table's column a default (an expression as
+    // the catalogue reads it), in the caller's transaction. PostgreSQL alters
+    // the column. SQLite cannot: there the table's statement as it keeps it
+    // (asked with tableStatementQuery, the table's name bound) is written with
+    // the default, the way SQLite documents for a change of defaults, and its
+    // schema's version (schemaVersionQuery) moved on, so that every connection
+    // reads the schema again (WithColumnDefault writes the statement).
+    virtual QString tableStatementQuery() const = 0;
+    virtual QString schemaVersionQuery() const = 0;
+    virtual QStringList setColumnDefault(const QString& table, const QString& column, const QString& value,
+                                         const QString& tableStatement, int schemaVersion) const = 0;
+    // The statements that hold the upgrade of the company for this connection
+    // across its transactions, and let it go: a second server workstation
+    // waits at the first (as lockedByAnother tells a wait that ran out) until
+    // the first has ended its upgrade. Empty where one workstation at a time
+    // writes anyway (SQLite, whose write transaction holds the database).
+    virtual QString holdUpgrade() const = 0;
+    virtual QString letGoOfUpgrade() const = 0;
+    // A text that changes whenever the schema of the connection's database
+    // changes (any object made, dropped or altered), cheap to ask: SQLite's
+    // schema cookie; on PostgreSQL the catalogue rows of the schema's
+    // objects, counted and summed with the transactions that wrote them.
+    virtual QString schemaFingerprintQuery() const = 0;
 };
+
+// A CREATE TABLE statement with one column's DEFAULT clause replaced by (or,
+// where it has none, given) the value; the rest as it stands. Raises
+// qv::DbError when the statement has no such column.
+QString WithColumnDefault(const QString& createTable, const QString& column, const QString& value);
 
 // Splices an identifier (table or column name) into SQL only when it is a
 // plain name; raises qv::DbError otherwise.

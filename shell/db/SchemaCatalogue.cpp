@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 #include <memory>
@@ -323,6 +324,10 @@ SchemaCatalogue SchemaCatalogue::read(Database& db)
             catalogue.serverMajor = n;
         }
     }
+    // An answer that ended half way (PostgreSQL: a view or an index another
+    // workstation dropped while the read worded it) is no catalogue.
+    if (q.lastError().isValid())
+        throw DbError(q.lastError().text(), q.lastError().nativeErrorCode());
     auto bySeq = [](const auto& x, const auto& y) { return x.first < y.first; };
     for (auto it = columns.begin(); it != columns.end(); ++it) {
         std::sort(it->begin(), it->end(), bySeq);
@@ -572,7 +577,9 @@ QList<CatalogueDifference> CompanySchemaDifferences(Database& db)
 QString CatalogueDifferenceText(const CatalogueDifference& d, std::optional<int> command)
 {
     using K = CatalogueDifference::Kind;
+    const bool view = d.kind == K::MissingView || d.kind == K::ViewDefinition;
     const QString source = command ? QStringLiteral("της αναβάθμισης %1").arg(*command)
+                           : view  ? QStringLiteral("του προγράμματος")
                                    : QStringLiteral("της δημιουργίας της βάσης");
     const QString object = d.object();
     switch (d.kind) {

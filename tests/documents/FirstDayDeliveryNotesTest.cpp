@@ -29,6 +29,7 @@
 #include "tests/support/GridTexts.h"
 #include "tests/support/LaptopScreenshot.h"
 #include "tests/support/Typing.h"
+#include "tests/support/ProgramVersions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -244,8 +245,7 @@ TEST_P(FirstDay, ANoteStuckByItsSeriesIsSentOnceTheSeriesIsMended)
         return c.SQLCmd.contains(QStringLiteral("MyData_invoiceTypeType = '9.3'"));
     });
     ASSERT_NE(mending, shipped.end());
-    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {mending->DBVersion - 1});
-    ASSERT_TRUE(TSchemaUpgrade(db()).applyCommands(shipped));
+    ASSERT_TRUE(test::UpgradeFromBefore(db(), mending->DBVersion));
     EXPECT_EQ(value(QStringLiteral("SELECT MyData_invoiceTypeID FROM SERIES WHERE SeriesID = ?"), {kDeliveryNote}).toInt(),
               InvoiceTypeId::DeliveryNote);
 

@@ -14,6 +14,7 @@
 #include "tests/documents/EditorWindowFixture.h"
 #include "tests/documents/SecondWorkstation.h"
 #include "tests/support/ErrorOf.h"
+#include "tests/support/ProgramVersions.h"
 
 #include <QAction>
 #include <QRegularExpression>
@@ -367,8 +368,7 @@ TEST_P(OneDocumentTwoDesks, TheUpgradeReadsADocumentSavedBeforeItAsItsFirstVersi
     });
     ASSERT_NE(adding, shipped.end());
     db().execRaw(QStringLiteral("ALTER TABLE INVOICES DROP COLUMN InvVersion"));
-    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {adding->DBVersion - 1});
-    ASSERT_TRUE(TSchemaUpgrade(db()).applyCommands(shipped));
+    ASSERT_TRUE(test::UpgradeFromBefore(db(), adding->DBVersion));
     ASSERT_TRUE(value(QStringLiteral("SELECT InvVersion FROM INVOICES WHERE InvID = ?"), {doc}).isNull());
 
     TfrNewInv& first = open({tInvCmd::cmeditInvo, doc});

@@ -12,6 +12,7 @@
 #include "shell/core/StandardQuestions.h"
 #include "shell/db/Transaction.h"
 #include "tests/documents/ListAndEditorFixture.h"
+#include "tests/support/ProgramVersions.h"
 
 #include <QAction>
 #include <QMap>
@@ -184,8 +185,7 @@ TEST_P(OwnLedgerRows, TheUpgradeGivesTheRowsWrittenBeforeItTheirDocument)
                                     QStringLiteral("Πιστωτικό Τιμολόγιο ΠΤΔΑ 1 → %1").arg(creditNote)}));
 
     db().exec(QStringLiteral("UPDATE TAKINGS SET InvID = NULL"));
-    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = 63"));
-    ASSERT_TRUE(TSchemaUpgrade(db()).applyCommands(ShippedDbUpdates(engine())));
+    ASSERT_TRUE(test::UpgradeFromBefore(db(), 64));
     EXPECT_EQ(owners(), written);
 }
 
@@ -204,8 +204,7 @@ TEST_P(OwnLedgerRows, TheUpgradeTellsTwoPadsOfOneRemarkApartByTheAmount)
     for (const int from : {63, 66}) {
         SCOPED_TRACE(from);
         db().exec(QStringLiteral("UPDATE TAKINGS SET InvID = NULL"));
-        db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {from});
-        ASSERT_TRUE(TSchemaUpgrade(db()).applyCommands(ShippedDbUpdates(engine())));
+        ASSERT_TRUE(test::UpgradeFromBefore(db(), from + 1));
         EXPECT_EQ(owners(), written);
     }
 }
@@ -330,8 +329,7 @@ TEST_P(OwnLedgerRows, TheUpgradeAndTheCodeTellEveryRowTheSameDocument)
         return byRow;
     };
     const QMap<int, QVariant> left = owners();
-    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = 66"));
-    ASSERT_TRUE(TSchemaUpgrade(db()).applyCommands(ShippedDbUpdates(engine())));
+    ASSERT_TRUE(test::UpgradeFromBefore(db(), 67));
     const QMap<int, QVariant> upgraded = owners();
     for (auto row = left.begin(); row != left.end(); ++row)
         db().exec(QStringLiteral("UPDATE TAKINGS SET InvID = ? WHERE TakingsId = ?"), {row.value(), row.key()});

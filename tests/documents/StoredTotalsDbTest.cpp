@@ -3,6 +3,7 @@
 #include "shell/db/StoredValues.h"
 #include "tests/documents/DocumentDbFixture.h"
 #include "tests/documents/RandomDocuments.h"
+#include "tests/support/ProgramVersions.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -140,8 +141,7 @@ TEST_P(StoredTotals, EqualTheViewsForEveryKindOfDocument)
     });
     ASSERT_NE(adding, shipped.end());
     db().exec(QStringLiteral("UPDATE INVOICES SET DocNetAmount = NULL, DocVatAmount = NULL, DocTotAmount = NULL"));
-    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {adding->DBVersion - 1});
-    TSchemaUpgrade(db()).applyCommands(shipped);
+    test::UpgradeFromBefore(db(), adding->DBVersion);
     EXPECT_EQ(count(QStringLiteral("INVOICES"), QStringLiteral("DocTotAmount IS NULL")), 0);
     EXPECT_EQ(differences().join(QLatin1Char('\n')).toStdString(), "");
 }

@@ -143,7 +143,7 @@ protected:
 // compared with, so a job or a document stayed held two hours too long after
 // its holder died. Upgrade 71 reads each for what it is, once; a claim
 // written in UTC already (its holder names the computer) stays as it is. Run
-// again (a database whose version was put back), it converts nothing more,
+// again (as the upgrade mends a schema that lacks what a command makes), it converts nothing more,
 // also where the program that first shipped it, whose wording converted at
 // every run, did the upgrade.
 TEST_P(ClockUpgrade, LocalTimesWrittenBeforeAreReadInUtcOnce)
@@ -159,8 +159,13 @@ TEST_P(ClockUpgrade, LocalTimesWrittenBeforeAreReadInUtcOnce)
         }
         expectReadInUtcOnce(before);
 
-        db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = 68"));
-        ASSERT_TRUE(upgradeInGreece());
+        {
+            // Run again, as the upgrade mends a schema that lacks what a command makes.
+            test::ScopedSessionTimeZone greece(Athens);
+            const std::unique_ptr<Database> server = testDb().openAnother();
+            ASSERT_TRUE(TSchemaUpgrade(*server).runAgain(ShippedDbUpdates(engine())));
+            server->closeThreadConnection();
+        }
         expectReadInUtcOnce(before);
         EXPECT_EQ(prompt->texts(), QStringList());
     }

@@ -1,4 +1,5 @@
 #include "mydata/MyDataInsert.h"
+#include "shell/app/SchemaRecord.h"
 #include "shell/app/SchemaUpgrade.h"
 #include "shell/core/Errors.h"
 #include "tests/mydata/StagingFixture.h"
@@ -106,6 +107,7 @@ TEST_P(StagingSchemaTest, OneHeaderPerDocumentAndOlderDuplicatesGiveWay)
         db().exec(QStringLiteral("INSERT INTO MyData_DocLines (MyData_DHID, MyData_DLID, MyData_DLlineNum) VALUES (?, 1, 1)"),
                   {ids.back()});
     }
+    db().execRaw(QStringLiteral("DROP TABLE %1").arg(SchemaRecord::Table));
     db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = 20"));
     EXPECT_TRUE(TSchemaUpgrade(db()).applyCommands(ShippedDbUpdates(engine())));
     EXPECT_TRUE(prompt->shown().isEmpty()) << prompt->texts().join(QLatin1Char('\n')).toStdString();

@@ -9,6 +9,7 @@
 #include "tests/support/FakeGsis.h"
 #include "tests/support/FakeMyDataDownload.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/ProgramVersions.h"
 
 #include <QTableWidget>
 #include <algorithm>
@@ -433,8 +434,7 @@ TEST_P(PurchaseWindows, ACancellationsDayIsShownOnlyAsMyDataGaveIt)
     // A database from before: the upgrade tells the days apart, and the row
     // kept before reads its day as myDATA's.
     db().execRaw(QStringLiteral("ALTER TABLE mdx_CancelledInvoice DROP COLUMN DateSupplied"));
-    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = 68"));
-    ASSERT_TRUE(TSchemaUpgrade(db()).applyCommands(ShippedDbUpdates(engine())));
+    ASSERT_TRUE(qv::test::UpgradeFromBefore(db(), 69));
     EXPECT_TRUE(db().columnExists(QStringLiteral("mdx_CancelledInvoice"), QStringLiteral("DateSupplied")));
     shown = cancellationTab();
     ASSERT_EQ(shown.size(), 3);

@@ -1,58 +1,30 @@
+#include "mydata/DocumentClaims.h"
+#include "mydata/MyDataInsert.h"
+#include "purchases/Bridge.h"
+#include "purchases/Postings.h"
 #include "purchases/ProcessLocks.h"
-#include "shell/app/SchemaUpgrade.h"
 #include "shell/app/SchemaRecord.h"
+#include "shell/app/SchemaUpgrade.h"
 #include "tests/documents/DocumentDbFixture.h"
+#include "tests/masterdata/CustomerSaves.h"
+#include "tests/purchases/BridgeTestKit.h"
+#include "tests/support/EveryRow.h"
 #include "tests/support/ScopedTimeZone.h"
 
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <map>
-
 namespace qv::test {
-namespace {
 
-// Every row of every table of the company but the record of applied commands
-// (which a command run again writes its time in), each row as the text of its
-// values, sorted.
-std::map<QString, QStringList> everyRow(Database& db)
-{
-    const QString tables = db.engine() == Engine::SQLite
-                               ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                                "AND name NOT LIKE 'sqlite_%'")
-                               : QStringLiteral("SELECT table_name FROM information_schema.tables "
-                                                "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'");
-    QStringList names;
-    for (QSqlQuery q = db.exec(tables); q.next();)
-        names << q.value(0).toString();
-    std::map<QString, QStringList> rows;
-    for (const QString& table : names) {
-        if (table.compare(SchemaRecord::Table, Qt::CaseInsensitive) == 0)
-            continue;
-        QStringList& texts = rows[table.toUpper()];
-        for (QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM %1").arg(table)); q.next();) {
-            QStringList values;
-            const QSqlRecord record = q.record();
-            for (int i = 0; i < record.count(); ++i)
-                values << record.fieldName(i).toLower() + QLatin1Char('=')
-                              + (record.isNull(i) ? QStringLiteral("NULL") : record.value(i).toString());
-            texts << values.join(QLatin1Char('|'));
-        }
-        texts.sort();
-    }
-    return rows;
-}
-
-} // namespace
-
-// A company at work: a document issued whose copy has not come out yet, a
-// background job's lock taken. Two server workstations starting together, or
-// a database whose version was put back, run the program's commands again:
-// they change no row (a command that converts rows written before converts
-// them once). Run again by a workstation in Greece, upgrade 71 read the
-// lock's time, already in UTC, as local once more (two or three hours back,
-// so another workstation took the job at once), and upgrade 60 counted the
-// document as printed.
+// A company at work: documents issued (one whose copy has not come out yet)
+// and saved (one whose lines add up to its net in doubles only off the cent),
+// staged for myDATA, one of them claimed by a send run; purchases downloaded
+// and booked by the bridge to a supplier's ledger; a collection and a
+// supplier's payment posted; a background job's lock taken. The upgrade runs
+// the program's commands again where it mends a schema that lacks what one of
+// them makes (runAgain): they change no row (a command that converts rows
+// written before converts them once, and stores what the program stores).
+// Run again by a workstation in Greece, upgrade 71 read the lock's time,
+// already in UTC, as local once more (two or three hours back, so another
+// workstation took the job at once), upgrade 60 counted the document as
+// printed, and 48 and 62 stored the totals unrounded.
 class ShippedUpgradeAgain : public DocumentDbTest {};
 
 TEST_P(ShippedUpgradeAgain, RunAgainOverACompanysRowsTheyChangeNone)
@@ -60,34 +32,59 @@ TEST_P(ShippedUpgradeAgain, RunAgainOverACompanysRowsTheyChangeNone)
     constexpr const char* Athens = "Europe/Athens";
     const int notPrinted = issuedInvoice();
     ASSERT_EQ(value(QStringLiteral("SELECT IsPrinted FROM INVOICES WHERE InvID = ?"), {notPrinted}).toInt(), 0);
+    const int other = issuedInvoice(kWholesaleCustomer);
+    // Totals whose sum in doubles is not the amount to the cent (0.1 + 0.2):
+    // the save stores them rounded.
+    startInvoice();
+    addLine(QStringLiteral("000004"), 1, 0.1);
+    addLine(QStringLiteral("000004"), 1, 0.2);
+    save();
+    ASSERT_EQ(value(QStringLiteral("SELECT DocNetAmount FROM INVOICES WHERE InvID = ?"), {dm->doc().header().InvID}).toDouble(),
+              0.3);
+    InsertInvsToMyData(db(), {notPrinted, other}, false);
+    const int claimed = value(QStringLiteral("SELECT MyData_DHID FROM MyData_DocHeader WHERE MyData_DHInvID = ?"), {other}).toInt();
+    TDocumentClaims claims(db(), 60000);
+    ASSERT_EQ(claims.take(claimed), TDocumentClaims::Outcome::Taken);
+
+    const int supplier = SaveCustomer(db(), -1, [](TCustomer& c) {
+        c.CustName = QStringLiteral("ΠΡΟΜΗΘΕΥΤΗΣ Α");
+        c.VatNum = QStringLiteral("800000001");
+        c.LowVat = 0;
+        c.CountryID = 1000;
+        c.CustAcnID = 1101;
+        c.MyData_branchCode = 0;
+    });
+    purchases::test::StoreDownloaded(db(), {.mark = 400000001, .vat = QStringLiteral("800000001"), .net = 100.10,
+                                            .vatAmount = 24.02, .gross = 124.12});
+    purchases::test::StoreDownloaded(db(), {.mark = 400000002, .vat = QStringLiteral("800000001"),
+                                            .type = QStringLiteral("5.1"), .aa = QStringLiteral("2"), .net = -10,
+                                            .vatAmount = -2.4, .gross = -12.4});
+    ASSERT_EQ(purchases::TMyDataBridgeService(db()).ProcessPendingInvoices(), 2);
+    for (const auto& [kind, custId, amount] :
+         {std::tuple{purchases::AccountKind::Customer, int(kRetailCustomer), 12.34}, std::tuple{purchases::AccountKind::Supplier, supplier, 99.99}}) {
+        purchases::TNewCreditDM posting(db(), kind);
+        posting.open(-1);
+        posting.setCustomer(custId);
+        posting.Amount = amount;
+        posting.post();
+    }
+
     ASSERT_TRUE(purchases::TProcessLocks(db()).Acquire(purchases::ProcessLockId::Sync, 30));
     ASSERT_FALSE(value(QStringLiteral("SELECT LockedAt FROM mdx_ProcessLock WHERE Id = ?"),
                        {purchases::ProcessLockId::Sync})
                      .isNull());
-    const std::map<QString, QStringList> before = everyRow(db());
+    const EveryRowOfTheCompany before = EveryRow(db());
+    for (const char* table : {"MYDATA_DOCHEADER", "PURCHASES", "TAKINGS", "MDX_PROCESSLOCK", "INVOICES"})
+        ASSERT_FALSE(before.at(QLatin1String(table)).isEmpty()) << table;
 
     {
         ScopedSessionTimeZone greece(Athens);
         const std::unique_ptr<Database> server = testDb().openAnother();
-        server->exec(QStringLiteral("UPDATE DBVersion SET VersionId = 0"));
-        EXPECT_TRUE(TSchemaUpgrade(*server).applyCommands(ShippedDbUpdates(engine())));
+        EXPECT_TRUE(TSchemaUpgrade(*server).runAgain(ShippedDbUpdates(engine())));
         server->closeThreadConnection();
     }
     EXPECT_TRUE(prompt.shown().isEmpty()) << prompt.texts().join(QLatin1Char('\n')).toStdString();
-    const std::map<QString, QStringList> after = everyRow(db());
-    ASSERT_EQ(after.size(), before.size());
-    for (const auto& [table, rows] : before) {
-        const QStringList& now = after.at(table);
-        QStringList changed;
-        for (const QString& row : rows)
-            if (!now.contains(row))
-                changed << QStringLiteral("before: ") + row;
-        for (const QString& row : now)
-            if (!rows.contains(row))
-                changed << QStringLiteral("after:  ") + row;
-        EXPECT_EQ(now.size(), rows.size()) << table.toStdString();
-        EXPECT_TRUE(changed.isEmpty()) << table.toStdString() << "\n" << changed.join(QLatin1Char('\n')).toStdString();
-    }
+    EXPECT_EQ(RowsChanged(before, EveryRow(db())).join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(TSchemaUpgrade(db()).currentVersion(), SchemaRecord::VersionPastEveryFile);
 }
 

@@ -289,8 +289,12 @@ TEST_P(DmMainTest, ADatabaseANewerProgramUpgradedIsRefusedAtTheStart)
         db().exec(QStringLiteral("DELETE FROM APPLPARAMS WHERE IsClnt = 1"));
         if (c.newer && !TSchemaUpgrade(db()).newerThanProgram())
             test::UpgradeAsANewerProgram(db());
-        if (!c.newer)
+        if (!c.newer) {
+            // An older schema: its record lacks the commands past its version.
             db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {c.version});
+            db().exec(QStringLiteral("DELETE FROM DBUpdatesApplied WHERE Origin = 0 AND VersionId > ? AND Part >= 0"),
+                      {c.version});
+        }
         home.write(QStringLiteral("RgRw.dat"),
                    QStringLiteral("[MainModule]\nTClnt=%1\nCurrentVersion=2.0.0.100\n").arg(c.role));
         prompt.clear();

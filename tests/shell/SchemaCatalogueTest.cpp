@@ -1,3 +1,4 @@
+#include "shell/app/ProgramViews.h"
 #include "shell/app/SchemaCatalogueCommands.h"
 #include "shell/app/SchemaUpgrade.h"
 #include "shell/core/Errors.h"
@@ -84,27 +85,32 @@ namespace {
 
 using Kind = CatalogueDifference::Kind;
 
-// The statements the shipped commands run on the engine, placeholders filled in.
-QStringList shippedStatements(Engine engine)
+// The statements that make the program's views on the engine, placeholders
+// filled in: the creation script's first definitions, then the present ones.
+QStringList viewStatements(Engine engine)
 {
     const auto dialect = Dialect::create(engine);
     QStringList statements;
-    for (const TDbUpdateCommand& c : ShippedDbUpdates(engine))
-        for (const QString& piece : DatabaseSchema::splitStatements(c.SQLCmd))
+    for (const QString& piece : DatabaseSchema::splitStatements(DatabaseSchema::scriptFor(0)))
+        for (const QString& s : DatabaseSchema::expand(piece, *dialect))
+            if (s.contains(QStringLiteral("CREATE VIEW")))
+                statements << s;
+    for (const ProgramView& view : ShippedViews(engine))
+        for (const QString& piece : DatabaseSchema::splitStatements(view.sql))
             statements << DatabaseSchema::expand(piece, *dialect);
     return statements;
 }
 
-// The first or the last shipped statement that makes the view.
+// The first (the creation script's) or the present statement that makes the view.
 QString viewStatement(Engine engine, const QString& view, bool last)
 {
     const QRegularExpression creates(QStringLiteral("CREATE\\s+VIEW\\s+%1\\s").arg(view));
     QStringList found;
-    for (const QString& s : shippedStatements(engine))
+    for (const QString& s : viewStatements(engine))
         if (s.contains(creates))
             found << s;
     if (found.isEmpty())
-        throw Error(QStringLiteral("no command makes ") + view);
+        throw Error(QStringLiteral("nothing makes ") + view);
     return last ? found.last() : found.first();
 }
 
@@ -356,10 +362,11 @@ TEST(CatalogueComparison, AnUnmendedDifferenceIsToldInGreekWithItsObjectAndComma
               QStringLiteral("Η στήλη E_PROVIDERS.ProviderSendPort της βάσης είναι SMALLINT και όχι INTEGER της αναβάθμισης 55."));
     EXPECT_EQ(text(Kind::MissingTable, "", "COUNTRY", std::nullopt),
               QStringLiteral("Η βάση δεν έχει τον πίνακα COUNTRY της δημιουργίας της βάσης."));
-    EXPECT_EQ(text(Kind::MissingView, "", "V_INVOICELINES_PAROXOS", 46),
-              QStringLiteral("Η βάση δεν έχει την προβολή V_INVOICELINES_PAROXOS της αναβάθμισης 46."));
-    EXPECT_EQ(text(Kind::ViewDefinition, "", "V_CUST_TAKINGS", 64),
-              QStringLiteral("Η προβολή V_CUST_TAKINGS της βάσης διαφέρει από αυτή της αναβάθμισης 64."));
+    // The program's views are made from their present definitions, by no command.
+    EXPECT_EQ(text(Kind::MissingView, "", "V_INVOICELINES_PAROXOS", std::nullopt),
+              QStringLiteral("Η βάση δεν έχει την προβολή V_INVOICELINES_PAROXOS του προγράμματος."));
+    EXPECT_EQ(text(Kind::ViewDefinition, "", "V_CUST_TAKINGS", std::nullopt),
+              QStringLiteral("Η προβολή V_CUST_TAKINGS της βάσης διαφέρει από αυτή του προγράμματος."));
     EXPECT_EQ(text(Kind::MissingIndex, "INVOICES", "IX_INVOICES_InvNum", 54),
               QStringLiteral("Η βάση δεν έχει το ευρετήριο IX_INVOICES_InvNum της αναβάθμισης 54."));
     EXPECT_EQ(text(Kind::IndexDefinition, "INVOICES", "IX_INVOICES_CarrierID", 63),
@@ -388,9 +395,9 @@ TEST(CatalogueCommands, TheLastShippedCommandMakingTheObjectIsFound)
         {Kind::MissingColumn, "invoices", "invversion", -1, 70, 70}, // as PostgreSQL names it
         {Kind::ColumnType, "E_PROVIDERS", "ProviderSendPort", -1, 2, 55}, // made with its table; retyped on PostgreSQL
         {Kind::MissingColumn, "COUNTRY", "CountryID", -1, std::nullopt, std::nullopt},
-        {Kind::MissingView, "", "V_INVOICELINES_PAROXOS", -1, 46, 46},
-        {Kind::ViewDefinition, "", "V_CUST_TAKINGS", -1, 64, 64}, // the last of the two that make it
-        {Kind::MissingView, "", "V_InvoiceVat", -1, 0, 0},        // filled below: the last that makes it
+        // The views are made from their present definitions (dbviews.xml), by no command.
+        {Kind::MissingView, "", "V_INVOICELINES_PAROXOS", -1, std::nullopt, std::nullopt},
+        {Kind::ViewDefinition, "", "V_CUST_TAKINGS", -1, std::nullopt, std::nullopt},
         {Kind::MissingTable, "", "mdx_Invoice", -1, 43, 43},      // through the script it runs
         {Kind::MissingTable, "", "COUNTRY", -1, std::nullopt, std::nullopt},
         {Kind::MissingIndex, "INVOICES", "IX_INVOICES_CarrierID", -1, 63, 63},
@@ -402,19 +409,10 @@ TEST(CatalogueCommands, TheLastShippedCommandMakingTheObjectIsFound)
     };
     for (Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
         const QList<TDbUpdateCommand> commands = ShippedDbUpdates(engine);
-        // The last command that makes V_InvoiceVat, as the shipped file reads.
-        int lastInvoiceVat = 0;
-        for (const TDbUpdateCommand& c : commands)
-            if (c.SQLCmd.contains(QRegularExpression(QStringLiteral("CREATE\\s+(OR\\s+REPLACE\\s+)?VIEW\\s+V_InvoiceVat\\s"))))
-                lastInvoiceVat = c.DBVersion;
-        ASSERT_GT(lastInvoiceVat, 0);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (engine == Engine::PostgreSQL ? " on PostgreSQL" : " on SQLite"));
             const CatalogueDifference d{c.kind, QString::fromUtf8(c.table), QString::fromUtf8(c.name), c.arity, {}, {}};
-            std::optional<int> expected = engine == Engine::PostgreSQL ? c.postgres : c.sqlite;
-            if (expected == 0)
-                expected = lastInvoiceVat;
-            EXPECT_EQ(CommandMaking(d, commands, engine), expected);
+            EXPECT_EQ(CommandMaking(d, commands, engine), engine == Engine::PostgreSQL ? c.postgres : c.sqlite);
         }
     }
 }
@@ -443,16 +441,8 @@ TEST(NormalisedSql, TheSameStatementReadsTheSameHoweverItWasWritten)
 TEST(NormalisedSql, RandomWritingsOfEveryShippedViewReadTheSame)
 {
     QStringList views;
-    for (Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
-        const auto dialect = Dialect::create(engine);
-        for (const QString& piece : DatabaseSchema::splitStatements(DatabaseSchema::scriptFor(0)))
-            for (const QString& s : DatabaseSchema::expand(piece, *dialect))
-                if (s.contains(QStringLiteral("CREATE VIEW")))
-                    views << s;
-        for (const QString& s : shippedStatements(engine))
-            if (s.contains(QRegularExpression(QStringLiteral("CREATE\\s+(OR\\s+REPLACE\\s+)?VIEW"))))
-                views << s;
-    }
+    for (Engine engine : {Engine::SQLite, Engine::PostgreSQL})
+        views << viewStatements(engine);
     ASSERT_GT(views.size(), 40);
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));

@@ -97,14 +97,21 @@ protected:
     test::RecordingUserPrompt prompt;
 };
 
-TEST_P(SchemaUpgradeTest, CommandsAboveTheVersionRunInAscendingOrder)
+// Only the record proves that a command ran: a database without it (as the
+// programs before the record left it) runs every command, in ascending order,
+// whatever its DBVersion says; one recorded with a time does not run again.
+TEST_P(SchemaUpgradeTest, CommandsRunInAscendingOrderUnlessTheRecordSaysTheyRan)
 {
     ScopedShippedUpgrades shipped(test::UpgradeFile(
         {command(Local + 7, step(Local + 7)), command(Local + 3, step(Local + 3)), command(Local + 6, step(Local + 6))}));
     TSchemaUpgrade(db()).ApplyDbUpdates(0);
-    EXPECT_EQ(ran(), (QList<int>{Local + 6, Local + 7}));
+    EXPECT_EQ(ran(), (QList<int>{Local + 3, Local + 6, Local + 7}));
     EXPECT_EQ(version(), SchemaRecord::VersionPastEveryFile);
     EXPECT_TRUE(prompt.shown().isEmpty());
+
+    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = %1").arg(Local + 5));
+    TSchemaUpgrade(db()).ApplyDbUpdates(0);
+    EXPECT_EQ(ran(), (QList<int>{Local + 3, Local + 6, Local + 7})) << "a DBVersion put back runs nothing again";
 }
 
 TEST_P(SchemaUpgradeTest, AFailingCommandIsShownRolledBackAndStopsTheUpgrade)
@@ -172,6 +179,7 @@ TEST_P(SchemaUpgradeTest, TheInstalledVersionIsComparedPartByPart)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         db().execRaw(QStringLiteral("DELETE FROM RAN"));
+        db().execRaw(QStringLiteral("DROP TABLE IF EXISTS DBUpdatesApplied"));
         db().execRaw(QStringLiteral("UPDATE DBVersion SET VersionId = %1").arg(Local + 5));
         home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\nCurrentVersion=%1\n").arg(QLatin1String(c.version)));
         TSchemaUpgrade(db()).ApplyDbUpdates(0);
@@ -491,9 +499,8 @@ TEST_P(ShippedUpgradeTest, ADeliveryNoteSeriesSentWithoutAMyDataTypeGetsADeliver
                                  "MyData_invoiceTypeID) VALUES (?, ?, ?, 1, 'Δελτίο', 1, 0, 1, ?, 1, ?, ?, ?)"),
                   {++id, QStringLiteral("Σ%1").arg(id), QString::fromUtf8(c.what), c.saleMv, c.sendDoc, c.movesGoods,
                    c.type});
-    db().exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {mending->DBVersion - 1});
     test::RecordingUserPrompt prompt;
-    ASSERT_TRUE(TSchemaUpgrade(db()).applyCommands(shipped));
+    ASSERT_TRUE(test::UpgradeFromBefore(db(), mending->DBVersion));
     id = 7600;
     for (const Case& c : cases) {
         const QVariant type = db().scalar(QStringLiteral("SELECT MyData_invoiceTypeID FROM SERIES WHERE SeriesID = ?"), {++id});

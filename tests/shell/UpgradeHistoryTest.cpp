@@ -94,7 +94,9 @@ protected:
                        .arg(q.value(0).toInt())
                        .arg(q.value(1).toInt())
                        .arg(q.value(2).toInt())
-                       .arg(q.value(3).toString(), q.value(4).isNull() ? QStringLiteral("counted") : QStringLiteral("ran"));
+                       // The fingerprint of the schema found whole is each database's own.
+                       .arg(q.value(0).toInt() == 6 ? QStringLiteral("<schema>") : q.value(3).toString(),
+                            q.value(4).isNull() ? QStringLiteral("counted") : QStringLiteral("ran"));
         return end.join(QLatin1Char('\n')).toStdString();
     }
     void writeOldHomeFile(test::TestHome& home, const QByteArray& file) const
@@ -414,8 +416,8 @@ TEST_P(UpgradeHistory, TheRecordKeepsTheServersTimeInUtc)
             << after.toString(Qt::ISODateWithMs).toStdString();
         ++ran;
     }
-    EXPECT_EQ(ran, ProgramSchemaVersion() - SchemaRecord::LastCommandBeforeTheRecord)
-        << "the update's commands ran now, the rest before the record";
+    EXPECT_EQ(ran, ShippedDbUpdates(engine()).size())
+        << "every command of the program's ran now (nothing proved it had run), the administrator's before the record";
 }
 
 // The record's first release took the old home file over for one company and
@@ -708,8 +710,13 @@ TEST_P(UpgradeHistory, AStartStoppedOnceTheFirstReleasesRecordIsBroughtToTheForm
         const QString theirs = home.read(QStringLiteral("dbupd-local.xml"));
         home.write(QStringLiteral("dbupd-local.xml"), QStringLiteral("<commands>\n<command><dbversion>1</dbversion>\n</commands>\n"));
         {
+            // A program's command that fails ends the start; 71 is due where
+            // the first release did not run it.
+            const bool ran71 = std::any_of(played.rows.begin(), played.rows.end(), [](const auto& row) {
+                return row.origin == 0 && row.number == 71 && !row.appliedAt.isEmpty();
+            });
             ScopedShippedUpgrades stopping(failing71);
-            EXPECT_TRUE(start(company.db()));
+            EXPECT_EQ(start(company.db()), ran71);
         }
         EXPECT_TRUE(test::ReleaseBeforeTheRecord::refuses(company.db(), {}));
         EXPECT_TRUE(test::ReleaseBeforeTheRecord::refuses(company.db(), test::ReleaseBeforeTheRecord::shippedFile()));

@@ -1,5 +1,6 @@
 #include "tests/support/ProgramVersions.h"
 
+#include "shell/app/SchemaRecord.h"
 #include "shell/app/SchemaUpgrade.h"
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
@@ -79,6 +80,14 @@ QByteArray NewerUpgradeFile()
 {
     const int next = ProgramSchemaVersion() + 1;
     return LaterUpgradeFile({UpgradeCommand(next, QStringLiteral("CREATE TABLE NEWER_%1 (Id INTEGER NOT NULL)").arg(next))});
+}
+
+bool UpgradeFromBefore(Database& db, int number)
+{
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE Origin = ? AND VersionId >= ? AND Part >= 0").arg(SchemaRecord::Table),
+            {int(CommandOrigin::Program), number});
+    db.exec(QStringLiteral("UPDATE DBVersion SET VersionId = ?"), {number - 1});
+    return TSchemaUpgrade(db).applyCommands(ShippedDbUpdates(db.engine()));
 }
 
 void UpgradeAsANewerProgram(Database& db)

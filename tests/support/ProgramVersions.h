@@ -36,4 +36,9 @@ QByteArray NewerUpgradeFile();
 // workstation does.
 void UpgradeAsANewerProgram(Database& db);
 
+// The upgrade of a database the program left before its command of this
+// number ran: the record without that command and those after it, DBVersion
+// just below it. False when a command failed (shown).
+bool UpgradeFromBefore(Database& db, int number);
+
 } // namespace qv::test

@@ -42,7 +42,7 @@ QByteArray ReleaseBeforeTheRecord::homeFile(const QStringList& administratorsCom
 {
     QByteArray file = shippedFile();
     // The commands past shippedUpTo taken out, each from its <command> to its </command>.
-    for (qsizetype at = file.indexOf("<command>"); shippedUpTo > 0 && at >= 0; at = file.indexOf("<command>", at)) {
+    for (qsizetype at = file.indexOf("<command>"); shippedUpTo >= 0 && at >= 0; at = file.indexOf("<command>", at)) {
         const qsizetype end = file.indexOf("</command>", at) + qsizetype(strlen("</command>"));
         const qsizetype number = file.indexOf("<dbversion>", at) + qsizetype(strlen("<dbversion>"));
         if (file.mid(number, file.indexOf("</dbversion>", number) - number).trimmed().toInt() > shippedUpTo)
@@ -61,14 +61,15 @@ void ReleaseBeforeTheRecord::makeCompany(Database& db, const QByteArray& homeFil
         throw Error(QStringLiteral("the release before the record failed to upgrade the company"));
 }
 
-bool ReleaseBeforeTheRecord::upgrade(Database& db, const QByteArray& homeFile)
+namespace {
+
+// A server workstation's start of the programs before the record: its row,
+// then the commands above DBVersion, in ascending order, stopping at the
+// first that fails.
+bool startWith(Database& db, const QList<TDbUpdateCommand>& commands)
 {
     WriteIniString(QStringLiteral("MainModule"), QStringLiteral("TClnt"), SettingsFile::Workstation, QStringLiteral("0"));
     TDmMain(db, 0, 0, QStringLiteral("demo")).SetUpWorkstationRow();
-    const QList<TDbUpdateCommand> shipped = ParseDbUpdates(shippedFile(), db.engine());
-    QList<TDbUpdateCommand> commands = ParseDbUpdates(homeFile, db.engine());
-    if (highest(commands) < highest(shipped))
-        commands = shipped;
     const int above = version(db);
     for (const TDbUpdateCommand& command : commands) {
         if (command.DBVersion <= above)
@@ -80,6 +81,22 @@ bool ReleaseBeforeTheRecord::upgrade(Database& db, const QByteArray& homeFile)
         }
     }
     return true;
+}
+
+} // namespace
+
+bool ReleaseBeforeTheRecord::upgrade(Database& db, const QByteArray& homeFile)
+{
+    const QList<TDbUpdateCommand> shipped = ParseDbUpdates(shippedFile(), db.engine());
+    QList<TDbUpdateCommand> commands = ParseDbUpdates(homeFile, db.engine());
+    if (highest(commands) < highest(shipped))
+        commands = shipped;
+    return startWith(db, commands);
+}
+
+bool ReleaseBeforeTheRecord::upgradeAsAnOlderRelease(Database& db, const QByteArray& homeFile)
+{
+    return startWith(db, ParseDbUpdates(homeFile, db.engine()));
 }
 
 void ReleaseBeforeTheRecord::takeBackgroundLock(Database& db)

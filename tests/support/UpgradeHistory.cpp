@@ -37,6 +37,14 @@ QByteArray UpgradeHistoryTest::laterProgram()
 void UpgradeHistoryTest::makeOldCompany(Database& company, const QByteArray& homeFile)
 {
     ReleaseBeforeTheRecord::makeCompany(company, homeFile);
+    lockAsTheReleaseBefore(company);
+}
+
+void UpgradeHistoryTest::lockAsTheReleaseBefore(Database& company)
+{
+    // A release that never came to the background jobs' tables took none.
+    if (!company.tableExists(QStringLiteral("mdx_ProcessLock")))
+        return;
     ReleaseBeforeTheRecord::takeBackgroundLock(company);
     // Written in Greece's time: upgrade 71 reads it in UTC.
     const QDateTime written = lockedAt(company);

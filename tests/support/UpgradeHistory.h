@@ -40,6 +40,9 @@ protected:
     // with a background job's lock it took.
     void makeOldCompany(Database& company) { makeOldCompany(company, oldHomeFile()); }
     void makeOldCompany(Database& company, const QByteArray& homeFile);
+    // A background job of the release before takes its lock (in local time),
+    // on a company made otherwise (none where it has no such jobs' tables).
+    void lockAsTheReleaseBefore(Database& company);
     // A company as another is now, to play its history afresh.
     std::unique_ptr<TestDatabase> copyOfCompany(TestDatabase& original);
     // One the release before made, then the record's first release upgraded

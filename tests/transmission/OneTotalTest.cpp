@@ -1,12 +1,14 @@
 #include "mydata/InvoicesDocBuilder.h"
 #include "mydata/MyDataInsert.h"
 #include "mydata/MyDataListingRow.h"
+#include "shell/app/SchemaUpgrade.h"
 #include "shell/core/Rounding.h"
 #include "shell/db/StoredValues.h"
 #include "tests/documents/DocumentDbFixture.h"
 #include "tests/documents/RandomDocuments.h"
 #include "tests/masterdata/CustomerSaves.h"
 #include "tests/support/ErrorOf.h"
+#include "tests/support/EveryRow.h"
 
 #include <QStringList>
 #include <functional>
@@ -365,6 +367,19 @@ TEST_P(OneTotalTest, RandomDocumentsHaveOneTotalEverywhere_1) { check(1, 250); }
 TEST_P(OneTotalTest, RandomDocumentsHaveOneTotalEverywhere_2) { check(2, 250); }
 TEST_P(OneTotalTest, RandomDocumentsHaveOneTotalEverywhere_3) { check(3, 250); }
 TEST_P(OneTotalTest, RandomDocumentsHaveOneTotalEverywhere_4) { check(4, 250); }
+
+// The program's commands run again over such documents (as the upgrade mends a
+// schema that lacks what one of them makes) change no row: the totals stored
+// as the save stores them are what upgrades 48 and 62 would store, to the
+// last digit, where those store anything at all.
+TEST_P(OneTotalTest, TheProgramsCommandsRunAgainOverRandomDocumentsChangeNoRow)
+{
+    check(5, 150);
+    ASSERT_GE(value(QStringLiteral("SELECT COUNT(*) FROM INVOICES WHERE DocTotAmount IS NOT NULL")).toInt(), 130);
+    const test::EveryRowOfTheCompany before = test::EveryRow(db());
+    EXPECT_TRUE(TSchemaUpgrade(db()).runAgain(ShippedDbUpdates(engine())));
+    EXPECT_EQ(test::RowsChanged(before, test::EveryRow(db())).join(QLatin1Char('\n')).toStdString(), "");
+}
 
 // The documents that were once wrong, each with the figures it must come to
 // besides the rules every document keeps.
