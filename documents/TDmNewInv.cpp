@@ -506,7 +506,7 @@ bool TDmNewInv::pMarkExists() { return m_lookups.MarkExists(m_doc.header().InvID
 
 bool TDmNewInv::pInvInMyData() { return m_lookups.StagedForMyData(m_doc.header().InvID); }
 
-bool TDmNewInv::pMyDataInvDate() { return m_lookups.MyDataCoversDate(m_doc.header().InvDate); }
+bool TDmNewInv::pMyDataInvDate() { return m_doc.lMyDataRec().CheckMyDataInvDate(m_doc.header().InvDate); }
 
 nlohmann::ordered_json TDmNewInv::GetBranches()
 {

@@ -50,7 +50,7 @@ void TDocumentTransmission::SubmitInvoice(int invId)
         return;
     if (doc->invNum == 0)
         throw Error(MyDataStaging::NotPrinted);
-    switch (StagingVerdictOf(m_dm, *doc)) {
+    switch (StagingVerdictOf(m_rec, *doc)) {
     case TStagingVerdict::NotTransmitted:
         return;
     case TStagingVerdict::BeforeMyDataStart:
@@ -72,7 +72,7 @@ void TDocumentTransmission::CheckBeforeIssue(int invId)
     if (!m_rec.MyDataStartDate.isValid())
         return;
     const std::optional<Document> doc = ReadIssuedDocument(m_db, invId);
-    if (!doc || StagingVerdictOf(m_dm, *doc) != TStagingVerdict::Stage)
+    if (!doc || StagingVerdictOf(m_rec, *doc) != TStagingVerdict::Stage)
         return;
     const QStringList reasons = RefusalsBeforeIssue(m_db, m_builder, invId);
     if (!reasons.isEmpty())

@@ -56,7 +56,7 @@ protected:
 
 TEST_P(CustomerChecksTest, NewCounterpartyDefaults)
 {
-    TCustNewDM normal(db(), TCustomerSettings{0, true, true});
+    TCustNewDM normal(db(), TCustomerSettings{0, true, TMyDataRec{.IsParoxos = true}});
     normal.openCustomer(-1, QStringLiteral("800123456"));
     const TCustomer& c = normal.record();
     EXPECT_EQ(normal.state(), EditState::Insert);
@@ -69,7 +69,7 @@ TEST_P(CustomerChecksTest, NewCounterpartyDefaults)
     EXPECT_FALSE(c.CustAcnID.has_value());
     EXPECT_TRUE(c.MyData_paroxosSendEmail) << "follows the company's provider setting";
 
-    TCustNewDM doctors(db(), TCustomerSettings{1, true, false});
+    TCustNewDM doctors(db(), TCustomerSettings{1, true});
     doctors.openCustomer(-1);
     EXPECT_EQ(doctors.record().VatNum, QStringLiteral("0"));
     EXPECT_EQ(doctors.record().CustAcnID, 1901);
@@ -116,7 +116,7 @@ TEST_P(CustomerChecksTest, CounterpartyChecksInOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TCustNewDM dm(db(), TCustomerSettings{0, c.checkAfmExists, false});
+        TCustNewDM dm(db(), TCustomerSettings{0, c.checkAfmExists});
         dm.openCustomer(c.which < 0 ? -1 : c.which == 0 ? known : withDocuments);
         c.fill(dm.record());
         dm.fieldChanged();
