@@ -1,3 +1,4 @@
+#include "shell/core/Clock.h"
 #include "tests/support/LaptopScreenshot.h"
 
 #include <QApplication>
@@ -102,6 +103,8 @@ bool WriteOffscreenScreens(QTemporaryFile& file)
 // Windows under test are drawn offscreen; the whole suite runs without a display.
 int main(int argc, char** argv)
 {
+    // Local time as the program takes it at its start.
+    qv::SettleLocalTimeZone();
     QTemporaryFile screens;
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if ((platform.isEmpty() || platform == "offscreen") && WriteOffscreenScreens(screens))
