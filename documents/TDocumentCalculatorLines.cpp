@@ -3,6 +3,7 @@
 
 #include "shell/app/ChargeShapes.h"
 #include "shell/app/DocumentKinds.h"
+#include "shell/core/AmountBounds.h"
 #include "shell/core/Errors.h"
 #include "shell/core/Rounding.h"
 
@@ -269,34 +270,76 @@ void TDocumentCalculator::lineValueChanged(TInvLine& line, bool revalueAmount)
     applyLineDiscount(line);
 }
 
+void TDocumentCalculator::refuseBeyondBounds(const TInvLine& line) const
+{
+    TAmountBounds::CheckLineValue(line.Qty, line.Price);
+    if (line.LnDiscAmount)
+        TAmountBounds::CheckLineDiscount(RoundAmount(line.Qty * line.Price), *line.LnDiscAmount);
+}
+
+void TDocumentCalculator::refuseTotalBeyondBounds(TInvLine& line, const TInvLine& before) const
+{
+    // The document's total as this line's post would make it, from the
+    // posted lines' total: the field is refused before the line is left. A
+    // revaluation of every line changes nothing the user typed (fNotTyped);
+    // the save checks the exact totals (checkBounds) whatever road wrote them.
+    if (fNotTyped)
+        return;
+    const double replaced = m_lineState == TRecordState::Edit && m_editIndex >= 0 && m_editIndex < m_lines.size()
+                                ? m_lines[m_editIndex].LnTotalAmount
+                                : 0.0;
+    const double total = m_totals.total - replaced + line.LnTotalAmount;
+    if (std::fabs(total) > TAmountBounds::MaxAmount) {
+        line = before;
+        throw Error(TAmountBounds::TotalBeyond);
+    }
+}
+
 void TDocumentCalculator::setLineQty(double qty)
 {
     requireLineEdit("setLineQty");
     TInvLine& line = editedLine();
+    TInvLine changed = line;
+    changed.Qty = qty;
+    refuseBeyondBounds(changed);
+    const TInvLine before = line;
     line.Qty = qty;
     lineValueChanged(line, true);
+    refuseTotalBeyondBounds(line, before);
 }
 
 void TDocumentCalculator::setLinePrice(double price)
 {
     requireLineEdit("setLinePrice");
     TInvLine& line = editedLine();
+    TInvLine changed = line;
+    changed.Price = price;
+    refuseBeyondBounds(changed);
+    const TInvLine before = line;
     line.Price = price;
     lineValueChanged(line, true);
+    refuseTotalBeyondBounds(line, before);
 }
 
 void TDocumentCalculator::setLineDiscount(std::optional<double> percent)
 {
     requireLineEdit("setLineDiscount");
     TInvLine& line = editedLine();
+    TInvLine changed = line;
+    changed.LnDiscAmount = percent;
+    refuseBeyondBounds(changed);
+    const TInvLine before = line;
     line.LnDiscAmount = percent;
     lineValueChanged(line, false);
+    refuseTotalBeyondBounds(line, before);
 }
 
 void TDocumentCalculator::setLineAmount(double amount)
 {
     requireLineEdit("setLineAmount");
+    TAmountBounds::CheckAmount(amount);
     TInvLine& line = editedLine();
+    const TInvLine before = line;
     line.Amount = amount;
     calcLineFields(line);
     if (fLineCalc || fLineAmountCalc)
@@ -307,8 +350,15 @@ void TDocumentCalculator::setLineAmount(double amount)
     if (line.Qty != 0)
         line.Price = RoundValue(amount / line.Qty, -m_edition.typedAmountPriceDecimals);
     line.LnDiscAmount.reset();
+    try {
+        refuseBeyondBounds(line);
+    } catch (...) {
+        line = before;
+        throw;
+    }
     calcLineFields(line);
     CalcLineAmount(line);
+    refuseTotalBeyondBounds(line, before);
 }
 
 TInvLine& TDocumentCalculator::lineForEdit()
@@ -390,6 +440,7 @@ void TDocumentCalculator::revalueLines(bool runDiscountHandler)
 {
     if (m_lineState != TRecordState::Browse)
         postLine();
+    GuardScope notTyped(fNotTyped);
     for (int i = 0; i < m_lines.size(); ++i) {
         editLine(i);
         setLinePrice(m_lineBuffer.Price);
@@ -435,6 +486,7 @@ QList<int> TDocumentCalculator::carriersOf(const TChargeInfo& charge) const
 
 void TDocumentCalculator::afterLinePosted(bool inserted)
 {
+    GuardScope notTyped(fNotTyped);
     const TInvLine line = m_lines[m_curLine];
     if (line.MtrType > 0) {
         // Fee item: its charge is counted per unit.
@@ -534,7 +586,9 @@ void TDocumentCalculator::appendCharge(int expId, double expVal) { appendCharge(
 
 void TDocumentCalculator::appendCharge(int expId, double expVal, int expType)
 {
+    TAmountBounds::CheckAmount(expVal);
     editHeader();
+    const int numberBefore = FExpAnalLineNum;
     TInvCharge row;
     row.InvId = m_header.InvID;
     // The counter goes down when a row is deleted, so after a deletion in the
@@ -558,13 +612,20 @@ void TDocumentCalculator::appendCharge(int expId, double expVal, int expType)
     row.ExpVal = expVal;
     m_charges.append(row);
     postChargeRow(m_charges.last());
+    if (!fNotTyped && !FEditExpAnal)
+        refuseTotalBeyondBounds([this, numberBefore] {
+            m_charges.removeLast();
+            FExpAnalLineNum = numberBefore;
+        });
 }
 
 void TDocumentCalculator::editCharge(int index, int expId, double expVal)
 {
     if (index < 0 || index >= m_charges.size())
         throw std::out_of_range("TDocumentCalculator::editCharge: no such charge row");
+    TAmountBounds::CheckAmount(expVal);
     TInvCharge& row = m_charges[index];
+    const TInvCharge before = row;
     if (row.ExpID != expId) {
         row.ExpID = expId;
         if (const std::optional<TChargeInfo> charge = m_lookups.Charge(expId)) {
@@ -575,6 +636,8 @@ void TDocumentCalculator::editCharge(int index, int expId, double expVal)
     }
     row.ExpVal = expVal;
     postChargeRow(row);
+    if (!fNotTyped && !FEditExpAnal)
+        refuseTotalBeyondBounds([this, index, &before] { m_charges[index] = before; });
 }
 
 void TDocumentCalculator::deleteCharge(int index)
