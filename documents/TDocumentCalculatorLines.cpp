@@ -80,8 +80,7 @@ void TDocumentCalculator::applyLineDiscount(TInvLine& line)
     if (vatInclusive()) {
         line.Amount = RoundAmount(inclusiveGross(line) / (1 + line.LnVatPercent / 100.0));
     } else {
-        const double gross = RoundAmount(line.Qty * line.Price);
-        line.Amount = RoundAmount(gross - line.LnDiscAmount.value_or(0) / 100.0 * gross);
+        line.Amount = AmountLessPercent(RoundAmount(line.Qty * line.Price), line.LnDiscAmount.value_or(0));
     }
     calcLineFields(line);
 }
