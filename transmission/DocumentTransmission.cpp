@@ -123,8 +123,10 @@ void TDocumentTransmission::sendToMyData(const Document& doc, const SqlFilter& s
     filter.add(QStringLiteral("(MyData_DHInvID = ?)"), {doc.targetId()});
     filter.add(QStringLiteral("(MyData_sendDoc = 1)"));
     filter.add(share);
-    if (module.pMyData_StartDate().isValid())
-        filter.add(QStringLiteral("(MyData_DHissueDate >= ?)"), {module.pMyData_StartDate()});
+    // The act's myDATA start, as its staging verdict had it (the module reads
+    // its own when it is made).
+    if (m_rec.MyDataStartDate.isValid())
+        filter.add(QStringLiteral("(MyData_DHissueDate >= ?)"), {m_rec.MyDataStartDate});
     module.setSelection(filter);
     if (caller.reportNothingToSend)
         module.setOnNoRecordToSumbit([](TMyDataSubmitDM&) { UserPrompt::current().inform(NoRecordsToSubmit); });
