@@ -477,7 +477,7 @@ void TDocumentCalculator::refuseTotalBeyondBounds(const std::function<void()>& p
 void TDocumentCalculator::checkBounds(const TStoredTotals& totals) const
 {
     for (const TInvLine& line : m_lines)
-        refuseBeyondBounds(line);
+        refuseBeyondBounds(line.Qty, line.Price, line.LnDiscAmount);
     for (const TInvCharge& row : m_charges) {
         TAmountBounds::CheckAmount(row.ExpVal);
         TAmountBounds::CheckAmount(row.ExpVatVal);

@@ -336,10 +336,10 @@ private:
     void lineValueChanged(TInvLine& line, bool revalueAmount);
     // A line's quantity, price, value and discount past what the program
     // holds to the cent (TAmountBounds) raise, before anything changes.
-    void refuseBeyondBounds(const TInvLine& line) const;
-    // The document's total with the line changed past MaxAmount puts the
-    // line back as it was (before) and raises.
-    void refuseTotalBeyondBounds(TInvLine& line, const TInvLine& before) const;
+    static void refuseBeyondBounds(double qty, double price, std::optional<double> discount);
+    // Whether the document's total with the line as it now reads would pass
+    // MaxAmount (the caller puts the line back and raises TotalBeyond).
+    bool totalBeyondBounds(const TInvLine& line) const;
     // The document's total, just worked out, past MaxAmount: what changed is
     // put back (putBack), the totals worked out again, and it raises.
     void refuseTotalBeyondBounds(const std::function<void()>& putBack);

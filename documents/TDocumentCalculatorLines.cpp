@@ -269,68 +269,70 @@ void TDocumentCalculator::lineValueChanged(TInvLine& line, bool revalueAmount)
     applyLineDiscount(line);
 }
 
-void TDocumentCalculator::refuseBeyondBounds(const TInvLine& line) const
+void TDocumentCalculator::refuseBeyondBounds(double qty, double price, std::optional<double> discount)
 {
-    TAmountBounds::CheckLineValue(line.Qty, line.Price);
-    if (line.LnDiscAmount)
-        TAmountBounds::CheckLineDiscount(RoundAmount(line.Qty * line.Price), *line.LnDiscAmount);
+    TAmountBounds::CheckLineValue(qty, price);
+    if (discount)
+        TAmountBounds::CheckLineDiscount(RoundAmount(qty * price), *discount);
 }
 
-void TDocumentCalculator::refuseTotalBeyondBounds(TInvLine& line, const TInvLine& before) const
+bool TDocumentCalculator::totalBeyondBounds(const TInvLine& line) const
 {
     // The document's total as this line's post would make it, from the
     // posted lines' total: the field is refused before the line is left. A
     // revaluation of every line changes nothing the user typed (fNotTyped);
     // the save checks the exact totals (checkBounds) whatever road wrote them.
     if (fNotTyped)
-        return;
+        return false;
     const double replaced = m_lineState == TRecordState::Edit && m_editIndex >= 0 && m_editIndex < m_lines.size()
                                 ? m_lines[m_editIndex].LnTotalAmount
                                 : 0.0;
-    const double total = m_totals.total - replaced + line.LnTotalAmount;
-    if (std::fabs(total) > TAmountBounds::MaxAmount) {
-        line = before;
-        throw Error(TAmountBounds::TotalBeyond);
-    }
+    return std::fabs(m_totals.total - replaced + line.LnTotalAmount) > TAmountBounds::MaxAmount;
 }
 
 void TDocumentCalculator::setLineQty(double qty)
 {
     requireLineEdit("setLineQty");
     TInvLine& line = editedLine();
-    TInvLine changed = line;
-    changed.Qty = qty;
-    refuseBeyondBounds(changed);
-    const TInvLine before = line;
+    refuseBeyondBounds(qty, line.Price, line.LnDiscAmount);
+    const double before = line.Qty;
     line.Qty = qty;
     lineValueChanged(line, true);
-    refuseTotalBeyondBounds(line, before);
+    if (totalBeyondBounds(line)) {
+        line.Qty = before;
+        lineValueChanged(line, true);
+        throw Error(TAmountBounds::TotalBeyond);
+    }
 }
 
 void TDocumentCalculator::setLinePrice(double price)
 {
     requireLineEdit("setLinePrice");
     TInvLine& line = editedLine();
-    TInvLine changed = line;
-    changed.Price = price;
-    refuseBeyondBounds(changed);
-    const TInvLine before = line;
+    refuseBeyondBounds(line.Qty, price, line.LnDiscAmount);
+    const double before = line.Price;
     line.Price = price;
     lineValueChanged(line, true);
-    refuseTotalBeyondBounds(line, before);
+    if (totalBeyondBounds(line)) {
+        line.Price = before;
+        lineValueChanged(line, true);
+        throw Error(TAmountBounds::TotalBeyond);
+    }
 }
 
 void TDocumentCalculator::setLineDiscount(std::optional<double> percent)
 {
     requireLineEdit("setLineDiscount");
     TInvLine& line = editedLine();
-    TInvLine changed = line;
-    changed.LnDiscAmount = percent;
-    refuseBeyondBounds(changed);
-    const TInvLine before = line;
+    refuseBeyondBounds(line.Qty, line.Price, percent);
+    const std::optional<double> before = line.LnDiscAmount;
     line.LnDiscAmount = percent;
     lineValueChanged(line, false);
-    refuseTotalBeyondBounds(line, before);
+    if (totalBeyondBounds(line)) {
+        line.LnDiscAmount = before;
+        lineValueChanged(line, false);
+        throw Error(TAmountBounds::TotalBeyond);
+    }
 }
 
 void TDocumentCalculator::setLineAmount(double amount)
@@ -350,14 +352,17 @@ void TDocumentCalculator::setLineAmount(double amount)
         line.Price = RoundValue(amount / line.Qty, -m_edition.typedAmountPriceDecimals);
     line.LnDiscAmount.reset();
     try {
-        refuseBeyondBounds(line);
+        refuseBeyondBounds(line.Qty, line.Price, std::nullopt);
     } catch (...) {
         line = before;
         throw;
     }
     calcLineFields(line);
     CalcLineAmount(line);
-    refuseTotalBeyondBounds(line, before);
+    if (totalBeyondBounds(line)) {
+        line = before;
+        throw Error(TAmountBounds::TotalBeyond);
+    }
 }
 
 TInvLine& TDocumentCalculator::lineForEdit()

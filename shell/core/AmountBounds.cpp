@@ -36,8 +36,12 @@ bool ProductHeldExactly(double a, double b)
     if (!std::isfinite(a) || !std::isfinite(b))
         return false;
     // The usual case by arithmetic: at most three decimals times at most four,
-    // below 10^8 together, is at most 15 digits.
-    if (std::fabs(a * b) < 1e8 && RoundValue(a, -3) == a && RoundValue(b, -4) == b)
+    // below 10^8 together, is at most 15 digits. A value of more decimals
+    // never scales to a whole number; one of three that does not (its double
+    // a hair off) takes the way of the digits.
+    const double thousandths = a * 1e3, tenThousandths = b * 1e4;
+    if (std::fabs(a * b) < 1e8 && std::fabs(thousandths) < 1e15 && std::fabs(tenThousandths) < 1e15
+        && thousandths == std::nearbyint(thousandths) && tenThousandths == std::nearbyint(tenThousandths))
         return true;
     unsigned __int128 product = (unsigned __int128)SeenDigits(a) * SeenDigits(b);
     while (product % 10 == 0)
@@ -61,7 +65,9 @@ void TAmountBounds::CheckLineValue(double qty, double price)
 {
     CheckQuantity(qty);
     CheckPrice(price);
-    if (!(std::fabs(RoundAmount(qty * price)) <= MaxAmount))
+    // Rounded only near the bound, where the cent decides.
+    const double value = std::fabs(qty * price);
+    if (!(value < MaxAmount - 1) && !(RoundAmount(value) <= MaxAmount))
         throw Error(LineValueBeyond);
     if (!ProductHeldExactly(qty, price))
         throw Error(LineValueInexact);
