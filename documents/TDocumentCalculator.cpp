@@ -7,6 +7,7 @@
 #include "shell/core/Rounding.h"
 
 #include <QLocale>
+#include <QScopedValueRollback>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -147,7 +148,7 @@ void TDocumentCalculator::postAll(bool revalueZeroVat)
         postLine();
     if (revalueZeroVat && m_edition.revalueZeroVatLines && m_header.LowVat.value_or(0) != 2) {
         // A line without VAT is valued again, in case its VAT came out 0 by mistake.
-        GuardScope revaluing(fNotTyped);
+        const QScopedValueRollback<bool> notTyped(fNotTyped, true);
         const int current = m_curLine;
         for (int i = 0; i < m_lines.size(); ++i) {
             if (m_lines[i].LnVatAmount != 0)

@@ -7,6 +7,7 @@
 #include "shell/core/Errors.h"
 #include "shell/core/Rounding.h"
 
+#include <QScopedValueRollback>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -444,7 +445,7 @@ void TDocumentCalculator::revalueLines(bool runDiscountHandler)
 {
     if (m_lineState != TRecordState::Browse)
         postLine();
-    GuardScope notTyped(fNotTyped);
+    const QScopedValueRollback<bool> notTyped(fNotTyped, true);
     for (int i = 0; i < m_lines.size(); ++i) {
         editLine(i);
         setLinePrice(m_lineBuffer.Price);
@@ -490,7 +491,7 @@ QList<int> TDocumentCalculator::carriersOf(const TChargeInfo& charge) const
 
 void TDocumentCalculator::afterLinePosted(bool inserted)
 {
-    GuardScope notTyped(fNotTyped);
+    const QScopedValueRollback<bool> notTyped(fNotTyped, true);
     const TInvLine line = m_lines[m_curLine];
     if (line.MtrType > 0) {
         // Fee item: its charge is counted per unit.

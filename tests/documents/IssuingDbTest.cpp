@@ -88,6 +88,24 @@ TEST_P(Issuing, ADocumentPastTheBoundsIsNotWrittenWhateverRoadFilledIt)
     }
 }
 
+// A change that values every line again (the VAT regime, the series) is the
+// rules' work, not a value typed: it is not refused half way through the
+// lines, which would leave some valued the new way and some the old. The
+// document it takes past the bound is refused by its save.
+TEST_P(Issuing, ALinesRevaluationIsNotRefusedHalfWayButItsSaveIs)
+{
+    startInvoice(kWholesaleCustomer);
+    dm->doc().setLowVat(1); // the reduced rates: 17 % for 24 %
+    addLine(QStringLiteral("000004"), 1, 420'000'000);
+    addLine(QStringLiteral("000004"), 1, 420'000'000);
+    ASSERT_EQ(dm->doc().totals().total, 2 * 491'400'000.0);
+    EXPECT_EQ(errorOf([&] { dm->doc().setLowVat(0); }), QStringLiteral("(no error)"));
+    EXPECT_EQ(dm->doc().totals().total, 2 * 520'800'000.0) << "both lines at 24 %";
+    const int before = count(QStringLiteral("INVOICES"));
+    EXPECT_EQ(errorOf([&] { dm->SaveAndIssue(); }), TAmountBounds::TotalBeyond);
+    EXPECT_EQ(count(QStringLiteral("INVOICES")), before);
+}
+
 // Issuing numbers the document, stamps the time of issue, locks it and writes
 // its ledger rows: a debit of direction × total, and a credit for a payment
 // method that settles itself.
