@@ -16,6 +16,7 @@
 #include "shell/app/SchemaUpgrade.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/AppHome.h"
+#include "shell/core/Clock.h"
 #include "shell/db/Database.h"
 #include "shell/db/DatabaseSchema.h"
 #include "shell/db/Transaction.h"
@@ -166,6 +167,7 @@ double median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
+    SettleLocalTimeZone(); // as the program starts
     QCoreApplication app(argc, argv);
     // Repetitions of the module and of the plain writer take turns, so that
     // a busy neighbour on the machine weighs on both sides of a ratio.

@@ -11,6 +11,7 @@
 #include "purchases/DownloadLogger.h"
 #include "purchases/InvoiceStore.h"
 #include "purchases/MyDataXmlParser.h"
+#include "shell/core/Clock.h"
 #include "shell/db/PreparedStatement.h"
 #include "shell/db/Transaction.h"
 #include "tests/support/FakeMyDataDownload.h"
@@ -163,6 +164,7 @@ void run(Engine engine, test::FakeMyDataDownload& fake)
 
 int main(int argc, char** argv)
 {
+    SettleLocalTimeZone(); // as the program starts
     QCoreApplication app(argc, argv);
     test::TestHome home;
     Logger().LogToConsole = false;

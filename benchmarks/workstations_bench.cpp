@@ -32,6 +32,7 @@
 #include "shell/app/SchemaUpgrade.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/AppHome.h"
+#include "shell/core/Clock.h"
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
 #include "shell/db/DatabaseSchema.h"
@@ -284,6 +285,7 @@ double busyCores(const Outcome& o) { return o.rate * (o.clientCpuMs + std::max(0
 
 int main(int argc, char** argv)
 {
+    SettleLocalTimeZone(); // as the program starts
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     QTemporaryDir home;

@@ -3,7 +3,10 @@
 #include "documents/DocumentRecords.h"
 #include "documents/TInvoiceRepository.h"
 #include "shell/db/Database.h"
+#include "shell/db/Dialect.h"
 #include "shell/db/StoredValues.h"
+
+#include <array>
 
 namespace qv {
 
@@ -66,24 +69,50 @@ TLockedDocument TDocumentWriteChecks::lockStored(const TInvHeader& opened, const
     return *stored;
 }
 
+namespace {
+
+// The new header's condition for a document with a customer, with its
+// series' settings or both (bits 1 and 2), on each engine: made once, so
+// each save passes the same text and the insert made of it is found as made.
+const QString& newHeaderConditionSql(Engine engine, int shape)
+{
+    static const auto texts = [] {
+        std::array<std::array<QString, 4>, 2> made;
+        for (Engine e : {Engine::SQLite, Engine::PostgreSQL}) {
+            const QString customer = QStringLiteral("EXISTS (SELECT 1 FROM CUSTOMERS c WHERE c.CustID = ?%1)")
+                                         .arg(Dialect::create(e)->forKeyShare());
+            const QString series = QStringLiteral("EXISTS (SELECT 1 FROM SERIES w WHERE w.SeriesID = ? "
+                                                  "AND w.MyData_invoiceTypeID IS NOT DISTINCT FROM ? "
+                                                  "AND w.MyData_vatExemptionCategory IS NOT DISTINCT FROM ? "
+                                                  "AND COALESCE(w.isDeliveryNote, 0) = ?)");
+            auto& forEngine = made[size_t(e)];
+            forEngine[1] = customer;
+            forEngine[2] = series;
+            forEngine[3] = customer + QStringLiteral(" AND ") + series;
+        }
+        return made;
+    }();
+    return texts[size_t(engine)][size_t(shape)];
+}
+
+} // namespace
+
 TWriteCondition TDocumentWriteChecks::NewHeaderCondition(const TInvHeader& written,
                                                          const std::optional<TSeriesSettings>& took) const
 {
     TWriteCondition c;
-    QStringList parts;
+    int shape = 0;
     if (written.CustID) {
-        parts << QStringLiteral("EXISTS (SELECT 1 FROM CUSTOMERS c WHERE c.CustID = ?%1)").arg(m_db.dialect().forKeyShare());
+        shape |= 1;
         c.values << *written.CustID;
     }
     if (took && written.SeriesID) {
-        parts << QStringLiteral("EXISTS (SELECT 1 FROM SERIES w WHERE w.SeriesID = ? "
-                                "AND w.MyData_invoiceTypeID IS NOT DISTINCT FROM ? "
-                                "AND w.MyData_vatExemptionCategory IS NOT DISTINCT FROM ? "
-                                "AND COALESCE(w.isDeliveryNote, 0) = ?)");
+        shape |= 2;
         c.values << *written.SeriesID << dbv::num(took->MyData_invoiceTypeID)
                  << dbv::num(took->MyData_vatExemptionCategory) << (took->isDeliveryNote ? 1 : 0);
     }
-    c.sql = parts.join(QStringLiteral(" AND "));
+    if (shape)
+        c.sql = newHeaderConditionSql(m_db.engine(), shape);
     return c;
 }
 

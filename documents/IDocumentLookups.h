@@ -175,8 +175,6 @@ public:
     virtual bool MarkExists(int invId) = 0;
     // The document is staged for myDATA.
     virtual bool StagedForMyData(int invId) = 0;
-    // Documents of the date go to myDATA (the company's start date).
-    virtual bool MyDataCoversDate(const QDateTime& invDate) = 0;
 };
 
 } // namespace qv

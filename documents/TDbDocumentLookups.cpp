@@ -355,6 +355,5 @@ bool TDbDocumentLookups::MarkExists(int invId) { return m_main.checkIfMarkExists
 
 bool TDbDocumentLookups::StagedForMyData(int invId) { return m_main.ChkInvIdInMyDAtaHeader(invId); }
 
-bool TDbDocumentLookups::MyDataCoversDate(const QDateTime& invDate) { return m_main.CheckMyDataInvDate(invDate); }
 
 } // namespace qv

@@ -56,7 +56,6 @@ public:
     int AccommodationTaxMaterial(int seriesId) override;
     bool MarkExists(int invId) override;
     bool StagedForMyData(int invId) override;
-    bool MyDataCoversDate(const QDateTime& invDate) override;
 
 private:
     void forget(int messageId);

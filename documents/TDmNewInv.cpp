@@ -90,6 +90,9 @@ void TDmNewInv::applyInvoicesUpdates()
     TInvDocument written = m_doc.currentDocument();
     // The totals go with the header, so that lists need not add up lines.
     const TStoredTotals totals = m_doc.storedTotals();
+    // What the program cannot hold to the cent is not written, whatever
+    // road filled the document (TAmountBounds).
+    m_doc.checkBounds(totals);
     written.header.DocNetAmount = totals.net;
     written.header.DocVatAmount = totals.vat;
     written.header.DocTotAmount = totals.total;
@@ -508,7 +511,7 @@ bool TDmNewInv::pMarkExists() { return m_lookups.MarkExists(m_doc.header().InvID
 
 bool TDmNewInv::pInvInMyData() { return m_lookups.StagedForMyData(m_doc.header().InvID); }
 
-bool TDmNewInv::pMyDataInvDate() { return m_lookups.MyDataCoversDate(m_doc.header().InvDate); }
+bool TDmNewInv::pMyDataInvDate() { return m_doc.lMyDataRec().CheckMyDataInvDate(m_doc.header().InvDate); }
 
 nlohmann::ordered_json TDmNewInv::GetBranches()
 {

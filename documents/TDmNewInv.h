@@ -163,6 +163,7 @@ public:
     int GetInvTypeOfCanceled(int invId);
     bool pMarkExists();
     bool pInvInMyData();
+    // By the company's settings the editor's act read (TNewInvFlow::SettingsAct).
     bool pMyDataInvDate();
     nlohmann::ordered_json GetBranches();
     QList<TCorrelatedDocument> GetInvCorrelatedRecords(int aInvID, int aCustID);

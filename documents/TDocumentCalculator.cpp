@@ -2,13 +2,16 @@
 #include "documents/TDmNewInvSupport.h"
 #include "documents/TInvoiceRepository.h"
 
+#include "shell/core/AmountBounds.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/Errors.h"
 #include "shell/core/GreekFigures.h"
 #include "shell/core/Rounding.h"
 
+#include <QScopedValueRollback>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 namespace qv {
@@ -121,6 +124,7 @@ void TDocumentCalculator::postAll(bool revalueZeroVat)
         postLine();
     if (revalueZeroVat && m_edition.revalueZeroVatLines && m_header.LowVat.value_or(0) != 2) {
         // A line without VAT is valued again, in case its VAT came out 0 by mistake.
+        const QScopedValueRollback<bool> notTyped(fNotTyped, true);
         const int current = m_curLine;
         for (int i = 0; i < m_lines.size(); ++i) {
             if (m_lines[i].LnVatAmount != 0)
@@ -362,6 +366,8 @@ double TDocumentCalculator::discountBase() const
 
 void TDocumentCalculator::setDiscPerc(std::optional<double> percent)
 {
+    if (percent)
+        TAmountBounds::CheckPercent(*percent);
     if (m_lineState != TRecordState::Browse)
         postLine();
     editHeader();
@@ -381,6 +387,8 @@ void TDocumentCalculator::setDiscPerc(std::optional<double> percent)
 
 void TDocumentCalculator::setDiscount(std::optional<double> amount)
 {
+    if (amount)
+        TAmountBounds::CheckAmount(*amount);
     editHeader();
     m_header.Discount = amount;
     if (fInvDiscCalc)
@@ -406,13 +414,17 @@ void TDocumentCalculator::setDiscount(std::optional<double> amount)
 
 void TDocumentCalculator::setExpences(std::optional<double> amount)
 {
+    if (amount)
+        TAmountBounds::CheckAmount(*amount);
     editHeader();
+    const TInvHeader before = m_header;
     m_header.Expences = amount;
     if (!amount) {
         m_header.ExpDesc = QString();
         m_header.ExpVatCat.reset();
     }
     getInvTotals();
+    refuseTotalBeyondBounds([&] { m_header = before; });
 }
 
 void TDocumentCalculator::setExpDesc(const QString& text)
@@ -431,11 +443,39 @@ void TDocumentCalculator::setExpVatCat(std::optional<int> vatCat)
 
 void TDocumentCalculator::setTax(std::optional<double> amount)
 {
+    if (amount)
+        TAmountBounds::CheckAmount(*amount);
     editHeader();
+    const TInvHeader before = m_header;
     m_header.Tax = amount;
     if (!amount)
         m_header.TaxDesc = QString();
     getInvTotals();
+    refuseTotalBeyondBounds([&] { m_header = before; });
+}
+
+void TDocumentCalculator::refuseTotalBeyondBounds(const std::function<void()>& putBack)
+{
+    if (std::fabs(m_totals.total) <= TAmountBounds::MaxAmount)
+        return;
+    putBack();
+    getInvTotals();
+    throw Error(TAmountBounds::TotalBeyond);
+}
+
+void TDocumentCalculator::checkBounds(const TStoredTotals& totals) const
+{
+    for (const TInvLine& line : m_lines)
+        refuseBeyondBounds(line.Qty, line.Price, line.LnDiscAmount);
+    for (const TInvCharge& row : m_charges) {
+        TAmountBounds::CheckAmount(row.ExpVal);
+        TAmountBounds::CheckAmount(row.ExpVatVal);
+    }
+    for (const std::optional<double>& amount : {m_header.Expences, m_header.Tax, m_header.Discount})
+        if (amount)
+            TAmountBounds::CheckAmount(*amount);
+    for (double total : {totals.net, totals.vat, totals.total, m_totals.total})
+        TAmountBounds::CheckTotal(total);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace qv {
@@ -240,6 +241,10 @@ public:
     // The totals the document stores, as its views compute them (lists and
     // reports read these instead of adding up lines).
     TStoredTotals storedTotals();
+    // Raises the text of TAmountBounds for a line, a charge or a total of the
+    // document (totals: its stored ones) past what the program holds to the
+    // cent: what every road that writes it checks before it writes.
+    void checkBounds(const TStoredTotals& totals) const;
 
     QString pInvNetAmnt() const { return FInvNetAmnt; }
     QString pInvVatAmnt() const { return FInvVatAmnt; }
@@ -335,6 +340,15 @@ private:
     // After a quantity, price or discount of the line changed: the line's own
     // fields, then (unless a valuation is already running) its amount and discount.
     void lineValueChanged(TInvLine& line, bool revalueAmount);
+    // A line's quantity, price, value and discount past what the program
+    // holds to the cent (TAmountBounds) raise, before anything changes.
+    static void refuseBeyondBounds(double qty, double price, std::optional<double> discount);
+    // Whether the document's total with the line as it now reads would pass
+    // MaxAmount (the caller puts the line back and raises TotalBeyond).
+    bool totalBeyondBounds(const TInvLine& line) const;
+    // The document's total, just worked out, past MaxAmount: what changed is
+    // put back (putBack), the totals worked out again, and it raises.
+    void refuseTotalBeyondBounds(const std::function<void()>& putBack);
 
     void LoadVatPercents();
     void SetVatPercents();
@@ -417,6 +431,10 @@ private:
     bool fLineCalc = false;
     bool fLineAmountCalc = false;
     bool fInvDiscCalc = false;
+    // Values the rules work out rather than the user types (every line valued
+    // again, the charges a posted line brings): the document's total is
+    // checked where they are saved, not at a field.
+    bool fNotTyped = false;
     bool FEditExpAnal = false;
     bool FpCustNameCalc = false;
     bool vMyDataInvType = false;

@@ -3,9 +3,11 @@
 
 #include "shell/app/ChargeShapes.h"
 #include "shell/app/DocumentKinds.h"
+#include "shell/core/AmountBounds.h"
 #include "shell/core/Errors.h"
 #include "shell/core/Rounding.h"
 
+#include <QScopedValueRollback>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -79,8 +81,7 @@ void TDocumentCalculator::applyLineDiscount(TInvLine& line)
     if (vatInclusive()) {
         line.Amount = RoundAmount(inclusiveGross(line) / (1 + line.LnVatPercent / 100.0));
     } else {
-        const double gross = RoundAmount(line.Qty * line.Price);
-        line.Amount = RoundAmount(gross - line.LnDiscAmount.value_or(0) / 100.0 * gross);
+        line.Amount = AmountLessPercent(RoundAmount(line.Qty * line.Price), line.LnDiscAmount.value_or(0));
     }
     calcLineFields(line);
 }
@@ -269,34 +270,78 @@ void TDocumentCalculator::lineValueChanged(TInvLine& line, bool revalueAmount)
     applyLineDiscount(line);
 }
 
+void TDocumentCalculator::refuseBeyondBounds(double qty, double price, std::optional<double> discount)
+{
+    TAmountBounds::CheckLineValue(qty, price);
+    if (discount)
+        TAmountBounds::CheckLineDiscount(RoundAmount(qty * price), *discount);
+}
+
+bool TDocumentCalculator::totalBeyondBounds(const TInvLine& line) const
+{
+    // The document's total as this line's post would make it, from the
+    // posted lines' total: the field is refused before the line is left. A
+    // revaluation of every line changes nothing the user typed (fNotTyped);
+    // the save checks the exact totals (checkBounds) whatever road wrote them.
+    if (fNotTyped)
+        return false;
+    const double replaced = m_lineState == TRecordState::Edit && m_editIndex >= 0 && m_editIndex < m_lines.size()
+                                ? m_lines[m_editIndex].LnTotalAmount
+                                : 0.0;
+    return std::fabs(m_totals.total - replaced + line.LnTotalAmount) > TAmountBounds::MaxAmount;
+}
+
 void TDocumentCalculator::setLineQty(double qty)
 {
     requireLineEdit("setLineQty");
     TInvLine& line = editedLine();
+    refuseBeyondBounds(qty, line.Price, line.LnDiscAmount);
+    const double before = line.Qty;
     line.Qty = qty;
     lineValueChanged(line, true);
+    if (totalBeyondBounds(line)) {
+        line.Qty = before;
+        lineValueChanged(line, true);
+        throw Error(TAmountBounds::TotalBeyond);
+    }
 }
 
 void TDocumentCalculator::setLinePrice(double price)
 {
     requireLineEdit("setLinePrice");
     TInvLine& line = editedLine();
+    refuseBeyondBounds(line.Qty, price, line.LnDiscAmount);
+    const double before = line.Price;
     line.Price = price;
     lineValueChanged(line, true);
+    if (totalBeyondBounds(line)) {
+        line.Price = before;
+        lineValueChanged(line, true);
+        throw Error(TAmountBounds::TotalBeyond);
+    }
 }
 
 void TDocumentCalculator::setLineDiscount(std::optional<double> percent)
 {
     requireLineEdit("setLineDiscount");
     TInvLine& line = editedLine();
+    refuseBeyondBounds(line.Qty, line.Price, percent);
+    const std::optional<double> before = line.LnDiscAmount;
     line.LnDiscAmount = percent;
     lineValueChanged(line, false);
+    if (totalBeyondBounds(line)) {
+        line.LnDiscAmount = before;
+        lineValueChanged(line, false);
+        throw Error(TAmountBounds::TotalBeyond);
+    }
 }
 
 void TDocumentCalculator::setLineAmount(double amount)
 {
     requireLineEdit("setLineAmount");
+    TAmountBounds::CheckAmount(amount);
     TInvLine& line = editedLine();
+    const TInvLine before = line;
     line.Amount = amount;
     calcLineFields(line);
     if (fLineCalc || fLineAmountCalc)
@@ -307,8 +352,18 @@ void TDocumentCalculator::setLineAmount(double amount)
     if (line.Qty != 0)
         line.Price = RoundValue(amount / line.Qty, -m_edition.typedAmountPriceDecimals);
     line.LnDiscAmount.reset();
+    try {
+        refuseBeyondBounds(line.Qty, line.Price, std::nullopt);
+    } catch (...) {
+        line = before;
+        throw;
+    }
     calcLineFields(line);
     CalcLineAmount(line);
+    if (totalBeyondBounds(line)) {
+        line = before;
+        throw Error(TAmountBounds::TotalBeyond);
+    }
 }
 
 TInvLine& TDocumentCalculator::lineForEdit()
@@ -390,6 +445,7 @@ void TDocumentCalculator::revalueLines(bool runDiscountHandler)
 {
     if (m_lineState != TRecordState::Browse)
         postLine();
+    const QScopedValueRollback<bool> notTyped(fNotTyped, true);
     for (int i = 0; i < m_lines.size(); ++i) {
         editLine(i);
         setLinePrice(m_lineBuffer.Price);
@@ -435,6 +491,7 @@ QList<int> TDocumentCalculator::carriersOf(const TChargeInfo& charge) const
 
 void TDocumentCalculator::afterLinePosted(bool inserted)
 {
+    const QScopedValueRollback<bool> notTyped(fNotTyped, true);
     const TInvLine line = m_lines[m_curLine];
     if (line.MtrType > 0) {
         // Fee item: its charge is counted per unit.
@@ -534,7 +591,9 @@ void TDocumentCalculator::appendCharge(int expId, double expVal) { appendCharge(
 
 void TDocumentCalculator::appendCharge(int expId, double expVal, int expType)
 {
+    TAmountBounds::CheckAmount(expVal);
     editHeader();
+    const int numberBefore = FExpAnalLineNum;
     TInvCharge row;
     row.InvId = m_header.InvID;
     // The counter goes down when a row is deleted, so after a deletion in the
@@ -558,13 +617,20 @@ void TDocumentCalculator::appendCharge(int expId, double expVal, int expType)
     row.ExpVal = expVal;
     m_charges.append(row);
     postChargeRow(m_charges.last());
+    if (!fNotTyped && !FEditExpAnal)
+        refuseTotalBeyondBounds([this, numberBefore] {
+            m_charges.removeLast();
+            FExpAnalLineNum = numberBefore;
+        });
 }
 
 void TDocumentCalculator::editCharge(int index, int expId, double expVal)
 {
     if (index < 0 || index >= m_charges.size())
         throw std::out_of_range("TDocumentCalculator::editCharge: no such charge row");
+    TAmountBounds::CheckAmount(expVal);
     TInvCharge& row = m_charges[index];
+    const TInvCharge before = row;
     if (row.ExpID != expId) {
         row.ExpID = expId;
         if (const std::optional<TChargeInfo> charge = m_lookups.Charge(expId)) {
@@ -575,6 +641,8 @@ void TDocumentCalculator::editCharge(int index, int expId, double expVal)
     }
     row.ExpVal = expVal;
     postChargeRow(row);
+    if (!fNotTyped && !FEditExpAnal)
+        refuseTotalBeyondBounds([this, index, &before] { m_charges[index] = before; });
 }
 
 void TDocumentCalculator::deleteCharge(int index)

@@ -35,7 +35,7 @@ TCustomerSettings TCustomerSettings::from(TDmMain& dm)
     s.ProgramType = dm.Param(QStringLiteral("ProgramType")).toInt();
     const QVariant check = dm.Param(QStringLiteral("CheckAfmExists"));
     s.CheckAfmExists = check.isNull() || dbv::toBool(check);
-    s.IsParoxos = dm.GetMyDataRec().IsParoxos;
+    s.company = TMyDataSettings(dm);
     return s;
 }
 
@@ -59,7 +59,7 @@ void TCustNewDM::initNew(TCustomer& r)
     r.CountryID = Greece;
     r.MyData_branchCode = 0;
     r.Zip = QStringLiteral("0");
-    r.MyData_paroxosSendEmail = m_settings.IsParoxos;
+    r.MyData_paroxosSendEmail = m_settings.company.atAct().IsParoxos;
     if (isDoctors()) {
         r.VatNum = QStringLiteral("0");
         r.CustAcnID = RetailCustomers;

@@ -4,18 +4,22 @@
 #include "masterdata/Customers.h"
 #include "masterdata/Lookups.h"
 #include "masterdata/MasterEdit.h"
+#include "shell/app/TDmMain.h"
 #include "shell/core/LastAddedCustomer.h"
 
 namespace qv {
 
-class TDmMain;
 struct TGsisCompanyInfo;
 
 // What the customer edit module takes from the workstation and the company.
 struct TCustomerSettings {
     int ProgramType = 0;        // 1: the doctors' edition
     bool CheckAfmExists = true; // a new counterparty's VAT number must be new
-    bool IsParoxos = false;     // the company sends through an e-invoicing provider
+    // The company's settings, read when a new counterparty is made: whether
+    // it sends through an e-invoicing provider (IsParoxos) gives its
+    // MyData_paroxosSendEmail (a window stays open while another workstation
+    // switches the provider on or off).
+    TMyDataSettings company = TMyDataRec();
 
     static TCustomerSettings from(TDmMain& dm);
 };

@@ -1,5 +1,6 @@
 #include "masterdata/MasterList.h"
 
+#include "masterdata/ListExport.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
 #include "shell/db/TemporaryRows.h"
@@ -27,6 +28,13 @@ ListSpec ListSpec::codeAndDescription(const QString& table, const QString& codeF
     return spec;
 }
 
+namespace {
+
+// A column whose values are amounts: numbers shown with two decimals.
+bool summedInCents(const ListColumn& column) { return column.kind == ListColumn::Kind::Number && column.decimals == 2; }
+
+} // namespace
+
 MasterList::MasterList(Database& db, ListSpec spec)
     : m_db(db), m_spec(std::move(spec)), m_sortField(m_spec.defaultOrder), m_descending(m_spec.defaultDescending)
 {
@@ -41,20 +49,54 @@ void MasterList::open()
     m_pages.clear();
     m_totals.clear();
     QStringList counted{QStringLiteral("COUNT(*) AS RowsCounted")};
-    for (const QString& field : m_spec.totals)
-        counted << QStringLiteral("SUM(%1) AS %2").arg(m_spec.column(field)->sqlSumExpression(), field);
+    for (const QString& field : m_spec.totals) {
+        const ListColumn& column = *m_spec.column(field);
+        // Every stored amount is a whole number of cents (RoundValue), so its
+        // cents are added as integers (BIGINT on both engines: SQLite's SUM of
+        // integers, PostgreSQL's of bigint as numeric, exact).
+        counted << (summedInCents(column) ? QStringLiteral("CAST(SUM(CAST(ROUND((%1) * 100) AS BIGINT)) AS BIGINT) AS %2")
+                                     : QStringLiteral("SUM(%1) AS %2"))
+                       .arg(column.sqlSumExpression(), field);
+    }
     const DbRow counts = FirstRow(m_db.exec(
         QStringLiteral("SELECT %1 FROM %2%3").arg(counted.join(QStringLiteral(", ")), m_spec.from, whereClause()),
         boundValues()));
     m_count = counts.integer("RowsCounted");
-    for (const QString& field : m_spec.totals)
-        m_totals.insert(field, counts.value(field).toDouble());
+    for (const QString& field : m_spec.totals) {
+        Total total;
+        if (summedInCents(*m_spec.column(field))) {
+            total.cents = counts.value(field).toLongLong();
+            total.value = double(*total.cents) / 100;
+        } else {
+            total.value = counts.value(field).toDouble();
+        }
+        m_totals.insert(field, total);
+    }
     m_open = true;
     if (m_current >= m_count)
         m_current = m_count - 1;
 }
 
-double MasterList::total(const QString& field) const { return m_open ? m_totals.value(field) : 0.0; }
+double MasterList::total(const QString& field) const { return m_open ? m_totals.value(field).value : 0.0; }
+
+std::optional<qint64> MasterList::totalCents(const QString& field) const
+{
+    const auto found = m_totals.constFind(field);
+    if (found == m_totals.cend() || !found->cents)
+        return std::nullopt;
+    return m_open ? *found->cents : 0;
+}
+
+QString MasterList::totalText(const QString& field) const
+{
+    const ListColumn* column = m_spec.column(field);
+    if (!column)
+        return {};
+    const Total total = m_open ? m_totals.value(field) : Total{};
+    if (!total.cents)
+        return ListDisplayText(*column, total.value);
+    return AmountText(*total.cents);
+}
 
 void MasterList::close()
 {

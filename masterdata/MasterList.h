@@ -121,8 +121,15 @@ public:
 
     int rowCount() const { return m_open ? m_count : 0; }
     // The sum of a field of ListSpec::totals over the filtered rows, read
-    // with the count; 0 for a closed or empty list.
+    // with the count; 0 for a closed or empty list. An amount (a number of
+    // two decimals) is added in whole cents, as integers, by the database:
+    // exact whatever the number of rows, where a sum of doubles was off by
+    // cents past 10^15 (the nearest double then; its text: totalText).
     double total(const QString& field) const;
+    // The sum as the column shows it (ListDisplayText), to the cent for an amount.
+    QString totalText(const QString& field) const;
+    // An amount's sum in whole cents; nothing for a field that is no amount.
+    std::optional<qint64> totalCents(const QString& field) const;
     // The values of a row in the order of spec().columns, read with its page.
     const QVariantList& row(int index);
     QVariant value(int index, const QString& field);
@@ -174,7 +181,12 @@ private:
     QString m_sortField;
     bool m_descending = false;
     QHash<int, QList<QVariantList>> m_pages;
-    QHash<QString, double> m_totals;
+    // A total as read: the floating sum, or an amount's whole cents.
+    struct Total {
+        double value = 0;
+        std::optional<qint64> cents;
+    };
+    QHash<QString, Total> m_totals;
     SourceRead m_read = SourceRead::EachTime;
     ListSpec m_source;                      // a kept list's spec as given, while its table is read
     std::unique_ptr<TemporaryRows> m_rows;  // a kept list's table

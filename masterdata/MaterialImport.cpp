@@ -1,5 +1,6 @@
 #include "masterdata/MaterialImport.h"
 
+#include "shell/core/AmountBounds.h"
 #include "shell/core/AppHome.h"
 #include "shell/core/Errors.h"
 #include "shell/core/PrivateFiles.h"
@@ -83,6 +84,12 @@ QVariant converted(const Field& f, const QString& text)
         const double value = QLocale::c().toDouble(text, &ok);
         if (!ok || !std::isfinite(value))
             throw RowRefused{TMaterialImport::NotANumber.arg(text, letter(f.column))};
+        // A price a document takes is held to the cent as a typed one is.
+        try {
+            TAmountBounds::CheckPrice(value);
+        } catch (const Error&) {
+            throw RowRefused{TMaterialImport::PriceBeyond.arg(text, letter(f.column))};
+        }
         return value;
     }
     case Kind::Whole: {

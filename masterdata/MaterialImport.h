@@ -54,6 +54,9 @@ public:
     static inline const QString Missing = QStringLiteral("Λείπει %1 (στήλη %2).");
     static inline const QString NotANumber = QStringLiteral("Η τιμή «%1» της στήλης %2 δεν είναι αριθμός.");
     static inline const QString NotWhole = QStringLiteral("Η τιμή «%1» της στήλης %2 δεν είναι ακέραιος αριθμός.");
+    // A price past TAmountBounds::MaxAmount.
+    static inline const QString PriceBeyond =
+        QStringLiteral("Η τιμή «%1» της στήλης %2 ξεπερνά τα 999.999.999,99 € που δέχεται το πρόγραμμα.");
     static inline const QString TooLong = QStringLiteral("Η στήλη %1 δέχεται έως %2 χαρακτήρες.");
     static inline const QString BadKind =
         QStringLiteral("Ο τύπος (στήλη H) πρέπει να είναι 1 (Εμπόρευμα) ή 2 (Υπηρεσία).");

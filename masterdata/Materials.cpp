@@ -1,6 +1,7 @@
 #include "masterdata/Materials.h"
 
 #include "shell/app/TDmMain.h"
+#include "shell/core/AmountBounds.h"
 #include "shell/core/TextRoutines.h"
 
 #include <limits>
@@ -246,6 +247,22 @@ void TNewMtrlDM::validate(TMaterial& r, bool inserting)
         refuse("MtrType", TypeWithoutCharge);
     if (!r.MtrlSpecialType)
         r.MtrlSpecialType = 0;
+    // A price a document takes is held to the cent as a typed one is.
+    const auto refusePrice = [this](const char* field, double price) {
+        try {
+            TAmountBounds::CheckPrice(price);
+        } catch (const Error& e) {
+            refuse(field, e.message());
+        }
+    };
+    refusePrice("Price", r.Price);
+    refusePrice("PriceRet", r.PriceRet);
+    for (int zone = 0; zone < 12; ++zone) {
+        const QByteArray number = QByteArray::number(zone + 1).rightJustified(2, '0');
+        refusePrice(QByteArray("Price" + number).constData(), r.PriceZone[size_t(zone)]);
+        refusePrice(QByteArray("PriceRet" + number).constData(), r.PriceRetZone[size_t(zone)]);
+    }
+    refusePrice("MtrExpVal", r.MtrExpVal);
 }
 
 void TNewMtrlDM::checkDelete(const TMaterial& r)

@@ -89,16 +89,16 @@ std::optional<TIssuedDocument> ReadIssuedDocument(Database& db, int invId)
     return doc;
 }
 
-TStagingVerdict StagingVerdictOf(TDmMain& dm, const TIssuedDocument& doc)
+TStagingVerdict StagingVerdictOf(const TMyDataRec& rec, const TIssuedDocument& doc)
 {
     const bool sends = doc.sendDoc == 1 || (doc.sendDoc == 0 && doc.cancellation() && doc.cancelledSendDoc == 1);
     if (!sends)
         return TStagingVerdict::NotTransmitted;
     if (!doc.goodsMovementSeries && IsDeliveryNoteInvoiceType(doc.typeCode))
         return TStagingVerdict::NotTransmitted; // a goods-movement type on an ordinary series is never transmitted
-    if (!dm.CheckMyDataInvDate(doc.invDate))
+    if (!rec.CheckMyDataInvDate(doc.invDate))
         return TStagingVerdict::BeforeMyDataStart;
-    if (doc.goodsMovement() && dm.CheckMyDataDiakInvDate(doc.invDate) > 0)
+    if (doc.goodsMovement() && rec.CheckMyDataDiakInvDate(doc.invDate) > 0)
         return TStagingVerdict::BeforeGoodsMovementStart;
     return TStagingVerdict::Stage;
 }
@@ -106,9 +106,12 @@ TStagingVerdict StagingVerdictOf(TDmMain& dm, const TIssuedDocument& doc)
 TUnstagedStaging StageUnstagedDocuments(Database& db, TDmMain& dm, const QDate& from, const QDate& to)
 {
     // The verdicts go by the company's settings as they stand at this run.
-    const QDate myDataStart = dm.FreshMyDataRec().MyDataStartDate.date();
+    TUnstagedStaging run;
+    run.settings = dm.FreshMyDataRec();
+    const TMyDataRec& rec = run.settings;
+    const QDate myDataStart = rec.MyDataStartDate.date();
     if (!myDataStart.isValid())
-        return {};
+        return run;
     const TSubmissionDays days = SubmissionWindowDays(from, to);
     SqlFilter period;
     period.add(QStringLiteral("i.InvDate >= ? AND i.InvDate < ?"), {days.first, days.last.addDays(1)});
@@ -148,10 +151,9 @@ TUnstagedStaging StageUnstagedDocuments(Database& db, TDmMain& dm, const QDate& 
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 
-    TUnstagedStaging run;
     for (int invId : ids) {
         const std::optional<TIssuedDocument> doc = ReadIssuedDocument(db, invId);
-        if (doc && StagingVerdictOf(dm, *doc) == TStagingVerdict::Stage)
+        if (doc && StagingVerdictOf(rec, *doc) == TStagingVerdict::Stage)
             run.staged << invId;
     }
     if (!run.staged.isEmpty())

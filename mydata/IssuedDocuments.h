@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mydata/MyDataInsert.h"
+#include "shell/app/MyDataRec.h"
 #include "shell/app/DocumentKinds.h"
 
 #include <QDate>
@@ -58,10 +59,11 @@ enum class TStagingVerdict {
     BeforeMyDataStart,        // dated before the company's myDATA start
     BeforeGoodsMovementStart, // a goods-movement document without, or before, the goods-movement start
 };
-// By the company's settings dm keeps: the act that asks has read them as they
-// stand at its start (TDmMain::FreshMyDataRec). Raises
-// TDmMain::NoMyDataStartDate when the company has no myDATA start.
-TStagingVerdict StagingVerdictOf(TDmMain& dm, const TIssuedDocument& doc);
+// By the company's settings the act that asks read as they stood at its
+// start (TDmMain::FreshMyDataRec): its own copy, never the one TDmMain keeps,
+// which another act may have read again since. Raises
+// TMyDataRec::NoMyDataStartDate when the company has no myDATA start.
+TStagingVerdict StagingVerdictOf(const TMyDataRec& rec, const TIssuedDocument& doc);
 
 // The issue commits the number and the ledger rows; the staging is a commit of
 // its own after it. A failure or an end of the program between the two leaves
@@ -77,8 +79,9 @@ TStagingVerdict StagingVerdictOf(TDmMain& dm, const TIssuedDocument& doc);
 // their dates, so that a document is never staged (and sent) apart from its
 // cancellation. Of these it stages, in the order they were made, those
 // StagingVerdictOf stages, as the road after the issue would have. The
-// company's settings are read first, as they stand (TDmMain::FreshMyDataRec:
-// kept there for the caller's listing after it). Nothing for a company
+// company's settings are read first, as they stand (TDmMain::FreshMyDataRec),
+// and answered with the run for the caller's listing after it, which goes by
+// the same copy. Nothing for a company
 // without a myDATA start. A failure of a document's staging is no
 // box (a document that fails every time would ask at every search): it is
 // answered, with its reason, for the window to list, and written to the daily
@@ -86,6 +89,7 @@ TStagingVerdict StagingVerdictOf(TDmMain& dm, const TIssuedDocument& doc);
 struct TUnstagedStaging {
     QList<int> staged; // the documents whose staging it ran, failed ones included
     QList<TStagingFailure> failed;
+    TMyDataRec settings; // the company's settings as the run read them
 };
 TUnstagedStaging StageUnstagedDocuments(Database& db, TDmMain& dm, const QDate& from, const QDate& to);
 

@@ -4,7 +4,7 @@
 #include "mydata/Staging.h"
 #include "mydata/StagingReads.h"
 #include "shell/app/DocumentKinds.h"
-#include "shell/app/TDmMain.h"
+#include "shell/app/MyDataRec.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
 #include "shell/core/LogCategories.h"
@@ -176,7 +176,7 @@ QList<TStagingFailure> InsertInvsToMyData(Database& db, const QList<int>& invIds
     return failures;
 }
 
-TMyDataRecalcResult RecalcMyDataInvoice(Database& db, TDmMain& dm, int invId)
+TMyDataRecalcResult RecalcMyDataInvoice(Database& db, const TMyDataRec& rec, int invId)
 {
     const DbRow doc = FirstRow(db.exec(
         QStringLiteral("SELECT vi.InvID, vi.InvNum, vi.InvDate, vi.MyData_IsErp, vi.MyData_invoiceUid, vi.MyData_invoiceMark, "
@@ -189,7 +189,7 @@ TMyDataRecalcResult RecalcMyDataInvoice(Database& db, TDmMain& dm, int invId)
     if (doc.integer("InvNum") == 0)
         throw Error(MyDataStaging::NotPrinted);
     const QDateTime invDate = StoredDateTime(doc.value("InvDate"));
-    if (!dm.CheckMyDataInvDate(invDate))
+    if (!rec.CheckMyDataInvDate(invDate))
         return TMyDataRecalcResult::BeforeStartDate;
     const bool hasUid = !doc.text("MyData_invoiceUid").isEmpty();
     const bool hasMark = !doc.text("MyData_invoiceMark").isEmpty();
@@ -199,7 +199,7 @@ TMyDataRecalcResult RecalcMyDataInvoice(Database& db, TDmMain& dm, int invId)
     if (IsDeliveryNoteInvoiceType(doc.text("MyData_invoiceTypeType")) || doc.flag("isDeliveryNote")) {
         if (hasUid && hasMark)
             return TMyDataRecalcResult::SentDeliveryNote;
-        if (dm.CheckMyDataDiakInvDate(invDate) > 0)
+        if (rec.CheckMyDataDiakInvDate(invDate) > 0)
             return TMyDataRecalcResult::BeforeDeliveryStartDate;
     }
     DeleteUnsentMyDataDoc(db, invId);

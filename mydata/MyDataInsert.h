@@ -10,7 +10,7 @@ namespace qv {
 
 class Database;
 class Dialect;
-class TDmMain;
+struct TMyDataRec;
 
 // The myDATA document type codes of goods-movement documents, compared exactly.
 inline const QStringList DeliveryNoteInvoiceTypes = {QStringLiteral("9.1"), QStringLiteral("9.2"), QStringLiteral("9.3")};
@@ -121,7 +121,8 @@ enum class TMyDataRecalcResult {
 // staging and, for a transmitted series (or a cancellation whose own series is
 // not), syncs the exemption and stages again. Raises "Το τιμολόγιο δεν είναι
 // εκτυπωμένο." for a document without number, and the start-date refusal of
-// TDmMain::CheckMyDataInvDate.
-TMyDataRecalcResult RecalcMyDataInvoice(Database& db, TDmMain& dm, int invId);
+// TMyDataRec::CheckMyDataInvDate. By the company's settings the run read at
+// its start (rec).
+TMyDataRecalcResult RecalcMyDataInvoice(Database& db, const TMyDataRec& rec, int invId);
 
 } // namespace qv

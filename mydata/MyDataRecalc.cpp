@@ -78,11 +78,12 @@ QString TMyDataRecalcSummary::text() const
 
 TMyDataRecalcSummary RecalcMyDataInvoices(Database& db, TDmMain& dm, const QList<int>& invIds)
 {
-    // Each document's start dates are checked against the company as it stands at this run.
-    dm.FreshMyDataRec();
+    // Each document's start dates are checked against the company as it
+    // stands at this run: one copy for the whole run.
+    const TMyDataRec rec = dm.FreshMyDataRec();
     TMyDataRecalcSummary summary;
     for (int invId : invIds) {
-        switch (RecalcMyDataInvoice(db, dm, invId)) {
+        switch (RecalcMyDataInvoice(db, rec, invId)) {
         case TMyDataRecalcResult::Restaged:
             ++summary.restaged;
             break;

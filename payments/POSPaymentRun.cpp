@@ -3,6 +3,7 @@
 #include "payments/PosDriverRegistry.h"
 #include "payments/PosReceiptSender.h"
 #include "shell/app/TDmMain.h"
+#include "shell/core/AmountBounds.h"
 #include "shell/core/Errors.h"
 #include "shell/core/UserPrompt.h"
 
@@ -97,7 +98,11 @@ std::optional<TPOSSeriesRow> TPOSPaymentRun::CurrentSeries() const
 
 void TPOSPaymentRun::ChooseSeries(int aPOSSeriesID) { m_data.ChooseSeries(aPOSSeriesID); }
 void TPOSPaymentRun::setCustomer(int custId) { m_data.Payment().CustID = custId; }
-void TPOSPaymentRun::setAmount(double amount) { m_data.Payment().POSPmntAmount = amount; }
+void TPOSPaymentRun::setAmount(double amount)
+{
+    TAmountBounds::CheckAmount(amount);
+    m_data.Payment().POSPmntAmount = amount;
+}
 void TPOSPaymentRun::setPaymentType(int type) { m_data.Payment().PaymentType = type; }
 void TPOSPaymentRun::setDate(const QDateTime& date) { m_data.Payment().POSPmntDate = date; }
 void TPOSPaymentRun::setRemarks(const QString& text) { m_data.Payment().Remarks = text; }
@@ -139,6 +144,7 @@ void TPOSPaymentRun::Post()
         throw Error(ChooseCustomer);
     if (p.POSPmntAmount <= 0)
         throw Error(GiveAmount);
+    TAmountBounds::CheckAmount(p.POSPmntAmount);
     m_data.DoPost();
     m_new = false;
     m_touched = false;

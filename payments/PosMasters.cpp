@@ -149,7 +149,7 @@ QString PosTerminalName(Database& db, int posId)
     return db.scalar(QStringLiteral("SELECT POSName FROM PosTerminals WHERE POSID = ?"), {posId}).toString();
 }
 
-TNewPOSTerminalDM::TNewPOSTerminalDM(Database& db, TMyDataRec company, const PosDriverRegistry& drivers)
+TNewPOSTerminalDM::TNewPOSTerminalDM(Database& db, TMyDataSettings company, const PosDriverRegistry& drivers)
     : TMasterEditDM(db), m_company(std::move(company)), m_drivers(drivers)
 {
     for (const DbRow& r : AllRows(db.exec(QStringLiteral("SELECT POSProviderId, Name, NeedsAPIKey, ProviderType "
@@ -295,7 +295,7 @@ bool TNewPOSTerminalDM::CheckTerminal()
         const auto pos = driver(QStringLiteral("TEpirus"), key, {});
         if (!pos)
             return false;
-        pos->SetAFM(m_company.CompanyVatNum);
+        pos->SetAFM(m_company.atAct().CompanyVatNum);
         return pos->IsTerminalActive(t.POSTerminalID);
     }
     default:

@@ -3,7 +3,7 @@
 #include "masterdata/MasterEdit.h"
 #include "payments/PosDriverFamilies.h"
 #include "payments/PosTokenCache.h"
-#include "shell/app/MyDataRec.h"
+#include "shell/app/TDmMain.h"
 
 namespace qv {
 
@@ -123,9 +123,10 @@ struct TPosTerminalControls {
 // sealed on saving; an empty one leaves the stored one as it is.
 class TNewPOSTerminalDM : public TMasterEditDM<TPOSTerminal> {
 public:
-    // company: the company's settings (its VAT number goes to the cooperative
-    // banks' driver); drivers: the driver classes by name.
-    TNewPOSTerminalDM(Database& db, TMyDataRec company, const PosDriverRegistry& drivers = StandardPosDrivers());
+    // company: the company's settings, read at the check of a terminal (its
+    // VAT number goes to the cooperative banks' driver); drivers: the driver
+    // classes by name.
+    TNewPOSTerminalDM(Database& db, TMyDataSettings company, const PosDriverRegistry& drivers = StandardPosDrivers());
 
     int messageId() const override { return Msg::WM_REFRESH_POSTERMINALS; }
     bool canDelete() const override { return false; }
@@ -197,7 +198,7 @@ private:
     // when it is not listed.
     std::optional<nlohmann::ordered_json> listedTerminal(int providerId, const QString& apiKey);
 
-    TMyDataRec m_company;
+    TMyDataSettings m_company;
     const PosDriverRegistry& m_drivers;
     PosTokenCache m_tokens;
     QList<TPosProviderChoice> m_providers;

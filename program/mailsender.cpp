@@ -1,5 +1,6 @@
 #include "mail/MailSenderService.h"
 #include "shell/app/TUniMainModule.h"
+#include "shell/core/Clock.h"
 #include "shell/core/IniFiles.h"
 #include "shell/core/MailSenderNotifier.h"
 
@@ -13,6 +14,7 @@
 // when the program's main window closes.
 int main(int argc, char** argv)
 {
+    qv::SettleLocalTimeZone();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quorvantela Mail Sender"));
 

@@ -1,5 +1,6 @@
 #include "printing/ui/QtReportOutput.h"
 #include "program/ProgramModules.h"
+#include "shell/core/Clock.h"
 #include "shell/core/WaitMessage.h"
 #include "shell/db/WindowLockWait.h"
 #include "shell/ui/ProgramRestart.h"
@@ -14,6 +15,7 @@
 // subsystem (ProgramModules, the one list of them) joined to the program's start.
 int main(int argc, char** argv)
 {
+    qv::SettleLocalTimeZone();
     qv::TApplication app(argc, argv);
 
     // The ambient services of the user interface.

@@ -266,7 +266,11 @@ void TDMMydReq::CheckInsSupliers()
     RefusedIssuers.clear();
     try {
         const QList<TReqDocRow> docs = ReqDocColumns().readAll(m_db.exec(documentViewSql(), {qint64(0)}));
-        TCustNewDM customer(m_db, m_customerSettings);
+        // The company's settings as they stand at this run, one copy for
+        // every counterparty it adds.
+        TCustomerSettings settings = m_customerSettings;
+        settings.company = settings.company.atAct();
+        TCustNewDM customer(m_db, settings);
         for (const TReqDocRow& doc : docs) {
             const QString vat = doc.issuer_vatNumber.trimmed();
             if (vat.isEmpty() || UnresolvedIssuers.contains(vat) || CheckCustDatabase(vat))

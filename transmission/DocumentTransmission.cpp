@@ -50,7 +50,7 @@ void TDocumentTransmission::SubmitInvoice(int invId)
         return;
     if (doc->invNum == 0)
         throw Error(MyDataStaging::NotPrinted);
-    switch (StagingVerdictOf(m_dm, *doc)) {
+    switch (StagingVerdictOf(m_rec, *doc)) {
     case TStagingVerdict::NotTransmitted:
         return;
     case TStagingVerdict::BeforeMyDataStart:
@@ -74,7 +74,7 @@ QStringList TDocumentTransmission::refusalsOfWritten(int invId, mydata::TChecked
     QStringList reasons;
     CheckingClosed(m_db, invId, [&] {
         const std::optional<Document> doc = ReadIssuedDocument(m_db, invId);
-        if (doc && StagingVerdictOf(m_dm, *doc) == TStagingVerdict::Stage)
+        if (doc && StagingVerdictOf(m_rec, *doc) == TStagingVerdict::Stage)
             reasons = RefusalsBeforeIssue(m_db, m_builder, invId, number);
     });
     return reasons;
@@ -145,8 +145,10 @@ void TDocumentTransmission::sendToMyData(const Document& doc, const SqlFilter& s
     filter.add(QStringLiteral("(MyData_DHInvID = ?)"), {doc.targetId()});
     filter.add(QStringLiteral("(MyData_sendDoc = 1)"));
     filter.add(share);
-    if (module.pMyData_StartDate().isValid())
-        filter.add(QStringLiteral("(MyData_DHissueDate >= ?)"), {module.pMyData_StartDate()});
+    // The act's myDATA start, as its staging verdict had it (the module reads
+    // its own when it is made).
+    if (m_rec.MyDataStartDate.isValid())
+        filter.add(QStringLiteral("(MyData_DHissueDate >= ?)"), {m_rec.MyDataStartDate});
     module.setSelection(filter);
     if (caller.reportNothingToSend)
         module.setOnNoRecordToSumbit([](TMyDataSubmitDM&) { UserPrompt::current().inform(NoRecordsToSubmit); });

@@ -94,6 +94,10 @@ public:
     // number and ProviderNotActive for an inactive provider.
     void ResubmitInvoice(int invId);
 
+    // The company's settings this transmission goes by: the act's copy. The
+    // act's own checks (its start dates) read this, not TDmMain's.
+    const TMyDataRec& settings() const { return m_rec; }
+
     static inline const QString SendingWait = QStringLiteral("Γίνεται αποστολή στο myDATA");
     static inline const QString NotIssuedRefused =
         QStringLiteral("Το παραστατικό δεν εκδόθηκε: το myDATA θα το απέρριπτε.\r\n");

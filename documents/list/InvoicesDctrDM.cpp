@@ -40,7 +40,7 @@ bool TInvoicesDctrDM::RecalculateMyData(const std::optional<TListedDocument>& li
         throw Error(NotPrinted);
     // Made first: it reads the company's settings as they stand now.
     TDocumentTransmission transmission(m_db, m_dm, provider);
-    if (!m_dm.CheckMyDataInvDate(doc.InvDate))
+    if (!transmission.settings().CheckMyDataInvDate(doc.InvDate))
         throw Error(BeforeStart);
     transmission.ResubmitInvoice(doc.InvID);
     return true;

@@ -79,7 +79,7 @@ bool TListTransmission::RecalcMyData(const std::optional<TListedDocument>& liste
     // the start dates below are checked against too.
     TDocumentTransmission transmission(m_db, m_dm, m_provider, m_builder);
     if (doc.goodsMovement()) {
-        switch (m_dm.CheckMyDataDiakInvDate(doc.InvDate)) {
+        switch (transmission.settings().CheckMyDataDiakInvDate(doc.InvDate)) {
         case 2:
             throw Error(NoDeliveryStart);
         case 1:
@@ -90,7 +90,7 @@ bool TListTransmission::RecalcMyData(const std::optional<TListedDocument>& liste
         if (!doc.MyData_invoiceUid.isEmpty() && !doc.MyData_invoiceMark.isEmpty())
             throw Error(DeliverySent);
     }
-    if (!m_dm.CheckMyDataInvDate(doc.InvDate))
+    if (!transmission.settings().CheckMyDataInvDate(doc.InvDate))
         throw Error(BeforeMyDataStart);
     transmission.ResubmitInvoice(doc.InvID);
     return true;

@@ -263,7 +263,7 @@ void TfrDaToInvoice::showFooter()
     for (int column = 0; column < model().columnCount(); ++column) {
         const QString field = model().fieldOf(column);
         if (list().spec().totals.contains(field))
-            m_footer->setText(column, ListDisplayText(model().columnAt(column), list().total(field)) + QStringLiteral(" €"));
+            m_footer->setText(column, list().totalText(field) + QStringLiteral(" €"));
     }
 }
 

@@ -151,7 +151,12 @@ void TfrInvoices::offer(const char* name, bool shown)
 
 QDateTime TfrInvoices::goodsMovementStart()
 {
-    return m_edition.rows.goodsMovementStart(m_context.dm.GetMyDataRec().MyDataStartDateDiak);
+    // As the company stands at this read of the list (its counters, a
+    // search): another workstation may have set the start since. Not read
+    // at all for an edition that does not mind it.
+    if (!m_edition.rows.mindsGoodsMovementStart)
+        return {};
+    return m_edition.rows.goodsMovementStart(m_context.dm.FreshMyDataRec().MyDataStartDateDiak);
 }
 
 QAction* TfrInvoices::command(const QString& name) const { return findChild<QAction*>(name); }

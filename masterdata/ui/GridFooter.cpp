@@ -86,7 +86,7 @@ void TGridFooter::showTotals(const MasterListModel& model, MasterList& list)
     for (int column = 0; column < model.columnCount(); ++column) {
         const QString field = model.fieldOf(column);
         if (list.spec().totals.contains(field))
-            setText(column, ListDisplayText(model.columnAt(column), list.total(field)));
+            setText(column, list.totalText(field));
     }
 }
 

@@ -232,7 +232,7 @@ void TfrMyDataSubmit::SearchDocuments()
         // As the company stands now, which the staging has just read: another
         // workstation may have changed what the search depends on (the
         // goods-movement start) meanwhile.
-        lMyDataRec = m_dm.GetMyDataRec();
+        lMyDataRec = staging.settings;
         m_data->setSelection(BuildMyDataSubmitFilter(criteria, lMyDataRec, lMyDataRec.MyDataStartDate));
         m_data->Open();
         const bool stateless = criteria.markFrom.trimmed().isEmpty() && !criteria.sInfo;

@@ -27,7 +27,7 @@ void PaymentWindowsModule::registerWindows(WindowRegistry& registry, SharedModul
         return new TfrPOSProviders(shared.database());
     });
     registry.registerWorkWindow(TerminalsClass, [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
-        return new TfrPOSTerminals(shared.database(), shared.dmMain().MyDataRec());
+        return new TfrPOSTerminals(shared.database(), TMyDataSettings(shared.dmMain()));
     });
     registry.registerWorkWindow(PaymentsClass, [&shared](const WorkWindowRequest&) -> TChildBaseForm* {
         auto openPayment = [&shared](QWidget* parent, int posPmntId) {

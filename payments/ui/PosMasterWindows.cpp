@@ -107,7 +107,7 @@ void TfrNewPOSProvider::fieldEdited(const QString& field)
 
 // ---- terminals ----------------------------------------------------------------------
 
-TfrPOSTerminals::TfrPOSTerminals(Database& db, TMyDataRec company, QWidget* parent)
+TfrPOSTerminals::TfrPOSTerminals(Database& db, TMyDataSettings company, QWidget* parent)
     : TMasterListWindow(db, PosTerminalsListSpec(), terminalsConfig(), parent), m_db(db), m_company(std::move(company))
 {
     move(90, 90);
@@ -118,7 +118,7 @@ QDialog* TfrPOSTerminals::createEditor(OpenMode mode, const ListKey& key)
     return new TfrNewPOSTerminal(m_db, m_company, mode, key, this);
 }
 
-TfrNewPOSTerminal::TfrNewPOSTerminal(Database& db, TMyDataRec company, OpenMode mode, const ListKey& key, QWidget* parent)
+TfrNewPOSTerminal::TfrNewPOSTerminal(Database& db, TMyDataSettings company, OpenMode mode, const ListKey& key, QWidget* parent)
     : TMasterEditWindow(posEditConfig(false), parent), m_data(db, std::move(company))
 {
     setObjectName(QStringLiteral("frNewPOSTerminal"));

@@ -37,7 +37,7 @@ public:
 class TfrNewPOSTerminal : public TMasterEditWindow {
     Q_OBJECT
 public:
-    TfrNewPOSTerminal(Database& db, TMyDataRec company, OpenMode mode, const ListKey& key, QWidget* parent = nullptr);
+    TfrNewPOSTerminal(Database& db, TMyDataSettings company, OpenMode mode, const ListKey& key, QWidget* parent = nullptr);
     TNewPOSTerminalDM& Data() { return m_data; }
 
     QLineEdit* authorizationCodeEdit() const { return m_code; }
@@ -66,14 +66,14 @@ private:
 class TfrPOSTerminals : public TMasterListWindow {
     Q_OBJECT
 public:
-    TfrPOSTerminals(Database& db, TMyDataRec company, QWidget* parent = nullptr);
+    TfrPOSTerminals(Database& db, TMyDataSettings company, QWidget* parent = nullptr);
 
 protected:
     QDialog* createEditor(OpenMode mode, const ListKey& key) override;
 
 private:
     Database& m_db;
-    TMyDataRec m_company;
+    TMyDataSettings m_company;
 };
 
 } // namespace qv

@@ -192,7 +192,7 @@ void TfrProviderSubmitBase::SearchDocuments()
         // The listing goes by the company's settings as the staging has just
         // read them (another workstation may have changed the provider or
         // the goods-movement start since this window opened).
-        lMyDataRec = m_dm.GetMyDataRec();
+        lMyDataRec = staging.settings;
         TProviderSearch search;
         // An empty from-date is the empty date, before every document.
         search.dateFrom = m_period->from().isValid() ? m_period->from() : TDateEdit::EmptyDate;

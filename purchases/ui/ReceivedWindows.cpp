@@ -398,8 +398,11 @@ void TFrmMRequest::showTotals()
     m_footer->clear();
     m_footer->setText(0, SumsCaption);
     for (int c = 0; c < model().columnCount(); ++c)
-        if (list().spec().totals.contains(model().fieldOf(c)))
-            m_footer->setText(c, money(list().total(model().fieldOf(c))));
+        if (list().spec().totals.contains(model().fieldOf(c))) {
+            const QString field = model().fieldOf(c);
+            const std::optional<qint64> cents = list().totalCents(field);
+            m_footer->setText(c, cents ? AmountText(*cents, QLocale()) + QStringLiteral(" €") : money(list().total(field)));
+        }
 }
 
 void TFrmMRequest::showFilter()

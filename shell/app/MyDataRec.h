@@ -5,9 +5,11 @@
 
 namespace qv {
 
-// The company's myDATA and e-invoicing provider settings, read once per run
-// from the company row joined with its provider. A null date-time is the
-// "no date set" value.
+// The company's myDATA and e-invoicing provider settings, read from the
+// company row joined with its provider as they stand when an act starts
+// (TDmMain::FreshMyDataRec). A null date-time is the "no date set" value.
+// The date checks are the copy's own, so an act that read its copy decides
+// every check by it, whatever another act reads meanwhile.
 struct TMyDataRec {
     QDateTime MyDataStartDate;
     bool MyDataAutoSubmit = false;
@@ -25,6 +27,15 @@ struct TMyDataRec {
     QString CompanyVatNum;
     int Company = 0;
     QDateTime MyDataStartDateDiak;
+
+    // Whether a document dated invDate is on or after the myDATA start.
+    // Raises NoMyDataStartDate when the company has none.
+    bool CheckMyDataInvDate(const QDateTime& invDate) const;
+    // A goods-movement document's day beside the goods-movement start: -1
+    // after it, 0 on its day, 1 before it, 2 when the company has none.
+    int CheckMyDataDiakInvDate(const QDateTime& invDate) const;
+
+    static inline const QString NoMyDataStartDate = QStringLiteral("Παρακαλώ επιλέξτε ημερομηνία έναρξης του myDATA.");
 };
 
 // ParoxosId of the e-invoicing providers.

@@ -222,25 +222,6 @@ int TDmMain::NextPOSSeriesNum(int posPmntId) { return qv::NextPOSSeriesNum(m_db,
 
 // ---- checks ----------------------------------------------------------------------
 
-bool TDmMain::CheckMyDataInvDate(const QDateTime& invDate)
-{
-    const QDateTime start = GetMyDataRec().MyDataStartDate;
-    if (!start.isValid())
-        throw Error(NoMyDataStartDate);
-    return invDate >= start;
-}
-
-int TDmMain::CheckMyDataDiakInvDate(const QDateTime& invDate)
-{
-    const QDateTime start = GetMyDataRec().MyDataStartDateDiak;
-    if (!start.isValid())
-        return 2;
-    const QDate day = invDate.date();
-    if (day > start.date())
-        return -1;
-    return day == start.date() ? 0 : 1;
-}
-
 bool TDmMain::CheckCustInv(int custId)
 {
     return !m_db.scalar(QStringLiteral("SELECT InvID FROM INVOICES WHERE CustID = ?") + m_db.dialect().limit(1), {custId})

@@ -60,14 +60,15 @@ public:
     // settings reads them so once, at its start (the issue and the list's
     // recalculation through TDocumentTransmission, a window's search through
     // StageUnstagedDocuments, a run of the recalculation window or of a
-    // provider's window), and what it checks after reads the kept copy: one
-    // statement an act, none a document.
+    // provider's window), and decides everything after by the copy it got
+    // (its staging verdict and date checks too, TMyDataRec's own): one
+    // statement an act, none a document. The copy kept here is another
+    // act's as soon as one starts, so an act never reads it back.
     TMyDataRec FreshMyDataRec()
     {
         ForgetMyDataRec();
         return GetMyDataRec();
     }
-    const TMyDataRec& MyDataRec() { GetMyDataRec(); return FMyDataRec; }
     EpsilonSession* EpsilonConnection() const { return FEpsilonConnection.get(); }
     // cSr.dat CLOUD: 1 for a hosted company database.
     int cloud() const { return m_cloud; }
@@ -76,8 +77,6 @@ public:
     int NextSeriesNum(int invId);
     int NextPOSSeriesNum(int posPmntId);
 
-    bool CheckMyDataInvDate(const QDateTime& invDate);
-    int CheckMyDataDiakInvDate(const QDateTime& invDate);
     bool CheckCustInv(int custId);
     bool CheckMtrlInv(int mtrlId);
     bool checkIfMarkExists(int invId);
@@ -105,7 +104,7 @@ public:
         QStringLiteral("Οι πίνακες της βάσης δεν υπάρχουν.\r\nΤο πρόγραμμα θα τερματιστεί.");
     static inline const QString ConnectionProblem =
         QStringLiteral("Υπάρχει πρόβλημα με τη σύνδεση\r\nστη βάση δεδομένων.");
-    static inline const QString NoMyDataStartDate = QStringLiteral("Παρακαλώ επιλέξτε ημερομηνία έναρξης του myDATA.");
+    static inline const QString& NoMyDataStartDate = TMyDataRec::NoMyDataStartDate;
     static inline const QString ClimateFeeName = QStringLiteral("Τέλος Ανθεκτικότητας Κλιματικής Κρίσης");
 
 private:
@@ -122,6 +121,21 @@ private:
     TMyDataRec FMyDataRec;
     std::unique_ptr<EpsilonSession> FEpsilonConnection;
     bool m_olderThanDatabase = false;
+};
+
+// Where a module that outlives its acts (a window's) takes the company's
+// settings from: read as they stand at each act (TDmMain::FreshMyDataRec), or
+// a copy given once (an act's own, a test's). A window kept open while
+// another workstation switches its provider on acts on the switch.
+class TMyDataSettings {
+public:
+    TMyDataSettings(TDmMain& dm) : m_read([&dm] { return dm.FreshMyDataRec(); }) {}
+    TMyDataSettings(TMyDataRec given) : m_read([rec = std::move(given)] { return rec; }) {}
+    // At the start of an act; the act goes by this copy.
+    TMyDataRec atAct() const { return m_read(); }
+
+private:
+    std::function<TMyDataRec()> m_read;
 };
 
 } // namespace qv

@@ -4,8 +4,10 @@
 
 #include <QRandomGenerator>
 #include <QThread>
+#include <QtGlobal>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 
 namespace qv {
 
@@ -23,6 +25,15 @@ Clock& Clock::current()
 void Clock::install(Clock* clock) { g_installedClock.store(clock); }
 
 QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+
+void SettleLocalTimeZone()
+{
+    if (qEnvironmentVariableIsSet("TZ"))
+        return;
+    // The file the C library reads when TZ is unset: the same zone.
+    qputenv("TZ", ":/etc/localtime");
+    tzset();
+}
 
 qint64 SystemClock::steadyMs() const
 {

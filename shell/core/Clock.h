@@ -35,6 +35,15 @@ public:
     void sleepMs(int ms) override;
 };
 
+// The local time zone taken once, at the program's start, before any thread
+// or local time: with TZ unset the C library looks at the system's zone file
+// again at every local-time conversion (Qt's local date-times call tzset
+// each time), a file system call for each date a save reads or writes; TZ
+// set to that same file (":/etc/localtime", which Qt also reads as the
+// system's zone) has it read once. A TZ the user set is left as it is. A
+// change of the system's zone counts from the program's next start.
+void SettleLocalTimeZone();
+
 // The day of the program's clock.
 inline QDate Today() { return Clock::current().now().date(); }
 

@@ -41,6 +41,44 @@ double RoundValue(double value, int digit)
     return detail::RoundValueByText(value, digit);
 }
 
+double AmountLessPercent(double amount, double percent)
+{
+    const double cents = std::round(amount * 100);
+    if (percent == 0 || !std::isfinite(amount) || !std::isfinite(percent) || std::fabs(cents) >= 1e15)
+        return RoundAmount(amount - percent / 100 * amount);
+    // The percentage's 15 digits: digits × 10^(exponent - 14).
+    char text[40];
+    const char* end = std::to_chars(text, text + sizeof text, percent, std::chars_format::scientific, 14).ptr;
+    long long digits = 0;
+    const char* p = text;
+    const bool negative = *p == '-';
+    for (; p < end && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits = digits * 10 + (*p - '0');
+    int exponent = std::atoi(p + 1) - 14;
+    while (digits % 10 == 0) {
+        digits /= 10;
+        ++exponent;
+    }
+    if (negative)
+        digits = -digits;
+    if (exponent > 2 || exponent < -20)
+        return RoundAmount(amount - percent / 100 * amount);
+    // cents × (100 − percent) / 100 = cents × (100·10^k − digits·10^(k+exponent)) / (100·10^k).
+    const int k = exponent < 0 ? -exponent : 0;
+    __int128 scale = 100;
+    for (int i = 0; i < k; ++i)
+        scale *= 10;
+    __int128 part = digits;
+    for (int i = 0; i < k + exponent; ++i)
+        part *= 10;
+    const __int128 numerator = (__int128)(long long)cents * (scale - part);
+    const __int128 magnitude = numerator < 0 ? -numerator : numerator;
+    const __int128 rounded = (2 * magnitude + scale) / (2 * scale);
+    const double result = double(rounded) / 100;
+    return numerator < 0 ? -result : result;
+}
+
 int PriceDecimals(double price, int maxDecimals)
 {
     const double shown = RoundValue(price, -maxDecimals);

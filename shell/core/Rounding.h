@@ -11,6 +11,13 @@ double RoundValue(double value, int digit);
 // Amounts are rounded to hundredths everywhere; this names that case.
 inline double RoundAmount(double value) { return RoundValue(value, -2); }
 
+// An amount of whole cents less a percentage of it, rounded to the cent (half
+// away from zero): amount × (1 − percent / 100) worked out exactly on the
+// decimals a user sees of both. The doubles' own amount − percent / 100 ×
+// amount loses the digits its subtraction cancels (10,00 less 99,95 % came
+// to 0,00 where it is 0,005, so 0,01).
+double AmountLessPercent(double amount, double percent);
+
 // The decimals a unit price is shown with: as many as it has up to
 // maxDecimals, trailing zeros dropped, and at least two (1.859 shows 1.859,
 // 2.5 shows 2.50).

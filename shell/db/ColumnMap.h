@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <functional>
 #include <iterator>
+#include <list>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -42,6 +44,33 @@ T ReadStored(const TypedRows& rows, int column)
 struct SqlStatement {
     QString sql;
     QVariantList values;
+};
+
+// The texts of a column map's inserts under a condition, one for each
+// condition text (a table is written under a few), kept for the map's life
+// and shared by every thread. A copy starts empty: the builder's copies are
+// maps still being made.
+class ConditionalInsertTexts {
+public:
+    ConditionalInsertTexts() = default;
+    ConditionalInsertTexts(const ConditionalInsertTexts&) {}
+    ConditionalInsertTexts& operator=(const ConditionalInsertTexts&) { return *this; }
+
+    // The text made for the condition, made by make the first time.
+    template <class Make>
+    QString text(const QString& condition, Make make) const
+    {
+        std::lock_guard lock(m_lock);
+        for (const auto& [made, text] : m_texts)
+            if (made.constData() == condition.constData() || made == condition)
+                return text;
+        m_texts.emplace_back(condition, make());
+        return m_texts.back().second;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    mutable std::list<std::pair<QString, QString>> m_texts;
 };
 
 // The columns of one table and the members of the record that holds a row of
@@ -179,12 +208,22 @@ public:
     // The INSERT of one row only while the condition holds (its values
     // follow the row's): it answers no row written when it does not, in the
     // same statement (INSERT ... SELECT ... WHERE).
+    // Its text is made once for each condition: a writer that passes the
+    // same condition each time passes the same text, which its connection
+    // finds its prepared statement by at once (a text made afresh is looked
+    // up by hashing it whole: thousands of characters for a wide table).
     SqlStatement insertWhere(const Record& r, const QString& condition, const QVariantList& conditionValues) const
     {
-        QVariantList all = values(r);
+        QVariantList all;
+        all.reserve(m_writtenCount + conditionValues.size());
+        appendValues(r, all);
         all << conditionValues;
-        return {QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (") + m_writtenList
-                    + QStringLiteral(") SELECT ") + m_rowMarks + QStringLiteral(" WHERE ") + condition,
+        return {m_conditional.text(condition,
+                                   [&] {
+                                       return QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" (")
+                                              + m_writtenList + QStringLiteral(") SELECT ") + m_rowMarks
+                                              + QStringLiteral(" WHERE ") + condition;
+                                   }),
                 all};
     }
 
@@ -453,6 +492,7 @@ private:
     // row, and the number of those columns.
     QString m_insertHead;
     QString m_insertOne;
+    ConditionalInsertTexts m_conditional;
     qsizetype m_writtenCount = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "mydata/InvoicesDocCheck.h"
 #include "mydata/MyDataInsert.h"
 #include "mydata/MyDataState.h"
+#include "shell/core/AmountBounds.h"
 #include "shell/core/AppHome.h"
 
 #include "documents/ui/EditorDialogs.h"
@@ -253,6 +254,39 @@ TEST_P(DoctorsEditorWindow, AnInvoiceForAPatientWithoutAValidVatNumberIsNotIssue
             << prompt.texts().join(QStringLiteral("\n")).toStdString();
         EXPECT_EQ(mydata->received().size(), sent + 1);
     }
+}
+
+// The doctors' lines take the same bounds as the general editor's: a price
+// past what the program holds to the cent is refused at the field, the line
+// keeping its price, and the receipt is saved with what was accepted.
+TEST_P(DoctorsEditorWindow, APricePastWhatTheProgramHoldsIsRefusedAtTheField)
+{
+    TfrNewInvDctr& w = open();
+    w.nameEdit()->setFocus();
+    TypeText(w.nameEdit(), QStringLiteral("Παπαδόπ*"));
+    QTest::keyClick(w.nameEdit(), Qt::Key_Return);
+    QApplication::processEvents();
+    typeCell(0, TInvLinesModel::Price, QStringLiteral("60"));
+    prompt.clear();
+    typeCell(0, TInvLinesModel::Price, QStringLiteral("12345678901234"));
+    EXPECT_EQ(prompt.texts(), QStringList{TAmountBounds::PriceBeyond});
+    EXPECT_EQ(w.linesModel()->index(0, TInvLinesModel::Price).data().toString(), TInvLinesModel::priceText(60, 3));
+    EXPECT_EQ(w.totalBox()->text(), GreekFigure(60.0));
+    prompt.clear();
+    typeCell(0, TInvLinesModel::Qty, QStringLiteral("99999999999999"));
+    EXPECT_EQ(prompt.texts(), QStringList{TAmountBounds::QuantityBeyond});
+    w.linesGrid()->setCurrentIndex(w.linesModel()->index(1, TInvLinesModel::MtrlDesc)); // the line is posted
+    QApplication::processEvents();
+
+    prompt.clear();
+    prompt.answer(PromptButton::Yes);
+    prompt.answer(PromptButton::No);
+    w.postAction()->trigger();
+    const int invId = w.Data().doc().header().InvID;
+    ASSERT_GT(invId, 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT Price FROM INVLINES WHERE InvID = ?"), {invId}).toDouble(), 60.0);
+    EXPECT_EQ(value(QStringLiteral("SELECT Qty FROM INVLINES WHERE InvID = ?"), {invId}).toDouble(), 1.0);
+    EXPECT_EQ(value(QStringLiteral("SELECT DocTotAmount FROM INVOICES WHERE InvID = ?"), {invId}).toDouble(), 60.0);
 }
 
 // A typed percentage that is no number is refused and the receipt keeps none.

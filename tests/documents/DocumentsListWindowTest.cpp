@@ -381,6 +381,30 @@ TEST_P(DocumentsWindows, TheCountersFollowTheDocumentsChangedMessage)
     EXPECT_EQ(window->list().rowCount(), 2);
 }
 
+// The counters go by the company's goods-movement start as it stands at
+// each read of the list: another workstation that sets it after a delivery
+// note's day takes that note out of "not sent" at the next read here, as the
+// sending leaves it out (it read the start once, when the program started).
+TEST_P(DocumentsWindows, TheCountersReadTheGoodsMovementStartAtEachReadOfTheList)
+{
+    db().exec(QStringLiteral("UPDATE SERIES SET MyData_sendDoc = 1, isDeliveryNote = 1 WHERE SeriesID = ?"), {kDeliveryNote});
+    db().exec(QStringLiteral("UPDATE COMPANY SET MyData_StartDateDiak = ?"), {QDateTime(QDate(2024, 5, 1), QTime())});
+    main->FreshMyDataRec(); // as this workstation read it at its start
+    issued(kDeliveryNote, customer, {{QStringLiteral("000004"), 2}}); // 10 May 2024, not sent
+    auto window = std::make_unique<TfrInvoices>(context());
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(window->notSentLabel()->text(), QStringLiteral("1 παραστατικά που δεν στάλθηκαν στο MyData το 2024"));
+
+    const std::unique_ptr<Database> other = testDb().openAnother();
+    other->exec(QStringLiteral("UPDATE COMPANY SET MyData_StartDateDiak = ?"), {QDateTime(QDate(2024, 6, 1), QTime())});
+    window->refresh();
+    EXPECT_EQ(window->notSentLabel()->text(), QStringLiteral("0 παραστατικά που δεν στάλθηκαν στο MyData το 2024"));
+    other->exec(QStringLiteral("UPDATE COMPANY SET MyData_StartDateDiak = NULL"));
+    window->refresh();
+    EXPECT_EQ(window->notSentLabel()->text(), QStringLiteral("1 παραστατικά που δεν στάλθηκαν στο MyData το 2024"));
+}
+
 // The documents list opened from the main window: a screen of rows, columns
 // that show their values whole.
 TEST_P(DocumentsWindows, TheMainWindowOpensTheListOnAScreenOfRowsInItsFrame)

@@ -11,6 +11,7 @@
 #include "transmission/DocumentTransmission.h"
 
 #include "documents/ui/TInvLinesModel.h"
+#include "shell/core/AmountBounds.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "shell/core/GreekFigures.h"
 #include "shell/core/StandardQuestions.h"
@@ -221,6 +222,74 @@ TEST_P(EditorWindow, TheTotalsAgreeWithTheLinesAfterARefusedLineValue)
         expectTotalsOfTheLinesShown("posted again");
         EXPECT_EQ(w.totalBox()->text(), GreekFigure(-62 + 21.20));
     }
+}
+
+// What the program cannot hold to the cent is refused where it is typed, in
+// Greek, the line keeping what it had: a quantity of 14 digits (which came to
+// a net value 571 euros off), a price past the bound, and a price within it
+// that takes the document's total past it. The document saved after holds
+// what was accepted and nothing of what was refused.
+TEST_P(EditorWindow, AmountsPastWhatTheProgramHoldsAreRefusedAtTheFieldAndNotSaved)
+{
+    TfrNewInv& w = open();
+    pick(w.seriesBox(), kInvoice);
+    typeField(w.vatEdit(), QStringLiteral("090000045"));
+    typeCell(0, TInvLinesModel::MtrlCode, QStringLiteral("000004")); // 10.00 at 24 %
+    typeCell(0, TInvLinesModel::Qty, QStringLiteral("2"));
+
+    const struct {
+        const char* what;
+        int row, column;
+        QString typed;
+        QString refusal;
+        QString kept;
+    } cases[] = {
+        {"a quantity of 14 digits", 0, TInvLinesModel::Qty, QStringLiteral("99999999999999"), TAmountBounds::QuantityBeyond,
+         TInvLinesModel::quantityText(2)},
+        {"a price past the bound", 0, TInvLinesModel::Price, QStringLiteral("1000000000"), TAmountBounds::PriceBeyond,
+         TInvLinesModel::priceText(10, 4)},
+        {"a line's value past the bound", 0, TInvLinesModel::Price, QStringLiteral("600000000"),
+         TAmountBounds::LineValueBeyond, TInvLinesModel::priceText(10, 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompt.clear();
+        typeCell(c.row, c.column, c.typed);
+        EXPECT_EQ(prompt.texts(), QStringList{c.refusal});
+        EXPECT_EQ(cell(c.row, c.column), c.kept);
+        EXPECT_EQ(w.Data().doc().currentLine().Qty, 2.0);
+        EXPECT_EQ(w.Data().doc().currentLine().Price, 10.0);
+        EXPECT_EQ(w.totalBox()->text(), QLocale().toString(24.80, 'f', 2));
+    }
+
+    // 744,000,000.00 with its VAT: within the bound.
+    prompt.clear();
+    typeCell(0, TInvLinesModel::Qty, QStringLiteral("1"));
+    typeCell(0, TInvLinesModel::Price, QStringLiteral("600000000"));
+    leaveLine(0);
+    EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(w.Data().doc().lines().size(), 1);
+    // A second line of 300,000,000.00 (318,000,000.00 at 6 %) would take the
+    // document past 999,999,999.99: refused at its price.
+    typeCell(1, TInvLinesModel::MtrlCode, QStringLiteral("000002")); // 10.00 at 6 %
+    typeCell(1, TInvLinesModel::Price, QStringLiteral("300000000"));
+    EXPECT_EQ(prompt.texts(), QStringList{TAmountBounds::TotalBeyond});
+    EXPECT_EQ(cell(1, TInvLinesModel::Price), TInvLinesModel::priceText(10, 4));
+    EXPECT_EQ(QLocale().toDouble(w.totalBox()->text()), 744000010.60);
+
+    prompt.clear();
+    prompt.answer(PromptButton::Yes);
+    prompt.answer(PromptButton::No);
+    w.postAction()->trigger();
+    EXPECT_EQ(prompt.texts(), (QStringList{StandardQuestions::ConfirmSave, StandardQuestions::ConfirmPrint}));
+    const int invId = w.Data().doc().header().InvID;
+    ASSERT_GT(invId, 0);
+    QStringList stored;
+    for (const DbRow& r : AllRows(
+             db().exec(QStringLiteral("SELECT Qty, Price FROM INVLINES WHERE InvID = ? ORDER BY InvLineID"), {invId})))
+        stored << QStringLiteral("%1 × %2").arg(r.number("Qty"), 0, 'f', 3).arg(r.number("Price"), 0, 'f', 2);
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("1.000 × 600000000.00"), QStringLiteral("1.000 × 10.00")}));
+    EXPECT_EQ(value(QStringLiteral("SELECT DocTotAmount FROM INVOICES WHERE InvID = ?"), {invId}).toDouble(), 744000010.60);
 }
 
 // A document that starts in the editor, or from another one, takes the base

@@ -156,7 +156,6 @@ public:
     int AccommodationTaxMaterial(int) override { return 0; }
     bool MarkExists(int) override { return false; }
     bool StagedForMyData(int) override { return false; }
-    bool MyDataCoversDate(const QDateTime&) override { return true; }
 
     QList<TVatRate> rates;
     QHash<int, TSeriesInfo> seriesById;

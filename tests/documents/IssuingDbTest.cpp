@@ -1,5 +1,6 @@
 #include "shell/core/GreekFigures.h"
 #include "shell/db/StoredValues.h"
+#include "shell/core/AmountBounds.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
 #include "shell/core/LogCategories.h"
@@ -39,6 +40,72 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 };
+
+// What the program cannot hold to the cent is written by no road: a
+// document whose fields were filled past the bounds without the rules of the
+// editor's fields (the fields written directly, as a window does those
+// without rules of their own) is refused by its save, and nothing of it is
+// written; the same document within them is saved and issued.
+TEST_P(Issuing, ADocumentPastTheBoundsIsNotWrittenWhateverRoadFilledIt)
+{
+    const struct {
+        const char* what;
+        std::function<void(TDocumentCalculator&)> fill;
+        QString refusal;
+    } cases[] = {
+        {"a quantity of 14 digits", [](TDocumentCalculator& d) { d.lineForEdit().Qty = 99'999'999'999'999; },
+         TAmountBounds::QuantityBeyond},
+        {"a price past the bound", [](TDocumentCalculator& d) { d.lineForEdit().Price = 1'000'000'000; },
+         TAmountBounds::PriceBeyond},
+        {"a line's value of more than 15 digits",
+         [](TDocumentCalculator& d) {
+             d.lineForEdit().Qty = 123'456.789;
+             d.lineForEdit().Price = 1'234.5678;
+         },
+         TAmountBounds::LineValueInexact},
+        {"a document charge past the bound", [](TDocumentCalculator& d) { d.headerForEdit().Expences = 2e9; },
+         TAmountBounds::AmountBeyond},
+        {"a total past the bound from a charge within it",
+         [](TDocumentCalculator& d) { d.headerForEdit().Expences = 999'999'999.99; }, TAmountBounds::TotalBeyond},
+        {"within the bounds, by the editor's rules", [](TDocumentCalculator& d) { d.setLinePrice(500'000'000); },
+         QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = count(QStringLiteral("INVOICES"));
+        startInvoice(kWholesaleCustomer);
+        dm->doc().appendLine();
+        dm->doc().setLineMtrlCode(QStringLiteral("000004")); // 10.00 at 24 %
+        dm->doc().setLineQty(1);
+        c.fill(dm->doc());
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(dm->SaveAndIssue());
+            EXPECT_EQ(count(QStringLiteral("INVOICES")), before + 1);
+            continue;
+        }
+        EXPECT_EQ(errorOf([&] { dm->SaveAndIssue(); }), c.refusal);
+        EXPECT_EQ(count(QStringLiteral("INVOICES")), before);
+        EXPECT_EQ(count(QStringLiteral("INVLINES"), QStringLiteral("InvID NOT IN (SELECT InvID FROM INVOICES)")), 0);
+    }
+}
+
+// A change that values every line again (the VAT regime, the series) is the
+// rules' work, not a value typed: it is not refused half way through the
+// lines, which would leave some valued the new way and some the old. The
+// document it takes past the bound is refused by its save.
+TEST_P(Issuing, ALinesRevaluationIsNotRefusedHalfWayButItsSaveIs)
+{
+    startInvoice(kWholesaleCustomer);
+    dm->doc().setLowVat(1); // the reduced rates: 17 % for 24 %
+    addLine(QStringLiteral("000004"), 1, 420'000'000);
+    addLine(QStringLiteral("000004"), 1, 420'000'000);
+    ASSERT_EQ(dm->doc().totals().total, 2 * 491'400'000.0);
+    EXPECT_EQ(errorOf([&] { dm->doc().setLowVat(0); }), QStringLiteral("(no error)"));
+    EXPECT_EQ(dm->doc().totals().total, 2 * 520'800'000.0) << "both lines at 24 %";
+    const int before = count(QStringLiteral("INVOICES"));
+    EXPECT_EQ(errorOf([&] { dm->SaveAndIssue(); }), TAmountBounds::TotalBeyond);
+    EXPECT_EQ(count(QStringLiteral("INVOICES")), before);
+}
 
 // Issuing numbers the document, stamps the time of issue, locks it and writes
 // its ledger rows: a debit of direction × total, and a credit for a payment

@@ -108,6 +108,53 @@ TEST_P(NewInvFlow, AnInvoiceIsSavedIssuedTransmittedAndPrintedInOneGo)
     EXPECT_FALSE(flow().permissions().linesEditable);
 }
 
+// An act decides by the one copy of the company's settings it read at its
+// start. While "Να εκτυπωθεί το παραστατικό ;" stands on the screen another
+// workstation moves the myDATA start past the document's day, or back before
+// it, and another act of this workstation (a window's search, the list's
+// recalculation) reads the settings again. The issue answered after goes by
+// what the print act read: its check before the number, the staging verdict,
+// the route and the sending agree, whatever the workstation read meanwhile.
+TEST_P(NewInvFlow, AnActDecidesByTheSettingsItReadWhateverIsReadMeanwhile)
+{
+    const QDateTime before(QDate(2024, 1, 1), QTime()), after(QDate(2024, 6, 1), QTime());
+    const struct {
+        const char* what;
+        QDateTime atTheAct, meanwhile;
+        bool sent;
+    } cases[] = {
+        {"the start moved past the document's day", before, after, true},
+        {"the start moved back before it", after, before, false},
+    };
+    const std::unique_ptr<Database> other = testDb().openAnother();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().exec(QStringLiteral("UPDATE COMPANY SET MyData_StartDate = ?"), {c.atTheAct});
+        begin(kInvoice);
+        addLine(QStringLiteral("000004"), 2);
+        answers({PromptButton::Yes, PromptButton::No}); // saved, not printed yet
+        flow().aPostNewInv();
+        ASSERT_EQ(storedNumber(), 0);
+        prompt.clear();
+        const int received = int(mydata->received().size());
+
+        prompt.whileAsked([&] {
+            other->exec(QStringLiteral("UPDATE COMPANY SET MyData_StartDate = ?"), {c.meanwhile});
+            main->FreshMyDataRec(); // another act of this workstation
+        });
+        prompt.answer(PromptButton::Yes);
+        const QString error = errorOf([&] { flow().aPrintInvoice(); });
+        EXPECT_GT(storedNumber(), 0) << "issued";
+        EXPECT_EQ(int(mydata->received().size()), received + (c.sent ? 1 : 0));
+        if (c.sent) {
+            EXPECT_EQ(error, QStringLiteral("(no error)"));
+            EXPECT_FALSE(stored(invId(), "MyData_invoiceMark").isEmpty());
+        } else {
+            EXPECT_EQ(error, TDocumentTransmission::BeforeMyDataStart);
+        }
+    }
+}
+
 // The branches of the save and the print, each on a new document: what is
 // asked, what is refused, and what is stored, sent and printed.
 TEST_P(NewInvFlow, SaveAndPrintBranches)

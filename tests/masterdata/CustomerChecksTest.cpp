@@ -1,5 +1,6 @@
 #include "masterdata/CustBranches.h"
 #include "masterdata/CustomerEdit.h"
+#include "shell/app/TDmMain.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/db/StoredValues.h"
 #include "tests/support/ErrorOf.h"
@@ -56,7 +57,7 @@ protected:
 
 TEST_P(CustomerChecksTest, NewCounterpartyDefaults)
 {
-    TCustNewDM normal(db(), TCustomerSettings{0, true, true});
+    TCustNewDM normal(db(), TCustomerSettings{0, true, TMyDataRec{.IsParoxos = true}});
     normal.openCustomer(-1, QStringLiteral("800123456"));
     const TCustomer& c = normal.record();
     EXPECT_EQ(normal.state(), EditState::Insert);
@@ -69,12 +70,31 @@ TEST_P(CustomerChecksTest, NewCounterpartyDefaults)
     EXPECT_FALSE(c.CustAcnID.has_value());
     EXPECT_TRUE(c.MyData_paroxosSendEmail) << "follows the company's provider setting";
 
-    TCustNewDM doctors(db(), TCustomerSettings{1, true, false});
+    TCustNewDM doctors(db(), TCustomerSettings{1, true});
     doctors.openCustomer(-1);
     EXPECT_EQ(doctors.record().VatNum, QStringLiteral("0"));
     EXPECT_EQ(doctors.record().CustAcnID, 1901);
     EXPECT_EQ(doctors.record().MyData_vatExemptionCategory, 7);
     EXPECT_FALSE(doctors.record().MyData_paroxosSendEmail);
+}
+
+// A new counterparty's "send by e-mail through the provider" follows the
+// company's provider as it stands when the counterparty is made: the window
+// (its settings taken when it opened, the company read at the program's
+// start) stays open while another workstation switches the provider on, then
+// off.
+TEST_P(CustomerChecksTest, ANewCounterpartyFollowsTheProviderAsItStandsWhenItIsMade)
+{
+    TDmMain main(db(), 0, 0, QStringLiteral("demo"));
+    ASSERT_FALSE(main.GetMyDataRec().IsParoxos); // read at the start
+    const TCustomerSettings settings = TCustomerSettings::from(main); // the window opens
+    const std::unique_ptr<Database> other = testDb().openAnother();
+    for (const bool provider : {true, false}) {
+        other->exec(QStringLiteral("UPDATE COMPANY SET MyData_paroxosSubmit = ?"), {provider ? 1 : 0});
+        TCustNewDM dm(db(), settings);
+        dm.openCustomer(-1, QStringLiteral("800123456"));
+        EXPECT_EQ(dm.record().MyData_paroxosSendEmail, provider);
+    }
 }
 
 TEST_P(CustomerChecksTest, CounterpartyChecksInOrder)
@@ -116,7 +136,7 @@ TEST_P(CustomerChecksTest, CounterpartyChecksInOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TCustNewDM dm(db(), TCustomerSettings{0, c.checkAfmExists, false});
+        TCustNewDM dm(db(), TCustomerSettings{0, c.checkAfmExists});
         dm.openCustomer(c.which < 0 ? -1 : c.which == 0 ? known : withDocuments);
         c.fill(dm.record());
         dm.fieldChanged();

@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     TSchemaUpgrade(db).applyCommands(ShippedDbUpdates(db.engine()));
     fill(db);
 
-    const TCustomerSettings settings{0, true, false};
+    const TCustomerSettings settings{0, true};
     TfrCustomers list(db, settings);
     list.resize(list.sizeHint()); // a screen of rows, the columns fitted to their content when shown
     list.show();

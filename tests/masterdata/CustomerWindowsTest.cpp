@@ -102,7 +102,7 @@ protected:
     }
     std::unique_ptr<TfrCustomers> openList(int programType = 0)
     {
-        auto w = std::make_unique<TfrCustomers>(db(), TCustomerSettings{programType, true, false});
+        auto w = std::make_unique<TfrCustomers>(db(), TCustomerSettings{programType, true});
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         w->show();
         QApplication::setActiveWindow(w.get());
@@ -110,7 +110,7 @@ protected:
     }
     std::unique_ptr<TfrCustNew> openCustomer(int custId, TLastAddedCustomer* handOff = nullptr, const QString& vatNum = {})
     {
-        auto w = std::make_unique<TfrCustNew>(db(), TCustomerSettings{0, true, false}, custId, false, vatNum, handOff);
+        auto w = std::make_unique<TfrCustNew>(db(), TCustomerSettings{0, true}, custId, false, vatNum, handOff);
         w->show();
         QApplication::setActiveWindow(w.get());
         return w;
@@ -193,7 +193,7 @@ TEST_P(CustomerWindowsTest, TheListOpensOnAScreenOfRowsWithColumnsFittingTheirCo
     const QString longName = QStringLiteral("ΑΛΦΑ ΕΜΠΟΡΙΚΗ ΚΑΙ ΒΙΟΜΗΧΑΝΙΚΗ ΑΝΩΝΥΜΗ ΕΤΑΙΡΕΙΑ ΔΟΜΙΚΩΝ ΥΛΙΚΩΝ");
     db().exec(QStringLiteral("UPDATE CUSTOMERS SET CustName = ? WHERE CustID = ?"), {longName, alpha});
     // Wider than its columns need, as the main window's frame may make it.
-    auto w = std::make_unique<TfrCustomers>(db(), TCustomerSettings{0, true, false});
+    auto w = std::make_unique<TfrCustomers>(db(), TCustomerSettings{0, true});
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->resize(w->sizeHint() + QSize(300, 0));
     w->show();

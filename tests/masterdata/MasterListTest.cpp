@@ -1,7 +1,12 @@
+#include "masterdata/ListExport.h"
 #include "masterdata/MasterList.h"
 #include "masterdata/MtrlUnits.h"
+#include "shell/core/AmountBounds.h"
+#include "shell/db/ExecWrite.h"
+#include "shell/db/Transaction.h"
 #include "tests/support/TestDatabase.h"
 
+#include <random>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -214,3 +219,74 @@ TEST_P(MasterListTest, AKeptSourceIsEvaluatedOnceAndGoesWithTheList)
 }
 
 QV_INSTANTIATE_ENGINES(MasterListTest);
+
+// A list's sum of amounts is exact however many rows it adds: 1,300,000
+// random amounts across the bounds of what a document holds (most near
+// 999,999,999.99, the rest of every size, either sign) come to more than
+// 10^15, and the total is their exact sum in cents, where a sum of doubles
+// is off by far more than a cent there.
+TEST_P(MasterListTest, AListsTotalOfAmountsIsExactPastTenToTheFifteen)
+{
+    db().execRaw(QStringLiteral("CREATE TABLE LISTED_AMOUNTS (RowID INTEGER NOT NULL PRIMARY KEY, Amount DOUBLE PRECISION)"));
+    std::mt19937_64 rng(1015);
+    const long long maxCents = 99'999'999'999; // TAmountBounds::MaxAmount
+    ASSERT_EQ(double(maxCents) / 100, TAmountBounds::MaxAmount);
+    const auto draw = [&](long long low, long long high) { return std::uniform_int_distribution<long long>(low, high)(rng); };
+    long long exact = 0;
+    constexpr int rows = 1'300'000, perStatement = 1000;
+    QString insert = QStringLiteral("INSERT INTO LISTED_AMOUNTS (RowID, Amount) VALUES ");
+    for (int i = 0; i < perStatement; ++i)
+        insert += i ? QStringLiteral(", (?, ?)") : QStringLiteral("(?, ?)");
+    {
+        Transaction tx(db());
+        QVariantList values;
+        for (int id = 1; id <= rows; ++id) {
+            long long cents = draw(0, 19) > 0 ? draw(maxCents / 10 * 8, maxCents) : draw(0, draw(0, maxCents));
+            if (draw(0, 49) == 0)
+                cents = -cents;
+            if (id == rows)
+                cents = maxCents; // the bound itself
+            exact += cents;
+            values << id << double(cents) / 100;
+            if (id % perStatement == 0) {
+                ExecWrite(db(), insert, values);
+                values.clear();
+            }
+        }
+        tx.commit();
+    }
+    ASSERT_GT(exact, 100'000'000'000'000'000LL) << "past 10^15 euros";
+
+    ListSpec spec;
+    spec.from = QStringLiteral("LISTED_AMOUNTS");
+    spec.columns = {ListColumn(QStringLiteral("RowID"), QStringLiteral("Α/Α"), ListColumn::Kind::Integer),
+                    ListColumn(QStringLiteral("Amount"), QStringLiteral("Ποσό"), ListColumn::Kind::Number).withDecimals(2)};
+    spec.keyFields = {QStringLiteral("RowID")};
+    spec.totals = {QStringLiteral("Amount")};
+    MasterList list(db(), spec);
+    list.open();
+    ASSERT_EQ(list.rowCount(), rows);
+    EXPECT_EQ(list.totalCents(QStringLiteral("Amount")), exact);
+    EXPECT_EQ(list.totalText(QStringLiteral("Amount")), AmountText(exact));
+    EXPECT_EQ(list.total(QStringLiteral("Amount")), double(exact) / 100);
+    // A filter narrows it, exactly too.
+    long long firstThousand = 0;
+    for (const DbRow& r : AllRows(db().exec(QStringLiteral("SELECT Amount FROM LISTED_AMOUNTS WHERE RowID <= 1000"))))
+        firstThousand += std::llround(r.number("Amount") * 100);
+    SqlFilter filter;
+    filter.add(QStringLiteral("RowID <= ?"), {1000});
+    list.setFilter(filter);
+    list.open();
+    EXPECT_EQ(list.totalCents(QStringLiteral("Amount")), firstThousand);
+}
+
+TEST(AmountText, WholeCentsAsTheListsShowThem)
+{
+    EXPECT_EQ(AmountText(0), QStringLiteral("0,00"));
+    EXPECT_EQ(AmountText(5), QStringLiteral("0,05"));
+    EXPECT_EQ(AmountText(-5), QStringLiteral("-0,05"));
+    EXPECT_EQ(AmountText(123456789), QStringLiteral("1.234.567,89"));
+    EXPECT_EQ(AmountText(100000000000000017LL), QStringLiteral("1.000.000.000.000.000,17"));
+    EXPECT_EQ(AmountText(-99999999999), QStringLiteral("-999.999.999,99"));
+    EXPECT_EQ(AmountText(123456789, QLocale::c()), QStringLiteral("1234567.89"));
+}

@@ -1,5 +1,6 @@
 #include "masterdata/MasterList.h"
 #include "masterdata/Materials.h"
+#include "shell/core/AmountBounds.h"
 #include "tests/masterdata/MasterTestKit.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/RecordingUserPrompt.h"
@@ -77,6 +78,38 @@ TEST_P(MaterialChecksTest, FieldChecksInOrder)
     EXPECT_EQ(count(QStringLiteral("MtrlCode = 'ΝΕΟ-1' AND MtrType = 1 AND ExpID = 1 AND MtrlSpecialType = 0 "
                                    "AND Barcode IS NULL AND MtrlAcnID = 101 AND IsActive = 1")),
               1);
+}
+
+// A material's prices go into documents as typed ones do: one past what the
+// program holds to the cent is refused at its field, one at the bound kept.
+TEST_P(MaterialChecksTest, APricePastWhatTheProgramHoldsIsRefusedAtItsField)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TMaterial&)> change;
+        const char* field;
+        QString message;
+    } cases[] = {
+        {"a wholesale price", [](TMaterial& m) { m.Price = 1'000'000'000; }, "Price", TAmountBounds::PriceBeyond},
+        {"a retail price", [](TMaterial& m) { m.PriceRet = -1'000'000'000; }, "PriceRet", TAmountBounds::PriceBeyond},
+        {"a zone's price", [](TMaterial& m) { m.PriceRetZone[11] = 12'345'678'901'234; }, "PriceRet12",
+         TAmountBounds::PriceBeyond},
+        {"a fee per unit", [](TMaterial& m) { m.MtrExpVal = 1e15; }, "MtrExpVal", TAmountBounds::PriceBeyond},
+        {"every price at the bound", [](TMaterial& m) {
+             m.Price = m.PriceRet = m.PriceZone[0] = m.PriceRetZone[0] = TAmountBounds::MaxAmount;
+         }, "", QString()},
+    };
+    for (const Case& c : cases) {
+        TNewMtrlDM dm(db(), 0);
+        dm.open(OpenMode::Edit, {-1});
+        complete(dm.record());
+        c.change(dm.record());
+        dm.fieldChanged();
+        const auto [field, message] = test::SaveRefusal(dm);
+        EXPECT_EQ(field, QLatin1String(c.field)) << c.name;
+        EXPECT_EQ(message, c.message) << c.name;
+        EXPECT_EQ(count(QStringLiteral("MtrlCode = 'ΝΕΟ-1'")), c.message.isEmpty() ? 1 : 0) << c.name;
+    }
 }
 
 // "*" takes the largest code that is a whole number, plus one, in six digits;

@@ -140,6 +140,24 @@ TEST_P(MaterialImportTest, BadRowsAreRefusedWithTheirReason)
     EXPECT_EQ(logged.size(), 17);
 }
 
+// A sheet's prices go into documents as typed ones do: a row with a price
+// past what the program holds to the cent is refused, naming the price and
+// its column; one at the bound is written.
+TEST_P(MaterialImportTest, APricePastWhatTheProgramHoldsRefusesItsRow)
+{
+    const MaterialImportReport report = TMaterialImport(db()).run(sheet({
+        with(row("P1"), 3, QStringLiteral("1000000000")),
+        with(row("P2"), 4, QStringLiteral("12345678901234")),
+        with(with(row("P3"), 3, QStringLiteral("999999999.99")), 4, QStringLiteral("-999999999.99")),
+    }));
+    ASSERT_EQ(report.refused.size(), 2);
+    EXPECT_EQ(report.refused[0].reason, TMaterialImport::PriceBeyond.arg(QStringLiteral("1000000000"), "D"));
+    EXPECT_EQ(report.refused[1].reason, TMaterialImport::PriceBeyond.arg(QStringLiteral("12345678901234"), "E"));
+    EXPECT_EQ(report.inserted, 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM MTRLS WHERE MtrlCode IN ('P1', 'P2')")).toInt(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT Price FROM MTRLS WHERE MtrlCode = 'P3'")).toDouble(), 999999999.99);
+}
+
 // A new code with an empty barcode stores no barcode; only the mapped
 // columns of an updated material change; a code twice in a file updates the
 // material the first row added; a sheet of titles only changes nothing.

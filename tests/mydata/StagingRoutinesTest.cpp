@@ -276,7 +276,7 @@ TEST_P(StagingRoutinesTest, RecalculationRebuildsOnlyWhatMayBeRebuilt)
         {999, TMyDataRecalcResult::NoDocument, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RecalcMyDataInvoice(db(), dm, c.invId), c.result) << c.invId;
+        EXPECT_EQ(RecalcMyDataInvoice(db(), dm.FreshMyDataRec(), c.invId), c.result) << c.invId;
         EXPECT_EQ(!header(c.invId).isEmpty(), c.staged) << c.invId;
     }
     EXPECT_EQ(header(101).value("mydata_dhiscancel").toInt(), 1); // marked by its cancellation
@@ -293,7 +293,7 @@ TEST_P(StagingRoutinesTest, RecalculationRebuildsOnlyWhatMayBeRebuilt)
     EXPECT_TRUE(prompt->shown().isEmpty()) << prompt->texts().join(QLatin1Char('\n')).toStdString();
 
     try {
-        RecalcMyDataInvoice(db(), dm, 109);
+        RecalcMyDataInvoice(db(), dm.FreshMyDataRec(), 109);
         FAIL() << "a document without number was rebuilt";
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Το τιμολόγιο δεν είναι εκτυπωμένο."));

@@ -10,6 +10,7 @@
 #include "payments/PosReceiptDocument.h"
 #include "payments/PosReceiptSender.h"
 #include "printing/WorkstationPrinter.h"
+#include "shell/core/AmountBounds.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/GreekFigures.h"
 #include "tests/masterdata/CustomerSaves.h"
@@ -168,6 +169,24 @@ TEST_P(POSPaymentWindow, TheAmountsCheckTakesTypedCharactersOnlyAndEscCloses)
     QApplication::processEvents();
     EXPECT_EQ(prompt.texts(), QStringList());
     EXPECT_FALSE(w.isVisible()) << "Esc closes";
+}
+
+// The card payment's amount goes into a receipt as a document's does: typed
+// past what the program holds to the cent it is refused at the digit that
+// takes it there, and the payment keeps the amount it had.
+TEST_P(POSPaymentWindow, AnAmountPastWhatTheProgramHoldsIsRefusedAsItIsTyped)
+{
+    enter(kPrepayments, QStringLiteral("99999999"));
+    TfrNewPOSPayment& w = *window;
+    EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(w.run().Payment().POSPmntAmount, 99999999.0);
+    TypeText(w.amountEdit(), QStringLiteral("9"));
+    QApplication::processEvents();
+    EXPECT_EQ(w.run().Payment().POSPmntAmount, 999999999.0);
+    TypeText(w.amountEdit(), QStringLiteral("9"));
+    QApplication::processEvents();
+    EXPECT_EQ(prompt.texts(), QStringList{TAmountBounds::AmountBeyond});
+    EXPECT_EQ(w.run().Payment().POSPmntAmount, 999999999.0);
 }
 
 // A collection settles documents: without a pick it is refused before it is

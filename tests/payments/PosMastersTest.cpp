@@ -1,6 +1,7 @@
 #include "masterdata/ui/MasterListModel.h"
 #include "payments/PosMasters.h"
 #include "payments/ui/PosMasterWindows.h"
+#include "shell/app/TDmMain.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/security/SecretBox.h"
 #include "tests/masterdata/MasterTestKit.h"
@@ -8,6 +9,7 @@
 #include "tests/payments/PosFixture.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/FakeCloudTerminal.h"
+#include "tests/support/FakeCooperativeBank.h"
 #include "tests/support/Screenshot.h"
 
 #include <QAction>
@@ -422,6 +424,29 @@ TEST_P(PosMastersTest, PairingATerminal)
     }
     // The middleware's terminals were written to the log as they were looked at.
     EXPECT_TRUE(snapshot(TNewPOSTerminalDM::TerminalLogName(QStringLiteral("T-77"))).contains("\"TerminalId\": \"T-78\""));
+}
+
+// The check of a terminal at a cooperative bank logs in with the company's
+// VAT number as it stands at the check: the terminals' window (the company
+// read at the program's start) stays open while another workstation mends the
+// company's VAT number, and the next check goes with the mended one.
+TEST_P(PosMastersTest, ATerminalsCheckGoesByTheCompanysVatNumberAsItStandsThen)
+{
+    test::FakeCooperativeBank bank;
+    configureProvider(9, bank.baseUrl(), QLatin1String(test::FakeCooperativeBank::User),
+                      QLatin1String(test::FakeCooperativeBank::Password));
+    const int posId = addTerminal(9, QStringLiteral("Ταμείο 1"), QLatin1String(test::FakeCooperativeBank::TerminalId),
+                                  QString(), QString());
+    db().exec(QStringLiteral("UPDATE COMPANY SET AFM = '094019245'"));
+    TDmMain main(db(), 0, 0, QStringLiteral("test"));
+    main.GetMyDataRec(); // read at the start
+    TNewPOSTerminalDM terminal(db(), main); // the window opens
+    terminal.open(OpenMode::Edit, {posId});
+    EXPECT_FALSE(terminal.CheckTerminal()) << "a VAT number the bank does not know";
+    testDb().openAnother()->exec(
+        QStringLiteral("UPDATE COMPANY SET AFM = ?"), {QLatin1String(test::FakeCooperativeBank::VatNumber)});
+    EXPECT_TRUE(terminal.CheckTerminal());
+    EXPECT_EQ(bank.logins(), 1);
 }
 
 // The window reports the pairing's outcomes as information and keeps the key

@@ -111,6 +111,28 @@ TEST_P(ColumnMapTest, AnInsertedRecordReadsBackAsItWasStored)
     EXPECT_FALSE(load(8));
 }
 
+// An insert under a condition writes only while it holds, and the same
+// condition gives the same text each time (its connection finds the statement
+// it prepared by the text's identity, not by hashing the whole text again).
+TEST_P(ColumnMapTest, AnInsertUnderAConditionIsMadeOnceForItsCondition)
+{
+    static const QString zoneFree = QStringLiteral("NOT EXISTS (SELECT 1 FROM CONTACTS o WHERE o.Zone = ?)");
+    TContact c = sample();
+    const SqlStatement first = contacts().insertWhere(c, zoneFree, {*c.Zone});
+    EXPECT_EQ(run(first), 1);
+    c.ContactID = 8;
+    const SqlStatement second = contacts().insertWhere(c, zoneFree, {*c.Zone});
+    EXPECT_EQ(second.sql.constData(), first.sql.constData()) << "made once for the condition";
+    EXPECT_EQ(second.values.size(), first.values.size());
+    EXPECT_EQ(run(second), 0) << "the zone is taken: nothing written";
+    c.Zone = 4;
+    // The same condition as another text object of the same words: the same text.
+    const QString copy(zoneFree.data(), zoneFree.size());
+    EXPECT_EQ(contacts().insertWhere(c, copy, {*c.Zone}).sql.constData(), first.sql.constData());
+    EXPECT_EQ(run(contacts().insertWhere(c, copy, {*c.Zone})), 1);
+    EXPECT_TRUE(load(8));
+}
+
 // A table whose key the database draws: the insert leaves the key to it and
 // answers the key drawn; two inserts get two keys.
 TEST_P(ColumnMapTest, AnInsertDrawingTheKeyAnswersIt)

@@ -145,8 +145,8 @@ TEST_P(DmMainTest, SettingsRecordWithoutAnActiveProvider)
     EXPECT_EQ(rec.ParoxosStartDate, QDateTime(QDate(2031, 12, 14), QTime(10, 0)));
     EXPECT_TRUE(rec.ParoxosLoginUrl.isEmpty());
     EXPECT_FALSE(rec.MyDataStartDate.isValid());
-    EXPECT_THROW(dm.CheckMyDataInvDate(clock.now()), Error);
-    EXPECT_EQ(dm.CheckMyDataDiakInvDate(clock.now()), 2);
+    EXPECT_THROW(rec.CheckMyDataInvDate(clock.now()), Error);
+    EXPECT_EQ(rec.CheckMyDataDiakInvDate(clock.now()), 2);
 
     // Read once per run: a later change is not seen.
     db().exec(QStringLiteral("UPDATE COMPANY SET AFM = '094019245'"));
@@ -198,11 +198,12 @@ TEST_P(DmMainTest, DateAndUsageChecks)
     db().exec(QStringLiteral("UPDATE COMPANY SET MyData_StartDate = ?, MyData_StartDateDiak = ?"),
               {QDateTime(QDate(2026, 1, 1), QTime(12, 0)), QDateTime(QDate(2026, 6, 1), QTime(18, 0))});
     TDmMain dm(db(), 0, 0, QStringLiteral("demo"));
-    EXPECT_TRUE(dm.CheckMyDataInvDate(QDateTime(QDate(2026, 1, 1), QTime(12, 0))));
-    EXPECT_FALSE(dm.CheckMyDataInvDate(QDateTime(QDate(2026, 1, 1), QTime(11, 59))));
-    EXPECT_EQ(dm.CheckMyDataDiakInvDate(QDateTime(QDate(2026, 6, 1), QTime(0, 1))), 0);
-    EXPECT_EQ(dm.CheckMyDataDiakInvDate(QDateTime(QDate(2026, 6, 2), QTime())), -1);
-    EXPECT_EQ(dm.CheckMyDataDiakInvDate(QDateTime(QDate(2026, 5, 31), QTime(23, 59))), 1);
+    const TMyDataRec rec = dm.FreshMyDataRec();
+    EXPECT_TRUE(rec.CheckMyDataInvDate(QDateTime(QDate(2026, 1, 1), QTime(12, 0))));
+    EXPECT_FALSE(rec.CheckMyDataInvDate(QDateTime(QDate(2026, 1, 1), QTime(11, 59))));
+    EXPECT_EQ(rec.CheckMyDataDiakInvDate(QDateTime(QDate(2026, 6, 1), QTime(0, 1))), 0);
+    EXPECT_EQ(rec.CheckMyDataDiakInvDate(QDateTime(QDate(2026, 6, 2), QTime())), -1);
+    EXPECT_EQ(rec.CheckMyDataDiakInvDate(QDateTime(QDate(2026, 5, 31), QTime(23, 59))), 1);
 
     const int customer = db().scalar(QStringLiteral("SELECT MIN(CustID) FROM CUSTOMERS")).toInt();
     EXPECT_FALSE(dm.CheckCustInv(customer));

@@ -1,3 +1,4 @@
+#include "shell/core/Clock.h"
 #include "shell/core/ComputerIdentity.h"
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/PrivateFiles.h"
@@ -14,8 +15,10 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <iomanip>
 #include <limits>
 #include <random>
@@ -288,3 +291,72 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedDateCase{"011220261", QDate()}, TypedDateCase{"1/12/202", QDate()},
                       TypedDateCase{"αβ/12/2026", QDate()}, TypedDateCase{"", QDate()},
                       TypedDateCase{"00/00/0000", QDate()}, TypedDateCase{"1//2026", QDate()}));
+
+namespace {
+
+// The process's TZ as it was, back at the scope's end.
+class KeptTz {
+public:
+    KeptTz() : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ")) {}
+    ~KeptTz()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+// The local offsets of a winter's and a summer's moment, and the zone Qt names.
+struct LocalZone {
+    int winter;
+    int summer;
+    QByteArray id;
+    bool operator==(const LocalZone&) const = default;
+};
+
+LocalZone localZoneNow()
+{
+    return {QDateTime::fromSecsSinceEpoch(1705320000).offsetFromUtc(),  // 15 January 2024, 12:00 UTC
+            QDateTime::fromSecsSinceEpoch(1719835200).offsetFromUtc(),  // 1 July 2024, 12:00 UTC
+            QTimeZone::systemTimeZoneId()};
+}
+
+} // namespace
+
+TEST(LocalTimeZone, SettledOnceItIsTheSystemsZoneAsBefore)
+{
+    KeptTz kept;
+    qunsetenv("TZ");
+    tzset();
+    const LocalZone before = localZoneNow();
+    SettleLocalTimeZone();
+    EXPECT_EQ(qgetenv("TZ"), QByteArray(":/etc/localtime"));
+    const LocalZone after = localZoneNow();
+    EXPECT_EQ(after.winter, before.winter);
+    EXPECT_EQ(after.summer, before.summer);
+    EXPECT_EQ(after.id, before.id) << "Qt names the system's zone as before";
+}
+
+TEST(LocalTimeZone, AZoneTheUserGaveIsKeptAndTheClockGoesByIt)
+{
+    KeptTz kept;
+    // The program started in Athens on a workstation whose system zone is another.
+    qputenv("TZ", "Europe/Athens");
+    tzset();
+    SettleLocalTimeZone();
+    EXPECT_EQ(qgetenv("TZ"), QByteArray("Europe/Athens"));
+    const LocalZone athens = localZoneNow();
+    EXPECT_EQ(athens.winter, 2 * 3600);
+    EXPECT_EQ(athens.summer, 3 * 3600);
+    const QDateTime now = SystemClock().now();
+    EXPECT_EQ(now.offsetFromUtc(), QTimeZone("Europe/Athens").offsetFromUtc(now));
+    // A new moment read in winter, as a stored date-time is read back: Athens's day and hour.
+    EXPECT_EQ(QDateTime::fromSecsSinceEpoch(1705359600).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+              QStringLiteral("2024-01-16 01:00")); // 15 January 2024, 23:00 UTC
+}

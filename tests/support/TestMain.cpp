@@ -1,3 +1,4 @@
+#include "shell/core/Clock.h"
 #include "tests/support/LaptopScreenshot.h"
 #include "tests/support/WindowManager.h"
 
@@ -103,6 +104,8 @@ bool WriteOffscreenScreens(QTemporaryFile& file)
 // Windows under test are drawn offscreen; the whole suite runs without a display.
 int main(int argc, char** argv)
 {
+    // Local time as the program takes it at its start.
+    qv::SettleLocalTimeZone();
     QTemporaryFile screens;
     // The run under the window manager that tools/test starts (its display
     // named in QV_TEST_DISPLAY); without it the windows stay offscreen and
