@@ -65,15 +65,6 @@ QString ListDisplayText(const ListColumn& column, const QVariant& value)
     return value.toString();
 }
 
-QString AmountText(qint64 cents, const QLocale& locale)
-{
-    const quint64 whole = cents < 0 ? quint64(0) - quint64(cents) : quint64(cents);
-    QString text = locale.toString(qulonglong(whole / 100)) + locale.decimalPoint();
-    text += QLatin1Char(char('0' + whole % 100 / 10));
-    text += QLatin1Char(char('0' + whole % 10));
-    return cents < 0 ? locale.negativeSign() + text : text;
-}
-
 ExportTable ExportRows(MasterList& list, const ExportLayout& layout)
 {
     const QList<ListColumn>& columns = list.spec().columns;

@@ -23,9 +23,6 @@ struct ExportTable {
 // The text a list shows for a stored value of a column ("Ναι"/"Όχι",
 // dd/MM/yyyy, Greek decimal comma).
 QString ListDisplayText(const ListColumn& column, const QVariant& value);
-// A whole number of cents as a column of amounts shows it ("-1.234.567,89"
-// in Greek), exact at any size.
-QString AmountText(qint64 cents, const QLocale& locale = QLocale(QLocale::Greek, QLocale::Greece));
 
 // Which columns an export takes: the shown ones under their grid titles, or
 // the named fields under their field names.

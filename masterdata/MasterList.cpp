@@ -1,6 +1,7 @@
 #include "masterdata/MasterList.h"
 
 #include "masterdata/ListExport.h"
+#include "shell/core/GreekFigures.h"
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"
 #include "shell/db/TemporaryRows.h"
@@ -95,7 +96,7 @@ QString MasterList::totalText(const QString& field) const
     const Total total = m_open ? m_totals.value(field) : Total{};
     if (!total.cents)
         return ListDisplayText(*column, total.value);
-    return AmountText(*total.cents);
+    return GreekFigureOfCents(*total.cents);
 }
 
 void MasterList::close()

@@ -401,7 +401,7 @@ void TFrmMRequest::showTotals()
         if (list().spec().totals.contains(model().fieldOf(c))) {
             const QString field = model().fieldOf(c);
             const std::optional<qint64> cents = list().totalCents(field);
-            m_footer->setText(c, cents ? AmountText(*cents, QLocale()) + QStringLiteral(" €") : money(list().total(field)));
+            m_footer->setText(c, cents ? GreekFigureOfCents(*cents) + QStringLiteral(" €") : money(list().total(field)));
         }
 }
 

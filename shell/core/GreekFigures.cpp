@@ -13,6 +13,31 @@ const QLocale& GreekFigureLocale()
     return greek;
 }
 
+QString GreekFigureOfCents(qint64 cents)
+{
+    // Written from the last digit back, a point before every third of the
+    // whole part: shown for every cell of a grid, so without the locale's work.
+    quint64 rest = cents < 0 ? quint64(0) - quint64(cents) : quint64(cents);
+    char16_t text[40];
+    char16_t* at = text + sizeof text / sizeof *text;
+    *--at = char16_t(u'0' + rest % 10);
+    rest /= 10;
+    *--at = char16_t(u'0' + rest % 10);
+    rest /= 10;
+    *--at = u',';
+    int digits = 0;
+    do {
+        if (digits > 0 && digits % 3 == 0)
+            *--at = u'.';
+        *--at = char16_t(u'0' + rest % 10);
+        rest /= 10;
+        ++digits;
+    } while (rest > 0);
+    if (cents < 0)
+        *--at = u'-';
+    return QString(reinterpret_cast<const QChar*>(at), text + sizeof text / sizeof *text - at);
+}
+
 QString GreekFigure(double value, int decimals)
 {
     double rounded = RoundValue(value, -decimals);
@@ -20,29 +45,10 @@ QString GreekFigure(double value, int decimals)
         rounded = 0; // no minus on a zero
     // Amounts are shown at every change of an editor's line and for every
     // cell of a grid: below 10^12 a value rounded to the cent is its whole
-    // cents, written with the point before the last two digits at a tenth of
-    // the locale's work, then grouped. Above, the locale writes it.
+    // cents, written without the locale's work. Above, the locale writes it.
     if (decimals != 2 || !(std::fabs(rounded) < 1e12))
         return GreekFigureLocale().toString(rounded, 'f', decimals);
-    char digits[24];
-    const char* end = WriteCents(digits, std::llabs(std::llround(rounded * 100)), rounded < 0);
-    const qsizetype length = end - digits;
-    const bool negative = digits[0] == '-';
-    const qsizetype whole = length - 3 - (negative ? 1 : 0); // the digits before the point
-    QString text;
-    text.reserve(length + whole / 3);
-    if (negative)
-        text += QLatin1Char('-');
-    const char* digit = digits + (negative ? 1 : 0);
-    for (qsizetype i = 0; i < whole; ++i) {
-        if (i > 0 && (whole - i) % 3 == 0)
-            text += QLatin1Char('.');
-        text += QLatin1Char(digit[i]);
-    }
-    text += QLatin1Char(',');
-    text += QLatin1Char(digit[whole + 1]);
-    text += QLatin1Char(digit[whole + 2]);
-    return text;
+    return GreekFigureOfCents(std::llround(rounded * 100));
 }
 
 QString GreekFigureAsStored(double value) { return GreekFigureLocale().toString(value, 'g', 15); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class QLocale;
 
@@ -12,6 +13,10 @@ namespace qv {
 // the decimal value the user sees (RoundValue), no minus on a zero. Numbers
 // written to files or sent to outside services keep "." and never come here.
 QString GreekFigure(double value, int decimals = 2);
+
+// A whole number of cents written as GreekFigure writes an amount
+// ("-1.234.567,89"), exact at any size: the sums of lists are added in cents.
+QString GreekFigureOfCents(qint64 cents);
 
 // A figure shown as it is stored, without fixed decimals (up to fifteen
 // significant digits: a VAT rate "24", a quantity "1,5").

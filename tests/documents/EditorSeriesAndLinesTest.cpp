@@ -259,7 +259,7 @@ TEST_P(EditorWindow, AmountsPastWhatTheProgramHoldsAreRefusedAtTheFieldAndNotSav
         EXPECT_EQ(cell(c.row, c.column), c.kept);
         EXPECT_EQ(w.Data().doc().currentLine().Qty, 2.0);
         EXPECT_EQ(w.Data().doc().currentLine().Price, 10.0);
-        EXPECT_EQ(w.totalBox()->text(), QLocale().toString(24.80, 'f', 2));
+        EXPECT_EQ(w.totalBox()->text(), GreekFigure(24.80));
     }
 
     // 744,000,000.00 with its VAT: within the bound.
@@ -275,7 +275,7 @@ TEST_P(EditorWindow, AmountsPastWhatTheProgramHoldsAreRefusedAtTheFieldAndNotSav
     typeCell(1, TInvLinesModel::Price, QStringLiteral("300000000"));
     EXPECT_EQ(prompt.texts(), QStringList{TAmountBounds::TotalBeyond});
     EXPECT_EQ(cell(1, TInvLinesModel::Price), TInvLinesModel::priceText(10, 4));
-    EXPECT_EQ(QLocale().toDouble(w.totalBox()->text()), 744000010.60);
+    EXPECT_EQ(w.totalBox()->text(), GreekFigure(744000010.60));
 
     prompt.clear();
     prompt.answer(PromptButton::Yes);

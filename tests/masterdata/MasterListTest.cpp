@@ -1,4 +1,5 @@
 #include "masterdata/ListExport.h"
+#include "shell/core/GreekFigures.h"
 #include "masterdata/MasterList.h"
 #include "masterdata/MtrlUnits.h"
 #include "shell/core/AmountBounds.h"
@@ -267,7 +268,7 @@ TEST_P(MasterListTest, AListsTotalOfAmountsIsExactPastTenToTheFifteen)
     list.open();
     ASSERT_EQ(list.rowCount(), rows);
     EXPECT_EQ(list.totalCents(QStringLiteral("Amount")), exact);
-    EXPECT_EQ(list.totalText(QStringLiteral("Amount")), AmountText(exact));
+    EXPECT_EQ(list.totalText(QStringLiteral("Amount")), GreekFigureOfCents(exact));
     EXPECT_EQ(list.total(QStringLiteral("Amount")), double(exact) / 100);
     // A filter narrows it, exactly too.
     long long firstThousand = 0;
@@ -278,15 +279,4 @@ TEST_P(MasterListTest, AListsTotalOfAmountsIsExactPastTenToTheFifteen)
     list.setFilter(filter);
     list.open();
     EXPECT_EQ(list.totalCents(QStringLiteral("Amount")), firstThousand);
-}
-
-TEST(AmountText, WholeCentsAsTheListsShowThem)
-{
-    EXPECT_EQ(AmountText(0), QStringLiteral("0,00"));
-    EXPECT_EQ(AmountText(5), QStringLiteral("0,05"));
-    EXPECT_EQ(AmountText(-5), QStringLiteral("-0,05"));
-    EXPECT_EQ(AmountText(123456789), QStringLiteral("1.234.567,89"));
-    EXPECT_EQ(AmountText(100000000000000017LL), QStringLiteral("1.000.000.000.000.000,17"));
-    EXPECT_EQ(AmountText(-99999999999), QStringLiteral("-999.999.999,99"));
-    EXPECT_EQ(AmountText(123456789, QLocale::c()), QStringLiteral("1234567.89"));
 }

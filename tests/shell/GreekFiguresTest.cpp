@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -40,4 +41,19 @@ TEST(GreekFigures, AFigureReadsWithTheDecimalCommaAndTheThousandsGrouped)
             rounded = 0;
         ASSERT_EQ(GreekFigure(value, decimals), greek.toString(rounded, 'f', decimals)) << value << " " << decimals;
     }
+}
+
+TEST(GreekFigures, WholeCentsReadAsAnAmountExactAtAnySize)
+{
+    EXPECT_EQ(GreekFigureOfCents(0), QStringLiteral("0,00"));
+    EXPECT_EQ(GreekFigureOfCents(5), QStringLiteral("0,05"));
+    EXPECT_EQ(GreekFigureOfCents(-5), QStringLiteral("-0,05"));
+    EXPECT_EQ(GreekFigureOfCents(100), QStringLiteral("1,00"));
+    EXPECT_EQ(GreekFigureOfCents(123456789), QStringLiteral("1.234.567,89"));
+    EXPECT_EQ(GreekFigureOfCents(100000000000000017LL), QStringLiteral("1.000.000.000.000.000,17"));
+    EXPECT_EQ(GreekFigureOfCents(-99999999999), QStringLiteral("-999.999.999,99"));
+    EXPECT_EQ(GreekFigureOfCents(std::numeric_limits<qint64>::min()), QStringLiteral("-92.233.720.368.547.758,08"));
+    // Below 10^12 an amount reads the same whichever way it came.
+    for (qint64 cents : {qint64(1), qint64(-1), qint64(99999), qint64(-123456789012), qint64(99999999999999)})
+        EXPECT_EQ(GreekFigureOfCents(cents), GreekFigure(double(cents) / 100)) << cents;
 }
