@@ -12,15 +12,15 @@ namespace qv {
 const QList<ProviderSubmitModel::Column>& ProviderSubmitModel::Columns()
 {
     static const QList<Column> columns = {
-        {"sInfo", "Κατάστ. MyData", 140, false},
-        {"MyData_DHinvCode", "Παραστατικό", 80, false},
-        {"invoiceTypeName", "Κωδ. Παραστατικού", 150, false},
-        {"MyData_DHissueDate", "Ημερομηνία", 80, false},
-        {"CustName", "Επωνυμία", 160, false},
-        {"NETVALUE", "Καθ. Αξία", 0, true},
-        {"VATVALUE", "Αξία ΦΠΑ", 0, true},
-        {"GROSSVALUE", "Συνολ. Αξία", 0, true},
-        {"MyData_DHResponseErrors", "Μηνύματα διαβίβασης", 200, false},
+        {"sInfo", "Κατάστ. MyData", false},
+        {"MyData_DHinvCode", "Παραστατικό", false},
+        {"invoiceTypeName", "Κωδ. Παραστατικού", false},
+        {"MyData_DHissueDate", "Ημερομηνία", false},
+        {"CustName", "Επωνυμία", false},
+        {"NETVALUE", "Καθ. Αξία", true},
+        {"VATVALUE", "Αξία ΦΠΑ", true},
+        {"GROSSVALUE", "Συνολ. Αξία", true},
+        {"MyData_DHResponseErrors", "Μηνύματα διαβίβασης", false},
     };
     return columns;
 }

@@ -20,7 +20,6 @@ public:
     struct Column {
         const char* field;
         const char* title;
-        int width; // 0: as the title needs
         bool amount;
     };
     static const QList<Column>& Columns();

@@ -19,6 +19,7 @@
 #include "shell/ui/DateEdit.h"
 #include "shell/ui/FormKeys.h"
 #include "shell/ui/GridModel.h"
+#include "shell/ui/HeaderLayout.h"
 #include "shell/ui/LongTexts.h"
 
 #include <QAction>
@@ -137,14 +138,17 @@ void TfrProviderSubmitBase::build(const TProviderSubmitForm& form)
     dbgSendToParoxos->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgSendToParoxos->setSortingEnabled(false);
     dbgSendToParoxos->horizontalHeader()->setSectionsClickable(false);
+    // By the grids' rule, fitted to every search's rows: titles, dates and
+    // amounts whole, the customer's name taking the room left and giving way
+    // last; the transmission messages, several lines, wrap in their column.
     for (int c = 0; c < ProviderSubmitModel::Columns().size(); ++c) {
-        const int width = ProviderSubmitModel::Columns()[c].width;
-        if (width > 0)
-            dbgSendToParoxos->setColumnWidth(c, width);
-        else
-            dbgSendToParoxos->resizeColumnToContents(c);
+        const QLatin1String field(ProviderSubmitModel::Columns()[c].field);
+        if (field == QLatin1String("CustName"))
+            GiveRoomLeftTo(dbgSendToParoxos, c);
+        else if (field == QLatin1String("MyData_DHResponseErrors"))
+            WrapColumnTexts(dbgSendToParoxos, c);
     }
-    dbgSendToParoxos->horizontalHeader()->setStretchLastSection(true);
+    FitColumnsToContent(dbgSendToParoxos);
     KeepWholeTextInTip(dbgSendToParoxos); // a long name, where the row has no errors to tell
     gridLayout->addWidget(dbgSendToParoxos);
     plParoxosGrid->hide();

@@ -13,6 +13,7 @@
 #include <QProxyStyle>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionHeader>
 #include <QTableView>
@@ -143,8 +144,32 @@ int valuesWidth(const QTableView* grid, int column)
     return static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(column);
 }
 
+// The room the columns have: the grid's viewport as it stands once the view
+// has taken in the rows it holds. Rows read anew bring their scroll bar, and
+// numbered ones wider numbers, only a turn of the event loop later (the view
+// lays its rows out late, then shows the bar); laid out in the room as it was,
+// the last columns ran under the scroll bar and a sideways bar came until the
+// next layout, a report's last amounts and its footer's sums out of sight.
+int roomOf(const QTableView* grid)
+{
+    int room = grid->viewport()->width();
+    // The row numbers as wide as the view will make them for the rows held.
+    if (const QHeaderView* numbers = grid->verticalHeader(); !numbers->isHidden()) {
+        const int wide = std::min(std::max(numbers->minimumWidth(), numbers->sizeHint().width()), numbers->maximumWidth());
+        room -= std::max(0, wide - (numbers->isVisible() ? numbers->width() : 0));
+    }
+    // The scroll bar the rows need and that has not come yet; one that lies
+    // over the rows takes no room.
+    const QScrollBar* bar = grid->verticalScrollBar();
+    if (grid->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && !bar->isVisibleTo(grid)
+        && !grid->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar)
+        && grid->verticalHeader()->length() > grid->viewport()->height())
+        room -= bar->sizeHint().width();
+    return std::max(room, 0);
+}
+
 // The widest a column of texts is made by the program: two thirds of the room.
-int widestFor(const QTableView* grid) { return std::max(grid->viewport()->width() * 2 / 3, 120); }
+int widestFor(const QTableView* grid) { return std::max(roomOf(grid) * 2 / 3, 120); }
 
 // The rows a column's values are read from to tell their kind: a page of a
 // list at most, as for the widths.
@@ -772,7 +797,7 @@ private:
             l.width = header->sectionSize(c);
             laid << l;
         }
-        const QList<int> widths = layOutWidths(laid, m_grid->viewport()->width(), nameColumn(), widestFor(m_grid));
+        const QList<int> widths = layOutWidths(laid, roomOf(m_grid), nameColumn(), widestFor(m_grid));
         const QScopedValueRollback<bool> laying(m_laying, true);
         for (int i = 0; i < laid.size(); ++i)
             if (!laid[i].byHand && header->sectionSize(laid[i].column) != widths[i])

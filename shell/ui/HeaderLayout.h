@@ -37,7 +37,9 @@ bool KeepHeaderLayout(QTableView* grid, const QString& name);
 // can be with its title whole; else those up to the last column of figures or
 // of a footer's sum (the texts after it are scrolled to); else the most of
 // them up to a column of figures. The room left over goes to the name rather
-// than to the last column. Laid out again whenever the grid's room changes
+// than to the last column. The room is the grid's once the view has taken in
+// its rows: beside the scroll bar and the row numbers rows read anew bring.
+// Laid out again whenever the grid's room changes
 // (its window resized, cascaded, tiled or maximised), a column is shown,
 // hidden or moved, a column's edge is let go, or a footer's sum asks for room
 // (KeepColumnWidthAtLeast); measured again whenever its rows are read anew (a

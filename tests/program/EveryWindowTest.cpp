@@ -7,8 +7,9 @@
 // each other kind, each written by the program's own writers. Each window is
 // looked at as it opens, narrowed to two thirds of the screen's width, and
 // the lists cascaded and tiled: every column of figures and every footer's
-// figure whole and in sight, no column under its readable width, its frame
-// within the work area, its title (read back from the title bar where a
+// figure whole and in sight, no column under its readable width where the
+// columns up to the last of figures can all have theirs (else the texts give
+// way, codes whole, a title cut whole in its tip), its frame within the work area, its title (read back from the title bar where a
 // window manager draws one) and buttons whole, no strip left empty under
 // them; a window opens showing a page of the rows it exists for; a window
 // nobody touched closes without a question. Both engines, offscreen and on an

@@ -162,18 +162,6 @@ private:
     QTimer m_timer;
 };
 
-// The tip a user reads when the mouse rests on a column's title; empty for none.
-QString TitleTip(QHeaderView* titles, int column)
-{
-    const QPoint at(titles->sectionViewportPosition(column) + titles->sectionSize(column) / 2, titles->height() / 2);
-    HideTipNow();
-    QHelpEvent event(QEvent::ToolTip, at, titles->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(titles->viewport(), &event);
-    const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
-    HideTipNow();
-    return tip;
-}
-
 int ColumnTitled(const QTableView* grid, const QString& title)
 {
     for (int c = 0; c < grid->model()->columnCount(); ++c)

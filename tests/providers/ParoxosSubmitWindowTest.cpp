@@ -11,7 +11,9 @@
 #include "tests/providers/SubmitWindowDriver.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/FakeProvider.h"
+#include "tests/support/LongNames.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/WholeOnScreen.h"
 
 #include <QAction>
 #include <QBrush>
@@ -171,6 +173,44 @@ TEST_P(ParoxosSubmitWindowTest, SearchListsTheProvidersDocumentsWithTheirStateAn
     w.setInvoiceTypeChecked(20, true);
     press("tlbSearch");
     EXPECT_TRUE(listedIds().isEmpty());
+}
+
+// The listing is laid out by the grids' one rule: beside a customer's name of
+// eighty characters its titles, dates and amounts read whole and in sight, at
+// the window's opening width and narrowed to 900 pixels, the name taking the
+// room left and giving way, read from its start and whole in its tip. Its
+// columns had widths of their own: the document's code was cut under its
+// title and the room left went to the transmission messages.
+TEST_P(ParoxosSubmitWindowTest, TheListingIsLaidOutByTheGridsRuleBesideALongName)
+{
+    addDomesticInvoice(301);
+    addDomesticInvoice(302);
+    stage(301);
+    stage(302);
+    db().exec(QStringLiteral("UPDATE CUSTOMERS SET CustName = ? WHERE CustName = ?"),
+              {test::EightyCharacterName, QStringLiteral("Πελάτης Χονδρικής")});
+    db().exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHresponseErrors = ? WHERE MyData_DHInvID = 302"),
+              {QStringLiteral("Λάθη Αποστολής myDATA: 101 Λάθος ΑΦΜ αντισυμβαλλόμενου")});
+    TfrParoxosSubmit& w = open();
+    w.show();
+    press("tlbSearch");
+    QApplication::processEvents();
+    ASSERT_EQ(listedIds(), (QList<int>{301, 302}));
+    ASSERT_EQ(cell(0, "CustName").toString(), test::EightyCharacterName);
+    auto* grid = child<QTableView>("dbgSendToParoxos");
+    int name = 0;
+    while (QLatin1String(ProviderSubmitModel::Columns()[name].field) != QLatin1String("CustName"))
+        ++name;
+    for (const int width : {w.width(), 1180, 900}) {
+        SCOPED_TRACE(width);
+        w.resize(width, w.height());
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const QStringList cut = test::GridNotWhole(grid);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(grid->horizontalHeader()->length(), grid->viewport()->width()) << "the room left goes to the name";
+        EXPECT_TRUE(test::ReadsFromItsStartAndWholeInItsTip({grid, 0, name}, test::EightyCharacterName));
+    }
 }
 
 TEST_P(ParoxosSubmitWindowTest, SendAndCancelGoThroughTheProviderWithTheWaitSteps)

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -479,4 +480,101 @@ TEST_F(ColumnWidths, AChangeOfValuesMeasuresOnlyTheColumnsAndRowsItTouched)
     EXPECT_GT(header->sectionSize(0), before) << "the longer state widens its column";
     EXPECT_TRUE(test::ColumnReadsWhole(&grid, 3));
     EXPECT_LE(header->sectionViewportPosition(3) + header->sectionSize(3), grid.viewport()->width());
+}
+
+namespace {
+
+// A report's rows as a run reads them anew: a long name and six amounts a row.
+class RunRows : public QAbstractTableModel {
+public:
+    static constexpr int Amounts = 6;
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1 + Amounts; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::TextAlignmentRole && index.column() > 0)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole)
+            return {};
+        return index.column() == 0 ? QStringLiteral("%1 %2").arg(test::EightyCharacterName).arg(index.row() + 1)
+                                   : QStringLiteral("1.234.567,%1").arg(10 + index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        if (orientation == Qt::Vertical)
+            return section + 1;
+        return section == 0 ? QStringLiteral("Επωνυμία") : QStringLiteral("Συν.Αξία %1").arg(section);
+    }
+    void read(int rows)
+    {
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+    }
+
+private:
+    int m_rows = 2;
+};
+
+// Whenever the grid's room changes (a scroll bar come, the row numbers
+// widened), whether the columns laid out before already ran past it.
+class RoomWatch : public QObject {
+public:
+    explicit RoomWatch(QTableView* grid) : m_grid(grid) { grid->viewport()->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // Installed after the grid's own helper, this sees the room change first.
+        if (event->type() == QEvent::Resize && m_grid->horizontalHeader()->length() > m_grid->viewport()->width())
+            overran << QStringLiteral("%1 px of columns in a room of %2 (scroll bar %3, row numbers %4 px)")
+                           .arg(m_grid->horizontalHeader()->length())
+                           .arg(m_grid->viewport()->width())
+                           .arg(m_grid->verticalScrollBar()->isVisible() ? "shown" : "hidden")
+                           .arg(m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->width() : 0);
+        return false;
+    }
+    QStringList overran;
+
+private:
+    QTableView* m_grid;
+};
+
+} // namespace
+
+// A run reads more rows than the grid shows: the rows need the scroll bar
+// (and, numbered, wider row numbers), which the view brings a turn of the
+// event loop later. The columns are laid out in the room left beside them
+// from the first, so that the last amount never runs under the scroll bar and
+// no sideways bar comes and goes: laid out in the room as it was, the report's
+// last column of figures and its footer's sum were out of sight.
+TEST_F(ColumnWidths, RowsReadAnewAreLaidOutBesideTheScrollBarTheyBring)
+{
+    for (const bool numbered : {false, true}) {
+        SCOPED_TRACE(numbered ? "rows numbered" : "rows not numbered");
+        RunRows rows;
+        QTableView grid;
+        grid.setModel(&rows);
+        grid.verticalHeader()->setVisible(numbered);
+        FitColumnsToContent(&grid);
+        grid.resize(900, 300);
+        grid.show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        ASSERT_FALSE(grid.verticalScrollBar()->isVisible()) << "two rows need no scroll bar";
+        RoomWatch watch(&grid);
+        int sideways = 0;
+        QObject::connect(grid.horizontalScrollBar(), &QScrollBar::rangeChanged, [&](int, int most) { sideways += most > 0; });
+
+        rows.read(300);
+        for (int turn = 0; turn < 10; ++turn)
+            QApplication::processEvents();
+        ASSERT_TRUE(grid.verticalScrollBar()->isVisible()) << "the case needs rows that scroll";
+        EXPECT_TRUE(watch.overran.isEmpty()) << watch.overran.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(sideways, 0) << "a sideways bar came";
+        QHeaderView* header = grid.horizontalHeader();
+        EXPECT_EQ(header->length(), grid.viewport()->width()) << "the name takes the room left";
+        for (int c = 1; c < rows.columnCount(); ++c)
+            EXPECT_TRUE(test::ColumnReadsWhole(&grid, c)) << c;
+    }
 }

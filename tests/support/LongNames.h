@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -59,6 +60,18 @@ inline QString CellTip(QTableView* grid, int row, int column)
     HideTipNow();
     QHelpEvent event(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
     QApplication::sendEvent(grid->viewport(), &event);
+    const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+    HideTipNow();
+    return tip;
+}
+
+// The tip a user reads when the mouse rests on a column's title; empty for none.
+inline QString TitleTip(QHeaderView* titles, int column)
+{
+    const QPoint at(titles->sectionViewportPosition(column) + titles->sectionSize(column) / 2, titles->height() / 2);
+    HideTipNow();
+    QHelpEvent event(QEvent::ToolTip, at, titles->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(titles->viewport(), &event);
     const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
     HideTipNow();
     return tip;

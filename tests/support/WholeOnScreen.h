@@ -33,11 +33,18 @@ namespace qv::test {
 //   least as wide as its title in its own font, bold; its buttons' texts
 //   whole, and no strip left empty under its last row of fields or buttons;
 // - in every grid it shows: every column of figures whole and in sight with
-//   the grid scrolled to its start, no column under its readable width
-//   (ReadableWidth), and every figure of a footer under it whole and in sight.
+//   the grid scrolled to its start, and every figure of a footer under it
+//   whole and in sight; no column under its readable width (ReadableWidth)
+//   where the columns up to the last one of figures can all have theirs in
+//   the grid's room. Where they cannot (fifteen columns in a window narrowed
+//   to two thirds of the screen), no grid shows them all readable with its
+//   figures in sight: the texts give way below their readable widths, a
+//   column of codes keeps its values whole, and a title cut reads whole in
+//   its tip.
 QStringList NotWholeOnScreen(QWidget* window, TitleBarReader* titles = nullptr);
 // The same of one grid: its figures whole and in sight, no column under its
-// readable width, its footers' figures whole and in sight.
+// readable width where all can have theirs (else what is cut as above), its
+// footers' figures whole and in sight.
 QStringList GridNotWhole(QTableView* grid);
 
 namespace whole_detail {
@@ -83,6 +90,26 @@ inline bool figures(const QTableView* grid, int column)
     return alignment.isValid() && (alignment.toInt() & Qt::AlignRight);
 }
 
+// A column's values in the rows read: the widest, and whether any holds a
+// letter (a text; values without one are figures or codes).
+struct ColumnValues {
+    int widest = 0;
+    bool letters = false;
+};
+
+inline ColumnValues valuesOf(const QTableView* grid, int column)
+{
+    const QAbstractItemModel* model = grid->model();
+    const QFontMetrics metrics = grid->fontMetrics();
+    ColumnValues values;
+    for (int r = 0; r < std::min(model->rowCount(grid->rootIndex()), RowsRead); ++r) {
+        const QString text = model->index(r, column, grid->rootIndex()).data().toString();
+        values.widest = std::max(values.widest, metrics.horizontalAdvance(text));
+        values.letters = values.letters || std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+    }
+    return values;
+}
+
 } // namespace whole_detail
 
 // The least width at which a shop reads a column: its title whole, and its
@@ -93,16 +120,10 @@ inline bool figures(const QTableView* grid, int column)
 inline int ReadableWidth(const QTableView* grid, int column)
 {
     using namespace whole_detail;
-    const QAbstractItemModel* model = grid->model();
-    const QFontMetrics metrics = grid->fontMetrics();
-    int widest = 0;
-    bool letters = false;
-    for (int r = 0; r < std::min(model->rowCount(grid->rootIndex()), RowsRead); ++r) {
-        const QString text = model->index(r, column, grid->rootIndex()).data().toString();
-        widest = std::max(widest, metrics.horizontalAdvance(text));
-        letters = letters || std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
-    }
-    const int values = (figures(grid, column) || !letters) ? widest : std::min(widest, 16 * metrics.averageCharWidth());
+    const ColumnValues shown = valuesOf(grid, column);
+    const int values = (figures(grid, column) || !shown.letters)
+                           ? shown.widest
+                           : std::min(shown.widest, 16 * grid->fontMetrics().averageCharWidth());
     return std::max(values + cellMargins(grid), grid->horizontalHeader()->sectionSizeHint(column));
 }
 
@@ -122,12 +143,41 @@ inline void checkGrid(QTableView* grid, QStringList& found)
     };
     const QString name = gridName(grid);
     const int rows = std::min(grid->model()->rowCount(grid->rootIndex()), RowsRead);
+    QList<TGridFooter*> footers;
+    for (TGridFooter* footer : grid->window()->findChildren<TGridFooter*>())
+        if (footer->isVisible() && footer->grid() == grid)
+            footers << footer;
+    // Whether the shown columns up to the last one of figures or of a
+    // footer's figure (else all of them) can have their readable widths in
+    // the grid's room.
+    int need = 0;
+    int needUpToFigures = 0;
+    for (int v = 0; v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
+        if (header->isSectionHidden(c))
+            continue;
+        need += ReadableWidth(grid, c);
+        if (figures(grid, c) || std::any_of(footers.begin(), footers.end(), [c](TGridFooter* f) { return !f->text(c).isEmpty(); }))
+            needUpToFigures = need;
+    }
+    const bool allReadable = (needUpToFigures > 0 ? needUpToFigures : need) <= room;
     for (int c = 0; c < header->count(); ++c) {
         if (header->isSectionHidden(c))
             continue;
-        if (const int readable = ReadableWidth(grid, c); header->sectionSize(c) < readable)
-            found << QStringLiteral("%1: %2 is %3 px, under its readable %4").arg(name, columnName(grid, c))
-                         .arg(header->sectionSize(c)).arg(readable);
+        const int width = header->sectionSize(c);
+        if (const int readable = ReadableWidth(grid, c); width < readable) {
+            const ColumnValues values = valuesOf(grid, c);
+            if (allReadable)
+                found << QStringLiteral("%1: %2 is %3 px, under its readable %4").arg(name, columnName(grid, c))
+                             .arg(width).arg(readable);
+            else if (!values.letters && !figures(grid, c) && values.widest > textRoom(grid, c))
+                found << QStringLiteral("%1: %2 cuts its codes (%3 px of %4)").arg(name, columnName(grid, c))
+                             .arg(width).arg(values.widest + cellMargins(grid));
+            else if (const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+                     width < header->sectionSizeHint(c) && TitleTip(header, c) != WrappingTip(title))
+                found << QStringLiteral("%1: %2 is cut to %3 px, its title whole in no tip").arg(name, columnName(grid, c))
+                             .arg(width);
+        }
         if (!figures(grid, c))
             continue;
         if (!inSight(c))
@@ -145,9 +195,7 @@ inline void checkGrid(QTableView* grid, QStringList& found)
         }
     }
     // The footers under it.
-    for (TGridFooter* footer : grid->window()->findChildren<TGridFooter*>()) {
-        if (!footer->isVisible() || footer->grid() != grid)
-            continue;
+    for (TGridFooter* footer : footers) {
         QFont bold = footer->font();
         bold.setBold(true);
         const QFontMetrics metrics(bold);
