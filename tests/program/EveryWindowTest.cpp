@@ -15,16 +15,16 @@
 // nobody touched closes without a question. Both engines, offscreen and on an
 // X server with a window manager.
 #include "documents/list/DeliveryNotes.h"
-#include "documents/ui/DaToInvoiceWindows.h"
-#include "masterdata/ui/ModalDialogs.h"
 #include "documents/ui/CounterpartyDialogs.h"
+#include "documents/ui/DaToInvoiceWindows.h"
 #include "documents/ui/TInvLinesModel.h"
 #include "documents/ui/TfrNewInv.h"
 #include "masterdata/Materials.h"
 #include "masterdata/Series.h"
+#include "masterdata/ui/ModalDialogs.h"
+#include "masterdata/ui/TMasterListWindow.h"
 #include "mydata/ui/TfrMyDataSubmit.h"
 #include "payments/TNewPOSPaymentDM.h"
-#include "program/ProgramModules.h"
 #include "providers/ProvidersMaster.h"
 #include "providers/ui/ProviderSubmitWindow.h"
 #include "purchases/Postings.h"
@@ -36,7 +36,6 @@
 #include "shell/core/StandardQuestions.h"
 #include "shell/db/StoredValues.h"
 #include "shell/ui/DateEdit.h"
-#include "masterdata/ui/TMasterListWindow.h"
 #include "shell/ui/DropDownFitting.h"
 #include "shell/ui/TApplication.h"
 #include "shell/ui/TChildBaseForm.h"
@@ -49,6 +48,7 @@
 #include "tests/masterdata/CustomerSaves.h"
 #include "tests/masterdata/MasterTestKit.h"
 #include "tests/printing/PrintTestKit.h"
+#include "tests/program/ProgramOnTheLaptop.h"
 #include "tests/support/FakeClientRegister.h"
 #include "tests/support/FakeGsis.h"
 #include "tests/support/FakeMyDataDownload.h"
@@ -105,26 +105,6 @@ constexpr int NarrowedWidth = LaptopScreenGeometry.width() * 2 / 3;
 constexpr int PageOfRows = 8;
 const QString CustomerVat = QStringLiteral("800000063");
 const QString SupplierVat = QStringLiteral("800000075");
-
-// What the program's start hands the windows: the company's database and
-// shared data module, and what the subsystems offer each other.
-class Shop : public SharedModules {
-public:
-    Shop(Database& db, TDmMain& dm, ProgramServices services) : m_db(db), m_dm(dm), m_services(std::move(services)) {}
-    Database& database() override { return m_db; }
-    TDmMain& dmMain() override { return m_dm; }
-    TRegisterClients* registerClients() override { return m_services.registerClients; }
-    void addEditorServices(TNewInvFlowServices& flow) override
-    {
-        if (m_services.editorServices)
-            m_services.editorServices(flow, *this);
-    }
-
-private:
-    Database& m_db;
-    TDmMain& m_dm;
-    ProgramServices m_services;
-};
 
 // Every modal window that comes on top while it lives is looked at (what the
 // user would find cut) once, and closed as a user leaves it; one that stays
@@ -200,10 +180,7 @@ protected:
     }
     void TearDown() override
     {
-        frame.reset();
-        registry.reset();
-        shop.reset();
-        modules.reset();
+        frame.stop();
         TfrDaToInvoice::setSearchRunner(nullptr);
         SetModalDialogRunner(nullptr);
         mydata.reset();
@@ -347,18 +324,7 @@ protected:
     // windows registered, as the program starts it there the first time.
     void startOnTheLaptop()
     {
-        frame.reset();
-        registry.reset();
-        shop.reset();
-        modules = std::make_unique<ProgramModules>();
-        shop = std::make_unique<Shop>(db(), *main, modules->services());
-        registry = std::make_unique<WindowRegistry>();
-        modules->registerWindows(*registry, *shop);
-        frame = std::make_unique<TfrMain>(*registry);
-        frame->setScreen(LaptopScreen());
-        frame->applySettings(ReadMainWindowSettings(db(), *main));
-        frame->show();
-        QApplication::processEvents();
+        frame.start(db(), *main);
     }
 
     // What a user does first in a window that opens without rows: the delivery
@@ -622,10 +588,7 @@ protected:
     std::unique_ptr<TitleBarReader> titles;
     RecordingReportOutput printer; // the workstation's printer
     FakeClientRegister reg;
-    std::unique_ptr<ProgramModules> modules;
-    std::unique_ptr<Shop> shop;
-    std::unique_ptr<WindowRegistry> registry;
-    std::unique_ptr<TfrMain> frame;
+    ProgramOnTheLaptop frame;
     std::unique_ptr<FakeMyData> mydata;
     TDropDownFitting dropDowns;
     TWindowFitting windows;
@@ -648,7 +611,7 @@ TEST_P(EveryWindow, EveryWindowTheMenusOpenReadsWholeOnALaptop)
     startOnTheLaptop();
     ASSERT_TRUE(frame->isMaximized());
 
-    look(QStringLiteral("Κύριο παράθυρο"), frame.get());
+    look(QStringLiteral("Κύριο παράθυρο"), frame.frame());
     QStringList openedNothing;
     for (QAction* action : entries()) {
         // The entries that open a window of the registry (not the window

@@ -9,12 +9,11 @@
 #include "documents/ui/CounterpartyDialogs.h"
 #include "masterdata/ui/GridFooter.h"
 #include "masterdata/ui/ModalDialogs.h"
+#include "masterdata/ui/TEditWorkWindow.h"
 #include "masterdata/ui/TMasterEditWindow.h"
 #include "masterdata/ui/TMasterListWindow.h"
-#include "masterdata/ui/TEditWorkWindow.h"
 #include "mydata/MyDataSubmitDM.h"
 #include "mydata/ui/TfrMyDataSubmit.h"
-#include "program/ProgramModules.h"
 #include "purchases/ui/ReceivedWindows.h"
 #include "shell/app/MainWindowSettingsReader.h"
 #include "shell/app/TDmMain.h"
@@ -29,6 +28,7 @@
 #include "tests/documents/DocumentDbFixture.h"
 #include "tests/documents/FlowFixture.h"
 #include "tests/masterdata/CustomerSaves.h"
+#include "tests/program/ProgramOnTheLaptop.h"
 #include "tests/support/FakeGsis.h"
 #include "tests/support/FakeMyDataDownload.h"
 #include "tests/support/GridTexts.h"
@@ -72,25 +72,6 @@ const QString LongSupplierVat = QStringLiteral("800000075");
 
 // The widths a user narrows a window through, from the laptop's whole width.
 const int Widths[] = {1366, 1280, 1180, 1080, 985, 900};
-
-// What the program's start hands the windows.
-class ProgramShop : public SharedModules {
-public:
-    ProgramShop(Database& db, TDmMain& dm, ProgramServices services) : m_db(db), m_dm(dm), m_services(std::move(services)) {}
-    Database& database() override { return m_db; }
-    TDmMain& dmMain() override { return m_dm; }
-    TRegisterClients* registerClients() override { return m_services.registerClients; }
-    void addEditorServices(TNewInvFlowServices& flow) override
-    {
-        if (m_services.editorServices)
-            m_services.editorServices(flow, *this);
-    }
-
-private:
-    Database& m_db;
-    TDmMain& m_dm;
-    ProgramServices m_services;
-};
 
 // What a shop would find out of sight or cut in a grid: a figure or a
 // footer's sum cut or beyond the grid's right edge with the grid scrolled to
@@ -206,7 +187,7 @@ protected:
     }
     void TearDown() override
     {
-        frame.reset();
+        frame.stop();
         SetModalDialogRunner(nullptr);
         TMasterListWindow::setModalRunner(nullptr);
         mydata.reset();
@@ -237,13 +218,7 @@ protected:
     void startOnTheLaptop()
     {
         QCursor::setPos(LaptopScreen()->geometry().center()); // a box without a parent opens there
-        shop = std::make_unique<ProgramShop>(db(), *main, modules.services());
-        modules.registerWindows(registry, *shop);
-        frame = std::make_unique<TfrMain>(registry);
-        frame->setScreen(LaptopScreen());
-        frame->applySettings(ReadMainWindowSettings(db(), *main));
-        frame->show();
-        QApplication::processEvents();
+        frame.start(db(), *main);
     }
     // A work window opened from the main window's menu.
     TMasterListWindow* openFromMenu(const char* action)
@@ -271,10 +246,7 @@ protected:
     QList<int> customers;
     QStringList vats;
     RecordingReportOutput printer;
-    ProgramModules modules;
-    WindowRegistry registry;
-    std::unique_ptr<ProgramShop> shop;
-    std::unique_ptr<TfrMain> frame;
+    ProgramOnTheLaptop frame;
     std::unique_ptr<FakeMyData> mydata;
     TDropDownFitting dropDowns;
     TWindowFitting windows;

@@ -2,7 +2,6 @@
 // normal close: the program killed after the user narrowed the documents
 // window (a child process of this test, killed outright), the window comes
 // back at the narrowed size.
-#include "program/ProgramModules.h"
 #include "shell/app/MainWindowSettingsReader.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/AppHome.h"
@@ -11,6 +10,7 @@
 #include "shell/ui/WindowPlacement.h"
 #include "shell/ui/WindowRegistry.h"
 #include "tests/documents/DocumentDbFixture.h"
+#include "tests/program/ProgramOnTheLaptop.h"
 #include "tests/support/LaptopScreenshot.h"
 
 #include <QAction>
@@ -30,30 +30,11 @@ namespace {
 constexpr int Narrowed = 900;
 const QString DocumentsEntry = QStringLiteral("Παραστατικά");
 
-class Desk : public SharedModules {
-public:
-    Desk(Database& db, TDmMain& dm, ProgramServices services) : m_db(db), m_dm(dm), m_services(std::move(services)) {}
-    Database& database() override { return m_db; }
-    TDmMain& dmMain() override { return m_dm; }
-    TRegisterClients* registerClients() override { return m_services.registerClients; }
-    void addEditorServices(TNewInvFlowServices& flow) override
-    {
-        if (m_services.editorServices)
-            m_services.editorServices(flow, *this);
-    }
-
-private:
-    Database& m_db;
-    TDmMain& m_dm;
-    ProgramServices m_services;
-};
-
 class KeptPlacement : public DocumentDbTest {
 protected:
     void TearDown() override
     {
-        frame.reset();
-        desk.reset();
+        frame.stop();
         AppHome::setOverride(QString());
         DocumentDbTest::TearDown();
     }
@@ -63,13 +44,7 @@ protected:
     {
         AppHome::setOverride(homePath);
         testDb().makeMain();
-        desk = std::make_unique<Desk>(db(), *main, modules.services());
-        modules.registerWindows(registry, *desk);
-        frame = std::make_unique<TfrMain>(registry);
-        frame->setScreen(LaptopScreen());
-        frame->applySettings(ReadMainWindowSettings(db(), *main));
-        frame->show();
-        QApplication::processEvents();
+        frame.start(db(), *main);
     }
     // The documents window opened from its menu entry: its frame in the main window.
     QMdiSubWindow* openDocuments()
@@ -94,10 +69,7 @@ protected:
         return windows.isEmpty() ? nullptr : qobject_cast<QMdiSubWindow*>(windows.last()->parentWidget());
     }
 
-    ProgramModules modules;
-    WindowRegistry registry;
-    std::unique_ptr<Desk> desk;
-    std::unique_ptr<TfrMain> frame;
+    ProgramOnTheLaptop frame;
 };
 
 // The program the test kills: it opens the documents window, the user
