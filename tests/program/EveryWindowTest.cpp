@@ -48,10 +48,9 @@
 #include "tests/masterdata/CustomerSaves.h"
 #include "tests/masterdata/MasterTestKit.h"
 #include "tests/printing/PrintTestKit.h"
+#include "tests/program/DownloadedPurchases.h"
 #include "tests/program/ProgramOnTheLaptop.h"
 #include "tests/support/FakeClientRegister.h"
-#include "tests/support/FakeGsis.h"
-#include "tests/support/FakeMyDataDownload.h"
 #include "tests/support/LaptopScreenshot.h"
 #include "tests/support/WholeOnScreen.h"
 #include "tests/support/WindowManager.h"
@@ -278,19 +277,8 @@ protected:
     // window downloads it: the registry names its issuer with a long name.
     void purchase()
     {
-        FakeMyDataDownload download(FakeMyDataUser, FakeMyDataKey);
-        download.serve();
-        download.setDocuments(400001000000201LL, 1, 2);
-        download.setIssuerOf([](qint64) { return FakeMyDataDownload::Issuer{SupplierVat, HundredCharacterSupplier}; });
-        FakeGsis gsis;
-        GsisEntry issuer;
-        issuer.afm = SupplierVat;
-        issuer.onomasia = HundredCharacterSupplier;
-        issuer.activities = {{QStringLiteral("1"), QStringLiteral("ΕΜΠΟΡΙΟ"), QStringLiteral("1"), QStringLiteral("ΚΥΡΙΑ")}};
-        gsis.registry({issuer});
-        purchases::TFrmMRequest received(db(), TCustomerSettings::from(*main));
-        received.downloadAction()->trigger();
-        ASSERT_EQ(received.list().rowCount(), 1) << prompt.texts().join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(DownloadPurchasesOf(db(), *main, SupplierVat, HundredCharacterSupplier, 1, 2), 1)
+            << prompt.texts().join(QLatin1Char('|')).toStdString();
         supplier = db().scalar(QStringLiteral("SELECT CustID FROM CUSTOMERS WHERE VatNum = ?"), {SupplierVat}).toInt();
         ASSERT_GT(supplier, 0);
     }

@@ -28,9 +28,8 @@
 #include "tests/documents/DocumentDbFixture.h"
 #include "tests/documents/FlowFixture.h"
 #include "tests/masterdata/CustomerSaves.h"
+#include "tests/program/DownloadedPurchases.h"
 #include "tests/program/ProgramOnTheLaptop.h"
-#include "tests/support/FakeGsis.h"
-#include "tests/support/FakeMyDataDownload.h"
 #include "tests/support/GridTexts.h"
 #include "tests/support/LaptopScreenshot.h"
 #include "tests/support/LongNames.h"
@@ -199,19 +198,8 @@ protected:
     // downloaded as the received documents' window downloads them.
     void purchases()
     {
-        FakeMyDataDownload download(FakeMyDataUser, FakeMyDataKey);
-        download.serve();
-        download.setDocuments(400001000000201LL, 20, 3);
-        download.setIssuerOf([](qint64) { return FakeMyDataDownload::Issuer{LongSupplierVat, SupplierOfAHundredCharacters}; });
-        FakeGsis gsis;
-        GsisEntry issuer;
-        issuer.afm = LongSupplierVat;
-        issuer.onomasia = SupplierOfAHundredCharacters;
-        issuer.activities = {{QStringLiteral("1"), QStringLiteral("ΕΜΠΟΡΙΟ"), QStringLiteral("1"), QStringLiteral("ΚΥΡΙΑ")}};
-        gsis.registry({issuer});
-        purchases::TFrmMRequest received(db(), TCustomerSettings::from(*main));
-        received.downloadAction()->trigger();
-        ASSERT_EQ(received.list().rowCount(), 20) << prompt.texts().join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(DownloadPurchasesOf(db(), *main, LongSupplierVat, SupplierOfAHundredCharacters, 20, 3), 20)
+            << prompt.texts().join(QLatin1Char('|')).toStdString();
     }
 
     // The main window on the laptop's screen, every subsystem's windows registered.
