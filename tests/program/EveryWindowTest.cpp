@@ -50,6 +50,7 @@
 #include "tests/printing/PrintTestKit.h"
 #include "tests/program/DownloadedPurchases.h"
 #include "tests/program/ProgramOnTheLaptop.h"
+#include "tests/program/WalksCompany.h"
 #include "tests/support/FakeClientRegister.h"
 #include "tests/support/LaptopScreenshot.h"
 #include "tests/support/WholeOnScreen.h"
@@ -152,9 +153,7 @@ protected:
             return;
         AppHome::setOverride(home.path());
         testDb().makeMain();
-        db().exec(QStringLiteral("UPDATE COMPANY SET NAME = 'ΔΟΚΙΜΗ Α.Ε.', AFM = '123456783', CHKAFMUSRNAME = 'reg', "
-                                 "CHKAFMPASSWD = ?"),
-                  {SealForStorage(QStringLiteral("pass"))});
+        FillInTheWalksCompany(db());
         mydata = ServeCompanyMyData(db());
         // The digital client register for every service type, so its windows open too.
         home.write(QStringLiteral("cSr.dat"), FakeClientRegister::superUserSettings());

@@ -7,6 +7,7 @@
 // detail, where the name is the last text to give way; and every edit window
 // the modules' lists open, where a long text reads from its start. Both engines.
 #include "documents/ui/CounterpartyDialogs.h"
+#include "masterdata/Materials.h"
 #include "masterdata/ui/GridFooter.h"
 #include "masterdata/ui/ModalDialogs.h"
 #include "masterdata/ui/TEditWorkWindow.h"
@@ -30,6 +31,7 @@
 #include "tests/masterdata/CustomerSaves.h"
 #include "tests/program/DownloadedPurchases.h"
 #include "tests/program/ProgramOnTheLaptop.h"
+#include "tests/program/WalksCompany.h"
 #include "tests/support/GridTexts.h"
 #include "tests/support/LaptopScreenshot.h"
 #include "tests/support/LongNames.h"
@@ -159,9 +161,7 @@ protected:
             return;
         AppHome::setOverride(home.path());
         testDb().makeMain();
-        db().exec(QStringLiteral("UPDATE COMPANY SET NAME = 'ΔΟΚΙΜΗ Α.Ε.', AFM = '123456783', CHKAFMUSRNAME = 'reg', "
-                                 "CHKAFMPASSWD = ?"),
-                  {SealForStorage(QStringLiteral("pass"))});
+        FillInTheWalksCompany(db());
         mydata = ServeCompanyMyData(db());
         main->ForgetMyDataRec();
         for (int i = 0; i < HundredCharacterNames.size(); ++i) {
@@ -469,9 +469,16 @@ TEST_P(GridsFollowTheWindow, ALongTextReadsFromItsStartInEveryEditWindow)
 {
     const QString text = HundredCharacterNames[1];
     const QString longer = HundredCharacterNames[1] + QLatin1Char(' ') + HundredCharacterNames[2]; // wider than any box
-    db().exec(QStringLiteral("UPDATE CUSTOMERS SET JobType = ? WHERE CustID = ?"), {HundredCharacterAddress, customers[0]});
+    SaveCustomer(db(), customers[0], [](TCustomer& c) { c.JobType = HundredCharacterAddress; });
     const int material = addMaterial(QStringLiteral("000100"), 0, 3, 10.0);
-    db().exec(QStringLiteral("UPDATE MTRLS SET MtrlDesc = ? WHERE MtrlID = ?"), {text, material});
+    {
+        TNewMtrlDM described(db(), 0); // its description typed in its window
+        described.open(OpenMode::Edit, {material});
+        described.record().MtrlDesc = text;
+        described.fieldChanged();
+        const auto [field, refusal] = SaveRefusal(described);
+        ASSERT_TRUE(refusal.isEmpty()) << field.toStdString() << ": " << refusal.toStdString();
+    }
     startOnTheLaptop();
     QList<QPointer<QDialog>> editors;
     TMasterListWindow::setModalRunner([&](QDialog* d) { editors << d; });

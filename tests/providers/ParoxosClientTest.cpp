@@ -34,26 +34,6 @@ protected:
         setProviderUrl(provider->url() + QLatin1Char('/'));
     }
 
-    // A module over the given documents, set up as the batch window sets it.
-    std::unique_ptr<TQebJSONDM> module(const QList<int>& invIds)
-    {
-        auto m = std::make_unique<TQebJSONDM>(db());
-        m->setProviderSettings(myDataRec());
-        m->setHttpTimeoutMs(test::ClientGuardMs);
-        TProviderSelection s = selection();
-        QStringList marks;
-        QVariantList values;
-        for (int id : invIds) {
-            marks << QStringLiteral("?");
-            values << id;
-        }
-        s.conditions.add(QStringLiteral("InvID IN (%1)").arg(marks.join(QLatin1Char(','))), values);
-        m->setSelection(s);
-        return m;
-    }
-
-    void send(const QList<int>& invIds) { module(invIds)->aSendTo_Paroxos(); }
-
     QString headerText(int invId, const char* column) { return header(invId).value(QString::fromLatin1(column).toLower()).toString(); }
     QString documentText(int invId, const char* column)
     {

@@ -7,6 +7,7 @@
 #include "shell/core/DataChangedBus.h"
 #include "shell/core/GreekFigures.h"
 #include "shell/ui/WindowRegistry.h"
+#include "tests/masterdata/CustomerSaves.h"
 #include "tests/providers/ProviderFixture.h"
 #include "tests/providers/SubmitWindowDriver.h"
 #include "tests/support/ErrorOf.h"
@@ -187,10 +188,12 @@ TEST_P(ParoxosSubmitWindowTest, TheListingIsLaidOutByTheGridsRuleBesideALongName
     addDomesticInvoice(302);
     stage(301);
     stage(302);
-    db().exec(QStringLiteral("UPDATE CUSTOMERS SET CustName = ? WHERE CustName = ?"),
-              {test::EightyCharacterName, QStringLiteral("Πελάτης Χονδρικής")});
-    db().exec(QStringLiteral("UPDATE MyData_DocHeader SET MyData_DHresponseErrors = ? WHERE MyData_DHInvID = 302"),
-              {QStringLiteral("Λάθη Αποστολής myDATA: 101 Λάθος ΑΦΜ αντισυμβαλλόμενου")});
+    // The customer renamed in its window; 302 refused by myDATA, its errors
+    // in the messages' column.
+    const int customer = db().scalar(QStringLiteral("SELECT CustID FROM INVOICES WHERE InvID = 301")).toInt();
+    test::SaveCustomer(db(), customer, [](TCustomer& c) { c.CustName = test::EightyCharacterName; });
+    provider->next(FakeProvider1::Answer::MyDataErrors);
+    send({302});
     TfrParoxosSubmit& w = open();
     w.show();
     press("tlbSearch");

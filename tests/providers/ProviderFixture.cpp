@@ -184,6 +184,25 @@ void Provider1DocumentsTest::SetUp()
     setProviderUrl(provider->url());
 }
 
+std::unique_ptr<TQebJSONDM> Provider1DocumentsTest::module(const QList<int>& invIds)
+{
+    auto m = std::make_unique<TQebJSONDM>(db());
+    m->setProviderSettings(myDataRec());
+    m->setHttpTimeoutMs(test::ClientGuardMs);
+    TProviderSelection s = selection();
+    QStringList marks;
+    QVariantList values;
+    for (int id : invIds) {
+        marks << QStringLiteral("?");
+        values << id;
+    }
+    s.conditions.add(QStringLiteral("InvID IN (%1)").arg(marks.join(QLatin1Char(','))), values);
+    m->setSelection(s);
+    return m;
+}
+
+void Provider1DocumentsTest::send(const QList<int>& invIds) { module(invIds)->aSendTo_Paroxos(); }
+
 void Provider1DocumentsTest::TearDown()
 {
     provider.reset();

@@ -2,6 +2,7 @@
 
 #include "providers/EpsilonConnection.h"
 #include "providers/ProviderListing.h"
+#include "providers/QebJSONDM.h"
 #include "shell/app/TDmMain.h"
 #include "shell/app/MyDataRec.h"
 #include "tests/mydata/StagingFixture.h"
@@ -67,6 +68,11 @@ class Provider1DocumentsTest : public ProviderDocumentsTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // A module over the given documents, set up as the batch window sets it.
+    std::unique_ptr<TQebJSONDM> module(const QList<int>& invIds);
+    // The documents sent through it, as the batch window's send sends them.
+    void send(const QList<int>& invIds);
 
     std::unique_ptr<FakeProvider1> provider;
 };
