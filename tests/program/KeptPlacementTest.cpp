@@ -15,13 +15,13 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <unistd.h>
 
 namespace qv::test {
 namespace {
@@ -73,19 +73,21 @@ protected:
 };
 
 // The program the test kills: it opens the documents window, the user
-// narrows it, and it goes on running until it is killed. Run only as the
-// child of the test below.
+// narrows it, and it goes on running, the narrowed size kept, until it is
+// killed (or its parent is gone). Run only as the child of the test below.
 TEST_P(KeptPlacement, DISABLED_TheProgramTheUserNarrowsAWindowIn)
 {
+    const pid_t parent = getppid();
     start(qEnvironmentVariable("QV_KEPT_HOME"));
     QMdiSubWindow* documents = openDocuments();
     ASSERT_NE(documents, nullptr);
     ASSERT_GT(documents->width(), Narrowed);
     documents->resize(Narrowed, documents->height()); // the user drags its edge
-    std::cout << "narrowed" << std::endl;
-    QElapsedTimer guard; // against a parent that never kills it
-    guard.start();
-    while (guard.elapsed() < 120000)
+    const QString placement = TfrMain::WorkWindowPlacement(QStringLiteral("TfrInvoices"), -1);
+    while (KeptWindowSize(placement).width() != Narrowed)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::cout << "narrowed and kept" << std::endl;
+    while (getppid() == parent)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 }
 
@@ -101,19 +103,15 @@ TEST_P(KeptPlacement, TheDocumentsWindowNarrowedComesBackNarrowedAfterTheProgram
                   {QStringLiteral("--gtest_also_run_disabled_tests"),
                    QStringLiteral("--gtest_filter=*KeptPlacement.DISABLED_TheProgramTheUserNarrowsAWindowIn/SQLite")});
     ASSERT_TRUE(program.waitForStarted());
-    // Until the window is narrowed and its size written (a guard of a minute against a hang).
+    // Until the program says the window is narrowed and its size kept, or it ends.
     QByteArray said;
-    QElapsedTimer guard;
-    guard.start();
-    while (guard.elapsed() < 60000 && program.state() == QProcess::Running
-           && !(said.contains("narrowed") && KeptWindowSize(placement).width() == Narrowed)) {
-        program.waitForReadyRead(50);
+    while (!said.contains("narrowed and kept") && program.waitForReadyRead(-1))
         said += program.readAllStandardOutput();
-    }
-    const bool narrowedRunning = program.state() == QProcess::Running && said.contains("narrowed");
+    const bool narrowedRunning = program.state() == QProcess::Running && said.contains("narrowed and kept");
     program.kill(); // no close, no event: the program is gone
-    program.waitForFinished();
+    program.waitForFinished(-1);
     ASSERT_TRUE(narrowedRunning) << said.toStdString();
+    EXPECT_EQ(KeptWindowSize(placement).width(), Narrowed);
 
     // The program started again over the same home.
     start(home.path());

@@ -1,7 +1,6 @@
 #include "tests/support/WindowManager.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -147,12 +146,23 @@ struct TitleBarReader::Impl {
         return first < 0 ? 0 : last - first + 1;
     }
 
+    // Until the window manager has done what is asked: decided by what it
+    // did, never by the time it took (a window it does not manage is not
+    // waited for: see managed).
     void waitFor(const std::function<bool()>& done) const
     {
-        QElapsedTimer guard;
-        guard.start();
-        while (!done() && guard.elapsed() < 60000)
+        while (!done())
             QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    // A window the window manager frames: one it may manage
+    // (not override-redirect, as menus and tips are).
+    bool managed(xcb_window_t window) const
+    {
+        xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+        const bool managed = a && !a->override_redirect;
+        free(a);
+        return managed;
     }
 
     // Everything the program asked of the X server on its own connection
@@ -194,6 +204,8 @@ bool TitleBarReader::settle(QWidget* window)
         return false;
     const xcb_window_t id = d->idOf(window);
     Impl::programRequestsHandled();
+    if (!d->managed(id))
+        return false;
     d->waitFor([&] {
         Impl::programRequestsHandled();
         return d->viewable(id) && d->frameOf(id) != 0;
