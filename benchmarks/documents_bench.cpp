@@ -13,13 +13,13 @@
 #include "benchmarks/BenchFigures.h"
 #include "documents/TDbDocumentLookups.h"
 #include "documents/TDmNewInv.h"
-#include "shell/app/SchemaUpgrade.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/AppHome.h"
 #include "shell/core/Clock.h"
 #include "shell/db/Database.h"
 #include "shell/db/DatabaseSchema.h"
 #include "shell/db/Transaction.h"
+#include "shell/schema/SchemaUpgrade.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "benchmarks/BenchFigures.h"
 #include "shell/app/TDmMain.h"
 #include "shell/db/Database.h"
-#include "shell/db/SchemaCatalogue.h"
+#include "shell/schema/SchemaCatalogue.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"

@@ -29,7 +29,6 @@
 #include "benchmarks/BenchFigures.h"
 #include "documents/TDbDocumentLookups.h"
 #include "documents/TDmNewInv.h"
-#include "shell/app/SchemaUpgrade.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/AppHome.h"
 #include "shell/core/Clock.h"
@@ -37,6 +36,7 @@
 #include "shell/db/Database.h"
 #include "shell/db/DatabaseSchema.h"
 #include "shell/db/StoredValues.h"
+#include "shell/schema/SchemaUpgrade.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,7 +3,8 @@
 # Every library names its layer; a library links only libraries of its own
 # layer or below, and only the window layer links Qt's GUI:
 #   platform     shell/core, shell/db, shell/net, shell/security
-#   application  shell/app: the connection and shared data modules, the schema upgrade
+#   application  shell/schema: the schema (record, plan, commands, catalogue, views);
+#                shell/app: the connection and shared data modules, the program's start
 #   logic        one library per subsystem folder (documents, mydata, providers, ...)
 #   print        drawing reports: the report engine and the printing of documents,
 #                which link Qt Gui (painting, PDF) but never widgets or printers

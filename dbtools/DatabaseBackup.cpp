@@ -1,11 +1,11 @@
 #include "dbtools/DatabaseBackup.h"
 
 #include "dbtools/DatabaseArchive.h"
-#include "shell/app/SchemaUpgrade.h"
 #include "shell/core/Errors.h"
 #include "shell/core/PrivateFiles.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/db/Database.h"
+#include "shell/schema/SchemaUpgrade.h"
 
 #include <QDir>
 #include <QFileInfo>

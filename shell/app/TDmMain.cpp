@@ -1,6 +1,5 @@
 #include "shell/app/TDmMain.h"
 
-#include "shell/app/SchemaUpgrade.h"
 #include "shell/core/Clock.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
@@ -12,6 +11,7 @@
 #include "shell/db/DatabaseSchema.h"
 #include "shell/db/Numbering.h"
 #include "shell/db/StoredValues.h"
+#include "shell/schema/SchemaUpgrade.h"
 #include "shell/security/AdminCode.h"
 #include "shell/security/SecretBox.h"
 

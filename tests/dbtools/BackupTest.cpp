@@ -2,11 +2,11 @@
 #include "dbtools/DatabaseArchive.h"
 #include "dbtools/DatabaseBackup.h"
 #include "dbtools/TBackupSql.h"
-#include "shell/app/SchemaRecord.h"
-#include "shell/app/SchemaUpgrade.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/Errors.h"
 #include "shell/core/LogCategories.h"
+#include "shell/schema/SchemaRecord.h"
+#include "shell/schema/SchemaUpgrade.h"
 #include "tests/dbtools/DbToolsFixture.h"
 
 #include "tests/support/ErrorOf.h"

@@ -1,5 +1,5 @@
 #include "dbtools/DatabaseBackup.h"
-#include "shell/app/SchemaUpgrade.h"
+#include "shell/schema/SchemaUpgrade.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/ProgramVersions.h"
 #include "tests/support/TestHome.h"

@@ -17,8 +17,8 @@
 #include "mydata/ui/TfrMyDataSubmit.h"
 #include "printing/WorkstationPrinter.h"
 #include "shell/app/DocumentKinds.h"
-#include "shell/app/SchemaUpgrade.h"
 #include "shell/core/StandardQuestions.h"
+#include "shell/schema/SchemaUpgrade.h"
 #include "shell/security/SecretBox.h"
 #include "shell/ui/DateEdit.h"
 #include "shell/ui/DropDownFitting.h"
@@ -28,8 +28,8 @@
 #include "tests/support/FakeMyData.h"
 #include "tests/support/GridTexts.h"
 #include "tests/support/LaptopScreenshot.h"
-#include "tests/support/Typing.h"
 #include "tests/support/ProgramVersions.h"
+#include "tests/support/Typing.h"
 
 #include <QAction>
 #include <QApplication>

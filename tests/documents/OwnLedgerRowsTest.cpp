@@ -8,9 +8,9 @@
 #include "documents/list/InvoicesDM.h"
 #include "purchases/Postings.h"
 #include "shell/app/AccountBalance.h"
-#include "shell/app/SchemaUpgrade.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/db/Transaction.h"
+#include "shell/schema/SchemaUpgrade.h"
 #include "tests/documents/ListAndEditorFixture.h"
 #include "tests/support/ProgramVersions.h"
 

@@ -1,6 +1,6 @@
-#include "shell/app/SchemaUpgrade.h"
 #include "shell/core/Rounding.h"
 #include "shell/db/StoredValues.h"
+#include "shell/schema/SchemaUpgrade.h"
 #include "tests/documents/DocumentDbFixture.h"
 #include "tests/documents/RandomDocuments.h"
 #include "tests/support/ProgramVersions.h"

@@ -2,10 +2,10 @@
 // small demo company, for the developer notes. tools/pictures runs it:
 //   QT_QPA_PLATFORM=offscreen build/tests/masterdata/customer_screenshots docs
 #include "masterdata/ui/CustomerWindows.h"
-#include "shell/app/SchemaUpgrade.h"
 #include "shell/core/AppHome.h"
 #include "shell/db/Database.h"
 #include "shell/db/DatabaseSchema.h"
+#include "shell/schema/SchemaUpgrade.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "mydata/DocumentClaims.h"
-#include "shell/app/SchemaUpgrade.h"
+#include "shell/schema/SchemaUpgrade.h"
 #include "tests/mydata/SubmitFixture.h"
 #include "tests/support/EveryRow.h"
 

@@ -1,7 +1,7 @@
 #include "mydata/MyDataInsert.h"
-#include "shell/app/SchemaRecord.h"
-#include "shell/app/SchemaUpgrade.h"
 #include "shell/core/Errors.h"
+#include "shell/schema/SchemaRecord.h"
+#include "shell/schema/SchemaUpgrade.h"
 #include "tests/mydata/StagingFixture.h"
 
 #include <gtest/gtest.h>

@@ -2,14 +2,14 @@
 
 #include "masterdata/ui/GridFooter.h"
 #include "shell/app/AccountBalance.h"
-#include "shell/app/SchemaUpgrade.h"
+#include "shell/schema/SchemaUpgrade.h"
 #include "tests/masterdata/CustomerSaves.h"
 #include "tests/purchases/BridgeTestKit.h"
 #include "tests/purchases/RefusedReversal.h"
 #include "tests/support/FakeGsis.h"
 #include "tests/support/FakeMyDataDownload.h"
-#include "tests/support/Screenshot.h"
 #include "tests/support/ProgramVersions.h"
+#include "tests/support/Screenshot.h"
 
 #include <QTableWidget>
 #include <algorithm>

@@ -1,9 +1,9 @@
-#include "shell/app/ProgramViews.h"
-#include "shell/app/SchemaCatalogueCommands.h"
-#include "shell/app/SchemaUpgrade.h"
 #include "shell/core/Errors.h"
 #include "shell/db/DatabaseSchema.h"
-#include "shell/db/SchemaCatalogue.h"
+#include "shell/schema/ProgramViews.h"
+#include "shell/schema/SchemaCatalogue.h"
+#include "shell/schema/SchemaCatalogueCommands.h"
+#include "shell/schema/SchemaUpgrade.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDir>

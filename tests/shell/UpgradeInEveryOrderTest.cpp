@@ -1,5 +1,5 @@
-#include "shell/app/SchemaUpgrade.h"
 #include "shell/core/AppHome.h"
+#include "shell/schema/SchemaUpgrade.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/UpgradeHistory.h"
 

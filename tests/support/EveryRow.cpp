@@ -1,7 +1,7 @@
 #include "tests/support/EveryRow.h"
 
-#include "shell/app/SchemaRecord.h"
 #include "shell/db/Database.h"
+#include "shell/schema/SchemaRecord.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

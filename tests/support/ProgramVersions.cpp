@@ -1,9 +1,9 @@
 #include "tests/support/ProgramVersions.h"
 
-#include "shell/app/SchemaRecord.h"
-#include "shell/app/SchemaUpgrade.h"
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
+#include "shell/schema/SchemaRecord.h"
+#include "shell/schema/SchemaUpgrade.h"
 
 #include <QFile>
 #include <utility>

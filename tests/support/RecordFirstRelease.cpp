@@ -1,10 +1,10 @@
 #include "tests/support/RecordFirstRelease.h"
 
-#include "shell/app/SchemaUpgrade.h"
 #include "shell/core/Errors.h"
 #include "shell/core/Processes.h"
 #include "shell/db/Database.h"
 #include "shell/db/DatabaseSchema.h"
+#include "shell/schema/SchemaUpgrade.h"
 #include "tests/support/ProgramVersions.h"
 #include "tests/support/TestHome.h"
 

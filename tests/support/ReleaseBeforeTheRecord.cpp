@@ -1,11 +1,11 @@
 #include "tests/support/ReleaseBeforeTheRecord.h"
 
-#include "shell/app/SchemaUpgrade.h"
 #include "shell/app/TDmMain.h"
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
 #include "shell/db/Database.h"
 #include "shell/db/DatabaseSchema.h"
+#include "shell/schema/SchemaUpgrade.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "shell/core/Errors.h"
 
-#include "shell/app/SchemaUpgrade.h"
 #include "shell/db/DatabaseSchema.h"
+#include "shell/schema/SchemaUpgrade.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,5 @@
-#include "shell/app/SchemaUpgrade.h"
+#include "shell/schema/SchemaUpgrade.h"
 
-#include "shell/app/AdministratorsUpgrades.h"
-#include "shell/app/ProgramViews.h"
-#include "shell/app/RecordForms.h"
-#include "shell/app/SchemaCatalogueCommands.h"
-#include "shell/app/SchemaRecord.h"
-#include "shell/app/UpgradePlan.h"
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
 #include "shell/core/SystemInfo.h"
@@ -13,8 +7,14 @@
 #include "shell/db/Database.h"
 #include "shell/db/DatabaseSchema.h"
 #include "shell/db/LockWaits.h"
-#include "shell/db/SchemaCatalogue.h"
 #include "shell/db/Transaction.h"
+#include "shell/schema/AdministratorsUpgrades.h"
+#include "shell/schema/ProgramViews.h"
+#include "shell/schema/RecordForms.h"
+#include "shell/schema/SchemaCatalogue.h"
+#include "shell/schema/SchemaCatalogueCommands.h"
+#include "shell/schema/SchemaRecord.h"
+#include "shell/schema/UpgradePlan.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "shell/app/FirstReleaseRecord.h"
+#include "shell/schema/FirstReleaseRecord.h"
 
 #include <QSet>
 #include <algorithm>

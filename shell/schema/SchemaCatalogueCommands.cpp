@@ -1,4 +1,4 @@
-#include "shell/app/SchemaCatalogueCommands.h"
+#include "shell/schema/SchemaCatalogueCommands.h"
 
 #include "shell/db/DatabaseSchema.h"
 

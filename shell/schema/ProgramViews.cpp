@@ -1,12 +1,12 @@
-#include "shell/app/ProgramViews.h"
+#include "shell/schema/ProgramViews.h"
 
-#include "shell/app/SchemaUpgrade.h"
 #include "shell/core/AppHome.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Errors.h"
 #include "shell/core/PrivateFiles.h"
 #include "shell/db/Database.h"
 #include "shell/db/DatabaseSchema.h"
+#include "shell/schema/SchemaUpgrade.h"
 
 #include <QFile>
 #include <QRegularExpression>

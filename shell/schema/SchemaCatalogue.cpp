@@ -1,4 +1,4 @@
-#include "shell/db/SchemaCatalogue.h"
+#include "shell/schema/SchemaCatalogue.h"
 
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"

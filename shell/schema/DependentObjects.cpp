@@ -1,4 +1,4 @@
-#include "shell/db/DependentObjects.h"
+#include "shell/schema/DependentObjects.h"
 
 #include "shell/db/Database.h"
 #include "shell/db/Dialect.h"

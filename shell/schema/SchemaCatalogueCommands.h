@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/app/SchemaUpgrade.h"
-#include "shell/db/SchemaCatalogue.h"
+#include "shell/schema/SchemaCatalogue.h"
+#include "shell/schema/SchemaUpgrade.h"
 
 #include <QList>
 #include <optional>

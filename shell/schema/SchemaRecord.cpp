@@ -1,6 +1,6 @@
-#include "shell/app/SchemaRecord.h"
+#include "shell/schema/SchemaRecord.h"
 
-#include "shell/app/SchemaUpgrade.h"
+#include "shell/schema/SchemaUpgrade.h"
 
 #include "shell/db/Database.h"
 #include "shell/db/StoredValues.h"

@@ -1,10 +1,10 @@
-#include "shell/app/RecordForms.h"
+#include "shell/schema/RecordForms.h"
 
-#include "shell/app/SchemaRecord.h"
 #include "shell/db/Database.h"
 #include "shell/db/LockWaits.h"
 #include "shell/db/TemporaryRows.h"
 #include "shell/db/Transaction.h"
+#include "shell/schema/SchemaRecord.h"
 
 namespace qv {
 

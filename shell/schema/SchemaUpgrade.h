@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/app/SchemaRecord.h"
 #include "shell/db/Dialect.h"
+#include "shell/schema/SchemaRecord.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "shell/app/UpgradePlan.h"
+#include "shell/schema/UpgradePlan.h"
 
-#include "shell/app/FirstReleaseRecord.h"
+#include "shell/schema/FirstReleaseRecord.h"
 
 #include <QMap>
 #include <QSet>

@@ -1,6 +1,6 @@
-#include "shell/app/AdministratorsUpgrades.h"
+#include "shell/schema/AdministratorsUpgrades.h"
 
-#include "shell/app/FirstReleaseRecord.h"
+#include "shell/schema/FirstReleaseRecord.h"
 
 #include "shell/core/AppHome.h"
 #include "shell/core/Errors.h"

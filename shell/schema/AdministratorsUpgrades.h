@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/app/SchemaRecord.h"
-#include "shell/app/SchemaUpgrade.h"
+#include "shell/schema/SchemaRecord.h"
+#include "shell/schema/SchemaUpgrade.h"
 
 #include <QList>
 #include <QString>

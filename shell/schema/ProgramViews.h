@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/db/DependentObjects.h"
 #include "shell/db/Dialect.h"
+#include "shell/schema/DependentObjects.h"
 
 #include <QList>
 #include <QString>

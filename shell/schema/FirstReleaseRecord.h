@@ -1,8 +1,8 @@
 #pragma once
 
-#include "shell/app/AdministratorsUpgrades.h"
-#include "shell/app/SchemaRecord.h"
-#include "shell/app/SchemaUpgrade.h"
+#include "shell/schema/AdministratorsUpgrades.h"
+#include "shell/schema/SchemaRecord.h"
+#include "shell/schema/SchemaUpgrade.h"
 
 #include <QList>
 
