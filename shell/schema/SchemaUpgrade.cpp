@@ -9,6 +9,8 @@
 #include "shell/db/LockWaits.h"
 #include "shell/db/Transaction.h"
 #include "shell/schema/AdministratorsUpgrades.h"
+#include "shell/schema/FirstReleaseRecovery.h"
+#include "shell/schema/OldHomeUpgradeFile.h"
 #include "shell/schema/ProgramViews.h"
 #include "shell/schema/RecordForms.h"
 #include "shell/schema/SchemaCatalogue.h"
@@ -305,9 +307,9 @@ UpgradeOutcome TSchemaUpgrade::run()
         outcome.unread << e.message();
     }
     try {
-        const std::optional<QList<MovedCommand>> recovered = OldHomeUpgradeFile::recoverFromTheFirstRelease(m_db.engine());
+        const std::optional<QList<MovedCommand>> recovered = FirstReleaseRecovery::recover(m_db.engine());
         if (recovered)
-            UserPrompt::current().inform(OldHomeUpgradeFile::RecoveredText(*recovered));
+            UserPrompt::current().inform(FirstReleaseRecovery::RecoveredText(*recovered));
     } catch (const Error& e) {
         outcome.unread << e.message();
     }

@@ -3,6 +3,7 @@
 #include "shell/schema/FirstReleaseRecord.h"
 
 #include <QMap>
+#include <QStringList>
 #include <QSet>
 #include <algorithm>
 
@@ -148,6 +149,48 @@ UpgradePlan PlanUpgrade(const UpgradeFacts& facts)
     if (facts.administrators)
         planAdministrators(record, *facts.administrators, versionBefore, plan);
     return plan;
+}
+
+namespace {
+
+// A number and the lines of its texts, a line each: "- αριθμός 5: γραμμές 3, 9".
+QString changedNumberLines(const QList<ChangedNumber>& numbers)
+{
+    QStringList lines;
+    for (const ChangedNumber& n : numbers) {
+        QStringList at;
+        for (const int line : n.lines)
+            at << QString::number(line);
+        lines << QStringLiteral("- αριθμός %1: %2 %3")
+                     .arg(QString::number(n.number), at.size() == 1 ? QStringLiteral("γραμμή") : QStringLiteral("γραμμές"),
+                          at.join(QStringLiteral(", ")));
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+QString TextChangedText(const QList<ChangedNumber>& numbers)
+{
+    return QStringLiteral("Εντολές του αρχείου αναβάθμισης %1 δεν εκτελούνται: ο αριθμός τους ανήκει σε εντολή που "
+                          "εκτελέστηκε και το κείμενό της δεν υπάρχει πια στο αρχείο, και λογίζονται ως εκείνη, με το "
+                          "κείμενο αλλαγμένο:\r\n%2\r\n"
+                          "Αν κάποια είναι νέα εντολή (όπως όταν ένας αριθμός ξαναχρησιμοποιείται αφού διαγράφηκε η "
+                          "εντολή του), γράψτε τη με νέο αριθμό, μετά τον τελευταίο σας, στο τέλος του αρχείου: τότε "
+                          "εκτελείται.")
+        .arg(AdministratorsUpgradeFile(), changedNumberLines(numbers));
+}
+
+QString AmbiguousNumbersText(const QList<ChangedNumber>& numbers, bool laterWait)
+{
+    return QStringLiteral("Εντολές του αρχείου αναβάθμισης %1 δεν εκτελούνται: ο αριθμός τους ανήκει σε εντολή που "
+                          "εκτελέστηκε και το κείμενό της δεν υπάρχει πια στο αρχείο, και δεν φαίνεται ποια από αυτές "
+                          "είναι εκείνη, με το κείμενο αλλαγμένο:\r\n%2\r\n"
+                          "Αφήστε τον αριθμό μόνο στην εντολή που εκτελέστηκε (σε όσες εκτελέστηκαν), με το κείμενο "
+                          "αλλαγμένο: λογίζεται ως εκτελεσμένη και δεν εκτελείται ξανά. Κάθε άλλη γράψτε τη με νέο "
+                          "αριθμό, μετά τον τελευταίο σας, στο τέλος του αρχείου: τότε εκτελείται.%3")
+        .arg(AdministratorsUpgradeFile(), changedNumberLines(numbers),
+             laterWait ? QStringLiteral("\r\nΩς τότε δεν εκτελούνται ούτε οι εντολές σας με μεγαλύτερο αριθμό.") : QString());
 }
 
 } // namespace qv

@@ -53,6 +53,26 @@ struct RecordUpkeep {
     void writeTo(SchemaRecord& record) const;
 };
 
+// A number of theirs with a command that ran whose text is no longer in the
+// file: the texts of that number in the file that never ran, by their line.
+struct ChangedNumber {
+    int number = 0;
+    QList<int> lines;
+};
+
+// What the administrator is told once of texts that never ran, numbered as a
+// command that ran whose text is no longer in the file, where there are no
+// more of them than such commands: each counts as that command with its text
+// changed and does not run; a new command written under that number (edited
+// or used again after its command was deleted, which cannot be told apart)
+// runs once it takes a new number.
+QString TextChangedText(const QList<ChangedNumber>& numbers);
+// What the administrator is told at every start while there are more of them
+// than such commands: nothing tells which count as those commands, so none of
+// them runs (nor, where laterWait, any command of theirs numbered after), until
+// the number is left to the ones that ran and the others take new numbers.
+QString AmbiguousNumbersText(const QList<ChangedNumber>& numbers, bool laterWait);
+
 struct UpgradePlan {
     RecordUpkeep upkeep;
     // Due, in the order they run: the program's, then the administrator's.

@@ -5,6 +5,8 @@
 #include "shell/db/LockWaits.h"
 #include "shell/db/StoredValues.h"
 #include "shell/schema/AdministratorsUpgrades.h"
+#include "shell/schema/FirstReleaseRecovery.h"
+#include "shell/schema/OldHomeUpgradeFile.h"
 #include "shell/schema/SchemaRecord.h"
 #include "shell/schema/SchemaUpgrade.h"
 #include "tests/support/HeldDatabase.h"
@@ -451,7 +453,7 @@ TEST_P(UpgradeHistory, EveryCompanyTheRecordsFirstReleaseUpgradedRunsEachCommand
                     prompt.clear();
                     ASSERT_TRUE(start(company.db()));
                     EXPECT_EQ(shown(), first && administrators == 71
-                                           ? OldHomeUpgradeFile::RecoveredText({{administrators, administrators}})
+                                           ? FirstReleaseRecovery::RecoveredText({{administrators, administrators}})
                                            : QString());
                     first = false;
                     expectEachCommandRanOnce(company.db(), later, {}, administratorsRan);
@@ -790,7 +792,7 @@ TEST_P(UpgradeHistory, ACommandTheAdministratorDeletedIsNotCopiedBack)
     test::TestDatabase first(engine());
     makeFirstReleaseCompany(first.db(), test::RecordFirstRelease::companies(administratorsNumber()).front());
     ASSERT_TRUE(start(first.db()));
-    EXPECT_EQ(shown(), OldHomeUpgradeFile::RecoveredText({{administratorsNumber(), administratorsNumber()}}));
+    EXPECT_EQ(shown(), FirstReleaseRecovery::RecoveredText({{administratorsNumber(), administratorsNumber()}}));
     QString file = home.read(QStringLiteral("dbupd-local.xml"));
     const qsizetype command = file.indexOf(QStringLiteral("<command "), file.indexOf(QStringLiteral("<commands>")));
     const QString end = QStringLiteral("</command>");

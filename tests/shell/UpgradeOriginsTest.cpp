@@ -1,5 +1,6 @@
 #include "shell/app/TDmMain.h"
 #include "shell/schema/AdministratorsUpgrades.h"
+#include "shell/schema/OldHomeUpgradeFile.h"
 #include "shell/schema/SchemaRecord.h"
 #include "shell/schema/SchemaUpgrade.h"
 #include "tests/support/ProgramVersions.h"
