@@ -10,6 +10,7 @@
 #include "masterdata/ui/TMasterDetailGrid.h"
 #include "shell/db/StoredValues.h"
 #include "tests/documents/EditorWindowFixture.h"
+#include "tests/mail/MailSettingsFor.h"
 #include "tests/masterdata/CustomerSaves.h"
 #include "tests/support/FakeSmtpServer.h"
 #include "tests/support/LongNames.h"
@@ -34,14 +35,7 @@ protected:
         EditorWindowDbTest::SetUp();
         if (IsSkipped())
             return;
-        TSendMailParams p = TSendMailParams::defaults();
-        p.SenderName = QStringLiteral("Γραφείο Πωλήσεων");
-        p.SenderMail = QStringLiteral("grafeio@example.test");
-        p.SMTPServer = QStringLiteral("127.0.0.1");
-        p.SMTPPort = smtp.port();
-        p.UseTLS = 3;
-        p.SMTPUsername = QStringLiteral("mailer@example.test");
-        TSendMailParamsRepository(db()).save(p, QStringLiteral("s3cret-Ω"));
+        MailSettingsFor{.port = smtp.port()}.saveIn(db());
     }
 
     // A new invoice for the customer, its "E-mail" pressed: issued and queued.

@@ -5,6 +5,7 @@
 #include "shell/db/StoredValues.h"
 #include "tests/documents/FakeSignatureDevice.h"
 #include "tests/documents/PrintFixture.h"
+#include "tests/mail/MailSettingsFor.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/FakeSmtpServer.h"
 #include "tests/support/MailParser.h"
@@ -270,14 +271,8 @@ TEST_P(Printing, AQueuedDocumentReachesTheMailServerWithItsPdf)
                                    QStringLiteral("logistirio@example.gr"));
     const int invId = issued(kInvoice, custId, {{QStringLiteral("000004"), 1}});
     FakeSmtpServer smtp;
-    TSendMailParams p = TSendMailParams::defaults();
-    p.SenderName = QStringLiteral("Εταιρεία");
-    p.SenderMail = QStringLiteral("info@example.gr");
-    p.SMTPServer = QStringLiteral("127.0.0.1");
-    p.SMTPPort = smtp.port();
-    p.UseTLS = 3;
-    p.SMTPUsername = QStringLiteral("mailer@example.test");
-    TSendMailParamsRepository(db()).save(p, QStringLiteral("s3cret-Ω"));
+    MailSettingsFor{.port = smtp.port(), .senderName = QStringLiteral("Εταιρεία"), .sender = QStringLiteral("info@example.gr")}
+        .saveIn(db());
 
     print->setSendEmail(true);
     printDoc(invId);

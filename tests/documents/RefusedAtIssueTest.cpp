@@ -69,6 +69,18 @@ protected:
     {
         return value(QStringLiteral("SELECT SeriesNum FROM SERIES WHERE SeriesID = ?"), {kInvoice}).toInt();
     }
+    // The documents list's recalculation of the document, its question answered.
+    void recalculateInTheList(int invId)
+    {
+        TfrInvoices list(TInvoicesContext{db(), *main, nullptr, {}, [](QWidget*) { return QString(); }, {}});
+        list.show();
+        QApplication::processEvents();
+        const std::optional<int> row = list.list().indexOfValue(QStringLiteral("InvID"), invId);
+        ASSERT_TRUE(row.has_value());
+        list.grid()->setCurrentIndex(list.model().index(*row, 0));
+        prompt.answer(PromptButton::Ok); // the recalculation's question
+        list.aInsToMyData();
+    }
 };
 
 // The user enters an invoice with a line of −5 pieces, saves it and answers
@@ -402,17 +414,7 @@ TEST_P(RefusedAtIssue, AnExemptionTheDocumentOrItsSeriesGaveIsKeptByEveryRecalcu
              recalc.findChild<QPushButton*>(QStringLiteral("bbExecute"))->click();
              submissionWindowOfMay()->tlbSendClick();
          }},
-        {"the documents list's recalculation", false,
-         [&](int invId) {
-             TfrInvoices list(TInvoicesContext{db(), *main, nullptr, {}, [](QWidget*) { return QString(); }, {}});
-             list.show();
-             QApplication::processEvents();
-             const std::optional<int> row = list.list().indexOfValue(QStringLiteral("InvID"), invId);
-             ASSERT_TRUE(row.has_value());
-             list.grid()->setCurrentIndex(list.model().index(*row, 0));
-             prompt.answer(PromptButton::Ok); // the recalculation's question
-             list.aInsToMyData();
-         }},
+        {"the documents list's recalculation", false, [&](int invId) { recalculateInTheList(invId); }},
         {"the editor's save of a hand-numbered document again", true,
          [&](int) {
              typeCell(0, TInvLinesModel::Qty, QStringLiteral("6"));
@@ -493,15 +495,8 @@ TEST_P(RefusedAtIssue, ADocumentWithoutAnExemptionTakesItsSeriesBeforeItsCustome
     window.reset();
 
     db().exec(QStringLiteral("UPDATE COMPANY SET MyData_autoSubmit = 1"));
-    TfrInvoices list(TInvoicesContext{db(), *main, nullptr, {}, [](QWidget*) { return QString(); }, {}});
-    list.show();
-    QApplication::processEvents();
-    const std::optional<int> row = list.list().indexOfValue(QStringLiteral("InvID"), invId);
-    ASSERT_TRUE(row.has_value());
-    list.grid()->setCurrentIndex(list.model().index(*row, 0));
-    prompt.answer(PromptButton::Ok); // the recalculation's question
     const qsizetype sent = mydata->received().size();
-    list.aInsToMyData();
+    recalculateInTheList(invId);
     EXPECT_EQ(stored(invId, "MyData_vatExemptionCategory"), QString::number(kSeriesExemption));
     ASSERT_EQ(mydata->received().size(), sent + 1) << prompt.texts().join(QStringLiteral("\n")).toStdString();
     EXPECT_FALSE(stored(invId, "MyData_invoiceMark").isEmpty());
