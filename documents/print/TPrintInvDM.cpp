@@ -35,12 +35,6 @@ const QString kDoctorsForm = QStringLiteral("_dctrsA5");
 const QString kDoctorsVatForm = QStringLiteral("_dctrsA5_vat");
 const QString kHotelRoll = QStringLiteral("_2lang80mmHotel");
 
-// A text column that must not be NULL gets an empty text.
-QString nonNull(const QString& s)
-{
-    return s.isNull() ? QString(QLatin1String("")) : s;
-}
-
 bool sameText(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
