@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mail/MailQueue.h"
+
 #include <QString>
 
 namespace qv {
@@ -19,6 +21,9 @@ public:
     virtual void setSendEmail(bool on) = 0;
     // After an e-mail-mode print: the document was queued before, nothing new was queued.
     virtual bool pMailSended() const = 0;
+    // After an e-mail-mode print: what became of its mail (queued, queued again,
+    // queued before, or not queued for want of an address), and what to tell.
+    virtual const TMailQueued& pMailQueued() const = 0;
     virtual const QString& pPdfFileName() const = 0;
     // The last PrintInvoice produced the document (paper, PDF or e-mail).
     virtual bool pPrinted() const = 0;

@@ -8,6 +8,7 @@
 #include "shell/core/LogCategories.h"
 #include "shell/core/SafeFileName.h"
 #include "shell/db/Database.h"
+#include "shell/db/LockWaits.h"
 #include "shell/db/StoredValues.h"
 #include "shell/db/Transaction.h"
 #include "shell/net/SmtpClient.h"
@@ -20,6 +21,14 @@ namespace qv {
 namespace {
 
 void logSending(const QString& text) { WriteDailyLog(text, LogCategory::General); }
+
+// A reason as the queue's list shows it: on one line.
+QString oneLine(const QString& text)
+{
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line.simplified();
+}
 
 } // namespace
 
@@ -50,17 +59,27 @@ bool TMailQueueSender::claim(int sendMailId)
 
 void TMailQueueSender::stop(int sendMailId, const QString& reason, RunResult& result)
 {
-    finish(sendMailId, Waiting);
+    // It waits again, with why this run could not send it.
+    finish(sendMailId, Waiting, NotSentYet.arg(reason));
     result.stopped = true;
     result.reason = reason;
     logSending(QStringLiteral("Mail queue stopped: ") + reason);
 }
 
-void TMailQueueSender::finish(int sendMailId, Status status)
+void TMailQueueSender::fail(int sendMailId, const QString& reason, RunResult& result)
 {
-    Transaction tx(m_db);
-    m_db.exec(QStringLiteral("UPDATE SENDMAIL SET SendStatus = ? WHERE SendMailID = ?"), {int(status), sendMailId});
-    tx.commit();
+    logSending(QStringLiteral("Queued mail %1 not sent: %2").arg(sendMailId).arg(reason));
+    finish(sendMailId, Failed, reason);
+    ++result.failed;
+}
+
+void TMailQueueSender::finish(int sendMailId, Status status, const QString& reason)
+{
+    // Only the row this sender claimed.
+    RunWhenUnlocked(m_db, [&] {
+        m_db.exec(QStringLiteral("UPDATE SENDMAIL SET SendStatus = ?, SendFailure = ? WHERE SendMailID = ? AND SendStatus = ?"),
+                  {int(status), reason.isEmpty() ? QVariant() : QVariant(oneLine(reason)), sendMailId, int(Sending)});
+    });
 }
 
 TMailQueueSender::RunResult TMailQueueSender::SendPending(int maxRows)
@@ -88,17 +107,20 @@ TMailQueueSender::RunResult TMailQueueSender::SendPending(int maxRows)
         if (!claim(row.id))
             continue; // another sender took it
         const QString pdf = PdfPath(row.pdfName);
-        if (row.recipient.trimmed().isEmpty() || pdf.isEmpty() || !QFileInfo(pdf).isFile()) {
-            logSending(QStringLiteral("Queued mail %1 not sent: %2").arg(row.id)
-                    .arg(row.recipient.trimmed().isEmpty() ? QStringLiteral("no recipient")
-                                                           : QStringLiteral("no PDF ") + row.pdfName));
-            finish(row.id, Failed);
-            ++result.failed;
+        if (row.recipient.trimmed().isEmpty()) {
+            fail(row.id, NoRecipient, result);
+            continue;
+        }
+        if (pdf.isEmpty() || !QFileInfo(pdf).isFile()) {
+            fail(row.id, NoPdf.arg(row.pdfName), result);
             continue;
         }
         bool sent = false;
+        QString refusal;
         try {
             sent = m_mailer.SendDocumentMail(row.invId, row.recipient, pdf, false, row.cc, row.bcc);
+            if (!sent)
+                refusal = NotSent.arg(m_mailer.lastError());
         } catch (const SmtpError& e) {
             if (e.kind() != SmtpError::Kind::InvalidMessage) {
                 // The server cannot be reached or refuses the login: every mail
@@ -107,7 +129,7 @@ TMailQueueSender::RunResult TMailQueueSender::SendPending(int maxRows)
                 break;
             }
             // An address or a name the program refuses: this mail can never go.
-            logSending(QStringLiteral("Queued mail %1 not sent: %2").arg(row.id).arg(e.message()));
+            refusal = e.message();
         } catch (const Error& e) {
             // Settings missing, their PDF folder gone, or the document unreadable (the mailer
             // reads before it connects): nothing went out, and this one waits again.
@@ -115,8 +137,12 @@ TMailQueueSender::RunResult TMailQueueSender::SendPending(int maxRows)
             break;
         }
         // Outside the handlers above: a message the server took is never put back to wait.
-        finish(row.id, sent ? Sent : Failed);
-        ++(sent ? result.sent : result.failed);
+        if (sent) {
+            finish(row.id, Sent);
+            ++result.sent;
+        } else {
+            fail(row.id, refusal, result);
+        }
     }
     return result;
 }

@@ -4,6 +4,7 @@
 #include "mail/Mailer.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/LogCategories.h"
+#include "shell/core/MailSenderNotifier.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -21,17 +22,20 @@ TMailSenderService::~TMailSenderService() = default;
 
 bool TMailSenderService::start()
 {
-    // A socket that answers belongs to a running sender; one that does not is
-    // left over from a sender that died and may be taken over.
+    // A socket that answers belongs to a running sender of this home (the
+    // name holds no file that a sender that died could leave behind).
     QLocalSocket probe;
+    MailSenderSocket::prepare(probe);
     probe.connectToServer(m_serverName);
     if (probe.waitForConnected(500)) {
+        if (!PeerIsThisUser(probe.socketDescriptor()))
+            WriteDailyLog(QStringLiteral("Mail sender cannot listen: another user holds ") + m_serverName,
+                          LogCategory::General);
         probe.disconnectFromServer();
         return false;
     }
-    QLocalServer::removeServer(m_serverName);
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    MailSenderSocket::prepare(*m_server);
     if (!m_server->listen(m_serverName)) {
         WriteDailyLog(QStringLiteral("Mail sender cannot listen: ") + m_server->errorString(), LogCategory::General);
         return false;
@@ -46,6 +50,12 @@ void TMailSenderService::readQuit()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // The name is open to every user of the computer: only this user's program is heard.
+        if (!PeerIsThisUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             while (socket->canReadLine())
                 if (socket->readLine().trimmed() == "QUIT") {

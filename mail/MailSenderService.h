@@ -13,8 +13,9 @@ class Database;
 // The mail sender that runs beside the program: sends the SENDMAIL queue now
 // and then every interval, and ends when the program's main window closes
 // (it writes "QUIT" to this service's local socket, see
-// LocalSocketMailSenderNotifier). One sender per user session: a second one
-// finds the socket taken and does not start.
+// LocalSocketMailSenderNotifier; the socket is the home's, MailSenderSocket).
+// One sender per home and user: a second one finds the socket taken and does
+// not start.
 class TMailSenderService : public QObject {
     Q_OBJECT
 public:

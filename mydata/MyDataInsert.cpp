@@ -84,17 +84,17 @@ void SyncInvVatExemption(Database& db, int invId)
 {
     // Only a document without a category takes one: what the document or its
     // series gave it is the user's, and emptying it for a customer without
-    // one left a 0 % line that myDATA refuses at every send. The customer's
-    // comes first, as a customer picked in the editor gives it; then the
-    // series', as the write takes it from a series that has one.
+    // one left a 0 % line that myDATA refuses at every send. It takes the one
+    // the editor gives a document: its series' first (a new document opens
+    // with it, and a customer picked keeps it), then its customer's.
     RunWhenUnlocked(db, [&] {
         db.exec(QStringLiteral("UPDATE INVOICES SET MyData_vatExemptionCategory = COALESCE("
-                               "(SELECT cs.MyData_vatExemptionCategory FROM CUSTOMERS cs WHERE cs.CustID = INVOICES.CustID), "
-                               "(SELECT s.MyData_vatExemptionCategory FROM SERIES s WHERE s.SeriesID = INVOICES.SeriesID)) "
-                               "WHERE InvID = ? AND MyData_vatExemptionCategory IS NULL AND (EXISTS (SELECT 1 FROM CUSTOMERS cs "
-                               "WHERE cs.CustID = INVOICES.CustID AND cs.MyData_vatExemptionCategory IS NOT NULL) "
-                               "OR EXISTS (SELECT 1 FROM SERIES s WHERE s.SeriesID = INVOICES.SeriesID "
-                               "AND s.MyData_vatExemptionCategory IS NOT NULL))"),
+                               "(SELECT s.MyData_vatExemptionCategory FROM SERIES s WHERE s.SeriesID = INVOICES.SeriesID), "
+                               "(SELECT cs.MyData_vatExemptionCategory FROM CUSTOMERS cs WHERE cs.CustID = INVOICES.CustID)) "
+                               "WHERE InvID = ? AND MyData_vatExemptionCategory IS NULL AND (EXISTS (SELECT 1 FROM SERIES s "
+                               "WHERE s.SeriesID = INVOICES.SeriesID AND s.MyData_vatExemptionCategory IS NOT NULL) "
+                               "OR EXISTS (SELECT 1 FROM CUSTOMERS cs WHERE cs.CustID = INVOICES.CustID "
+                               "AND cs.MyData_vatExemptionCategory IS NOT NULL))"),
                 {invId});
     });
 }

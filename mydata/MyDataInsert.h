@@ -68,9 +68,10 @@ void ResetMyDataCancelMark(Database& db, int invId);
 void DeleteUnsentMyDataDoc(Database& db, int invId, const QString& ownRun = {},
                            const QString& refusal = TDocumentClaims::BeingSent);
 
-// Gives a document without a VAT exemption category its customer's, else its
-// series'; a document's own (typed, or taken from its series) is kept, also
-// for a customer without one. One statement. Database errors pass.
+// Gives a document without a VAT exemption category its series', else its
+// customer's, as the editor gives one; a document's own (typed, or taken from
+// its series) is kept, also for a customer without one. One statement.
+// Database errors pass.
 void SyncInvVatExemption(Database& db, int invId);
 
 // A document whose staging failed, and the text that says why.

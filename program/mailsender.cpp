@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     const int interval = qv::ReadIniInteger(QStringLiteral("MailSender"), QStringLiteral("IntervalSeconds"),
                                             qv::SettingsFile::Connection,
                                             qv::TMailSenderService::DefaultIntervalSeconds);
-    qv::TMailSenderService sender(connection.database(), qv::LocalSocketMailSenderNotifier::defaultServerName(),
+    qv::TMailSenderService sender(connection.database(), qv::MailSenderSocket::name(),
                                   interval);
     QObject::connect(&sender, &qv::TMailSenderService::quitRequested, &app, &QCoreApplication::quit);
     if (!sender.start())

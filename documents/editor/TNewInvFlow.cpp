@@ -615,7 +615,12 @@ void TNewInvFlow::aQueueEmail()
         if (!printIssuingFirst())
             return;
     }
-    UserPrompt::current().inform(m_printer.pMailSended() ? MailAlreadyQueued : MailQueued);
+    // What became of the mail, as it happened: a customer without an address is a warning.
+    const TMailQueued& mail = m_printer.pMailQueued();
+    if (mail.outcome == TMailQueued::NoRecipient)
+        UserPrompt::current().warn(mail.told());
+    else if (mail.outcome != TMailQueued::None)
+        UserPrompt::current().inform(mail.told());
     afterPrint();
 }
 

@@ -227,10 +227,6 @@ public:
     static inline const QString PrepaymentsNoLines = QStringLiteral("Το παραστατικό δεν έχει γραμμές!");
     static inline const QString PrepaymentsNoValue = QStringLiteral(
         "Η αξία του παραστατικού δεν πρέπει\r\nνα είναι μηδέν ή μικρότερη από το μηδέν!");
-    static inline const QString MailQueued = QStringLiteral("Το παραστατικό μπήκε στην ουρά αποστολής e-mail.");
-    static inline const QString MailAlreadyQueued = QStringLiteral(
-        "Το παραστατικό έχει ήδη μπει στην ουρά αποστολής e-mail.\r\n"
-        "Για να σταλεί ξανά χρησιμοποιήστε το πρόγραμμα αποστολής e-mail.");
 
 private:
     // One act of the user's (a save, an issue or print, the prepayments'

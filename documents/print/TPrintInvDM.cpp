@@ -35,12 +35,6 @@ const QString kDoctorsForm = QStringLiteral("_dctrsA5");
 const QString kDoctorsVatForm = QStringLiteral("_dctrsA5_vat");
 const QString kHotelRoll = QStringLiteral("_2lang80mmHotel");
 
-// A text column that must not be NULL gets an empty text.
-QString nonNull(const QString& s)
-{
-    return s.isNull() ? QString(QLatin1String("")) : s;
-}
-
 bool sameText(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -67,6 +61,7 @@ QString TPrintInvDM::CopyCaption(int copyNum)
 void TPrintInvDM::PrintInvoice(int invId, bool rePrint, bool printPreview)
 {
     FMailSended = false;
+    m_mailQueued = {};
     FPrinted = false;
     m_unsignedPrinter.reset();
     FPrintPreview = printPreview;
@@ -153,7 +148,8 @@ void TPrintInvDM::PrintUnsigned()
         if (edition && FCopyNum > 1 && !FSendEmail && passOnce.contains(srFileName))
             break;
         PrintCopy();
-        if (FMailSended)
+        // A mail queued before, or one that could not be queued: no copy follows on paper.
+        if (FMailSended || m_mailQueued.outcome == TMailQueued::NoRecipient)
             break;
     }
     if (m_data.headerFlag(QStringLiteral("UseSndForm")) && !m_data.header(QStringLiteral("SndPrintForm")).isNull())
@@ -285,16 +281,7 @@ void TPrintInvDM::PrintCopy()
         WritePdf(twoPerSheet ? TwoPerSheet(report, copies) : report, file + QStringLiteral("_copy%1.pdf").arg(FCopyNum));
         FPrinted = true;
     } else if (FSendEmail && FCopyNum == 1) {
-        const bool queued = !m_db.scalar(QStringLiteral("SELECT 1 FROM SENDMAIL WHERE InvID = ? AND CustID = ?"),
-                                         {m_data.header(QStringLiteral("InvID")), m_data.header(QStringLiteral("CustID"))})
-                                 .isNull();
-        if (queued) {
-            FMailSended = true;
-            return;
-        }
-        WritePdf(report, FPdfFileName);
-        QueueEmail();
-        FPrinted = true;
+        QueueEmail(report);
     } else {
         Print(report, FPrinter, copies, twoPerSheet);
     }
@@ -484,22 +471,29 @@ void TPrintInvDM::ReprintDriverB(int invId)
     }
 }
 
-void TPrintInvDM::QueueEmail(const QString& aTxt, const QString& bTxt)
+void TPrintInvDM::QueueEmail(const PreparedReport& report, const QString& aTxt, const QString& bTxt)
 {
-    QVariant cc, bcc;
-    QSqlQuery params = m_db.exec(QStringLiteral("SELECT CCMail, BCMail FROM SENDMAILPARAMS"));
-    if (params.next()) {
-        cc = params.value(0);
-        bcc = params.value(1);
+    const TMailToQueue mail{m_data.header(QStringLiteral("InvID")).toInt(),
+                            m_data.header(QStringLiteral("CustID")).toInt(),
+                            m_data.headerText(QStringLiteral("CustName")),
+                            m_data.headerText(QStringLiteral("Email")),
+                            QFileInfo(FPdfFileName).fileName(),
+                            aTxt,
+                            bTxt};
+    TMailQueue queue(m_db);
+    m_mailQueued = queue.look(mail);
+    if (m_mailQueued.queuedBefore()) {
+        // Nothing is made again; the copies stop here.
+        FMailSended = true;
+        return;
     }
-    const QString pdfName = QFileInfo(FPdfFileName).fileName();
-    m_db.exec(QStringLiteral("INSERT INTO SENDMAIL (SendDate, SendStatus, InvID, CustID, ReceiptName, ReceiptMail, "
-                             "CCMail, BCMail, PdfName, a_txt, b_txt) VALUES (?, -1, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-              {QDateTime(Clock::current().now().date(), QTime(0, 0)), m_data.header(QStringLiteral("InvID")),
-               m_data.header(QStringLiteral("CustID")), m_data.headerText(QStringLiteral("CustName")),
-               nonNull(m_data.headerText(QStringLiteral("Email"))), cc.isNull() ? QVariant() : QVariant(cc.toString()),
-               bcc.isNull() ? QVariant() : QVariant(bcc.toString()), pdfName,
-               aTxt.isEmpty() ? QVariant() : QVariant(aTxt), bTxt.isEmpty() ? QVariant() : QVariant(bTxt)});
+    WritePdf(report, FPdfFileName);
+    // The PDF is made; a mail that could not go is not queued.
+    if (m_mailQueued.outcome == TMailQueued::NoRecipient)
+        return;
+    m_mailQueued = queue.queue(mail, m_mailQueued);
+    FMailSended = m_mailQueued.queuedBefore();
+    FPrinted = m_mailQueued.queued();
 }
 
 } // namespace qv

@@ -20,8 +20,10 @@ class TSignatureDevice;
 // workstation's settings choose. It reads the document and writes only the
 // queue row (SENDMAIL) and the type-B device's signatures (INVSIGNATURES).
 // Call order per document: set pSendEmail or pExportPDF when wanted,
-// PrintInvoice, read pMailSended or pPdfFileName, then EndPrintInvoice
-// (also when PrintInvoice raised).
+// PrintInvoice, read pMailSended, pMailQueued or pPdfFileName, then
+// EndPrintInvoice (also when PrintInvoice raised). E-mail mode queues the
+// mail only when it can go (TMailQueue): for a customer without an address
+// it makes the PDF, queues nothing and says so (pMailQueued).
 class TPrintInvDM : public IInvoicePrinter {
 public:
     TPrintInvDM(Database& db, TPrintWorkstation workstation, ReportOutput& output);
@@ -42,6 +44,7 @@ public:
     bool pExportPDF() const { return FExportPDF; }
     void setExportPDF(bool on) override { FExportPDF = on; }
     bool pMailSended() const override { return FMailSended; }
+    const TMailQueued& pMailQueued() const override { return m_mailQueued; }
     const QString& pPdfFileName() const override { return FPdfFileName; }
     // The last PrintInvoice put the document on paper, into a PDF file or into
     // the e-mail queue (a preview, a print the user gave up or a route that
@@ -85,7 +88,7 @@ private:
     PreparedReport Prepare();
     void Print(const PreparedReport& report, const QString& printer, int copies, bool twoPerSheet = false);
     void WritePdf(const PreparedReport& report, const QString& fileName);
-    void QueueEmail(const QString& aTxt = {}, const QString& bTxt = {});
+    void QueueEmail(const PreparedReport& report, const QString& aTxt = {}, const QString& bTxt = {});
     bool IsTwoCopyForm(const QString& srFileName) const;
     TMarkDocument MarkDocument() const;
     QString ExchangeFolder() const;
@@ -111,6 +114,7 @@ private:
     bool FExportPDF = false;
     bool FSendEmail = false;
     bool FMailSended = false;
+    TMailQueued m_mailQueued;
     bool FPrinted = false;
     std::optional<TWorkstationPrinter> m_unsignedPrinter; // where this print's unsigned copies go
     QMap<QString, QString> signSbox;

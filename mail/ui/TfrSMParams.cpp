@@ -1,12 +1,14 @@
 #include "mail/ui/TfrSMParams.h"
 
 #include "mail/Mailer.h"
+#include "mail/ui/MailQueueList.h"
 #include "mail/ui/TfrSendEmail.h"
 #include "shell/core/Errors.h"
 #include "shell/core/StandardQuestions.h"
 #include "shell/core/UserPrompt.h"
 #include "shell/core/WaitMessage.h"
 #include "shell/security/SecretBox.h"
+#include "masterdata/ui/TMasterDetailGrid.h"
 #include "shell/ui/FormKeys.h"
 
 #include <QCheckBox>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -90,10 +93,16 @@ TfrSMParams::TfrSMParams(Database& db, QWidget* parent)
     buttons->addWidget(test);
     buttons->addWidget(save);
     buttons->addWidget(cancel);
+    // The settings, and beside them the mails not sent yet with why.
+    auto* settings = new QWidget(this);
+    settings->setLayout(form);
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("pcMail"));
+    m_tabs->addTab(settings, QStringLiteral("Ρυθμίσεις"));
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form, 1);
+    layout->addWidget(m_tabs, 1);
     layout->addLayout(buttons);
-    resize(620, 560);
+    resize(900, 560); // the queue's reasons take the room the settings leave
 
     connect(gmail, &QPushButton::clicked, this, &TfrSMParams::GmailClick);
     connect(yahoo, &QPushButton::clicked, this, &TfrSMParams::YahooClick);
@@ -129,7 +138,11 @@ TfrSMParams::TfrSMParams(Database& db, QWidget* parent)
     for (QWidget* w : findChildren<QWidget*>())
         if (w != m_message)
             w->installEventFilter(this);
+    m_queue = MakeMailQueueGrid(m_db, m_tabs);
+    m_tabs->addTab(m_queue, MailQueueCaption);
 }
+
+void TfrSMParams::showQueue() { m_tabs->setCurrentWidget(m_queue); }
 
 void TfrSMParams::load(const TSendMailParams& p)
 {
@@ -203,6 +216,7 @@ bool TfrSMParams::SaveClick()
     const TSendMailParams p = gather();
     if (const auto problem = ValidateSendMailParams(p, m_password->text())) {
         UserPrompt::current().warn(problem->message);
+        m_tabs->setCurrentIndex(0);
         fieldWidget(problem->field)->setFocus();
         return false;
     }

@@ -9,13 +9,17 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
+class QTabWidget;
 
 namespace qv {
 
 class Database;
+class TMasterDetailGrid;
 
 // "Παράμετροι αποστολής email": the company's mail settings. The stored
-// password is never shown; an empty password field keeps it.
+// password is never shown; an empty password field keeps it. A second tab,
+// "Ουρά αποστολής", lists the document mails the sender has not sent yet:
+// waiting, or not sent with the reason (MakeMailQueueGrid).
 class TfrSMParams : public QDialog {
     Q_OBJECT
 public:
@@ -31,6 +35,9 @@ public:
 
     bool modified() const { return m_modified; }
     QWidget* fieldWidget(SendMailField field) const;
+    // The queue's tab, brought to the front.
+    void showQueue();
+    TMasterDetailGrid* queue() const { return m_queue; }
 
     static inline const QString TestSent = QStringLiteral("Το μηνύμα στάλθηκε.");
 
@@ -62,6 +69,8 @@ private:
     QLineEdit* m_subject;
     QLineEdit* m_folder;
     QPlainTextEdit* m_message;
+    QTabWidget* m_tabs = nullptr;
+    TMasterDetailGrid* m_queue = nullptr;
 };
 
 } // namespace qv

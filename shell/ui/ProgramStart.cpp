@@ -6,6 +6,7 @@
 #include "shell/app/TUniMainModule.h"
 #include "shell/core/Errors.h"
 #include "shell/core/IniFiles.h"
+#include "shell/core/MailSenderNotifier.h"
 #include "shell/core/PrivateFiles.h"
 #include "shell/core/ServiceControl.h"
 #include "shell/core/UserPrompt.h"
@@ -93,6 +94,11 @@ bool TProgram::start()
     if (!hooks.fiscalReport)
         hooks.fiscalReport = m_services.fiscalReport;
     m_frMain->setHooks(hooks);
+    if (!m_mailSender) {
+        // The mail sender beside the program ends when the main window closes.
+        m_homesMailSender = std::make_unique<LocalSocketMailSenderNotifier>();
+        m_mailSender = m_homesMailSender.get();
+    }
     m_frMain->setMailSenderNotifier(m_mailSender);
     m_uniMainModule->IsSucessConnection();
     if (m_uniMainModule->terminateRequested())

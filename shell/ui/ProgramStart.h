@@ -31,6 +31,8 @@ public:
     // Hooks the main window runs (background jobs, automatic backup); an
     // automatic backup not given here is the one the services offer.
     void setHooks(TfrMainHooks hooks) { m_hooks = std::move(hooks); }
+    // Whom the main window tells it closes: by default the mail sender of
+    // the program's home (LocalSocketMailSenderNotifier).
     void setMailSenderNotifier(MailSenderNotifier* notifier) { m_mailSender = notifier; }
 
     // Runs the start-up; false when the program must end now (the user has
@@ -68,6 +70,7 @@ private:
     QStringList m_arguments;
     TfrMainHooks m_hooks;
     MailSenderNotifier* m_mailSender = nullptr;
+    std::unique_ptr<MailSenderNotifier> m_homesMailSender; // the default, made at the start
     std::unique_ptr<TUniMainModule> m_uniMainModule;
     std::unique_ptr<TDmMain> m_dmMain;
     std::unique_ptr<ProviderHandOff> m_providerHandOff;

@@ -9,6 +9,7 @@
 #include "shell/ui/HeaderLayout.h"
 #include "shell/ui/WindowPlacement.h"
 #include "tests/documents/EditorWindowFixture.h"
+#include "tests/masterdata/CustomerSaves.h"
 #include "tests/support/GridTexts.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/LaptopScreenshot.h"
@@ -372,7 +373,9 @@ TEST_P(EditorFields, AMaterialAddedOrCopiedFromTheSearchGoesOnTheLine)
 
 // "E-mail" (in the drop-down of "Email") issues the document as the PDF
 // command does and queues it for the mail sender once; a second time says
-// it is queued already.
+// it is queued already. For a customer without an address it queues nothing
+// and says so, naming the customer and what to fill in; once the customer's
+// card has the address, "E-mail" queues it.
 TEST_P(EditorFields, TheEmailCommandQueuesTheDocumentOnce)
 {
     TfrNewInv& w = open();
@@ -383,22 +386,35 @@ TEST_P(EditorFields, TheEmailCommandQueuesTheDocumentOnce)
     const int invId = saveWithoutPrinting(w);
     prompt.clear();
 
+    const QString name = QStringLiteral("Ηλεκτρικά Είδη Μαρουσίου Μονοπρόσωπη Ι.Κ.Ε.");
     w.emailQueueAction()->trigger();
-    EXPECT_EQ(prompt.texts().value(prompt.texts().size() - 1), TNewInvFlow::MailQueued);
-    EXPECT_EQ(stored(invId, "InvNum"), QStringLiteral("1"));
+    ASSERT_FALSE(prompt.shown().isEmpty());
+    EXPECT_EQ(prompt.shown().last().text, TMailQueue::MailWithoutRecipient.arg(name));
+    EXPECT_EQ(prompt.shown().last().kind, PromptKind::Warning);
+    EXPECT_EQ(stored(invId, "InvNum"), QStringLiteral("1")); // issued all the same
+    EXPECT_EQ(mydata->received().size(), 1);
+    EXPECT_EQ(count(QStringLiteral("SENDMAIL")), 0);
+    EXPECT_TRUE(QFile::exists(QDir(pdfFolder()).filePath(QStringLiteral("ΤΙΠ-1_10-05-2024.pdf"))));
+    EXPECT_TRUE(output.entries.empty()); // nothing on paper
+
+    SaveCustomer(db(), customer, [](TCustomer& c) { c.Email = QStringLiteral("logistirio@example.gr"); });
+    prompt.clear();
+    w.emailQueueAction()->trigger();
+    EXPECT_EQ(prompt.texts(), QStringList{TMailQueue::MailQueued});
     EXPECT_EQ(mydata->received().size(), 1);
     const DbRow queued = FirstRow(db().exec(QStringLiteral("SELECT * FROM SENDMAIL WHERE InvID = ?"), {invId}));
     ASSERT_TRUE(queued.found());
     EXPECT_EQ(queued.integer("SendStatus"), -1);
     EXPECT_EQ(queued.integer("CustID"), customer);
-    EXPECT_EQ(queued.text("ReceiptName"), QStringLiteral("Ηλεκτρικά Είδη Μαρουσίου Μονοπρόσωπη Ι.Κ.Ε."));
+    EXPECT_EQ(queued.text("ReceiptName"), name);
+    EXPECT_EQ(queued.text("ReceiptMail"), QStringLiteral("logistirio@example.gr"));
     EXPECT_EQ(queued.text("PdfName"), QStringLiteral("ΤΙΠ-1_10-05-2024.pdf"));
     EXPECT_TRUE(QFile::exists(QDir(pdfFolder()).filePath(queued.text("PdfName"))));
     EXPECT_TRUE(output.entries.empty()); // nothing on paper
 
     prompt.clear();
     w.emailQueueAction()->trigger();
-    EXPECT_EQ(prompt.texts(), QStringList{TNewInvFlow::MailAlreadyQueued});
+    EXPECT_EQ(prompt.texts(), QStringList{TMailQueue::MailAlreadyQueued});
     EXPECT_EQ(count(QStringLiteral("SENDMAIL")), 1);
     EXPECT_EQ(mydata->received().size(), 1);
 }

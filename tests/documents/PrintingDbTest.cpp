@@ -5,6 +5,7 @@
 #include "shell/db/StoredValues.h"
 #include "tests/documents/FakeSignatureDevice.h"
 #include "tests/documents/PrintFixture.h"
+#include "tests/mail/MailSettingsFor.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/FakeSmtpServer.h"
 #include "tests/support/MailParser.h"
@@ -270,14 +271,8 @@ TEST_P(Printing, AQueuedDocumentReachesTheMailServerWithItsPdf)
                                    QStringLiteral("logistirio@example.gr"));
     const int invId = issued(kInvoice, custId, {{QStringLiteral("000004"), 1}});
     FakeSmtpServer smtp;
-    TSendMailParams p = TSendMailParams::defaults();
-    p.SenderName = QStringLiteral("Εταιρεία");
-    p.SenderMail = QStringLiteral("info@example.gr");
-    p.SMTPServer = QStringLiteral("127.0.0.1");
-    p.SMTPPort = smtp.port();
-    p.UseTLS = 3;
-    p.SMTPUsername = QStringLiteral("mailer@example.test");
-    TSendMailParamsRepository(db()).save(p, QStringLiteral("s3cret-Ω"));
+    MailSettingsFor{.port = smtp.port(), .senderName = QStringLiteral("Εταιρεία"), .sender = QStringLiteral("info@example.gr")}
+        .saveIn(db());
 
     print->setSendEmail(true);
     printDoc(invId);
@@ -298,13 +293,43 @@ TEST_P(Printing, AQueuedDocumentReachesTheMailServerWithItsPdf)
     EXPECT_EQ(mail.attachments.at(0).data, bytes);
 }
 
-TEST_P(Printing, ADocumentWithoutAnAddressIsStillQueued)
+// E-mail mode for a customer without an address (the retail customer's, as
+// V_INVOICES gives it, and one of blanks) makes the PDF but queues nothing,
+// prints no copy on paper and says so naming the customer: the row it wrote
+// before was never sent, and blocked the mail once the address was filled
+// in. With an address and no mail settings the copies stay empty.
+TEST_P(Printing, EmailModeForACustomerWithoutAnAddressQueuesNothingAndSaysSo)
 {
-    const int invId = issued(kInvoice, kRetailCustomer, {{QStringLiteral("000004"), 1}});
+    setParams(QStringLiteral("PrintCopiesNoSig = 2"));
+    const QString blanks = QStringLiteral("Πελάτης Χωρίς Email");
+    const int withBlanks = addCustomer(blanks, QStringLiteral("090000045"), 1000, QStringLiteral("   "));
+    const struct {
+        int custId;
+        QString name;
+    } cases[] = {{kRetailCustomer, QStringLiteral("Πελάτης Λιανικής")}, {withBlanks, blanks}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const int invId = issued(kInvoice, c.custId, {{QStringLiteral("000004"), 1}});
+        output.entries.clear();
+        print->setSendEmail(true);
+        printDoc(invId);
+        EXPECT_EQ(count(QStringLiteral("SENDMAIL"), QStringLiteral("InvID = ?"), {invId}), 0);
+        EXPECT_EQ(print->pMailQueued().outcome, TMailQueued::NoRecipient);
+        EXPECT_EQ(print->pMailQueued().told(), TMailQueue::MailWithoutRecipient.arg(c.name));
+        EXPECT_TRUE(print->pMailQueued().told().contains(QStringLiteral("«%1»").arg(c.name)));
+        EXPECT_FALSE(print->pMailSended());
+        EXPECT_FALSE(print->pPrinted()); // nothing reached the customer
+        EXPECT_TRUE(QFileInfo(print->pPdfFileName()).isFile());
+        EXPECT_TRUE(output.entries.empty()); // no copy on paper either
+    }
+
+    const int invId = issued(kInvoice, addCustomer(QStringLiteral("Πελάτης Email"), QStringLiteral("090000045"), 1000,
+                                                   QStringLiteral("logistirio@example.gr")),
+                             {{QStringLiteral("000004"), 1}});
     print->setSendEmail(true);
     printDoc(invId);
-    EXPECT_EQ(value(QStringLiteral("SELECT ReceiptMail FROM SENDMAIL WHERE InvID = ?"), {invId}).toString(), QString());
-    EXPECT_EQ(count(QStringLiteral("SENDMAIL"), QStringLiteral("CCMail IS NULL AND BCMail IS NULL")), 1);
+    EXPECT_EQ(print->pMailQueued().outcome, TMailQueued::Queued);
+    EXPECT_EQ(count(QStringLiteral("SENDMAIL"), QStringLiteral("InvID = ? AND CCMail IS NULL AND BCMail IS NULL"), {invId}), 1);
 }
 
 TEST_P(Printing, RefusalsAndRoutesThatPrintNothing)

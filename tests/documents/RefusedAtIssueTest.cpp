@@ -69,6 +69,18 @@ protected:
     {
         return value(QStringLiteral("SELECT SeriesNum FROM SERIES WHERE SeriesID = ?"), {kInvoice}).toInt();
     }
+    // The documents list's recalculation of the document, its question answered.
+    void recalculateInTheList(int invId)
+    {
+        TfrInvoices list(TInvoicesContext{db(), *main, nullptr, {}, [](QWidget*) { return QString(); }, {}});
+        list.show();
+        QApplication::processEvents();
+        const std::optional<int> row = list.list().indexOfValue(QStringLiteral("InvID"), invId);
+        ASSERT_TRUE(row.has_value());
+        list.grid()->setCurrentIndex(list.model().index(*row, 0));
+        prompt.answer(PromptButton::Ok); // the recalculation's question
+        list.aInsToMyData();
+    }
 };
 
 // The user enters an invoice with a line of −5 pieces, saves it and answers
@@ -402,17 +414,7 @@ TEST_P(RefusedAtIssue, AnExemptionTheDocumentOrItsSeriesGaveIsKeptByEveryRecalcu
              recalc.findChild<QPushButton*>(QStringLiteral("bbExecute"))->click();
              submissionWindowOfMay()->tlbSendClick();
          }},
-        {"the documents list's recalculation", false,
-         [&](int invId) {
-             TfrInvoices list(TInvoicesContext{db(), *main, nullptr, {}, [](QWidget*) { return QString(); }, {}});
-             list.show();
-             QApplication::processEvents();
-             const std::optional<int> row = list.list().indexOfValue(QStringLiteral("InvID"), invId);
-             ASSERT_TRUE(row.has_value());
-             list.grid()->setCurrentIndex(list.model().index(*row, 0));
-             prompt.answer(PromptButton::Ok); // the recalculation's question
-             list.aInsToMyData();
-         }},
+        {"the documents list's recalculation", false, [&](int invId) { recalculateInTheList(invId); }},
         {"the editor's save of a hand-numbered document again", true,
          [&](int) {
              typeCell(0, TInvLinesModel::Qty, QStringLiteral("6"));
@@ -455,6 +457,49 @@ TEST_P(RefusedAtIssue, AnExemptionTheDocumentOrItsSeriesGaveIsKeptByEveryRecalcu
             source.after();
         }
     }
+}
+
+// A document without an exemption (its series and its customer had none when
+// it was entered) is recalculated after the shop gave the series one and the
+// customer another: it takes the one the editor gives a document of that
+// series and customer, its series', not its customer's, and goes to myDATA
+// with it.
+TEST_P(RefusedAtIssue, ADocumentWithoutAnExemptionTakesItsSeriesBeforeItsCustomersAtTheRecalculation)
+{
+    constexpr int kSeriesExemption = 4;    // seeded: article 14 of the VAT code
+    constexpr int kCustomerExemption = 14; // article 28, as a customer of another EU country has it
+    db().exec(QStringLiteral("UPDATE COMPANY SET MyData_autoSubmit = 0"));
+    TfrNewInv& w = open();
+    enterInvoice(w, kInvoice, QStringLiteral("090000045"), QStringLiteral("εμπορευμα 24*"), QStringLiteral("5"));
+    prompt.answer(PromptButton::Yes); // save
+    prompt.answer(PromptButton::Yes); // print
+    w.postAction()->trigger();
+    const int invId = w.Data().doc().header().InvID;
+    ASSERT_NE(stored(invId, "InvNum"), QStringLiteral("0")) << prompt.texts().join(QStringLiteral("\n")).toStdString();
+    ASSERT_TRUE(
+        value(QStringLiteral("SELECT MyData_vatExemptionCategory FROM INVOICES WHERE InvID = ?"), {invId}).isNull());
+
+    {
+        TNewSeriesDM seriesWindow(db());
+        seriesWindow.open(OpenMode::Edit, {kInvoice});
+        seriesWindow.record().MyData_vatExemptionCategory = kSeriesExemption;
+        seriesWindow.fieldChanged();
+        ASSERT_TRUE(seriesWindow.save());
+    }
+    SaveCustomer(db(), customer, [&](TCustomer& c) { c.MyData_vatExemptionCategory = kCustomerExemption; });
+    // What the editor gives a new document of that series and customer.
+    TfrNewInv& next = open();
+    pick(next.seriesBox(), kInvoice);
+    typeField(next.vatEdit(), QStringLiteral("090000045"));
+    EXPECT_EQ(next.exemptionBox()->currentData().toInt(), kSeriesExemption);
+    window.reset();
+
+    db().exec(QStringLiteral("UPDATE COMPANY SET MyData_autoSubmit = 1"));
+    const qsizetype sent = mydata->received().size();
+    recalculateInTheList(invId);
+    EXPECT_EQ(stored(invId, "MyData_vatExemptionCategory"), QString::number(kSeriesExemption));
+    ASSERT_EQ(mydata->received().size(), sent + 1) << prompt.texts().join(QStringLiteral("\n")).toStdString();
+    EXPECT_FALSE(stored(invId, "MyData_invoiceMark").isEmpty());
 }
 
 // A hand-numbered invoice with a line at 0 % without its exemption: its paper

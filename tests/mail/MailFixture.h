@@ -2,6 +2,7 @@
 
 #include "mail/Mailer.h"
 #include "mail/SendMailParams.h"
+#include "tests/mail/MailSettingsFor.h"
 #include "shell/core/DailyLog.h"
 #include "shell/core/LogCategories.h"
 #include "tests/support/FakeSmtpServer.h"
@@ -50,15 +51,7 @@ protected:
     // Settings for a server on this machine in the given mode.
     TSendMailParams configure(int useTls, int port, const QString& password = Password)
     {
-        TSendMailParams p = TSendMailParams::defaults();
-        p.SenderName = QStringLiteral("Γραφείο Πωλήσεων");
-        p.SenderMail = Sender;
-        p.SMTPServer = QStringLiteral("127.0.0.1");
-        p.SMTPPort = port;
-        p.UseTLS = useTls;
-        p.SMTPUsername = QStringLiteral("mailer@example.test");
-        TSendMailParamsRepository(db()).save(p, password);
-        return *TSendMailParamsRepository(db()).read();
+        return MailSettingsFor{.port = port, .sender = Sender, .password = password, .useTls = useTls}.saveIn(db());
     }
 
     QString log() const

@@ -49,6 +49,11 @@ protected:
     {
         return db().scalar(QStringLiteral("SELECT SendStatus FROM SENDMAIL WHERE SendMailID = ?"), {sendMailId}).toInt();
     }
+    // Why the sender did not send it, as the mail settings' queue shows it.
+    QString failure(int sendMailId)
+    {
+        return db().scalar(QStringLiteral("SELECT SendFailure FROM SENDMAIL WHERE SendMailID = ?"), {sendMailId}).toString();
+    }
 
     TMailQueueSender::RunResult run()
     {
@@ -76,6 +81,7 @@ TEST_P(MailQueueTest, QueuedDocumentsGoOutOnceWithTheirPdfAndCopiesOnce)
     EXPECT_FALSE(r.stopped);
     EXPECT_EQ(status(first), TMailQueueSender::Sent);
     EXPECT_EQ(status(missing), TMailQueueSender::Failed);
+    EXPECT_EQ(failure(missing), TMailQueueSender::NoPdf.arg(QStringLiteral("ΤΙΠ-18.pdf")));
     EXPECT_EQ(status(elsewhere), TMailQueueSender::Sending); // another sender's claim is left alone
 
     ASSERT_EQ(smtp.messages().size(), 1);
@@ -108,6 +114,9 @@ TEST_P(MailQueueTest, AnUnreachableServerOrAWrongLoginLeavesTheQueueWaiting)
         EXPECT_EQ(r.sent + r.failed, 0);
         EXPECT_EQ(status(a), TMailQueueSender::Waiting);
         EXPECT_EQ(status(b), TMailQueueSender::Waiting);
+        // The row the run tried says why it still waits; the rest were not tried.
+        EXPECT_EQ(failure(a), TMailQueueSender::NotSentYet.arg(r.reason).simplified()); // on one line
+        EXPECT_EQ(failure(b), QString());
         EXPECT_TRUE(smtp.messages().isEmpty());
     }
 }
@@ -129,6 +138,14 @@ TEST_P(MailQueueTest, RefusedOrUnsafeRecipientsFailThatMailOnly)
     EXPECT_EQ(status(injected), TMailQueueSender::Failed);
     EXPECT_EQ(status(empty), TMailQueueSender::Failed);
     EXPECT_EQ(status(good), TMailQueueSender::Sent);
+    // Each failed row says why, in Greek, on one line; the sent one says nothing.
+    EXPECT_TRUE(failure(refused).startsWith(TMailQueueSender::NotSent.arg(QString())));
+    EXPECT_TRUE(failure(refused).contains(QStringLiteral("kanenas@example.test"))) << failure(refused).toStdString();
+    EXPECT_TRUE(failure(injected).startsWith(QStringLiteral("Μη έγκυρη διεύθυνση email"))) << failure(injected).toStdString();
+    EXPECT_EQ(failure(empty), TMailQueueSender::NoRecipient);
+    EXPECT_EQ(failure(good), QString());
+    for (const int row : {refused, injected})
+        EXPECT_FALSE(failure(row).contains(QLatin1Char('\n'))) << failure(row).toStdString();
     ASSERT_EQ(smtp.messages().size(), 1);
     EXPECT_EQ(smtp.messages().at(0).recipients, QStringList{Customer});
 }

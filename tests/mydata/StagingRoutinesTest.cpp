@@ -201,9 +201,9 @@ TEST_P(StagingRoutinesTest, DeleteUnsentKeepsOnlyCancellationsOnTheirWay)
                           r.markAfter, std::to_string(r.invId));
 }
 
-// A document without a category takes its customer's, else its series';
-// what the document holds (typed, or taken from its series) stays, also for a
-// customer without one.
+// A document without a category takes its series', else its customer's, as
+// the editor gives one; what the document holds (typed, or taken from its
+// series) stays, also for a customer without one.
 TEST_P(StagingRoutinesTest, VatExemptionFollowsTheCustomerAndKeepsTheDocumentsOwn)
 {
     struct Case {
@@ -216,7 +216,7 @@ TEST_P(StagingRoutinesTest, VatExemptionFollowsTheCustomerAndKeepsTheDocumentsOw
         {none, none, none, none},
         {14, 14, none, 14},
         {none, none, 4, 4},   // the series' for a customer without one
-        {none, 14, 4, 14},    // the customer's before the series'
+        {none, 14, 4, 4},     // the series' before the customer's, as the editor gives it
         {4, 14, 8, 4},
     };
     addInvoice(101);

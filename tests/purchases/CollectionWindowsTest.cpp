@@ -1,4 +1,5 @@
 #include "tests/purchases/PurchaseWindowsFixture.h"
+#include "tests/mail/MailSettingsFor.h"
 
 #include "mail/SendMailParams.h"
 #include "mail/ui/TfrSendEmail.h"
@@ -116,14 +117,12 @@ TEST_P(PurchaseWindows, ACollectionIsEnteredPrintedAndMailed)
 
     // The e-mail: the PDF in Pdf/apodeixeis, sent to the customer through the mail module.
     qv::test::FakeSmtpServer smtp({.user = QStringLiteral("office@example.test"), .password = QStringLiteral("secret")});
-    TSendMailParams mail = TSendMailParams::defaults();
-    mail.SenderName = QStringLiteral("Λογιστήριο");
-    mail.SenderMail = QStringLiteral("office@example.test");
-    mail.SMTPServer = QStringLiteral("127.0.0.1");
-    mail.SMTPPort = smtp.port();
-    mail.UseTLS = 3;
-    mail.SMTPUsername = QStringLiteral("office@example.test");
-    TSendMailParamsRepository(db()).save(mail, QStringLiteral("secret"));
+    qv::test::MailSettingsFor{.port = smtp.port(),
+                              .senderName = QStringLiteral("Λογιστήριο"),
+                              .sender = QStringLiteral("office@example.test"),
+                              .user = QStringLiteral("office@example.test"),
+                              .password = QStringLiteral("secret")}
+        .saveIn(db());
     QString mailed;
     TfrNewCredit::setMailRunner([&](QDialog& d) {
         auto& send = static_cast<TfrSendEmail&>(d);

@@ -16,7 +16,9 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QWindow>
 #include <QLabel>
 #include <QLocalServer>
@@ -873,13 +875,14 @@ TEST_F(MainWindowTest, AWorkWindowComesBackAtTheSizeItWasLeftAt)
 
 TEST(MailSenderNotifier, TheQuitReachesAListenerAndNobodyListeningIsNoError)
 {
-    const QString name = QStringLiteral("qv-test-mail-sender-%1").arg(QCoreApplication::applicationPid());
+    test::TestHome home;
+    const QString name = MailSenderSocket::nameFor(home.path());
     LocalSocketMailSenderNotifier nobody(name);
     nobody.postQuit();
     EXPECT_FALSE(nobody.delivered());
 
     QLocalServer server;
-    QLocalServer::removeServer(name);
+    MailSenderSocket::prepare(server);
     ASSERT_TRUE(server.listen(name));
     LocalSocketMailSenderNotifier notifier(name);
     notifier.postQuit();
@@ -887,9 +890,30 @@ TEST(MailSenderNotifier, TheQuitReachesAListenerAndNobodyListeningIsNoError)
     ASSERT_TRUE(server.waitForNewConnection(60000));
     QLocalSocket* peer = server.nextPendingConnection();
     ASSERT_NE(peer, nullptr);
+    EXPECT_TRUE(PeerIsThisUser(peer->socketDescriptor()));
     if (peer->bytesAvailable() == 0)
         peer->waitForReadyRead(60000);
     EXPECT_EQ(peer->readAll(), QByteArray("QUIT\n"));
+}
+
+// One socket a home: a home reached through a link is the same home, another
+// home has its own, and nothing of it is a file (in the temporary folder or
+// the home) that the environment each program started with could move.
+TEST(MailSenderNotifier, EachHomeHasItsOwnSocketWhateverPathLeadsToIt)
+{
+    test::TestHome home;
+    test::TestHome other;
+    const QString link = other.file(QStringLiteral("link-to-home"));
+    ASSERT_TRUE(QFile::link(home.path(), link));
+    EXPECT_EQ(MailSenderSocket::nameFor(link), MailSenderSocket::nameFor(home.path()));
+    EXPECT_EQ(MailSenderSocket::nameFor(home.path() + QStringLiteral("/")), MailSenderSocket::nameFor(home.path()));
+    EXPECT_NE(MailSenderSocket::nameFor(other.path()), MailSenderSocket::nameFor(home.path()));
+
+    QLocalServer server;
+    MailSenderSocket::prepare(server);
+    ASSERT_TRUE(server.listen(MailSenderSocket::nameFor(home.path())));
+    EXPECT_FALSE(QFileInfo::exists(QDir(QDir::tempPath()).filePath(MailSenderSocket::nameFor(home.path()))));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::System | QDir::NoDotAndDotDot), QStringList{});
 }
 
 // A work window closed maximised leaves the others at their own size, framed
