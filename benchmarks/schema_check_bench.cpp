@@ -126,4 +126,44 @@ TEST_P(SchemaCheckBench, AWholeStart)
     std::printf("\n");
 }
 
+// The server workstation's start on a company someone changed since it was
+// last found whole (an administrator's view added before each round): the
+// fingerprint differs, so the start compares the whole catalogue (the
+// program's views as this server words them included), finds nothing to
+// mend and keeps the new fingerprint. Its statements, commits and time,
+// beside the whole start above.
+TEST_P(SchemaCheckBench, AComparingStart)
+{
+    const int rounds = envInt("QV_BENCH_REPEATS", 21);
+    test::TestHome home;
+    test::RecordingUserPrompt prompt;
+    home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\nCurrentVersion=2.0.0.100\n"));
+    test::CreateCompanySchema(db());
+    ASSERT_TRUE(TDmMain(db(), 0, 0, QStringLiteral("demo")).DataModuleCreate());
+    int made = 0;
+    const auto changedByHand = [&] {
+        db().execRaw(QStringLiteral("CREATE VIEW SHOP_ROUND_%1 AS SELECT InvID FROM INVOICES").arg(++made));
+    };
+    changedByHand();
+    db().countStatements(true);
+    ASSERT_TRUE(TDmMain(db(), 0, 0, QStringLiteral("demo")).DataModuleCreate());
+    const Database::StatementCounts counts = db().statementCounts();
+    db().countStatements(false);
+    std::vector<double> starts;
+    QElapsedTimer t;
+    for (int round = 0; round < rounds; ++round) {
+        changedByHand();
+        t.restart();
+        ASSERT_TRUE(TDmMain(db(), 0, 0, QStringLiteral("demo")).DataModuleCreate());
+        starts.push_back(msSince(t));
+    }
+    ASSERT_EQ(prompt.texts(), QStringList());
+    const Spread s = spreadOf(starts);
+    std::printf("\nA start that compares the schema and finds it whole (%s), median of %d rounds [range]:\n",
+                engine() == Engine::PostgreSQL ? "PostgreSQL" : "SQLite", rounds);
+    std::printf("  %llu statement(s), %llu commit(s)  %7.2f ms [%.2f .. %.2f]\n\n",
+                static_cast<unsigned long long>(counts.executed), static_cast<unsigned long long>(counts.commits),
+                s.median, s.low, s.high);
+}
+
 QV_INSTANTIATE_ENGINES(SchemaCheckBench);
