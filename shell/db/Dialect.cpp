@@ -284,6 +284,8 @@ public:
     {
         return QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'view' ORDER BY name");
     }
+    QString viewWordingSetup() const override { return {}; }
+    QString viewWordingQuery() const override { return {}; }
     QString columnTypeQuery() const override { return {}; }
     QString typeName(const QString&) const override { return {}; }
     QString retypeColumn(const QString&, const QString&, const QString&) const override { return {}; }
@@ -551,6 +553,28 @@ public:
             " ORDER BY 4, 2");
     }
     QString viewsToAskQuery() const override { return {}; }
+    QString viewWordingSetup() const override
+    {
+        // A function of the session's own (pg_temp, gone when it ends): each
+        // text made a temporary view, its definition read back as the server
+        // words it, and the view dropped, in the statement's transaction; a
+        // text the server refuses (what it reads is missing) answers NULL.
+        return QStringLiteral(
+            "CREATE OR REPLACE FUNCTION pg_temp.qv_worded_view(body text) RETURNS text LANGUAGE plpgsql AS $f$ "
+            "DECLARE worded text; "
+            "BEGIN "
+            " EXECUTE 'CREATE TEMPORARY VIEW qv_worded_view ' || body; "
+            " worded := pg_get_viewdef(to_regclass('pg_temp.qv_worded_view')); "
+            " DROP VIEW pg_temp.qv_worded_view; "
+            " RETURN worded; "
+            "EXCEPTION WHEN OTHERS THEN RETURN NULL; "
+            "END $f$");
+    }
+    QString viewWordingQuery() const override
+    {
+        return QStringLiteral("SELECT v.name, pg_temp.qv_worded_view(v.body) AS definition "
+                              "FROM json_to_recordset(CAST(? AS json)) AS v(name text, body text)");
+    }
     QString columnTypeQuery() const override
     {
         return QStringLiteral("SELECT format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "

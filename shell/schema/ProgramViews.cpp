@@ -189,6 +189,13 @@ QList<DependentObject> ProgramViews::dropViewsThatNoLongerRead()
     return unread;
 }
 
+QString ViewsMadeAgainText(const QStringList& names)
+{
+    return QStringLiteral("Οι εξής προβολές του προγράμματος έλειπαν από τη βάση δεδομένων ή διέφεραν από τον ορισμό "
+                          "τους σε αυτή την έκδοση του προγράμματος και δημιουργήθηκαν ξανά: %1.")
+        .arg(names.join(QStringLiteral(", ")));
+}
+
 QString KeptObjectsFile() { return AppHome::filePath(QStringLiteral("dbupd-kept.sql")); }
 
 QString KeepAdministratorsObjects(const Database& db, const QList<DependentObject>& lost)

@@ -63,6 +63,11 @@ private:
     std::optional<QList<ProgramView>> m_views;
 };
 
+// What the administrator is told of the program's views that a start found
+// missing, or otherwise than this server words the program's own text, and
+// made again at their present definitions.
+QString ViewsMadeAgainText(const QStringList& names);
+
 // The home's file that keeps the definitions of the administrator's objects
 // the upgrade could not make again: <home>/dbupd-kept.sql, private.
 QString KeptObjectsFile();
