@@ -179,13 +179,23 @@ public:
     // What stands on a table or a view and a change of it would stop or drop
     // (the engine refuses to drop or retype what a view reads): the views
     // (plain and materialised) that read it, at any depth, the rules that
-    // read them or it and the triggers on those views, one row each with
-    // kind ('view', 'materialized view', 'rule', 'trigger'), name, relation
-    // (the table or view it is on), step (made again in ascending order),
-    // statement (the one that makes it again) and after (its comment and
-    // grants, a statement a line). Placeholders: one of its columns (empty:
-    // the whole relation), then the relation. Empty where the engine keeps no
-    // such ties and lets a view stand over what it no longer reads (SQLite).
+    // read them or it and the triggers on those views; and, when the
+    // relation is a view taken away whole (no column), the view itself (step
+    // 0, no statement: the program makes it) with its triggers and rules. One
+    // row each with kind ('view', 'materialized view', 'rule', 'trigger'),
+    // schema, name, relation (the table or view it is on, in that schema),
+    // own (1: in the connection's schema), step (made again in ascending
+    // order), statement (the one that makes it again, every name in its
+    // schema), parts (a JSON array of [what, name, [statements], [instead]]:
+    // comments, columns' defaults, a materialised view's indexes and
+    // statistics, the owner, the grants; see ObjectPart) and blocked (the
+    // owning role, when the connection's role cannot drop it); and a row of
+    // kind 'other' for anything else that stands on one of the views taken
+    // away (a function of its row type, say), named by the engine.
+    // Placeholders: one of its columns (empty: the whole relation), then the
+    // relation. SQLite keeps no such ties and lets a view stand over what it
+    // no longer reads (viewsToAskQuery): only the triggers of a view taken
+    // away go with it.
     virtual QString dependentObjectsQuery() const = 0;
     // The views with their statements (name, statement), where the engine
     // lets a view stand over what it no longer reads until it is read (SQLite:

@@ -2,6 +2,7 @@
 #include "shell/schema/ProgramViews.h"
 #include "shell/schema/SchemaCatalogue.h"
 #include "shell/schema/SchemaUpgrade.h"
+#include "tests/shell/ProgramViewTexts.h"
 #include "tests/support/RecordingUserPrompt.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHome.h"
@@ -14,26 +15,11 @@
 
 using namespace qv;
 
-namespace {
-
-// The statement that made a view at the creation script's first definition.
-QString firstDefinitionOf(Engine engine, const QString& view)
-{
-    const auto dialect = Dialect::create(engine);
-    for (const QString& piece : DatabaseSchema::splitStatements(DatabaseSchema::scriptFor(0)))
-        for (const QString& s : DatabaseSchema::expand(piece, *dialect))
-            if (s.contains(QRegularExpression(QStringLiteral("CREATE\\s+VIEW\\s+%1\\s").arg(view))))
-                return s;
-    return {};
-}
-
-} // namespace
-
 // The server workstation's start of a company of this program's schema that
 // someone changed since: what it lacks or holds otherwise than a new company
 // is made again by the program's command that makes it, or at its present
-// definition (a view, told by name), and the start goes on; what nothing makes is named in
-// Greek with its command, and the program ends.
+// definition (a view, told by name), and the start goes on; what nothing
+// makes is named in Greek with its command, and the program ends.
 class ConvergingStart : public test::EngineTest {
 protected:
     void SetUp() override
@@ -72,7 +58,7 @@ TEST_P(ConvergingStart, WhatAStartFindsMissingOrOtherwiseIsMadeAgain)
          QStringLiteral("V_INVOICELINES_PAROXOS")},
         {"a view at an older definition",
          [](Engine e) {
-             return QStringList{QStringLiteral("DROP VIEW V_CUST_TAKINGS"), firstDefinitionOf(e, QStringLiteral("V_CUST_TAKINGS"))};
+             return QStringList{QStringLiteral("DROP VIEW V_CUST_TAKINGS"), test::FirstViewDefinition(e, QStringLiteral("V_CUST_TAKINGS"))};
          },
          QStringLiteral("V_CUST_TAKINGS")},
         {"an index dropped", [](Engine) { return QStringList{QStringLiteral("DROP INDEX IX_INVOICES_InvNum")}; }},
@@ -177,7 +163,7 @@ TEST_P(ConvergingStart, TheAdministratorsViewThatCannotBeMadeAgainIsKeptInTheHom
     EXPECT_TRUE(prompt.texts()[1].contains(KeptObjectsFile()));
     EXPECT_FALSE(prompt.texts()[1].contains(QStringLiteral("SHOP_KEPT"), Qt::CaseInsensitive));
     const QString kept = home.read(QStringLiteral("dbupd-kept.sql"));
-    EXPECT_TRUE(kept.contains(QRegularExpression(QStringLiteral("CREATE VIEW \"?shop_old\"? AS"),
+    EXPECT_TRUE(kept.contains(QRegularExpression(QStringLiteral("CREATE VIEW (\\w+\\.)?\"?shop_old\"? AS"),
                                                  QRegularExpression::CaseInsensitiveOption)))
         << kept.toStdString();
     EXPECT_EQ(QFileInfo(KeptObjectsFile()).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
@@ -192,21 +178,6 @@ TEST_P(ConvergingStart, TheAdministratorsViewThatCannotBeMadeAgainIsKeptInTheHom
 }
 
 namespace {
-
-// The program's view's SELECT, placeholders filled in for the engine.
-QString programsSelect(Engine engine, const QString& view)
-{
-    const auto dialect = Dialect::create(engine);
-    static const QRegularExpression head(QStringLiteral("^.*?CREATE\\s+VIEW\\s+\\w+\\s+AS\\s+"),
-                                         QRegularExpression::DotMatchesEverythingOption);
-    for (const ProgramView& v : ShippedViews(engine))
-        if (v.name == view)
-            for (const QString& piece : DatabaseSchema::splitStatements(v.sql))
-                for (const QString& s : DatabaseSchema::expand(piece, *dialect))
-                    if (head.match(s).hasMatch())
-                        return s.mid(head.match(s).capturedEnd());
-    return {};
-}
 
 // The carried catalogue as another version of the server would have worded
 // it: every view's definition in other words of the same meaning.
@@ -240,7 +211,7 @@ TEST_P(ConvergingStart, AProgramsViewWithOtherRowsIsToldAndMadeAgainWhicheverSer
          }},
         {"worded by another major version", [](const SchemaCatalogue& c) { return wordedOtherwise(c); }},
     };
-    const QString select = programsSelect(engine(), QStringLiteral("V_MTRLS"));
+    const QString select = test::ProgramViewSelect(engine(), QStringLiteral("V_MTRLS"));
     ASSERT_FALSE(select.isEmpty());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
