@@ -235,7 +235,7 @@ namespace {
 
 // A company the program's own role made, a role that is no superuser (as a
 // shop's should be): what it may do to others' objects is what its
-// memberships give it.
+// memberships give it (PostgreSQL only).
 class OfAPlainRole : public AdministratorsObjects {
 protected:
     void SetUp() override
@@ -243,8 +243,6 @@ protected:
         AdministratorsObjects::SetUp();
         if (IsSkipped())
             return;
-        if (engine() != Engine::PostgreSQL)
-            GTEST_SKIP() << "SQLite has no roles";
         upgrader = testRoles().make(QStringLiteral("upgrader"));
         owner = testRoles().make(QStringLiteral("owner"));
         // Made by the program's role from an empty database: what the test
@@ -349,4 +347,5 @@ TEST_P(OfAPlainRole, WhatTheUpgradeCannotTakeAwayEndsTheStartNamedAndUntouched)
 }
 
 QV_INSTANTIATE_ENGINES(AdministratorsObjects);
-QV_INSTANTIATE_ENGINES(OfAPlainRole);
+// Roles are PostgreSQL's.
+INSTANTIATE_TEST_SUITE_P(Engines, OfAPlainRole, ::testing::Values(Engine::PostgreSQL), test::EngineParamName);
