@@ -25,7 +25,19 @@ using namespace qv::bench;
 
 namespace {
 
-class SchemaCheckBench : public test::EngineTest {};
+class SchemaCheckBench : public test::EngineTest {
+protected:
+    // The server workstation's home, and a company it started once.
+    void startedCompany()
+    {
+        home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\nCurrentVersion=2.0.0.100\n"));
+        test::CreateCompanySchema(db());
+        ASSERT_TRUE(TDmMain(db(), 0, 0, QStringLiteral("demo")).DataModuleCreate());
+    }
+
+    test::TestHome home;
+    test::RecordingUserPrompt prompt;
+};
 
 double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
@@ -84,11 +96,7 @@ TEST_P(SchemaCheckBench, ANewCompany)
 TEST_P(SchemaCheckBench, AWholeStart)
 {
     const int rounds = envInt("QV_BENCH_REPEATS", 21);
-    test::TestHome home;
-    test::RecordingUserPrompt prompt;
-    home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\nCurrentVersion=2.0.0.100\n"));
-    test::CreateCompanySchema(db());
-    ASSERT_TRUE(TDmMain(db(), 0, 0, QStringLiteral("demo")).DataModuleCreate());
+    startedCompany();
     db().countStatements(true);
     ASSERT_TRUE(TDmMain(db(), 0, 0, QStringLiteral("demo")).DataModuleCreate());
     const Database::StatementCounts counts = db().statementCounts();
@@ -138,11 +146,7 @@ TEST_P(SchemaCheckBench, AWholeStart)
 TEST_P(SchemaCheckBench, AComparingStart)
 {
     const int rounds = envInt("QV_BENCH_REPEATS", 21);
-    test::TestHome home;
-    test::RecordingUserPrompt prompt;
-    home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\nCurrentVersion=2.0.0.100\n"));
-    test::CreateCompanySchema(db());
-    ASSERT_TRUE(TDmMain(db(), 0, 0, QStringLiteral("demo")).DataModuleCreate());
+    startedCompany();
     int made = 0;
     const auto changedByHand = [&] {
         db().execRaw(QStringLiteral("CREATE VIEW SHOP_ROUND_%1 AS SELECT InvID FROM INVOICES").arg(++made));

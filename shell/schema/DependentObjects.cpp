@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
+#include <iterator>
 
 namespace qv {
 
@@ -63,16 +64,29 @@ QString refusal(Database& db, const QStringList& statements)
     }
 }
 
-// The object in the genitive, after what of it is told ("της προβολής shop.sales").
-QString ofObject(const DependentObject& o)
+// The object as it is told: its kind's word, in the nominative ("προβολή
+// shop.sales") or after what of it is told ("της προβολής shop.sales"), its
+// name, and a rule's or trigger's relation.
+QString spokenOf(const DependentObject& o, bool genitive)
 {
-    if (o.kind == QLatin1String("materialized view"))
-        return QStringLiteral("της υλοποιημένης προβολής %1").arg(o.shownName());
-    if (o.kind == QLatin1String("rule"))
-        return QStringLiteral("του κανόνα %1 (στο %2)").arg(o.name, o.shownRelation());
-    if (o.kind == QLatin1String("trigger"))
-        return QStringLiteral("της σκανδάλης %1 (στο %2)").arg(o.name, o.shownRelation());
-    return QStringLiteral("της προβολής %1").arg(o.shownName());
+    static const struct {
+        const char* kind;
+        const char* nominative;
+        const char* genitive;
+    } words[] = {
+        {"materialized view", "υλοποιημένη προβολή", "της υλοποιημένης προβολής"},
+        {"rule", "κανόνας", "του κανόνα"},
+        {"trigger", "σκανδάλη", "της σκανδάλης"},
+        {"view", "προβολή", "της προβολής"},
+    };
+    const auto* w = std::find_if(std::begin(words), std::end(words),
+                                 [&](const auto& candidate) { return o.kind == QLatin1String(candidate.kind); });
+    if (w == std::end(words))
+        w = std::end(words) - 1;
+    const QString word = QString::fromUtf8(genitive ? w->genitive : w->nominative);
+    if (o.isView())
+        return QStringLiteral("%1 %2").arg(word, o.shownName());
+    return QStringLiteral("%1 %2 (στο %3)").arg(word, o.name, o.shownRelation());
 }
 
 } // namespace
@@ -114,20 +128,11 @@ QString DependentObject::definition() const
     return statements.join(QLatin1Char('\n'));
 }
 
-QString DependentObjectText(const DependentObject& o)
-{
-    if (o.kind == QLatin1String("materialized view"))
-        return QStringLiteral("υλοποιημένη προβολή %1").arg(o.shownName());
-    if (o.kind == QLatin1String("rule"))
-        return QStringLiteral("κανόνας %1 (στο %2)").arg(o.name, o.shownRelation());
-    if (o.kind == QLatin1String("trigger"))
-        return QStringLiteral("σκανδάλη %1 (στο %2)").arg(o.name, o.shownRelation());
-    return QStringLiteral("προβολή %1").arg(o.shownName());
-}
+QString DependentObjectText(const DependentObject& o) { return spokenOf(o, false); }
 
 QString DependentPartText(const DependentObject& o, const ObjectPart& part)
 {
-    const QString of = ofObject(o);
+    const QString of = spokenOf(o, true);
     if (part.what == QLatin1String("index"))
         return QStringLiteral("το ευρετήριο %1 %2").arg(part.name, of);
     if (part.what == QLatin1String("statistics"))

@@ -4,10 +4,7 @@
 #include "shell/schema/ProgramViews.h"
 #include "shell/schema/SchemaCatalogue.h"
 #include "shell/schema/SchemaUpgrade.h"
-#include "tests/shell/ProgramViewTexts.h"
-#include "tests/support/RecordingUserPrompt.h"
-#include "tests/support/TestDatabase.h"
-#include "tests/support/TestHome.h"
+#include "tests/shell/ServerStartFixture.h"
 
 #include <QFile>
 #include <functional>
@@ -94,20 +91,12 @@ ORDER BY 1)sql");
 // come back whole, or what of them cannot is kept in the home's file and
 // told by name, and the start goes on; what the upgrade cannot take away and
 // make again ends the start, named, with nothing of it lost.
-class AdministratorsObjects : public test::EngineTest {
+class AdministratorsObjects : public test::ServerStartTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        if (IsSkipped())
-            return;
-        home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\nCurrentVersion=2.0.0.100\n"));
-        test::CreateCompanySchema(db());
-    }
     void TearDown() override
     {
         connections.clear();
-        EngineTest::TearDown();
+        ServerStartTest::TearDown();
         roles.reset();
     }
 
@@ -136,8 +125,6 @@ protected:
             db.execRaw(s);
     }
 
-    test::TestHome home;
-    test::RecordingUserPrompt prompt;
     std::unique_ptr<TestRoles> roles;
     std::vector<std::unique_ptr<Database>> connections;
 };

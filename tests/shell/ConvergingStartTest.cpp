@@ -2,10 +2,7 @@
 #include "shell/schema/ProgramViews.h"
 #include "shell/schema/SchemaCatalogue.h"
 #include "shell/schema/SchemaUpgrade.h"
-#include "tests/shell/ProgramViewTexts.h"
-#include "tests/support/RecordingUserPrompt.h"
-#include "tests/support/TestDatabase.h"
-#include "tests/support/TestHome.h"
+#include "tests/shell/ServerStartFixture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,16 +17,8 @@ using namespace qv;
 // is made again by the program's command that makes it, or at its present
 // definition (a view, told by name), and the start goes on; what nothing
 // makes is named in Greek with its command, and the program ends.
-class ConvergingStart : public test::EngineTest {
+class ConvergingStart : public test::ServerStartTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        if (IsSkipped())
-            return;
-        home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\nCurrentVersion=2.0.0.100\n"));
-        test::CreateCompanySchema(db());
-    }
     QStringList differences(Database& company)
     {
         QStringList found;
@@ -37,9 +26,6 @@ protected:
             found << d.object();
         return found;
     }
-
-    test::TestHome home;
-    test::RecordingUserPrompt prompt;
 };
 
 TEST_P(ConvergingStart, WhatAStartFindsMissingOrOtherwiseIsMadeAgain)

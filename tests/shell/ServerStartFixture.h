@@ -3,11 +3,31 @@
 #include "shell/db/DatabaseSchema.h"
 #include "shell/db/Dialect.h"
 #include "shell/schema/ProgramViews.h"
+#include "tests/support/RecordingUserPrompt.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestHome.h"
 
 #include <QRegularExpression>
 #include <QString>
 
 namespace qv::test {
+
+// The server workstation's start (a home that says so) over a company of this
+// program's schema, on the engine under test; what it shows is recorded.
+class ServerStartTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\nCurrentVersion=2.0.0.100\n"));
+        CreateCompanySchema(db());
+    }
+
+    TestHome home;
+    RecordingUserPrompt prompt;
+};
 
 // The statement that made one of the program's views at the creation
 // script's first definition, placeholders filled in for the engine: a
