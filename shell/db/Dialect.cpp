@@ -633,24 +633,26 @@ ORDER BY 6, 3)sql");
     QString viewsToAskQuery() const override { return {}; }
     QString viewWordingSetup() const override
     {
-        // A function of the session's own (pg_temp, gone when it ends): each
-        // text made a temporary view, its definition read back as the server
-        // words it, and the view dropped, in the statement's transaction; a
-        // text the server refuses (what it reads is missing) answers NULL.
+        // A function in the company's schema, made in a transaction that is
+        // rolled back (as is every view it makes): each text made a view, its
+        // definition read back as the server words it, and the view dropped;
+        // a text the server refuses (what it reads is missing) answers NULL.
+        // The schema, not pg_temp: the program's role may make objects there
+        // whatever temporary ones it may make.
         return QStringLiteral(
-            "CREATE OR REPLACE FUNCTION pg_temp.qv_worded_view(body text) RETURNS text LANGUAGE plpgsql AS $f$ "
-            "DECLARE worded text; "
+            "CREATE OR REPLACE FUNCTION qv_worded_view(body text) RETURNS text LANGUAGE plpgsql AS $f$ "
+            "DECLARE made text := quote_ident(current_schema()) || '.qv_worded_view'; worded text; "
             "BEGIN "
-            " EXECUTE 'CREATE TEMPORARY VIEW qv_worded_view ' || body; "
-            " worded := pg_get_viewdef(to_regclass('pg_temp.qv_worded_view')); "
-            " DROP VIEW pg_temp.qv_worded_view; "
+            " EXECUTE 'CREATE VIEW ' || made || ' ' || body; "
+            " worded := pg_get_viewdef(to_regclass(made)); "
+            " EXECUTE 'DROP VIEW ' || made; "
             " RETURN worded; "
             "EXCEPTION WHEN OTHERS THEN RETURN NULL; "
             "END $f$");
     }
     QString viewWordingQuery() const override
     {
-        return QStringLiteral("SELECT v.name, pg_temp.qv_worded_view(v.body) AS definition "
+        return QStringLiteral("SELECT v.name, qv_worded_view(v.body) AS definition "
                               "FROM json_to_recordset(CAST(? AS json)) AS v(name text, body text)");
     }
     QString columnTypeQuery() const override

@@ -204,14 +204,14 @@ public:
     virtual QString viewsToAskQuery() const = 0;
     // How this server words a view made from a text, so that a company's
     // views compare with the program's own texts as they would be stored
-    // here: viewWordingSetup runs first, then viewWordingQuery, bound to a
-    // JSON array of {"name", "body"} (body: a CREATE VIEW's text after the
-    // view's name), answers (name, definition), the definition NULL where
-    // the server refuses the text. PostgreSQL gives back its own wording of
-    // a stored definition, which differs from one major version to another
-    // (pg_get_viewdef): each text is made a temporary view, worded and
-    // dropped. Both empty where the engine keeps a view's text as it was
-    // written (SQLite): the text is its wording.
+    // here: in a transaction that is rolled back after, viewWordingSetup
+    // runs first, then viewWordingQuery, bound to a JSON array of {"name",
+    // "body"} (body: a CREATE VIEW's text after the view's name), answers
+    // (name, definition), the definition NULL where the server refuses the
+    // text. PostgreSQL gives back its own wording of a stored definition,
+    // which differs from one major version to another (pg_get_viewdef): each
+    // text is made a view, worded and dropped. Both empty where the engine
+    // keeps a view's text as it was written (SQLite): the text is its wording.
     virtual QString viewWordingSetup() const = 0;
     virtual QString viewWordingQuery() const = 0;
     // A column's type as the engine names it, asked with (table, column); the

@@ -4,6 +4,7 @@
 #include "shell/db/Database.h"
 #include "shell/db/DatabaseSchema.h"
 #include "shell/db/StoredValues.h"
+#include "shell/db/Transaction.h"
 #include "shell/schema/ProgramViews.h"
 
 #include <QJsonArray>
@@ -56,6 +57,9 @@ QMap<QString, QString> WordedProgramViews(Database& db, const QStringList& names
     const QString setup = dialect.viewWordingSetup();
     if (setup.isEmpty() || texts.isEmpty())
         return worded;
+    // Nothing of it stays: the function and the views it makes go with the
+    // rollback.
+    Transaction tx(db);
     db.execRaw(setup);
     for (const DbRow& row : AllRows(db.exec(dialect.viewWordingQuery(),
                                             {QString::fromUtf8(QJsonDocument(texts).toJson(QJsonDocument::Compact))})))

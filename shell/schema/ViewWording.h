@@ -14,10 +14,10 @@ class Database;
 // their own texts, normalised (NormalisedSql), by name in lower case.
 // PostgreSQL keeps a view as a parsed query and words it anew when asked
 // (pg_get_viewdef), each major version its own way: each text is made a
-// temporary view, read back and dropped, in two statements whatever the
-// number of views (the session keeps the function that does it, pg_temp's,
-// until it ends). SQLite keeps a view's text as it was written: that text is
-// its wording, and no statement runs. A text the server refuses (something
+// view, read back and dropped, in a transaction that is rolled back (two
+// statements beside its own, whatever the number of views). SQLite keeps a
+// view's text as it was written: that text is its wording, and no statement
+// runs. A text the server refuses (something
 // it reads is missing or otherwise) reads as an empty definition, which no
 // view of a company has.
 QMap<QString, QString> WordedProgramViews(Database& db, const QStringList& names);

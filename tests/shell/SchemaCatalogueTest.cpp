@@ -261,7 +261,7 @@ TEST_P(CatalogueComparison, FindsWhatIsMissingOrOtherwiseAndNeverWhatAnAdministr
 
 // One statement; on a server that words the program's views otherwise than
 // the carried file (another major version of PostgreSQL), their wording
-// beside it, in two.
+// beside it, in two and their transaction's two.
 TEST_P(CatalogueComparison, ACompanyThatIsWholeIsCheckedInOneStatement)
 {
     test::CreateCompanySchema(db(), DatabaseSchema::NormalEdition);
@@ -273,7 +273,7 @@ TEST_P(CatalogueComparison, ACompanyThatIsWholeIsCheckedInOneStatement)
     if (wordedAsCarried)
         EXPECT_EQ(counts.executed, 1u) << db().countedStatements().join(QLatin1Char('\n')).toStdString();
     else
-        EXPECT_LE(counts.executed, 3u) << db().countedStatements().join(QLatin1Char('\n')).toStdString();
+        EXPECT_LE(counts.executed, 5u) << db().countedStatements().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(counts.commits, 0u);
     db().countStatements(false);
 }
