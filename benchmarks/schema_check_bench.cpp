@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <cstdio>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -24,7 +25,19 @@ using namespace qv::bench;
 
 namespace {
 
-class SchemaCheckBench : public test::EngineTest {};
+class SchemaCheckBench : public test::EngineTest {
+protected:
+    // The server workstation's home, and a company it started once.
+    void startedCompany()
+    {
+        home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\nCurrentVersion=2.0.0.100\n"));
+        test::CreateCompanySchema(db());
+        ASSERT_TRUE(TDmMain(db(), 0, 0, QStringLiteral("demo")).DataModuleCreate());
+    }
+
+    test::TestHome home;
+    test::RecordingUserPrompt prompt;
+};
 
 double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
@@ -83,11 +96,7 @@ TEST_P(SchemaCheckBench, ANewCompany)
 TEST_P(SchemaCheckBench, AWholeStart)
 {
     const int rounds = envInt("QV_BENCH_REPEATS", 21);
-    test::TestHome home;
-    test::RecordingUserPrompt prompt;
-    home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\nCurrentVersion=2.0.0.100\n"));
-    test::CreateCompanySchema(db());
-    ASSERT_TRUE(TDmMain(db(), 0, 0, QStringLiteral("demo")).DataModuleCreate());
+    startedCompany();
     db().countStatements(true);
     ASSERT_TRUE(TDmMain(db(), 0, 0, QStringLiteral("demo")).DataModuleCreate());
     const Database::StatementCounts counts = db().statementCounts();
@@ -123,6 +132,54 @@ TEST_P(SchemaCheckBench, AWholeStart)
         std::printf("    %s\n", qPrintable(text.left(110)));
     std::printf("  for scale, a connection opened and its first statement  %7.2f ms [%.2f .. %.2f]\n", c.median, c.low,
                 c.high);
+    std::printf("\n");
+}
+
+// The server workstation's start on a company someone changed since it was
+// last found whole (an administrator's view added before each round): the
+// fingerprint differs, so the start compares the whole catalogue, finds
+// nothing to mend and keeps the new fingerprint. Its statements, commits and
+// time, on a server that words the program's views as the carried catalogue
+// does, and on one that words each otherwise (another major version of
+// PostgreSQL, played by a carried catalogue worded otherwise): there each of
+// the program's texts is worded by the server (ExpectedCatalogue).
+TEST_P(SchemaCheckBench, AComparingStart)
+{
+    const int rounds = envInt("QV_BENCH_REPEATS", 21);
+    startedCompany();
+    int made = 0;
+    const auto changedByHand = [&] {
+        db().execRaw(QStringLiteral("CREATE VIEW SHOP_ROUND_%1 AS SELECT InvID FROM INVOICES").arg(++made));
+    };
+    SchemaCatalogue otherwise = SchemaCatalogue::carried(engine());
+    for (CatalogueView& view : otherwise.views)
+        view.definition.replace(QStringLiteral("SELECT "), QStringLiteral("SELECT ALL "));
+    std::printf("\nA start that compares the schema and finds it whole (%s), median of %d rounds [range]:\n",
+                engine() == Engine::PostgreSQL ? "PostgreSQL" : "SQLite", rounds);
+    for (const bool asCarried : {true, false}) {
+        std::optional<ScopedCarriedCatalogue> played;
+        if (!asCarried)
+            played.emplace(otherwise);
+        changedByHand();
+        db().countStatements(true);
+        ASSERT_TRUE(TDmMain(db(), 0, 0, QStringLiteral("demo")).DataModuleCreate());
+        const Database::StatementCounts counts = db().statementCounts();
+        db().countStatements(false);
+        std::vector<double> starts;
+        QElapsedTimer t;
+        for (int round = 0; round < rounds; ++round) {
+            changedByHand();
+            t.restart();
+            ASSERT_TRUE(TDmMain(db(), 0, 0, QStringLiteral("demo")).DataModuleCreate());
+            starts.push_back(msSince(t));
+        }
+        ASSERT_EQ(prompt.texts(), QStringList());
+        const Spread s = spreadOf(starts);
+        std::printf("  %-44s %llu statement(s), %llu commit(s)  %7.2f ms [%.2f .. %.2f]\n",
+                    asCarried ? "the views worded as the carried catalogue:" : "the views worded otherwise:",
+                    static_cast<unsigned long long>(counts.executed), static_cast<unsigned long long>(counts.commits),
+                    s.median, s.low, s.high);
+    }
     std::printf("\n");
 }
 

@@ -279,11 +279,22 @@ public:
     }
     QString lockWaitAsOpened() const override { return lockWaitAtMost(SqliteBusyTimeoutMs); }
     QString lockWaitInTransaction(int) const override { return {}; }
-    QString dependentObjectsQuery() const override { return {}; }
+    QString dependentObjectsQuery() const override
+    {
+        // A view stands over what it no longer reads (viewsToAskQuery asks
+        // them), but the triggers of a view dropped go with it: those of the
+        // view taken away whole are made again after it.
+        return QStringLiteral("SELECT 'trigger' AS kind, '' AS schema, name, tbl_name AS relation, 1 AS own, 1 AS step, "
+                              "sql AS statement, '[]' AS parts, NULL AS blocked FROM sqlite_master "
+                              "WHERE type = 'trigger' AND COALESCE(?, '') = '' AND lower(tbl_name) = lower(?) "
+                              "ORDER BY name");
+    }
     QString viewsToAskQuery() const override
     {
         return QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'view' ORDER BY name");
     }
+    QString viewWordingSetup() const override { return {}; }
+    QString viewWordingQuery() const override { return {}; }
     QString columnTypeQuery() const override { return {}; }
     QString typeName(const QString&) const override { return {}; }
     QString retypeColumn(const QString&, const QString&, const QString&) const override { return {}; }
@@ -503,54 +514,147 @@ public:
         // which also depends on its own view: not a dependent); any other rule
         // is a rule of its own. A view is made again after every view it
         // reads (the deepest of its ways down), a rule after the views it
-        // reads, a trigger after its view.
-        return QStringLiteral(
-            "WITH RECURSIVE target AS ("
-            " SELECT c.oid AS relid, COALESCE((SELECT a.attnum FROM pg_attribute a WHERE a.attrelid = c.oid"
-            "  AND NOT a.attisdropped AND lower(a.attname) = lower(CAST(? AS text))), 0) AS attnum"
-            " FROM pg_class c WHERE c.relnamespace = to_regnamespace(current_schema())"
-            "  AND lower(c.relname) = lower(CAST(? AS text))),"
-            " rules(ruleid, depth) AS ("
-            " SELECT d.objid, 1 FROM pg_depend d JOIN target t ON d.refobjid = t.relid"
-            "  JOIN pg_rewrite o ON o.oid = d.objid"
-            "  WHERE d.classid = 'pg_rewrite'::regclass AND d.refclassid = 'pg_class'::regclass"
-            "  AND NOT (o.rulename = '_RETURN' AND o.ev_class = d.refobjid)"
-            "  AND (t.attnum = 0 OR d.refobjsubid = t.attnum)"
-            " UNION"
-            " SELECT d.objid, r.depth + 1 FROM rules r"
-            "  JOIN pg_rewrite w ON w.oid = r.ruleid AND w.rulename = '_RETURN'"
-            "  JOIN pg_depend d ON d.refobjid = w.ev_class AND d.classid = 'pg_rewrite'::regclass"
-            "   AND d.refclassid = 'pg_class'::regclass"
-            "  JOIN pg_rewrite o ON o.oid = d.objid AND NOT (o.rulename = '_RETURN' AND o.ev_class = d.refobjid)"
-            "  WHERE r.depth < 64),"
-            " found AS ("
-            " SELECT w.oid AS ruleid, w.rulename, c.oid AS relid, c.relname, c.relkind, MAX(r.depth) AS depth"
-            " FROM rules r JOIN pg_rewrite w ON w.oid = r.ruleid JOIN pg_class c ON c.oid = w.ev_class"
-            " GROUP BY w.oid, w.rulename, c.oid, c.relname, c.relkind)"
-            " SELECT CASE WHEN f.rulename <> '_RETURN' THEN 'rule' WHEN f.relkind = 'm' THEN 'materialized view'"
-            "  ELSE 'view' END AS kind,"
-            " CASE WHEN f.rulename = '_RETURN' THEN f.relname::text ELSE f.rulename::text END AS name,"
-            " f.relname::text AS relation,"
-            " f.depth * 4 + CASE WHEN f.rulename = '_RETURN' THEN 0 ELSE 2 END AS step,"
-            " CASE WHEN f.rulename <> '_RETURN' THEN pg_get_ruledef(f.ruleid)"
-            "  ELSE format('CREATE %sVIEW %I%s AS %s', CASE WHEN f.relkind = 'm' THEN 'MATERIALIZED ' ELSE '' END,"
-            "   f.relname, CASE WHEN c.reloptions IS NULL THEN '' ELSE ' WITH (' || array_to_string(c.reloptions, ', ')"
-            "   || ')' END, pg_get_viewdef(f.relid)) END AS statement,"
-            " CASE WHEN f.rulename <> '_RETURN' THEN ''"
-            "  ELSE concat_ws(E'\\n',"
-            "   (SELECT format('COMMENT ON %sVIEW %I IS %L', CASE WHEN f.relkind = 'm' THEN 'MATERIALIZED ' ELSE '' END,"
-            "    f.relname, obj_description(f.relid, 'pg_class')) WHERE obj_description(f.relid, 'pg_class') IS NOT NULL),"
-            "   (SELECT string_agg(format('GRANT %s ON %I TO %s', g.privilege_type, f.relname,"
-            "     CASE WHEN g.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(g.grantee)) END), E'\\n')"
-            "    FROM aclexplode(c.relacl) g WHERE g.grantee <> c.relowner)) END AS after"
-            " FROM found f JOIN pg_class c ON c.oid = f.relid"
-            " UNION ALL"
-            " SELECT 'trigger', g.tgname::text, f.relname::text, f.depth * 4 + 1, pg_get_triggerdef(g.oid), ''"
-            " FROM found f JOIN pg_trigger g ON g.tgrelid = f.relid AND NOT g.tgisinternal"
-            " WHERE f.rulename = '_RETURN'"
-            " ORDER BY 4, 2");
+        // reads, a trigger after its view. The view taken away itself (depth
+        // 0) is made by the program: of it, what is not its definition (its
+        // comment, owner, grants, triggers, rules) is kept. Everything is
+        // named by its schema, each name quoted (format's %I), as the
+        // catalogue spells it. The grants go in the order the object's list
+        // holds them (as the grantor its owner, whoever granted them).
+        return QStringLiteral(R"sql(
+WITH RECURSIVE target AS (
+ SELECT c.oid AS relid, c.relkind, COALESCE((SELECT a.attnum FROM pg_attribute a WHERE a.attrelid = c.oid
+  AND NOT a.attisdropped AND lower(a.attname) = lower(CAST(? AS text))), 0) AS attnum
+ FROM pg_class c WHERE c.relnamespace = to_regnamespace(current_schema()) AND lower(c.relname) = lower(CAST(? AS text))),
+rules(ruleid, depth) AS (
+ SELECT d.objid, 1 FROM pg_depend d JOIN target t ON d.refobjid = t.relid
+  JOIN pg_rewrite o ON o.oid = d.objid
+  WHERE d.classid = 'pg_rewrite'::regclass AND d.refclassid = 'pg_class'::regclass
+  AND NOT (o.rulename = '_RETURN' AND o.ev_class = d.refobjid)
+  AND (t.attnum = 0 OR d.refobjsubid = t.attnum)
+ UNION
+ SELECT d.objid, r.depth + 1 FROM rules r
+  JOIN pg_rewrite w ON w.oid = r.ruleid AND w.rulename = '_RETURN'
+  JOIN pg_depend d ON d.refobjid = w.ev_class AND d.classid = 'pg_rewrite'::regclass
+   AND d.refclassid = 'pg_class'::regclass
+  JOIN pg_rewrite o ON o.oid = d.objid AND NOT (o.rulename = '_RETURN' AND o.ev_class = d.refobjid)
+  WHERE r.depth < 64),
+found AS (
+ SELECT w.oid AS ruleid, w.rulename, w.ev_class AS relid, MAX(r.depth) AS depth
+ FROM rules r JOIN pg_rewrite w ON w.oid = r.ruleid GROUP BY w.oid, w.rulename, w.ev_class
+ UNION ALL
+ SELECT NULL, '_RETURN', t.relid, 0 FROM target t WHERE t.attnum = 0 AND t.relkind IN ('v', 'm')),
+objects AS (
+ SELECT f.ruleid, f.rulename, f.relid, f.depth, c.relname, c.relkind, c.relowner, c.relacl, c.reloptions,
+  c.reltablespace, c.relam, c.relispopulated, c.reltype, n.nspname,
+  c.relnamespace = to_regnamespace(current_schema()) AS own,
+  CASE WHEN c.relkind = 'm' THEN 'MATERIALIZED VIEW' WHEN c.relkind IN ('v') THEN 'VIEW' ELSE 'TABLE' END AS word,
+  format('%I.%I', n.nspname, c.relname) AS qualified,
+  quote_ident(pg_get_userbyid(c.relowner)) AS owner
+ FROM found f JOIN pg_class c ON c.oid = f.relid JOIN pg_namespace n ON n.oid = c.relnamespace)
+SELECT CASE WHEN o.relkind = 'm' THEN 'materialized view' ELSE 'view' END AS kind, o.nspname::text AS schema,
+ o.relname::text AS name, o.relname::text AS relation, o.own::int AS own, o.depth * 4 AS step,
+ CASE WHEN o.depth = 0 THEN '' ELSE format('CREATE %s %s%s%s%s AS %s%s', o.word, o.qualified,
+  CASE WHEN o.relkind = 'm' AND am.amname <> 'heap' THEN ' USING ' || quote_ident(am.amname) ELSE '' END,
+  CASE WHEN o.reloptions IS NULL THEN '' ELSE ' WITH (' || array_to_string(o.reloptions, ', ') || ')' END,
+  CASE WHEN o.relkind = 'm' AND o.reltablespace <> 0 THEN ' TABLESPACE ' || quote_ident(ts.spcname) ELSE '' END,
+  regexp_replace(pg_get_viewdef(o.relid), ';\s*$', ''),
+  CASE WHEN o.relkind <> 'm' THEN '' WHEN o.relispopulated THEN ' WITH DATA' ELSE ' WITH NO DATA' END) END AS statement,
+ (SELECT COALESCE(json_agg(p.part ORDER BY p.n, p.k), '[]') FROM (
+  SELECT 1 AS n, '' AS k, json_build_array('comment', '', json_build_array(
+    format('COMMENT ON %s %s IS %L', o.word, o.qualified, d.description))) AS part
+   FROM pg_description d WHERE d.classoid = 'pg_class'::regclass AND d.objoid = o.relid AND d.objsubid = 0
+  UNION ALL SELECT 2, a.attname, json_build_array('column comment', a.attname, json_build_array(
+    format('COMMENT ON COLUMN %s.%I IS %L', o.qualified, a.attname, d.description)))
+   FROM pg_description d JOIN pg_attribute a ON a.attrelid = d.objoid AND a.attnum = d.objsubid
+   WHERE d.classoid = 'pg_class'::regclass AND d.objoid = o.relid AND d.objsubid > 0
+  UNION ALL SELECT 3, a.attname, json_build_array('default', a.attname, json_build_array(
+    format('ALTER %s %s ALTER COLUMN %I SET DEFAULT %s', o.word, o.qualified, a.attname, pg_get_expr(ad.adbin, ad.adrelid))))
+   FROM pg_attrdef ad JOIN pg_attribute a ON a.attrelid = ad.adrelid AND a.attnum = ad.adnum WHERE ad.adrelid = o.relid
+  UNION ALL SELECT 4, x.relname, json_build_array('index', x.relname, to_json(array_remove(ARRAY[
+    pg_get_indexdef(i.indexrelid),
+    (SELECT format('COMMENT ON INDEX %I.%I IS %L', o.nspname, x.relname, d.description) FROM pg_description d
+      WHERE d.classoid = 'pg_class'::regclass AND d.objoid = i.indexrelid AND d.objsubid = 0),
+    CASE WHEN i.indisclustered THEN format('ALTER %s %s CLUSTER ON %I', o.word, o.qualified, x.relname) END], NULL)))
+   FROM pg_index i JOIN pg_class x ON x.oid = i.indexrelid WHERE i.indrelid = o.relid
+  UNION ALL SELECT 5, s.stxname, json_build_array('statistics', s.stxname, json_build_array(pg_get_statisticsobjdef(s.oid)))
+   FROM pg_statistic_ext s WHERE s.stxrelid = o.relid
+  UNION ALL SELECT 6, '', json_build_array('owner', pg_get_userbyid(o.relowner),
+    json_build_array(format('ALTER %s %s OWNER TO %s', o.word, o.qualified, o.owner)),
+    -- The owner not given back, what it held is granted to it.
+    COALESCE((SELECT json_build_array(format('GRANT %s ON %s TO %s', string_agg(g.privilege_type, ', ' ORDER BY g.privilege_type),
+      o.qualified, o.owner)) FROM aclexplode(COALESCE(o.relacl, acldefault('r', o.relowner))) g
+      WHERE g.grantee = o.relowner HAVING count(*) > 0), '[]'))
+   WHERE o.relowner <> (SELECT r.oid FROM pg_roles r WHERE r.rolname = current_user)
+  UNION ALL SELECT 7, '', json_build_array('grants', '', to_json(ARRAY(SELECT g.statement FROM (
+    SELECT 0 AS n, 0::bigint AS m, format('REVOKE ALL ON %s FROM %s', o.qualified, o.owner) AS statement
+    UNION ALL SELECT 1, min(g.m), format('GRANT %s ON %s TO %s%s', string_agg(g.privilege_type, ', ' ORDER BY g.privilege_type),
+     o.qualified, CASE WHEN g.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(g.grantee)) END,
+     CASE WHEN g.is_grantable THEN ' WITH GRANT OPTION' ELSE '' END)
+     FROM aclexplode(COALESCE(o.relacl, acldefault('r', o.relowner))) WITH ORDINALITY
+      AS g(grantor, grantee, privilege_type, is_grantable, m)
+     GROUP BY g.grantee, g.is_grantable
+    UNION ALL SELECT 2, a.attnum, format('GRANT %s (%I) ON %s TO %s%s', string_agg(g.privilege_type, ', ' ORDER BY g.privilege_type),
+     a.attname, o.qualified, CASE WHEN g.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(g.grantee)) END,
+     CASE WHEN g.is_grantable THEN ' WITH GRANT OPTION' ELSE '' END)
+     FROM pg_attribute a CROSS JOIN LATERAL aclexplode(a.attacl) g WHERE a.attrelid = o.relid AND a.attacl IS NOT NULL
+     GROUP BY a.attnum, a.attname, g.grantee, g.is_grantable) g ORDER BY g.n, g.m, g.statement)))
+   WHERE o.relacl IS NOT NULL OR EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = o.relid AND a.attacl IS NOT NULL)
+  ) p)::text AS parts,
+ CASE WHEN o.depth > 0 AND NOT pg_has_role(o.relowner, 'USAGE') THEN pg_get_userbyid(o.relowner)::text END AS blocked
+FROM objects o LEFT JOIN pg_am am ON am.oid = o.relam LEFT JOIN pg_tablespace ts ON ts.oid = o.reltablespace
+WHERE o.rulename = '_RETURN'
+UNION ALL
+SELECT 'rule', o.nspname::text, o.rulename::text, o.relname::text, o.own::int, o.depth * 4 + 2, pg_get_ruledef(o.ruleid),
+ (SELECT COALESCE(json_agg(p.part ORDER BY p.n), '[]') FROM (
+  SELECT 1 AS n, json_build_array('comment', '', json_build_array(
+    format('COMMENT ON RULE %I ON %s IS %L', o.rulename, o.qualified, d.description))) AS part
+   FROM pg_description d WHERE d.classoid = 'pg_rewrite'::regclass AND d.objoid = o.ruleid
+  UNION ALL SELECT 2, json_build_array('state', '', json_build_array(format('ALTER TABLE %s %s RULE %I', o.qualified,
+    CASE w.ev_enabled WHEN 'D' THEN 'DISABLE' WHEN 'R' THEN 'ENABLE REPLICA' ELSE 'ENABLE ALWAYS' END, o.rulename)))
+   FROM pg_rewrite w WHERE w.oid = o.ruleid AND w.ev_enabled <> 'O'
+  ) p)::text,
+ CASE WHEN NOT pg_has_role(o.relowner, 'USAGE') THEN pg_get_userbyid(o.relowner)::text END
+FROM objects o WHERE o.rulename <> '_RETURN'
+UNION ALL
+SELECT 'trigger', o.nspname::text, g.tgname::text, o.relname::text, o.own::int, o.depth * 4 + 1, pg_get_triggerdef(g.oid),
+ (SELECT COALESCE(json_agg(json_build_array('comment', '', json_build_array(
+    format('COMMENT ON TRIGGER %I ON %s IS %L', g.tgname, o.qualified, d.description)))), '[]')
+   FROM pg_description d WHERE d.classoid = 'pg_trigger'::regclass AND d.objoid = g.oid)::text,
+ NULL
+FROM objects o JOIN pg_trigger g ON g.tgrelid = o.relid AND NOT g.tgisinternal WHERE o.rulename = '_RETURN'
+UNION ALL
+SELECT 'other', '', pg_describe_object(d.classid, d.objid, d.objsubid), o.relname::text, o.own::int, 0, '', '[]', NULL
+FROM objects o JOIN pg_type t ON t.oid = o.reltype JOIN pg_depend d ON d.deptype = 'n'
+ AND ((d.refclassid = 'pg_class'::regclass AND d.refobjid = o.relid)
+  OR (d.refclassid = 'pg_type'::regclass AND d.refobjid IN (t.oid, t.typarray)))
+WHERE o.rulename = '_RETURN' AND d.classid NOT IN ('pg_rewrite'::regclass, 'pg_trigger'::regclass)
+ORDER BY 6, 3)sql");
     }
     QString viewsToAskQuery() const override { return {}; }
+    QString viewWordingSetup() const override
+    {
+        // A function in the company's schema, made in a transaction that is
+        // rolled back (as is every view it makes): each text made a view, its
+        // definition read back as the server words it, and the view dropped;
+        // a text the server refuses (what it reads is missing) answers NULL.
+        // The schema, not pg_temp: the program's role may make objects there
+        // whatever temporary ones it may make.
+        return QStringLiteral(
+            "CREATE OR REPLACE FUNCTION qv_worded_view(body text) RETURNS text LANGUAGE plpgsql AS $f$ "
+            "DECLARE made text := quote_ident(current_schema()) || '.qv_worded_view'; worded text; "
+            "BEGIN "
+            " EXECUTE 'CREATE VIEW ' || made || ' ' || body; "
+            " worded := pg_get_viewdef(to_regclass(made)); "
+            " EXECUTE 'DROP VIEW ' || made; "
+            " RETURN worded; "
+            "EXCEPTION WHEN OTHERS THEN RETURN NULL; "
+            "END $f$");
+    }
+    QString viewWordingQuery() const override
+    {
+        return QStringLiteral("SELECT v.name, qv_worded_view(v.body) AS definition "
+                              "FROM json_to_recordset(CAST(? AS json)) AS v(name text, body text)");
+    }
     QString columnTypeQuery() const override
     {
         return QStringLiteral("SELECT format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "

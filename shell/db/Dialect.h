@@ -179,19 +179,41 @@ public:
     // What stands on a table or a view and a change of it would stop or drop
     // (the engine refuses to drop or retype what a view reads): the views
     // (plain and materialised) that read it, at any depth, the rules that
-    // read them or it and the triggers on those views, one row each with
-    // kind ('view', 'materialized view', 'rule', 'trigger'), name, relation
-    // (the table or view it is on), step (made again in ascending order),
-    // statement (the one that makes it again) and after (its comment and
-    // grants, a statement a line). Placeholders: one of its columns (empty:
-    // the whole relation), then the relation. Empty where the engine keeps no
-    // such ties and lets a view stand over what it no longer reads (SQLite).
+    // read them or it and the triggers on those views; and, when the
+    // relation is a view taken away whole (no column), the view itself (step
+    // 0, no statement: the program makes it) with its triggers and rules. One
+    // row each with kind ('view', 'materialized view', 'rule', 'trigger'),
+    // schema, name, relation (the table or view it is on, in that schema),
+    // own (1: in the connection's schema), step (made again in ascending
+    // order), statement (the one that makes it again, every name in its
+    // schema), parts (a JSON array of [what, name, [statements], [instead]]:
+    // comments, columns' defaults, a materialised view's indexes and
+    // statistics, the owner, the grants; see ObjectPart) and blocked (the
+    // owning role, when the connection's role cannot drop it); and a row of
+    // kind 'other' for anything else that stands on one of the views taken
+    // away (a function of its row type, say), named by the engine.
+    // Placeholders: one of its columns (empty: the whole relation), then the
+    // relation. SQLite keeps no such ties and lets a view stand over what it
+    // no longer reads (viewsToAskQuery): only the triggers of a view taken
+    // away go with it.
     virtual QString dependentObjectsQuery() const = 0;
     // The views with their statements (name, statement), where the engine
     // lets a view stand over what it no longer reads until it is read (SQLite:
     // each is asked after a change); empty where the engine refuses such a
     // change instead (PostgreSQL).
     virtual QString viewsToAskQuery() const = 0;
+    // How this server words a view made from a text, so that a company's
+    // views compare with the program's own texts as they would be stored
+    // here: in a transaction that is rolled back after, viewWordingSetup
+    // runs first, then viewWordingQuery, bound to a JSON array of {"name",
+    // "body"} (body: a CREATE VIEW's text after the view's name), answers
+    // (name, definition), the definition NULL where the server refuses the
+    // text. PostgreSQL gives back its own wording of a stored definition,
+    // which differs from one major version to another (pg_get_viewdef): each
+    // text is made a view, worded and dropped. Both empty where the engine
+    // keeps a view's text as it was written (SQLite): the text is its wording.
+    virtual QString viewWordingSetup() const = 0;
+    virtual QString viewWordingQuery() const = 0;
     // A column's type as the engine names it, asked with (table, column); the
     // name it gives a type of the creation script ("TEXT:4000" for {TEXT:4000},
     // "INTEGER"); and the statement that changes a column to it. Empty where a

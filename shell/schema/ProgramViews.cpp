@@ -9,9 +9,11 @@
 #include "shell/schema/SchemaUpgrade.h"
 
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <pugixml.hpp>
+#include <utility>
 
 namespace qv {
 
@@ -43,17 +45,6 @@ std::optional<Directive> directiveOf(const QString& statement)
     if (d.arguments.size() != expected)
         throw Error(QStringLiteral("Λάθος στο σενάριο της αναβάθμισης: %1").arg(statement));
     return d;
-}
-
-QString kindText(const DependentObject& o)
-{
-    if (o.kind == QLatin1String("materialized view"))
-        return QStringLiteral("υλοποιημένη προβολή %1").arg(o.name);
-    if (o.kind == QLatin1String("rule"))
-        return QStringLiteral("κανόνας %1 (στο %2)").arg(o.name, o.relation);
-    if (o.kind == QLatin1String("trigger"))
-        return QStringLiteral("σκανδάλη %1 (στο %2)").arg(o.name, o.relation);
-    return QStringLiteral("προβολή %1").arg(o.name);
 }
 
 } // namespace
@@ -102,50 +93,68 @@ QStringList ProgramViews::names()
     return all;
 }
 
-QList<DependentObject> ProgramViews::make(const QStringList& names)
-{
+// What putBack refused, sorted: the program's views to be made at their
+// present definitions, each with what of it was not its definition (its
+// comment, owner, grants) to put back once made; the others' objects refused
+// whole, waiting for those; and those made again without some of their parts.
+struct ProgramViews::Refused {
     QSet<QString> toMake;
-    for (const QString& name : names)
-        toMake.insert(lower(name));
-    QList<DependentObject> pending;
+    QMap<QString, DependentObject> programsParts;
+    QList<DependentObject> waiting;
+    QList<DependentObject> partly;
+};
+
+void ProgramViews::sort(const QList<DependentObject>& refused, Refused& into)
+{
+    for (const DependentObject& o : refused) {
+        if (!o.refusedWhole()) {
+            into.partly << o;
+        } else if (o.isView() && o.own && isProgramView(o.name)) {
+            // Made later in the order, at its present definition.
+            into.toMake.insert(lower(o.name));
+            DependentObject parts = o;
+            parts.statement.clear();
+            parts.refused.clear();
+            parts.step = 0;
+            into.programsParts.insert(lower(o.name), parts);
+        } else {
+            into.waiting << o;
+        }
+    }
+}
+
+QList<DependentObject> ProgramViews::makeAll(Refused& refused)
+{
     for (const ProgramView& view : views()) {
-        if (!toMake.contains(lower(view.name)))
+        if (!refused.toMake.contains(lower(view.name)))
             continue;
-        const QList<DependentObject> standing = DependentObjects::takeAway(m_db, view.name);
+        QList<DependentObject> standing = DependentObjects::takeAway(m_db, view.name);
         m_db.execRaw(QStringLiteral("DROP VIEW IF EXISTS %1").arg(CheckedIdentifier(view.name)));
         for (const QString& statement : DatabaseSchema::splitStatements(view.sql))
             for (const QString& expanded : DatabaseSchema::expand(statement, m_db.dialect()))
                 m_db.execRaw(expanded);
-        // One of the program's that reads this one and cannot be made again
-        // from its own definition comes later in the order: made at its
-        // present one then. What of others cannot yet waits for it.
-        for (const DependentObject& refused : DependentObjects::putBack(m_db, standing)) {
-            if (refused.isView() && isProgramView(refused.name))
-                toMake.insert(lower(refused.name));
-            else
-                pending << refused;
-        }
-        pending = DependentObjects::putBack(m_db, pending);
+        if (refused.programsParts.contains(lower(view.name)))
+            standing.prepend(refused.programsParts.take(lower(view.name)));
+        sort(DependentObjects::putBack(m_db, standing), refused);
+        sort(DependentObjects::putBack(m_db, std::exchange(refused.waiting, {})), refused);
     }
     // Theirs that cannot be made again went with what they stood on.
-    return pending;
+    return refused.waiting + refused.partly;
+}
+
+QList<DependentObject> ProgramViews::make(const QStringList& names)
+{
+    Refused refused;
+    for (const QString& name : names)
+        refused.toMake.insert(lower(name));
+    return makeAll(refused);
 }
 
 QList<DependentObject> ProgramViews::putBackOrMake(const QList<DependentObject>& objects)
 {
-    QStringList programs;
-    QList<DependentObject> others;
-    for (const DependentObject& refused : DependentObjects::putBack(m_db, objects)) {
-        if (refused.isView() && isProgramView(refused.name))
-            programs << refused.name;
-        else
-            others << refused;
-    }
-    if (programs.isEmpty())
-        return others;
-    QList<DependentObject> lost = make(programs);
-    lost += DependentObjects::putBack(m_db, others);
-    return lost;
+    Refused refused;
+    sort(DependentObjects::putBack(m_db, objects), refused);
+    return makeAll(refused);
 }
 
 QList<DependentObject> ProgramViews::retype(const QString& table, const QString& column, const QString& scriptType)
@@ -189,6 +198,13 @@ QList<DependentObject> ProgramViews::dropViewsThatNoLongerRead()
     return unread;
 }
 
+QString ViewsMadeAgainText(const QStringList& names)
+{
+    return QStringLiteral("Οι εξής προβολές του προγράμματος έλειπαν από τη βάση δεδομένων ή διέφεραν από τον ορισμό "
+                          "τους σε αυτή την έκδοση του προγράμματος και δημιουργήθηκαν ξανά: %1.")
+        .arg(names.join(QStringLiteral(", ")));
+}
+
 QString KeptObjectsFile() { return AppHome::filePath(QStringLiteral("dbupd-kept.sql")); }
 
 QString KeepAdministratorsObjects(const Database& db, const QList<DependentObject>& lost)
@@ -208,17 +224,28 @@ QString KeepAdministratorsObjects(const Database& db, const QList<DependentObjec
                 .arg(Clock::current().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                      company.database.isEmpty() ? company.sqliteFile : company.database, engineName(db.engine()))
                 .toUtf8();
-    QStringList names;
+    QStringList removed;
+    QStringList without;
     for (const DependentObject& o : lost) {
         kept += (o.definition() + QStringLiteral("\n")).toUtf8();
-        names << kindText(o);
+        if (o.refusedWhole())
+            removed << DependentObjectText(o);
+        for (const ObjectPart& part : o.partsRefused())
+            without << DependentPartText(o, part);
     }
     if (!WritePrivateFile(KeptObjectsFile(), kept + '\n'))
         throw Error(QStringLiteral("Δεν ήταν δυνατό να γραφτεί το αρχείο %1.").arg(KeptObjectsFile()));
-    return QStringLiteral("Η αναβάθμιση της βάσης δεδομένων δεν μπόρεσε να δημιουργήσει ξανά πάνω στη νέα της "
-                          "μορφή τα εξής αντικείμενα, που δεν είναι του προγράμματος, και τα αφαίρεσε: %1.\r\n"
-                          "Οι ορισμοί τους φυλάχτηκαν στο αρχείο %2.")
-        .arg(names.join(QStringLiteral(", ")), KeptObjectsFile());
+    QStringList told;
+    if (!removed.isEmpty())
+        told << QStringLiteral("Η αναβάθμιση της βάσης δεδομένων δεν μπόρεσε να δημιουργήσει ξανά πάνω στη νέα της "
+                               "μορφή τα εξής αντικείμενα, που δεν είναι του προγράμματος, και τα αφαίρεσε: %1.")
+                    .arg(removed.join(QStringLiteral(", ")));
+    if (!without.isEmpty())
+        told << QStringLiteral("Η αναβάθμιση της βάσης δεδομένων δημιούργησε ξανά αντικείμενα που δεν είναι του "
+                               "προγράμματος, χωρίς όμως τα εξής: %1.")
+                    .arg(without.join(QStringLiteral(", ")));
+    told << QStringLiteral("Οι ορισμοί τους φυλάχτηκαν στο αρχείο %1.").arg(KeptObjectsFile());
+    return told.join(QStringLiteral("\r\n"));
 }
 
 } // namespace qv

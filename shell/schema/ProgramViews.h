@@ -55,6 +55,12 @@ public:
     QList<DependentObject> dropViewsThatNoLongerRead();
 
 private:
+    struct Refused;
+    void sort(const QList<DependentObject>& refused, Refused& into);
+    // The views to make made at their present definitions, in the order they
+    // are made, each with what stands on it kept; what of the others' could
+    // not be made again, whole or in part, is answered.
+    QList<DependentObject> makeAll(Refused& refused);
     QList<DependentObject> putBackOrMake(const QList<DependentObject>& objects);
     // Read once asked: a start with nothing to do makes no view.
     const QList<ProgramView>& views();
@@ -63,12 +69,18 @@ private:
     std::optional<QList<ProgramView>> m_views;
 };
 
+// What the administrator is told of the program's views that a start found
+// missing, or otherwise than this server words the program's own text, and
+// made again at their present definitions.
+QString ViewsMadeAgainText(const QStringList& names);
+
 // The home's file that keeps the definitions of the administrator's objects
 // the upgrade could not make again: <home>/dbupd-kept.sql, private.
 QString KeptObjectsFile();
 // Their definitions added to that file (whatever it held stays), and what
-// the administrator is told, naming each. Raises qv::Error when the file
-// cannot be written.
+// the administrator is told, naming each object not made again and each
+// part an object was made again without (an index, its owner, its grants).
+// Raises qv::Error when the file cannot be written.
 QString KeepAdministratorsObjects(const Database& db, const QList<DependentObject>& lost);
 
 } // namespace qv

@@ -3,6 +3,7 @@
 #include "shell/core/Errors.h"
 #include "shell/db/Database.h"
 #include "shell/db/SchemaFunctions.h"
+#include "shell/schema/ViewWording.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -481,22 +482,45 @@ SchemaCatalogue loadCarried(Engine engine)
 
 } // namespace
 
+namespace {
+
+QMutex g_carriedMutex;
+// What a test plays instead of the carried catalogue, by engine.
+std::unique_ptr<SchemaCatalogue> g_carriedOverride[2];
+
+int carriedSlot(Engine engine) { return engine == Engine::PostgreSQL ? 1 : 0; }
+
+} // namespace
+
 const SchemaCatalogue& SchemaCatalogue::carried(Engine engine)
 {
-    static QMutex mutex;
     static std::unique_ptr<SchemaCatalogue> kept[2];
-    const int slot = engine == Engine::PostgreSQL ? 1 : 0;
+    const int slot = carriedSlot(engine);
     {
-        QMutexLocker lock(&mutex);
+        QMutexLocker lock(&g_carriedMutex);
+        if (g_carriedOverride[slot])
+            return *g_carriedOverride[slot];
         if (kept[slot])
             return *kept[slot];
     }
     // Loaded outside the lock: PostgreSQL's asks for SQLite's.
     auto loaded = std::make_unique<SchemaCatalogue>(loadCarried(engine));
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&g_carriedMutex);
     if (!kept[slot])
         kept[slot] = std::move(loaded);
     return *kept[slot];
+}
+
+ScopedCarriedCatalogue::ScopedCarriedCatalogue(SchemaCatalogue catalogue) : m_engine(catalogue.engine)
+{
+    QMutexLocker lock(&g_carriedMutex);
+    g_carriedOverride[carriedSlot(m_engine)] = std::make_unique<SchemaCatalogue>(std::move(catalogue));
+}
+
+ScopedCarriedCatalogue::~ScopedCarriedCatalogue()
+{
+    QMutexLocker lock(&g_carriedMutex);
+    g_carriedOverride[carriedSlot(m_engine)].reset();
 }
 
 // ---- the comparison ------------------------------------------------------------------
@@ -538,17 +562,12 @@ QList<CatalogueDifference> CompareCatalogues(const SchemaCatalogue& expected, co
                 differences << CatalogueDifference{K::ColumnType, e.name, c.name, -1, c.definition(), found->definition()};
         }
     }
-    // Each major version of PostgreSQL words a view's definition its own way.
-    const bool wordedAlike = expected.serverMajor == 0 || actual.serverMajor == 0
-                             || expected.serverMajor == actual.serverMajor;
     for (const CatalogueView& e : expected.views) {
         const auto a = actual.views.find(e.name.toLower());
         if (a == actual.views.end())
             differences << CatalogueDifference{K::MissingView, {}, e.name, -1, e.definition, {}};
-        else if (wordedAlike ? e.definition != a->definition : e.columns != a->columns)
-            differences << CatalogueDifference{K::ViewDefinition, {}, e.name, -1,
-                                               wordedAlike ? e.definition : e.columns,
-                                               wordedAlike ? a->definition : a->columns};
+        else if (e.definition != a->definition)
+            differences << CatalogueDifference{K::ViewDefinition, {}, e.name, -1, e.definition, a->definition};
     }
     for (const CatalogueIndex& e : expected.indexes) {
         const auto a = actual.indexes.find(e.key());
@@ -571,7 +590,8 @@ QList<CatalogueDifference> CompareCatalogues(const SchemaCatalogue& expected, co
 
 QList<CatalogueDifference> CompanySchemaDifferences(Database& db)
 {
-    return CompareCatalogues(SchemaCatalogue::carried(db.engine()), SchemaCatalogue::read(db));
+    const SchemaCatalogue actual = SchemaCatalogue::read(db);
+    return CompareCatalogues(ExpectedCatalogue(db, actual), actual);
 }
 
 QString CatalogueDifferenceText(const CatalogueDifference& d, std::optional<int> command)

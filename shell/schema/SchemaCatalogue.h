@@ -148,19 +148,34 @@ struct CatalogueDifference {
 // What actual lacks or holds otherwise than expected, in a fixed order
 // (tables with their columns, views, indexes, functions; each by name).
 // What actual holds beyond expected is not a difference. A missing table's
-// columns are not listed apart; its indexes are. On PostgreSQL, when the two
-// were read from servers of different major versions, a view's definition
-// compares by its columns (names and types), as each version words the
-// same definition its own way.
+// columns are not listed apart; its indexes are. A view compares by its
+// definition, as both were worded: a company's with ExpectedCatalogue, which
+// this server words, whatever its version.
 QList<CatalogueDifference> CompareCatalogues(const SchemaCatalogue& expected, const SchemaCatalogue& actual);
 
-// The company's differences from the catalogue this program carries: one
-// statement.
+// The company's differences from the catalogue this program carries, its
+// views as this server words the program's own texts (ExpectedCatalogue):
+// one statement, and two more on PostgreSQL where a view is worded otherwise
+// than the carried file says.
 QList<CatalogueDifference> CompanySchemaDifferences(Database& db);
 
 // A difference the upgrade could not mend, in Greek, naming the object and the
 // program's command that makes it (nothing: the creation of the database).
 QString CatalogueDifferenceText(const CatalogueDifference& difference, std::optional<int> command);
+
+// Tests play a catalogue carried otherwise (worded by another version of the
+// server, or seen as one): while one lives, SchemaCatalogue::carried of its
+// engine answers it.
+class ScopedCarriedCatalogue {
+public:
+    explicit ScopedCarriedCatalogue(SchemaCatalogue catalogue);
+    ~ScopedCarriedCatalogue();
+    ScopedCarriedCatalogue(const ScopedCarriedCatalogue&) = delete;
+    ScopedCarriedCatalogue& operator=(const ScopedCarriedCatalogue&) = delete;
+
+private:
+    Engine m_engine;
+};
 
 // A statement or expression in a form that does not depend on how it was
 // written: comments dropped, blanks between words made one and the rest

@@ -17,6 +17,7 @@
 #include "shell/schema/SchemaCatalogueCommands.h"
 #include "shell/schema/SchemaRecord.h"
 #include "shell/schema/UpgradePlan.h"
+#include "shell/schema/ViewWording.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -477,7 +478,7 @@ void TSchemaUpgrade::converge(ProgramViews& views, UpgradeHold& hold, bool chang
     QList<CatalogueDifference> differences;
     const auto readAgain = [&] {
         actual = SchemaCatalogue::read(m_db);
-        differences = CompareCatalogues(carried, actual);
+        differences = CompareCatalogues(ExpectedCatalogue(m_db, actual), actual);
     };
     bool read = false;
     try {
@@ -550,6 +551,10 @@ void TSchemaUpgrade::converge(ProgramViews& views, UpgradeHold& hold, bool chang
             tx.commit();
             lost += notMade;
         });
+        // Told where the company was found whole before: a view changed by
+        // hand, or by another release, since.
+        if (!remake.isEmpty() && !m_schemaWhole.isEmpty())
+            UserPrompt::current().inform(ViewsMadeAgainText(remake));
         if (!defaults.isEmpty() || !remake.isEmpty())
             readAgain();
     }

@@ -2,9 +2,7 @@
 #include "shell/schema/ProgramViews.h"
 #include "shell/schema/SchemaCatalogue.h"
 #include "shell/schema/SchemaUpgrade.h"
-#include "tests/support/RecordingUserPrompt.h"
-#include "tests/support/TestDatabase.h"
-#include "tests/support/TestHome.h"
+#include "tests/shell/ServerStartFixture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,36 +12,13 @@
 
 using namespace qv;
 
-namespace {
-
-// The statement that made a view at the creation script's first definition.
-QString firstDefinitionOf(Engine engine, const QString& view)
-{
-    const auto dialect = Dialect::create(engine);
-    for (const QString& piece : DatabaseSchema::splitStatements(DatabaseSchema::scriptFor(0)))
-        for (const QString& s : DatabaseSchema::expand(piece, *dialect))
-            if (s.contains(QRegularExpression(QStringLiteral("CREATE\\s+VIEW\\s+%1\\s").arg(view))))
-                return s;
-    return {};
-}
-
-} // namespace
-
 // The server workstation's start of a company of this program's schema that
 // someone changed since: what it lacks or holds otherwise than a new company
 // is made again by the program's command that makes it, or at its present
-// definition (a view), and the start goes on; what nothing makes is named in
-// Greek with its command, and the program ends.
-class ConvergingStart : public test::EngineTest {
+// definition (a view, told by name), and the start goes on; what nothing
+// makes is named in Greek with its command, and the program ends.
+class ConvergingStart : public test::ServerStartTest {
 protected:
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        if (IsSkipped())
-            return;
-        home.write(QStringLiteral("RgRw.dat"), QStringLiteral("[MainModule]\nTClnt=0\nCurrentVersion=2.0.0.100\n"));
-        test::CreateCompanySchema(db());
-    }
     QStringList differences(Database& company)
     {
         QStringList found;
@@ -51,9 +26,6 @@ protected:
             found << d.object();
         return found;
     }
-
-    test::TestHome home;
-    test::RecordingUserPrompt prompt;
 };
 
 TEST_P(ConvergingStart, WhatAStartFindsMissingOrOtherwiseIsMadeAgain)
@@ -61,17 +33,20 @@ TEST_P(ConvergingStart, WhatAStartFindsMissingOrOtherwiseIsMadeAgain)
     struct Case {
         const char* what;
         std::function<QStringList(Engine)> statements; // none: not on this engine
+        QString viewMadeAgain = {};                     // told by name
     };
     const Case cases[] = {
         {"a column dropped (upgrade 70's)",
          [](Engine) { return QStringList{QStringLiteral("ALTER TABLE INVOICES DROP COLUMN InvVersion")}; }},
         {"a column of upgrade 27 dropped",
          [](Engine) { return QStringList{QStringLiteral("ALTER TABLE MyData_DocHeader DROP COLUMN MyData_DHSendAttemptUid")}; }},
-        {"a view dropped", [](Engine) { return QStringList{QStringLiteral("DROP VIEW V_INVOICELINES_PAROXOS")}; }},
+        {"a view dropped", [](Engine) { return QStringList{QStringLiteral("DROP VIEW V_INVOICELINES_PAROXOS")}; },
+         QStringLiteral("V_INVOICELINES_PAROXOS")},
         {"a view at an older definition",
          [](Engine e) {
-             return QStringList{QStringLiteral("DROP VIEW V_CUST_TAKINGS"), firstDefinitionOf(e, QStringLiteral("V_CUST_TAKINGS"))};
-         }},
+             return QStringList{QStringLiteral("DROP VIEW V_CUST_TAKINGS"), test::FirstViewDefinition(e, QStringLiteral("V_CUST_TAKINGS"))};
+         },
+         QStringLiteral("V_CUST_TAKINGS")},
         {"an index dropped", [](Engine) { return QStringList{QStringLiteral("DROP INDEX IX_INVOICES_InvNum")}; }},
         {"a table dropped", [](Engine) { return QStringList{QStringLiteral("DROP TABLE CarFactories")}; }},
         {"a column's default lost",
@@ -98,7 +73,7 @@ TEST_P(ConvergingStart, WhatAStartFindsMissingOrOtherwiseIsMadeAgain)
         ASSERT_FALSE(differences(company->db()).isEmpty());
         prompt.clear();
         EXPECT_TRUE(TSchemaUpgrade(company->db()).ApplyDbUpdates(0));
-        EXPECT_EQ(prompt.texts(), QStringList());
+        EXPECT_EQ(prompt.texts(), c.viewMadeAgain.isEmpty() ? QStringList() : QStringList{ViewsMadeAgainText({c.viewMadeAgain})});
         EXPECT_EQ(differences(company->db()), QStringList());
         company->db().closeThreadConnection();
     }
@@ -167,13 +142,14 @@ TEST_P(ConvergingStart, TheAdministratorsViewThatCannotBeMadeAgainIsKeptInTheHom
     EXPECT_FALSE(db().tableExists(QStringLiteral("SHOP_OLD")));
     ASSERT_TRUE(db().tableExists(QStringLiteral("SHOP_KEPT")));
     EXPECT_NO_THROW(db().exec(QStringLiteral("SELECT TakingsId FROM SHOP_KEPT")).finish());
-    ASSERT_EQ(prompt.texts().size(), 1);
-    EXPECT_TRUE(prompt.texts()[0].contains(QStringLiteral("προβολή shop_old"), Qt::CaseInsensitive))
-        << prompt.texts()[0].toStdString();
-    EXPECT_TRUE(prompt.texts()[0].contains(KeptObjectsFile()));
-    EXPECT_FALSE(prompt.texts()[0].contains(QStringLiteral("SHOP_KEPT"), Qt::CaseInsensitive));
+    ASSERT_EQ(prompt.texts().size(), 2);
+    EXPECT_EQ(prompt.texts()[0], ViewsMadeAgainText({QStringLiteral("V_CUST_TAKINGS")}));
+    EXPECT_TRUE(prompt.texts()[1].contains(QStringLiteral("προβολή shop_old"), Qt::CaseInsensitive))
+        << prompt.texts()[1].toStdString();
+    EXPECT_TRUE(prompt.texts()[1].contains(KeptObjectsFile()));
+    EXPECT_FALSE(prompt.texts()[1].contains(QStringLiteral("SHOP_KEPT"), Qt::CaseInsensitive));
     const QString kept = home.read(QStringLiteral("dbupd-kept.sql"));
-    EXPECT_TRUE(kept.contains(QRegularExpression(QStringLiteral("CREATE VIEW \"?shop_old\"? AS"),
+    EXPECT_TRUE(kept.contains(QRegularExpression(QStringLiteral("CREATE VIEW (\\w+\\.)?\"?shop_old\"? AS"),
                                                  QRegularExpression::CaseInsensitiveOption)))
         << kept.toStdString();
     EXPECT_EQ(QFileInfo(KeptObjectsFile()).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
@@ -185,6 +161,75 @@ TEST_P(ConvergingStart, TheAdministratorsViewThatCannotBeMadeAgainIsKeptInTheHom
     EXPECT_TRUE(TSchemaUpgrade(db()).ApplyDbUpdates(0));
     EXPECT_EQ(prompt.texts(), QStringList());
     EXPECT_EQ(home.read(QStringLiteral("dbupd-kept.sql")), kept);
+}
+
+namespace {
+
+// The carried catalogue as another version of the server would have worded
+// it: every view's definition in other words of the same meaning.
+SchemaCatalogue wordedOtherwise(SchemaCatalogue carried)
+{
+    carried.serverMajor = 17;
+    for (CatalogueView& view : carried.views)
+        view.definition.replace(QStringLiteral("SELECT "), QStringLiteral("SELECT ALL "));
+    return carried;
+}
+
+} // namespace
+
+// The program's views compare with what the server in use makes of the
+// program's own texts, whichever version of the server worded the catalogue
+// the program carries: a start that compares tells and makes again none of
+// the program's own, and tells and makes again one an administrator replaced
+// by another that has the same columns and other rows.
+TEST_P(ConvergingStart, AProgramsViewWithOtherRowsIsToldAndMadeAgainWhicheverServerWordedTheCarriedCatalogue)
+{
+    const struct {
+        const char* what;
+        std::function<SchemaCatalogue(const SchemaCatalogue&)> carried;
+    } cases[] = {
+        {"as carried", [](const SchemaCatalogue& c) { return c; }},
+        {"seen as worded by another major version",
+         [](const SchemaCatalogue& c) {
+             SchemaCatalogue seen = c;
+             seen.serverMajor = 17;
+             return seen;
+         }},
+        {"worded by another major version", [](const SchemaCatalogue& c) { return wordedOtherwise(c); }},
+    };
+    const QString select = test::ProgramViewSelect(engine(), QStringLiteral("V_MTRLS"));
+    ASSERT_FALSE(select.isEmpty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScopedCarriedCatalogue carried(c.carried(SchemaCatalogue::carried(engine())));
+        const std::unique_ptr<test::TestDatabase> company = test::TestDatabase::copyOf(testDb());
+        Database& db = company->db();
+        const int rows = db.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1) p").arg(select)).toInt();
+        ASSERT_GT(rows, 0);
+
+        // Changed since it was last found whole: compared, nothing made.
+        db.execRaw(QStringLiteral("CREATE VIEW SHOP_MATERIALS AS SELECT MtrlID FROM V_MTRLS"));
+        prompt.clear();
+        db.countStatements(true);
+        EXPECT_TRUE(TSchemaUpgrade(db).ApplyDbUpdates(0));
+        const QStringList ran = db.countedStatements();
+        db.countStatements(false);
+        EXPECT_TRUE(ran.filter(QRegularExpression(QStringLiteral("^\\s*DROP VIEW"))).isEmpty())
+            << ran.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(prompt.texts(), QStringList());
+
+        // The same columns, other rows.
+        db.execRaw(QStringLiteral("DROP VIEW SHOP_MATERIALS"));
+        db.execRaw(QStringLiteral("DROP VIEW V_MTRLS"));
+        db.execRaw(QStringLiteral("CREATE VIEW V_MTRLS AS SELECT * FROM (%1) p WHERE 1 = 0").arg(select));
+        ASSERT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM V_MTRLS")).toInt(), 0);
+        prompt.clear();
+        EXPECT_TRUE(TSchemaUpgrade(db).ApplyDbUpdates(0));
+        EXPECT_EQ(prompt.texts(), QStringList{ViewsMadeAgainText({QStringLiteral("V_MTRLS")})});
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM V_MTRLS")).toInt(), rows);
+        EXPECT_EQ(differences(db), QStringList());
+        db.closeThreadConnection();
+    }
 }
 
 QV_INSTANTIATE_ENGINES(ConvergingStart);

@@ -8,6 +8,7 @@
 #include "tests/support/UpgradeHistory.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -175,7 +176,9 @@ protected:
                     continue;
                 }
                 EXPECT_TRUE(shown().contains(view, Qt::CaseInsensitive)) << shown().toStdString();
-                EXPECT_TRUE(kept.contains(QStringLiteral("CREATE VIEW ") + view, Qt::CaseInsensitive)) << kept.toStdString();
+                EXPECT_TRUE(kept.contains(QRegularExpression(QStringLiteral("CREATE VIEW (\\w+\\.)?%1 ").arg(view),
+                                                             QRegularExpression::CaseInsensitiveOption)))
+                    << kept.toStdString();
             }
             EXPECT_EQ(rulesOf(company->db()) + kept.count(QStringLiteral("CREATE RULE")), rules)
                 << "the administrator's rules kept";

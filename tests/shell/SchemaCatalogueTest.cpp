@@ -259,14 +259,21 @@ TEST_P(CatalogueComparison, FindsWhatIsMissingOrOtherwiseAndNeverWhatAnAdministr
     }
 }
 
+// One statement; on a server that words the program's views otherwise than
+// the carried file (another major version of PostgreSQL), their wording
+// beside it, in two and their transaction's two.
 TEST_P(CatalogueComparison, ACompanyThatIsWholeIsCheckedInOneStatement)
 {
     test::CreateCompanySchema(db(), DatabaseSchema::NormalEdition);
-    SchemaCatalogue::carried(engine()); // read once a run
+    const SchemaCatalogue& carried = SchemaCatalogue::carried(engine()); // read once a run
+    const bool wordedAsCarried = carried.serverMajor == SchemaCatalogue::read(db()).serverMajor;
     db().countStatements(true);
     EXPECT_EQ(CompanySchemaDifferences(db()), QList<CatalogueDifference>());
     const Database::StatementCounts counts = db().statementCounts();
-    EXPECT_EQ(counts.executed, 1u) << db().countedStatements().join(QLatin1Char('\n')).toStdString();
+    if (wordedAsCarried)
+        EXPECT_EQ(counts.executed, 1u) << db().countedStatements().join(QLatin1Char('\n')).toStdString();
+    else
+        EXPECT_LE(counts.executed, 5u) << db().countedStatements().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(counts.commits, 0u);
     db().countStatements(false);
 }
@@ -299,9 +306,11 @@ TEST_P(CatalogueComparison, ADifferenceTellsBothDefinitionsInTheProgramsNames)
 
 QV_INSTANTIATE_ENGINES(CatalogueComparison);
 
-// Each major version of PostgreSQL words a view its own way: read from
-// another version, a view compares by its columns.
-TEST(CatalogueComparison, AViewReadFromAnotherServerVersionComparesByItsColumns)
+// A view compares by its definition, whatever versions of the server the two
+// catalogues were read from: a company's views are compared with the
+// program's texts worded by the same server (ExpectedCatalogue), and the same
+// columns never make a view the program's.
+TEST(CatalogueComparison, AViewComparesByItsDefinitionWhateverServerVersionReadIt)
 {
     SchemaCatalogue expected;
     expected.engine = Engine::PostgreSQL;
@@ -309,16 +318,14 @@ TEST(CatalogueComparison, AViewReadFromAnotherServerVersionComparesByItsColumns)
     expected.views.insert(QStringLiteral("v"), CatalogueView{QStringLiteral("V"), QStringLiteral("SELECT A FROM T"),
                                                              QStringLiteral("a integer")});
     SchemaCatalogue actual = expected;
-    actual.views[QStringLiteral("v")].definition = QStringLiteral("SELECT(A)FROM T");
-    EXPECT_EQ(CompareCatalogues(expected, actual).size(), 1);
     actual.serverMajor = 17;
     EXPECT_TRUE(CompareCatalogues(expected, actual).isEmpty());
-    actual.views[QStringLiteral("v")].columns = QStringLiteral("a bigint");
+    actual.views[QStringLiteral("v")].definition = QStringLiteral("SELECT A FROM T WHERE 1 = 0");
     const QList<CatalogueDifference> d = CompareCatalogues(expected, actual);
     ASSERT_EQ(d.size(), 1);
     EXPECT_EQ(d.front().kind, Kind::ViewDefinition);
-    EXPECT_EQ(d.front().expected, QStringLiteral("a integer"));
-    EXPECT_EQ(d.front().actual, QStringLiteral("a bigint"));
+    EXPECT_EQ(d.front().expected, QStringLiteral("SELECT A FROM T"));
+    EXPECT_EQ(d.front().actual, QStringLiteral("SELECT A FROM T WHERE 1 = 0"));
 }
 
 TEST(CatalogueComparison, TheCarriedFormReadsBackAsItWasWrittenAndAFaultyLineIsNamed)
